@@ -1,0 +1,47 @@
+// Writing a file safely: a temporary file in the target folder, renamed over
+// the target only when everything was written; unique scratch names.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/fileio/file.h"
+
+namespace tw {
+
+class AtomicFile {
+public:
+    // Creates the temporary file beside target; raises FileError(Open).
+    explicit AtomicFile(std::string target);
+    ~AtomicFile();  // removes the temporary file unless committed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    FileObject& File() { return file_; }
+    const std::string& TempPath() const { return temp_; }
+    const std::string& Target() const { return target_; }
+    // Flushes, syncs and renames over the target; raises FileError. On failure
+    // the temporary file is removed and the target stays as it was.
+    void Commit();
+    void Abandon();
+
+private:
+    std::string target_;
+    std::string temp_;
+    PosixFile file_;
+    bool done_ = false;
+};
+
+// Runs body on a fresh temporary file and commits it. Returns false (with the
+// reason in *error when given) on any FileError, leaving the target untouched.
+bool WriteFileAtomically(const std::string& target, const std::function<void(FileObject&)>& body,
+                         std::string* error = nullptr);
+
+// Creates a new, empty file with a unique name "<dir>/<prefix>XXXXXX<suffix>"
+// and returns its path; raises FileError(Open).
+std::string MakeUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix = "");
+
+// Creates a new unique folder "<dir>/<prefix>XXXXXX"; raises FileError(Open).
+std::string MakeUniqueFolder(const std::string& dir, const std::string& prefix);
+
+}  // namespace tw
