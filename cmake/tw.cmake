@@ -45,7 +45,7 @@ function(tw_test)
   else()
     target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
   endif()
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${A_NAME}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(A_NO_QT)
     add_test(NAME ${A_NAME}.links_no_qt

@@ -1,0 +1,41 @@
+#include "platform/text/cp932.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::text {
+namespace {
+
+TEST(Cp932, JapaneseRoundTrip) {
+    const std::string bytes("\x90\x7D\x96\xCA\x41\x42\x43", 7);
+    EXPECT_EQ(Utf8ToCp932("図面ABC"), bytes);
+    EXPECT_EQ(Cp932ToUtf8(bytes), "図面ABC");
+    // Trail bytes in the ASCII range ('\\' is 0x5C, the trail byte of 表).
+    EXPECT_EQ(Cp932ToUtf8(std::string("\x95\x5C", 2)), "表");
+    EXPECT_EQ(Utf8ToCp932("ＭＳ ゴシック"), std::string("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E"));
+}
+
+TEST(Cp932, LeadBytes) {
+    for (int c : {0x81, 0x9F, 0xE0, 0xFC}) EXPECT_TRUE(IsLeadByte932(static_cast<unsigned char>(c))) << c;
+    for (int c : {0x00, 0x41, 0x7F, 0x80, 0xA0, 0xDF, 0xFD, 0xFF})
+        EXPECT_FALSE(IsLeadByte932(static_cast<unsigned char>(c))) << c;
+}
+
+TEST(Cp932, BytesThatDoNotConvertAreReported) {
+    // A lone lead byte at the end, and a UTF-8 character without a 932 code.
+    EXPECT_FALSE(Cp932ToUtf8(std::string("AB\x90", 3)).has_value());
+    EXPECT_FALSE(Utf8ToCp932("A😀B").has_value());
+    EXPECT_FALSE(Utf8ToCp932("A\xFF" "B").has_value());
+    EXPECT_EQ(Utf8ToCp932Lossy("A😀B"), "A?B");
+    EXPECT_EQ(Cp932ToUtf8Lossy(std::string("A\x90", 2)), "A\xEF\xBF\xBD");
+}
+
+TEST(Cp932, HalfToFullWidth) {
+    EXPECT_EQ(HalfToFullWidth('A'), 0x8260u);
+    EXPECT_EQ(HalfToFullWidth(' '), 0x8140u);
+    EXPECT_EQ(HalfToFullWidth('1'), 0x8250u);
+    EXPECT_EQ(HalfToFullWidth(0xB1), 0x8341u);  // ｱ -> ア
+    EXPECT_EQ(HalfToFullWidth(0x0A), 0x0Au);
+}
+
+}  // namespace
+}  // namespace tw::text
