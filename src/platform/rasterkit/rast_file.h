@@ -1,0 +1,76 @@
+// Raster file import and export of the raster kit: TIFF through libtiff
+// (uncompressed, PackBits, CCITT G3 and G4, any photometric and fill order,
+// any page of a multi-page file) and 1-bit BMP. Colour and grey images are
+// thresholded at the middle grey. Every size and offset a file gives is
+// checked before anything is allocated; a damaged file fails with error 11.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/rasterkit/rasterkit.h"
+
+namespace tw {
+class FileObject;
+}
+
+// Tags of the file read, kept by the engine and handed to every export so
+// that a saved file keeps them where its format allows.
+struct RastFileInfo {
+    int format = 0;          // RastFormat actually read
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    double rowDpi = 0;       // 0 when the file gives none
+    double columnDpi = 0;
+    int compression = 0;     // TIFF compression code of the page read
+    int photometric = 0;
+    int fillOrder = 1;
+    int page = 0;            // page read (0 the first)
+    int pageCount = 1;
+    int bitsPerSample = 1;
+    int samplesPerPixel = 1;
+    std::string path;        // the file read
+};
+
+// Asked by the engine before it writes: request 0 stores in *name the path of
+// the file last imported (or an empty string). Returns 1.
+using RastReaderCallback = int (*)(int request, const char** name);
+// Progress: called now and then during import and export with a percentage;
+// 0 stops the operation (error 10 is not used: the operation fails with 12).
+using RastProgressCallback = int (*)(void* data, int percent);
+
+// Reads one image from the file's current content (the whole file is read
+// from its start). format: 0 detects from the content, RAST_FMT_TIFF or
+// RAST_FMT_BMP; any other code of 0..34 fails with error 10, beyond with 8.
+// option: the page of a multi-page TIFF (0 the first; a page beyond the last
+// fails with error 2). On success *callback (when given) receives the kit's
+// reader callback and *info (when given) a new record the caller frees with
+// rastFreeFileInfo. A picture that could be read but had something odd
+// (for example an unknown resolution unit) sets rastErrorNumber to a
+// non-zero value and is still returned.
+TPicture* rastImportImage(tw::FileObject& file, int format, int option = 0,
+                          RastReaderCallback* callback = nullptr, RastFileInfo** info = nullptr,
+                          RastProgressCallback progress = nullptr, void* progressData = nullptr);
+// The same, resampled to rowDpi rows and columnDpi columns per inch (a file
+// without resolution is taken at those values, i.e. not resampled).
+TPicture* rastImportImageResampled(tw::FileObject& file, int format, double rowDpi, double columnDpi,
+                                   int option = 0, RastReaderCallback* callback = nullptr,
+                                   RastFileInfo** info = nullptr, RastProgressCallback progress = nullptr,
+                                   void* progressData = nullptr);
+// Number of pages (images) of a TIFF file, 1 for other formats, 0 when the
+// file cannot be read.
+int rastCountImagePages(tw::FileObject& file);
+void rastFreeFileInfo(RastFileInfo* info);
+
+// Writes image to the file at its current position (the file should be
+// empty; TIFF offsets are from its start). format: RAST_FMT_TIFF (G4 unless
+// info names another compression libtiff writes: none, PackBits, G3) or
+// RAST_FMT_BMP; other codes of 0..34 fail with error 10. info may be null.
+// Returns 1 or 0 with rastErrorNumber set.
+int rastExportImage(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info = nullptr,
+                    RastProgressCallback progress = nullptr, void* progressData = nullptr);
+// Writes the window (x1, y1, x2, y2 inclusive, pixels, clamped to the
+// picture) of image. option and flag are not used.
+int rastExportImageWindow(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info,
+                          RastProgressCallback progress, void* progressData, const gExtents* window,
+                          int flag = 0);
