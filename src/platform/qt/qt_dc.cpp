@@ -1,0 +1,461 @@
+// The QPainter back end of Dc.
+#include "platform/qt/qt_dc.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPagedPaintDevice>
+#include <QPainterPath>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "platform/qt/font_map.h"
+#include "platform/text/cp932.h"
+
+namespace tw::qtgdi {
+
+using namespace tw::gdi;
+
+namespace {
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QPolygon ToQPolygon(std::span<const Point> pts) {
+    QPolygon poly(int(pts.size()));
+    for (int i = 0; i < int(pts.size()); ++i) poly.setPoint(i, pts[i].x, pts[i].y);
+    return poly;
+}
+
+// Cosmetic pens are one pixel wide with pixel dash patterns; the end pixel
+// of each line is left out (flat caps), so joined lines touch each pixel once.
+QPen ToQPen(const Pen& pen, const QColor& color) {
+    const int style = pen.style & PS_STYLE_MASK;
+    if (style == PS_NULL) return QPen(Qt::NoPen);
+    QPen q(color);
+    const bool geometric = (pen.style & PS_GEOMETRIC) != 0 || pen.width > 1;
+    if (!geometric) {
+        q.setWidth(1);
+        q.setCapStyle(Qt::FlatCap);
+        q.setJoinStyle(Qt::MiterJoin);
+        switch (style) {
+        case PS_DASH: q.setDashPattern({18, 6}); break;
+        case PS_DOT: q.setDashPattern({3, 3}); break;
+        case PS_DASHDOT: q.setDashPattern({9, 6, 3, 6}); break;
+        case PS_DASHDOTDOT: q.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+        default: break;
+        }
+        return q;
+    }
+    q.setWidth(std::max(1, pen.width));
+    switch (pen.style & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_SQUARE: q.setCapStyle(Qt::SquareCap); break;
+    case PS_ENDCAP_FLAT: q.setCapStyle(Qt::FlatCap); break;
+    default: q.setCapStyle(Qt::RoundCap); break;
+    }
+    switch (pen.style & PS_JOIN_MASK) {
+    case PS_JOIN_BEVEL: q.setJoinStyle(Qt::BevelJoin); break;
+    case PS_JOIN_MITER: q.setJoinStyle(Qt::MiterJoin); break;
+    default: q.setJoinStyle(Qt::RoundJoin); break;
+    }
+    switch (style) {
+    case PS_DASH: q.setStyle(Qt::DashLine); break;
+    case PS_DOT: q.setStyle(Qt::DotLine); break;
+    case PS_DASHDOT: q.setStyle(Qt::DashDotLine); break;
+    case PS_DASHDOTDOT: q.setStyle(Qt::DashDotDotLine); break;
+    default: break;
+    }
+    return q;
+}
+
+QBrush ToQBrush(const Brush& b, const DcState& s) {
+    switch (b.style) {
+    case BS_SOLID: return QBrush(ToQColor(b.color));
+    case BS_HATCHED: {
+        static constexpr Qt::BrushStyle kHatch[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                    Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        const int h = (b.hatch >= 0 && b.hatch < 6) ? b.hatch : HS_HORIZONTAL;
+        return QBrush(ToQColor(b.color), kHatch[h]);
+    }
+    case BS_PATTERN: {
+        QImage tile(8, 8, QImage::Format_RGB32);
+        const QRgb fg = ToQColor(s.textColor).rgb();
+        const QRgb bg = ToQColor(s.bkColor).rgb();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) tile.setPixel(x, y, ((b.pattern[y] >> (7 - x)) & 1) ? fg : bg);
+        return QBrush(tile);
+    }
+    default: return QBrush(Qt::NoBrush);
+    }
+}
+
+QPainter::CompositionMode ModeForRop2(int rop2) {
+    switch (rop2) {
+    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
+    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
+    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+bool ModeForRop3(std::uint32_t rop, QPainter::CompositionMode& mode) {
+    switch (rop) {
+    case SRCCOPY: mode = QPainter::CompositionMode_SourceOver; return true;
+    case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; return true;
+    case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; return true;
+    case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; return true;
+    case NOTSRCCOPY: mode = QPainter::RasterOp_NotSource; return true;
+    default: return false;
+    }
+}
+
+QImage ToQImage(const Dib& dib) {
+    const int w = dib.width, h = dib.Rows();
+    QImage img(w, h, dib.bitCount == 1 ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (img.isNull()) return img;
+    const int bytes = dib.bitCount == 1 ? (w + 7) / 8 : w * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), dib.Row(y), std::size_t(bytes));
+    if (dib.bitCount == 1) {
+        img.setColorTable({qRgb(dib.palette[0].rgbRed, dib.palette[0].rgbGreen, dib.palette[0].rgbBlue),
+                           qRgb(dib.palette[1].rgbRed, dib.palette[1].rgbGreen, dib.palette[1].rgbBlue)});
+    } else {
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x) line[x] |= 0xFF000000u;
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+DeviceInfo DeviceInfoFor(const QPaintDevice& d) {
+    DeviceInfo info;
+    const int type = d.devType();
+    const bool display = type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget ||
+                         type == QInternal::FramebufferObject;
+    info.technology = display ? DT_RASDISPLAY : DT_RASPRINTER;
+    info.printing = !display;
+    info.horzRes = d.width();
+    info.vertRes = d.height();
+    info.horzSizeMm = d.widthMM();
+    info.vertSizeMm = d.heightMM();
+    info.dpiX = d.logicalDpiX();
+    info.dpiY = d.logicalDpiY();
+    // Pages: HORZRES and HORZSIZE are the printable area, the physical values the sheet.
+    if (const auto* paged = dynamic_cast<const QPagedPaintDevice*>(&d)) {
+        const QPageLayout layout = paged->pageLayout();
+        const QRect full = layout.fullRectPixels(info.dpiX);
+        const QRect paint = layout.paintRectPixels(info.dpiX);
+        info.physicalWidth = full.width();
+        info.physicalHeight = full.height();
+        info.physicalOffsetX = paint.left() - full.left();
+        info.physicalOffsetY = paint.top() - full.top();
+    }
+    return info;
+}
+
+QtDc::QtDc(QImage& image)
+    : own_(std::make_unique<QPainter>(&image)), painter_(own_.get()), image_(&image), info_(DeviceInfoFor(image)) {
+    rasterOps_ = painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+}
+
+QtDc::QtDc(QPainter& painter, const DeviceInfo& info) : painter_(&painter), info_(info) {
+    QPaintDevice* device = painter.device();
+    if (device && device->devType() == QInternal::Image) image_ = static_cast<QImage*>(device);
+    rasterOps_ = !info.printing && painter.paintEngine() &&
+                 painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    painter_->save();
+}
+
+QtDc::~QtDc() {
+    if (own_)
+        own_->end();
+    else
+        painter_->restore();
+}
+
+int QtDc::GetDeviceCaps(int index) const {
+    switch (index) {
+    case TECHNOLOGY: return info_.technology;
+    case HORZSIZE: return info_.horzSizeMm;
+    case VERTSIZE: return info_.vertSizeMm;
+    case HORZRES: return info_.horzRes;
+    case VERTRES: return info_.vertRes;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case LOGPIXELSX: return info_.dpiX;
+    case LOGPIXELSY: return info_.dpiY;
+    case PHYSICALWIDTH: return info_.printing ? (info_.physicalWidth ? info_.physicalWidth : info_.horzRes) : 0;
+    case PHYSICALHEIGHT: return info_.printing ? (info_.physicalHeight ? info_.physicalHeight : info_.vertRes) : 0;
+    case PHYSICALOFFSETX: return info_.printing ? info_.physicalOffsetX : 0;
+    case PHYSICALOFFSETY: return info_.printing ? info_.physicalOffsetY : 0;
+    default: return 0;
+    }
+}
+
+void QtDc::PrepareCopy() {
+    const DcState& s = State();
+    QPainter& p = *painter_;
+    p.resetTransform();
+    if (s.clipped)
+        p.setClipRect(QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height()));
+    else
+        p.setClipping(false);
+    p.translate(s.viewportOrg.x, s.viewportOrg.y);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    p.setBackground(ToQColor(s.bkColor));
+    p.setBrushOrigin(-s.viewportOrg.x, -s.viewportOrg.y);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::NoBrush);
+}
+
+bool QtDc::Prepare(Use use) {
+    const DcState& s = State();
+    PrepareCopy();
+    int rop = s.rop2;
+    if (rop == R2_NOP) return false;
+    // R2_BLACK and R2_WHITE paint their colour whatever the pen; other
+    // operations fall back to plain copy where the engine cannot combine.
+    QColor fixed;
+    if (rop == R2_BLACK) fixed = Qt::black;
+    if (rop == R2_WHITE) fixed = Qt::white;
+    if (!rasterOps_ || fixed.isValid()) rop = R2_COPYPEN;
+    painter_->setCompositionMode(ModeForRop2(rop));
+    if (use != Use::Brush) painter_->setPen(ToQPen(s.pen, fixed.isValid() ? fixed : ToQColor(s.pen.color)));
+    if (use != Use::Pen) {
+        if (fixed.isValid() && s.brush.style != BS_NULL)
+            painter_->setBrush(fixed);
+        else
+            painter_->setBrush(ToQBrush(s.brush, s));
+    }
+    return true;
+}
+
+bool QtDc::LineTo(int x, int y) {
+    const Point from = GetCurrentPosition();
+    Dc::MoveTo(x, y);
+    if (from == Point{x, y} || !Prepare(Use::Pen)) return true;
+    painter_->drawLine(from.x, from.y, x, y);
+    return true;
+}
+
+bool QtDc::Polyline(std::span<const Point> points) {
+    if (points.size() < 2) return false;
+    if (Prepare(Use::Pen)) painter_->drawPolyline(ToQPolygon(points));
+    return true;
+}
+
+bool QtDc::Polygon(std::span<const Point> points) {
+    if (points.size() < 2) return false;
+    if (Prepare(Use::PenAndBrush))
+        painter_->drawPolygon(ToQPolygon(points), State().polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    return true;
+}
+
+bool QtDc::PolyPolygon(std::span<const Point> points, std::span<const int> counts) {
+    QPainterPath path;
+    path.setFillRule(State().polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    std::size_t at = 0;
+    for (int n : counts) {
+        if (n < 2 || at + std::size_t(n) > points.size()) return false;
+        path.addPolygon(QPolygonF(ToQPolygon(points.subspan(at, std::size_t(n)))));
+        path.closeSubpath();
+        at += std::size_t(n);
+    }
+    if (Prepare(Use::PenAndBrush)) painter_->drawPath(path);
+    return true;
+}
+
+bool QtDc::Rectangle(int left, int top, int right, int bottom) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    const int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0) return true;
+    const bool hasPen = (State().pen.style & PS_STYLE_MASK) != PS_NULL;
+    // Fill and outline separately so that no pixel is combined twice.
+    if (State().brush.style != BS_NULL && Prepare(Use::Brush)) {
+        const QRect inner = hasPen ? QRect(left + 1, top + 1, w - 2, h - 2) : QRect(left, top, w - 1, h - 1);
+        if (inner.width() > 0 && inner.height() > 0) painter_->drawRect(inner);
+    }
+    if (hasPen && Prepare(Use::Pen)) painter_->drawRect(QRect(left, top, w - 1, h - 1));
+    return true;
+}
+
+bool QtDc::Ellipse(int left, int top, int right, int bottom) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (right - left < 1 || bottom - top < 1) return true;
+    if (Prepare(Use::PenAndBrush)) painter_->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    return true;
+}
+
+bool QtDc::Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    const double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+    const double a = std::abs(right - left - 1) / 2.0, b = std::abs(bottom - top - 1) / 2.0;
+    if (a <= 0 || b <= 0) return true;
+    // Rays given by points become parametric angles of the ellipse (y up).
+    const double t0 = std::atan2((cy - ys) * a, (xs - cx) * b);
+    double t1 = std::atan2((cy - ye) * a, (xe - cx) * b);
+    constexpr double kTwoPi = 2 * std::numbers::pi;
+    while (t1 <= t0) t1 += kTwoPi;
+    const int n = std::clamp(int(std::ceil((t1 - t0) * std::max(a, b) / 2.0)), 4, 2000);
+    std::vector<Point> pts;
+    pts.reserve(std::size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double t = t0 + (t1 - t0) * i / n;
+        pts.push_back(Point{int(std::lround(cx + a * std::cos(t))), int(std::lround(cy - b * std::sin(t)))});
+    }
+    if (Prepare(Use::Pen)) painter_->drawPolyline(ToQPolygon(pts));
+    return true;
+}
+
+bool QtDc::FillRect(const Rect& r, const Brush& brush) {
+    if (r.IsEmpty()) return true;
+    PrepareCopy();
+    painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQBrush(brush, State()));
+    return true;
+}
+
+bool QtDc::FrameRect(const Rect& r, const Brush& brush) {
+    if (r.IsEmpty()) return true;
+    PrepareCopy();
+    const QBrush b = ToQBrush(brush, State());
+    const int w = r.Width(), h = r.Height();
+    painter_->fillRect(QRect(r.left, r.top, w, 1), b);
+    if (h > 1) painter_->fillRect(QRect(r.left, r.bottom - 1, w, 1), b);
+    if (h > 2) {
+        painter_->fillRect(QRect(r.left, r.top + 1, 1, h - 2), b);
+        if (w > 1) painter_->fillRect(QRect(r.right - 1, r.top + 1, 1, h - 2), b);
+    }
+    return true;
+}
+
+bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
+    if (width < 0) x += width, width = -width;
+    if (height < 0) y += height, height = -height;
+    if (width == 0 || height == 0) return true;
+    PrepareCopy();
+    const QRect r(x, y, width, height);
+    switch (rop) {
+    case PATCOPY: painter_->fillRect(r, ToQBrush(State().brush, State())); return true;
+    case PATINVERT:
+        if (rasterOps_) painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter_->fillRect(r, ToQBrush(State().brush, State()));
+        return true;
+    case DSTINVERT:
+        if (!rasterOps_) return false;
+        painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter_->fillRect(r, Qt::black);
+        return true;
+    case BLACKNESS: painter_->fillRect(r, Qt::black); return true;
+    case WHITENESS: painter_->fillRect(r, Qt::white); return true;
+    default: return false;
+    }
+}
+
+const QFont& QtDc::CurrentQFont() const {
+    std::uint8_t bytes[kLogFontBytes];
+    LogFontToBytes(State().font, bytes);
+    std::string key(reinterpret_cast<const char*>(bytes), kLogFontBytes);
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) it = fonts_.emplace(std::move(key), FontFromLogFont(State().font)).first;
+    return it->second;
+}
+
+bool QtDc::TextOut(int x, int y, std::string_view cp932) {
+    const DcState& s = State();
+    const QFont& font = CurrentQFont();
+    const QString str = QString::fromStdString(text::Cp932ToUtf8Lossy(cp932));
+    const QFontMetrics m(font);
+    const int advance = m.horizontalAdvance(str);
+    const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+    if (updateCp) x = s.position.x, y = s.position.y;
+
+    int dx = 0;
+    switch (s.textAlign & TA_HORZ_MASK) {
+    case TA_RIGHT: dx = -advance; break;
+    case TA_CENTER: dx = -advance / 2; break;
+    default: break;
+    }
+    int dy = m.ascent();  // TA_TOP: the reference is the top of the cell
+    if ((s.textAlign & TA_VERT_MASK) == TA_BASELINE)
+        dy = 0;
+    else if (s.textAlign & TA_BOTTOM)
+        dy = -m.descent();
+
+    // Text ignores the pen's raster operation, as on the original devices.
+    PrepareCopy();
+    const double degrees = s.font.lfEscapement / 10.0;
+    painter_->translate(x, y);
+    painter_->rotate(-degrees);
+    if (s.bkMode == OPAQUE)
+        painter_->fillRect(QRect(dx, dy - m.ascent(), advance, m.ascent() + m.descent()), ToQColor(s.bkColor));
+    painter_->setFont(font);
+    painter_->setPen(ToQColor(s.textColor));
+    painter_->drawText(QPoint(dx, dy), str);
+
+    if (updateCp) {
+        const double rad = degrees * std::numbers::pi / 180.0;
+        const int sign = (s.textAlign & TA_HORZ_MASK) == TA_RIGHT ? -1 : 1;
+        Dc::MoveTo(x + sign * int(std::lround(advance * std::cos(rad))),
+                   y - sign * int(std::lround(advance * std::sin(rad))));
+    }
+    return true;
+}
+
+Size QtDc::GetTextExtent(std::string_view cp932) const {
+    const QFontMetrics m(CurrentQFont());
+    return Size{m.horizontalAdvance(QString::fromStdString(text::Cp932ToUtf8Lossy(cp932))), m.ascent() + m.descent()};
+}
+
+int QtDc::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const Dib& dib,
+                        std::uint32_t rop) {
+    QPainter::CompositionMode mode;
+    if (!dib.IsValid() || !ModeForRop3(rop, mode) || wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0) return 0;
+    if (xs < 0 || ys < 0 || xs + ws > dib.width || ys + hs > dib.Rows()) return 0;
+    const QImage img = ToQImage(dib);
+    if (img.isNull()) return 0;
+    PrepareCopy();
+    if (rasterOps_) painter_->setCompositionMode(mode);
+    painter_->drawImage(QRect(xd, yd, wd, hd), img, QRect(xs, ys, ws, hs));
+    return hs;
+}
+
+bool QtDc::CaptureDib(const Rect& logical, Dib& out) const {
+    if (!image_ || logical.IsEmpty()) return false;
+    const Point o = State().viewportOrg;
+    out = Dib::Make(logical.Width(), logical.Height(), 32);
+    const QRect bounds = image_->rect();
+    const QImage::Format f = image_->format();
+    const bool direct = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32;
+    for (int y = 0; y < logical.Height(); ++y) {
+        const int dy = logical.top + o.y + y;
+        if (dy < bounds.top() || dy > bounds.bottom()) continue;
+        const auto* line = reinterpret_cast<const QRgb*>(image_->constScanLine(dy));
+        for (int x = 0; x < logical.Width(); ++x) {
+            const int dx = logical.left + o.x + x;
+            if (dx < bounds.left() || dx > bounds.right()) continue;
+            const QRgb c = direct ? line[dx] : image_->pixel(dx, dy);
+            out.SetPixel(x, y, RGB(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))));
+        }
+    }
+    return true;
+}
+
+}  // namespace tw::qtgdi

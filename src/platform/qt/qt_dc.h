@@ -1,0 +1,81 @@
+// Dc over a QPainter: the screen and memory back end on a QImage (RGB32), and
+// the printing one on a QPrinter or QPdfWriter. Raster operations other than
+// copy are used only where the paint engine has them (never on printers,
+// which draw them as copy).
+#pragma once
+
+#include <QPainter>
+#include <map>
+#include <memory>
+
+#include "platform/gdi/dc.h"
+
+class QImage;
+class QPaintDevice;
+
+namespace tw::qtgdi {
+
+struct DeviceInfo {
+    int technology = gdi::DT_RASDISPLAY;
+    bool printing = false;
+    int horzRes = 0;  // pixels
+    int vertRes = 0;
+    int horzSizeMm = 0;
+    int vertSizeMm = 0;
+    int dpiX = 96;
+    int dpiY = 96;
+    int physicalWidth = 0;  // pixels of the whole page; 0: horzRes
+    int physicalHeight = 0;
+    int physicalOffsetX = 0;
+    int physicalOffsetY = 0;
+};
+
+// Images, pixmaps and widgets are raster displays; every other device is a
+// printing raster printer.
+DeviceInfo DeviceInfoFor(const QPaintDevice& device);
+
+class QtDc : public gdi::Dc {
+public:
+    // Draws into the image (which should be RGB32) with a painter of its own.
+    explicit QtDc(QImage& image);
+    // Draws with the caller's active painter, which must outlive this Dc.
+    QtDc(QPainter& painter, const DeviceInfo& info);
+    ~QtDc() override;
+
+    QPainter& Painter() { return *painter_; }
+
+    int GetDeviceCaps(int index) const override;
+    bool IsPrinting() const override { return info_.printing; }
+
+    bool LineTo(int x, int y) override;
+    bool Polyline(std::span<const gdi::Point> points) override;
+    bool Polygon(std::span<const gdi::Point> points) override;
+    bool PolyPolygon(std::span<const gdi::Point> points, std::span<const int> counts) override;
+    bool Rectangle(int left, int top, int right, int bottom) override;
+    bool Ellipse(int left, int top, int right, int bottom) override;
+    bool Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
+    bool FillRect(const gdi::Rect& r, const gdi::Brush& brush) override;
+    bool FrameRect(const gdi::Rect& r, const gdi::Brush& brush) override;
+    bool PatBlt(int x, int y, int width, int height, std::uint32_t rop) override;
+    bool TextOut(int x, int y, std::string_view cp932) override;
+    gdi::Size GetTextExtent(std::string_view cp932) const override;
+    int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
+                      const gdi::Dib& dib, std::uint32_t rop) override;
+    bool CaptureDib(const gdi::Rect& logical, gdi::Dib& out) const override;
+
+private:
+    enum class Use { Pen, Brush, PenAndBrush };
+    // Sets the painter up for the current state; false when nothing is to be drawn (R2_NOP).
+    bool Prepare(Use use);
+    void PrepareCopy();
+    const QFont& CurrentQFont() const;
+
+    std::unique_ptr<QPainter> own_;
+    QPainter* painter_;
+    QImage* image_ = nullptr;
+    DeviceInfo info_;
+    bool rasterOps_ = false;
+    mutable std::map<std::string, QFont> fonts_;
+};
+
+}  // namespace tw::qtgdi

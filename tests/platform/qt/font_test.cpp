@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+
+#include "platform/qt/font_map.h"
+#include "platform/qt/qt_dc.h"
+
+namespace tw::qtgdi {
+namespace {
+
+using namespace tw::gdi;
+
+const char kGothic932[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ ゴシック
+const char kZumen932[] = "\x90\x7D\x96\xCA";                                        // 図面
+
+TEST(FontMap, JapaneseSystemFacesFallBackToNotoCjk) {
+    EXPECT_EQ(MapFaceName("ＭＳ ゴシック", true), "Noto Sans CJK JP");
+    EXPECT_EQ(MapFaceName("ＭＳ Ｐゴシック", true), "Noto Sans CJK JP");
+    EXPECT_EQ(MapFaceName("ＭＳ 明朝", true), "Noto Serif CJK JP");
+    // An installed family stands for itself.
+    EXPECT_EQ(MapFaceName("Noto Sans CJK JP", false), "Noto Sans CJK JP");
+    // Anything else gets some installed family, never an empty name.
+    EXPECT_FALSE(MapFaceName("No Such Face 12345", true).empty());
+}
+
+TEST(FontMap, LogFontFieldsBecomeTheQFont) {
+    LOGFONT lf;
+    lf.lfHeight = -24;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = 1;
+    lf.lfUnderline = 1;
+    lf.lfStrikeOut = 1;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    SetFaceName(lf, kGothic932);
+    const QFont f = FontFromLogFont(lf);
+    EXPECT_EQ(f.pixelSize(), 24);
+    EXPECT_EQ(f.weight(), QFont::Bold);
+    EXPECT_TRUE(f.italic());
+    EXPECT_TRUE(f.underline());
+    EXPECT_TRUE(f.strikeOut());
+    EXPECT_EQ(QFontInfo(f).family(), "Noto Sans CJK JP");
+
+    // A positive height is the cell height.
+    lf.lfHeight = 30;
+    EXPECT_NEAR(QFontMetrics(FontFromLogFont(lf)).height(), 30, 1);
+    lf.lfHeight = 0;
+    EXPECT_GT(FontFromLogFont(lf).pixelSize(), 0);
+}
+
+struct InkBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < 0; }
+};
+
+InkBox Ink(const QImage& img) {
+    InkBox b;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+LOGFONT Gothic(int height, int escapement) {
+    LOGFONT lf;
+    lf.lfHeight = -height;
+    lf.lfEscapement = escapement;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    SetFaceName(lf, kGothic932);
+    return lf;
+}
+
+TEST(QtDcText, BottomAlignedTextSitsAboveItsReferenceWithinItsExtent) {
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QtDc dc(img);
+    dc.SelectFont(Gothic(32, 0));
+    dc.SetTextAlign(TA_BOTTOM);
+    dc.SetBkMode(TRANSPARENT);
+    const Size extent = dc.GetTextExtent(kZumen932);
+    EXPECT_NEAR(extent.cx, 64, 2);  // two full-width characters of 32 pixels
+    EXPECT_GE(extent.cy, 32);
+    dc.TextOut(20, 80, kZumen932);
+    const InkBox ink = Ink(img);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.left, 20);
+    EXPECT_LT(ink.right, 20 + extent.cx);
+    EXPECT_LT(ink.bottom, 80);
+    EXPECT_GE(ink.top, 80 - extent.cy);
+}
+
+TEST(QtDcText, EscapementTurnsTheTextCounterClockwise) {
+    QImage img(100, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QtDc dc(img);
+    dc.SelectFont(Gothic(32, 900));
+    dc.SetTextAlign(TA_BOTTOM);
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(60, 150, kZumen932);
+    const InkBox ink = Ink(img);
+    ASSERT_FALSE(ink.Empty());
+    // Runs upwards from the reference, the characters' bottom towards +x.
+    EXPECT_LT(ink.bottom, 151);
+    EXPECT_GT(150 - ink.top, 50);
+    EXPECT_LT(ink.right, 60);
+    EXPECT_GT(ink.left, 60 - 40);
+}
+
+TEST(QtDcText, OpaqueBackgroundFillsTheTextBoxAndTransparentDoesNot) {
+    for (int mode : {OPAQUE, TRANSPARENT}) {
+        QImage img(100, 60, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QtDc dc(img);
+        dc.SelectFont(Gothic(20, 0));
+        dc.SetBkMode(mode);
+        dc.SetBkColor(RGB(0, 0, 255));
+        dc.SetTextColor(RGB(255, 0, 0));
+        dc.SetTextAlign(TA_TOP | TA_LEFT);
+        const Size e = dc.GetTextExtent("i");
+        dc.TextOut(10, 10, "i");
+        const QRgb corner = img.pixel(10, 10);
+        EXPECT_EQ(corner, mode == OPAQUE ? qRgb(0, 0, 255) : qRgb(255, 255, 255)) << mode;
+        EXPECT_EQ(img.pixel(10 + e.cx, 10), qRgb(255, 255, 255));
+    }
+}
+
+}  // namespace
+}  // namespace tw::qtgdi

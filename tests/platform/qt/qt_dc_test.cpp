@@ -1,0 +1,268 @@
+#include "platform/qt/qt_dc.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <cstring>
+#include <set>
+
+#include "platform/gdi/rubber_band_drawing.h"
+
+namespace tw::qtgdi {
+namespace {
+
+using namespace tw::gdi;
+
+QImage WhiteImage(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+// Some content under the rubber band, so the restore is not trivially white.
+QImage PatternedImage(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x ^ y) & 255));
+    return img;
+}
+
+bool SameBytes(const QImage& a, const QImage& b) {
+    return a.size() == b.size() && a.format() == b.format() &&
+           std::memcmp(a.constBits(), b.constBits(), std::size_t(a.sizeInBytes())) == 0;
+}
+
+std::set<std::pair<int, int>> ChangedPixels(const QImage& before, const QImage& after) {
+    std::set<std::pair<int, int>> s;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) s.insert({x, y});
+    return s;
+}
+
+TEST(QtDc, RubberBandDrawnTwiceWithNotXorLeavesTheImageByteIdentical) {
+    const QImage original = PatternedImage(64, 48);
+    QImage img = original;
+    {
+        QtDc dc(img);
+        testing::DrawRubberBand(dc, Rect{5, 7, 50, 40});
+    }
+    EXPECT_FALSE(SameBytes(img, original));
+    {
+        QtDc dc(img);
+        testing::DrawRubberBand(dc, Rect{5, 7, 50, 40});
+    }
+    EXPECT_TRUE(SameBytes(img, original));
+}
+
+TEST(QtDc, RubberBandTouchesEveryOutlinePixelExactlyOnce) {
+    // With a black pen NOT-XOR inverts, so every outline pixel turns black;
+    // a pixel combined twice (a corner) would stay white.
+    const QImage white = WhiteImage(40, 30);
+    QImage img = white;
+    {
+        QtDc dc(img);
+        testing::DrawRubberBand(dc, Rect{3, 4, 20, 15});
+    }
+    std::set<std::pair<int, int>> expected;
+    for (int x = 3; x <= 20; ++x) expected.insert({x, 4}), expected.insert({x, 15});
+    for (int y = 4; y <= 15; ++y) expected.insert({3, y}), expected.insert({20, y});
+    EXPECT_EQ(ChangedPixels(white, img), expected);
+    for (const auto& [x, y] : expected) EXPECT_EQ(img.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+}
+
+TEST(QtDc, LineToLeavesOutTheEndPixelAndMovesThePosition) {
+    QImage img = WhiteImage(20, 5);
+    QtDc dc(img);
+    dc.SelectPen(Pen{PS_SOLID, 0, RGB(255, 0, 0)});
+    dc.MoveTo(2, 1);
+    dc.LineTo(6, 1);
+    dc.LineTo(6, 4);
+    EXPECT_EQ(dc.GetCurrentPosition(), (Point{6, 4}));
+    for (int x = 2; x < 6; ++x) EXPECT_EQ(img.pixel(x, 1), qRgb(255, 0, 0)) << x;
+    EXPECT_EQ(img.pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(6, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(6, 4), qRgb(255, 255, 255));
+}
+
+TEST(QtDc, BinaryRasterOperationsCombinePenAndPixel) {
+    const COLORREF pen = RGB(0x0F, 0x33, 0xC6);
+    const COLORREF dst = RGB(0x5A, 0xF0, 0x81);
+    auto bits = [](COLORREF c) { return c & 0xFFFFFFu; };
+    const struct {
+        int rop;
+        COLORREF expected;
+    } cases[] = {
+        {R2_BLACK, 0},
+        {R2_NOTMERGEPEN, bits(~(pen | dst))},
+        {R2_MASKNOTPEN, bits(~pen & dst)},
+        {R2_NOTCOPYPEN, bits(~pen)},
+        {R2_MASKPENNOT, bits(pen & ~dst)},
+        {R2_NOT, bits(~dst)},
+        {R2_XORPEN, bits(pen ^ dst)},
+        {R2_NOTMASKPEN, bits(~(pen & dst))},
+        {R2_MASKPEN, pen & dst},
+        {R2_NOTXORPEN, bits(~(pen ^ dst))},
+        {R2_NOP, dst},
+        {R2_MERGENOTPEN, bits(~pen | dst)},
+        {R2_COPYPEN, pen},
+        {R2_MERGEPENNOT, bits(pen | ~dst)},
+        {R2_MERGEPEN, pen | dst},
+        {R2_WHITE, 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        QImage img(4, 1, QImage::Format_RGB32);
+        img.fill(qRgb(GetRValue(dst), GetGValue(dst), GetBValue(dst)));
+        {
+            QtDc dc(img);
+            dc.SetROP2(c.rop);
+            dc.SelectPen(Pen{PS_SOLID, 1, pen});
+            dc.MoveTo(1, 0);
+            dc.LineTo(2, 0);
+        }
+        const QRgb got = img.pixel(1, 0);
+        EXPECT_EQ(RGB(qRed(got), qGreen(got), qBlue(got)), c.expected) << "rop " << c.rop;
+        EXPECT_EQ(qAlpha(reinterpret_cast<const QRgb*>(img.constScanLine(0))[1]), 255) << "rop " << c.rop;
+        EXPECT_EQ(img.pixel(2, 0), img.pixel(0, 0)) << "rop " << c.rop;
+    }
+}
+
+TEST(QtDc, FilledShapesCombineEachPixelOnceUnderXor) {
+    const QImage original = PatternedImage(50, 50);
+    QImage img = original;
+    for (int pass = 0; pass < 2; ++pass) {
+        QtDc dc(img);
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectPen(Pen{PS_SOLID, 1, RGB(200, 100, 50)});
+        dc.SelectBrush(Brush::Solid(RGB(10, 20, 30)));
+        dc.Rectangle(2, 2, 20, 15);
+        dc.SelectBrush(Brush::Null());
+        dc.Rectangle(25, 25, 45, 40);
+    }
+    EXPECT_TRUE(SameBytes(img, original));
+}
+
+TEST(QtDc, PatternBrushFillsARowWithTextAndBackgroundColours) {
+    QImage img = WhiteImage(16, 4);
+    QtDc dc(img);
+    dc.SetTextColor(RGB(255, 0, 0));
+    dc.SetBkColor(RGB(0, 0, 255));
+    dc.SelectBrush(Brush::Pattern({0xF0, 0xF0, 0x0F, 0x0F, 0xF0, 0xF0, 0x0F, 0x0F}));
+    EXPECT_TRUE(dc.PatBlt(0, 2, 16, 1, PATCOPY));
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(img.pixel(x, 2), (x & 4) ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) << x;  // row 2 is 0x0F
+    EXPECT_EQ(img.pixel(0, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(0, 3), qRgb(255, 255, 255));
+
+    dc.SelectBrush(Brush::Solid(RGB(0, 128, 0)));
+    dc.PatBlt(0, 0, 16, 1, PATCOPY);
+    EXPECT_EQ(img.pixel(15, 0), qRgb(0, 128, 0));
+    dc.PatBlt(0, 0, 4, 1, DSTINVERT);
+    EXPECT_EQ(img.pixel(3, 0), qRgb(255, 127, 255));
+    EXPECT_FALSE(dc.PatBlt(0, 0, 4, 1, SRCCOPY));
+}
+
+TEST(QtDc, OneBitDibIsDrawnThroughItsPaletteTopRowFirst) {
+    Dib dib = Dib::Make(9, 2, 1);  // bottom-up
+    dib.palette = {RGBQUAD{255, 255, 255, 0}, RGBQUAD{0, 0, 0, 0}};
+    dib.SetBit(0, 0, true);
+    dib.SetBit(8, 1, true);
+    QImage img = WhiteImage(20, 10);
+    QtDc dc(img);
+    EXPECT_EQ(dc.BitBltDib(3, 4, dib, SRCCOPY), 2);
+    EXPECT_EQ(img.pixel(3, 4), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(4, 4), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(11, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(3, 5), qRgb(255, 255, 255));
+
+    // Stretched 2x: each source pixel covers a 2x2 block.
+    EXPECT_EQ(dc.StretchDIBits(0, 0, 4, 2, 0, 0, 2, 1, dib, SRCCOPY), 1);
+    EXPECT_EQ(img.pixel(1, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(2, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(dc.StretchDIBits(0, 0, 4, 2, 8, 0, 2, 1, dib, SRCCOPY), 0);  // source outside the bitmap
+}
+
+TEST(QtDc, CapturedPixelsBlitBackWithSourceInvertTwiceAsBefore) {
+    const QImage original = PatternedImage(32, 32);
+    QImage img = original;
+    QtDc dc(img);
+    Dib dib;
+    ASSERT_TRUE(dc.CaptureDib(Rect{4, 4, 12, 10}, dib));
+    EXPECT_EQ(dib.bitCount, 32);
+    EXPECT_GT(dib.height, 0);  // bottom-up
+    const QRgb c = original.pixel(5, 6);
+    EXPECT_EQ(dib.Pixel(1, 2), RGB(qRed(c), qGreen(c), qBlue(c)));
+
+    dc.BitBltDib(20, 20, dib, SRCCOPY);
+    EXPECT_EQ(img.pixel(21, 22), c);
+    dc.BitBltDib(0, 0, dib, SRCINVERT);
+    EXPECT_NE(img.pixel(1, 2), original.pixel(1, 2));
+    dc.BitBltDib(0, 0, dib, SRCINVERT);
+    EXPECT_EQ(img.pixel(1, 2), original.pixel(1, 2));
+}
+
+TEST(QtDc, ClipAndViewportOriginApplyToDrawing) {
+    QImage img = WhiteImage(30, 30);
+    QtDc dc(img);
+    dc.SetViewportOrg(10, 10);
+    dc.IntersectClipRect(0, 0, 5, 5);  // device 10..14
+    dc.SelectPen(Pen{PS_SOLID, 0, RGB(0, 0, 0)});
+    dc.MoveTo(-10, 2);
+    dc.LineTo(20, 2);
+    EXPECT_EQ(img.pixel(9, 12), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(10, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(14, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(15, 12), qRgb(255, 255, 255));
+    EXPECT_EQ(dc.GetClipBox(), (Rect{0, 0, 5, 5}));
+}
+
+TEST(QtDc, ImagesAreDisplaysAndPdfWritersArePrinters) {
+    QImage img = WhiteImage(300, 200);
+    {
+        QtDc dc(img);
+        EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASDISPLAY);
+        EXPECT_FALSE(dc.IsPrinting());
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 300);
+        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 200);
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 96);
+        EXPECT_NEAR(dc.GetDeviceCaps(HORZSIZE), 300 * 25.4 / 96, 1.0);
+    }
+    QTemporaryDir dir;
+    QPdfWriter pdf(dir.filePath("page.pdf"));
+    pdf.setResolution(300);
+    const DeviceInfo info = DeviceInfoFor(pdf);
+    EXPECT_EQ(info.technology, DT_RASPRINTER);
+    EXPECT_TRUE(info.printing);
+    // A4 by default: the printable area inside the margins, and the whole sheet.
+    EXPECT_LT(info.horzSizeMm, 210);
+    EXPECT_GT(info.horzSizeMm, 150);
+    EXPECT_NEAR(info.physicalWidth, 2480, 2);
+    EXPECT_GT(info.physicalOffsetX, 0);
+    EXPECT_EQ(info.horzRes + 2 * info.physicalOffsetX, info.physicalWidth);
+
+    QPainter painter(&pdf);
+    QtDc dc(painter, info);
+    EXPECT_TRUE(dc.IsPrinting());
+    dc.SetROP2(R2_XORPEN);
+    testing::DrawRubberBand(dc, Rect{10, 10, 200, 200});
+    EXPECT_FALSE(dc.CaptureDib(Rect{0, 0, 10, 10}, *std::make_unique<Dib>()));
+}
+
+TEST(QtDc, PrintingDrawsRasterOperationsAsCopy) {
+    QImage img = WhiteImage(10, 3);
+    QPainter painter(&img);
+    DeviceInfo info = DeviceInfoFor(img);
+    info.technology = DT_RASPRINTER;
+    info.printing = true;
+    QtDc dc(painter, info);
+    dc.SetROP2(R2_XORPEN);
+    dc.SelectPen(Pen{PS_SOLID, 0, RGB(255, 0, 0)});
+    dc.MoveTo(0, 1);
+    dc.LineTo(5, 1);
+    EXPECT_EQ(img.pixel(2, 1), qRgb(255, 0, 0));  // XOR would have given cyan
+}
+
+}  // namespace
+}  // namespace tw::qtgdi
