@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "kit_test_util.h"
+#include "platform/rasterkit/rasterkit.h"
+
+using namespace kit_test;
+using Pic = std::unique_ptr<TPicture, PictureDeleter>;
+
+namespace {
+
+using CanvasRun = std::tuple<int, int, int>;  // first, last, row
+
+std::vector<CanvasRun> Display(const TPicture* p, int offX, int offY, int cols, int rows, gExtents v, int* result = nullptr) {
+    std::vector<CanvasRun> runs;
+    int r = rastDisplayImageAsLineDrawCtx(
+        p, [](void* ctx, int a, int b, int row) { static_cast<std::vector<CanvasRun>*>(ctx)->emplace_back(a, b, row); }, &runs,
+        offX, offY, cols, rows, &v);
+    if (result) *result = r;
+    return runs;
+}
+
+// Canvas pixel (i, j) is black when an image pixel overlapping its area is.
+std::vector<std::string> Reference(const TPicture* p, int cols, int rows, gExtents v) {
+    std::vector<std::string> out(rows, std::string(cols, '.'));
+    double sx = (v.xmax - v.xmin) / cols, sy = (v.ymax - v.ymin) / rows;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) {
+            double u0 = v.xmin + i * sx, u1 = i + 1 == cols ? v.xmax : v.xmin + (i + 1) * sx;
+            double w0 = v.ymin + j * sy, w1 = j + 1 == rows ? v.ymax : v.ymin + (j + 1) * sy;
+            for (int y = static_cast<int>(std::floor(w0)); y < std::ceil(w1) && out[j][i] == '.'; ++y)
+                for (int x = static_cast<int>(std::floor(u0)); x < std::ceil(u1); ++x)
+                    if (TPicturePixelIsBlack(p, x, y)) {
+                        out[j][i] = '#';
+                        break;
+                    }
+        }
+    return out;
+}
+
+std::vector<std::string> Paint(const std::vector<CanvasRun>& runs, int cols, int rows) {
+    std::vector<std::string> out(rows, std::string(cols, '.'));
+    for (auto [a, b, row] : runs)
+        for (int x = a; x <= b; ++x) out[row][x] = '#';
+    return out;
+}
+
+TPicture* Random(int rows, int cols, unsigned seed) {
+    std::mt19937 rng(seed);
+    TPicture* p = AllocTPicture(rows, cols);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+            if (rng() % 7 == 0 || (y % 20 == 3)) DrawSpanTPicture(p, y, x, x, 1);
+    return p;
+}
+
+}  // namespace
+
+TEST(KitDisplay, OneToOneGivesExactlyTheImageRunsWithOffsets) {
+    Pic p(Random(70, 100, 1));
+    std::vector<CanvasRun> runs = Display(p.get(), 7, 11, 100, 70, {0, 0, 100, 70});
+    std::vector<CanvasRun> expect;
+    std::int32_t list[120];
+    for (int y = 0; y < 70; ++y) {
+        GetSlineTPicture(p.get(), y, list, 0, 99, nullptr);
+        for (std::int32_t* r = list; r[0] != -1; r += 2) expect.emplace_back(r[0] + 7, r[1] - 1 + 7, y + 11);
+    }
+    EXPECT_EQ(runs, expect);
+}
+
+TEST(KitDisplay, OtherZoomsCoverTheSamePixelsAsTheReference) {
+    Pic p(Random(90, 130, 2));
+    const std::tuple<int, int, gExtents> cases[] = {
+        {40, 30, {0, 0, 130, 90}},      // reduction
+        {260, 180, {0, 0, 130, 90}},    // enlargement by 2
+        {97, 41, {10.5, 3.25, 117, 80}},
+        {300, 200, {20, 20, 37.5, 31}},  // strong enlargement of a part
+    };
+    for (auto [cols, rows, v] : cases) {
+        std::vector<CanvasRun> runs = Display(p.get(), 0, 0, cols, rows, v);
+        for (size_t i = 1; i < runs.size(); ++i) {  // row order, left to right, disjoint
+            auto [a0, b0, r0] = runs[i - 1];
+            auto [a1, b1, r1] = runs[i];
+            EXPECT_TRUE(r1 > r0 || (r1 == r0 && a1 > b0 + 1));
+        }
+        EXPECT_EQ(Paint(runs, cols, rows), Reference(p.get(), cols, rows, v)) << cols << "x" << rows;
+    }
+}
+
+TEST(KitDisplay, EmptyCanvasCallsNothingAndABadViewportIsRefused) {
+    Pic p(Random(20, 20, 3));
+    int result = 0;
+    EXPECT_TRUE(Display(p.get(), 0, 0, 0, 10, {0, 0, 20, 20}, &result).empty());
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(Display(p.get(), 0, 0, 10, 0, {0, 0, 20, 20}).empty());
+    for (gExtents bad : {gExtents{-1, 0, 20, 20}, gExtents{0, 0, 21, 20}, gExtents{0, -0.5, 10, 10}}) {
+        EXPECT_TRUE(Display(p.get(), 0, 0, 10, 10, bad, &result).empty());
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(rastErrorNumber, RAST_ERR_MODE);
+    }
+}
+
+TEST(KitDisplay, ScanLineDisplayGivesRunsAndBitsBetweenInitAndTerm) {
+    Pic p(FromArt({"##..#", ".....", "#####"}));
+    struct Log {
+        std::vector<std::string> calls;
+        int initResult = 1;
+    } log;
+    auto init = [](void* c) {
+        static_cast<Log*>(c)->calls.push_back("init");
+        return static_cast<Log*>(c)->initResult;
+    };
+    auto term = [](void* c) { static_cast<Log*>(c)->calls.push_back("term"); };
+    auto sline = [](void* c, int row, const std::int32_t* runs) {
+        std::string s = "sline " + std::to_string(row) + ":";
+        for (; runs[0] != -1; runs += 2) s += " " + std::to_string(runs[0]) + "-" + std::to_string(runs[1]);
+        static_cast<Log*>(c)->calls.push_back(s);
+    };
+    auto bitmap = [](void* c, int row, const std::uint8_t* bits, int bytes) {
+        static_cast<Log*>(c)->calls.push_back("bits " + std::to_string(row) + ": " + std::to_string(bits[0]) + "/" +
+                                             std::to_string(bytes));
+    };
+    gExtents v{0, 0, 5, 3};
+    ASSERT_EQ(rastDisplayImage(p.get(), &log, init, term, nullptr, sline, nullptr, bitmap, 5, 3, 0, 10, &v), 1);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"init", "sline 10: 0-2 4-5", "bits 10: 200/1", "sline 11:",
+                                                   "bits 11: 0/1", "sline 12: 0-5", "bits 12: 248/1", "term"}));
+    log.calls.clear();
+    log.initResult = 0;
+    rastDisplayImage(p.get(), &log, init, term, nullptr, sline, nullptr, bitmap, 5, 3, 0, 0, &v);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"init"}));
+}
