@@ -2,11 +2,14 @@
 #include <QApplication>
 
 #include "app/shell/main_window.h"
+#include "app/shell/qt_message_sink.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tracewright");
     tw::MainWindow window;
+    tw::QtMessageSink messages(&window);
+    tw::message::ScopedSink installed(messages);
     window.show();
     return QApplication::exec();
 }
