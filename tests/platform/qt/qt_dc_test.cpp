@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <set>
 
 #include "platform/gdi/rubber_band_drawing.h"
@@ -262,6 +264,75 @@ TEST(QtDc, PrintingDrawsRasterOperationsAsCopy) {
     dc.MoveTo(0, 1);
     dc.LineTo(5, 1);
     EXPECT_EQ(img.pixel(2, 1), qRgb(255, 0, 0));  // XOR would have given cyan
+}
+
+}  // namespace
+}  // namespace tw::qtgdi
+
+namespace tw::qtgdi {
+namespace {
+
+using namespace tw::gdi;
+
+std::string RowInk(const QImage& img, int y, int from, int to) {
+    std::string s;
+    for (int x = from; x < to; ++x) s += img.pixel(x, y) == qRgb(0, 0, 0) ? '#' : '.';
+    return s;
+}
+
+TEST(QtDcPens, CosmeticDashPatternsArePixelExact) {
+    const struct {
+        int style;
+        const char* ink;
+    } cases[] = {
+        {PS_SOLID, "##############################"},
+        {PS_DOT, "###...###...###...###...###..."},
+        {PS_DASHDOT, "#########......###......######"},
+        {PS_DASH, "##################......######"},
+    };
+    for (const auto& c : cases) {
+        QImage img(40, 3, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QtDc dc(img);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SelectPen(Pen{c.style, 0, RGB(0, 0, 0)});
+        dc.MoveTo(0, 1);
+        dc.LineTo(30, 1);
+        EXPECT_EQ(RowInk(img, 1, 0, 30), c.ink) << "style " << c.style;
+    }
+}
+
+TEST(QtDcPens, ArcRunsCounterClockwiseFromStartRayToEndRay) {
+    QImage img(60, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QtDc dc(img);
+    // Circle of radius 20 around (30, 30); from the ray to the right to the ray upwards.
+    dc.Arc(10, 10, 51, 51, 60, 30, 30, 0);
+    int upperRight = 0, elsewhere = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (img.pixel(x, y) == qRgb(0, 0, 0)) {
+                EXPECT_NEAR(std::hypot(x - 30, y - 30), 20, 1.5) << x << "," << y;
+                (x >= 30 && y <= 30 ? upperRight : elsewhere)++;
+            }
+    EXPECT_GT(upperRight, 25);
+    EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(QtDcBrushes, HatchGapsTakeTheBackgroundOnlyWhenOpaque) {
+    for (int mode : {OPAQUE, TRANSPARENT}) {
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QtDc dc(img);
+        dc.SetBkMode(mode);
+        dc.SetBkColor(RGB(0, 0, 255));
+        dc.FillRect(Rect{0, 0, 16, 16}, Brush::Hatched(HS_CROSS, RGB(255, 0, 0)));
+        std::set<QRgb> colours;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) colours.insert(img.pixel(x, y));
+        const QRgb gap = mode == OPAQUE ? qRgb(0, 0, 255) : qRgb(255, 255, 255);
+        EXPECT_EQ(colours, (std::set<QRgb>{qRgb(255, 0, 0), gap})) << mode;
+    }
 }
 
 }  // namespace
