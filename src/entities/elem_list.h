@@ -1,0 +1,146 @@
+// The entity list: a drawing's elements in order, with bounds, serial numbers,
+// groups and the document's selection record. The same class serves the
+// clipboard, undo copies and temporary lists; the list owns its elements.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "entities/element.h"
+
+namespace tw {
+
+class CFontTable;
+
+// The document's selection record: the selected elements' indices in the
+// order of selection and one counter per kind.
+class CElemSelection {
+public:
+    std::vector<unsigned> m_indices;
+    std::int32_t m_total = 0;
+    std::int32_t m_lists = 0;
+    std::int32_t m_lines = 0;
+    std::int32_t m_arcs = 0;
+    std::int32_t m_circles = 0;
+    std::int32_t m_arrows = 0;
+    std::int32_t m_texts = 0;
+    std::int32_t m_polys = 0;
+    std::int32_t m_ovals = 0;
+    std::int32_t m_earcs = 0;
+    std::int32_t m_fills = 0;
+    std::int32_t m_guidelines = 0;
+    std::int32_t m_groupHeads = 0;
+    std::int32_t m_groupMembers = 0;
+
+    void Reset();
+    // Counts e (index i) in, or out when remove is set.
+    void Update(const CElement* e, unsigned i, int remove);
+};
+
+class CElemList : public CElement {
+public:
+    static constexpr int kBlock = 1024;  // the item array grows by this many pointers
+
+    CElemList() = default;
+    ~CElemList() override;
+    CElemList(const CElemList&) = delete;
+    CElemList& operator=(const CElemList&) = delete;
+
+    std::int32_t GetType() const override { return ELEM_LIST; }
+
+    // Streams: version 3 (Write/Read), version 2 (WriteV2/ReadV2) and version 1
+    // (WriteBody/ReadBody). A reader that answers 0 leaves the list as it was.
+    int Write(FileObject& f) override;
+    int Read(FileObject& f) override;
+    int WriteV2(FileObject& f) override;
+    int ReadV2(FileObject& f) override;
+    int WriteBody(FileObject& f) override;
+    int ReadBody(FileObject& f) override;
+
+    // The stored bounds when they are valid.
+    int GetBounds(CDRect& box) const override;
+    int Draw(CDrawContext* ctx) override;
+    void FreeData() override { RemoveAll(); }
+
+    // Membership and access.
+    // Takes ownership of e and answers the new count; 0 (e not taken) when the array cannot grow.
+    int AddElement(CElement* e);
+    int AddElement(std::unique_ptr<CElement> e);
+    std::int32_t NextSerial() { return ++m_serialCounter; }
+    // Destroys element i; refused (count answered) for a bad index.
+    int RemoveAt(int i);
+    // RemoveAt that hands the head of a group it removes to the next member.
+    int RemoveElement(int i);
+    // Destroys elements from n on, or adds null slots; 0 for a negative n or no memory.
+    int SetCount(int n);
+    // Forgets the last n elements without destroying them (their owner is elsewhere).
+    int DropLast(int n);
+    // Takes element i out without destroying it (null for a bad index).
+    std::unique_ptr<CElement> Detach(int i);
+    void RemoveAll();
+
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetCapacity() const { return static_cast<int>(m_items.capacity()); }
+    CElement* GetAt(int i) const { return m_items[static_cast<std::size_t>(i)]; }
+    CElement* GetLast() const { return m_items.empty() ? nullptr : m_items.back(); }
+    CElement* GetFirstSelected(int* i) const;
+    // The next selected element after index *i.
+    CElement* GetNextSelected(int* i) const;
+    int CountGuidelines();
+    int GetGuidelineCount() const { return m_guideCount; }
+    int IsEmpty(int withGuidelines) const;
+    int GetFigureCount() const { return GetCount() - m_guideCount; }
+    int GetShowGuideline() const { return m_showGuidelines; }
+    void SetShowGuideline(int show) { m_showGuidelines = show; }
+    void UpdateBounds();
+    const CDRect& GetStoredBounds() const { return m_bounds; }
+    int GetSelectedBounds(CDRect& box) const;
+    void SetLayerColor(int layer, int colour);
+    void SetSheetSize(int width, int height) { m_sheetWidth = width; m_sheetHeight = height; }
+    int GetSheetWidth() const { return m_sheetWidth; }
+    int GetSheetHeight() const { return m_sheetHeight; }
+    std::int32_t GetSerialCounter() const { return m_serialCounter; }
+
+    // Groups.
+    int Group(CElemSelection* sel);
+    int Ungroup(CElemSelection* sel);
+    int SelectGroupOf(int i, int deselect, CElemSelection* sel);
+    int GetGroupRange(int i, int* first, int* last) const;
+    int GetRangeBounds(int i, int j, CDRect& box) const;
+    int GetGroupBounds(int i, CDRect& box, int* last) const;
+    int IsTextRange(int i, int j) const;
+    void MarkGroup(int i, int j);
+    void ClearGroupAt(int n, const unsigned* indices);
+    int GetSelectedIndices(std::vector<unsigned>* indices, std::vector<unsigned>* flags) const;
+    void SetFlagsAt(int n, const unsigned* indices, const unsigned* flags);
+    void SetFlagsRange(int i, int j, const unsigned* flags);
+    void RebuildSelection(CElemSelection* sel) const;
+
+    // Fonts of the texts and the document font table.
+    // Re-indexes every text from loaded into global (appending new fonts).
+    void AdoptFonts(CFontTable& global, const CFontTable& loaded);
+    // Collects into used the fonts of global the texts refer to; map[old] = new.
+    void MapFonts(const CFontTable& global, CFontTable& used, std::vector<int>& map) const;
+
+private:
+    friend class EntityStream;
+
+    bool ValidIndex(int i) const { return i >= 0 && i < GetCount(); }
+    void DestroyFrom(std::size_t n);
+    // Takes over the elements and header of other (the stream readers' result).
+    void TakeContents(CElemList& other);
+
+    CDRect m_bounds{0, 0, 0, 0};
+    std::int32_t m_guideCount = 0;
+    std::vector<CElement*> m_items;
+    std::int32_t m_sheetWidth = 0;
+    std::int32_t m_sheetHeight = 0;
+    std::int32_t m_serialCounter = 0;
+    std::int32_t m_showGuidelines = 1;
+};
+
+// The program-wide entity clipboard.
+CElemList& GetEntityClipboard();
+
+}  // namespace tw

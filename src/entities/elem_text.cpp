@@ -1,0 +1,112 @@
+// Text element bodies.
+#include "entities/elem_text.h"
+
+#include <cstring>
+#include <vector>
+
+#include "entities/element_geometry.h"
+#include "entities/services.h"
+#include "entities/stream_codec.h"
+#include "platform/text/cp932.h"
+
+namespace tw {
+
+using namespace codec;
+
+int CElemText::WriteBody(FileObject& f) {
+    const auto n = static_cast<std::int32_t>(m_text.size());
+    std::vector<std::uint8_t> b(4 + 56 + m_text.size());
+    std::uint8_t* p = b.data();
+    Put32(p, m_flags);
+    Put32(p, m_font);
+    PutD(p, m_textWidth);
+    PutD(p, m_height);
+    PutPt(p, m_pos);
+    PutPt(p, m_dir);
+    Put32(p, n);
+    if (n) std::memcpy(p, m_text.data(), m_text.size());
+    f.Write(b.data(), b.size());
+    return 1;
+}
+
+int CElemText::ReadBody(FileObject& f) {
+    std::uint8_t b[4 + 56];
+    f.ReadExact(b, sizeof b);
+    const std::uint8_t* p = b;
+    const std::int32_t flags = Get32(p);
+    const std::int32_t font = Get32(p);
+    const double width = GetD(p);
+    const double height = GetD(p);
+    const CDPoint pos = GetPt(p);
+    const CDPoint dir = GetPt(p);
+    const std::int32_t n = Get32(p);
+    if (!Fits(f, n, 1)) return 0;
+    std::string text(static_cast<std::size_t>(n), '\0');
+    if (n) f.ReadExact(text.data(), text.size());
+    // The string ends at its first zero byte, as it always has for the editor.
+    if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
+    m_flags = flags;
+    m_font = font;
+    m_textWidth = width;
+    m_height = height;
+    m_pos = pos;
+    m_dir = dir;
+    m_text = std::move(text);
+    return 1;
+}
+
+int CElemText::CountLines() const {
+    if (m_text.empty()) return 0;
+    int lines = 1;
+    const auto* s = reinterpret_cast<const unsigned char*>(m_text.data());
+    const std::size_t n = m_text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text::IsLeadByte932(s[i]) && i + 1 < n) {
+            if (s[i] == 0xF0 && s[i + 1] == 0xC5) ++lines;
+            ++i;
+        } else if (s[i] == 0x0A) {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+void CElemText::GetCorners(CDPoint out[4]) const {
+    const CDPoint normal = CDPoint{m_dir.y, -m_dir.x} * (m_height * CountLines());
+    out[0] = m_pos;
+    out[1] = m_pos + m_dir * m_textWidth;
+    out[2] = out[1] + normal;
+    out[3] = m_pos + normal;
+}
+
+int CElemText::GetBounds(CDRect& box) const {
+    CDPoint c[4];
+    GetCorners(c);
+    BoundsOfPoints(4, c, box);
+    return 1;
+}
+
+void CElemText::Move(double dx, double dy) { m_pos = m_pos + CDPoint{dx, dy}; }
+
+void CElemText::Scale(const CDPoint& base, double k) {
+    m_pos = ScalePoint(base, k, m_pos);
+    m_textWidth *= k;
+    m_height *= k;
+}
+
+void CElemText::Rotate(const CDPoint& centre, double c, double s) {
+    m_pos = RotatePointCosSin(centre, c, s, m_pos);
+    m_dir = RotateDirection(c, s, m_dir);
+}
+
+void CElemText::Mirror(int kind, int width, int height, double x0, double y0) {
+    if (kind < 0 || kind > 3) return;  // no mirror at all, so no move either
+    m_pos = m_pos + m_dir * m_textWidth;
+    MirrorPoint(m_pos, kind, width, height, x0, y0);
+    if (kind == 0 || kind == 2) m_dir.y = -m_dir.y;
+    else m_dir.x = -m_dir.x;
+}
+
+int CElemText::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
+
+}  // namespace tw

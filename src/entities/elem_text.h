@@ -1,0 +1,40 @@
+// Text element: a block of lines in a font of the document font table.
+#pragma once
+
+#include <string>
+
+#include "entities/element.h"
+
+namespace tw {
+
+class CElemText : public CElement {
+public:
+    std::int32_t m_font = 0;    // index into the document font table
+    double m_textWidth = 0.0;   // widest line, mm
+    double m_height = 0.0;      // height of one line, mm
+    CDPoint m_pos;              // lower-left corner, at the bottom of the last line
+    CDPoint m_dir{1.0, 0.0};    // unit vector along the lines
+    std::string m_text;         // code page 932; line breaks are F0 C5
+
+    std::int32_t GetType() const override { return ELEM_TEXT; }
+    std::int32_t GetSize() const override { return 16 + 56 + static_cast<std::int32_t>(m_text.size()); }
+    int WriteBody(FileObject& f) override;
+    int ReadBody(FileObject& f) override;
+    int GetBounds(CDRect& box) const override;
+    void Move(double dx, double dy) override;
+    void Scale(const CDPoint& base, double k) override;
+    void Rotate(const CDPoint& centre, double c, double s) override;
+    // Moves to the far end of the base line and turns so the text still reads forwards.
+    void Mirror(int kind, int width, int height, double x0, double y0) override;
+    void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
+    int Draw(CDrawContext* ctx) override;
+    std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemText>(*this); }
+
+    // 0 for an empty string; else 1 + the F0 C5 codes + the line feeds
+    // outside double-byte characters.
+    int CountLines() const;
+    // c0 = P, c1 = P + w D, c2 = c1 + N, c3 = P + N with N towards the top of the block.
+    void GetCorners(CDPoint out[4]) const;
+};
+
+}  // namespace tw

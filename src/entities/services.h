@@ -1,0 +1,106 @@
+// What the element code needs of the upper layers (document, view, settings),
+// as values and small interfaces those layers install at start-up. Tests use
+// the defaults or install fakes; each group has a reset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geometry/point.h"
+#include "platform/gdi/log_font.h"
+#include "platform/gdi/types.h"
+
+namespace tw {
+
+class CElement;
+class CElemList;
+struct CDrawContext;
+
+// Settings key "Colors".
+struct ColorSettings {
+    int rasterColorMode = 0;
+    int vectorColorMode = 0;   // not 0: elements of other layers than the current one are dimmed
+    int selectionIndex = 4;
+    int guidelineIndex = 12;
+    int darkBackground = 0;
+};
+
+inline constexpr int kPaletteSize = 26;
+using Palette = std::array<gdi::COLORREF, kPaletteSize>;
+
+// The palette the view builds from the colour settings: 0-1 drawing colour,
+// 2-13 red, green, blue, yellow, magenta, cyan in pairs, 14-15 background,
+// 16-17 grey, 18-25 the dimmed colours of the pairs 0-1 .. 14-15.
+Palette MakeDefaultPalette(bool dark);
+
+inline constexpr int kHatchKinds = 16;
+inline constexpr int kHatchMaxParams = 5;
+
+// Parameter doubles of each hatch pattern kind (0 for kinds without a block).
+int HatchParamCount(int kind);
+
+// The entity layer's share of the program settings.
+struct EntitySettings {
+    ColorSettings colors;
+    Palette palette = MakeDefaultPalette(false);
+    // Current default parameter block of each hatch kind (settings key "HatchStyle").
+    std::array<std::array<double, kHatchMaxParams>, kHatchKinds> hatchDefaults = DefaultHatchBlocks();
+    double smallWidth = 5.0;
+    double smallHeight = 5.0;
+
+    static std::array<std::array<double, kHatchMaxParams>, kHatchKinds> DefaultHatchBlocks();
+};
+
+EntitySettings& GetEntitySettings();
+void ResetEntitySettings();
+
+// The active document as the element code sees it (vectorizer results,
+// layer visibility). With none installed there is no active document.
+class DocumentServices {
+public:
+    virtual ~DocumentServices() = default;
+    virtual bool HasActiveDocument() const = 0;
+    virtual int ActiveLayer() const = 0;
+    virtual int LayerColor(int layer) const = 0;
+    virtual bool IsLayerVisible(int layer) const = 0;
+};
+
+void InstallDocumentServices(DocumentServices* services);  // null uninstalls
+DocumentServices* GetDocumentServices();
+bool IsLayerVisible(int layer);
+// One byte per layer of the active document; 0 for a null array or no document.
+int GetLayerVisibility(std::uint8_t visible[64]);
+
+// Draw bodies of the kinds whose drawing belongs to the view; the view
+// installs one per type code. A kind without a body draws nothing and answers 0.
+using DrawBody = std::function<int(CElement&, CDrawContext*)>;
+void InstallDrawBody(std::int32_t type, DrawBody body);
+int CallDrawBody(CElement& e, CDrawContext* ctx);
+void ResetDrawBodies();
+
+// Error messages of the element code (string id and its text, error icon).
+// The shell installs its message sink here; without one a message is dropped.
+using ErrorMessageFn = std::function<void(int id, const std::string& text)>;
+void InstallErrorMessages(ErrorMessageFn fn);
+void ShowErrorMessage(int id, const std::string& text);
+
+// A recognised string as the recognizer hands it over (position in pixels).
+struct RecognizedText {
+    gdi::LOGFONT font;
+    std::string text;  // code page 932
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// One result of the vectorizer (coordinates in extended units, pixels x 1024).
+struct VectorRecord {
+    std::int32_t type = 0;
+    std::vector<std::int32_t> coords;
+    std::vector<CDPoint> points;
+    double width = 0.0;
+};
+
+}  // namespace tw
