@@ -36,7 +36,7 @@ struct RastFileInfo {
 // the file last imported (or an empty string). Returns 1.
 using RastReaderCallback = int (*)(int request, const char** name);
 // Progress: called now and then during import and export with a percentage;
-// 0 stops the operation (error 10 is not used: the operation fails with 12).
+// 0 stops the operation, which then fails with error 12.
 using RastProgressCallback = int (*)(void* data, int percent);
 
 // Reads one image from the file's current content (the whole file is read
@@ -45,9 +45,10 @@ using RastProgressCallback = int (*)(void* data, int percent);
 // option: the page of a multi-page TIFF (0 the first; a page beyond the last
 // fails with error 2). On success *callback (when given) receives the kit's
 // reader callback and *info (when given) a new record the caller frees with
-// rastFreeFileInfo. A picture that could be read but had something odd
-// (for example an unknown resolution unit) sets rastErrorNumber to a
-// non-zero value and is still returned.
+// rastFreeFileInfo. A picture whose image data could be decoded only in part
+// (a damaged strip) is still returned, with rastErrorNumber set to 11.
+// Unrecognised content (detection) fails with error 10, a damaged header or
+// directory with 11, a size beyond the kit's limits with 9.
 TPicture* rastImportImage(tw::FileObject& file, int format, int option = 0,
                           RastReaderCallback* callback = nullptr, RastFileInfo** info = nullptr,
                           RastProgressCallback progress = nullptr, void* progressData = nullptr);
@@ -74,3 +75,9 @@ int rastExportImage(tw::FileObject& file, const TPicture* image, int format, con
 int rastExportImageWindow(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info,
                           RastProgressCallback progress, void* progressData, const gExtents* window,
                           int flag = 0);
+
+namespace rast_file_testing {
+// Largest width x height import accepts (default 2^33); the fuzz target
+// lowers it to keep each run short.
+void SetImportPixelLimit(std::uint64_t pixels);
+}  // namespace rast_file_testing

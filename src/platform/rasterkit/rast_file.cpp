@@ -1,0 +1,698 @@
+// Raster file import and export: format detection, TIFF through libtiff and
+// 1-bit BMP.
+#include "platform/rasterkit/rast_file.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/fileio/file.h"
+#include "platform/rasterkit/internal/store.h"
+
+using namespace rastkit;
+
+namespace {
+
+// Largest picture import will build. A compressed file can describe a huge
+// white image in a few bytes, so the declared size alone is bounded here.
+std::uint64_t g_pixelLimit = std::uint64_t(1) << 33;
+// Largest single allocation libtiff may make while reading one file.
+constexpr tmsize_t kLibtiffMaxAlloc = 256 << 20;
+
+std::string& LastPath() {
+    static std::string path;
+    return path;
+}
+
+int ReaderCallback(int request, const char** name) {
+    if (request == 0 && name) *name = LastPath().c_str();
+    return 1;
+}
+
+// ---- libtiff over a FileObject. Offsets are relative to the position the
+// file had when it was opened.
+
+struct Channel {
+    tw::FileObject* file;
+    std::int64_t base;
+    std::string error;  // first error libtiff reported
+};
+
+tmsize_t ChannelRead(thandle_t h, void* buf, tmsize_t n) {
+    auto* c = static_cast<Channel*>(h);
+    try {
+        return static_cast<tmsize_t>(c->file->Read(buf, static_cast<std::size_t>(n)));
+    } catch (const tw::FileError&) {
+        return -1;
+    }
+}
+
+tmsize_t ChannelWrite(thandle_t h, void* buf, tmsize_t n) {
+    auto* c = static_cast<Channel*>(h);
+    try {
+        c->file->Write(buf, static_cast<std::size_t>(n));
+        return n;
+    } catch (const tw::FileError&) {
+        return -1;
+    }
+}
+
+toff_t ChannelSeek(thandle_t h, toff_t off, int whence) {
+    auto* c = static_cast<Channel*>(h);
+    try {
+        std::int64_t pos;
+        if (whence == SEEK_SET) {
+            if (off > static_cast<toff_t>(std::numeric_limits<std::int64_t>::max() - c->base)) return static_cast<toff_t>(-1);
+            pos = c->file->Seek(c->base + static_cast<std::int64_t>(off), tw::FileObject::Begin);
+        } else if (whence == SEEK_CUR) {
+            pos = c->file->Seek(static_cast<std::int64_t>(off), tw::FileObject::Current);
+        } else {
+            pos = c->file->Seek(static_cast<std::int64_t>(off), tw::FileObject::End);
+        }
+        return static_cast<toff_t>(pos - c->base);
+    } catch (const tw::FileError&) {
+        return static_cast<toff_t>(-1);
+    }
+}
+
+int ChannelClose(thandle_t) { return 0; }
+
+toff_t ChannelSize(thandle_t h) {
+    auto* c = static_cast<Channel*>(h);
+    try {
+        return static_cast<toff_t>(c->file->GetLength() - c->base);
+    } catch (const tw::FileError&) {
+        return 0;
+    }
+}
+
+int ChannelError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+    auto* c = static_cast<Channel*>(user);
+    if (c->error.empty()) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        c->error = text[0] ? text : "libtiff error";
+    }
+    return 1;
+}
+
+int ChannelWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr OpenTiff(Channel& ch, const char* mode) {
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kLibtiffMaxAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, ChannelError, &ch);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, ChannelWarning, &ch);
+    TIFF* t = TIFFClientOpenExt(ch.file->GetFilePath().c_str(), mode, &ch, ChannelRead, ChannelWrite, ChannelSeek,
+                                ChannelClose, ChannelSize, nullptr, nullptr, opts);
+    TIFFOpenOptionsFree(opts);
+    return TiffPtr(t);
+}
+
+// ---- Import
+
+struct Progress {
+    RastProgressCallback fn;
+    void* data;
+    bool Step(long done, long total) const {
+        if (!fn || total <= 0 || (done & 255) != 0) return true;
+        return fn(data, static_cast<int>(done * 100 / total)) != 0;
+    }
+};
+
+bool SizeAllowed(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0 || width > 2147483647 || height > 2147483647) return false;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= g_pixelLimit;
+}
+
+// Sets the bits of a row of packed MSB-first bytes (1 = black) into row y.
+bool PutPackedRow(TPicture* p, int y, const std::uint8_t* bytes, const char* op) {
+    std::uint32_t r = static_cast<std::uint32_t>(y) >> 5;
+    int yy = y & 31;
+    std::size_t rowBytes = (static_cast<std::size_t>(p->columns) + 7) / 8;
+    for (std::uint32_t c = 0; c < p->tileColumns; ++c) {
+        std::uint8_t b[4] = {0, 0, 0, 0};
+        std::size_t at = static_cast<std::size_t>(c) * 4;
+        std::memcpy(b, bytes + at, std::min<std::size_t>(4, rowBytes - at));
+        std::uint32_t w;
+        std::memcpy(&w, b, 4);
+        if (c + 1 == p->tileColumns) w &= ColumnMask(p, c);
+        if (w == 0) continue;  // a new picture is white
+        std::uint32_t* t = WritableTile(p, r * p->tileColumns + c, op);
+        if (!t) return false;
+        t[yy] = w;
+    }
+    return true;
+}
+
+struct ImportResult {
+    TPicture* picture = nullptr;
+    RastFileInfo info;
+    bool damaged = false;  // the picture was read in part
+};
+
+bool ReadTiff(tw::FileObject& file, int page, const Progress& progress, ImportResult& out, int* error) {
+    static const char* op = "rastImportImage";
+    Channel ch{&file, 0, {}};
+    try {
+        ch.base = file.Seek(0, tw::FileObject::Begin);
+    } catch (const tw::FileError&) {
+        *error = RAST_ERR_IO;
+        return false;
+    }
+    TiffPtr tif = OpenTiff(ch, "rm");
+    if (!tif) {
+        *error = RAST_ERR_BAD_FILE;
+        return false;
+    }
+    int pages = TIFFNumberOfDirectories(tif.get());
+    if (pages < 1) pages = 1;
+    if (page >= pages || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page))) {
+        *error = page >= pages ? RAST_ERR_RANGE : RAST_ERR_BAD_FILE;
+        return false;
+    }
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t bps = 1, spp = 1, photometric = 0, compression = 1, fillOrder = 1, unit = RESUNIT_INCH, planar = 1;
+    float xres = 0, yres = 0;
+    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height)) {
+        *error = RAST_ERR_BAD_FILE;
+        return false;
+    }
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xres);
+    TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yres);
+    if (!SizeAllowed(width, height)) {
+        *error = RAST_ERR_SIZE;
+        return false;
+    }
+    double scale = unit == RESUNIT_CENTIMETER ? 2.54 : (unit == RESUNIT_NONE ? 0 : 1);
+    auto dpi = [&](float r) { return std::isfinite(r) && r > 0 && r < 1e6 ? r * scale : 0.0; };
+    out.info.format = RAST_FMT_TIFF;
+    out.info.width = static_cast<std::int32_t>(width);
+    out.info.height = static_cast<std::int32_t>(height);
+    out.info.columnDpi = dpi(xres);
+    out.info.rowDpi = dpi(yres);
+    out.info.compression = compression;
+    out.info.photometric = photometric;
+    out.info.fillOrder = fillOrder;
+    out.info.page = page;
+    out.info.pageCount = pages;
+    out.info.bitsPerSample = bps;
+    out.info.samplesPerPixel = spp;
+
+    TPicture* p = AllocTPicture(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width));
+    if (!p) {
+        *error = RAST_ERR_NO_MEMORY;
+        return false;
+    }
+    p->columnDpi = static_cast<float>(out.info.columnDpi);
+    p->rowDpi = static_cast<float>(out.info.rowDpi);
+    out.picture = p;
+    std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    bool bilevel = bps == 1 && spp == 1 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) &&
+                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
+    try {
+        if (bilevel) {
+            tmsize_t scan = TIFFScanlineSize(tif.get());
+            if (scan <= 0 || static_cast<std::size_t>(scan) < rowBytes) {
+                *error = RAST_ERR_BAD_FILE;
+                return false;
+            }
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(scan) + 4, 0);
+            for (std::uint32_t y = 0; y < height; ++y) {
+                if (TIFFReadScanline(tif.get(), row.data(), y, 0) < 0) {
+                    out.damaged = true;
+                    break;
+                }
+                if (photometric == PHOTOMETRIC_MINISBLACK)
+                    for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+                if (!PutPackedRow(p, static_cast<int>(y), row.data(), op)) {
+                    *error = RAST_ERR_NO_MEMORY;
+                    return false;
+                }
+                if (!progress.Step(y, height)) {
+                    *error = RAST_ERR_IO;
+                    return false;
+                }
+            }
+        } else {
+            // Any other layout: libtiff's RGBA reader, a band of rows at a
+            // time, thresholded at the middle grey.
+            char message[1024] = "";
+            if (!TIFFRGBAImageOK(tif.get(), message)) {
+                *error = RAST_ERR_NOT_AVAILABLE;
+                return false;
+            }
+            TIFFRGBAImage img;
+            if (!TIFFRGBAImageBegin(&img, tif.get(), 0, message)) {
+                *error = RAST_ERR_BAD_FILE;
+                return false;
+            }
+            img.req_orientation = ORIENTATION_TOPLEFT;
+            std::uint32_t band = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((16u << 20) / width));
+            band = std::min(band, height);
+            std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * band);
+            std::vector<std::uint8_t> row(rowBytes + 4);
+            for (std::uint32_t y0 = 0; y0 < height && !out.damaged; y0 += band) {
+                std::uint32_t n = std::min(band, height - y0);
+                img.row_offset = static_cast<int>(y0);
+                img.col_offset = 0;
+                std::fill(raster.begin(), raster.end(), 0xFFFFFFFFu);
+                if (!TIFFRGBAImageGet(&img, raster.data(), width, n)) out.damaged = true;
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    std::fill(row.begin(), row.end(), 0);
+                    const std::uint32_t* px = raster.data() + static_cast<std::size_t>(k) * width;
+                    for (std::uint32_t x = 0; x < width; ++x) {
+                        std::uint32_t v = px[x];
+                        unsigned lum = (299 * TIFFGetR(v) + 587 * TIFFGetG(v) + 114 * TIFFGetB(v)) / 1000;
+                        if (TIFFGetA(v) >= 128 && lum < 128) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                    }
+                    if (!PutPackedRow(p, static_cast<int>(y0 + k), row.data(), op)) {
+                        TIFFRGBAImageEnd(&img);
+                        *error = RAST_ERR_NO_MEMORY;
+                        return false;
+                    }
+                }
+                if (!progress.Step(y0 & ~255u, height)) {
+                    TIFFRGBAImageEnd(&img);
+                    *error = RAST_ERR_IO;
+                    return false;
+                }
+            }
+            TIFFRGBAImageEnd(&img);
+        }
+    } catch (const std::bad_alloc&) {
+        *error = RAST_ERR_NO_MEMORY;
+        return false;
+    }
+    if (!ch.error.empty()) out.damaged = true;
+    return true;
+}
+
+bool ReadBmp(tw::FileObject& file, const Progress& progress, ImportResult& out, int* error) {
+    static const char* op = "rastImportImage";
+    try {
+        std::int64_t length = file.Seek(0, tw::FileObject::End);
+        file.Seek(0, tw::FileObject::Begin);
+        std::uint8_t head[54];
+        if (length < 26) {
+            *error = RAST_ERR_BAD_FILE;
+            return false;
+        }
+        std::size_t got = file.Read(head, std::min<std::int64_t>(length, 54));
+        if (got < 26 || head[0] != 'B' || head[1] != 'M') {
+            *error = RAST_ERR_BAD_FILE;
+            return false;
+        }
+        std::uint32_t offBits = tw::GetLE32(head + 10), infoSize = tw::GetLE32(head + 14);
+        std::int64_t width, height;
+        std::uint16_t planes, bitCount;
+        std::uint32_t compression = 0, colours = 0;
+        std::int32_t xppm = 0, yppm = 0;
+        if (infoSize == 12) {
+            width = tw::GetLE16(head + 18);
+            height = static_cast<std::int16_t>(tw::GetLE16(head + 20));
+            planes = tw::GetLE16(head + 22);
+            bitCount = tw::GetLE16(head + 24);
+        } else if (infoSize >= 40 && got == 54) {
+            width = static_cast<std::int32_t>(tw::GetLE32(head + 18));
+            height = static_cast<std::int32_t>(tw::GetLE32(head + 22));
+            planes = tw::GetLE16(head + 26);
+            bitCount = tw::GetLE16(head + 28);
+            compression = tw::GetLE32(head + 30);
+            xppm = static_cast<std::int32_t>(tw::GetLE32(head + 38));
+            yppm = static_cast<std::int32_t>(tw::GetLE32(head + 42));
+            colours = tw::GetLE32(head + 46);
+        } else {
+            *error = RAST_ERR_BAD_FILE;
+            return false;
+        }
+        if (bitCount != 1 || compression != 0) {
+            *error = RAST_ERR_NOT_AVAILABLE;
+            return false;
+        }
+        bool topDown = height < 0;
+        if (topDown) height = -height;
+        if (planes != 1 || !SizeAllowed(width, height)) {
+            *error = width > 0 && height > 0 ? RAST_ERR_SIZE : RAST_ERR_BAD_FILE;
+            return false;
+        }
+        std::int64_t stride = (width + 31) / 32 * 4;
+        std::int64_t paletteAt = 14 + static_cast<std::int64_t>(infoSize);
+        int entry = infoSize == 12 ? 3 : 4;
+        if (colours == 0 || colours > 2) colours = 2;
+        if (paletteAt + entry * 2 > length || offBits < paletteAt || static_cast<std::int64_t>(offBits) > length ||
+            stride * height > length - static_cast<std::int64_t>(offBits)) {
+            *error = RAST_ERR_BAD_FILE;
+            return false;
+        }
+        // Which bit value is black: the darker palette entry.
+        std::uint8_t pal[8] = {};
+        file.Seek(paletteAt, tw::FileObject::Begin);
+        file.ReadExact(pal, static_cast<std::size_t>(entry * 2));
+        auto lum = [](const std::uint8_t* bgr) { return (114 * bgr[0] + 587 * bgr[1] + 299 * bgr[2]) / 1000; };
+        bool oneIsBlack = lum(pal + entry) < lum(pal);
+        TPicture* p = AllocTPicture(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width));
+        if (!p) {
+            *error = RAST_ERR_NO_MEMORY;
+            return false;
+        }
+        out.picture = p;
+        auto toDpi = [](std::int32_t ppm) { return ppm > 0 && ppm < 100000000 ? ppm * 0.0254 : 0.0; };
+        p->columnDpi = static_cast<float>(toDpi(xppm));
+        p->rowDpi = static_cast<float>(toDpi(yppm));
+        out.info.format = RAST_FMT_BMP;
+        out.info.width = static_cast<std::int32_t>(width);
+        out.info.height = static_cast<std::int32_t>(height);
+        out.info.columnDpi = p->columnDpi;
+        out.info.rowDpi = p->rowDpi;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(stride) + 4);
+        file.Seek(offBits, tw::FileObject::Begin);
+        for (std::int64_t k = 0; k < height; ++k) {
+            file.ReadExact(row.data(), static_cast<std::size_t>(stride));
+            if (!oneIsBlack)
+                for (std::int64_t i = 0; i < stride; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+            int y = static_cast<int>(topDown ? k : height - 1 - k);
+            if (!PutPackedRow(p, y, row.data(), op)) {
+                *error = RAST_ERR_NO_MEMORY;
+                return false;
+            }
+            if (!progress.Step(k, height)) {
+                *error = RAST_ERR_IO;
+                return false;
+            }
+        }
+    } catch (const tw::FileError&) {
+        *error = RAST_ERR_BAD_FILE;
+        return false;
+    } catch (const std::bad_alloc&) {
+        *error = RAST_ERR_NO_MEMORY;
+        return false;
+    }
+    return true;
+}
+
+int Detect(tw::FileObject& file) {
+    std::uint8_t sig[4] = {};
+    try {
+        file.Seek(0, tw::FileObject::Begin);
+        if (file.Read(sig, 4) < 2) return -1;
+    } catch (const tw::FileError&) {
+        return -1;
+    }
+    if ((sig[0] == 'I' && sig[1] == 'I' && (sig[2] == 42 || sig[2] == 43) && sig[3] == 0) ||
+        (sig[0] == 'M' && sig[1] == 'M' && sig[2] == 0 && (sig[3] == 42 || sig[3] == 43)))
+        return RAST_FMT_TIFF;
+    if (sig[0] == 'B' && sig[1] == 'M') return RAST_FMT_BMP;
+    return -1;
+}
+
+TPicture* Import(tw::FileObject& file, int format, int option, RastReaderCallback* callback, RastFileInfo** info,
+                 RastProgressCallback progressFn, void* progressData, const char* op) {
+    if (format < 0 || format > RAST_FMT_LAST) return FailNull<TPicture>(RAST_ERR_MODE, op);
+    if (option < 0) return FailNull<TPicture>(RAST_ERR_RANGE, op);
+    if (format == RAST_FMT_DETECT) {
+        format = Detect(file);
+        if (format < 0) return FailNull<TPicture>(RAST_ERR_NOT_AVAILABLE, op);
+    }
+    if (format != RAST_FMT_TIFF && format != RAST_FMT_BMP) return FailNull<TPicture>(RAST_ERR_NOT_AVAILABLE, op);
+    ImportResult result;
+    int error = 0;
+    Progress progress{progressFn, progressData};
+    bool ok = format == RAST_FMT_TIFF ? ReadTiff(file, option, progress, result, &error)
+                                      : (option == 0 ? ReadBmp(file, progress, result, &error)
+                                                     : (error = RAST_ERR_RANGE, false));
+    if (!ok) {
+        FreeTPicture(result.picture);
+        return FailNull<TPicture>(error ? error : RAST_ERR_BAD_FILE, op);
+    }
+    result.info.path = file.GetFilePath();
+    try {
+        LastPath() = result.info.path;
+        if (info) *info = new RastFileInfo(result.info);
+    } catch (const std::bad_alloc&) {
+        FreeTPicture(result.picture);
+        return FailNull<TPicture>(RAST_ERR_NO_MEMORY, op);
+    }
+    if (callback) *callback = ReaderCallback;
+    // A picture read only in part is still handed over, with the error word
+    // telling the caller so.
+    if (result.damaged) rastReportError(RAST_ERR_BAD_FILE, op);
+    return result.picture;
+}
+
+// ---- Export
+
+bool WriteTiff(tw::FileObject& file, const TPicture* image, const RastFileInfo* info, const Progress& progress,
+               int* error) {
+    Channel ch{&file, 0, {}};
+    try {
+        ch.base = file.GetPosition();
+    } catch (const tw::FileError&) {
+        *error = RAST_ERR_IO;
+        return false;
+    }
+    if (image->rows <= 0 || image->columns <= 0) {
+        *error = RAST_ERR_SIZE;
+        return false;
+    }
+    std::uint16_t compression = COMPRESSION_CCITTFAX4;
+    std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    if (info) {
+        switch (info->compression) {
+            case COMPRESSION_NONE:
+            case COMPRESSION_PACKBITS:
+            case COMPRESSION_CCITTFAX3:
+            case COMPRESSION_CCITTFAX4:
+                compression = static_cast<std::uint16_t>(info->compression);
+                break;
+            default:
+                break;
+        }
+        if (info->photometric == PHOTOMETRIC_MINISBLACK) photometric = PHOTOMETRIC_MINISBLACK;
+    }
+    TiffPtr tif = OpenTiff(ch, "w");
+    if (!tif) {
+        *error = RAST_ERR_IO;
+        return false;
+    }
+    TIFF* t = tif.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image->columns));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image->rows));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (image->columnDpi > 0 && image->rowDpi > 0) {
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, image->columnDpi);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, image->rowDpi);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    bool fax = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                 fax ? static_cast<std::uint32_t>(image->rows) : TIFFDefaultStripSize(t, 0));
+    std::size_t rowBytes = (static_cast<std::size_t>(image->columns) + 7) / 8;
+    std::vector<std::uint8_t> row;
+    try {
+        row.resize(static_cast<std::size_t>(image->tileColumns) * 4);
+    } catch (const std::bad_alloc&) {
+        *error = RAST_ERR_NO_MEMORY;
+        return false;
+    }
+    for (int y = 0; y < image->rows; ++y) {
+        for (std::uint32_t c = 0; c < image->tileColumns; ++c) {
+            std::uint32_t w = image->tileRow[static_cast<std::uint32_t>(y) >> 5][c] & ~kTileUndoMark;
+            std::uint32_t v = w == kTileWhite ? 0 : (w == kTileBlack ? 0xFFFFFFFFu : TPictureTile(image, w)[y & 31]);
+            if (photometric == PHOTOMETRIC_MINISBLACK) v = ~v;
+            std::memcpy(row.data() + c * 4, &v, 4);
+        }
+        if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+            *error = RAST_ERR_IO;
+            return false;
+        }
+        if (!progress.Step(y, image->rows)) {
+            *error = RAST_ERR_IO;
+            return false;
+        }
+    }
+    (void)rowBytes;
+    if (!TIFFWriteDirectory(t) || !ch.error.empty()) {
+        *error = RAST_ERR_IO;
+        return false;
+    }
+    TIFFFlush(t);
+    if (!ch.error.empty()) {
+        *error = RAST_ERR_IO;
+        return false;
+    }
+    return true;
+}
+
+bool WriteBmp(tw::FileObject& file, const TPicture* image, const Progress& progress, int* error) {
+    if (image->rows <= 0 || image->columns <= 0) {
+        *error = RAST_ERR_SIZE;
+        return false;
+    }
+    std::uint64_t stride = (static_cast<std::uint64_t>(image->columns) + 31) / 32 * 4;
+    std::uint64_t dataSize = stride * static_cast<std::uint64_t>(image->rows);
+    if (dataSize + 62 > 0xFFFFFFFFull) {
+        *error = RAST_ERR_SIZE;
+        return false;
+    }
+    std::uint8_t head[62] = {};
+    head[0] = 'B';
+    head[1] = 'M';
+    tw::PutLE32(head + 2, static_cast<std::uint32_t>(dataSize + 62));
+    tw::PutLE32(head + 10, 62);
+    tw::PutLE32(head + 14, 40);
+    tw::PutLE32(head + 18, static_cast<std::uint32_t>(image->columns));
+    tw::PutLE32(head + 22, static_cast<std::uint32_t>(image->rows));
+    tw::PutLE16(head + 26, 1);
+    tw::PutLE16(head + 28, 1);
+    tw::PutLE32(head + 34, static_cast<std::uint32_t>(dataSize));
+    tw::PutLE32(head + 38, static_cast<std::uint32_t>(std::lround(image->columnDpi / 0.0254)));
+    tw::PutLE32(head + 42, static_cast<std::uint32_t>(std::lround(image->rowDpi / 0.0254)));
+    tw::PutLE32(head + 46, 2);
+    tw::PutLE32(head + 50, 2);
+    head[54] = head[55] = head[56] = 0xFF;  // entry 0 white, entry 1 black
+    try {
+        file.Write(head, sizeof head);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
+        for (int y = image->rows - 1; y >= 0; --y) {
+            for (std::uint32_t c = 0; c < image->tileColumns; ++c) {
+                std::uint32_t w = image->tileRow[static_cast<std::uint32_t>(y) >> 5][c] & ~kTileUndoMark;
+                std::uint32_t v = w == kTileWhite ? 0 : (w == kTileBlack ? 0xFFFFFFFFu : TPictureTile(image, w)[y & 31]);
+                std::memcpy(row.data() + c * 4, &v, 4);
+            }
+            file.Write(row.data(), row.size());
+            if (!progress.Step(image->rows - 1 - y, image->rows)) {
+                *error = RAST_ERR_IO;
+                return false;
+            }
+        }
+    } catch (const tw::FileError&) {
+        *error = RAST_ERR_IO;
+        return false;
+    } catch (const std::bad_alloc&) {
+        *error = RAST_ERR_NO_MEMORY;
+        return false;
+    }
+    return true;
+}
+
+int Export(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info,
+           RastProgressCallback progressFn, void* progressData, const char* op) {
+    if (!Alive(image)) return Fail(RAST_ERR_NO_IMAGE, op);
+    if (format < 0 || format > RAST_FMT_LAST) return Fail(RAST_ERR_MODE, op);
+    if (format != RAST_FMT_TIFF && format != RAST_FMT_BMP) return Fail(RAST_ERR_NOT_AVAILABLE, op);
+    Progress progress{progressFn, progressData};
+    int error = 0;
+    bool ok = format == RAST_FMT_TIFF ? WriteTiff(file, image, info, progress, &error)
+                                      : WriteBmp(file, image, progress, &error);
+    if (!ok) return Fail(error ? error : RAST_ERR_IO, op);
+    return 1;
+}
+
+}  // namespace
+
+TPicture* rastImportImage(tw::FileObject& file, int format, int option, RastReaderCallback* callback,
+                          RastFileInfo** info, RastProgressCallback progress, void* progressData) {
+    return Import(file, format, option, callback, info, progress, progressData, "rastImportImage");
+}
+
+TPicture* rastImportImageResampled(tw::FileObject& file, int format, double rowDpi, double columnDpi, int option,
+                                   RastReaderCallback* callback, RastFileInfo** info, RastProgressCallback progress,
+                                   void* progressData) {
+    static const char* op = "rastImportImageResampled";
+    if (!(rowDpi > 0) || !(columnDpi > 0) || rowDpi > 1e6 || columnDpi > 1e6) return FailNull<TPicture>(RAST_ERR_RANGE, op);
+    RastFileInfo* got = nullptr;
+    TPicture* p = Import(file, format, option, callback, &got, progress, progressData, op);
+    if (!p) return nullptr;
+    int warning = rastErrorNumber;
+    double fy = p->rowDpi > 0 ? rowDpi / p->rowDpi : 1, fx = p->columnDpi > 0 ? columnDpi / p->columnDpi : 1;
+    if (std::fabs(fy - 1) > 1e-9 || std::fabs(fx - 1) > 1e-9) {
+        TPicture* scaled = rastScaleImage(p, fy, fx);
+        FreeTPicture(p);
+        if (!scaled) {
+            delete got;
+            return nullptr;
+        }
+        p = scaled;
+    }
+    p->rowDpi = static_cast<float>(rowDpi);
+    p->columnDpi = static_cast<float>(columnDpi);
+    if (info)
+        *info = got;
+    else
+        delete got;
+    rastErrorNumber = warning;
+    return p;
+}
+
+int rastCountImagePages(tw::FileObject& file) {
+    int format = Detect(file);
+    if (format == RAST_FMT_BMP) return 1;
+    if (format != RAST_FMT_TIFF) return 0;
+    Channel ch{&file, 0, {}};
+    try {
+        file.Seek(0, tw::FileObject::Begin);
+    } catch (const tw::FileError&) {
+        return 0;
+    }
+    TiffPtr tif = OpenTiff(ch, "rm");
+    if (!tif) return 0;
+    int n = TIFFNumberOfDirectories(tif.get());
+    return n < 1 ? 1 : n;
+}
+
+void rastFreeFileInfo(RastFileInfo* info) { delete info; }
+
+int rastExportImage(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info,
+                    RastProgressCallback progress, void* progressData) {
+    return Export(file, image, format, info, progress, progressData, "rastExportImage");
+}
+
+int rastExportImageWindow(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info,
+                          RastProgressCallback progress, void* progressData, const gExtents* window, int) {
+    static const char* op = "rastExportImageWindow";
+    if (!Alive(image)) return Fail(RAST_ERR_NO_IMAGE, op);
+    if (!window) return Fail(RAST_ERR_NO_ARGUMENT, op);
+    for (double v : {window->xmin, window->ymin, window->xmax, window->ymax})
+        if (!std::isfinite(v)) return Fail(RAST_ERR_RANGE, op);
+    double x0 = std::clamp(std::min(window->xmin, window->xmax), 0.0, image->columns - 1.0);
+    double x1 = std::clamp(std::max(window->xmin, window->xmax), 0.0, image->columns - 1.0);
+    double y0 = std::clamp(std::min(window->ymin, window->ymax), 0.0, image->rows - 1.0);
+    double y1 = std::clamp(std::max(window->ymin, window->ymax), 0.0, image->rows - 1.0);
+    gExtents w{std::floor(x0), std::floor(y0), std::floor(x1), std::floor(y1)};
+    TPicture* part = rastScaleImageWindow(image, w.xmax - w.xmin + 1, w.ymax - w.ymin + 1, &w);
+    if (!part) return 0;
+    int ok = Export(file, part, format, info, progress, progressData, op);
+    FreeTPicture(part);
+    return ok;
+}
+
+namespace rast_file_testing {
+void SetImportPixelLimit(std::uint64_t pixels) { g_pixelLimit = pixels; }
+}  // namespace rast_file_testing
