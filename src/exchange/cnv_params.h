@@ -1,0 +1,65 @@
+// The conversion parameters that steer every export to CAD files, and their
+// ".cnv" parameter files (INI format, sections "CNVPARAM", "CNVSINGLE", "CNVMULTI").
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tw::exchange {
+
+// Field names are the keys of the file. Lengths are pixels at CnvResolution().
+struct CnvParamRecord {
+    std::uint8_t CNVUNIT = 0;  // 0 millimetres, else inches
+    std::uint8_t SEPLAYER = 0;
+    double LAYERWIDTH[16] = {};
+    std::int32_t LAYERCOL[16] = {};  // palette colour 0-6 per width class
+    std::uint8_t SEPARC = 0;
+    std::uint8_t SEPARROW = 0;
+    std::uint8_t VECTONLY = 0;
+    std::uint8_t USEFILLTER = 0;
+    double FILLTERWIDTH = 0;
+    double FILLTERHEIGHT = 0;
+    std::uint8_t CNVMODE = 0;       // 0 CAD, 1 MAP
+    std::int32_t CNVSMOOTH = 0;     // 1-9
+    double MAXLINEWIDTH = 0;
+    std::int32_t CNVTYPE = 0;       // layer split: 0 one layer, 1 layer names, 2 entity kinds, 3 line widths
+    std::uint8_t ENABLELAYER = 0;
+    std::int32_t OUTTYPE = 0;       // 0 R14 DXF, 1 R14 DWG, 2 R12J DXF, 3 R12J DWG, 4 ".qvd", 5 ".txt"
+    std::int32_t POLYCUT = 0;
+    std::int32_t POLYCUTNUM = 0;    // at least 2
+    std::int32_t OUTRASTIMAGE = 0;
+    std::int32_t OUTBLOCK = 0;
+};
+
+// The program-wide record (all zero at start), the current parameter file and
+// the resolution of the stored lengths (0 until a conversion sets it).
+CnvParamRecord& CnvParams();
+std::string& CnvParamPath();
+double& CnvResolution();
+void ResetCnvParams();
+
+// Reads a parameter file into CnvParams(). Missing keys keep the value or take
+// the documented default; a value from the file is brought into its range.
+void ReadCnvParamFile(const std::string& path);
+// Writes all 50 keys in file order; false when the file cannot be written.
+bool WriteCnvParamFile(const std::string& path);
+// Reads CnvParamPath(), which the settings name (the user folder's "default.cnv"
+// unless "ParamFileName" says otherwise) when it is still empty.
+void LoadDefaultCnvParam();
+
+// The file dialog of the two commands below: the starting name and the
+// initial folder (empty for none) in, the chosen path out (empty optional: cancelled).
+using CnvFileChooser =
+    std::function<std::optional<std::string>(bool save, const std::string& startName, const std::string& folder)>;
+void SetCnvFileChooser(CnvFileChooser chooser);
+
+// Lets the user choose a file and reads it: 1 when read, 0 when cancelled or
+// unreadable (message 50015, nothing changes).
+int OpenCnvParamFile();
+// Lets the user name a file and writes the parameters; the file becomes the
+// current one only when it was written (else message 50016).
+void SaveCnvParamFile();
+
+}  // namespace tw::exchange
