@@ -445,17 +445,19 @@ int SelectCircleTPicture(const TPicture* source, TPicture* destination, int cx, 
 
 int SelectArcTPicture(const TPicture* source, TPicture* destination, int sx, int sy, int mx, int my, int ex,
                       int ey, int kind, int closing, int tolerance, ArcPickResult& result) {
-    int cx, cy, r;
-    if (!CircleThroughPoints(sx, sy, mx, my, ex, ey, cx, cy, r) || r <= 1) {
-        SetPickError(2, "SelectArcTPicture");
-        return 0;
-    }
-    // The arc runs from S to E anticlockwise as the image is seen.
+    // The arc runs from S to E anticlockwise as the image is seen. The
+    // circle is computed after the exchange so that both orders give the
+    // same integer centre.
     const long long turn = static_cast<long long>(ey - sy) * mx + static_cast<long long>(my) * (sx - ex) +
                            static_cast<long long>(sx) * (sy - ey) - static_cast<long long>(sy) * (sx - ex);
     if (turn > 0) {
         std::swap(sx, ex);
         std::swap(sy, ey);
+    }
+    int cx, cy, r;
+    if (!CircleThroughPoints(sx, sy, mx, my, ex, ey, cx, cy, r) || r <= 1) {
+        SetPickError(2, "SelectArcTPicture");
+        return 0;
     }
     CurvePick pick(source, destination);
     if (!pick.Run(cx, cy, r, {sx, sy}, {mx, my}, {ex, ey}, true, kind, closing, tolerance))

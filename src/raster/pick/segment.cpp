@@ -24,31 +24,26 @@ namespace tw::pick {
 
 namespace {
 
-// Pixels taken so far, queried along rows and along columns of the source.
+// Pixels taken in one view: runs per view row. Row and column walks each
+// check only their own output, as the row walk paints the destination and
+// the column walk a transposed picture merged at the end.
 class Painted {
 public:
-    // View row r (source row, or source column when transposed), view
-    // columns start..stop-1.
-    void Add(bool transposed, int r, int start, int stop) {
-        (transposed ? by_col_ : by_row_)[r].push_back({start, stop});
-        for (int c = start; c < stop; ++c)
-            (transposed ? by_row_ : by_col_)[c].push_back({r, r + 1});
-    }
+    void Add(int r, int start, int stop) { rows_[r].push_back({start, stop}); }
     // Any pixel of view row r in columns first..last (inclusive).
-    bool Any(bool transposed, int r, int first, int last) const {
-        const auto& m = transposed ? by_col_ : by_row_;
-        auto it = m.find(r);
-        if (it == m.end())
+    bool Any(int r, int first, int last) const {
+        auto it = rows_.find(r);
+        if (it == rows_.end())
             return false;
         for (const Run& s : it->second)
             if (s.start <= last && s.stop > first)
                 return true;
         return false;
     }
-    const std::unordered_map<int, std::vector<Run>>& Rows() const { return by_row_; }
+    const std::unordered_map<int, std::vector<Run>>& Rows() const { return rows_; }
 
 private:
-    std::unordered_map<int, std::vector<Run>> by_row_, by_col_;
+    std::unordered_map<int, std::vector<Run>> rows_;
 };
 
 struct Tracker {
@@ -86,12 +81,13 @@ private:
     bool Probe(Tracker t, int allowance, Painted& scratch);
     void Walk(Tracker t, int depth);
     void Turn(const Tracker& t, int kind, int depth);
-    void Take(const Tracker& t) { painted_.Add(t.transposed, t.row, t.cur.start, t.cur.stop); }
+    Painted& Output(const Tracker& t) { return painted_[t.transposed ? 1 : 0]; }
+    void Take(const Tracker& t) { Output(t).Add(t.row, t.cur.start, t.cur.stop); }
 
     const TPicture* src_;
     PickWindow w_;
     int b_, T_;
-    Painted painted_;
+    Painted painted_[2];  // row view, column view
     Painted scratch_[2];
     std::vector<std::int32_t> list_;
 };
@@ -180,9 +176,9 @@ bool SegmentTracker::Probe(Tracker t, int allowance, Painted& scratch) {
         if (ahead.size() > 1)
             return true;
         const Run& r = ahead[0];
-        if (painted_.Any(t.transposed, nr, r.start, r.stop) || scratch.Any(t.transposed, nr, r.start, r.stop))
+        if (Output(t).Any(nr, r.start, r.stop) || scratch.Any(nr, r.start, r.stop))
             return false;
-        scratch.Add(t.transposed, nr, r.start, r.stop);
+        scratch.Add(nr, r.start, r.stop);
         left = std::max(left, s0 - r.start);
         right = std::max(right, r.stop - e0);
         if (steps + left + right >= allowance)
@@ -217,6 +213,8 @@ void SegmentTracker::Turn(const Tracker& t, int kind, int depth) {
     Tracker c = n;
     c.dir = -n.dir;
     int lo = c.cur.start, hi = c.cur.stop;
+    if (hi - lo > max_spread)
+        return;
     bool ended = false;
     for (int i = 0; i < max_rows; ++i) {
         ReadAround(c, c.row + c.dir, c.cur, runs);
@@ -232,7 +230,7 @@ void SegmentTracker::Turn(const Tracker& t, int kind, int depth) {
         if (hi - lo > max_spread)
             return;
     }
-    if (!ended || painted_.Any(c.transposed, c.row, c.cur.start, c.cur.stop))
+    if (!ended || Output(c).Any(c.row, c.cur.start, c.cur.stop - 1))
         return;
     c.dir = n.dir;
     Take(c);
@@ -253,7 +251,7 @@ void SegmentTracker::Walk(Tracker t, int depth) {
         if (ahead.empty())
             return;
         const Run next = ahead[0];
-        if (painted_.Any(t.transposed, nr, next.start, next.stop))
+        if (Output(t).Any(nr, next.start, next.stop))
             return;
         const int kind = Classify(t.cur, next);
         if (kind == 3)
@@ -298,7 +296,7 @@ void SegmentTracker::Walk(Tracker t, int depth) {
         }
         // Spurs behind are taken along.
         for (const Run& r : merging) {
-            if (painted_.Any(t.transposed, t.row, r.start, r.stop))
+            if (Output(t).Any(t.row, r.start, r.stop))
                 continue;
             Tracker s = t;
             s.dir = -t.dir;
@@ -308,7 +306,7 @@ void SegmentTracker::Walk(Tracker t, int depth) {
         }
         if (ahead.size() > 1) {
             for (const Run& r : ahead) {
-                if (painted_.Any(t.transposed, nr, r.start, r.stop))
+                if (Output(t).Any(nr, r.start, r.stop))
                     continue;
                 Tracker s = t;
                 s.row = nr;
@@ -368,10 +366,15 @@ int SegmentTracker::Pick(int x, int y, TPicture* destination) {
     start.dir = 1;
     Walk(start, 0);
 
-    for (const auto& [row, spans] : painted_.Rows())
+    for (const auto& [row, spans] : painted_[0].Rows())
         for (const Run& s : spans)
             if (!DrawSpanTPicture(destination, row, s.start, s.stop - 1, 1))
                 return 0;
+    for (const auto& [column, spans] : painted_[1].Rows())
+        for (const Run& s : spans)
+            for (int y = s.start; y < s.stop; ++y)
+                if (!DrawSpanTPicture(destination, y, column, column, 1))
+                    return 0;
     return 1;
 }
 
