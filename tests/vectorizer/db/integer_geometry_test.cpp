@@ -102,6 +102,10 @@ TEST_F(IntegerGeometryTest, ProjectionsAndDistances) {
     EXPECT_EQ(ox, 0);
     EXPECT_EQ(oy, 7);
     EXPECT_EQ(Project_point_on_line(5, -7, 0, 0, 0, 32767, &ox, &oy), 2);
+    // A null direction projects on the line's own point.
+    EXPECT_EQ(Project_point_on_line(5, 7, 3, 4, 0, 0, &ox, &oy), 1);
+    EXPECT_EQ(ox, 3);
+    EXPECT_EQ(oy, 4);
 
     const VrRecord line = Line(10, 10, 30, 10);
     const VrRecord circle = Arc(VR_CIRCLE, 100, 100, 20, 120, 100, 120, 100);
@@ -339,6 +343,11 @@ TEST_F(IntegerGeometryTest, CentreLines) {
     EXPECT_EQ(Meet_line_circle(-100, -100, 23170, 23170, -10, 0, 5, &ox, &oy, &ux, &uy), 1);
     EXPECT_EQ(ox, 0);
     EXPECT_EQ(oy, 1);
+
+    // A line through the centre: the foot itself stands for the nearest point.
+    EXPECT_EQ(Meet_line_circle(0, 100, 32767, 0, 100, 100, 20, &ox, &oy, &ux, &uy), 1);
+    EXPECT_EQ(ox, 100);
+    EXPECT_EQ(oy, 100);
 
     VrRecord l1 = Line(0, 0, 200, 0), l2 = Line(0, 10, 200, 10);
     const VrRecord circle = Arc(VR_ARC, 100, 100, 20, 120, 100, 80, 100);

@@ -173,6 +173,15 @@ TEST(Regression, LargeErrorsAreNegativeWholePixels) {
     const VrRegres r = Accumulate(pts);
     VrLineFit l{};
     EXPECT_EQ(Regres_fit_line(&r, VR_FIT_ERROR, &l), -200);
+    // Sums left by subtracting mismatched accumulators can describe an rms
+    // of 2^20 pixels: the code stays at its most negative instead of
+    // wrapping round 16 bits into a small (good-looking) value.
+    VrRegres wild;
+    Regres_clear(&wild);
+    wild.n = 1;
+    wild.sxx = wild.syy = static_cast<u128>(1) << 40;
+    wild.sxy = 1;
+    EXPECT_EQ(Regres_fit_line(&wild, VR_FIT_ERROR, &l), -32767);
 }
 
 TEST(Regression, IsqrtRound) {
