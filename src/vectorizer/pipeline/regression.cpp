@@ -229,7 +229,7 @@ std::int16_t Regres_fit_arc(const VrRegres* r, int flags, VrArcFit* out) {
     const double A = C / cnt;
     const double r2 = std::fabs(a * a + b * b + A);
     if (cnt * cnt / r2 < 0.001904) return VR_NO_FIT;  // flatter than the points can tell
-    if (r2 > kMaxRadiusSq) {
+    if (!(r2 <= kMaxRadiusSq)) {  // also a radius lost to overflow (NaN)
         *out = VrArcFit{};
         return VR_NO_FIT;
     }
