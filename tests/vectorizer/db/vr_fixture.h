@@ -37,7 +37,7 @@ inline std::tm FixedTime() {
 }
 
 class VrTest : public ::testing::Test {
-protected:
+public:
     VrTest() : folder_(MakeScratchFolder()), ctx_(MakeConfig()), scope_(ctx_) {
         object_ = V_New_object();
         V_Set_current_object(object_);
