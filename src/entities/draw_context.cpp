@@ -18,4 +18,9 @@ void CDrawContext::DocToLogicalPoints(int n, const CDPoint* in, gdi::Point* out)
     for (int i = 0; i < n; ++i) out[i] = DocToLogical(in[i]);
 }
 
+PreviewXform& GetPreviewXform() {
+    static PreviewXform xform;
+    return xform;
+}
+
 }  // namespace tw

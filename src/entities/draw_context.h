@@ -42,4 +42,19 @@ struct CDrawContext {
     void DocToLogicalPoints(int n, const CDPoint* in, gdi::Point* out) const;
 };
 
+// The view's transformed preview (move, scale, rotate of the selection):
+// while active, draw bodies pass every defining point through
+// TransformPoint(p, origin, offset, scale, angle) (document units) and draw
+// with the raster operation rop.
+struct PreviewXform {
+    bool active = false;
+    CDPoint origin;
+    CDPoint offset;
+    double scale = 1.0;
+    double angle = 0.0;
+    int rop = 10;  // R2_NOTXORPEN
+};
+
+PreviewXform& GetPreviewXform();
+
 }  // namespace tw

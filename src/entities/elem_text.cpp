@@ -2,9 +2,14 @@
 #include "entities/elem_text.h"
 
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
+#include "entities/draw_context.h"
 #include "entities/element_geometry.h"
+#include "entities/text_layout.h"
+#include "geometry/lines.h"
+#include "platform/gdi/dc.h"
 #include "entities/services.h"
 #include "entities/stream_codec.h"
 #include "platform/text/cp932.h"
@@ -107,6 +112,40 @@ void CElemText::Mirror(int kind, int width, int height, double x0, double y0) {
     else m_dir.x = -m_dir.x;
 }
 
-int CElemText::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
+int CElemText::CalcExtent(const CDrawContext* ctx, gdi::Size& size) const {
+    size = {};
+    if (!ctx || !ctx->dc) return 0;
+    return CalcExtentForHeight(*ctx->dc, ctx->DocToLogicalLength(m_height), size);
+}
+
+int CElemText::CalcExtentForHeight(gdi::Dc& dc, int h, gdi::Size& size) const {
+    return MeasureTextBlock(dc, m_text, m_dir, m_font, h, size);
+}
+
+int CElemText::Draw(CDrawContext* ctx) {
+    if (!ctx || !ctx->dc) return 0;
+    if (ctx->feedback && !ctx->elementFeedback) return 1;
+    gdi::Dc& dc = *ctx->dc;
+    if (!ctx->keepColor) SetPenColor(dc, GetDrawColor(ctx));
+    const PreviewXform& preview = GetPreviewXform();
+    if (preview.active) {
+        CDRect box;
+        GetBounds(box);
+        CDPoint corners[4];
+        box.GetCorners(corners);
+        gdi::Point outline[5];
+        for (int i = 0; i < 4; ++i)
+            outline[i] = ctx->DocToLogical(TransformPoint(corners[i], preview.origin, preview.offset, preview.scale, preview.angle));
+        outline[4] = outline[0];
+        const int previousRop = dc.SetROP2(preview.rop);
+        dc.Polyline(outline);
+        dc.SetROP2(previousRop);
+    } else {
+        const gdi::Point at = ctx->DocToLogical(m_pos);
+        DrawTextBlock(dc, m_text, at.x, at.y, m_dir, m_font, std::max(2, ctx->DocToLogicalLength(m_height)));
+    }
+    if (!IsSelected() && !ctx->keepColor) SetPenColor(dc, GetEntitySettings().palette[10]);
+    return 1;
+}
 
 }  // namespace tw

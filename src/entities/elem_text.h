@@ -4,8 +4,13 @@
 #include <string>
 
 #include "entities/element.h"
+#include "platform/gdi/types.h"
 
 namespace tw {
+
+namespace gdi {
+class Dc;
+}
 
 class CElemText : public CElement {
 public:
@@ -27,12 +32,17 @@ public:
     // Moves to the far end of the base line and turns so the text still reads forwards.
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
+    // Draws the block (or its preview outline) in the element's colour.
     int Draw(CDrawContext* ctx) override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemText>(*this); }
 
     // 0 for an empty string; else 1 + the F0 C5 codes + the line feeds
     // outside double-byte characters.
     int CountLines() const;
+    // Size of the block in device units at the context's scale; answers the
+    // number of lines, 0 for an empty text.
+    int CalcExtent(const CDrawContext* ctx, gdi::Size& size) const;
+    int CalcExtentForHeight(gdi::Dc& dc, int h, gdi::Size& size) const;
     // c0 = P, c1 = P + w D, c2 = c1 + N, c3 = P + N with N towards the top of the block.
     void GetCorners(CDPoint out[4]) const;
 };

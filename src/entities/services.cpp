@@ -4,6 +4,7 @@
 #include <map>
 
 #include "entities/element.h"
+#include "platform/gdi/dc.h"
 
 namespace tw {
 
@@ -94,6 +95,14 @@ ErrorMessageFn& MessageFn() {
     return fn;
 }
 }  // namespace
+
+void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour) {
+    dc.SetTextColor(colour);
+    gdi::Pen pen = dc.GetCurrentPen();
+    if (pen.color == colour) return;
+    pen.color = colour;
+    dc.SelectPen(pen);
+}
 
 void InstallErrorMessages(ErrorMessageFn fn) { MessageFn() = std::move(fn); }
 

@@ -81,6 +81,14 @@ void InstallDrawBody(std::int32_t type, DrawBody body);
 int CallDrawBody(CElement& e, CDrawContext* ctx);
 void ResetDrawBodies();
 
+namespace gdi {
+class Dc;
+}
+
+// The view's pen cache: sets the text colour and, when the pen's colour
+// differs, selects a pen of the same style and width in that colour.
+void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour);
+
 // Error messages of the element code (string id and its text, error icon).
 // The shell installs its message sink here; without one a message is dropped.
 using ErrorMessageFn = std::function<void(int id, const std::string& text)>;

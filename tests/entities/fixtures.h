@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -140,17 +141,38 @@ public:
         gdi::Point from, to;
         gdi::Pen pen;
     };
+    struct Text {
+        gdi::Point at;
+        std::string chars;
+        gdi::LOGFONT font;
+        unsigned align;
+        int bkMode;
+    };
     std::vector<Line> lines;
+    std::vector<Text> texts;
+    std::vector<std::vector<gdi::Point>> polylines;
     bool printing = false;
+    int technology = gdi::DT_RASDISPLAY;
+    int vertSize = 0, vertRes = 1;
+    gdi::Rect clip{-100000, -100000, 100000, 100000};
 
-    int GetDeviceCaps(int) const override { return 0; }
+    int GetDeviceCaps(int index) const override {
+        if (index == gdi::TECHNOLOGY) return technology;
+        if (index == gdi::VERTSIZE) return vertSize;
+        if (index == gdi::VERTRES) return vertRes;
+        return 0;
+    }
+    gdi::Rect GetClipBox() const override { return clip; }
     bool IsPrinting() const override { return printing; }
     bool LineTo(int x, int y) override {
         lines.push_back({GetCurrentPosition(), {x, y}, GetCurrentPen()});
         MoveTo(x, y);
         return true;
     }
-    bool Polyline(std::span<const gdi::Point>) override { return true; }
+    bool Polyline(std::span<const gdi::Point> pts) override {
+        polylines.emplace_back(pts.begin(), pts.end());
+        return true;
+    }
     bool Polygon(std::span<const gdi::Point>) override { return true; }
     bool PolyPolygon(std::span<const gdi::Point>, std::span<const int>) override { return true; }
     bool Rectangle(int, int, int, int) override { return true; }
@@ -159,8 +181,15 @@ public:
     bool FillRect(const gdi::Rect&, const gdi::Brush&) override { return true; }
     bool FrameRect(const gdi::Rect&, const gdi::Brush&) override { return true; }
     bool PatBlt(int, int, int, int, std::uint32_t) override { return true; }
-    bool TextOut(int, int, std::string_view) override { return true; }
-    gdi::Size GetTextExtent(std::string_view) const override { return {}; }
+    bool TextOut(int x, int y, std::string_view s) override {
+        texts.push_back({{x, y}, std::string(s), GetCurrentFont(), GetTextAlign(), GetBkMode()});
+        return true;
+    }
+    // Five units per byte at height 10; the cell is as high as the font.
+    gdi::Size GetTextExtent(std::string_view s) const override {
+        const int h = std::abs(GetCurrentFont().lfHeight);
+        return {static_cast<int>(s.size()) * h / 2, h};
+    }
     int StretchDIBits(int, int, int, int, int, int, int, int, const gdi::Dib&, std::uint32_t) override { return 0; }
     bool CaptureDib(const gdi::Rect&, gdi::Dib&) const override { return false; }
 };
