@@ -4,13 +4,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace tw::vr {
 
 namespace {
+
 thread_local VrContext* t_current = nullptr;
+
+// Written at start-up, read when a conversion begins.
+struct Installed {
+    std::mutex mutex;
+    VrConfig config;
+};
+
+Installed& InstalledConfig() {
+    static Installed installed;
+    return installed;
 }
+
+}  // namespace
+
+void vrInstallConfig(VrConfig config) {
+    Installed& i = InstalledConfig();
+    std::lock_guard<std::mutex> lock(i.mutex);
+    i.config = std::move(config);
+}
+
+VrConfig vrInstalledConfig() {
+    Installed& i = InstalledConfig();
+    std::lock_guard<std::mutex> lock(i.mutex);
+    return i.config;
+}
+
+VrContext::VrContext() : VrContext(vrInstalledConfig()) {}
 
 VrHeap::~VrHeap() {
     while (head_) {

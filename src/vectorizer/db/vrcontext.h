@@ -108,9 +108,16 @@ struct VrDebugState {
     std::uint16_t last_max_row = 0;     // grabbed region (dump headers)
 };
 
+// The program installs its configuration once at start-up (the per-user
+// folder as the log folder); a context made without one copies it. Fields
+// left empty take their defaults.
+void vrInstallConfig(VrConfig config);
+VrConfig vrInstalledConfig();
+
 class VrContext {
 public:
-    explicit VrContext(VrConfig config = {});
+    VrContext();  // with the installed configuration
+    explicit VrContext(VrConfig config);
     VrContext(const VrContext&) = delete;
     VrContext& operator=(const VrContext&) = delete;
     ~VrContext();

@@ -166,6 +166,23 @@ TEST(ContextTest, TwoThreadsShareNothing) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+TEST(ContextTest, ContextsTakeTheInstalledConfiguration) {
+    const std::string folder = MakeScratchFolder();
+    VrConfig c;
+    c.log_folder = folder;
+    vrInstallConfig(c);
+    {
+        VrContext ctx;
+        VrContextScope use(ctx);
+        EXPECT_EQ(ctx.config().log_folder, folder);
+        vrReportError("a", 1, 3, 7, "m");
+        EXPECT_TRUE(std::filesystem::exists(folder + "/osr.err"));
+    }
+    vrInstallConfig(VrConfig{});
+    EXPECT_EQ(VrContext().config().log_folder, "");
+    std::filesystem::remove_all(folder);
+}
+
 struct Counter {
     int value = 0;
 };

@@ -70,6 +70,22 @@ TEST_F(DatabaseTest, EntryPointsRestoreTheStoresListAndCurrentObject) {
     vrFreeDatabase(db);
 }
 
+TEST_F(DatabaseTest, OneObjectsHolesAreFilledThroughAWorkingCopy) {
+    VrObject* other = V_New_object();  // heads the list; the pass must not see it
+    V_Set_current_object(other);
+    VrRecord* elsewhere = Blob(0, 0);
+    Link(VR_BENT_LINE, elsewhere, elsewhere, 0, 0, 0, 0, 20, 5);
+    V_Set_current_object(object_);
+    VrRecord* j = Blob(50, 50);
+    Link(VR_BENT_LINE, j, j, 50, 50, 50, 50, 20, 5);
+    vrFillObjectHoles(object_);
+    EXPECT_EQ(j->nlinks, 0);
+    EXPECT_EQ(elsewhere->nlinks, 2);
+    EXPECT_EQ(object_->chains[VR_BENT_LINE], nullptr);
+    EXPECT_EQ(object_->prev, other);
+    EXPECT_EQ(V_Get_object_anchor()->next, other);
+}
+
 TEST_F(DatabaseTest, ObjectsLinkAtTheHeadAndTheFirstCanBeRemoved) {
     VrDatabase* db = vrCreateVrDatabaseHandle();
     EXPECT_EQ(vrHasDesegResults(db), 0);

@@ -174,6 +174,15 @@ TEST_F(StoreTest, MoveChainRetypesAndSplicesInFront) {
     EXPECT_EQ(l->prev, d1);
 }
 
+TEST_F(StoreTest, MergingObjectsLeavesTheFirstWithEveryChain) {
+    BuildTwoObjects();
+    const std::vector<VrRecord*> before = Scan(0x0a);
+    V_Merge_objects();
+    EXPECT_EQ(V_Get_current_object(), first_);
+    EXPECT_THAT(Scan(0x8000), ElementsAre(first_));
+    EXPECT_THAT(Scan(0x0a), ::testing::UnorderedElementsAreArray(before));
+}
+
 // ---- owner and junction editing ----
 
 TEST_F(StoreTest, RemovingOwnersClosesGapsAndClearsTheStateWithTheLast) {
