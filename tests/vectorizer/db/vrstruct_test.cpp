@@ -245,6 +245,19 @@ TEST_F(StoreTest, CollapsingALinkAddsItsWeightCapped) {
     }
 }
 
+TEST_F(StoreTest, CrossoverFollowsItsBlobIntoTheMerge) {
+    VrRecord* keep = Blob(0, 0);
+    VrRecord* gone = Blob(2, 0);
+    VrRecord* x = V_Create_record(VR_CROSSOVER);
+    x->blob = gone;
+    V_Link_record(x);
+    V_Add_topo_ref(gone, x);
+    V_Add_topo_ref(gone, x);
+    V_Merge_blobs(keep, gone);
+    EXPECT_EQ(x->blob, keep);
+    EXPECT_THAT(Refs(keep), ElementsAre(x, x));
+}
+
 TEST_F(StoreTest, NodesBecomeBlobsWhenMerged) {
     VrRecord* n = Node(0, 0);
     VrRecord* l0 = Link(VR_LINE, n, Blob(9, 9), 0, 0, 9, 9);
