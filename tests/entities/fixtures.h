@@ -149,6 +149,7 @@ public:
         int bkMode;
     };
     std::vector<Line> lines;
+    std::vector<std::string> trace;  // "M x,y" and "L x,y" in order
     std::vector<Text> texts;
     std::vector<std::vector<gdi::Point>> polylines;
     bool printing = false;
@@ -164,9 +165,14 @@ public:
     }
     gdi::Rect GetClipBox() const override { return clip; }
     bool IsPrinting() const override { return printing; }
+    gdi::Point MoveTo(int x, int y) override {
+        trace.push_back("M " + std::to_string(x) + "," + std::to_string(y));
+        return gdi::Dc::MoveTo(x, y);
+    }
     bool LineTo(int x, int y) override {
         lines.push_back({GetCurrentPosition(), {x, y}, GetCurrentPen()});
-        MoveTo(x, y);
+        trace.push_back("L " + std::to_string(x) + "," + std::to_string(y));
+        gdi::Dc::MoveTo(x, y);
         return true;
     }
     bool Polyline(std::span<const gdi::Point> pts) override {
