@@ -49,7 +49,12 @@ bool WriteCnvParamFile(const std::string& path);
 // unless "ParamFileName" says otherwise) when it is still empty.
 void LoadDefaultCnvParam();
 
-// The file dialog of the two commands below: the starting name and the
+// The file type list and default extension of the parameter file dialogs.
+inline constexpr const char* kCnvFileFilter = "CNV ﾌｧｲﾙ(*.cnv)|*.cnv||";
+inline constexpr const char* kCnvDefaultExt = ".cnv";
+
+// The file dialog of the two commands below (filter kCnvFileFilter, default
+// extension kCnvDefaultExt, read-only hidden, overwrite prompted): the starting name and the
 // initial folder (empty for none) in, the chosen path out (empty optional: cancelled).
 using CnvFileChooser =
     std::function<std::optional<std::string>(bool save, const std::string& startName, const std::string& folder)>;
