@@ -29,8 +29,9 @@ constexpr std::uint32_t kMaxTiles = 0x07FFFFFEu;
 // before that.
 constexpr std::size_t kQuarantine = 4096;
 std::deque<TPicture*>& Quarantine() {
-    static std::deque<TPicture*> q;
-    return q;
+    // Never destroyed, so that the headers stay reachable until exit.
+    static auto* q = new std::deque<TPicture*>;
+    return *q;
 }
 
 constexpr std::uint32_t MakeMask(int k) {
