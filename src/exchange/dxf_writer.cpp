@@ -182,13 +182,16 @@ bool CDxfWriter::WriteWithImages(const std::vector<DxfLayerInfo>& layers, CElemL
 }
 
 bool CDxfWriter::WriteFile(CElemList* list) {
+    // The raster classes and objects serve the image alone. Without an image
+    // the objects would start with no root dictionary, which readers refuse.
+    const bool imageObjects = CnvParams().OUTRASTIMAGE && !rasters_.empty();
     WriteHeader();
-    if (CnvParams().OUTRASTIMAGE) WriteClasses();
+    if (imageObjects) WriteClasses();
     WriteTables();
     WriteBlocks(list);
     WriteEntitiesSection(list);
     if (failed_) return false;
-    if (CnvParams().OUTRASTIMAGE) WriteObjects();
+    if (imageObjects) WriteObjects();
     Put("  0\nEOF\n");
     return !failed_;
 }
@@ -498,15 +501,17 @@ void CDxfWriter::WriteObjects() {
             "\n");
         Put("280\n     1\n281\n     5\n");
     }
+    // The multiline style dictionaries go with each image's reactor: without
+    // an image the section holds only the style and the raster variables.
     for (std::size_t i = 0; i < images; ++i) {
         Put("  0\nIMAGEDEF_REACTOR\n  5\n" + Hex(0x300 + static_cast<unsigned>(i)) + "\n");
         Put("100\nAcDbRasterImageDefReactor\n 90\n        2\n330\n0\n");
+        Put("  0\nDICTIONARY\n  5\n" + Hex(0x500) + "\n");
+        Put("102\n{ACAD_REACTORS\n330\n" + Hex(0x100) + "\n102\n}\n100\nAcDbDictionary\n");
+        Put("  0\nDICTIONARY\n  5\n" + Hex(0x102) + "\n");
+        Put("102\n{ACAD_REACTORS\n330\n" + Hex(0x100) + "\n102\n}\n");
+        Put("100\nAcDbDictionary\n3\nSTANDARD\n350\n" + Hex(0x600) + "\n");
     }
-    Put("  0\nDICTIONARY\n  5\n" + Hex(0x500) + "\n");
-    Put("102\n{ACAD_REACTORS\n330\n" + Hex(0x100) + "\n102\n}\n100\nAcDbDictionary\n");
-    Put("  0\nDICTIONARY\n  5\n" + Hex(0x102) + "\n");
-    Put("102\n{ACAD_REACTORS\n330\n" + Hex(0x100) + "\n102\n}\n");
-    Put("100\nAcDbDictionary\n3\nSTANDARD\n350\n" + Hex(0x600) + "\n");
     Put("  0\nRASTERVARIABLES\n  5\n" + Hex(0x400) + "\n");
     Put("102\n{ACAD_REACTORS\n330\n" + Hex(0x100) + "\n102\n}\n");
     Put("100\nAcDbRasterVariables\n 90\n          0\n 70\n     1\n 71\n     1\n 72\n     0\n");

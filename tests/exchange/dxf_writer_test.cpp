@@ -404,13 +404,13 @@ TEST_F(DxfWriterTest, RasterOptionWithoutImage) {
     CElemList list;
     BuildFixture(list);
     CnvParams().OUTRASTIMAGE = 1;
+    // With no image listed the file is written as without the option: an
+    // OBJECTS section without its root dictionary is refused by readers.
     const std::string dxf = WriteDxf(list, "r.dxf");
-    EXPECT_NE(dxf.find("  2\r\nCLASSES\r\n"), std::string::npos);
-    const std::string objects = dxf.substr(dxf.find("  2\r\nOBJECTS\r\n"));
-    EXPECT_EQ(objects.find("DICTIONARY\r\n  5\r\n100\r\n"), std::string::npos);
-    EXPECT_NE(objects.find("MLINESTYLE"), std::string::npos);
-    EXPECT_NE(objects.find("RASTERVARIABLES"), std::string::npos);
-    EXPECT_EQ(objects.find("IMAGEDEF"), std::string::npos);
+    EXPECT_EQ(dxf.find("CLASSES"), std::string::npos);
+    EXPECT_EQ(dxf.find("OBJECTS"), std::string::npos);
+    CnvParams().OUTRASTIMAGE = 0;
+    EXPECT_EQ(WriteDxf(list, "plain.dxf"), dxf);
 }
 
 TEST_F(DxfWriterTest, NumbersIgnoreTheLocale) {
