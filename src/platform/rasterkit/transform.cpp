@@ -53,13 +53,18 @@ bool Resample(const TPicture* src, TPicture* dst, const Affine& a, const char* o
             if (!any) continue;
 
             bool black = false;
+            // Fixed point along the row: 20 fraction bits keep 32 steps exact
+            // to far below a pixel, and exact for the quarter-turn factors.
+            constexpr double kOne = 1 << 20;
+            const long long dx = std::llround(a.m00 * kOne), dy = std::llround(a.m10 * kOne);
             for (int y = 0; y < 32; ++y) {
                 double Y = tr * 32.0 + y;
                 double X0 = tc * 32.0;
                 double sx = a.m00 * X0 + a.m01 * Y + a.tx, sy = a.m10 * X0 + a.m11 * Y + a.ty;
+                long long fx = std::llround((sx + 0.5) * kOne), fy = std::llround((sy + 0.5) * kOne);
                 std::uint32_t be = 0;
-                for (int x = 0; x < 32; ++x, sx += a.m00, sy += a.m10) {
-                    long ix = static_cast<long>(std::floor(sx + 0.5)), iy = static_cast<long>(std::floor(sy + 0.5));
+                for (int x = 0; x < 32; ++x, fx += dx, fy += dy) {
+                    long ix = static_cast<long>(fx >> 20), iy = static_cast<long>(fy >> 20);
                     if (ix < 0 || iy < 0 || ix >= W || iy >= H) continue;
                     std::uint32_t w = src->tileRow[iy >> 5][ix >> 5] & ~kTileUndoMark;
                     if (w == kTileWhite) continue;
