@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <string>
@@ -246,4 +247,12 @@ BENCHMARK(BM_Or)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateOneDegree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayWholeImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(Scratch("x")).parent_path(), ec);
+    return 0;
+}
