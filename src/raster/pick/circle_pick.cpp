@@ -417,15 +417,27 @@ int CurvePick::Run(int cx, int cy, int r, Point S, Point M, Point E, bool arc, i
 }  // namespace
 
 bool CircleThroughPoints(int x1, int y1, int x2, int y2, int x3, int y3, int& cx, int& cy, int& r) {
-    const long long D = 2LL * ((static_cast<long long>(y1) - y3) * (x2 - x3) - (static_cast<long long>(x1) - x3) * (y2 - y3));
+    using ll = long long;
+    const ll D = 2 * ((static_cast<ll>(y1) - y3) * (static_cast<ll>(x2) - x3) -
+                      (static_cast<ll>(x1) - x3) * (static_cast<ll>(y2) - y3));
     if (D == 0)
         return false;
-    const long long p1 = (static_cast<long long>(x1) - x3) * (x1 - x3) + (static_cast<long long>(y1) - y3) * (y1 - y3);
-    const long long p2 = (static_cast<long long>(x2) - x3) * (x2 - x3) + (static_cast<long long>(y2) - y3) * (y2 - y3);
-    cx = static_cast<int>(x3 + ((y1 - y3) * p2 - (y2 - y3) * p1) / D);
-    cy = static_cast<int>(y3 + (p1 * (x2 - x3) - p2 * (x1 - x3)) / D);
-    const double dx = x3 - cx, dy = y3 - cy;
-    r = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+    // In doubles: the products of nearly collinear far points overflow 64
+    // bits; a centre beyond the pixel range counts as collinear.
+    const double p1 = std::pow(static_cast<double>(x1) - x3, 2) + std::pow(static_cast<double>(y1) - y3, 2);
+    const double p2 = std::pow(static_cast<double>(x2) - x3, 2) + std::pow(static_cast<double>(y2) - y3, 2);
+    const double ux = std::trunc(((static_cast<double>(y1) - y3) * p2 - (static_cast<double>(y2) - y3) * p1) / D);
+    const double uy = std::trunc((p1 * (static_cast<double>(x2) - x3) - p2 * (static_cast<double>(x1) - x3)) / D);
+    const double fx = x3 + ux, fy = y3 + uy;
+    constexpr double kLimit = 1 << 30;
+    if (!(std::fabs(fx) < kLimit && std::fabs(fy) < kLimit))
+        return false;
+    cx = static_cast<int>(fx);
+    cy = static_cast<int>(fy);
+    const double dx = x3 - fx, dy = y3 - fy, rr = std::sqrt(dx * dx + dy * dy);
+    if (!(rr < kLimit))
+        return false;
+    r = static_cast<int>(rr);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "raster/pick/segment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <unordered_map>
@@ -385,7 +386,8 @@ int SelectSegmentTPicture(const TPicture* source, TPicture* destination, int x, 
         return 0;
     if (!ClipToPicture(source, w) || !ClipToPicture(destination, w))
         return 0;
-    const int dpi = static_cast<int>(source->rowDpi);
+    const double rdpi = source->rowDpi;
+    const int dpi = rdpi > 0 ? static_cast<int>(std::fmin(rdpi, 1e6)) : 0;
     const int b = std::min({dpi, w.x2 - w.x1, w.y2 - w.y1});
     const int T = dpi / 10 > b / 2 ? b / 2 : dpi / 10;
     try {

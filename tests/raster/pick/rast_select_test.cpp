@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +127,39 @@ TEST_F(SelectEntries, ResultsAreWrittenOnlyOnSuccess) {
     ASSERT_EQ(rastSelectLine(src.get(), dst.get(), &line, 0, 0, 0, &fitted, &width), 1);
     EXPECT_EQ(fitted.x1, 50);
     EXPECT_EQ(width, 6);
+}
+
+// Coordinates far outside the picture (or not numbers) must fail cleanly,
+// never overflow the pixel arithmetic.
+TEST_F(SelectEntries, ExtremeCoordinatesFailCleanly) {
+    Box(src.get(), 48, 5, 52, 95);
+    const double big = 1e300, nan = std::nan("");
+    const gLine lines[] = {{big, 0, -big, 50}, {0, -big, 50, big}, {nan, 10, 50, 90}, {1e9, 1e9, 1e9 + 3, 2e9}};
+    for (const gLine& l : lines) {
+        EXPECT_EQ(rastSelectLine(src.get(), dst.get(), &l, 0, 0, 0, &fitted, &width), 0);
+        EXPECT_EQ(CountBlack(dst.get()), 0);
+    }
+    const gCirc circles[] = {{50, 50, big}, {big, -big, 10}, {nan, 50, 10}};
+    for (const gCirc& c : circles)
+        EXPECT_EQ(rastSelectCircle(src.get(), dst.get(), &c, 0, 0, &fitted_circle, &width), 0);
+    const gArc arcs[] = {{50, 50, big, 0, 1}, {big, 50, 10, 0, 2}, {50, 50, 1e9, 0, 1e-9}};
+    for (const gArc& a : arcs)
+        EXPECT_EQ(rastSelectArc(src.get(), dst.get(), &a, 0, 0, 0, &fitted_arc, &width), 0);
+    gExtents huge{-big, -big, big, big};
+    EXPECT_EQ(rastSelectWindowObjects(src.get(), dst.get(), &huge, 1, 0, big, 0), 1);
+    ClearTPicture(dst.get());
+    EXPECT_EQ(rastSelectSpeckles(src.get(), dst.get(), &huge, &gc, big), 1);
+    ClearTPicture(dst.get());
+    gPoint far{big, big};
+    EXPECT_EQ(rastSelectSegment(src.get(), dst.get(), &far, &huge), 0);
+    EXPECT_EQ(rastSelectObject(src.get(), dst.get(), &far, &huge, &gc), 1);  // the seed is outside: nothing moves
+    EXPECT_EQ(CountBlack(src.get()), 5 * 91);
+    // Not a number anywhere in a record: refused as out of range.
+    rastErrorNumber = 0;
+    gPoint bad{nan, 10};
+    EXPECT_EQ(rastSelectObject(src.get(), dst.get(), &bad, &window, &gc), 0);
+    EXPECT_EQ(rastErrorNumber, 2);
+    EXPECT_EQ(CountBlack(dst.get()), 0);
 }
 
 TEST_F(SelectEntries, ObjectPointsSeedsEveryVertex) {
