@@ -44,7 +44,6 @@ bool ProfileFile::Load() {
     lines_.clear();
     modified_ = false;
     load_failed_ = false;
-    final_eol_ = true;
     eol_ = "\n";
     struct stat st;
     if (::stat(path_.c_str(), &st) != 0) {
@@ -75,22 +74,23 @@ void ProfileFile::Parse(std::string_view text) {
     lines_.clear();
     modified_ = false;
     eol_ = "\n";
-    final_eol_ = text.empty() || text.back() == '\n';
     bool eol_seen = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
+        Line line;
         std::string_view raw = text.substr(pos, nl == npos ? npos : nl - pos);
         pos = nl == npos ? text.size() : nl + 1;
-        bool crlf = !raw.empty() && raw.back() == '\r';
-        if (crlf) raw.remove_suffix(1);
-        if (nl != npos && !eol_seen) {
+        if (nl != npos) {
+            const bool crlf = !raw.empty() && raw.back() == '\r';
+            if (crlf) raw.remove_suffix(1);
+            line.eol = crlf ? "\r\n" : "\n";
+            if (!eol_seen) eol_ = line.eol;
             eol_seen = true;
-            if (crlf) eol_ = "\r\n";
         }
-
-        Line line;
         line.text = std::string(raw);
+        // A last line without a line end may still end in a CR of its own.
+        if (nl == npos && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         std::string_view t = Trim(raw);
         // A NUL or a lone CR inside a line marks it as damaged: kept, never read.
         bool damaged = t.find('\0') != npos || t.find('\r') != npos;
@@ -116,11 +116,19 @@ void ProfileFile::Parse(std::string_view text) {
 
 std::string ProfileFile::Text() const {
     std::string out;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        out += lines_[i].text;
-        if (i + 1 < lines_.size() || final_eol_) out += eol_;
-    }
+    for (const Line& l : lines_) out += l.text + l.eol;
     return out;
+}
+
+void ProfileFile::InsertLine(std::size_t i, Line line) {
+    if (i > 0 && lines_[i - 1].eol.empty()) {
+        // A trailing CR of a last line without a line end becomes part of the new line end.
+        Line& before = lines_[i - 1];
+        if (!before.text.empty() && before.text.back() == '\r' && eol_ == "\r\n") before.text.pop_back();
+        before.eol = eol_;
+    }
+    if (line.eol.empty()) line.eol = eol_;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::move(line));
 }
 
 bool ProfileFile::Save(std::string* error) const {
@@ -222,13 +230,13 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     line.value = std::string(Trim(*value));
     line.text = line.name + "=" + std::string(*value);
     if (s == npos) {
-        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) InsertLine(lines_.size(), Line{});
         Line header;
         header.kind = Line::Section;
         header.name = std::string(section);
         header.text = "[" + header.name + "]";
-        lines_.push_back(std::move(header));
-        lines_.push_back(std::move(line));
+        InsertLine(lines_.size(), std::move(header));
+        InsertLine(lines_.size(), std::move(line));
     } else {
         // After the last key of the section, so that blank lines and comments
         // that separate it from the next section stay where they are.
@@ -236,9 +244,8 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
         std::size_t end = SectionEnd(s);
         for (std::size_t i = s + 1; i < end; ++i)
             if (lines_[i].kind == Line::Key) at = i + 1;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        InsertLine(at, std::move(line));
     }
-    final_eol_ = true;
     modified_ = true;
     return true;
 }

@@ -59,6 +59,7 @@ private:
         enum Kind { Other, Section, Key };
         Kind kind = Other;
         std::string text;   // the raw line without its line end
+        std::string eol;    // its own line end: "\n", "\r\n", or none for a last line without one
         std::string name;   // section or key name, trimmed
         std::string value;  // key value, trimmed
     };
@@ -67,11 +68,12 @@ private:
     // End (exclusive) of the section starting at header index s.
     std::size_t SectionEnd(std::size_t s) const;
     std::size_t FindKey(std::size_t s, std::string_view key) const;
+    // Inserts a new line at i, ending the line before it when that had no line end.
+    void InsertLine(std::size_t i, Line line);
 
     std::string path_;
     std::vector<Line> lines_;
-    std::string eol_ = "\n";
-    bool final_eol_ = true;
+    std::string eol_ = "\n";  // the file's line end, given to new lines
     bool load_failed_ = false;
     bool modified_ = false;
 };

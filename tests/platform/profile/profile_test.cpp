@@ -113,6 +113,14 @@ TEST(ProfileFile, NewFilesUseLineFeedsAndKeepTheFileEndAsFound) {
     ProfileFile g = Parsed("[S]\nk=1");
     ASSERT_TRUE(g.WriteString("S", "k", "2"));
     EXPECT_EQ(g.Text(), "[S]\nk=2");
+    ASSERT_TRUE(g.WriteString("S", "j", "3"));
+    EXPECT_EQ(g.Text(), "[S]\nk=2\nj=3\n");
+
+    // Each line keeps its own line end; new lines take the file's first one.
+    ProfileFile mixed = Parsed("[S]\r\nA=1\nB=2\r\n");
+    ASSERT_TRUE(mixed.WriteString("S", "B", "3"));
+    ASSERT_TRUE(mixed.WriteString("S", "C", "4"));
+    EXPECT_EQ(mixed.Text(), "[S]\r\nA=1\nB=3\r\nC=4\r\n");
 }
 
 TEST(ProfileFile, ValuesRoundTripAsBytes) {
@@ -200,6 +208,30 @@ TEST(ProfileFile, SaveKeepsEveryUnreadLine) {
     Spit(path, original);
     ASSERT_TRUE(WriteProfileString(path, "S", "k", "2"));
     EXPECT_EQ(Slurp(path), "stray\n[S]\nbad\0line\nk=2\n[broken\n\xFF\n"sv);
+}
+
+TEST(ProfileFile, RandomBytesParseAndSaveUnchanged) {
+    // Whatever the bytes, reading never fails and an untouched file is written back as it was.
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const char alphabet[] = "[]=;# \t\r\nabKEY01\x81\x40\xF0\xC5\"'";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const std::size_t n = next() % 200;
+        for (std::size_t i = 0; i < n; ++i)
+            text += (next() % 4 == 0) ? static_cast<char>(next() & 0xFF) : alphabet[next() % (sizeof alphabet - 1)];
+        ProfileFile f = Parsed(text);
+        ASSERT_EQ(f.Text(), text);
+        for (const std::string& section : f.SectionNames())
+            for (const std::string& key : f.KeyNames(section)) {
+                ASSERT_TRUE(f.HasKey(section, key));
+                f.GetString(section, key);
+            }
+        // A write then reads back what was written.
+        if (f.WriteString("Sec", "key", "v a,l")) {
+            EXPECT_EQ(Parsed(f.Text()).GetString("sec", "KEY"), "v a,l");
+        }
+    }
 }
 
 }  // namespace
