@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,6 +156,39 @@ TEST_F(CnvParamsTest, OpenAndSaveThroughTheFileDialog) {
     SaveCnvParamFile();
     EXPECT_EQ(CnvParamPath(), dir_ + "/saved.cnv");
     EXPECT_NE(Slurp(dir_ + "/saved.cnv").find("CNVTYPE=2\n"), std::string::npos);
+}
+
+TEST_F(CnvParamsTest, RandomValuesAlwaysReadInRange) {
+    const char* keys[] = {"CNVTYPE", "OUTTYPE", "CNVSMOOTH", "CNVMODE", "POLYCUTNUM", "LAYERCOL3", "LAYERWIDTH7",
+                          "MAXLINEWIDTH", "FILLTERWIDTH"};
+    const char* values[] = {"-2147483649", "99999999999999999999", "nan", "-inf", "0x10", "  -7", "1e308",
+                            "3.5", "abc", "", "\"4\"", "+12", "-0"};
+    std::uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = 0; i < 12; ++i) {
+            const std::string section = next() % 2 ? "CNVPARAM" : "CNVMULTI";
+            text += "[" + section + "]\n" + keys[next() % 9] + "=" + values[next() % 13] + "\n";
+        }
+        Spit(dir_ + "/r.cnv", text);
+        ReadCnvParamFile(dir_ + "/r.cnv");
+        const CnvParamRecord& p = CnvParams();
+        ASSERT_GE(p.CNVTYPE, 0);
+        ASSERT_LE(p.CNVTYPE, 3);
+        ASSERT_GE(p.OUTTYPE, 0);
+        ASSERT_LE(p.OUTTYPE, 5);
+        ASSERT_LE(p.CNVMODE, 1);
+        ASSERT_GE(p.POLYCUTNUM, 2);
+        ASSERT_TRUE(p.CNVSMOOTH == 0 || (p.CNVSMOOTH >= 1 && p.CNVSMOOTH <= 9));  // 0 only before any file held it
+        for (int i = 0; i < 16; ++i) {
+            ASSERT_GE(p.LAYERCOL[i], 0);
+            ASSERT_LE(p.LAYERCOL[i], 6);
+            ASSERT_TRUE(std::isfinite(p.LAYERWIDTH[i]) && p.LAYERWIDTH[i] >= 0);
+        }
+        ASSERT_TRUE(std::isfinite(p.MAXLINEWIDTH) && p.MAXLINEWIDTH >= 0);
+        ASSERT_TRUE(std::isfinite(p.FILLTERWIDTH) && p.FILLTERWIDTH >= 0);
+    }
 }
 
 TEST_F(CnvParamsTest, DefaultFileComesFromTheSettings) {
