@@ -23,6 +23,8 @@ public:
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
     int Draw(CDrawContext* ctx) override;
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemLine>(*this); }
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
@@ -52,6 +54,8 @@ public:
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
     int Draw(CDrawContext* ctx) override;
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemArc>(*this); }
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
@@ -76,6 +80,8 @@ public:
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
     int Draw(CDrawContext* ctx) override;
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemCirc>(*this); }
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
@@ -100,6 +106,8 @@ public:
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
     int Draw(CDrawContext* ctx) override;
+    // Nearer of the sides first-second (part 0) and second-third (part 1); never crossed.
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemArrow>(*this); }
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }

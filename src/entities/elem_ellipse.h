@@ -26,6 +26,9 @@ public:
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override;
     int Draw(CDrawContext* ctx) override;
+    // Squared distance to the radial projection; points inside are near.
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemOval>(*this); }
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
@@ -57,6 +60,8 @@ public:
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override;
     int Draw(CDrawContext* ctx) override;
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemEArc>(*this); }
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }

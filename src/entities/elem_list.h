@@ -117,6 +117,31 @@ public:
     void SetFlagsRange(int i, int j, const unsigned* flags);
     void RebuildSelection(CElemSelection* sel) const;
 
+    // Picking and selection. An element is selectable when it is a guideline
+    // while guidelines are shown, or lies on a visible layer of the active
+    // document. Every changed mark is reported to sel (when given); a marked
+    // grouped element marks its whole group.
+    // The nearest selectable element that its own filter accepts; part = its index.
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int IsSelectable(const CElement* e) const;
+    int SelectAt(int i, CElemSelection* sel);
+    int DeselectAt(int i, CElemSelection* sel);
+    int DeselectElement(CElement* e, CElemSelection* sel);
+    void DeselectGuidelines(CElemSelection* sel);
+    int PickElement(const CDPoint& p, int toggle, CElemSelection* sel);
+    int SelectInWindow(const CDPoint& p1, const CDPoint& p2, int toggle, CElemSelection* sel);
+    int SelectCrossing(const CDPoint& p1, const CDPoint& p2, int toggle, CElemSelection* sel);
+    int SelectAll(int deselect, CElemSelection* sel);
+    int SelectSmallInWindow(const CDPoint& p1, const CDPoint& p2, int toggle, double maxWidth, double maxHeight,
+                            CElemSelection* sel);
+    int SelectSmall(int deselect, double maxWidth, double maxHeight, CElemSelection* sel);
+    int SelectEvery(int deselect, CElemSelection* sel);
+    int SelectTextInWindow(const CDPoint& p1, const CDPoint& p2, int toggle, CElemSelection* sel);
+    // Fills up to capacity entries; answers the number filled.
+    int GetSelectedLineStyles(int capacity, int* types, int* widths) const;
+    void SetSelectedLineStyles(int n, const int* types, const int* widths);
+    void SetSelectedLineStyle(int type, int width, int which);
+
     // Fonts of the texts and the document font table.
     // Re-indexes every text from loaded into global (appending new fonts).
     void AdoptFonts(CFontTable& global, const CFontTable& loaded);
@@ -127,6 +152,11 @@ private:
     friend class EntityStream;
 
     bool ValidIndex(int i) const { return i >= 0 && i < GetCount(); }
+    // The marking step of the window, crossing and pick operations; answers
+    // whether a mark changed and moves *i to the last element of a group.
+    bool MarkStep(int* i, int toggle, bool groups, CElemSelection* sel);
+    bool SelectableWith(const CElement* e, const std::uint8_t* visible) const;
+    int SelectAllWhere(int deselect, CElemSelection* sel, bool every, const double* small);
     void DestroyFrom(std::size_t n);
     // Takes over the elements and header of other (the stream readers' result).
     void TakeContents(CElemList& other);

@@ -27,6 +27,9 @@ public:
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
     int Draw(CDrawContext* ctx) override;
+    // Part: the nearest segment (n - 1 for the closing one).
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemPoly>(*this); }
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }

@@ -34,6 +34,9 @@ public:
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
     // Draws the block (or its preview outline) in the element's colour.
     int Draw(CDrawContext* ctx) override;
+    // 0 (distance) inside the text block, not near anywhere else.
+    int DistanceTo(const CDPoint& p, int* part, double* d) const override;
+    int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
     std::unique_ptr<CElement> Clone() const override { return std::make_unique<CElemText>(*this); }
 
     // 0 for an empty string; else 1 + the F0 C5 codes + the line feeds
