@@ -210,7 +210,7 @@ TEST_F(DxfWriterTest, LibreCadMakesAPdf) {
     // librecad writes the PDF beside the drawing under the drawing's name.
     std::string out;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    RunProgram({"timeout", "120", "librecad", "dxf2pdf", "plot.dxf"}, &out, dir_);
+    RunProgram({"timeout", "60", "librecad", "dxf2pdf", "plot.dxf"}, &out, dir_);
     ASSERT_TRUE(fs::exists(dir_ + "/plot.pdf"));
     EXPECT_GT(fs::file_size(dir_ + "/plot.pdf"), 1000u);
     EXPECT_EQ(Slurp(dir_ + "/plot.pdf").substr(0, 5), "%PDF-");
