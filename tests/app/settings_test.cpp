@@ -200,6 +200,37 @@ TEST_F(SettingsTest, ReadersApplyDefaultsAndRanges) {
     }
 }
 
+TEST_F(SettingsTest, RandomKeysAlwaysReadInRange) {
+    const char* keys[] = {"Unit", "DPI", "Speckle", "SelTextSize", "LType", "Colors", "Convert", "HatchStyle",
+                          "LWidth", "LWidthMax", "DimnFont", "WorkDirectory", "PntMode"};
+    const char* values[] = {"-1", "5", "29999", "2000000", "1,2", "3,15", "0,0,4,12,0", "15,0,0,0,0", "abc",
+                            "", "2147483648", "-2147483649,5", "1,2,3,4,5,6,7,8", "10,0,400,0,0,0,x",
+                            "100,200,300,400,500,600,700,800,900,1000,1100,1200,1300,1400,1500,1600"};
+    std::uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        std::string text = "[TracewrightSettings]\n";
+        for (int i = 0; i < 10; ++i) text += std::string(keys[next() % 13]) + "=" + values[next() % 15] + "\n";
+        ResetSettings();
+        SetSettingsText(text);
+        ReadAllSettings();
+        ReadPointModeSettings();
+        const Settings& s = CurrentSettings();
+        ASSERT_GE(s.unit, 0);
+        ASSERT_LE(s.unit, 4);
+        ASSERT_GE(s.dpi, 30.0);
+        ASSERT_LE(s.dpi, 2000.0);
+        ASSERT_GE(s.lineType, 0);
+        ASSERT_LE(s.lineType, 4);
+        ASSERT_GE(s.lineWidthIndex, 0);
+        ASSERT_LE(s.lineWidthIndex, 15);
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(s.colors[i] >= 0 && s.colors[i] <= 14);
+        ASSERT_TRUE(s.selTextMin >= 8 && s.selTextMax <= 400);
+        ASSERT_TRUE(s.convert.precision >= 1 && s.convert.precision <= 10);
+        ASSERT_FALSE(s.workDirectory.empty());
+    }
+}
+
 TEST_F(SettingsTest, LongValuesAreCutAt254Bytes) {
     std::string longFolder = "/" + std::string(299, 'w');
     SetSettingsText("[TracewrightSettings]\nWorkDirectory=" + longFolder + "\nFont=" + std::string(100, 'x') + "\n");
