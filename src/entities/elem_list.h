@@ -13,6 +13,12 @@ namespace tw {
 
 class CFontTable;
 
+// A document's sheet size in whole millimetres.
+struct SheetSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
 // The document's selection record: the selected elements' indices in the
 // order of selection and one counter per kind.
 class CElemSelection {
@@ -142,6 +148,40 @@ public:
     void SetSelectedLineStyles(int n, const int* types, const int* widths);
     void SetSelectedLineStyle(int type, int width, int which);
 
+    // Editing the selection through a clipboard list (normally the program's
+    // entity clipboard). sheet may be null where the operation allows it.
+    // Moves the selected elements (still marked) into clip, which is emptied first.
+    int CutSelected(const SheetSize* sheet, CElemSelection* sel, CElemList& clip);
+    int CopySelected(const SheetSize* sheet, CElemList& clip);
+    // Takes the selected elements out without destroying them: into *taken
+    // when given, else their owner is elsewhere (an undo record holds them).
+    int RemoveSelected(CElemSelection* sel, std::vector<std::unique_ptr<CElement>>* taken = nullptr);
+    // Adds clones of clip, placed on the sheet when place is set (d: the
+    // shift of a copy pasted onto its own sheet); clip itself is unchanged.
+    int Paste(const SheetSize* sheet, CElemSelection* sel, int place, double d, const CElemList& clip);
+    int PasteToLayer(const SheetSize* sheet, CElemSelection* sel, int place, double d, int layer, int colour,
+                     const CElemList& clip);
+    // Clones of the last n elements, the last first.
+    int CopyLast(const SheetSize* sheet, int n, CElemList& clip);
+    int CopySelectedToLayer(const SheetSize* sheet, int layer, int colour, CElemList& clip);
+    // Clones of the selection in every other cell of a columns x rows array;
+    // rows go towards smaller y (upwards on the screen).
+    int CopyArrayTo(const SheetSize* sheet, int columns, int rows, double dx, double dy, CElemList& clip);
+    int MoveSelected(double dx, double dy);
+    int ScaleSelected(const CDPoint& base, double k);
+    // angle counter-clockwise on the screen, radians.
+    int RotateSelected(const CDPoint& centre, double angle);
+    int MirrorSelected(int kind, int width, int height, double x0, double y0);
+    int MirrorSelectedLine(const CDPoint& p, double a, double b);
+    int MoveScaleRotateSelected(const CDPoint& from, const CDPoint& to, const CDPoint& centre, double angle, double k,
+                                int apply);
+    // The nearest line, polyline segment or guideline within the pick
+    // tolerance; out receives its two points. Filter 0: all, 1: no
+    // guidelines, 2: guidelines only. Answers the index or -1.
+    int FindNearestLinear(const CDPoint& p, CDPoint out[2], const std::uint8_t* layers, int filter) const;
+    // Replaces every polyline by lines (n = 2) or polylines of at most n vertices.
+    int SplitPolylines(int n);
+
     // Fonts of the texts and the document font table.
     // Re-indexes every text from loaded into global (appending new fonts).
     void AdoptFonts(CFontTable& global, const CFontTable& loaded);
@@ -160,6 +200,9 @@ private:
     void DestroyFrom(std::size_t n);
     // Takes over the elements and header of other (the stream readers' result).
     void TakeContents(CElemList& other);
+    void FinishClip(const SheetSize* sheet);
+    int PasteClones(const SheetSize* sheet, CElemSelection* sel, int place, double d, const CElemList& clip,
+                    const int* layerColour);
 
     CDRect m_bounds{0, 0, 0, 0};
     std::int32_t m_guideCount = 0;
