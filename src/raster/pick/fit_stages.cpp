@@ -403,7 +403,15 @@ bool CleanupStage(Frame& f, const Course& c, int A) {
 }
 
 bool CrossingStage(Frame& f, const Course& c, int A) {
-    (void)c;
+    auto add = [&](int x0, int x1, int y) {
+        if (x0 <= x1 && !BlackPSlice(*f.line, x0, y, x1 - x0 + 1)) {
+            SetPickError(1, "locate_intersects");
+            return false;
+        }
+        return true;
+    };
+    // Gaps in the line rows filled by junction slices: bridged by slices
+    // interpolated between the last line slice before and the first after.
     auto line_runs = RowRuns(f, [&](int y) { return HasRow(*f.line, y); });
     for (std::size_t i = 0; i + 1 < line_runs.size(); ++i) {
         const int before = line_runs[i].second, after = line_runs[i + 1].first;
@@ -422,12 +430,48 @@ bool CrossingStage(Frame& f, const Course& c, int A) {
             const int a = s0.first + (s1.first - s0.first) * t / n;
             const int b = s0.last + (s1.last - s0.last) * t / n;
             // Only where the junction is black: the crossing's pixels.
-            for (const S& j : RowOf(*f.junction, y)) {
-                const int x0 = std::max(a, j.first), x1 = std::min(b, j.last);
-                if (x0 <= x1 && !BlackPSlice(*f.line, x0, y, x1 - x0 + 1)) {
-                    SetPickError(1, "locate_intersects");
+            for (const S& j : RowOf(*f.junction, y))
+                if (!add(std::max(a, j.first), std::min(b, j.last), y))
                     return false;
-                }
+        }
+    }
+    // A line that runs into a blob with one edge going straight on (the
+    // other merging into the blob) is carried into it for at most 3 x A
+    // rows while that junction edge keeps to the fitted course within 5
+    // columns; the other edge keeps the line's last width.
+    line_runs = RowRuns(f, [&](int y) { return HasRow(*f.line, y); });
+    for (auto [a, b] : line_runs) {
+        for (int dir : {-1, +1}) {
+            const int end = dir < 0 ? a : b;
+            const S s = RowOf(*f.line, end).front();
+            auto junction_at = [&](int y, const S& under) -> const PSlice* {
+                for (const PSlice* j = f.junction->Row(y); j; j = j->next)
+                    if (j->first <= under.last && j->last >= under.first)
+                        return j;
+                return nullptr;
+            };
+            const PSlice* j = junction_at(end + dir, s);
+            if (!j)
+                continue;
+            const bool left = std::abs(j->first - s.first) <= 2, right = std::abs(j->last - s.last) <= 2;
+            if (left == right)
+                continue;
+            const int width = s.Length();
+            const int off0 = (left ? s.first : s.last) - c.ColumnAt(end);
+            S cur = s;
+            for (int k = 1; k <= 3 * A; ++k) {
+                const int y = end + k * dir;
+                if (!f.InZone(y) || HasRow(*f.line, y))
+                    break;
+                const PSlice* jj = junction_at(y, cur);
+                if (!jj)
+                    break;
+                const int e = left ? jj->first : jj->last;
+                if (std::abs(e - c.ColumnAt(y) - off0) > 5)
+                    break;
+                cur = left ? S{e, e + width - 1} : S{e - width + 1, e};
+                if (!add(std::max<int>(cur.first, jj->first), std::min<int>(cur.last, jj->last), y))
+                    return false;
             }
         }
     }

@@ -55,6 +55,20 @@ TEST(LinePick, CrossingLineStaysOutOfThePickOutsideTheLinesCourse) {
         EXPECT_TRUE(Black(dst.get(), 150, y)) << y;
 }
 
+// A line running into a blob with one edge going straight on is carried
+// into the blob along its course, and no further sideways.
+TEST(LinePick, IsCarriedIntoABlobAlongItsStraightEdge) {
+    Pic src = Blank(250, 300), dst = Blank(250, 300);
+    Box(src.get(), 98, 40, 102, 199);
+    Box(src.get(), 98, 200, 130, 240);
+    Picked p = PickLine(src.get(), dst.get(), 100, 50, 100, 230);
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_EQ(p.line.x2, 100);
+    EXPECT_GE(p.line.y2, 225);
+    EXPECT_TRUE(Black(dst.get(), 100, 220));
+    EXPECT_EQ(CountBlack(dst.get(), 103, 0, 249, 299), 0);
+}
+
 TEST(LinePick, DirectionOfTheGivenLineDoesNotMatter) {
     Pic src = Blank(400, 300);
     Line(src.get(), 30, 50, 370, 250, 3);  // mostly horizontal, transposed inside
