@@ -420,3 +420,32 @@ TEST_F(RasterEditTest, EngineLayerTable) {
     ASSERT_EQ(RasterEdit(REDIT_CLOSE, nullptr), 0);
     EXPECT_EQ(Engine().layers.size(), 1u);  // trailing empty slots go
 }
+
+TEST_F(RasterEditTest, ZoomSelectionShowsTheSelectionAtTheGivenResolutionAndPutsItBack) {
+    ASSERT_EQ(Create(40, 30, 200, 200), 0);
+    DrawSpanTPicture(Engine().current(), 1, 0, 5, 1);
+    DrawSpanTPicture(Engine().selection(), 29, 0, 39, 1);  // the last row, full width
+    InstallDisplay(30, 40, {0, 0, 40, 30});
+    reditZoomSelection z{400, 400, ZoomFn};
+    EXPECT_EQ(RasterEdit(REDIT_ZOOM_SELECTION, &z), 0);  // no pick: nothing
+    EXPECT_TRUE(g_calls.runs.empty());
+
+    Engine().phaseOpen = true;
+    Engine().pickMode = raster_engine::kModeAdd;
+    Engine().pickCount = 1;
+    Engine().lastPickCommand = REDIT_WINDOW;
+    Engine().lastPickMode = raster_engine::kModeAdd;
+    g_calls = {};
+    ASSERT_EQ(RasterEdit(REDIT_ZOOM_SELECTION, &z), 0);
+    EXPECT_FALSE(Engine().phaseOpen);
+    // The selection at twice its resolution: a canvas of 80 x 60, the last
+    // row's run covering canvas rows 58 and 59 across all 80 columns.
+    ASSERT_GE(g_calls.runs.size(), 2u);
+    auto [a, b, row] = g_calls.runs.back();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 79);
+    EXPECT_EQ(row, 59);
+    // Put back: the current image holds the selection again, which keeps it.
+    EXPECT_TRUE(TPicturePixelIsBlack(Engine().current(), 20, 29));
+    EXPECT_TRUE(TPicturePixelIsBlack(Engine().selection(), 20, 29));
+}
