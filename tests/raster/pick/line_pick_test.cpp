@@ -102,6 +102,40 @@ TEST(LinePick, TooThickOrMissingLinesAreNotPicked) {
     EXPECT_EQ(CountBlack(dst.get()), 0);
 }
 
+// No caller uses kinds 1 and 2; they differ only in how the ends are taken
+// and must never take pixels off the line.
+TEST(LinePick, OtherKindsStayOnTheLine) {
+    Pic src = Blank(300, 300);
+    Box(src.get(), 148, 20, 152, 280);
+    Line(src.get(), 20, 140, 280, 160, 4);
+    for (int kind : {1, 2}) {
+        Pic dst = Blank(300, 300);
+        gLine given{150, 10, 150, 200}, fitted{};
+        double width = 0;
+        if (rastSelectLine(src.get(), dst.get(), &given, kind, 0, 0, &fitted, &width)) {
+            EXPECT_EQ(fitted.x1, 150) << kind;
+            EXPECT_EQ(CountBlack(dst.get(), 0, 0, 147, 299) + CountBlack(dst.get(), 153, 0, 299, 299), 0) << kind;
+        } else {
+            EXPECT_EQ(CountBlack(dst.get()), 0) << kind;
+        }
+    }
+}
+
+TEST(LinePick, ClosingBridgesSmallGaps) {
+    Pic src = Blank(200, 300), dst = Blank(200, 300);
+    for (int y = 20; y < 280; y += 20)
+        Box(src.get(), 98, y, 102, y + 18);  // one-pixel gaps every 20 rows
+    gLine given{100, 30, 100, 270}, fitted{};
+    double width = 0;
+    ASSERT_EQ(rastSelectLine(src.get(), dst.get(), &given, 0, 1, 0, &fitted, &width), 1);
+    EXPECT_EQ(width, 6);
+    // The bridged gaps are in the pick (the engine ANDs it with the source).
+    EXPECT_TRUE(Black(dst.get(), 100, 99));
+    EXPECT_EQ(CountBlack(dst.get(), 0, 0, 97, 299) + CountBlack(dst.get(), 103, 0, 199, 299), 0);
+    EXPECT_LE(fitted.y1, 36);
+    EXPECT_GE(fitted.y2, 264);
+}
+
 TEST(LinePick, SourceIsNeverChanged) {
     Pic src = Blank(200, 200), dst = Blank(200, 200);
     Line(src.get(), 50, 20, 60, 180, 3);
