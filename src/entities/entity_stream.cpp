@@ -14,6 +14,7 @@
 #include "entities/services.h"
 #include "entities/stream_codec.h"
 #include "platform/fileio/file.h"
+#include "platform/message/message_sink.h"
 
 namespace tw {
 
@@ -218,7 +219,11 @@ int EntityStream::ReadInto(CElemList& tmp, CFontTable& loaded, FileObject& f, in
         tmp.m_items.push_back(e.release());
     }
     if (codec::ReadI32(f) != kStreamEndMarker) {
-        ShowErrorMessage(kMsgBadStreamHeader, kMsgBadStreamHeaderText);
+        message::Message m;
+        m.id = kMsgBadStreamHeader;
+        m.text = kMsgBadStreamHeaderText;
+        m.type = message::MB_OK | message::MB_ICONERROR;
+        message::CurrentSink().Show(m);
         return 0;
     }
     return 1;

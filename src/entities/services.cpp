@@ -89,25 +89,12 @@ int CallDrawBody(CElement& e, CDrawContext* ctx) {
 
 void ResetDrawBodies() { DrawBodies().clear(); }
 
-namespace {
-ErrorMessageFn& MessageFn() {
-    static ErrorMessageFn fn;
-    return fn;
-}
-}  // namespace
-
 void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour) {
     dc.SetTextColor(colour);
     gdi::Pen pen = dc.GetCurrentPen();
     if (pen.color == colour) return;
     pen.color = colour;
     dc.SelectPen(pen);
-}
-
-void InstallErrorMessages(ErrorMessageFn fn) { MessageFn() = std::move(fn); }
-
-void ShowErrorMessage(int id, const std::string& text) {
-    if (MessageFn()) MessageFn()(id, text);
 }
 
 }  // namespace tw

@@ -89,12 +89,6 @@ class Dc;
 // differs, selects a pen of the same style and width in that colour.
 void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour);
 
-// Error messages of the element code (string id and its text, error icon).
-// The shell installs its message sink here; without one a message is dropped.
-using ErrorMessageFn = std::function<void(int id, const std::string& text)>;
-void InstallErrorMessages(ErrorMessageFn fn);
-void ShowErrorMessage(int id, const std::string& text);
-
 // A recognised string as the recognizer hands it over (position in pixels).
 struct RecognizedText {
     gdi::LOGFONT font;

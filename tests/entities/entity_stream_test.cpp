@@ -10,6 +10,7 @@
 #include "entities/stream_codec.h"
 #include "fixtures.h"
 #include "platform/fileio/file.h"
+#include "platform/message/message_sink.h"
 
 namespace tw {
 namespace {
@@ -34,19 +35,11 @@ int ReadVersion(CElemList& list, const Bytes& bytes, int version) {
 
 class EntityStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FillDocFontTable();
-        InstallErrorMessages([this](int id, const std::string& text) {
-            messages.push_back(id);
-            lastText = text;
-        });
-    }
-    void TearDown() override {
-        InstallErrorMessages(nullptr);
-        ResetDocFontTable();
-    }
-    std::vector<int> messages;
-    std::string lastText;
+    void SetUp() override { FillDocFontTable(); }
+    void TearDown() override { ResetDocFontTable(); }
+    const std::vector<message::Message>& messages() const { return sink.Messages(); }
+    message::RecordingSink sink;
+    message::ScopedSink scoped{sink};
 };
 
 TEST_F(EntityStreamTest, EmptyListVersion3IsFiftySixBytes) {
@@ -241,7 +234,7 @@ TEST_F(DamagedStreamTest, EveryTruncationIsRefusedQuietly) {
         const Bytes full = Golden(version);
         for (std::size_t n = 0; n < full.size(); ++n) ExpectRefused(Bytes(full.begin(), full.begin() + n), version);
     }
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(DamagedStreamTest, BadCountsAreRefused) {
@@ -265,7 +258,7 @@ TEST_F(DamagedStreamTest, BadCountsAreRefused) {
         PutLE32(b.data() + c.offset, static_cast<std::uint32_t>(c.value));
         ExpectRefused(b, 3);
     }
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(DamagedStreamTest, BadLengthsInsideRecordsAreRefused) {
@@ -306,12 +299,13 @@ TEST_F(DamagedStreamTest, WrongEndMarkerShowsMessage50019) {
     for (int version = 1; version <= 3; ++version) {
         Bytes b = Golden(version);
         PutLE32(b.data() + b.size() - 4, 0);
-        messages.clear();
+        sink.Clear();
         ExpectRefused(b, version);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], kMsgBadStreamHeader);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].id, static_cast<unsigned>(kMsgBadStreamHeader));
+        EXPECT_EQ(messages()[0].type, message::MB_OK | message::MB_ICONERROR);
+        EXPECT_EQ(messages()[0].text, "このRVXファイルにはヘッダー情報が無い、\nもしくは不正な値が設定されています。");
     }
-    EXPECT_EQ(lastText, "このRVXファイルにはヘッダー情報が無い、\nもしくは不正な値が設定されています。");
 }
 
 TEST_F(EntityStreamTest, ReaderLeavesTheFileJustAfterTheStream) {
