@@ -7,7 +7,8 @@
 
 namespace tw::pick {
 
-std::unique_ptr<PPicture> ReadBand(const TPicture* source, TPicture* destination, const PickWindow& box) {
+std::unique_ptr<PPicture> ReadBand(const TPicture* source, TPicture* destination, const PickWindow& box,
+                                   const RowSpan& span) {
     auto band = AllocPPicture(box.y2 - box.y1 + 1, box.x2 - box.x1 + 1);
     if (!band)
         return nullptr;
@@ -15,10 +16,17 @@ std::unique_ptr<PPicture> ReadBand(const TPicture* source, TPicture* destination
         RowReader shape_reader, source_reader;
         std::vector<Run> shape, black;
         for (int y = box.y1; y <= box.y2; ++y) {
-            shape_reader.Read(destination, y, box.x1, box.x2, 1, shape);
+            int from = box.x1, to = box.x2;
+            if (!span(y, from, to))
+                continue;
+            from = std::max(from, box.x1);
+            to = std::min(to, box.x2);
+            if (from > to)
+                continue;
+            shape_reader.Read(destination, y, from, to, 1, shape);
             if (shape.empty())
                 continue;
-            source_reader.Read(source, y, box.x1, box.x2, 1, black);
+            source_reader.Read(source, y, shape.front().start, shape.back().stop - 1, 1, black);
             std::size_t i = 0, j = 0;
             while (i < shape.size() && j < black.size()) {
                 const int a = std::max(shape[i].start, black[j].start);

@@ -3,6 +3,7 @@
 // run-slice picture of the shape's box.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/rasterkit/rasterkit.h"
@@ -11,10 +12,16 @@
 
 namespace tw::pick {
 
+// Columns of row y that the shape drawn into the destination may cover
+// (a little more is harmless); false when the row holds none of it.
+using RowSpan = std::function<bool(int y, int& from, int& to)>;
+
 // Reads rows box.y1..box.y2 over columns box.x1..box.x2 (inside both
-// pictures): destination AND source, relative to the box's corner. The
-// destination is cleared afterwards. Null without memory.
-std::unique_ptr<PPicture> ReadBand(const TPicture* source, TPicture* destination, const PickWindow& box);
+// pictures), each only over its span: destination AND source, relative to
+// the box's corner. The destination is cleared afterwards. Null without
+// memory.
+std::unique_ptr<PPicture> ReadBand(const TPicture* source, TPicture* destination, const PickWindow& box,
+                                   const RowSpan& span);
 
 // Paints picture (at offset ox, oy; transposed when asked) black into
 // destination. False when a tile cannot be had.

@@ -145,7 +145,18 @@ bool CurvePick::BuildBand(int cx, int cy, int r, bool arc, Point S, Point E) {
                 return false;
         }
     }
-    std::unique_ptr<PPicture> band = ReadBand(source_, destination_, box_);
+    // Row spans of the outer disc.
+    const long outer = static_cast<long>(r) + kBandHalfWidth;
+    auto span = [cx, cy, outer](int y, int& from, int& to) {
+        const long dy = y - cy, d2 = outer * outer - dy * dy;
+        if (d2 < 0)
+            return false;
+        const int dx = static_cast<int>(std::sqrt(static_cast<double>(d2))) + 2;
+        from = cx - dx;
+        to = cx + dx;
+        return true;
+    };
+    std::unique_ptr<PPicture> band = ReadBand(source_, destination_, box_, span);
     if (!band)
         return false;
     rows_ = std::move(band);

@@ -65,7 +65,29 @@ int SelectLineTPicture(const TPicture* source, TPicture* destination, int x1, in
         return Fail(destination);
     if (!FillPolygonTPicture(destination, poly, 4, 1))
         return Fail(destination);
-    std::unique_ptr<PPicture> band = ReadBand(source, destination, box);
+    // Row spans of the parallelogram, from its four edges.
+    auto span = [&poly](int y, int& from, int& to) {
+        double lo = 1e18, hi = -1e18;
+        for (int i = 0; i < 4; ++i) {
+            const RastPoint a = poly[i], b = poly[(i + 1) % 4];
+            if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
+                continue;
+            if (a.y == b.y) {
+                lo = std::min({lo, static_cast<double>(a.x), static_cast<double>(b.x)});
+                hi = std::max({hi, static_cast<double>(a.x), static_cast<double>(b.x)});
+                continue;
+            }
+            const double x = a.x + static_cast<double>(b.x - a.x) * (y - a.y) / (b.y - a.y);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        if (lo > hi)
+            return false;
+        from = static_cast<int>(std::max(std::floor(lo) - 2, -1e9));
+        to = static_cast<int>(std::min(std::ceil(hi) + 2, 1e9));
+        return true;
+    };
+    std::unique_ptr<PPicture> band = ReadBand(source, destination, box, span);
     if (!band)
         return Fail(destination);
     if (transposed && !(band = MirrorPPicture(*band)))
