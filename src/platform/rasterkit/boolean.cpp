@@ -59,7 +59,7 @@ int Combine(TPicture* first, TPicture* second, int move, Op op, const char* name
             if (!StoreTile(first, idx, a, name)) return 0;
         }
     }
-    if (move == 1) {
+    if (move == 1 && second != first) {
         // The second's tiles have served; release them all.
         for (std::uint32_t i = 0; i < second->tileCount; ++i) {
             std::uint32_t w = second->store->directory[i] & ~kTileUndoMark;
