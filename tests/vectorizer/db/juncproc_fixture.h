@@ -2,6 +2,7 @@
 // given in pixels and stored x 1024.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "vectorizer/db/vr_fixture.h"
 #include "vectorizer/db/vrgeom.h"
 #include "vectorizer/db/vrstruct.h"
+#include "vectorizer/pipeline/regression.h"
 
 namespace tw::vr::testing {
 
@@ -42,8 +44,12 @@ public:
         l->ends.e = {P(x1), P(y1), P(x2), P(y2)};
         V_Refresh_middle(l);
         l->regres = V_Create_regres();
-        l->regres->n = points >= 0 ? points : static_cast<int>(std::lround(std::hypot(x2 - x1, y2 - y1)));
-        l->pntlength = static_cast<std::uint16_t>(l->regres->n);
+        const int n = points >= 0 ? points : static_cast<int>(std::lround(std::hypot(x2 - x1, y2 - y1)));
+        for (int i = 0; i < n; ++i) {
+            const double t = n > 1 ? double(i) / (n - 1) : 0.5;
+            AddPoint(l, x1 + t * (x2 - x1), y1 + t * (y2 - y1));
+        }
+        l->pntlength = static_cast<std::uint16_t>(n);
         return l;
     }
 
@@ -57,8 +63,21 @@ public:
         l->refy = P(cy);
         l->shape.radius = P(r);
         l->regres = V_Create_regres();
-        l->regres->n = points;
+        // Traced points along the shorter way between the two ends.
+        const double a1 = std::atan2(y1 - cy, x1 - cx);
+        double span = std::atan2(y2 - cy, x2 - cx) - a1;
+        if (span > M_PI) span -= 2 * M_PI;
+        if (span < -M_PI) span += 2 * M_PI;
+        for (int i = 0; i < points; ++i) {
+            const double a = a1 + span * (points > 1 ? double(i) / (points - 1) : 0.5);
+            AddPoint(l, cx + r * std::cos(a), cy + r * std::sin(a));
+        }
         return l;
+    }
+
+    static void AddPoint(VrRecord* l, double x, double y) {
+        Regres_add_point(l->regres, static_cast<unsigned>(std::lround(std::max(0.0, x))),
+                         static_cast<unsigned>(std::lround(std::max(0.0, y))));
     }
 
     static void V_Refresh_middle(VrRecord* l) {
