@@ -1,7 +1,8 @@
 // Fuzzes the entity stream readers. The first byte picks the version
 // (1 to 3); the rest is the stream. A stream that reads must write and read
-// back, to the same bytes except in version 2, whose reader drops a text's
-// trailing line feed each time.
+// back; its bytes must settle (except in version 2, whose reader drops a
+// text's trailing line feed each time). The elements read are also picked
+// and transformed.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -36,9 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tw::CElement* e = list.GetAt(i);
         tw::CDRect box;
         e->GetBounds(box);
+        int part = 0;
+        double d = 0;
+        e->DistanceTo({box.x1, box.y2}, &part, &d);
+        e->CrossesSegment({box.x1, box.y1}, {box.x2, box.y2});
+        e->ContainsPoint({box.x2, box.y1}, 1.0);
         e->Mirror(i % 4, 100, 100, 1.0, 2.0);
         e->Rotate({1, 1}, 0.6, 0.8);
     }
+    // What a stream writes must read back. A version 1 or 2 list may hold
+    // kinds it does not store (their boxes still count in the bounds), so the
+    // bytes settle after one round: from then on they must stay the same.
     tw::MemoryFile first;
     WriteAs(list, first, version);
     first.Seek(0, tw::FileObject::Begin);
@@ -46,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ReadAs(again, first, version)) std::abort();
     tw::MemoryFile second;
     WriteAs(again, second, version);
-    if (version != 2 && second.Bytes() != first.Bytes()) std::abort();
+    second.Seek(0, tw::FileObject::Begin);
+    tw::CElemList third;
+    if (!ReadAs(third, second, version)) std::abort();
+    tw::MemoryFile last;
+    WriteAs(third, last, version);
+    if (version != 2 && last.Bytes() != second.Bytes()) std::abort();
     return 0;
 }
