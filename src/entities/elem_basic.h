@@ -29,6 +29,9 @@ public:
     int GetLineStyle(int* type, int* width) const override { return m_style.Get(type, width); }
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
     int ProjectPoint(const CDPoint& p, CDPoint* q) const override;
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int GetKeyPoints(CDPoint* out) const override;
 };
 
 // Runs counter-clockwise on the screen from m_start to m_end while
@@ -61,6 +64,9 @@ public:
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
     int ContainsPoint(const CDPoint& p, double margin) const override;
     int ProjectPoint(const CDPoint& p, CDPoint* q) const override;
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int GetKeyPoints(CDPoint* out) const override;
 };
 
 class CElemCirc : public CElement {
@@ -87,6 +93,9 @@ public:
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
     int ContainsPoint(const CDPoint& p, double margin) const override;
     int ProjectPoint(const CDPoint& p, CDPoint* q) const override;
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int GetKeyPoints(CDPoint* out) const override;
 };
 
 // A solid triangle. It has no measured width.

@@ -34,6 +34,9 @@ public:
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
     int ContainsPoint(const CDPoint& p, double margin) const override;
     int ProjectPoint(const CDPoint& p, CDPoint* q) const override;
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int GetKeyPoints(CDPoint* out) const override;
 };
 
 // Runs counter-clockwise on the screen from m_start to m_end while
@@ -67,6 +70,9 @@ public:
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
     int ContainsPoint(const CDPoint& p, double margin) const override;
     int ProjectPoint(const CDPoint& p, CDPoint* q) const override;
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int GetKeyPoints(CDPoint* out) const override;
 
     // The parametric sweep [E, F] of the arc (F >= E).
     void GetSweep(double& e, double& f) const;

@@ -75,6 +75,8 @@ public:
     int SetLineStyle(int type, int width, int which) override { return m_style.Set(type, width, which); }
     int ContainsPoint(const CDPoint& p, double margin) const override;
     void FreeData() override { m_loops.clear(); }
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
 
     int GetLoopCount() const { return static_cast<int>(m_loops.size()); }
     int AddLoop(std::unique_ptr<CElemFillLoop> loop);

@@ -37,6 +37,9 @@ public:
     const CDPoint* GetVertices(int* n) const override;
     // Foot on the infinite line of the segment nearest to p.
     int ProjectPoint(const CDPoint& p, CDPoint* q) const override;
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int GetKeyPoints(CDPoint* out) const override;
 
     int GetCount() const { return static_cast<int>(m_pts.size()); }
     // Skips a point equal to the last vertex unless force is set; answers n.
