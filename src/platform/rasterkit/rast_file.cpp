@@ -268,7 +268,7 @@ bool ReadTiff(tw::FileObject& file, int page, const Progress& progress, ImportRe
                 return false;
             }
             img.req_orientation = ORIENTATION_TOPLEFT;
-            std::uint32_t band = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((16u << 20) / width));
+            std::uint32_t band = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((1u << 20) / width));
             band = std::min(band, height);
             std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * band);
             std::vector<std::uint8_t> row(rowBytes + 4);
