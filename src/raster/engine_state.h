@@ -100,6 +100,7 @@ int RasterBounds(reditBounds* r);
 int RasterGetDefaults(reditDefaults* r);
 int RasterSetDefaults(reditDefaults* r);
 int RasterLineWidth(reditPointQuery* r);
+int RasterSegmentSize(reditPointQuery* r);
 int RasterReadRow(reditRow* r);
 int RasterWriteRow(reditRow* r);
 int RasterSetCurrentLayer(reditLayerNumber* r);

@@ -11,6 +11,7 @@
 #include "platform/fileio/atomic_file.h"
 #include "platform/fileio/file.h"
 #include "raster/engine_state.h"
+#include "raster/pick/rast_select.h"
 
 using namespace raster_engine;
 
@@ -339,6 +340,35 @@ int RasterLineWidth(reditPointQuery* r) {
     }
     r->result = L > 0 ? L : 1;
     rastFreeImage(copy);
+    return REDIT_OK;
+}
+
+int RasterSegmentSize(reditPointQuery* r) {
+    EngineState& e = Engine();
+    if (!e.current() || !e.workA()) return REDIT_ERR_NO_IMAGE;
+    rastClearImage(e.workA());
+    gExtents window = e.zoom.viewport;
+    if (!rastSelectSegment(e.current(), e.workA(), &r->point, &window)) {
+        if (rastErrorNumber != RAST_ERR_NO_MEMORY) return REDIT_ERR_EMPTY;
+        rastClearImage(e.workA());
+        return REDIT_ERR_MEMORY;
+    }
+    TPicture* a = e.workA();
+    std::int32_t* list = alloc_sline(a->columns + 3);
+    if (!list) return REDIT_ERR_MEMORY;
+    long minStart = -1, maxStop = -1, firstRow = -1, lastRow = -1;
+    for (int y = 0; y < a->rows && a->columns > 0; ++y) {
+        GetSlineTPicture(a, y, list, 0, a->columns - 1, nullptr);
+        if (list[0] == -1) continue;
+        std::int32_t* r2 = list;
+        while (r2[2] != -1) r2 += 2;
+        if (firstRow < 0) firstRow = y;
+        lastRow = y;
+        if (minStart < 0 || list[0] < minStart) minStart = list[0];
+        maxStop = std::max<long>(maxStop, r2[1]);
+    }
+    free_sline(list);
+    r->result = firstRow < 0 ? 0 : static_cast<std::int32_t>(std::max(lastRow - firstRow + 1, maxStop - minStart));
     return REDIT_OK;
 }
 

@@ -217,6 +217,8 @@ int Dispatch(std::uint32_t command, void* handle) {
             return RasterSetDefaults(static_cast<reditDefaults*>(handle));
         case REDIT_LINE_WIDTH:
             return RasterLineWidth(static_cast<reditPointQuery*>(handle));
+        case REDIT_SEGMENT_SIZE:
+            return RasterSegmentSize(static_cast<reditPointQuery*>(handle));
         case REDIT_READ_ROW:
             return RasterReadRow(static_cast<reditRow*>(handle));
         case REDIT_WRITE_ROW:

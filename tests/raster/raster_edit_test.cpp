@@ -449,3 +449,17 @@ TEST_F(RasterEditTest, ZoomSelectionShowsTheSelectionAtTheGivenResolutionAndPuts
     EXPECT_TRUE(TPicturePixelIsBlack(Engine().current(), 20, 29));
     EXPECT_TRUE(TPicturePixelIsBlack(Engine().selection(), 20, 29));
 }
+
+TEST_F(RasterEditTest, SegmentSizeIsTheLargerExtentOfTheSegmentAtThePoint) {
+    ASSERT_EQ(Create(200, 100), 0);
+    FillRectangleTPicture(Engine().current(), 20, 40, 89, 42, 1);  // 70 x 3
+    reditZoom z{{0, 0, 199, 99}, 100, 200, 0, 0};
+    RasterEdit(REDIT_ZOOM, &z);
+    reditPointQuery q{{50, 41}, 0};
+    ASSERT_EQ(RasterEdit(REDIT_SEGMENT_SIZE, &q), 0);
+    EXPECT_EQ(q.result, 70);
+    EXPECT_TRUE(TPicturePixelIsBlack(Engine().workA(), 50, 41));  // A keeps the segment
+    EXPECT_TRUE(TPicturePixelIsBlack(Engine().current(), 50, 41));
+    reditPointQuery far{{150, 90}, 0};
+    EXPECT_EQ(RasterEdit(REDIT_SEGMENT_SIZE, &far), REDIT_ERR_EMPTY);
+}
