@@ -92,7 +92,8 @@ inline VrFramePtr FrameOf(const Pixels& pixels) {
     return VrFrameCreator(*list->first);
 }
 
-// The frame of a pixel set with given values (pixels of `values` only).
+// The frame of a pixel set with given values; pixels the grabber adds when
+// it closes one-pixel gaps get 10.
 inline VrFramePtr FrameWithValues(const Values& values) {
     Pixels p;
     for (const auto& [px, v] : values) p.insert(px);
@@ -102,7 +103,10 @@ inline VrFramePtr FrameWithValues(const Values& values) {
     for (VrFrameRow* r = frame->first_row; r; r = r->next, ++row)
         frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
             run.values = vrAllocZeroed<std::int16_t>(run.length);
-            for (int i = 0; i < run.length; ++i) run.values[i] = static_cast<std::int16_t>(values.at({run.start + i, row}));
+            for (int i = 0; i < run.length; ++i) {
+                auto it = values.find({run.start + i, row});
+                run.values[i] = static_cast<std::int16_t>(it == values.end() ? 10 : it->second);
+            }
         });
     return frame;
 }
