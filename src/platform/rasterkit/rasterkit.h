@@ -276,7 +276,8 @@ int rastDisplayImageAsLineDrawCtx(const TPicture* image, RastZoomFunctionCtx zoo
 // canvas row the scan-line function with the row's black runs (an sline in
 // slineBuffer, canvas columns) and, when given, the bitmap function with the
 // row's bits (MSB first, 1 black, in bitmapBuffer of (canvasColumns + 7) / 8
-// bytes), then term(context). Buffers may be null; the kit then uses its own.
+// bytes), then term(context). A given slineBuffer holds canvasColumns + 3
+// integers; buffers may be null, the kit then uses its own.
 using RastDisplayInit = int (*)(void* context);
 using RastDisplayTerm = void (*)(void* context);
 using RastDisplaySline = void (*)(void* context, int row, const std::int32_t* runs);
