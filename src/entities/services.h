@@ -50,6 +50,8 @@ struct EntitySettings {
     std::array<std::array<double, kHatchMaxParams>, kHatchKinds> hatchDefaults = DefaultHatchBlocks();
     double smallWidth = 5.0;
     double smallHeight = 5.0;
+    // Point-mode search area ("PntMode"): 0 large, 1 medium, 2 small.
+    int pointSearchArea = 1;
 
     static std::array<std::array<double, kHatchMaxParams>, kHatchKinds> DefaultHatchBlocks();
 };
@@ -97,12 +99,14 @@ struct RecognizedText {
     double y = 0.0;
 };
 
-// One result of the vectorizer (coordinates in extended units, pixels x 1024).
-struct VectorRecord {
-    std::int32_t type = 0;
-    std::vector<std::int32_t> coords;
-    std::vector<CDPoint> points;
-    double width = 0.0;
+// The bodies of the building slots of one kind, installed by the pipeline.
+struct BuildBodies {
+    std::function<int(CElement&, RecognizedText)> fromOcrText;
+    std::function<int(CElement&, CElemList*, double, double, double, double, double)> fromDoubles;
+    std::function<int(CElement&, CElemList*, const void*)> fromVectorRecord;
 };
+void InstallBuildBodies(std::int32_t type, BuildBodies bodies);
+const BuildBodies* FindBuildBodies(std::int32_t type);
+void ResetBuildBodies();
 
 }  // namespace tw
