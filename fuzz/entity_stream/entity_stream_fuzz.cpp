@@ -10,8 +10,15 @@
 #include "entities/elem_list.h"
 #include "entities/font_table.h"
 #include "platform/fileio/file.h"
+#include "platform/message/message_sink.h"
 
 namespace {
+
+// Message 50019 of a wrong end marker is expected here; keep it off stderr.
+class QuietSink : public tw::message::MessageSink {
+public:
+    int Show(const tw::message::Message&) override { return tw::message::IDOK; }
+};
 
 int ReadAs(tw::CElemList& list, tw::FileObject& f, int version) {
     return version == 3 ? list.Read(f) : version == 2 ? list.ReadV2(f) : list.ReadBody(f);
@@ -24,6 +31,9 @@ int WriteAs(tw::CElemList& list, tw::FileObject& f, int version) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static QuietSink quiet;
+    static tw::message::MessageSink* previous = tw::message::InstallSink(&quiet);
+    (void)previous;
     if (size < 1) return 0;
     const int version = data[0] % 3 + 1;
     tw::ResetDocFontTable();
