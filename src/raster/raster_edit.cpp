@@ -2,6 +2,7 @@
 // engine state and the steps the handlers share.
 #include <utility>
 
+#include "raster/command_handlers.h"
 #include "raster/engine_state.h"
 
 namespace raster_engine {
@@ -254,8 +255,9 @@ int Dispatch(std::uint32_t command, void* handle) {
         case REDIT_DISABLE:
             return Disable();
         default:
-            // No operation, or a handler not built yet: 0 and nothing changes.
-            return REDIT_OK;
+            // Pick, transform, cut and paste and conversion commands; no
+            // operation for the rest.
+            return RasterSelectionDispatch(command, handle);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/rasterkit/rast_file.h"
 #include "platform/rasterkit/rasterkit.h"
+#include "raster/edit_records.h"
 
 // Command codes.
 enum RasterEditCommand : std::uint32_t {
