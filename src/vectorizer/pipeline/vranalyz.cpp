@@ -245,7 +245,8 @@ VrTraceGraph* VrAnalyzer(VrTraceGraph* graph, const vrRecogParam& param) {
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__);
     }
-    const std::int32_t width = graph->max_x - graph->min_x + 1;
+    const std::int32_t width =
+        static_cast<std::uint16_t>(graph->max_x) - static_cast<std::uint16_t>(graph->min_x) + 1;
     const std::int32_t height = graph->max_row - graph->min_row + 1;
     try {
         for (VrTraceChain* c = graph->first_chain; c; c = c->next) {

@@ -494,14 +494,16 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
     graph->max_row = frame->max_row;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__);
-        const std::int32_t width = frame->max_x - frame->min_x + 1;
-        Tracer t(graph.get(), frame->min_x);
+        // The 16-bit bounds hold columns up to 65535: read them unsigned.
+        const std::int32_t min_x = static_cast<std::uint16_t>(frame->min_x);
+        const std::int32_t width = static_cast<std::uint16_t>(frame->max_x) - min_x + 1;
+        Tracer t(graph.get(), min_x);
         CellRow rows[3];
         CellRow* up = &rows[0];
         CellRow* cur = &rows[1];
         CellRow* down = &rows[2];
         for (CellRow& r : rows) r.cells.assign(width + 2, Cell{});
-        for (CellRow& r : rows) r.base = frame->min_x - 1;
+        for (CellRow& r : rows) r.base = min_x - 1;
         std::int32_t abs_row = frame->min_row;
         VrFrameRow* row = frame->first_row;
         if (row) t.Load(*cur, row, abs_row, width);
@@ -525,7 +527,8 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
         }
         frame.reset();
 
-        const std::int32_t w = graph->max_x - graph->min_x + 1;
+        const std::int32_t w =
+            static_cast<std::uint16_t>(graph->max_x) - static_cast<std::uint16_t>(graph->min_x) + 1;
         const std::int32_t h = graph->max_row - graph->min_row + 1;
         vrPruneSpurs(graph.get(), (w <= 50 && h <= 50) ? 10 : 20);
         vrMergeChains(graph.get());

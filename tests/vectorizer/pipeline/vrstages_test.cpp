@@ -100,6 +100,30 @@ TEST_F(VrStagesTest, RandomShapesGiveSoundAndRepeatableGraphs) {
     EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
 }
 
+// Columns past 32767 wrap the frame's signed 16-bit bounds; the stages read
+// them as unsigned columns.
+TEST_F(VrStagesTest, ObjectsBeyondColumn32767) {
+    for (int x0 : {32700, 40000, 65400}) {
+        SCOPED_TRACE(x0);
+        Pixels p;
+        for (int x = x0; x < x0 + 120; ++x)
+            for (int y = 3; y < 6; ++y) p.insert({x, y});
+        VrGrabbedListPtr list = Grab(p);
+        ASSERT_TRUE(list);
+        VrTraceGraphPtr g =
+            VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*list->first))))));
+        vrRecogParam param{};
+        param.max_line_width = 64;
+        VrAnalyzer(g.get(), param);
+        ASSERT_NE(g->first_chain, nullptr);
+        for (VrTraceVertex* v = g->first_vertex; v; v = v->next) {
+            EXPECT_GE(v->x, x0);
+            EXPECT_LT(v->x, x0 + 120);
+            EXPECT_EQ(v->row, 4);
+        }
+    }
+}
+
 // The tracer on shapes that did not go through thinning (every pixel a
 // skeleton pixel): the graph must still hang together.
 TEST_F(VrStagesTest, TracerOnUnthinnedShapes) {
