@@ -37,7 +37,7 @@ struct VrQuadtree {
     std::int32_t width, height;
     VrQuadNode root;
     // Nodes whose children a collection examined one by one (test statistics).
-    std::int32_t visited_nodes;
+    std::uint32_t visited_nodes;
 };
 
 struct VrQuadResult {

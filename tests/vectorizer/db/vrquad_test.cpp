@@ -189,10 +189,10 @@ TEST_F(QuadTest, ACoveredChildSquareIsTakenWholeInTheSameOrder) {
         recs.push_back(InsertAt(1, x, y)[0]);
     tree_->visited_nodes = 0;
     const std::vector<VrRecord*> whole = Collect(-5, -5, 140, 140);
-    EXPECT_EQ(tree_->visited_nodes, 1);  // the root only
+    EXPECT_EQ(tree_->visited_nodes, 1u);  // the root only
     tree_->visited_nodes = 0;
     const std::vector<VrRecord*> touching = Collect(0, 0, 140, 140);
-    EXPECT_GT(tree_->visited_nodes, 1);
+    EXPECT_GT(tree_->visited_nodes, 1u);
     EXPECT_THAT(whole, ::testing::UnorderedElementsAreArray(recs));
     EXPECT_EQ(whole, touching);
 }
