@@ -225,6 +225,71 @@ TEST_F(JuncSplitTest, APolylineMemberSplitTwiceIsReplacedByItsPiecesInTheRing) {
     }
 }
 
+class CurveSplitTest : public JuncSplitTest {
+protected:
+    // A curve from a (0, 100) to b (100, 100) whose end records run 20 px
+    // inward; the junctions hold the end records, as new blobs do.
+    void SetUp() override {
+        a = XBlob(0, 100);
+        b = XBlob(100, 100);
+        curve = V_Create_record(VR_CURVE);
+        curve->flags |= VR_FLAG_EXTENDED;
+        curve->ends.e = {P(0), P(100), P(100), P(100)};
+        curve->start = a;
+        curve->end = b;
+        V_Link_record(curve);
+        line1 = XLine(nullptr, nullptr, 20, 100, 0, 100);
+        line2 = XLine(nullptr, nullptr, 80, 100, 100, 100);
+        for (VrRecord* l : {line1, line2}) V_Unlink_record(l);
+        line1->start = line2->start = curve;
+        line1->end = a;
+        line2->end = b;
+        curve->line1 = line1;
+        curve->line2 = line2;
+        V_Add_topo_ref(a, line1);
+        V_Add_topo_ref(b, line2);
+    }
+    VrRecord *a, *b, *curve, *line1, *line2;
+};
+
+TEST_F(CurveSplitTest, ACurveEndWithoutSplitsHandsItsPlacementToTheCurve) {
+    line1->ends.e.x2 = P(2);
+    line1->flags |= JP_END_PINNED;
+    restore_curve_end(curve, line1);
+    EXPECT_EQ(curve->start, a);
+    EXPECT_EQ(Start(curve), Pt(2, 100));
+    EXPECT_TRUE(curve->flags & JP_START_PINNED);
+    EXPECT_THAT(Refs(a), ElementsAre(curve));
+}
+
+TEST_F(CurveSplitTest, ASplitCurveEndShortensTheCurveAndAddsThePiecesAfterIt) {
+    VrRecord* s = SplitBlob(line2, 90, 100);
+    VrRecord* stem = Refs(s)[2];
+    add_split_point(line2, s);
+    re_order_split_line(line2);
+    commit_split_line(line2);
+    restore_curve_end(curve, line1);
+
+    EXPECT_EQ(curve->end, s);
+    EXPECT_EQ(End(curve), Pt(90, 100));
+    EXPECT_TRUE(curve->flags & JP_END_PINNED);
+    EXPECT_EQ(line2->end, s);
+    EXPECT_EQ(End(line2), Pt(90, 100));
+    ASSERT_EQ(Refs(s).size(), 3u);
+    EXPECT_EQ(Refs(s)[0], curve);
+    EXPECT_EQ(Refs(s)[2], stem);
+    VrRecord* piece = Refs(s)[1];
+    EXPECT_EQ(vrType(piece), VR_LINE);
+    EXPECT_EQ(piece->start, s);
+    EXPECT_EQ(piece->end, b);
+    EXPECT_EQ(End(piece), Pt(100, 100));
+    EXPECT_EQ(vrOwnership(piece), 0);  // no polyline: the piece stands on its own
+    EXPECT_THAT(Refs(b), ElementsAre(piece));
+    EXPECT_THAT(Refs(a), ElementsAre(curve));
+    EXPECT_THAT(Scan(vrTypeBit(VR_LINE)), ::testing::Contains(piece));
+    EXPECT_EQ(line2->owners[0], nullptr);
+}
+
 TEST_F(JuncSplitTest, RelinkingAJunctionThatDoesNotHoldTheRecordIsAnInternalError) {
     VrRecord* a = XBlob(0, 0);
     VrRecord* r = XLine(a, XBlob(100, 0), 0, 0, 100, 0);

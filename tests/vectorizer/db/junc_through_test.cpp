@@ -61,6 +61,32 @@ TEST_F(JuncThroughTest, AStemEndsOnAThroughBarWithinItsExtentAndReach) {
     }
 }
 
+// Beyond 20 half-widths the firm step lets the stem go, but the free step
+// still reaches 20 full widths.
+TEST_F(JuncThroughTest, AFirmStemAmongOtherEndLinksEndsOnTheBarWithinReach) {
+    for (const double stem_y : {103.0, 121.0, 141.0}) {
+        SCOPED_TRACE(stem_y);
+        const bool attached = stem_y < 140;
+        VrRecord* j = XBlob(100, 100);
+        VrRecord* bar = Bar(j, 50, 150, 100);
+        VrRecord* stem = XLine(j, XBlob(100, 200), 100, stem_y, 100, 200);
+        stem->flags |= JP_FIRM;
+        // A second end link that meets neither the bar nor the stem within the junction.
+        VrRecord* other = XLine(j, XBlob(40, 95), 97, 95, 40, 95);
+        place_through_junction(j);
+        EXPECT_EQ(Start(stem) == Pt(100, 100), attached);
+        EXPECT_EQ(jpSplitType(bar), attached ? 1 : 0);
+        if (attached) {
+            EXPECT_THAT(Refs(stem->start), ElementsAre(bar, bar, stem));
+            EXPECT_TRUE(bar->flags & JP_FIRM);
+        } else {
+            EXPECT_THAT(Refs(stem->start), ElementsAre(stem));
+        }
+        EXPECT_THAT(Refs(other->start), ElementsAre(other));
+        for (int t = 0; t < 15; ++t) object_->chains[t] = nullptr;
+    }
+}
+
 TEST_F(JuncThroughTest, AFreeStemBeyondTheBarsEndBendsToThatEnd) {
     struct Case {
         const char* name;

@@ -226,5 +226,37 @@ TEST_F(JuncprocTest, GroupMembersAdoptTheGroupsGeometry) {
     EXPECT_EQ(Start(turn), Pt(200, 100));
 }
 
+TEST_F(JuncprocTest, CrossoversAreDissolvedIntoTheirBridgeAndNodes) {
+    VrRecord* j = XBlob(100, 100);
+    VrRecord* n1 = XNode(95, 100);
+    VrRecord* n2 = XNode(105, 100);
+    VrRecord* link1 = XLine(XBlob(50, 100), n1, 50, 100, 95, 100);
+    VrRecord* link2 = XLine(n2, XBlob(150, 100), 105, 100, 150, 100);
+    VrRecord* bridge = XLine(n1, n2, 95, 100, 105, 100);
+    VrRecord* x = V_Create_record(VR_CROSSOVER);
+    x->flags |= VR_FLAG_EXTENDED;
+    x->link1 = link1;
+    x->intvec = bridge;
+    x->link2 = link2;
+    x->blob = j;
+    V_Link_record(x);
+    V_Add_topo_ref(j, x);
+    V_Add_topo_ref(j, x);
+    // The bridge and its nodes belong to the crossover until it is dissolved.
+    for (VrRecord* r : {n1, n2, bridge}) V_Unlink_record(r);
+    const int blobs = Count(VR_BLOB);
+
+    juncproc();
+
+    EXPECT_EQ(Count(VR_CROSSOVER), 0);
+    EXPECT_EQ(Count(VR_BLOB), blobs - 1);  // j held nothing else
+    EXPECT_THAT(Scan(vrTypeBit(VR_NODE)), UnorderedElementsAreArray({n1, n2}));
+    EXPECT_THAT(Scan(vrTypeBit(VR_LINE)), ::testing::Contains(bridge));
+    EXPECT_EQ(bridge->flags & (JP_START_PINNED | JP_END_PINNED), JP_START_PINNED | JP_END_PINNED);
+    EXPECT_TRUE(link1->flags & JP_END_PINNED);
+    EXPECT_TRUE(link2->flags & JP_START_PINNED);
+    EXPECT_THAT(Check(351), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace tw::vr::testing
