@@ -148,6 +148,20 @@ public:
     void SetSelectedLineStyles(int n, const int* types, const int* widths);
     void SetSelectedLineStyle(int type, int width, int which);
 
+    // Snapping. The nearest point or end point of the elements on visible
+    // layers of the active document (filter 0: those and every guideline,
+    // 1: no guidelines, 2: guidelines only); 0 without an active document.
+    int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
+    int NearestPointFiltered(const CDPoint& p, CElement** e, CDPoint* q, double* d, int filter) override;
+    // The object snap of the point-mode flags (1 free, 2 key point, 4
+    // intersection, 8 vertex, 0x10 on element) within the pick tolerance
+    // scaled by the search area; answers the kind found (0 nothing) with the
+    // point in *out (p itself unless a point was found). layers: one byte per
+    // layer (64); extra: an element outside the list, visited first.
+    int SnapToElements(int flags, const CDPoint& p, CDPoint* out, const std::uint8_t* layers, int showGuides,
+                       const CElement* extra) const;
+
     // Editing the selection through a clipboard list (normally the program's
     // entity clipboard). sheet may be null where the operation allows it.
     // Moves the selected elements (still marked) into clip, which is emptied first.
