@@ -3,53 +3,11 @@
 #include <cmath>
 
 #include "raster/engine_state.h"
+#include "raster/pick_phase.h"
 
 using namespace raster_engine;
 
 namespace {
-
-// Finishing a pick phase before a command that acts on the selection: a
-// pending "pick everything" moves every pixel, and remove mode puts the
-// slots back in their own places.
-void FinishPickPhase() {
-    EngineState& e = Engine();
-    if (e.current()) rastUndoDisableImage(e.current());
-    if (e.selection()) rastUndoDisableImage(e.selection());
-    if (e.lastPickCommand == REDIT_ALL && !e.unpicked && e.current() && e.selection()) {
-        bool exchanged = e.pickMode == kModeRemove;
-        TPicture* realCurrent = exchanged ? e.images[1] : e.images[0];
-        TPicture* realSelection = exchanged ? e.images[0] : e.images[1];
-        if (e.lastPickMode == kModeAdd)
-            rastOrImage(realSelection, realCurrent, 1);
-        else
-            rastOrImage(realCurrent, realSelection, 1);
-    }
-    if (e.pickMode == kModeRemove) std::swap(e.images[0], e.images[1]);
-}
-
-// The selection goes back into the current image; the selection image keeps
-// it for a later "previous selection".
-int PutBack() {
-    EngineState& e = Engine();
-    if (!e.current() || !e.selection() || !e.workA() || !e.workB()) return REDIT_OK;
-    rastClearImage(e.workA());
-    rastClearImage(e.workB());
-    if (rastImageIsAllWhite(e.current())) {
-        e.wholePrevious = true;
-        std::swap(e.images[0], e.images[1]);
-        return REDIT_OK;
-    }
-    e.wholePrevious = false;
-    bool ok = rastOrImage(e.workB(), e.selection(), 0) && rastAndImage(e.workB(), e.current(), 0) &&
-              rastOrImage(e.current(), e.selection(), 0) && rastOrImage(e.workA(), e.workB(), 0);
-    if (!ok) {
-        rastOrImage(e.current(), e.selection(), 1);
-        rastClearImage(e.workA());
-        rastClearImage(e.workB());
-        return REDIT_ERR_MEMORY;
-    }
-    return REDIT_OK;
-}
 
 bool PendingAll() {
     EngineState& e = Engine();
