@@ -226,6 +226,29 @@ TEST_F(JuncprocTest, GroupMembersAdoptTheGroupsGeometry) {
     EXPECT_EQ(Start(turn), Pt(200, 100));
 }
 
+// The ends lie farther apart than the fitted circle is wide: the centre goes
+// to the chord's middle and the radius reaches both ends from there.
+TEST_F(JuncprocTest, AnArcRefitWiderThanItsCircleTakesTheChordAsDiameter) {
+    VrRecord* arc = XArc(nullptr, nullptr, 80, 100, 120, 100, 100, 100, 10, 10, 0);
+    VrRegres one{};
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 4;
+        Regres_set_weighted_point(static_cast<unsigned>(std::lround(100 + 10 * std::cos(a))),
+                                  static_cast<unsigned>(std::lround(100 + 10 * std::sin(a))), 3750, &one);
+        Regres_add(arc->regres, &one, arc->regres);
+    }
+    arc->pntlength = 100;
+    arc->flags |= JP_START_PINNED | JP_END_PINNED | JP_START_REFIT;
+    VrArcFit fit{};
+    ASSERT_GE(Regres_fit_arc(arc->regres, VR_FIT_EXTENDED, &fit), 0);
+    refit_arc_ends(arc);
+    EXPECT_EQ(vrType(arc), VR_ARC);
+    EXPECT_EQ(arc->refx, P(100));
+    EXPECT_EQ(arc->refy, P(100));
+    EXPECT_EQ(arc->shape.radius, P(20));
+    EXPECT_EQ(arc->flags & (JP_START_REFIT | JP_END_REFIT), 0);
+}
+
 TEST_F(JuncprocTest, CrossoversAreDissolvedIntoTheirBridgeAndNodes) {
     VrRecord* j = XBlob(100, 100);
     VrRecord* n1 = XNode(95, 100);
