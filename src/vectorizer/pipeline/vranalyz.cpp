@@ -36,11 +36,12 @@ struct Steps {
     std::vector<VrChainStep*> s;
     void Load(VrTraceChain* c) {
         s.clear();
-        for (std::int32_t i = 0; i <= c->step_count; ++i) {
-            VrChainStep* p = vrChainStep(c, i);
-            if (!p || p->value == 0) break;
-            s.push_back(p);
-        }
+        std::int32_t i = 0;
+        for (VrChainBlock* b = c->first_block; b && i <= c->step_count; b = b->next)
+            for (int k = 0; k < 18 && i <= c->step_count; ++k, ++i) {
+                if (b->steps[k].value == 0) return;
+                s.push_back(&b->steps[k]);
+            }
     }
     std::size_t size() const { return s.size(); }
     std::int32_t value(std::size_t i) const { return s[i]->value & kLow; }

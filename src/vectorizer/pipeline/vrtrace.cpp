@@ -299,11 +299,9 @@ void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
 std::vector<VrChainStep> StepsOf(VrTraceChain* c) {
     std::vector<VrChainStep> steps;
     steps.reserve(static_cast<std::size_t>(c->step_count) + 1);
-    for (std::int32_t i = 0; i <= c->step_count; ++i) {
-        VrChainStep* s = vrChainStep(c, i);
-        if (!s) break;
-        steps.push_back(*s);
-    }
+    std::int32_t i = 0;
+    for (VrChainBlock* b = c->first_block; b && i <= c->step_count; b = b->next)
+        for (int k = 0; k < kBlockSteps && i <= c->step_count; ++k, ++i) steps.push_back(b->steps[k]);
     return steps;
 }
 
