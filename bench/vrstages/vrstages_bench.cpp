@@ -2,8 +2,7 @@
 // (4677 x 6614 pixels, lines of 1 to 6 pixels and circles): the grab alone,
 // and the grab followed by frame, distance transform, centre lines,
 // thinning, tracing and analysis of every object. Counters: image Mpx/s,
-// objects and the engine heap's peak blocks are not tracked (one context
-// per iteration).
+// objects grabbed, chains traced.
 #include <benchmark/benchmark.h>
 
 #include <random>
