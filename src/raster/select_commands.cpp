@@ -161,7 +161,6 @@ int PickPolygon(const Slots& s, const gPgon* polygon) {
         if (r != REDIT_OK) return r;
         if (!rastDrawFilledPolygon(s.b, polygon, gc)) {
             int code = MemoryOr(REDIT_ERR_EMPTY);
-            rastOrImage(s.src, s.a, 1);  // the speckles found go back
             rastClearImage(s.a);
             rastClearImage(s.b);
             return code;
@@ -417,9 +416,11 @@ int PickColour() {
     return Engine().drawColour;
 }
 
+// The dispatcher's bookkeeping of a successful step. The previous
+// selection keeps whole previous: undoing it reads the flag.
 void CountStep(std::uint32_t command) {
     EngineState& e = Engine();
-    e.wholePrevious = false;
+    if (command != REDIT_PREVIOUS) e.wholePrevious = false;
     ++e.pickCount;
     e.unpicked = false;
     e.lastPickCommand = command;

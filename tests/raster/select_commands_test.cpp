@@ -181,6 +181,12 @@ TEST_F(SelectCommands, WholeImagePickedIsHandedBackByExchange) {
     ASSERT_EQ(Cmd(REDIT_PREVIOUS), 0);
     EXPECT_EQ(Cur(), raster);
     EXPECT_EQ(Sel(), selection);
+    // Undone and redone by exchanging again.
+    ASSERT_EQ(Cmd(REDIT_UNPICK), 0);
+    EXPECT_EQ(Cur(), selection);
+    EXPECT_EQ(Black(Cur()), Rect(10, 10, 29, 19));
+    ASSERT_EQ(Cmd(REDIT_UNPICK), 0);
+    EXPECT_EQ(Cur(), raster);
 }
 
 TEST_F(SelectCommands, PreviousOfAnEmptySelectionGives14) {
