@@ -41,6 +41,9 @@ TEST_F(JuncPlaceTest, LinkLengthOfIntvecsIsTheSameBothWays) {
     }
     VrRecord* iv = XLine(nullptr, nullptr, 100.5, 0, 90, 0, 10, 0, VR_INTVEC);
     EXPECT_EQ(link_length(iv), 10);  // -10.5 px truncates toward zero
+    // The squared length no longer fits 32 bits.
+    VrRecord* huge = XLine(nullptr, nullptr, 65000, 65000, 1000, 1000, 10, 0, VR_INTVEC);
+    EXPECT_EQ(link_length(huge), 90510);
 
     // A curve's end record counts its traced points; other links their accumulator.
     VrRecord* curve = V_Create_record(VR_CURVE);
@@ -126,6 +129,20 @@ TEST_F(JuncPlaceTest, TwoFirmLinksFixTheCrossingTheOthersJoinWithinTolerance) {
     }
     EXPECT_EQ(Start(long_off), Pt(102, 106));
     EXPECT_EQ(long_off->flags & JP_START_PINNED, 0);
+}
+
+// A firm intvec guides the meeting point along its line; its direction is
+// never read as a radius.
+TEST_F(JuncPlaceTest, AFirmIntvecGuidesTheMeetingPointAlongItsLine) {
+    VrRecord* j = XBlob(100, 100);
+    VrRecord* iv = XLine(j, XBlob(50, 100), 97, 100, 50, 100, 10, 0, VR_INTVEC);
+    iv->flags |= JP_FIRM;
+    VrRecord* line = XLine(j, XBlob(50, 101), 97, 101, 50, 101);  // parallel: no crossing
+    place_simple_junction(j);
+    EXPECT_EQ(Start(iv), Pt(100, 100));
+    EXPECT_EQ(Start(line), Pt(100, 100));
+    EXPECT_EQ(iv->flags & (JP_START_PINNED | JP_START_REFIT), JP_START_PINNED);
+    EXPECT_EQ(line->flags & (JP_START_PINNED | JP_START_REFIT), JP_START_PINNED | JP_START_REFIT);
 }
 
 TEST_F(JuncPlaceTest, SevenEndLinksAreDissolvedIntoBlobsOfTheirOwn) {

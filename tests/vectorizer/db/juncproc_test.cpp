@@ -249,6 +249,40 @@ TEST_F(JuncprocTest, AnArcRefitWiderThanItsCircleTakesTheChordAsDiameter) {
     EXPECT_EQ(arc->flags & (JP_START_REFIT | JP_END_REFIT), 0);
 }
 
+// With more than 32767 points of its own an arc gives its two ends no weight
+// rather than a wrapped one, and keeps its circle.
+TEST_F(JuncprocTest, AnArcOfManyPointsKeepsItsCircleOnRefit) {
+    VrRecord* arc = XArc(nullptr, nullptr, 150, 100, 100, 150, 100, 100, 50, 10, 0);
+    VrRegres one{};
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 16;
+        Regres_set_weighted_point(static_cast<unsigned>(std::lround(100 + 50 * std::cos(a))),
+                                  static_cast<unsigned>(std::lround(100 + 50 * std::sin(a))), 5000, &one);
+        Regres_add(arc->regres, &one, arc->regres);
+    }
+    ASSERT_EQ(arc->regres->n, 40000);
+    arc->pntlength = 65535;
+    arc->flags |= JP_START_PINNED | JP_END_PINNED | JP_END_REFIT;
+    refit_arc_ends(arc);
+    ASSERT_EQ(vrType(arc), VR_ARC);
+    EXPECT_NEAR(arc->refx, P(100), 1024);
+    EXPECT_NEAR(arc->refy, P(100), 1024);
+    EXPECT_NEAR(arc->shape.radius, P(50), 1024);
+}
+
+TEST_F(JuncprocTest, OrientingAMemberCarriesItsEndMarksAlong) {
+    VrRecord* a = XBlob(100, 100);
+    VrRecord* b = XBlob(200, 100);
+    VrRecord* line = XLine(a, b, 100, 100, 200, 100);
+    line->flags |= JP_START_PINNED | JP_START_REFIT;
+    VrRecord* group = XGroup(VR_CIRCLE_DS, {line}, 150, 150, 70.71);
+    adopt_owner_geometry(line, group);
+    EXPECT_EQ(line->start, b);
+    EXPECT_EQ(Start(line), Pt(200, 100));
+    EXPECT_EQ(line->flags & (JP_START_PINNED | JP_START_REFIT | JP_END_PINNED | JP_END_REFIT),
+              JP_END_PINNED | JP_END_REFIT);
+}
+
 TEST_F(JuncprocTest, CrossoversAreDissolvedIntoTheirBridgeAndNodes) {
     VrRecord* j = XBlob(100, 100);
     VrRecord* n1 = XNode(95, 100);
