@@ -262,3 +262,47 @@ TEST(Feet, EllipseFeetAndCurveParams) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// An element that answers a curve's type code without being of that class
+// (a caller's own element): its data must never be read as the kind's.
+class Impostor : public CElement {
+public:
+    explicit Impostor(std::int32_t type) : m_type(type) {}
+    std::int32_t GetType() const override { return m_type; }
+    int GetBounds(CDRect& box) const override {
+        box = CDRect(-100, -100, 100, 100);
+        return 1;
+    }
+    int Draw(CDrawContext*) override { return 0; }
+
+private:
+    std::int32_t m_type;
+};
+
+TEST(WrongKind, EveryRoutineAnswersNoResult) {
+    const auto line = Line({-5, 0}, {5, 0});
+    for (std::int32_t type : {ELEM_LINE, ELEM_ARC, ELEM_CIRCLE, ELEM_OVAL, ELEM_EARC, ELEM_CLINE}) {
+        const Impostor fake(type);
+        unsigned short n = 9;
+        CDPoint pts[4] = {{7, 7}};
+        EXPECT_EQ(IntersectElements(&fake, line.get(), &n, pts, 0), 0);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(pts[0].x, 7);
+        CDPoint foot{7, 7};
+        double aux = 7;
+        EXPECT_EQ(NearFootOnElement(&fake, {1, 1}, {1, 1}, foot, aux), 0);
+        EXPECT_EQ(foot.x, 7);
+        EXPECT_EQ(aux, 7);
+        CDPoint centre{7, 7};
+        double a = 7;
+        GetCurveParams(&fake, &centre, nullptr, nullptr, &a, nullptr, nullptr);
+        EXPECT_EQ(centre.x, 7);
+        EXPECT_EQ(a, 7);
+    }
+}
+
+}  // namespace
+}  // namespace tw

@@ -250,3 +250,37 @@ TEST(CrossingList, TakesOnlyPassagesInOrder) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+class Impostor : public CElement {
+public:
+    explicit Impostor(std::int32_t type) : m_type(type) {}
+    std::int32_t GetType() const override { return m_type; }
+    int GetBounds(CDRect& box) const override {
+        box = CDRect(-100, -100, 100, 100);
+        return 1;
+    }
+    int Draw(CDrawContext*) override { return 0; }
+
+private:
+    std::int32_t m_type;
+};
+
+TEST(WrongKind, ParametersAndCrossingsOfAnElementOfAnotherClass) {
+    for (std::int32_t type : {ELEM_LINE, ELEM_ARC, ELEM_CIRCLE, ELEM_OVAL, ELEM_EARC, ELEM_CLINE}) {
+        Impostor fake(type);
+        EXPECT_EQ(ElementParamAt(&fake, {1, 1}), 0);
+        EXPECT_EQ(GetStartPoint(&fake), nullptr);
+        EXPECT_EQ(ArcAngles(&fake, nullptr, nullptr, 1), 0);
+        EXPECT_TRUE(Crossings(&fake, 0).empty());
+        CElement* items[1] = {&fake};
+        const int index = 0;
+        CCrossingList list;
+        EXPECT_EQ(ScanLineCrossings({-50, 0}, items, 1, &index, &list), 0);
+    }
+}
+
+}  // namespace
+}  // namespace tw
