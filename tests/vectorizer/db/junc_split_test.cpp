@@ -173,6 +173,7 @@ TEST_F(JuncSplitTest, APolylineMemberSplitTwiceIsReplacedByItsPiecesInTheRing) {
         VrRecord* m2 = XLine(b, c, 100, 0, 100, 100);
         VrRecord* poly = V_Create_record(VR_POLYLINE);
         poly->flags |= VR_FLAG_EXTENDED;
+        poly->width = 10;
         V_Link_record(poly);
         std::vector<VrListlink*> ring;
         for (VrRecord* m : {m1, m2}) {
@@ -234,6 +235,7 @@ protected:
         b = XBlob(100, 100);
         curve = V_Create_record(VR_CURVE);
         curve->flags |= VR_FLAG_EXTENDED;
+        curve->width = 10;
         curve->ends.e = {P(0), P(100), P(100), P(100)};
         curve->start = a;
         curve->end = b;
@@ -288,6 +290,70 @@ TEST_F(CurveSplitTest, ASplitCurveEndShortensTheCurveAndAddsThePiecesAfterIt) {
     EXPECT_THAT(Refs(a), ElementsAre(curve));
     EXPECT_THAT(Scan(vrTypeBit(VR_LINE)), ::testing::Contains(piece));
     EXPECT_EQ(line2->owners[0], nullptr);
+}
+
+TEST_F(CurveSplitTest, PiecesOfACurveInAPolylineJoinItsRingBesideTheCurve) {
+    for (const bool at_start : {false, true}) {
+        SCOPED_TRACE(at_start);
+        for (int t = 0; t < 15; ++t) object_->chains[t] = nullptr;
+        SetUp();
+        VrRecord* next = XLine(b, XBlob(100, 200), 100, 100, 100, 200);
+        VrRecord* poly = V_Create_record(VR_POLYLINE);
+        poly->flags |= VR_FLAG_EXTENDED;
+        poly->width = 10;
+        V_Link_record(poly);
+        VrListlink* lc = V_Create_listlink();
+        VrListlink* ln = V_Create_listlink();
+        lc->member = curve;
+        ln->member = next;
+        lc->flags = ln->flags = 1;
+        lc->next = lc->prev = ln;
+        ln->next = ln->prev = lc;
+        curve->listlink = lc;
+        next->listlink = ln;
+        curve->polyline = next->polyline = poly;
+        vrSetOwnership(next, 1);
+        poly->first_listlink = lc;
+        poly->member_count = 2;
+
+        VrRecord* end = at_start ? line1 : line2;
+        VrRecord* s = SplitBlob(end, at_start ? 10 : 90, 100);
+        add_split_point(end, s);
+        re_order_split_line(end);
+        commit_split_line(end);
+        restore_curve_end(curve, at_start ? line2 : line1);
+        update_polyline_ends(poly);
+
+        EXPECT_EQ(poly->member_count, 3);
+        std::vector<VrRecord*> ring;
+        std::vector<int> forward;
+        VrListlink* l = poly->first_listlink;
+        for (int i = 0; i < 3; ++i, l = l->next) {
+            ring.push_back(l->member);
+            forward.push_back(l->flags & 1);
+        }
+        EXPECT_EQ(l, poly->first_listlink);
+        VrRecord* piece = ring[at_start ? 0 : 1];
+        EXPECT_EQ(vrType(piece), VR_LINE);
+        EXPECT_EQ(piece->polyline, poly);
+        EXPECT_EQ(vrOwnership(piece), 1);
+        if (at_start) {
+            // Ahead of the curve, traversed from a toward the split.
+            EXPECT_THAT(ring, ElementsAre(piece, curve, next));
+            EXPECT_THAT(forward, ElementsAre(0, 1, 1));
+            EXPECT_EQ(curve->start, s);
+            EXPECT_EQ(piece->end, a);
+        } else {
+            EXPECT_THAT(ring, ElementsAre(curve, piece, next));
+            EXPECT_THAT(forward, ElementsAre(1, 1, 1));
+            EXPECT_EQ(curve->end, s);
+            EXPECT_EQ(piece->end, b);
+        }
+        EXPECT_EQ(poly->start, a);
+        EXPECT_EQ(End(poly), Pt(100, 200));
+        EXPECT_THAT(Check(351), IsEmpty());
+        for (int t = 0; t < 15; ++t) object_->chains[t] = nullptr;
+    }
 }
 
 TEST_F(JuncSplitTest, RelinkingAJunctionThatDoesNotHoldTheRecordIsAnInternalError) {
