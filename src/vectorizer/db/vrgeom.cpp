@@ -120,11 +120,13 @@ float Angle_of_vector(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
     return a < 0 ? static_cast<float>(a + kTwoPiD) : a;
 }
 
-// A single-precision angle just below 2π rounds up to a little over 2π, which
-// would overflow the code: the code is held at a full turn.
+// Single precision throughout, so that a half turn is exactly half the code
+// range. An angle just below 2π rounds up to a full turn or a little over,
+// which would overflow the code: the code is held at a full turn.
 std::int32_t Angle_code(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    const double code = static_cast<double>(Angle_of_vector(x1, y1, x2, y2)) / kTwoPiD * 2147483647.0;
-    return code >= 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(code);
+    const float twoPi = 2.0f * 3.14159265358979f;
+    const float code = Angle_of_vector(x1, y1, x2, y2) / twoPi * 2147483647.0f;
+    return code >= 2147483647.0f ? 2147483647 : static_cast<std::int32_t>(code);
 }
 
 float Angle_between(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t x2,

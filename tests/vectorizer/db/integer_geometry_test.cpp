@@ -68,8 +68,11 @@ TEST_F(IntegerGeometryTest, DirectionsSidesAndAngles) {
     EXPECT_EQ(Angle_of_vector(0, 5, 0, 0), 4.712389f);
     EXPECT_EQ(Angle_of_vector(0, 0, 1, -1), static_cast<float>(static_cast<float>(-M_PI / 4) + 6.283185307179586));
     EXPECT_EQ(Angle_code(0, 0, 10, 0), 0);
-    EXPECT_EQ(Angle_code(0, 0, -10, 0), static_cast<std::int32_t>(static_cast<float>(M_PI) / 6.283185307179586 *
-                                                                    2147483647.0));
+    // Computed in single precision, a half turn is exactly half the range,
+    // rounded up to the next float: the folded difference of a line with
+    // itself reversed is then 1073741823.
+    EXPECT_EQ(Angle_code(0, 0, -10, 0), 1073741824);
+    EXPECT_EQ(Angle_code(0, 0, 0, 10), 536870912);
     // Just below a full turn the single-precision angle rounds past 2π: the
     // code stays at a full turn instead of overflowing.
     EXPECT_EQ(Angle_code(0, 1, 30000000, 0), 2147483647);

@@ -201,15 +201,12 @@ TEST_F(CombineTest, ChainHelpers) {
 
 TEST_F(CombineTest, DirectionsAndAngles) {
     VrRecord* l = Link(VR_LINE, nullptr, nullptr, 10, 10, 50, 10);
-    // A half turn. The angle code's single-precision angle of π lies a few
-    // units off the exact code, and the fold keeps it below a half turn.
-    constexpr int kCodeSlack = 64;
-    EXPECT_NEAR(Record_angle_difference(l, 1, l, 0), 1073741823, kCodeSlack);
-    EXPECT_LE(Record_angle_difference(l, 1, l, 0), 1073741823);
+    // A half turn: 1073741824 folded to 1073741823.
+    EXPECT_EQ(Record_angle_difference(l, 1, l, 0), 1073741823);
     EXPECT_EQ(Record_angle_difference(l, 1, l, 1), 0);
     EXPECT_EQ(Record_short_angle_difference(l, 1, l, 0), Record_angle_difference(l, 1, l, 0));
     VrRecord* up = Link(VR_LINE_DS, nullptr, nullptr, 10, 10, 10, 50);
-    EXPECT_NEAR(Record_angle_difference(l, 1, up, 1), 536870911, kCodeSlack);
+    EXPECT_NEAR(Record_angle_difference(l, 1, up, 1), 536870911, 1);
 
     std::uint16_t px, py, qx, qy;
     Set_direction_vector(0, l, &px, &py, &qx, &qy);
@@ -241,7 +238,7 @@ TEST_F(CombineTest, DirectionsAndAngles) {
     Project_on_line_2pt(5, 7, 3, 3, 3, 3, &px, &py);
     EXPECT_EQ(px, 5);
     EXPECT_EQ(py, 7);
-    EXPECT_NEAR(Angle_difference(20, 10, 10, 10, 0, 10), 1073741823, kCodeSlack);
+    EXPECT_EQ(Angle_difference(20, 10, 10, 10, 0, 10), 1073741823);
 }
 
 TEST_F(CombineTest, CurveDirectionSkipsAnEndPointTooCloseForItsWidth) {
