@@ -209,6 +209,21 @@ TEST_F(BlobTest, ArrowheadAtALineEnd) {
     }
 }
 
+// Two links, one of width 0: the joint test divides by the smaller width,
+// so a zero width is simply not a joint.
+TEST_F(BlobTest, ZeroWidthLinkIsNoJoint) {
+    VrvVertex* v = Vertex(100, 50, 60);
+    VrvVertex* tip = Vertex(110, 50, 60);
+    Raw(v, tip, std::vector<int>(10, 0), Widths(11, 60));
+    Link(v, 0, HLine(100, 30, 50));
+    Link(tip, 40, HLine(110, 180, 50));
+    vrBlobPass(s_);
+    VrRecord* b = OnlyBlob();
+    ASSERT_TRUE(b && b->shapes);
+    EXPECT_EQ(s_->ref_width, 60);
+    EXPECT_EQ(b->shapes->kind, SHAPE_POLYGON);
+}
+
 // Widths that all carry the mark leave no entry of the maximum: the blob
 // sits at the group's first vertex instead of dividing by zero.
 TEST_F(BlobTest, AllMarkedWidthsCentreOnFirstVertex) {

@@ -94,6 +94,15 @@ TEST_F(MapVecTest, ThreePiecesMakeOneCurve) {
     EXPECT_EQ(blobs[0]->links[0], c);
 }
 
+// A partition tolerance of 0 from the parameters would split forever; it
+// is taken as 1.
+TEST_F(MapVecTest, ZeroToleranceIsTakenAsOne) {
+    param_->map_smoothing = 0;
+    VrObject* o = Run({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, 20, 80, 20, 80);
+    ASSERT_EQ(Records(o, VR_CURVE).size(), 1u);
+    EXPECT_EQ(Records(o, VR_CURVE)[0]->point_total, 4);
+}
+
 TEST_F(MapVecTest, FortySegmentCurveFillsThreePointBlocks) {
     Path corners{{20, 20}};
     for (int i = 0; i < 40; ++i)

@@ -287,18 +287,18 @@ TEST_F(R2vTest, FilledDotIsOneBlobWithOneShape) {
 
 // A drawing with lines, a circle, a dot and a thick junction.
 void DrawFixture(Image& image) {
-    image.Rect(10, 10, 150, 13);
-    image.Rect(80, 10, 83, 90);
-    image.Fill(0, 0, 255, 255, [](double x, double y) {
-        const double d = std::hypot(x - 180, y - 60);
-        return (d >= 28.5 && d <= 31.5) || std::hypot(x - 40, y - 70) <= 7;
+    image.Rect(10, 10, 70, 12);
+    image.Rect(40, 10, 42, 50);
+    image.Fill(0, 0, 127, 127, [](double x, double y) {
+        const double d = std::hypot(x - 100, y - 40);
+        return (d >= 14.5 && d <= 16.5) || std::hypot(x - 20, y - 70) <= 6;
     });
-    image.Rect(100, 120, 140, 122);
-    image.Rect(110, 112, 130, 130);
+    image.Rect(60, 90, 100, 92);
+    image.Rect(75, 84, 85, 98);
 }
 
 TEST_F(R2vTest, SameImageSameDatabases) {
-    Image image(256, 256);
+    Image image(128, 128);
     DrawFixture(image);
     Run(image);
     const std::string first = Dump();
@@ -313,7 +313,7 @@ TEST_F(R2vTest, SameImageSameDatabases) {
 }
 
 TEST_F(R2vTest, AllocationFailuresLeaveNothingBehind) {
-    Image image(256, 256);
+    Image image(128, 128);
     DrawFixture(image);
     for (bool map : {false, true}) {
         bool completed = false;
