@@ -29,8 +29,10 @@ bool TakeSelection() {
 
 int CadConvert(TPicture* image, const reditConvert& r, bool plain) {
     if (!g_convert.cadConvert) return REDIT_ERR_KIT;
+    // The record is packed: the polygon may be misaligned where it stands.
+    const gPgon rectify = r.rectifyInfo;
     return g_convert.cadConvert(image, r.orthoTolerance, r.orthoUseWidth, r.gridTolerance, r.gridUseWidth,
-                                r.composedSegments, r.promoteAlignments, r.function, &r.rectifyInfo,
+                                r.composedSegments, r.promoteAlignments, r.function, &rectify,
                                 plain ? 0 : r.triangles, plain ? 0 : r.spacingFromData, plain ? 0 : r.dashedLines,
                                 plain ? 0 : r.spatialGap);
 }

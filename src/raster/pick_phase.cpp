@@ -56,7 +56,7 @@ void FinishPickPhase(bool selectionFirst) {
     if (e.images[0]) rastUndoDisableImage(e.images[0]);
     if (e.images[1]) rastUndoDisableImage(e.images[1]);
     CompletePendingAll();
-    if (selectionFirst ? e.pickMode != kModeRemove : e.pickMode == kModeRemove) std::swap(e.images[0], e.images[1]);
+    if (selectionFirst ? e.pickMode == kModeAdd : e.pickMode == kModeRemove) std::swap(e.images[0], e.images[1]);
 }
 
 int PutBack() {

@@ -372,12 +372,13 @@ int RasterPolarArray(reditPolarArray* r) {
     int result = REDIT_OK;
     TPicture* q = PrepareArray(&result);
     if (!q) return result;
-    double dx = r->basePoint.x - r->dataPoint.x, dy = r->basePoint.y - r->dataPoint.y;
+    const gPoint base = r->basePoint;  // misaligned in the packed record
+    double dx = base.x - r->dataPoint.x, dy = base.y - r->dataPoint.y;
     double radius = std::sqrt(dx * dx + dy * dy), t0 = std::atan2(-dy, dx);
     if (!rastOrImage(e.workA(), q, 0)) return ArrayNotBuilt(q);
     for (int i = 1; i < r->nitems; ++i) {
         double t = i * r->angle;
-        TPicture* copy = r->rotate ? rastRotateImageData(q, &r->basePoint, t, 1)
+        TPicture* copy = r->rotate ? rastRotateImageData(q, &base, t, 1)
                                    : rastTranslateImageData(q, dx - radius * std::cos(t + t0),
                                                             dy + radius * std::sin(t + t0), 1);
         if (!copy) return ArrayNotBuilt(q);

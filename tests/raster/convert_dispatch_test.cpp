@@ -244,9 +244,11 @@ TEST_F(ConvertDispatch, SnapCopiesTheApertureWindowWithTheSelection) {
     EXPECT_EQ(g_snap.at.x, 3);
     EXPECT_EQ(g_snap.at.y, 10);
     EXPECT_EQ(g_snap.black, 12);  // both images' pixels
-    EXPECT_EQ(s.result.x, 4);
-    EXPECT_EQ(s.result.y, 42);
-    EXPECT_EQ(s.type, 2u);
+    const gPoint found = s.result;  // the packed record's point is misaligned
+    const std::uint32_t type = s.type;
+    EXPECT_EQ(found.x, 4);
+    EXPECT_EQ(found.y, 42);
+    EXPECT_EQ(type, 2u);
     reditSnap far{{-20, 40}, 15, 10, 2, {}, 0};
     EXPECT_EQ(Cmd(REDIT_SNAP, &far), 7);
     g_snap.type = 3;
