@@ -230,6 +230,52 @@ TEST_F(SelectCommands, SpeckleFilterPicksOnlySmallObjectsAndEndRemovesThem) {
     EXPECT_EQ(Black(Cur()), Union(Rect(10, 10, 11, 11), Rect(30, 30, 59, 49)));
 }
 
+TEST_F(SelectCommands, EntityPickLeavesTheLineInWorkImageAForTheCaller) {
+    Create(200, 120);
+    Fill(Cur(), 10, 59, 189, 61);
+    StartPick(REDIT_PICK_ENT);
+    reditLinePick r{{10, 60, 189, 60}, {}, 0};
+    ASSERT_EQ(Cmd(REDIT_LINE, &r), 0);
+    EXPECT_TRUE(Black(Sel()).empty());
+    Pixels held = Black(Engine().workA());
+    EXPECT_TRUE(held.count({100, 60}));
+    EXPECT_FALSE(Black(Cur()).count({100, 60}));
+    ASSERT_EQ(Cmd(REDIT_ERASE), 0);
+    EXPECT_FALSE(Black(Cur()).count({100, 60}));
+    ASSERT_EQ(Cmd(REDIT_UNDO), 0);
+    EXPECT_TRUE(Black(Cur()).count({100, 60}));
+}
+
+TEST_F(SelectCommands, PolygonAndPolylinePicks) {
+    Create(100, 80);
+    Fill(Cur(), 10, 10, 49, 49);
+    Fill(Cur(), 70, 10, 79, 19);
+    StartPick();
+    gPoint tri[3] = {{0, 0}, {40, 0}, {0, 40}};
+    gPgon polygon{{0, 0, 40, 40}, 3, 0, 0, tri};
+    ASSERT_EQ(Cmd(REDIT_POLYGON, &polygon), 0);
+    Pixels sel = Black(Sel());
+    EXPECT_TRUE(sel.count({12, 12}) && !sel.count({40, 40}));
+    for (auto [x, y] : sel) EXPECT_LE(x + y, 41);
+    gPoint path[2] = {{60, 15}, {90, 15}};
+    reditPlinePick pl{{{60, 15, 90, 15}, 2, 0, 0, path}, 1};
+    ASSERT_EQ(Cmd(REDIT_PLINE, &pl), 0);
+    EXPECT_TRUE(Black(Sel()).count({75, 12}));
+    EXPECT_FALSE(Black(Cur()).count({75, 12}));
+}
+
+TEST_F(SelectCommands, HoleFilterFillsTheHolesAtTheEnd) {
+    Create(100, 80);
+    Fill(Cur(), 10, 10, 49, 49);
+    ASSERT_TRUE(FillRectangleTPicture(Cur(), 20, 20, 21, 21, 0));  // a hole
+    reditSpeckle sp{3, 3, 0};
+    ASSERT_EQ(Cmd(REDIT_SPECKLE, &sp), 0);
+    ASSERT_EQ(PickWindow(0, 0, 99, 79), 0);
+    EXPECT_EQ(Black(Sel()), Rect(20, 20, 21, 21));
+    ASSERT_EQ(Cmd(REDIT_SPECK_END), 0);
+    EXPECT_EQ(Black(Cur()), Rect(10, 10, 49, 49));
+}
+
 TEST_F(SelectCommands, PickStepsWithoutAnImageFailWithoutCounting) {
     StartPick();
     EXPECT_EQ(PickWindow(0, 0, 10, 10), 20);
