@@ -167,6 +167,19 @@ TEST_F(TransformCommands, DeskewTurnsByTheCorrectionOfTheAngle) {
     }
 }
 
+// A turn the kit refuses leaves the raster whole and the engine working.
+TEST_F(TransformCommands, FailedDeskewPutsTheSelectionBack) {
+    SquareAndBar();
+    TPicture* raster = Cur();
+    reditDeskew d{std::numeric_limits<double>::quiet_NaN(), {15, 15}};
+    EXPECT_EQ(Cmd(REDIT_DESKEW, &d), 27);
+    EXPECT_EQ(Cur(), raster);
+    EXPECT_EQ(Black(Cur()), Union(square, bar));
+    EXPECT_FALSE(Engine().disabled);
+    EXPECT_NE(Engine().workA(), nullptr);
+    EXPECT_NE(Engine().workB(), nullptr);
+}
+
 TEST_F(TransformCommands, CropKeepsTheWindowAndUndoRestores) {
     Create(100, 80);
     Fill(Cur(), 10, 10, 59, 19);
