@@ -146,10 +146,84 @@ int IntersectLineEArc(const CDPoint line[2], const EArcShape& earc, unsigned sho
 
 namespace {
 
+// Real roots in [lo, hi] of the polynomial c[0] x^n + ... + c[n] (n <= 4),
+// in ascending order: the critical points (roots of the derivative, found the
+// same way) split the range into monotonic pieces, each bisected; a critical
+// point where the value nearly vanishes is a double root. Serves where
+// Bairstow's iteration cycles instead of converging.
+int PolynomialRootsIn(const double* c, int n, double lo, double hi, double* roots) {
+    auto value = [&](double x) {
+        double v = c[0];
+        for (int i = 1; i <= n; ++i) v = v * x + c[i];
+        return v;
+    };
+    if (n <= 0) return 0;
+    if (n == 1) {
+        if (c[0] == 0) return 0;
+        const double x = -c[1] / c[0];
+        if (x < lo || x > hi) return 0;
+        roots[0] = x;
+        return 1;
+    }
+    double deriv[4];
+    for (int i = 0; i < n; ++i) deriv[i] = c[i] * (n - i);
+    double crit[4];
+    const int nc = PolynomialRootsIn(deriv, n - 1, lo, hi, crit);
+    double scale = 0;
+    const double xm = std::max(std::fabs(lo), std::fabs(hi));
+    for (int i = 0; i <= n; ++i) scale = scale * std::max(1.0, xm) + std::fabs(c[i]);
+    const double tol = 1e-9 * scale;
+    double edges[6];
+    int ne = 0;
+    edges[ne++] = lo;
+    for (int i = 0; i < nc; ++i) edges[ne++] = crit[i];
+    edges[ne++] = hi;
+    int count = 0;
+    for (int i = 0; i + 1 < ne; ++i) {
+        double u = edges[i], v = edges[i + 1];
+        double fu = value(u), fv = value(v);
+        if (i > 0 && std::fabs(fu) <= tol) {
+            if (count == 0 || roots[count - 1] != u) roots[count++] = u;
+            continue;
+        }
+        if ((fu < 0) == (fv < 0) || fu == 0 || fv == 0) continue;
+        for (int k = 0; k < 200 && u < v; ++k) {
+            const double m = 0.5 * (u + v);
+            if (m <= u || m >= v) break;
+            const double fm = value(m);
+            if ((fm < 0) == (fu < 0)) {
+                u = m;
+                fu = fm;
+            } else {
+                v = m;
+            }
+        }
+        roots[count++] = 0.5 * (u + v);
+    }
+    return count;
+}
+
+// A root of the monic quartic c refined by Newton steps. Bairstow stops at a
+// 1e-6 correction and the quotient's roots lag one step behind, which can
+// leave a real crossing just outside the 1e-6 test on the ellipse below.
+double PolishQuarticRoot(const double c[5], double x) {
+    auto value = [&](double t) { return (((c[0] * t + c[1]) * t + c[2]) * t + c[3]) * t + c[4]; };
+    double fx = value(x);
+    for (int i = 0; i < 4 && fx != 0; ++i) {
+        const double d = ((4 * c[0] * x + 3 * c[1]) * x + 2 * c[2]) * x + c[3];
+        if (d == 0) break;
+        const double next = x - fx / d, fn = value(next);
+        if (!(std::fabs(fn) < std::fabs(fx))) break;
+        x = next;
+        fx = fn;
+    }
+    return x;
+}
+
 // Roots of x^2 + u x + v, each turned into a point of the ellipse frame with
 // y from the conic's linear form; kept when on the ellipse within 1e-6.
-void QuadraticFactorPoints(double u, double v, double a, double b, double P, double Q, double K, double S,
-                           unsigned short* count, CDPoint* points) {
+void QuadraticFactorPoints(const double quartic[5], double u, double v, double a, double b, double P, double Q,
+                           double K, double S, unsigned short* count, CDPoint* points) {
     if (std::fabs(u) < kTolGeom) u = 0;
     if (std::fabs(v) < kTolGeom) v = 0;
     const double D = u * u - 4 * v, m = -u / 2;
@@ -165,7 +239,7 @@ void QuadraticFactorPoints(double u, double v, double a, double b, double P, dou
     }
     for (int i = 0; i < n; ++i) {
         if (!(std::fabs(Q) > kTolGeom)) continue;
-        const double x = roots[i], y = -(K * x * x + P * x + S) / Q;
+        const double x = PolishQuarticRoot(quartic, roots[i]), y = -(K * x * x + P * x + S) / Q;
         if (std::fabs(x * x / (a * a) + y * y / (b * b) - 1) < kTolGeom) Append(count, points, {x, y});
     }
 }
@@ -250,8 +324,17 @@ void IntersectCircleEllipse(const ArcShape& arc, const EArcShape& earc, unsigned
                 }
             }
             if (converged) {
-                QuadraticFactorPoints(r, s, a, b, P, Q, K, S, count, points);
-                QuadraticFactorPoints(bb[1], bb[2], a, b, P, Q, K, S, count, points);
+                QuadraticFactorPoints(c, r, s, a, b, P, Q, K, S, count, points);
+                QuadraticFactorPoints(c, bb[1], bb[2], a, b, P, Q, K, S, count, points);
+            } else if (std::fabs(Q) > kTolGeom) {
+                // Bairstow cycled: the frame x of a point on the ellipse lies within [-a, a].
+                double roots[4];
+                const double reach = std::fabs(a) * (1 + 1e-6) + 1e-9;
+                const int n = PolynomialRootsIn(c, 4, -reach, reach, roots);
+                for (int i = 0; i < n; ++i) {
+                    const double x = roots[i], y = -(K * x * x + P * x + S) / Q;
+                    if (std::fabs(x * x / (a * a) + y * y / (b * b) - 1) < kTolGeom) Append(count, points, {x, y});
+                }
             }
         }
     }
@@ -775,7 +858,18 @@ void IntersectEllipsesAlgebraic(const EArcShape& e1, const EArcShape& e2, unsign
                 break;
             }
         }
-        if (converged) {
+        if (!converged) {
+            // Bairstow cycled: a point on the first ellipse has |x| <= a1.
+            double roots[4];
+            const double reach = a1 * (1 + 1e-6) + 0.002;
+            const int nr = PolynomialRootsIn(mono, degree, -reach, reach, roots);
+            for (int i = 0; i < nr; ++i) {
+                const double x = roots[i], den = E + B * x;
+                if (!(std::fabs(den) > kTolGeom)) continue;
+                const double y = -(P0 * x * x + D * x + P1) / den;
+                if (std::fabs(x * x / (a1 * a1) + y * y / (b1 * b1) - 1) < kTolGeom) Append(count, points, {x, y});
+            }
+        } else {
             QuadraticFactorPointsConic(r, sq, a1, b1, D, E, B, P0, P1, count, points);
             if (degree == 4) {
                 QuadraticFactorPointsConic(bb[1], bb[2], a1, b1, D, E, B, P0, P1, count, points);

@@ -130,6 +130,22 @@ TEST(IntersectCircleEllipse, EveryPointLiesOnBothCurves) {
     }
 }
 
+TEST(IntersectCircleEllipse, QuarticWhereBairstowCycles) {
+    // From the start (1, 1) Bairstow's corrections never settle for this pair;
+    // the two crossings are still found.
+    const EArcShape e = Ellipse({4.2341135202602409, 0.23279802566436913}, 3.5417796605399698, 6.8956339684523549,
+                                4.3094911026813403);
+    const ArcShape circle = CircleShape({5.7128782007052905, 1.7427704207961767}, 3.0719664771763555);
+    unsigned short n = 0;
+    CDPoint pts[4];
+    ASSERT_EQ(IntersectArcEArc(circle, e, &n, pts, 0), 1);
+    ASSERT_EQ(n, 2);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(PointDistance(pts[i], circle.centre), circle.radius, 1e-6);
+        EXPECT_LT(DistanceToEllipse(e, pts[i]), 1e-6);
+    }
+}
+
 TEST(IntersectArcEArc, RotationOfThreeQuarterTurnsIsMinusAQuarter) {
     double phi = 3 * kPi / 4;
     NormaliseAxisAngle(phi);
