@@ -95,6 +95,12 @@ long rastMemoryInUse();
 long rastMemoryPeak();
 void rastResetMemoryPeak();
 
+namespace rastkit_testing {
+// Makes the nth tile allocation from now fail as if memory were exhausted (1:
+// the next one); only that one fails. 0 switches the fault off.
+void FailTileAllocation(long nth);
+}  // namespace rastkit_testing
+
 // ---- Allocation, size, resolution
 
 // A blank picture; rows and columns are rounded half up. Error 9 when either

@@ -18,6 +18,7 @@ namespace {
 RastErrorHook g_hook = nullptr;
 long g_inUse = 0;
 long g_peak = 0;
+long g_failTileCountdown = 0;  // tests only: 0 off
 
 constexpr std::uint32_t kTilesPerChunk = 1u << kTileChunkShift;
 constexpr std::size_t kChunkBytes = kTilesPerChunk * 32 * sizeof(std::uint32_t);
@@ -60,6 +61,8 @@ long rastMemoryInUse() { return g_inUse; }
 long rastMemoryPeak() { return g_peak; }
 void rastResetMemoryPeak() { g_peak = g_inUse; }
 
+void rastkit_testing::FailTileAllocation(long nth) { g_failTileCountdown = nth > 0 ? nth : 0; }
+
 namespace rastkit {
 
 void Account(long delta) {
@@ -75,6 +78,7 @@ void MaskTile(const TPicture* p, std::uint32_t r, std::uint32_t c, std::uint32_t
 }
 
 std::uint32_t NewTile(TPicture* p) {
+    if (g_failTileCountdown > 0 && --g_failTileCountdown == 0) return 0;
     TPictureStore* s = p->store;
     std::uint32_t index;
     if (!s->freeTiles.empty()) {

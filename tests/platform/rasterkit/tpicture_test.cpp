@@ -111,6 +111,22 @@ TEST(TPictureAlloc, MemoryCountersFollowAllocations) {
     EXPECT_EQ(rastMemoryInUse(), before);
 }
 
+// The test hook fails exactly the nth tile allocation: the operation that
+// needed it reports no memory and leaves the pixels it had not reached.
+TEST(TPictureAlloc, TileAllocationFaultHitsOnlyTheNthTile) {
+    Pic p(rastAllocImage(64, 96));  // 2 x 3 tiles
+    rastkit_testing::FailTileAllocation(2);
+    EXPECT_EQ(DrawSpanTPicture(p.get(), 5, 0, 95, 1), 0);
+    EXPECT_EQ(rastErrorNumber, RAST_ERR_NO_MEMORY);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 31, 5), 1);   // first tile painted
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 32, 5), 0);   // second refused
+    EXPECT_EQ(DrawSpanTPicture(p.get(), 5, 0, 95, 1), 1);  // the fault was one-shot
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 95, 5), 1);
+    rastkit_testing::FailTileAllocation(1);
+    rastkit_testing::FailTileAllocation(0);
+    EXPECT_EQ(DrawSpanTPicture(p.get(), 40, 0, 95, 1), 1);
+}
+
 struct SlineCase {
     const char* row;
     int from, to;
