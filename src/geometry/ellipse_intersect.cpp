@@ -645,7 +645,9 @@ namespace {
 // point once both feet report it on their ellipse, which their 1e-5 test on
 // the implicit value allows up to about a * 5e-6 away; a crossing (not a
 // touching) pair converges from there to rounding in two or three steps.
-void PolishOnBoth(const EArcShape& e1, const EArcShape& e2, CDPoint& p) {
+// Answers whether the point reached lies on both within about 1e-9 of the
+// curves' size.
+bool PolishOnBoth(const EArcShape& e1, const EArcShape& e2, CDPoint& p) {
     struct Frame {
         double sn, cs, ia, ib;
     };
@@ -669,7 +671,14 @@ void PolishOnBoth(const EArcShape& e1, const EArcShape& e2, CDPoint& p) {
         r2 = eval(e2, f2, q, g2);
         if (std::fabs(step.x) + std::fabs(step.y) < 1e-14 * (1 + std::fabs(q.x) + std::fabs(q.y))) break;
     }
-    if (std::isfinite(q.x) && std::isfinite(q.y) && std::fabs(r1) + std::fabs(r2) < start) p = q;
+    if (!(std::isfinite(q.x) && std::isfinite(q.y))) return false;
+    if (std::fabs(r1) + std::fabs(r2) < start) p = q;
+    else q = p;
+    r1 = eval(e1, f1, q, g1);
+    r2 = eval(e2, f2, q, g2);
+    const double size = std::max(std::max(e1.a, e1.b), std::max(e2.a, e2.b));
+    const double tol = 1e-9 * (1 + size);
+    return std::fabs(r1) <= tol * std::hypot(g1.x, g1.y) && std::fabs(r2) <= tol * std::hypot(g2.x, g2.y);
 }
 
 // Identical curves whatever their representation: radii in either order,
@@ -721,8 +730,14 @@ int IntersectEArcEArc(const EArcShape& e1In, const EArcShape& e2In, unsigned sho
         const double limit = (r / 2) * (r / 2);
         for (int i = 0; i < nc && *count < kMaxPoints; ++i) {
             CDPoint P = cand[i];
-            if (!RefineEllipsePair(E1, E2, P)) continue;
-            PolishOnBoth(E1, E2, P);
+            if (RefineEllipsePair(E1, E2, P)) {
+                PolishOnBoth(E1, E2, P);
+            } else {
+                // The tangent iteration can run away near the tip of a slender
+                // ellipse; Newton's method from the candidate still finds the crossing.
+                P = cand[i];
+                if (!PolishOnBoth(E1, E2, P)) continue;
+            }
             bool apart = true;
             for (int j = 0; j < *count; ++j)
                 if (PointDistanceSq(points[j], P) < limit) apart = false;

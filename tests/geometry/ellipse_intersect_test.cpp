@@ -228,6 +228,15 @@ TEST(IntersectEArcEArc, CrossingEllipsesGiveFourPointsOnBoth) {
     }
 }
 
+TEST(IntersectEArcEArc, CrossingNearTheTipOfASlenderEllipse) {
+    // The tangent iteration runs away from the candidate near (-1.39, -9.42).
+    const EArcShape e1 = Ellipse({-5.7762839449882248, -9.4827921756914364}, 5.8188124405276609, 3.0102280808634512,
+                                 -5.6950099543516579 + 2 * kPi);
+    const EArcShape e2 = Ellipse({-1.454625582044093, -8.6288003841002521}, 5.4436528045642154, 0.79449329691153991,
+                                 3.1602764834693762 - kPi);
+    ExpectPointsOnBoth({e1, e2, 2}, 0);
+}
+
 TEST(IntersectEArcEArc, IdenticalEllipsesGiveNone) {
     const EArcShape e = Ellipse({1, 2}, 5, 2, 0.3);
     unsigned short n = 7;
