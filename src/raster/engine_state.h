@@ -59,6 +59,17 @@ struct EngineState {
     bool displayEnabled = true;
     int drawColour = 0, drawSecond = 0;
 
+    // Rasterize and scaled selection: the shape codes outside a pick phase
+    // draw into the selection image, or into A scaled while a scaled
+    // selection is being built.
+    bool rasterizeBlack = true;
+    double rasterizeScale = 1.0;
+    double rasterizeX0 = 0, rasterizeY0 = 0;
+    bool scaledSelection = false;
+    double scaledWidth = 0, scaledHeight = 0;
+    bool quarterTurn = false;
+    double scaledAngle = 0;
+
     // Other state.
     RastGC* gc = nullptr;
     double defaultRowDpi = 200, defaultColumnDpi = 200;

@@ -2,8 +2,11 @@
 // engine state and the steps the handlers share.
 #include <utility>
 
+#include "raster/call_trace.h"
 #include "raster/command_handlers.h"
 #include "raster/engine_state.h"
+#include "raster/rasterize_commands.h"
+#include "raster/warp.h"
 
 namespace raster_engine {
 
@@ -254,6 +257,16 @@ int Dispatch(std::uint32_t command, void* handle) {
             return RasterZoomSelection(static_cast<reditZoomSelection*>(handle));
         case REDIT_DISABLE:
             return Disable();
+        case REDIT_BEGIN_RASTERIZE:
+            return RasterBeginRasterize(static_cast<reditBeginRasterize*>(handle));
+        case REDIT_END_RASTERIZE:
+            return RasterEndRasterize();
+        case REDIT_SCALE_SELECTION:
+            return RasterScaleSelection(static_cast<reditScaleSelection*>(handle));
+        case REDIT_SAVE_SELECTION:
+            return RasterSaveSelection(static_cast<reditSaveSelection*>(handle));
+        case REDIT_WARP:
+            return RasterWarp(static_cast<reditWarp*>(handle));
         default:
             // Pick, transform, cut and paste and conversion commands; no
             // operation for the rest.
@@ -265,6 +278,7 @@ int Dispatch(std::uint32_t command, void* handle) {
 
 int RasterEdit(std::uint32_t command, void* handle) {
     rastErrorNumber = 0;
+    RasterTrace(command, handle);
     EngineState& e = Engine();
     if (e.disabled) return ReducedDispatch(command, handle);
     if (command < 2 || command > 105) return REDIT_OK;
