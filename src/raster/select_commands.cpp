@@ -13,6 +13,7 @@
 #include "raster/command_handlers.h"
 #include "raster/pick/rast_select.h"
 #include "raster/pick_phase.h"
+#include "raster/rasterize_commands.h"
 
 using namespace raster_engine;
 
@@ -430,9 +431,8 @@ void CountStep(std::uint32_t command) {
 int PickStep(std::uint32_t command, void* handle) {
     EngineState& e = Engine();
     if (e.images[1]) rastUndoDisableImage(e.images[1]);
-    // Outside a pick phase these codes draw (the rasterize form), which is
-    // not part of the pick handlers.
-    if (!e.phaseOpen) return REDIT_OK;
+    // Outside a pick phase these codes draw (the rasterize form).
+    if (!e.phaseOpen) return RasterizeShape(command, handle);
     if (!e.images[0] || !e.images[1] || !e.workA() || !e.workB()) return REDIT_ERR_NO_IMAGE;
     gExtents search = e.zoom.viewport;
     ClampWindow(&search, e.images[0]);
@@ -677,6 +677,8 @@ int Cancel() {
             DrawImage(1, e.background);
             rastClearImage(e.selection());
         }
+    } else {
+        EndScaledSelection();
     }
     e.phaseOpen = false;
     e.speckleOn = false;
