@@ -97,8 +97,10 @@ void rastResetMemoryPeak();
 
 namespace rastkit_testing {
 // Makes the nth tile allocation from now fail as if memory were exhausted (1:
-// the next one); only that one fails. 0 switches the fault off.
-void FailTileAllocation(long nth);
+// the next one); only that one fails. 0 switches the fault off. Returns the
+// allocations the earlier fault still had to wait for (0: it has struck, or
+// there was none).
+long FailTileAllocation(long nth);
 }  // namespace rastkit_testing
 
 // ---- Allocation, size, resolution

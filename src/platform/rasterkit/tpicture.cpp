@@ -61,7 +61,11 @@ long rastMemoryInUse() { return g_inUse; }
 long rastMemoryPeak() { return g_peak; }
 void rastResetMemoryPeak() { g_peak = g_inUse; }
 
-void rastkit_testing::FailTileAllocation(long nth) { g_failTileCountdown = nth > 0 ? nth : 0; }
+long rastkit_testing::FailTileAllocation(long nth) {
+    long left = g_failTileCountdown;
+    g_failTileCountdown = nth > 0 ? nth : 0;
+    return left;
+}
 
 namespace rastkit {
 

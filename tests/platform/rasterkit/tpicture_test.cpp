@@ -122,8 +122,8 @@ TEST(TPictureAlloc, TileAllocationFaultHitsOnlyTheNthTile) {
     EXPECT_EQ(TPicturePixelIsBlack(p.get(), 32, 5), 0);   // second refused
     EXPECT_EQ(DrawSpanTPicture(p.get(), 5, 0, 95, 1), 1);  // the fault was one-shot
     EXPECT_EQ(TPicturePixelIsBlack(p.get(), 95, 5), 1);
-    rastkit_testing::FailTileAllocation(1);
-    rastkit_testing::FailTileAllocation(0);
+    EXPECT_EQ(rastkit_testing::FailTileAllocation(3), 0);  // struck
+    EXPECT_EQ(rastkit_testing::FailTileAllocation(0), 3);  // still waiting
     EXPECT_EQ(DrawSpanTPicture(p.get(), 40, 0, 95, 1), 1);
 }
 
