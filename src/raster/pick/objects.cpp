@@ -36,7 +36,9 @@ int SeedFillObjects(TPicture* source, TPicture* destination, PickWindow w, int c
                 runs.front().start = ExtendLeft(source, from, y, colour, w.x1);
             if (runs.back().stop == to + 1)
                 runs.back().stop = ExtendRight(source, to + 1, y, colour, w.x2);
-            return PaintRuns(source, y, runs, other) && PaintRuns(destination, y, runs, 1);
+            // Destination first: a failure then leaves every moved pixel in
+            // the destination, from which the source is restored.
+            return PaintRuns(destination, y, runs, 1) && PaintRuns(source, y, runs, other);
         };
         auto push = [&](int y) {
             for (const Run& r : runs)
