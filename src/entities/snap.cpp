@@ -97,6 +97,22 @@ namespace {
 
 constexpr int kFree = 1, kKey = 2, kIntersection = 4, kVertex = 8, kOnElement = 0x10;
 
+// The index of the point nearest p, the first of equals (NearestPolyVertex,
+// inlined: this runs for every element on every mouse move).
+int NearestOf(const CDPoint& p, int n, const CDPoint* pts, double& dist) {
+    int best = 0;
+    double bd = EMPTY_COORD;
+    for (int i = 0; i < n; ++i) {
+        const double dx = pts[i].x - p.x, dy = pts[i].y - p.y, d = dx * dx + dy * dy;
+        if (i == 0 || d < bd) {
+            bd = d;
+            best = i;
+        }
+    }
+    dist = bd;
+    return best;
+}
+
 // The element's key point or vertex within the snap tolerance; a vertex wins
 // a tie with the key point.
 int KeyPointOf(const CElement* e, int flags, const CDPoint& p, double snapSq, CDPoint& point, double& dist) {
@@ -113,7 +129,7 @@ int KeyPointOf(const CElement* e, int flags, const CDPoint& p, double snapSq, CD
             }
             e->GetKeyPoints(keys);
             double d = 0;
-            const int i = NearestPolyVertex(p, n, keys, &d);
+            const int i = NearestOf(p, n, keys, d);
             if (d <= snapSq) {
                 kind = kKey;
                 point = keys[i];
@@ -126,7 +142,7 @@ int KeyPointOf(const CElement* e, int flags, const CDPoint& p, double snapSq, CD
         const CDPoint* vertices = e->GetVertices(&n);
         if (vertices && n > 0) {
             double d = 0;
-            const int i = NearestPolyVertex(p, n, vertices, &d);
+            const int i = NearestOf(p, n, vertices, d);
             if (d <= snapSq && (kind == 0 || d <= dist)) {
                 kind = kVertex;
                 point = vertices[i];
@@ -163,40 +179,48 @@ int CElemList::SnapToElements(int flags, const CDPoint& p, CDPoint* out, const s
 
     int kind = 0;
     double keyDist = EMPTY_COORD;
-    if ((flags & (kKey | kVertex)) && (count > 0 || extra)) {
-        for (int i = extra ? -1 : 0; i < count; ++i) {
-            const CElement* e = at(i);
-            if (!e || e->IsGuideline() || !LayerOn(layers, e)) continue;
-            CDPoint point;
-            double dist = 0;
-            const int k = KeyPointOf(e, flags, p, snapSq, point, dist);
-            if (k && dist <= keyDist) {
-                kind = k;
-                result = point;
-                keyDist = dist;
-            }
+    auto visitKeys = [&](int i) {
+        const CElement* e = at(i);
+        if (!e || e->IsGuideline() || !LayerOn(layers, e)) return;
+        CDPoint point;
+        double dist = 0;
+        const int k = KeyPointOf(e, flags, p, snapSq, point, dist);
+        if (k && dist <= keyDist) {
+            kind = k;
+            result = point;
+            keyDist = dist;
         }
-    }
-
+    };
     int nearest = -2;
-    if ((flags & kIntersection) || ((flags & kOnElement) && kind == 0)) {
-        const CElement* first = (flags & kIntersection) ? extra : nullptr;
-        double best = EMPTY_COORD;
-        for (int i = first ? -1 : 0; i < count; ++i) {
-            const CElement* e = at(i);
-            if (!e || !IsCurveType(e->GetType())) continue;
-            if (i >= 0 && !(e->IsGuideline() ? showGuides != 0 : LayerOn(layers, e))) continue;
-            int part = -1;
-            double d = 0;
-            if (!e->DistanceTo(p, &part, &d) || d > snapSq) continue;
-            const unsigned stored = e->GetType() == ELEM_POLY ? static_cast<unsigned>(part) : kNoPart;
-            elems.push_back(static_cast<unsigned>(i));
-            parts.push_back(stored);
-            if (d < best) {
-                best = d;
-                nearest = i;
-            }
+    double best = EMPTY_COORD;
+    auto visitCandidate = [&](int i) {
+        const CElement* e = at(i);
+        if (!e || !IsCurveType(e->GetType())) return;
+        if (i >= 0 && !(e->IsGuideline() ? showGuides != 0 : LayerOn(layers, e))) return;
+        int part = -1;
+        double d = 0;
+        if (!e->DistanceTo(p, &part, &d) || d > snapSq) return;
+        elems.push_back(static_cast<unsigned>(i));
+        parts.push_back(e->GetType() == ELEM_POLY ? static_cast<unsigned>(part) : kNoPart);
+        if (d < best) {
+            best = d;
+            nearest = i;
         }
+    };
+
+    const bool keys = (flags & (kKey | kVertex)) && (count > 0 || extra);
+    if (flags & kIntersection) {
+        // Both searches visit the extra element first, then the list in order;
+        // one walk serves both (the list is far larger than the cache).
+        for (int i = extra ? -1 : 0; i < count; ++i) {
+            if (keys) visitKeys(i);
+            visitCandidate(i);
+        }
+    } else {
+        if (keys)
+            for (int i = extra ? -1 : 0; i < count; ++i) visitKeys(i);
+        if ((flags & kOnElement) && kind == 0)
+            for (int i = 0; i < count; ++i) visitCandidate(i);
     }
 
     if ((flags & kIntersection) && elems.size() >= 2) {
