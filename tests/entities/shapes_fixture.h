@@ -1,0 +1,74 @@
+// Small element makers for the solver and contour tests.
+#pragma once
+
+#include <cmath>
+#include <memory>
+
+#include "entities/elem_basic.h"
+#include "entities/elem_ellipse.h"
+#include "entities/elem_guide.h"
+#include "entities/elem_text.h"
+
+namespace tw::shapes {
+
+inline std::unique_ptr<CElemLine> Line(CDPoint a, CDPoint b) {
+    auto e = std::make_unique<CElemLine>();
+    e->m_start = a;
+    e->m_end = b;
+    return e;
+}
+
+inline std::unique_ptr<CElemCLine> Guide(CDPoint a, CDPoint b) {
+    auto e = std::make_unique<CElemCLine>();
+    e->m_p1 = a;
+    e->m_p2 = b;
+    return e;
+}
+
+inline std::unique_ptr<CElemCirc> Circle(CDPoint c, double r) {
+    auto e = std::make_unique<CElemCirc>();
+    e->m_center = c;
+    e->m_radius = r;
+    return e;
+}
+
+// Direction 1: from start to end through increasing angles (from +x towards +y).
+inline std::unique_ptr<CElemArc> Arc(CDPoint c, double r, double a1, double a2, int direction = 1) {
+    auto e = std::make_unique<CElemArc>();
+    e->m_center = c;
+    e->m_radius = r;
+    e->m_start = c + CDPoint{std::cos(a1), std::sin(a1)} * r;
+    e->m_end = c + CDPoint{std::cos(a2), std::sin(a2)} * r;
+    e->m_direction = direction;
+    return e;
+}
+
+inline std::unique_ptr<CElemOval> Oval(CDPoint c, double a, double b, double rot) {
+    auto e = std::make_unique<CElemOval>();
+    e->m_center = c;
+    e->m_rx = a;
+    e->m_ry = b;
+    e->m_rotation = rot;
+    return e;
+}
+
+inline CDPoint OnEllipse(CDPoint c, double a, double b, double rot, double t) {
+    const double s = std::sin(rot), k = std::cos(rot);
+    const double x = a * std::cos(t), y = b * std::sin(t);
+    return {c.x + k * x - s * y, c.y + s * x + k * y};
+}
+
+inline std::unique_ptr<CElemEArc> EArc(CDPoint c, double a, double b, double rot, double t1, double t2,
+                                       int direction = 1) {
+    auto e = std::make_unique<CElemEArc>();
+    e->m_center = c;
+    e->m_rx = a;
+    e->m_ry = b;
+    e->m_rotation = rot;
+    e->m_direction = direction;
+    e->m_start = OnEllipse(c, a, b, rot, t1);
+    e->m_end = OnEllipse(c, a, b, rot, t2);
+    return e;
+}
+
+}  // namespace tw::shapes
