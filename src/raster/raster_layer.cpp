@@ -13,15 +13,17 @@ namespace {
 
 int (*g_entry)(std::uint32_t, void*) = nullptr;
 
-int Edit(std::uint32_t command, void* handle) { return g_entry ? g_entry(command, handle) : RasterEdit(command, handle); }
-
-void NoZoomCallback(int, int, int) {}
+int Edit(std::uint32_t command, void* handle) { return RasterLayerCommand(command, handle); }
 
 void ClearEngineWords() {
     for (TPicture*& w : raster_engine::Engine().images) w = nullptr;
 }
 
 }  // namespace
+
+int RasterLayerCommand(std::uint32_t command, void* handle) {
+    return g_entry ? g_entry(command, handle) : RasterEdit(command, handle);
+}
 
 namespace raster_layer_testing {
 void SetEngineEntry(int (*fn)(std::uint32_t, void*)) { g_entry = fn; }
@@ -95,8 +97,8 @@ void CRasterLayer::Destroy() {
     if (g_nRasterLayerCount > 0) {
         for (TPicture* w : {m_hCurrent, m_hSelection, m_hWork1, m_hWork2})
             if (w) rastFreeImage(w);
-    } else if (m_hCurrent || m_hSelection || m_hWork1 || m_hWork2) {
-        Edit(REDIT_CLOSE, nullptr);
+    } else {
+        if (m_hCurrent || m_hSelection || m_hWork1 || m_hWork2) Edit(REDIT_CLOSE, nullptr);
     }
     ClearEngineWords();
 }

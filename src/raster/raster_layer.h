@@ -14,6 +14,15 @@
 
 #include "platform/rasterkit/rasterkit.h"
 
+namespace tw::gdi {
+class Dc;
+struct Rect;
+}  // namespace tw::gdi
+struct RasterDrawContext;
+struct reditLinePick;
+struct reditArcPick;
+struct reditCirclePick;
+
 struct CRasterLayer {
     TPicture* m_hCurrent;
     TPicture* m_hSelection;
@@ -54,6 +63,63 @@ struct CRasterLayer {
     // Orders the corners and clamps them to the current image.
     void ClipToImage(double* x1, double* y1, double* x2, double* y2) const;
 
+    // Display (layer_display.cpp). collect: 1 starts a run collection, -1
+    // (Draw, DrawRuns: below 0) stops it, 0 leaves it as it is.
+    void Draw(const RasterDrawContext& context, int collect);
+    void DrawRuns(tw::gdi::Dc& dc, const gExtents& viewport, const tw::gdi::Rect& canvas, int collect);
+    // Black on white; mode 1 leaves only the unselected pixels black, mode 2
+    // only the selected ones. Null rectangles: the whole image.
+    void DrawToDC(tw::gdi::Dc& dc, const gExtents* source, const tw::gdi::Rect* target, int mode);
+
+    // Selection by shape (shape_select.cpp): 1 when the shape command
+    // succeeded; the engine is left in add mode.
+    int PickObject(gPoint point, int remove);
+    int PickWindow(gPoint corner1, gPoint corner2, int remove);
+    int PickCrossing(gPoint corner1, gPoint corner2, int remove);
+    int PickTextWindow(gPoint corner1, gPoint corner2, int remove);
+    int PickTextLine(gPoint corner1, gPoint corner2, int remove);
+    int PickPolygon(int count, const gPoint* vertices, int insideOnly, int remove);
+    int PickLine(reditLinePick* line, int remove);
+    int PickArc(reditArcPick* arc, int remove);
+    int PickCircle(reditCirclePick* circle, int remove);
+    int PickAlongSegment(gPoint first, gPoint second, int remove);
+    int SelectAll(int remove, int refresh);
+    int DeselectAll();
+    int SelectWhole(int remove);
+
+    // Operations (layer_operations.cpp): 1 success, 0 failure.
+    int Create(double width, double height, double rowDpi, double columnDpi);
+    int Load(const char* path);
+    int Save(const char* path, double angle, int format);
+    int Import(const char* path);
+    int Turn(double angle);
+    int Invert();
+    int Resize(double width, double height, gPoint origin);
+    int Undo();
+    int ReselectPrevious();
+    int CancelPick();
+    int Speckle(int on, double width, double height);
+    int EraseSelection();
+    int CutSelection();
+    int CutToFile();
+    int CopyToFile();
+    int PasteFile(const char* path);
+    int PasteFileAt(gPoint* insert, const char* path);
+    int PasteLayerFile(gPoint* insert, const char* path);
+    int MoveSelection(gPoint from, gPoint to, int preserve);
+    int RotateSelection(gPoint centre, double angle, int preserve);
+    int ScaleSelection(double xFactor, double yFactor, gPoint point, int preserve);
+    int MirrorSelection(int kind, double x, double y, int preserve);
+    int MirrorAboutLine(gPoint point, double u, double v, int move);
+    int GetSelectionBounds(double* x1, double* y1, double* x2, double* y2);
+    int Straighten(gPoint first, gPoint second, int vertical);
+    int TransformSelection(gPoint from, gPoint to, gPoint centre, double angle, double xFactor, double yFactor,
+                           int move);
+    int Warp(const gPoint* source, const gPoint* destination, int count);
+    int ErasePolygon(int count, const gPoint* vertices);
+    int ArraySelection(gPoint origin, int columns, int rows, double columnPitch, double rowPitch, double xScale,
+                       double yScale);
+
     // The same answers for a record that may be missing.
     static int IsEmpty(const CRasterLayer* layer) { return layer ? layer->IsEmpty() : 1; }
     static int HasSelection(const CRasterLayer* layer) { return layer ? layer->HasSelection() : 0; }
@@ -62,6 +128,9 @@ struct CRasterLayer {
 
 // Live records (the document's layers and the copies undo records keep).
 extern int g_nRasterLayerCount;
+
+// The engine entry the records use: RasterEdit, or the test entry.
+int RasterLayerCommand(std::uint32_t command, void* handle);
 
 namespace raster_layer_testing {
 // Routes the records' engine commands through fn (null: RasterEdit).
