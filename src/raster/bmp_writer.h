@@ -1,0 +1,56 @@
+// 1-bit BMP files, and device-independent bitmaps packed in one block
+// (header, colour table, bottom-up rows: the clipboard's CF_DIB form) made
+// from a screen rectangle or cut out of another packed DIB.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/dc.h"
+
+struct BITMAPINFOHEADER {
+    std::uint32_t biSize = 40;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;  // > 0: rows bottom-up
+    std::uint16_t biPlanes = 1;
+    std::uint16_t biBitCount = 1;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+};
+
+// The header of a 1-bit DIB followed by its two colour entries.
+struct MonoBitmapInfo {
+    BITMAPINFOHEADER header;
+    tw::gdi::RGBQUAD colors[2];
+};
+
+// A packed DIB; empty stands for "no DIB".
+using PackedDib = std::vector<std::uint8_t>;
+
+// Writes the 62-byte headers and biSizeImage bytes of bits (through a
+// temporary file). 1, or 0 after message 50016 with the target unchanged.
+int WriteMonoBmp(const char* path, const MonoBitmapInfo& info, const std::uint8_t* bits);
+
+// The pixels of a device rectangle (left, top, right, bottom) as a packed
+// DIB of the device's depth (9 to 23 bits become 24).
+PackedDib ScreenRectToDib(const tw::gdi::Dc& dc, const tw::gdi::Rect& rect);
+// Copies width x height device pixels at (x, y); false when the device
+// cannot be read.
+bool CaptureRectToBitmap(const tw::gdi::Dc& dc, int x, int y, int width, int height, tw::gdi::Dib& out);
+// A packed DIB of bitmap at bitCount bits (0: bitmapBits); only
+// uncompressed DIBs (compression 0) are made.
+PackedDib BitmapToDib(const tw::gdi::Dib& bitmap, int bitmapBits, std::uint32_t compression, int bitCount);
+// The rectangle (pixels, from the top-left) of a packed DIB; the left edge
+// moves down to a byte boundary for 1 and 4 bits. Empty when the DIB is
+// damaged or the rectangle is not inside it.
+PackedDib CopyDibRect(const PackedDib& dib, const tw::gdi::Rect& rect);
+
+// Bytes of the colour table of a packed DIB header (3 per entry for a
+// 12-byte core header, else 4).
+std::uint32_t PackedDibPaletteSize(const PackedDib& dib);
+// The header of a packed DIB (little-endian); false when too short.
+bool ReadDibHeader(const PackedDib& dib, BITMAPINFOHEADER& out);

@@ -1,0 +1,58 @@
+// What the raster layer operations need from the layers above them: the
+// settings they read, the colour palette and pen cache of the view, the
+// captured view bitmap and this running copy's scratch folder. The program
+// installs its implementation at start-up; without one the defaults below
+// serve (tests).
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/dc.h"
+
+namespace tw::raster {
+
+class LayerServices {
+public:
+    virtual ~LayerServices() = default;
+
+    // The "Plot" setting: 1 draws runs on raster printers as lines, 0 as
+    // one-pixel fills in palette colour 0.
+    virtual int Plot() const { return 1; }
+    // "SelTextSize": smallest and largest character size of the text picks.
+    virtual void SelTextSize(double* minimum, double* maximum) const {
+        *minimum = 8;
+        *maximum = 80;
+    }
+    // The active document's resolution (dots per inch).
+    virtual double DocResolution() const { return 200; }
+
+    // Palette: 0 drawing colour, 14 paper, 4 highlight; dark-background switch.
+    virtual tw::gdi::COLORREF PaletteColour(int index) const;
+    virtual bool DarkBackground() const { return false; }
+    // Selects the view's cached one-pixel pen of the colour index.
+    virtual void SelectRunPen(tw::gdi::Dc& dc, int index) const;
+
+    // The bitmap captured of the view before a text recognition and where
+    // it goes (the scroll position); null when none was captured.
+    virtual const tw::gdi::Dib* CapturedView(tw::gdi::Point* destination) const {
+        (void)destination;
+        return nullptr;
+    }
+
+    // The scratch folder of this running copy (with or without a final "/").
+    virtual std::string ScratchFolder() const;
+};
+
+// Installs services (null: the defaults); the caller keeps ownership.
+void InstallLayerServices(const LayerServices* services);
+const LayerServices& Services();
+
+inline constexpr int kBackgroundIndex = 14;
+inline constexpr int kHighlightIndex = 4;
+
+// The cut file ("_C_U_T.$$$") and the warp's backup file ("_M_B_K.$$$")
+// in the scratch folder.
+std::string CutFilePath();
+std::string BackupFilePath();
+
+}  // namespace tw::raster
