@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "raster/engine_state.h"
+#include "raster/layer_display.h"
 
 int g_nRasterLayerCount = 0;
 
@@ -99,6 +100,7 @@ void CRasterLayer::Destroy() {
             if (w) rastFreeImage(w);
     } else {
         if (m_hCurrent || m_hSelection || m_hWork1 || m_hWork2) Edit(REDIT_CLOSE, nullptr);
+        FreeRunArrays();
     }
     ClearEngineWords();
 }
