@@ -154,7 +154,7 @@ void vrEmitRecords(VrDatabase* db, const std::function<void(std::int32_t, const 
 }
 
 int vrCadConvert(TPicture* image, const VrCadParams& params, const VrCadRun& run) {
-    VrContext ctx;
+    VrContext ctx(run.config ? *run.config : vrInstalledConfig());
     VrContextScope scope(ctx);
     ctx.state<DriverProgress>() = {g_progress.load(), INT_MAX};
     if (run.after_pass) vrSetPassObserver(run.after_pass);

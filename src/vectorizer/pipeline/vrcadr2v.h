@@ -61,6 +61,7 @@ struct VrCadParams {
 // What tools and tests add to a run: a look at the fresh context (allocation
 // failures, forced checks, sinks) and an observer after every pass.
 struct VrCadRun {
+    const VrConfig* config = nullptr;  // the installed one when null
     std::function<void(VrContext&)> prepare;
     VrPassObserver after_pass;
     // A record stream receiver with state, used in place of the params'
