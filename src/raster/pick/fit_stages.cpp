@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "raster/pick/pick_error.h"
 
@@ -402,80 +403,228 @@ bool CleanupStage(Frame& f, const Course& c, int A) {
     return true;
 }
 
-bool CrossingStage(Frame& f, const Course& c, int A) {
-    auto add = [&](int x0, int x1, int y) {
-        if (x0 <= x1 && !BlackPSlice(*f.line, x0, y, x1 - x0 + 1)) {
-            SetPickError(1, "locate_intersects");
-            return false;
-        }
-        return true;
-    };
-    // Gaps in the line rows filled by junction slices: bridged by slices
-    // interpolated between the last line slice before and the first after.
-    auto line_runs = RowRuns(f, [&](int y) { return HasRow(*f.line, y); });
-    for (std::size_t i = 0; i + 1 < line_runs.size(); ++i) {
-        const int before = line_runs[i].second, after = line_runs[i + 1].first;
-        const int gap = after - before - 1;
-        if (gap < 1 || gap > 6 * A)
-            continue;
-        const S s0 = RowOf(*f.line, before).back();
-        const S s1 = RowOf(*f.line, after).front();
-        bool crossing = true;
-        for (int y = before + 1; y < after && crossing; ++y)
-            crossing = f.InZone(y) && HasRow(*f.junction, y);
-        if (!crossing)
-            continue;
-        for (int y = before + 1; y < after; ++y) {
-            const int t = y - before, n = after - before;
-            const int a = s0.first + (s1.first - s0.first) * t / n;
-            const int b = s0.last + (s1.last - s0.last) * t / n;
-            // Only where the junction is black: the crossing's pixels.
-            for (const S& j : RowOf(*f.junction, y))
-                if (!add(std::max(a, j.first), std::min(b, j.last), y))
-                    return false;
-        }
+namespace {
+
+using Cols = Crossing::Columns;
+
+// The first slice of p in row y that touches columns [a, b] (8-neighbour).
+const PSlice* Touching(const PPicture& p, int y, int a, int b) {
+    for (const PSlice* s = p.Row(y); s; s = s->next)
+        if (s->first <= b + 1 && s->last >= a - 1)
+            return s;
+    return nullptr;
+}
+
+// The crossing's slice in row y touching [a, b]: the junction picture's, or
+// where clean-up left none, the band picture's.
+const PSlice* CrossingAt(const Frame& f, int y, int a, int b) {
+    const PSlice* j = Touching(*f.junction, y, a, b);
+    return j ? j : Touching(*f.band, y, a, b);
+}
+
+bool Agrees(int a, int b) { return std::abs(a - b) <= 2; }
+
+// Lowest (dir -1) or highest (dir +1) row of the junction rows that hold a
+// slice touching [a, b] from row y on, each touching the one before.
+int JunctionEnd(const Frame& f, int y, int dir, int a, int b) {
+    while (f.InZone(y + dir)) {
+        if (f.line->Row(y + dir))
+            break;
+        const PSlice* j = CrossingAt(f, y + dir, a, b);
+        if (!j)
+            break;
+        a = j->first;
+        b = j->last;
+        y += dir;
     }
-    // A line that runs into a blob with one edge going straight on (the
-    // other merging into the blob) is carried into it for at most 3 x A
-    // rows while that junction edge keeps to the fitted course within 5
-    // columns; the other edge keeps the line's last width.
-    line_runs = RowRuns(f, [&](int y) { return HasRow(*f.line, y); });
-    for (auto [a, b] : line_runs) {
-        for (int dir : {-1, +1}) {
-            const int end = dir < 0 ? a : b;
-            const S s = RowOf(*f.line, end).front();
-            auto junction_at = [&](int y, const S& under) -> const PSlice* {
-                for (const PSlice* j = f.junction->Row(y); j; j = j->next)
-                    if (j->first <= under.last && j->last >= under.first)
-                        return j;
-                return nullptr;
-            };
-            const PSlice* j = junction_at(end + dir, s);
-            if (!j)
+    return y;
+}
+
+Cols SliceOf(const PSlice* p) { return {p->first, p->last}; }
+
+// Settles one side of a crossing (side -1 above, +1 below), the side on
+// which the junction starts as wide as the line: the line rows beside it
+// that already hold pixels of what crosses join the junction. A row holds
+// them when its slice reaches beyond the line's straight far edge
+// (far_right: the right one) while its near edge keeps to the line; the
+// straight edges are those of the line's slice on the crossing's other
+// side, carried along the course. A run taken whole makes the record reach
+// its neighbour.
+bool Settle(Frame& f, const Course& c, Crossing& r, int side, bool far_right) {
+    const int end = side < 0 ? r.first : r.last;  // junction row beside the line
+    const Cols ref = side < 0 ? r.after : r.before;
+    const int yref = side < 0 ? r.last + 1 : r.first - 1;
+    int moved = 0;
+    for (int y = end + side; f.InZone(y) && f.line->Row(y); y += side) {
+        const PSlice* l = f.line->Row(y);
+        const int shift = c.ColumnAt(y) - c.ColumnAt(yref);
+        const int near_edge = far_right ? l->first : l->last;
+        const int far_edge = far_right ? l->last : l->first;
+        const int near_line = (far_right ? ref.first : ref.last) + shift;
+        const int far_line = (far_right ? ref.last : ref.first) + shift;
+        const bool beyond = far_right ? far_edge > far_line : far_edge < far_line;
+        if (l->next || !beyond || std::abs(near_edge - near_line) > 1)
+            break;
+        if (!MoveRow(*f.line, *f.junction, y))
+            return false;
+        ++moved;
+    }
+    if (moved == 0)
+        return true;
+    if (side < 0) {
+        r.first -= moved;
+        r.j_first = SliceOf(f.junction->Row(r.first));
+        if (f.line->Row(r.first - 1))
+            r.before = SliceOf(f.line->Row(r.first - 1));
+        else
+            r.open_start = true;
+    } else {
+        r.last += moved;
+        r.j_last = SliceOf(f.junction->Row(r.last));
+        if (f.line->Row(r.last + 1))
+            r.after = SliceOf(f.line->Row(r.last + 1));
+        else
+            r.open_end = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CrossingStage(Frame& f, const Course& c, int A, std::vector<Crossing>* out) {
+    try {
+        std::vector<Crossing> records;
+        // Records: opened where a line run ends on a junction, closed where
+        // the next run starts under one; a run starting under a junction
+        // with no record open gets one reaching up to the junction's top.
+        auto line_runs = RowRuns(f, [&](int y) { return HasRow(*f.line, y); });
+        bool open = false;
+        for (auto [a, b] : line_runs) {
+            const Cols top = SliceOf(f.line->Row(a));
+            if (const PSlice* j = CrossingAt(f, a - 1, top.first, top.last); j && f.InZone(a - 1)) {
+                if (!open) {
+                    Crossing r;
+                    r.first = JunctionEnd(f, a - 1, -1, j->first, j->last);
+                    r.open_start = true;
+                    r.j_first = SliceOf(CrossingAt(f, r.first, j->first, j->last));
+                    records.push_back(r);
+                }
+                Crossing& r = records.back();
+                r.last = a - 1;
+                r.j_last = SliceOf(j);
+                r.after = top;
+                r.open_end = false;
+                open = false;
+            } else if (open) {
+                open = false;
+            }
+            const Cols bottom = SliceOf(f.line->Row(b));
+            if (const PSlice* j = CrossingAt(f, b + 1, bottom.first, bottom.last); j && f.InZone(b + 1)) {
+                Crossing r;
+                r.first = b + 1;
+                r.j_first = SliceOf(j);
+                r.before = bottom;
+                r.open_start = false;
+                r.last = JunctionEnd(f, b + 1, +1, j->first, j->last);
+                r.j_last = SliceOf(CrossingAt(f, r.last, j->first, j->last));
+                r.open_end = true;
+                records.push_back(r);
+                open = true;
+            }
+        }
+
+        // Settling: where one side agrees with the junction at both edges and
+        // the other at exactly one, the first side's rows that already carry
+        // what crosses join the crossing.
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            Crossing& r = records[i];
+            if (r.open_start || r.open_end)
                 continue;
-            const bool left = std::abs(j->first - s.first) <= 2, right = std::abs(j->last - s.last) <= 2;
-            if (left == right)
-                continue;
-            const int width = s.Length();
-            const int off0 = (left ? s.first : s.last) - c.ColumnAt(end);
-            S cur = s;
-            for (int k = 1; k <= 3 * A; ++k) {
-                const int y = end + k * dir;
-                if (!f.InZone(y) || HasRow(*f.line, y))
-                    break;
-                const PSlice* jj = junction_at(y, cur);
-                if (!jj)
-                    break;
-                const int e = left ? jj->first : jj->last;
-                if (std::abs(e - c.ColumnAt(y) - off0) > 5)
-                    break;
-                cur = left ? S{e, e + width - 1} : S{e - width + 1, e};
-                if (!add(std::max<int>(cur.first, jj->first), std::min<int>(cur.last, jj->last), y))
+            const bool tl = Agrees(r.before.first, r.j_first.first), tr = Agrees(r.before.last, r.j_first.last);
+            const bool bl = Agrees(r.after.first, r.j_last.first), br = Agrees(r.after.last, r.j_last.last);
+            if (tl && tr && bl != br) {
+                if (!Settle(f, c, r, -1, !br))
+                    return false;
+            } else if (bl && br && tl != tr) {
+                if (!Settle(f, c, r, +1, !tr))
                     return false;
             }
         }
+        // Records that grew into each other are one.
+        std::vector<Crossing> merged;
+        for (const Crossing& r : records) {
+            if (!merged.empty() && r.first <= merged.back().last + 1) {
+                Crossing& m = merged.back();
+                if (r.last > m.last) {
+                    m.last = r.last;
+                    m.j_last = r.j_last;
+                    m.after = r.after;
+                    m.open_end = r.open_end;
+                }
+                continue;
+            }
+            merged.push_back(r);
+        }
+        records.swap(merged);
+
+        // Into each crossing from a side where exactly one edge of the line
+        // goes on along the junction's edge: the line is carried in while
+        // that edge keeps to the course, its other edge interpolated between
+        // the line's slices outside (or, with none beyond, kept at the
+        // line's last width along the course).
+        for (const Crossing& r : records) {
+            for (int side : {-1, +1}) {
+                if (side < 0 ? r.open_start : r.open_end)
+                    continue;
+                const Cols out = side < 0 ? r.before : r.after;
+                const Cols j = side < 0 ? r.j_first : r.j_last;
+                const bool left = Agrees(out.first, j.first), right = Agrees(out.last, j.last);
+                if (left == right)
+                    continue;
+                const int yo = side < 0 ? r.first - 1 : r.last + 1;
+                const bool beyond = !(side < 0 ? r.open_end : r.open_start);
+                const Cols far = side < 0 ? r.after : r.before;
+                const int yf = side < 0 ? r.last + 1 : r.first - 1;
+                const int shift = (left ? out.first : out.last) - c.ColumnAt(yo);
+                Cols cur = out;
+                for (int k = 1; k <= 3 * A; ++k) {
+                    const int y = yo - side * k;
+                    if (!f.InZone(y) || HasRow(*f.line, y) || (side < 0 ? y > r.last : y < r.first))
+                        break;
+                    const PSlice* jj = CrossingAt(f, y, cur.first, cur.last);
+                    if (!jj)
+                        break;
+                    const int e = left ? jj->first : jj->last;
+                    if (std::abs(e - c.ColumnAt(y) - shift) > 5)
+                        break;
+                    // Both edges of the line's course at row y: interpolated
+                    // between the slices outside, or carried along the course.
+                    int lo, hi;
+                    if (beyond) {
+                        lo = out.first + (far.first - out.first) * (y - yo) / (yf - yo);
+                        hi = out.last + (far.last - out.last) * (y - yo) / (yf - yo);
+                    } else {
+                        lo = out.first + c.ColumnAt(y) - c.ColumnAt(yo);
+                        hi = out.last + c.ColumnAt(y) - c.ColumnAt(yo);
+                    }
+                    // The junction's edge may wander 5 columns; what is taken
+                    // stays inside the course (the crossing keeps the rest).
+                    cur = left ? Cols{std::max(e, lo), hi} : Cols{lo, std::min(e, hi)};
+                    const int x0 = std::max<int>(cur.first, jj->first), x1 = std::min<int>(cur.last, jj->last);
+                    if (x0 <= x1 && !BlackPSlice(*f.line, x0, y, x1 - x0 + 1)) {
+                        SetPickError(1, "locate_intersects");
+                        return false;
+                    }
+                }
+            }
+        }
+        if (out)
+            *out = std::move(records);
+        return true;
+    } catch (const std::bad_alloc&) {
+        SetPickError(1, "locate_intersects");
+        return false;
     }
-    return true;
 }
 
 }  // namespace tw::pick

@@ -98,10 +98,23 @@ bool TaperStage(Frame& f, int m2);
 // last walked row.
 bool EndFragmentStage(Frame& f, int A);
 bool CleanupStage(Frame& f, const Course& c, int A);
-// Bridges the line through crossings: a gap in the line rows filled by
-// junction slices is spanned by slices interpolated between the line's last
-// slice before and first slice after it. false without memory (error 1,
-// "locate_intersects").
-bool CrossingStage(Frame& f, const Course& c, int A);
+// A crossing of the line: the junction rows first..last, the junction
+// slices at both ends and the line's slices just outside (before above,
+// after below). An open end has no line beyond it.
+struct Crossing {
+    int first = 0, last = 0;
+    struct Columns {
+        int first = 0, last = 0;
+    };
+    Columns j_first, j_last, before, after;
+    bool open_start = false, open_end = false;
+};
+
+// Crossings ("locate_intersects"): records where line runs meet junctions,
+// settled (line rows beside a crossing that belong to it join it, records
+// that then meet are merged), and the line carried into a crossing along an
+// edge that goes on straight. The records are left in out when given. false
+// without memory (error 1, "locate_intersects").
+bool CrossingStage(Frame& f, const Course& c, int A, std::vector<Crossing>* out = nullptr);
 
 }  // namespace tw::pick

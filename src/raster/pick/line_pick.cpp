@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "raster/pick/band.h"
 #include "raster/pick/fit_stages.h"
@@ -169,29 +170,23 @@ int SelectLineTPicture(const TPicture* source, TPicture* destination, int x1, in
         return Fail(destination);
     if (kind == 0 && !EndFragmentStage(f, A))
         return Fail(destination);
-    if (kind == 1) {
-        // The line slices in the walk's end rows are dropped with their runs.
-        for (int end : {ay, by}) {
-            if (!f.line->Row(end))
-                continue;
-            int a = end, b = end;
-            while (f.line->Row(a - 1) && f.InZone(a - 1))
-                --a;
-            while (f.line->Row(b + 1) && f.InZone(b + 1))
-                ++b;
-            for (int y = a; y <= b; ++y)
-                for (const PSlice* s = f.line->Row(y); s; s = f.line->Row(y))
-                    if (!WhitePSlice(*f.line, s->first, y, s->last - s->first + 1))
+    const int top = std::max(ay, 0), bottom = std::min(by, f.band->Rows() - 1);
+    // Kind 1 drops the line runs, kind 2 the junction runs, that touch the
+    // walk's end rows.
+    if (kind != 0) {
+        PPicture& drop = kind == 1 ? *f.line : *f.junction;
+        for (int end : {top, bottom}) {
+            const int dir = end == top ? 1 : -1;
+            for (int y = end; f.InZone(y) && drop.Row(y); y += dir)
+                for (const PSlice* s = drop.Row(y); s; s = drop.Row(y))
+                    if (!WhitePSlice(drop, s->first, y, s->last - s->first + 1))
                         return Fail(destination);
         }
+        if (f.line->IsEmpty())
+            return Fail(destination);
     }
-    if (kind == 2) {
-        for (int end : {ay, by})
-            for (const PSlice* s = f.junction->Row(end); s; s = f.junction->Row(end))
-                if (!WhitePSlice(*f.junction, s->first, end, s->last - s->first + 1))
-                    return Fail(destination);
-    }
-    if (!CleanupStage(f, course, A) || !CrossingStage(f, course, A))
+    std::vector<Crossing> crossings;
+    if (!CleanupStage(f, course, A) || !CrossingStage(f, course, A, &crossings))
         return Fail(destination);
 
     int first = -1, last = -1;
@@ -209,12 +204,49 @@ int SelectLineTPicture(const TPicture* source, TPicture* destination, int x1, in
     const long w10 = m2 * 10L * P / U;
     const int width = static_cast<int>(w10 / 10 + (w10 % 10 > 4 ? 1 : 0));
     const int shift = static_cast<int>(w10 * P / U / 20);
-    const int r1 = first + shift, r2 = last - shift;
+    constexpr int kNotFound = 32767;
+    int r1 = first, r2 = last;
+    if (kind == 1) {
+        // Ends on the crossings that the line's outermost runs start from.
+        for (const Crossing& c : crossings) {
+            if (c.last == first - 1)
+                r1 = c.last;
+            if (c.first == last + 1)
+                r2 = c.first;
+        }
+    }
+    if (kind == 2) {
+        // Ends at the outermost crossings, or "not found".
+        r1 = r2 = kNotFound;
+        // Those reaching the walk's ends are the dropped junctions.
+        std::erase_if(crossings, [&](const Crossing& c) { return c.first <= top || c.last >= bottom; });
+        if (!crossings.empty()) {
+            r1 = crossings.front().first;
+            r2 = crossings.back().last;
+            if (!f.line->Row(r1))
+                r1 = std::max(r1 - m2, top);
+            if (!f.line->Row(r2))
+                r2 = std::min(r2 + m2, bottom);
+        }
+    } else {
+        r1 += shift;
+        r2 -= shift;
+    }
 
     if (!PaintPPicture(*f.line, destination, box.x1, box.y1, transposed))
         return Fail(destination);
-    const int e1x = fit.XAt(r1) + ox, e1y = r1 + oy, e2x = fit.XAt(r2) + ox, e2y = r2 + oy;
-    result = transposed ? LinePickResult{e1y, e1x, e2y, e2x, width} : LinePickResult{e1x, e1y, e2x, e2y, width};
+    auto end_point = [&](int row, int& x, int& y) {
+        if (row == kNotFound) {
+            x = y = kNotFound;
+            return;
+        }
+        const int ex = fit.XAt(row) + ox, ey = row + oy;
+        x = transposed ? ey : ex;
+        y = transposed ? ex : ey;
+    };
+    result.width = width;
+    end_point(r1, result.x1, result.y1);
+    end_point(r2, result.x2, result.y2);
     return 1;
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pick_fixture.h"
 #include "raster/pick/rast_select.h"
@@ -46,13 +50,92 @@ TEST(LinePick, CrossingLineStaysOutOfThePickOutsideTheLinesCourse) {
     EXPECT_EQ(p.width, 6);
     EXPECT_EQ(p.line.x1, 150);
     EXPECT_EQ(p.line.x2, 150);
+    // Picked through the crossing: ends beyond it.
+    EXPECT_LE(p.line.y1, 40);
+    EXPECT_GE(p.line.y2, 260);
     // Nothing of the crossing line outside the picked line's columns, even
     // inside the 30-pixel band.
     EXPECT_EQ(CountBlack(dst.get(), 0, 0, 147, 299), 0);
     EXPECT_EQ(CountBlack(dst.get(), 153, 0, 299, 299), 0);
-    // Picked through the crossing: every row of the line between the ends.
+    // The square the two lines share stays with the crossing line, so that
+    // erasing the pick leaves the crossing line whole.
+    EXPECT_FALSE(Black(dst.get(), 150, 150));
     for (int y = 40; y <= 260; ++y)
-        EXPECT_TRUE(Black(dst.get(), 150, y)) << y;
+        if (y < 140 || y > 160) {
+            EXPECT_EQ(CountBlack(dst.get(), 148, y, 152, y), 5) << y;
+        }
+}
+
+// Crossings of many kinds on a vertical line 5 wide (columns 148..152,
+// rows 20..280): the pick goes through them, keeps to the line's columns
+// and takes the line's rows away from the crossings whole.
+struct CrossingCase {
+    const char* name;
+    std::function<void(TPicture*)> draw;
+    std::vector<std::pair<int, int>> crossing_rows;  // rows touched by what crosses
+    double degrees = 0;
+};
+
+TEST(LinePick, GoesThroughCrossingsOfEveryKind) {
+    auto at_angle = [](double degrees, double y, double width) {
+        return [=](TPicture* p) {
+            const double a = degrees * 3.141592653589793 / 180, r = 140;
+            Line(p, 150 - r * std::cos(a), y + r * std::sin(a), 150 + r * std::cos(a), y - r * std::sin(a), width);
+        };
+    };
+    auto rows_of = [](double degrees, double y, double width) {
+        const double a = degrees * 3.141592653589793 / 180;
+        const int h = static_cast<int>(std::ceil((width / 2 + 1) / std::cos(a) + 4 * std::tan(a))) + 2;
+        return std::make_pair(static_cast<int>(y) - h, static_cast<int>(y) + h);
+    };
+    std::vector<CrossingCase> cases;
+    for (double deg : {0.0, 20.0, 45.0, 60.0, 75.0})
+        cases.push_back({"at an angle", at_angle(deg, 150, 3), {rows_of(deg, 150, 3)}, deg});
+    cases.push_back({"two crossings", [&](TPicture* p) {
+                         at_angle(30, 110, 3)(p);
+                         at_angle(-10, 190, 5)(p);
+                     },
+                     {rows_of(30, 110, 3), rows_of(10, 190, 5)}});
+    cases.push_back({"two crossings close together", [&](TPicture* p) {
+                         at_angle(0, 140, 2)(p);
+                         at_angle(0, 156, 2)(p);
+                     },
+                     {{134, 162}}});
+    cases.push_back({"two crossings that meet beside the line", [&](TPicture* p) {
+                         at_angle(60, 144, 3)(p);
+                         at_angle(-60, 154, 3)(p);
+                     },
+                     {{134, 164}}});
+    cases.push_back({"blob across the line", [](TPicture* p) { Box(p, 125, 130, 175, 170); }, {{130, 170}}});
+    cases.push_back({"blob beside the line", [](TPicture* p) { Box(p, 148, 130, 190, 170); }, {}});
+    cases.push_back({"line joining at a shallow angle", [](TPicture* p) { Line(p, 152, 150, 200, 290, 3); },
+                     {{148, 156}}});
+    for (const CrossingCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.degrees));
+        Pic src = Blank(300, 300), dst = Blank(300, 300);
+        Box(src.get(), 148, 20, 152, 280);
+        c.draw(src.get());
+        Picked p = PickLine(src.get(), dst.get(), 151, 30, 149, 270);
+        ASSERT_EQ(p.ok, 1);
+        EXPECT_EQ(p.width, 6);
+        // A line crossing within 15 degrees of the picked one runs beside it
+        // for tens of rows and pulls the fit by up to a pixel.
+        const double ends = c.degrees > 70 ? 1 : 0;
+        EXPECT_NEAR(p.line.x1, 150, ends);
+        EXPECT_NEAR(p.line.x2, 150, ends);
+        EXPECT_LE(p.line.y1, 40);
+        EXPECT_GE(p.line.y2, 260);
+        EXPECT_EQ(CountBlack(dst.get(), 0, 0, 147, 299) + CountBlack(dst.get(), 153, 0, 299, 299), 0);
+        EXPECT_TRUE(Within(dst.get(), src.get()));
+        for (int y = 40; y <= 260; ++y) {
+            bool crossed = false;
+            for (auto [a, b] : c.crossing_rows)
+                crossed |= y >= a && y <= b;
+            if (!crossed) {
+                EXPECT_EQ(CountBlack(dst.get(), 148, y, 152, y), 5) << y;
+            }
+        }
+    }
 }
 
 // A line running into a blob with one edge going straight on is carried
@@ -102,23 +185,70 @@ TEST(LinePick, TooThickOrMissingLinesAreNotPicked) {
     EXPECT_EQ(CountBlack(dst.get()), 0);
 }
 
-// No caller uses kinds 1 and 2; they differ only in how the ends are taken
-// and must never take pixels off the line.
-TEST(LinePick, OtherKindsStayOnTheLine) {
+// A vertical line 5 wide (columns 148..152, rows 20..280) crossed by
+// horizontal bars 5 rows high at rows 98..102 and 198..202.
+Pic TwoBars() {
     Pic src = Blank(300, 300);
     Box(src.get(), 148, 20, 152, 280);
-    Line(src.get(), 20, 140, 280, 160, 4);
-    for (int kind : {1, 2}) {
-        Pic dst = Blank(300, 300);
-        gLine given{150, 10, 150, 200}, fitted{};
-        double width = 0;
-        if (rastSelectLine(src.get(), dst.get(), &given, kind, 0, 0, &fitted, &width)) {
-            EXPECT_EQ(fitted.x1, 150) << kind;
-            EXPECT_EQ(CountBlack(dst.get(), 0, 0, 147, 299) + CountBlack(dst.get(), 153, 0, 299, 299), 0) << kind;
-        } else {
-            EXPECT_EQ(CountBlack(dst.get()), 0) << kind;
-        }
-    }
+    Box(src.get(), 40, 98, 260, 102);
+    Box(src.get(), 40, 198, 260, 202);
+    return src;
+}
+
+Picked PickKind(TPicture* src, TPicture* dst, int kind, double y1, double y2) {
+    Picked p{};
+    gLine given{150, y1, 150, y2};
+    p.ok = rastSelectLine(src, dst, &given, kind, 0, 0, &p.line, &p.width);
+    return p;
+}
+
+// Kind 1 takes the line between the crossings nearest the walk's ends and
+// ends on them (moved inwards by half the width, as every line end is).
+TEST(LinePick, KindOneTakesTheLineBetweenTheNearestCrossings) {
+    Pic src = TwoBars(), dst = Blank(300, 300);
+    Picked p = PickKind(src.get(), dst.get(), 1, 50, 250);
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_EQ(p.width, 6);
+    EXPECT_EQ(p.line.x1, 150);
+    EXPECT_EQ(p.line.x2, 150);
+    EXPECT_EQ(p.line.y1, 102 + 3);
+    EXPECT_EQ(p.line.y2, 198 - 3);
+    EXPECT_EQ(CountBlack(dst.get()), 5 * (197 - 103 + 1));
+    EXPECT_EQ(CountBlack(dst.get(), 148, 103, 152, 197), 5 * (197 - 103 + 1));
+
+    // Runs that reach both ends of the walk are all dropped: nothing left.
+    Pic one = Blank(300, 300);
+    Box(one.get(), 148, 20, 152, 280);
+    Box(one.get(), 40, 98, 260, 102);
+    EXPECT_EQ(PickKind(one.get(), dst.get(), 1, 50, 250).ok, 0);
+    EXPECT_EQ(CountBlack(dst.get()), 0);
+}
+
+// Kind 2 reports the outermost crossings (moved outwards by the width where
+// the line has no slice in them); a junction at the walk's end is not one,
+// and without crossings both ends are "not found".
+TEST(LinePick, KindTwoReportsTheOutermostCrossings) {
+    Pic src = TwoBars(), dst = Blank(300, 300);
+    Box(src.get(), 120, 240, 180, 262);  // blob at the walk's lower end
+    Picked p = PickKind(src.get(), dst.get(), 2, 50, 250);
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_EQ(p.width, 6);
+    EXPECT_EQ(p.line.x1, 150);
+    EXPECT_EQ(p.line.y1, 98 - 6);
+    EXPECT_EQ(p.line.x2, 150);
+    EXPECT_EQ(p.line.y2, 202 + 6);
+    EXPECT_EQ(CountBlack(dst.get(), 0, 0, 147, 299) + CountBlack(dst.get(), 153, 0, 299, 299), 0);
+    EXPECT_EQ(CountBlack(dst.get(), 148, 103, 152, 197), 5 * (197 - 103 + 1));
+
+    Pic plain = Blank(300, 300), dst2 = Blank(300, 300);
+    Box(plain.get(), 148, 20, 152, 280);
+    p = PickKind(plain.get(), dst2.get(), 2, 50, 250);
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_EQ(p.line.x1, 32767);
+    EXPECT_EQ(p.line.y1, 32767);
+    EXPECT_EQ(p.line.x2, 32767);
+    EXPECT_EQ(p.line.y2, 32767);
+    EXPECT_GT(CountBlack(dst2.get()), 0);
 }
 
 TEST(LinePick, ClosingBridgesSmallGaps) {
