@@ -169,6 +169,12 @@ int GetSlineTPicture(const TPicture* picture, int row, std::int32_t* list, int f
 int PutSlineTPicture(TPicture* picture, int row, const std::int32_t* list, int colour);
 // The same for one span from..to inclusive (clipped to the picture).
 int DrawSpanTPicture(TPicture* picture, int row, int from, int to, int colour);
+// Paints the pixels set in rows (32 row words in the tile layout) into the
+// tile at tile row r, tile column c, black for colour 1, white otherwise;
+// pixels outside the picture are left alone. For fills that gather whole
+// tiles: one call per tile instead of one per run. 0 when a tile cannot be
+// allocated.
+int PaintTileTPicture(TPicture* picture, std::uint32_t r, std::uint32_t c, const std::uint32_t* rows, int colour);
 
 // ---- Boolean operations: first = first OP second over the tile rows and
 // tile columns both have. With move 1 the second's tiles are taken over or

@@ -113,3 +113,30 @@ int PutSlineTPicture(TPicture* p, int row, const std::int32_t* list, int colour)
     }
     return 1;
 }
+
+int PaintTileTPicture(TPicture* p, std::uint32_t r, std::uint32_t c, const std::uint32_t* rows, int colour) {
+    static const char* op = "PaintTileTPicture";
+    if (r >= p->tileRows || c >= p->tileColumns) return 1;
+    const std::uint32_t cm = ColumnMask(p, c);
+    const int inside = RowsInside(p, r);
+    const std::uint32_t idx = r * p->tileColumns + c;
+    const std::uint32_t w = p->store->directory[idx] & ~kTileUndoMark;
+    if (w == (colour == 1 ? kTileBlack : kTileWhite)) return 1;
+    // Nothing to change: no new tile, no undo record.
+    bool change = false;
+    for (int i = 0; i < inside && !change; ++i) {
+        const std::uint32_t m = rows[i] & cm;
+        const std::uint32_t now = IsHandle(w) ? TPictureTile(p, w)[i] : (w == kTileBlack ? 0xFFFFFFFFu : 0u);
+        change = colour == 1 ? (now & m) != m : (now & m) != 0;
+    }
+    if (!change) return 1;
+    std::uint32_t* t = WritableTile(p, idx, op);
+    if (!t) return 0;
+    for (int i = 0; i < inside; ++i) {
+        if (colour == 1)
+            t[i] |= rows[i] & cm;
+        else
+            t[i] &= ~(rows[i] & cm);
+    }
+    return 1;
+}

@@ -127,6 +127,43 @@ TEST(TPictureAlloc, TileAllocationFaultHitsOnlyTheNthTile) {
     EXPECT_EQ(DrawSpanTPicture(p.get(), 40, 0, 95, 1), 1);
 }
 
+// A tile painted from 32 row words: only the set pixels change, pixels
+// beyond the picture stay white, nothing to change allocates nothing, and
+// the first change is recorded for undo.
+TEST(TPictureSline, PaintTileSetsAndClearsOnlyTheGivenPixels) {
+    Pic p(rastAllocImage(40, 40));  // the second tile row and column are partial
+    std::uint32_t rows[32] = {};
+    rows[0] = TPixelBit(0) | TPixelBit(31);
+    rows[7] = 0xFFFFFFFFu;
+    ASSERT_EQ(PaintTileTPicture(p.get(), 1, 1, rows, 1), 1);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 32, 32), 1);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 39, 39), 1);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 33, 32), 0);
+    // Row 39 of the picture is its last: columns beyond 39 stay white.
+    const std::uint32_t w = TPictureWord(p.get(), 1, 1);
+    EXPECT_EQ(TPictureTile(p.get(), w)[7], TPictureMask[0] & ~TPictureMask[8]);
+    EXPECT_EQ(TPictureTile(p.get(), w)[0], TPixelBit(0));
+
+    FillRectangleTPicture(p.get(), 0, 0, 31, 31, 1);  // a black sentinel tile
+    rastkit_testing::FailTileAllocation(1);
+    EXPECT_EQ(PaintTileTPicture(p.get(), 0, 0, rows, 1), 1);  // no change, no tile
+    EXPECT_EQ(PaintTileTPicture(p.get(), 0, 0, rows, 0), 0);  // needs one: refused
+    EXPECT_EQ(rastErrorNumber, RAST_ERR_NO_MEMORY);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 0, 0), 1);
+    ASSERT_EQ(PaintTileTPicture(p.get(), 0, 0, rows, 0), 1);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 0, 0), 0);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 1, 0), 1);
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 5, 7), 0);
+
+    rastUndoProtectImage(p.get());
+    rows[0] = TPixelBit(3);
+    ASSERT_EQ(PaintTileTPicture(p.get(), 0, 0, rows, 0), 1);
+    EXPECT_EQ(p->undoCount, 1u);
+    rastUndoToggleImage(p.get());
+    EXPECT_EQ(TPicturePixelIsBlack(p.get(), 3, 0), 1);
+    EXPECT_EQ(PaintTileTPicture(p.get(), 5, 0, rows, 1), 1);  // outside: nothing
+}
+
 struct SlineCase {
     const char* row;
     int from, to;
