@@ -45,10 +45,10 @@ void ShowError(const char* text) {
 
 // Resizes the three arrays to n entries; false (arrays as they were) when
 // memory runs out.
-bool ResizeArrays(std::int32_t n) {
+bool ResizeArrays(std::int32_t n, bool growth) {
     DisplayState& d = Display();
     try {
-        if (g_failGrowth > 0) {
+        if (growth && g_failGrowth > 0) {
             --g_failGrowth;
             throw std::bad_alloc();
         }
@@ -67,7 +67,7 @@ void StartCollection() {
     d.collecting = true;
     g_nRunCount = 0;
     if (d.allocated) return;
-    if (ResizeArrays(g_initialCapacity)) {
+    if (ResizeArrays(g_initialCapacity, false)) {
         g_nRunCapacity = g_initialCapacity;
         d.allocated = true;
     } else {
@@ -87,7 +87,7 @@ void Collect(int xFrom, int xTo, int row) {
     // Grow before writing past the end; a failed growth ends the collection.
     if (g_nRunCount >= g_nRunCapacity || g_nRunCount >= static_cast<std::int32_t>(d.starts.size())) {
         std::int32_t raised = g_nRunCapacity + g_growthStep;
-        if (!ResizeArrays(raised)) {
+        if (!ResizeArrays(raised, true)) {
             d.collecting = false;
             ShowError("エラー4");
             return;
