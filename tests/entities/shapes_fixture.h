@@ -43,6 +43,17 @@ inline std::unique_ptr<CElemArc> Arc(CDPoint c, double r, double a1, double a2, 
     return e;
 }
 
+// An arc with exactly the given end points.
+inline std::unique_ptr<CElemArc> ArcThrough(CDPoint c, double r, CDPoint start, CDPoint end, int direction) {
+    auto e = std::make_unique<CElemArc>();
+    e->m_center = c;
+    e->m_radius = r;
+    e->m_start = start;
+    e->m_end = end;
+    e->m_direction = direction;
+    return e;
+}
+
 inline std::unique_ptr<CElemOval> Oval(CDPoint c, double a, double b, double rot) {
     auto e = std::make_unique<CElemOval>();
     e->m_center = c;

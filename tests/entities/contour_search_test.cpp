@@ -1,0 +1,221 @@
+#include "entities/contour_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "entities/contour_set.h"
+#include "entities/elem_list.h"
+#include "entities/pick_tolerance.h"
+#include "entities/services.h"
+#include "shapes_fixture.h"
+
+namespace tw {
+namespace {
+
+using namespace shapes;
+
+class AllVisible : public DocumentServices {
+public:
+    bool HasActiveDocument() const override { return true; }
+    int ActiveLayer() const override { return 0; }
+    int LayerColor(int) const override { return 0; }
+    bool IsLayerVisible(int layer) const override { return layer != hiddenLayer; }
+    int hiddenLayer = -1;
+};
+
+// Answers "stop" once it has been asked `after` times.
+class CountingPoll : public AbortPoll {
+public:
+    explicit CountingPoll(int after) : m_after(after) {}
+    bool AbortRequested() override { return ++asked > m_after; }
+    int asked = 0;
+
+private:
+    int m_after;
+};
+
+class ContourSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallDocumentServices(&doc);
+        src.list = &list;
+    }
+    void TearDown() override {
+        InstallDocumentServices(nullptr);
+        InstallAbortPoll(nullptr);
+        ResetContourTolerance();
+        ResetPickTolerance();
+    }
+    void Square() {
+        // Lines crossing at the corners of the square (0,0)-(10,10).
+        list.AddElement(Line({-1, 0}, {11, 0}));
+        list.AddElement(Line({10, -1}, {10, 11}));
+        list.AddElement(Line({11, 10}, {-1, 10}));
+        list.AddElement(Line({0, 11}, {0, -1}));
+    }
+
+    AllVisible doc;
+    CElemList list;
+    CContourSource src;
+};
+
+TEST_F(ContourSearchTest, SquareOfFourLinesGivesFourPieces) {
+    Square();
+    CContourSet result(&src);
+    CDRect box;
+    ASSERT_EQ(src.FindContourAt(0, {4, 5}, result, &box, 0, 1), 1);
+    ASSERT_EQ(result.GetLoopCount(), 1);
+    ASSERT_EQ(result.GetPieceCount(), 4);
+    EXPECT_EQ(result.pieces.back().element, 1);  // the line the ray crossed first comes last
+    for (const CContourPiece& piece : result.pieces) {
+        for (const CDPoint& q : {piece.start, piece.end}) {
+            EXPECT_TRUE((std::fabs(q.x) < 1e-9 || std::fabs(q.x - 10) < 1e-9) &&
+                        (std::fabs(q.y) < 1e-9 || std::fabs(q.y - 10) < 1e-9))
+                << q.x << "," << q.y;
+        }
+    }
+    EXPECT_NEAR(box.x1, 0, 1e-9);
+    EXPECT_NEAR(box.y1, 0, 1e-9);
+    EXPECT_NEAR(box.x2, 10, 1e-9);
+    EXPECT_NEAR(box.y2, 10, 1e-9);
+    // The pieces chain into a closed loop.
+    std::vector<std::int32_t> order(4);
+    EXPECT_EQ(result.ChainPieces(4, order.data()), 3);
+
+    // The same click again: without the toggle nothing changes, with it the
+    // whole loop goes.
+    EXPECT_EQ(src.FindContourAt(0, {6, 2}, result, &box, 0, 1), 0);
+    EXPECT_EQ(result.GetPieceCount(), 4);
+    ASSERT_EQ(src.FindContourAt(0, {6, 2}, result, &box, 1, 1), 1);
+    EXPECT_EQ(result.GetPieceCount(), 0);
+    EXPECT_EQ(result.GetLoopCount(), 0);
+    // Outside every region: nothing.
+    EXPECT_EQ(src.FindContourAt(0, {20, 5}, result, &box, 0, 1), 0);
+    EXPECT_EQ(src.FindContourAt(0, {-5, 5}, result, &box, 0, 1), 0);
+    // The search restores the contour tolerance and leaves 1.0 in the pick tolerance.
+    EXPECT_EQ(GetPickTolerance(), 1.0);
+}
+
+TEST_F(ContourSearchTest, CirclesGiveWholePieces) {
+    list.AddElement(Circle({0, 0}, 10));
+    list.AddElement(Circle({0, 0}, 4));
+    CContourSet result(&src);
+    CDRect box;
+    // Left of the inner circle: the inner circle's crossings fail, the outer one wins.
+    ASSERT_EQ(src.FindContourAt(0, {-7, 0.5}, result, &box, 0, 1), 1);
+    ASSERT_EQ(result.GetPieceCount(), 1);
+    EXPECT_EQ(result.pieces[0].element, 0);
+    EXPECT_EQ(result.pieces[0].whole, 1);
+    EXPECT_NEAR(box.x1, -10, 1e-9);
+    // Inside the inner circle: its whole piece; a second click with the toggle removes it.
+    ASSERT_EQ(src.FindContourAt(0, {1, 1}, result, &box, 1, 1), 1);
+    ASSERT_EQ(result.GetLoopCount(), 2);
+    EXPECT_EQ(result.pieces[1].element, 1);
+    ASSERT_EQ(src.FindContourAt(0, {-1, 2}, result, &box, 1, 1), 1);
+    ASSERT_EQ(result.GetLoopCount(), 1);
+    EXPECT_EQ(result.pieces[0].element, 0);
+}
+
+TEST_F(ContourSearchTest, FiltersAndHiddenLayers) {
+    Square();
+    CContourSet result(&src);
+    CDRect box;
+    list.GetAt(1)->m_layer = 3;
+    doc.hiddenLayer = 3;
+    EXPECT_EQ(src.FindContourAt(0, {4, 5}, result, &box, 0, 1), 0);  // the right side is hidden
+    doc.hiddenLayer = -1;
+    EXPECT_EQ(src.FindContourAt(0, {4, 5}, result, &box, 0, 2), 0);  // guidelines only
+    CContourSource none;
+    EXPECT_EQ(none.FindContourAt(0, {4, 5}, result, &box, 0, 1), 0);
+}
+
+TEST_F(ContourSearchTest, AbortPollStopsTheSearchAtOnce) {
+    Square();
+    CContourSet result(&src);
+    CDRect box;
+    CountingPoll poll(0);
+    InstallAbortPoll(&poll);
+    EXPECT_EQ(src.FindContourAt(0, {4, 5}, result, &box, 0, 1), 0);
+    EXPECT_EQ(poll.asked, 1);  // the first node, and no further crossing is tried
+    EXPECT_EQ(src.abort, 1);
+    EXPECT_EQ(result.GetPieceCount(), 0);
+    EXPECT_EQ(GetPickTolerance(), 1.0);
+
+    CountingPoll late(2);
+    InstallAbortPoll(&late);
+    EXPECT_EQ(src.FindContourAt(0, {4, 5}, result, &box, 0, 1), 0);
+    EXPECT_EQ(late.asked, 3);
+    InstallAbortPoll(nullptr);
+    EXPECT_EQ(src.FindContourAt(0, {4, 5}, result, &box, 0, 1), 1);
+    EXPECT_EQ(src.abort, 0);
+}
+
+TEST_F(ContourSearchTest, ArcsAndLinesMakeAMixedLoop) {
+    // A slot: two lines joined by two half circles.
+    list.AddElement(Line({0, 0}, {10, 0}));
+    list.AddElement(ArcThrough({10, 5}, 5, {10, 10}, {10, 0}, 0));  // arcs as files hold them
+    list.AddElement(Line({10, 10}, {0, 10}));
+    list.AddElement(ArcThrough({0, 5}, 5, {0, 0}, {0, 10}, 0));
+    CContourSet result(&src);
+    CDRect box;
+    ASSERT_EQ(src.FindContourAt(0, {5, 5}, result, &box, 0, 1), 1);
+    EXPECT_EQ(result.GetPieceCount(), 4);
+    EXPECT_NEAR(box.x1, -5, 1e-6);
+    EXPECT_NEAR(box.x2, 15, 1e-6);
+    ASSERT_EQ(src.FindContourAt(0, {14, 5}, result, &box, 1, 1), 1);  // inside the same slot
+    EXPECT_EQ(result.GetPieceCount(), 0);
+}
+
+TEST_F(ContourSearchTest, RandomLinesGiveTheSameContourTwice) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> pos(0, 1000), len(-40, 40);
+    for (int i = 0; i < 10000; ++i) {
+        const CDPoint a{pos(rng), pos(rng)};
+        list.AddElement(Line(a, a + CDPoint{len(rng), len(rng)}));
+    }
+    auto run = [&](const CDPoint& p) {
+        CContourSet result(&src);
+        CDRect box;
+        const int r = src.FindContourAt(0, p, result, &box, 0, 1);
+        std::vector<double> trace;
+        for (const CContourPiece& piece : result.pieces) {
+            trace.push_back(piece.element);
+            trace.push_back(piece.start.x);
+            trace.push_back(piece.start.y);
+            trace.push_back(piece.end.x);
+            trace.push_back(piece.end.y);
+        }
+        return std::make_pair(r, trace);
+    };
+    int found = 0;
+    for (const CDPoint& p : {CDPoint{500, 500}, CDPoint{250.5, 750.25}, CDPoint{800, 100}}) {
+        const auto first = run(p);
+        const auto second = run(p);
+        EXPECT_EQ(first.first, second.first);
+        EXPECT_EQ(first.second, second.second);
+        found += first.first;
+    }
+    EXPECT_GT(found, 0);
+}
+
+TEST(PointInRegion, LoopsOfElements) {
+    CElemList loop;
+    loop.AddElement(Line({0, 0}, {10, 0}));
+    loop.AddElement(Line({10, 0}, {10, 10}));
+    loop.AddElement(Line({10, 10}, {0, 10}));
+    loop.AddElement(Line({0, 10}, {0, 0}));
+    const int sizes[1] = {4};
+    EXPECT_EQ(PointInRegion(&loop, {5, 5}, 1, sizes, 0), 1);
+    EXPECT_EQ(PointInRegion(&loop, {15, 5}, 1, sizes, 0), 0);
+    EXPECT_EQ(PointInRegion(&loop, {10, 5}, 1, sizes, 0), 1);  // on the boundary
+    CElemList one;
+    one.AddElement(Circle({0, 0}, 2));
+    EXPECT_EQ(PointInRegion(&one, {1, 1}, 1, sizes, 0), 1);
+    EXPECT_EQ(PointInRegion(&one, {3, 0}, 1, sizes, 0), 0);
+    CElemList empty;
+    EXPECT_EQ(PointInRegion(&empty, {0, 0}, 0, sizes, 0), 0);
+}
+
+}  // namespace
+}  // namespace tw
