@@ -419,6 +419,25 @@ int CRasterLayer::Warp(const gPoint* source, const gPoint* destination, int coun
     const std::string cut = tw::raster::CutFilePath();
     // Without a backup the image could not be restored: stop untouched.
     if (!ExportImage(backup.c_str(), m_hCurrent, RAST_FMT_TIFF)) return 0;
+    // The picked pixels live in the selection image, which the backup file
+    // does not hold: the restore after a failure takes copies of all four
+    // images.
+    TPicture* saved[4] = {};
+    TPicture** words[4] = {&m_hCurrent, &m_hSelection, &m_hWork1, &m_hWork2};
+    for (int i = 0; i < 4; ++i) {
+        if (*words[i] && !(saved[i] = rastCopyImage(*words[i]))) {
+            for (TPicture* p : saved)
+                if (p) rastFreeImage(p);
+            return 0;
+        }
+    }
+    auto restore = [&] {
+        for (int i = 0; i < 4; ++i) {
+            if (*words[i]) rastFreeImage(*words[i]);
+            *words[i] = saved[i];
+        }
+        return 0;
+    };
     {
         TPicture** w = raster_engine::Engine().images;
         w[0] = m_hSelection;
@@ -438,14 +457,12 @@ int CRasterLayer::Warp(const gPoint* source, const gPoint* destination, int coun
         reditWarp r{1, count, from.data(), to.data()};
         status = Edit(REDIT_WARP, &r);
     }
-    // A failed warp or a failed export of its result: the original comes
-    // back from the backup.
-    if (status != REDIT_OK || !ExportImage(cut.c_str(), m_hCurrent, RAST_FMT_TIFF)) {
-        Load(backup.c_str());
-        return 0;
-    }
-    if (!Load(backup.c_str())) return 0;
-    return PasteFile(cut.c_str());
+    if (status != REDIT_OK || !ExportImage(cut.c_str(), m_hCurrent, RAST_FMT_TIFF) || !Load(backup.c_str()) ||
+        !PasteFile(cut.c_str()))
+        return restore();
+    for (TPicture* p : saved)
+        if (p) rastFreeImage(p);
+    return 1;
 }
 
 int CRasterLayer::ErasePolygon(int count, const gPoint* vertices) {
