@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "pick_fixture.h"
 #include "raster/pick/rast_select.h"
 
@@ -65,6 +69,71 @@ TEST(SeedFill, WhiteRegionsTouchingAtACornerAreOne) {
     ASSERT_EQ(SeedFillObjects(src.get(), dst.get(), {0, 0, 29, 29}, 0, &seed, 1), 1);
     EXPECT_EQ(CountBlack(dst.get()), 50);
     EXPECT_EQ(CountBlack(src.get()), 900);  // the holes are filled in the source
+}
+
+// The fill against a plain 8-neighbour flood on random pictures: black and
+// white, several seeds, windows cut anywhere, a destination of another size.
+TEST(SeedFill, MatchesAPlainFloodFill) {
+    std::mt19937 rng(7);
+    long taken = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int cols = 40 + static_cast<int>(rng() % 100), rows = 30 + static_cast<int>(rng() % 90);
+        Pic src = Blank(cols, rows);
+        for (int i = 0; i < 25; ++i) {
+            const int x = static_cast<int>(rng() % cols), y = static_cast<int>(rng() % rows);
+            if (i % 3 == 0)
+                Box(src.get(), x, y, x + static_cast<int>(rng() % 40), y + static_cast<int>(rng() % 3));
+            else
+                Line(src.get(), x, y, static_cast<int>(rng() % cols), static_cast<int>(rng() % rows), 1 + rng() % 3);
+        }
+        const int colour = static_cast<int>(round % 2);
+        const PickWindow w{static_cast<int>(rng() % 20) - 5, static_cast<int>(rng() % 20) - 5,
+                           cols - 1 - static_cast<int>(rng() % 30), rows + 3 - static_cast<int>(rng() % 30)};
+        PickPoint seeds[3];
+        for (PickPoint& p : seeds)
+            p = {static_cast<int>(rng() % cols), static_cast<int>(rng() % rows)};
+
+        // The plain flood.
+        std::vector<char> want(static_cast<std::size_t>(cols * rows), 0);
+        auto at = [&](int x, int y) -> char& { return want[static_cast<std::size_t>(y * cols + x)]; };
+        auto of_colour = [&](int x, int y) { return Black(src.get(), x, y) == (colour == 1); };
+        auto inside = [&](int x, int y) {
+            return x >= std::max(w.x1, 0) && x <= std::min(w.x2, cols - 1) && y >= std::max(w.y1, 0) &&
+                   y <= std::min(w.y2, rows - 1);
+        };
+        for (const PickPoint& s : seeds) {
+            if (!inside(s.x, s.y) || !of_colour(s.x, s.y) || at(s.x, s.y))
+                continue;
+            std::vector<PickPoint> todo{s};
+            at(s.x, s.y) = 1;
+            while (!todo.empty()) {
+                const PickPoint p = todo.back();
+                todo.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = p.x + dx, y = p.y + dy;
+                        if (inside(x, y) && of_colour(x, y) && !at(x, y)) {
+                            at(x, y) = 1;
+                            todo.push_back({x, y});
+                        }
+                    }
+            }
+        }
+
+        Pic before = Blank(cols, rows);
+        TPictureOrTPicture(before.get(), src.get(), 0);
+        Pic dst = Blank(cols + (round % 4 == 3 ? 50 : 0), rows);
+        ASSERT_EQ(SeedFillObjects(src.get(), dst.get(), w, colour, seeds, 3), 1);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x) {
+                ASSERT_EQ(Black(dst.get(), x, y), at(x, y) != 0) << round << " " << x << "," << y;
+                const bool was = Black(before.get(), x, y);
+                ASSERT_EQ(Black(src.get(), x, y), at(x, y) ? !was : was) << round << " " << x << "," << y;
+            }
+        EXPECT_EQ(CountBlack(dst.get(), cols, 0, dst->columns - 1, rows - 1), 0);
+        taken += CountBlack(dst.get());
+    }
+    EXPECT_GT(taken, 20000);  // the rounds do fill something
 }
 
 TEST(PolylinePick, JoinsEveryObjectItTouchesAndLeavesNoLinePixel) {
