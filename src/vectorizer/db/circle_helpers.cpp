@@ -49,7 +49,8 @@ bool Angle_strictly_within(double low, double high, double value) {
 bool Angle_in_arc(const DArc& arc, double angle) {
     const double a = Normalize_angle(angle);
     if (arc.end > arc.start) return Angle_within(arc.start, arc.end, a);
-    return Angle_within(0, arc.end, a) || Angle_within(arc.start, kTwoPi, a);
+    // Not Angle_within(0, end): with end 0 its wrapping branch takes every angle.
+    return a <= arc.end + kDgeomEps || Angle_within(arc.start, kTwoPi, a);
 }
 
 bool On_circle(const DCircle& c, const DPoint& p) { return Equal(Dist({c.cx, c.cy}, p), c.r); }
