@@ -9,12 +9,24 @@
 #include "raster/command_handlers.h"
 #include "raster/convert_hooks.h"
 #include "raster/pick_phase.h"
+#include "vectorizer/db/vrobjsnap.h"
+#include "vectorizer/pipeline/vrcadr2v.h"
 
 using namespace raster_engine;
 
 namespace {
 
-RasterConvertHooks g_convert;
+// The vectorizer's CAD driver and object snap unless something else is
+// installed (the MAP driver is not there yet).
+RasterConvertHooks VectorizerHooks() {
+    RasterConvertHooks h;
+    h.cadConvert = tw::vr::rastCadConvert;
+    h.objectSnap = tw::vr::rastObjectSnap;
+    h.setProgressCallback = tw::vr::r2vSetProgressCallback;
+    return h;
+}
+
+RasterConvertHooks g_convert = VectorizerHooks();
 RasterRecognizerHooks g_recognizer;
 void* g_fileList = nullptr;
 void* g_references = nullptr;
@@ -27,14 +39,13 @@ bool TakeSelection() {
     return true;
 }
 
-int CadConvert(TPicture* image, const reditConvert& r, bool plain) {
+int CadConvert(TPicture* image, const reditConvert& r) {
     if (!g_convert.cadConvert) return REDIT_ERR_KIT;
     // The record is packed: the polygon may be misaligned where it stands.
     const gPgon rectify = r.rectifyInfo;
     return g_convert.cadConvert(image, r.orthoTolerance, r.orthoUseWidth, r.gridTolerance, r.gridUseWidth,
-                                r.composedSegments, r.promoteAlignments, r.function, &rectify,
-                                plain ? 0 : r.triangles, plain ? 0 : r.spacingFromData, plain ? 0 : r.dashedLines,
-                                plain ? 0 : r.spatialGap);
+                                r.composedSegments, r.promoteAlignments, r.function, &rectify, r.triangles,
+                                r.spacingFromData, r.dashedLines, r.spatialGap);
 }
 
 int MapConvert(TPicture* image, const reditContour& r) {
@@ -141,7 +152,7 @@ int RasterConvert(reditConvert* r) {
     if (!TakeSelection()) return REDIT_OK;
     EngineState& e = Engine();
     DrawImage(1, e.foreground);
-    int code = CadConvert(e.selection(), *r, false);
+    int code = CadConvert(e.selection(), *r);
     if (code != REDIT_OK) {
         PutBack();
         return code;
@@ -203,7 +214,7 @@ int RasterEdge(reditEdge* r) {
             int erase = 0;
             if (r->mode == 2) {
                 auto* rec = static_cast<reditConvert*>(r->handle);
-                result = CadConvert(sel, *rec, true);
+                result = CadConvert(sel, *rec);
                 erase = rec->erase;
             } else {
                 auto* rec = static_cast<reditContour*>(r->handle);

@@ -171,14 +171,18 @@ TEST_F(ConvertDispatch, EdgeModeOneKeepsTheBorderOfASquare) {
     EXPECT_EQ(Black(Cur()), Union(Rect(10, 10, 19, 19), Rect(30, 40, 79, 40)));
 }
 
-TEST_F(ConvertDispatch, EdgeModeTwoVectorizesTheOutlineWithThePlainFields) {
+// The referenced record's fields go through as they are (the gap of 50
+// that the edge vectorization sets included).
+TEST_F(ConvertDispatch, EdgeModeTwoVectorizesTheOutlineWithTheRecordsFields) {
     Picked();
     reditConvert r = ConvertRecord(0);
     reditEdge e{2, &r};
     ASSERT_EQ(Cmd(REDIT_EDGE, &e), 0);
     EXPECT_EQ(g_run.image.size(), 36u);
-    EXPECT_EQ(g_run.triangles, 0);
-    EXPECT_EQ(g_run.spatialGap, 0);
+    EXPECT_EQ(g_run.triangles, 1);
+    EXPECT_EQ(g_run.dashed, 1);
+    EXPECT_EQ(g_run.spacing, 1);
+    EXPECT_EQ(g_run.spatialGap, 50);
     EXPECT_EQ(Black(Cur()), Union(square, bar));
 }
 
