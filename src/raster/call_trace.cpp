@@ -73,6 +73,18 @@ private:
 };
 
 long long I(long long v) { return v; }
+
+// Records of commands without a handler.
+#pragma pack(push, 4)
+struct CanvasRecord {
+    double width;
+    double height;
+};
+struct RotateAllRecord {
+    double angle;
+    gPoint point;
+};
+#pragma pack(pop)
 std::string S(const char* s) { return s ? std::string(s) : std::string(); }
 std::string Name(const char (&fn)[256]) { return std::string(fn, strnlen(fn, sizeof fn)); }
 
@@ -260,9 +272,9 @@ bool Lines(Writer& w, std::uint32_t c, const void* h) {
             w.Line("    RasterEdit(REDIT_FLIP, &aHandleFlip);");
             return true;
         case REDIT_CANVAS: {
-            auto r = Rec<reditDefaults>(h);  // two doubles: width, height
-            w.Line("    REDIT_CANVAS_WIDTH(&aHandleCanvas)             = %f;", {r.rowDpi});
-            w.Line("    REDIT_CANVAS_HEIGHT(&aHandleCanvas)            = %f;", {r.columnDpi});
+            auto r = Rec<CanvasRecord>(h);
+            w.Line("    REDIT_CANVAS_WIDTH(&aHandleCanvas)             = %f;", {r.width});
+            w.Line("    REDIT_CANVAS_HEIGHT(&aHandleCanvas)            = %f;", {r.height});
             w.Line("    RasterEdit(REDIT_CANVAS, &aHandleCanvas);");
             return true;
         }
@@ -447,7 +459,7 @@ bool Lines(Writer& w, std::uint32_t c, const void* h) {
             return true;
         }
         case REDIT_ROTATE_ALL: {
-            auto r = Rec<reditDeskew>(h);  // angle, point
+            auto r = Rec<RotateAllRecord>(h);
             w.Line("    REDIT_ROTATE_ALL_ANGLE(&aHandleRotateAll)            = %3.22f;", {r.angle});
             w.Line("    G_XPOINT(&REDIT_ROTATE_ALL_POINT(&aHandleRotateAll)) = %f;", {r.point.x});
             w.Line("    G_YPOINT(&REDIT_ROTATE_ALL_POINT(&aHandleRotateAll)) = %f;", {r.point.y});
@@ -765,7 +777,7 @@ void RasterTrace(std::uint32_t command, const void* handle) {
     Writer w;
     w.Line("/* current memory used by raster application = %ld */", {I(rastMemoryInUse())});
     w.Line("/* maximum memory used by raster application = %ld */", {I(rastMemoryPeak())});
-    if (!Lines(w, command, handle)) w.Line("    Unknown command = %d;", {I(command)});
+    if (!Lines(w, command, handle)) w.Line("    Unknown command = %d;", {I(static_cast<std::int32_t>(command))});
     std::fwrite(w.Text().data(), 1, w.Text().size(), f);
     std::fflush(f);
     std::fclose(f);

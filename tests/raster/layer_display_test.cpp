@@ -22,6 +22,14 @@ struct PlotZero : tw::raster::LayerServices {
     int Plot() const override { return 0; }
 };
 
+struct CapturedViewServices : tw::raster::LayerServices {
+    tw::gdi::Dib view = tw::gdi::Dib::Make(30, 20, 32);
+    const tw::gdi::Dib* CapturedView(tw::gdi::Point* destination) const override {
+        *destination = {7, 9};
+        return &view;
+    }
+};
+
 class LayerDisplay : public testing::Test {
 protected:
     void SetUp() override {
@@ -175,6 +183,19 @@ TEST_F(LayerDisplay, DrawToDcPaintsBlackOnWhiteBySelection) {
         EXPECT_EQ(pens.back(), "SelectPen(" + tw::gdi::DescribePen({tw::gdi::PS_NULL, 0, 0}) + ")");
         EXPECT_FALSE(Only(dc, "LineTo").empty()) << mode;
     }
+}
+
+TEST_F(LayerDisplay, SuppressedDisplayCopiesTheCapturedView) {
+    CapturedViewServices services;
+    tw::raster::InstallLayerServices(&services);
+    Dot(5, 5, 3);
+    layer_.m_bNoDisplay = 1;
+    RecordingDc dc;
+    DrawAll(dc);
+    EXPECT_TRUE(Only(dc, "LineTo").empty());
+    auto blits = Only(dc, "StretchDIBits");
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].rfind("StretchDIBits(7,9,30,20,0,0,30,20", 0), 0u) << blits[0];
 }
 
 }  // namespace

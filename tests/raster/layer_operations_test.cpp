@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <vector>
@@ -226,6 +227,34 @@ TEST_F(LayerOperations, ErasePolygonReportsAFailedPick) {
     EXPECT_EQ(std::count(g_fake.calls.begin(), g_fake.calls.end(), REDIT_ERASE), 0);
     g_fake.answers.clear();
     EXPECT_EQ(layer_.ErasePolygon(3, poly), 1);
+}
+
+TEST_F(LayerOperations, CopyToTheCutFileAndPasteItBack) {
+    ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 4, 3, 6, 5, 1));
+    ASSERT_EQ(layer_.PickWindow({3, 2}, {8, 7}, 0), 1);
+    ASSERT_EQ(layer_.CopyToFile(), 1);
+    ASSERT_TRUE(fs::exists(tw::raster::CutFilePath()));
+    ASSERT_EQ(layer_.CancelPick(), 1);
+    gPoint at{12, 9};
+    ASSERT_EQ(layer_.PasteFileAt(&at, tw::raster::CutFilePath().c_str()), 1);
+    auto all = Black(layer_.m_hCurrent);
+    auto sel = Black(layer_.m_hSelection);
+    all.insert(sel.begin(), sel.end());
+    EXPECT_EQ(all.size(), 18u);  // the original 3 x 3 and its copy
+    EXPECT_FALSE(sel.empty());  // the pasted pixels float as the selection
+}
+
+TEST_F(LayerOperations, ImportOfABadFileKeepsTheImage) {
+    ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 1, 1, 1, 1, 1));
+    TPicture* current = layer_.m_hCurrent;
+    EXPECT_EQ(layer_.Import((fs::path(scratch_.folder) / "missing.tif").c_str()), 0);
+    ASSERT_FALSE(messages_.Messages().empty());
+    EXPECT_EQ(messages_.Messages().back().id, 50015u);
+    fs::path junk = fs::path(scratch_.folder) / "junk.tif";
+    std::ofstream(junk) << "not an image";
+    EXPECT_EQ(layer_.Import(junk.c_str()), 0);
+    EXPECT_EQ(layer_.m_hCurrent, current);
+    EXPECT_TRUE(TPicturePixelIsBlack(layer_.m_hCurrent, 1, 1));
 }
 
 }  // namespace
