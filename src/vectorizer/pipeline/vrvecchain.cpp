@@ -2,6 +2,7 @@
 // closing pass, shared by the CAD and MAP modes; MAP differs in its merge,
 // its small-object test and the curves it makes of unmerged stretches.
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "vectorizer/db/vrdbutil.h"
@@ -215,14 +216,61 @@ void LinkEnd(VrVectorizerState* s, VrRecord* r, bool last, std::uint16_t x, std:
 
 void Clamp(std::int32_t& v) { v = std::clamp(v, 0, 65535); }
 
+// The point of the piece's fit nearest to (x, y), from a fit in 1/1024 pixel:
+// the foot on the fitted line, or the point of the fitted circle toward it.
+void PointOnFit(const VrPiece* p, std::int32_t& x, std::int32_t& y) {
+    constexpr double kUnit = 1024;
+    double fx, fy;
+    if (p->kind == 1) {
+        VrLineFit f{};
+        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f);
+        const double dx = f.dx, dy = f.dy, len2 = dx * dx + dy * dy;
+        if (len2 == 0) return;
+        const double cx = f.cx / kUnit, cy = f.cy / kUnit;
+        const double t = ((x - cx) * dx + (y - cy) * dy) / len2;
+        fx = cx + t * dx;
+        fy = cy + t * dy;
+    } else {
+        VrArcFit f{};
+        Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f);
+        const double cx = f.cx / kUnit, cy = f.cy / kUnit, r = f.r / kUnit;
+        const double d = std::hypot(x - cx, y - cy);
+        if (r <= 0 || d == 0) return;
+        fx = cx + (x - cx) * r / d;
+        fy = cy + (y - cy) * r / d;
+    }
+    x = static_cast<std::int32_t>(std::lround(std::clamp(fx, 0.0, 65535.0)));
+    y = static_cast<std::int32_t>(std::lround(std::clamp(fy, 0.0, 65535.0)));
+}
+
+// A free end: a vertex of the traced graph that holds only the walked chain.
+bool FreeEnd(const VrvVertex* v, const VrvVertex* traced) {
+    return v && v == traced && v->link_count == 1;
+}
+
 void MakeRecord(VrVectorizerState* s, int k, int n, bool last) {
     const VrPiece* p = s->pieces[k];
     const VrSegment& seg = s->segs1[k];
+    std::int32_t x1 = seg.x1, y1 = seg.y1, x2 = seg.x2, y2 = seg.y2;
+    // A skeleton's tip at a free end runs into one corner of the stroke's end,
+    // up to half the stroke width off its centre line: the end and its vertex
+    // go to the nearest point of the fit.
+    if (k == 0 && FreeEnd(s->start_ref.vertex, s->walking->start)) {
+        PointOnFit(p, x1, y1);
+        s->start_ref.vertex->x = x1;
+        s->start_ref.vertex->y = y1;
+    }
+    if (last && FreeEnd(s->end_ref.vertex, s->walking->end)) {
+        PointOnFit(p, x2, y2);
+        s->end_ref.vertex->x = x2;
+        s->end_ref.vertex->y = y2;
+    }
+    const auto u16 = [](std::int32_t v) { return static_cast<std::uint16_t>(v); };
     VrRecord* r = PieceRecord(s, p, p->kind, VrvSite::Record, VrvSite::RecordMoments);
     r->start = RefPtr(s->start_ref);
-    r->ends.p = {seg.x1, seg.y1, seg.x2, seg.y2};
+    r->ends.p = {u16(x1), u16(y1), u16(x2), u16(y2)};
     LinkToStart(s, r);
-    LinkEnd(s, r, last, seg.x2, seg.y2);
+    LinkEnd(s, r, last, u16(x2), u16(y2));
     if (p->kind == 1) return;
 
     // Orient bent lines and arcs so that they turn the positive way.
@@ -235,15 +283,15 @@ void MakeRecord(VrVectorizerState* s, int k, int n, bool last) {
         Clamp(oy);
     };
     std::int32_t p1x, p1y, p2x, p2y, p3x, p3y;
-    proj(seg.x1, seg.y1, p1x, p1y);
-    proj(seg.x2, seg.y2, p2x, p2y);
+    proj(x1, y1, p1x, p1y);
+    proj(x2, y2, p2x, p2y);
     if (n % 2 == 0)
         proj(s->segs1[k + n / 2].x1, s->segs1[k + n / 2].y1, p3x, p3y);
     else
         proj(s->segs1[k + (n - 1) / 2].x2, s->segs1[k + (n - 1) / 2].y2, p3x, p3y);
     if (static_cast<std::int64_t>(p3y - p1y) * (p2x - p1x) < static_cast<std::int64_t>(p2y - p1y) * (p3x - p1x)) {
         std::swap(r->start, r->end);
-        r->ends.p = {seg.x2, seg.y2, seg.x1, seg.y1};
+        r->ends.p = {u16(x2), u16(y2), u16(x1), u16(y1)};
     }
     if (p->kind == 3 && r->start == r->end) {
         RemoveFromChain(s, r, VR_ARC);

@@ -74,6 +74,33 @@ TEST_F(CadVecTest, StraightChainBetweenTwoEnds) {
     }
 }
 
+// A skeleton that ends in a hook (the tip ran into a corner of the stroke):
+// a free end, and the blob made of its vertex, go onto the fitted line; an
+// end at a vertex that other links share stays where the chains meet.
+TEST_F(CadVecTest, FreeEndsLieOnTheFit) {
+    for (bool shared : {false, true}) {
+        GraphBuilder g(10, 62, 18, 50);
+        VrTraceVertex* a = g.Vertex(10, 20, 20);
+        VrTraceVertex* b = g.Vertex(62, 22, 20);
+        Path hooked = Line(10, 20, 60, 20);
+        hooked.push_back({61, 21});
+        hooked.push_back({62, 22});
+        g.PathChain(a, b, 2, hooked, {20});
+        if (shared) g.PathChain(b, g.Vertex(62, 50, 20), 2, Line(62, 22, 62, 50), {20});
+        VrObject* o = Run(g);
+        const VrRecord* l = nullptr;
+        for (VrRecord* r : Records(o, VR_LINE))
+            if (r->ends.p.x1 == 10) l = r;
+        ASSERT_NE(l, nullptr) << shared;
+        EXPECT_EQ(std::make_tuple(l->ends.p.x1, l->ends.p.y1), std::make_tuple(10, 20)) << shared;
+        const auto end = shared ? std::make_tuple(62, 22) : std::make_tuple(62, 20);
+        EXPECT_EQ(std::make_tuple(l->ends.p.x2, l->ends.p.y2), end) << shared;
+        ASSERT_EQ(vrType(l->end), VR_BLOB);
+        EXPECT_EQ(std::make_tuple(static_cast<int>(l->end->cx), static_cast<int>(l->end->cy)), end) << shared;
+        EXPECT_EQ(l->end->nlinks, shared ? 2 : 1);
+    }
+}
+
 // A staircase changes direction at every entry: passes of 998 corners
 // joined at nodes; the middle pass keeps the first pass's average width.
 TEST_F(CadVecTest, LongStretchIsCutIntoPasses) {

@@ -75,12 +75,18 @@ bool Rule(int code) {
         while (d[(j + 7 - cw) % 8] == kEqual) ++cw;
         return std::abs(ccw - cw) > 1;
     }
-    int valley = 0, slope = 0;
+    int slope = 0;
     for (int k = 0; k < 4; ++k) {
-        valley += d[k] == kHigher && d[k + 4] == kHigher;
         slope += (d[k] == kHigher && d[k + 4] == kLower) || (d[k] == kLower && d[k + 4] == kHigher);
     }
-    if (h == 2) return valley == 0;
+    if (h == 2) {
+        if (lower == 0) return false;
+        int a = 0;  // the first of two adjacent higher neighbours, going counter-clockwise
+        while (!(d[a] == kHigher && d[(a + 1) % 8] == kHigher)) {
+            if (++a == 8) return true;
+        }
+        return !(d[(a + 7) % 8] == kEqual && d[(a + 2) % 8] == kEqual && lower >= 3);
+    }
     if (h == 3) return slope < 2;
     if (h == 4) {
         bool even_high = true, odd_high = true;
@@ -164,24 +170,27 @@ Pixels Rect(int x0, int y0, int w, int h) {
     return p;
 }
 
-// The centre line runs the bar's length; off the line only the two end
-// columns (rows) may keep a pixel, where the ridge forks toward the corners.
-void ExpectCentreLine(const Pixels& got, bool horizontal, int line, int from, int to) {
-    for (int t = from + 1; t < to; ++t)
-        EXPECT_TRUE(got.count(horizontal ? Pixel{t, line} : Pixel{line, t})) << t << "\n" << Art(got);
-    for (auto [x, y] : got) {
-        const int along = horizontal ? x : y, across = horizontal ? y : x;
-        if (across != line) {
-            EXPECT_TRUE(along <= from + 1 || along >= to - 1) << x << "," << y << "\n" << Art(got);
-        }
-    }
-}
+Pixels Row(int y, int x0, int x1) { return Rect(x0, y, x1 - x0 + 1, 1); }
 
 TEST_F(VrCentreTest, BarsKeepTheirCentreLine) {
-    ExpectCentreLine(Centre(Rect(2, 4, 30, 3)), true, 5, 2, 31);   // three high: the middle row
-    ExpectCentreLine(Centre(Rect(2, 4, 30, 2)), true, 4, 2, 31);   // two high: the upper row
-    ExpectCentreLine(Centre(Rect(7, 1, 2, 30)), false, 7, 1, 30);  // two wide: the left column
-    Pixels one = Centre(Rect(0, 0, 25, 1));                         // one thick: all of it
+    // Three high (rows 4-6, columns 2-31): only the middle row, whose end
+    // pixels have one equal neighbour and fall away on all other sides.
+    EXPECT_EQ(Centre(Rect(2, 4, 30, 3)), Row(5, 3, 30)) << Art(Centre(Rect(2, 4, 30, 3)));
+    EXPECT_EQ(Centre(Rect(4, 2, 3, 30)), Rect(5, 3, 1, 28)) << Art(Centre(Rect(4, 2, 3, 30)));
+    // Two high: the upper row, and at each end the pixel below it. Those
+    // corners have no higher neighbour and three equal ones in a row, and the
+    // codes without a higher neighbour that are not centre codes are the
+    // fourteen plateau edges, which they are not.
+    Pixels two_high = Row(4, 2, 31);
+    two_high.insert({2, 5});
+    two_high.insert({31, 5});
+    EXPECT_EQ(Centre(Rect(2, 4, 30, 2)), two_high) << Art(Centre(Rect(2, 4, 30, 2)));
+    // Two wide: the left column, and the right pixel at each end.
+    Pixels two_wide = Rect(7, 1, 1, 30);
+    two_wide.insert({8, 1});
+    two_wide.insert({8, 30});
+    EXPECT_EQ(Centre(Rect(7, 1, 2, 30)), two_wide) << Art(Centre(Rect(7, 1, 2, 30)));
+    Pixels one = Centre(Rect(0, 0, 25, 1));  // one thick: all of it
     for (int x = 1; x < 24; ++x) EXPECT_TRUE(one.count({x, 0})) << x;
     Pixels diagonal;
     for (int i = 0; i < 20; ++i) diagonal.insert({i, i});
@@ -189,11 +198,23 @@ TEST_F(VrCentreTest, BarsKeepTheirCentreLine) {
     for (int i = 1; i < 19; ++i) EXPECT_TRUE(one_diagonal.count({i, i})) << i;
 }
 
+// A filled disc's distances form a cone: only its top is a centre pixel, so
+// no ring of marks can close around a hole.
+TEST_F(VrCentreTest, FilledDiscKeepsItsCentre) {
+    for (int r : {3, 5, 8, 12, 20}) {
+        Pixels disc;
+        for (int y = -r; y <= r; ++y)
+            for (int x = -r; x <= r; ++x)
+                if (x * x + y * y <= r * r) disc.insert({x + 30, y + 30});
+        EXPECT_EQ(Centre(disc), (Pixels{{30, 30}})) << r << "\n" << Art(Centre(disc));
+    }
+}
+
 TEST_F(VrCentreTest, CentreValuesAreTheDistances) {
     VrFramePtr f = vrConnect(vrCenterLocate(VrDistTransform(FrameOf(Rect(0, 0, 40, 5)))));
     Values v = ValuesOf(f.get());
     EXPECT_EQ(v.at({20, 2}), 30);
-    EXPECT_EQ(v.at({20, 0}), 0);
+    EXPECT_EQ(v.count({20, 0}), 0u);  // the border row keeps no centre pixel and loses its array
     for (const auto& [p, value] : v) EXPECT_LT(value, 0x8000);
 }
 

@@ -222,9 +222,9 @@ TEST_F(R2vTest, WidthClassNormalisation) {
     }
 }
 
-// A bar 200 x 5 px at any angle: one link record along its axis. Its end
-// points are the skeleton's tips, which the thinning leaves up to 1.7 px off
-// the axis at a slanted bar end; the fitted line stays within 1 px.
+// A bar 200 x 5 px at any angle: one link record whose end points lie within
+// 1 px of the bar's axis (the skeleton's tip at a slanted end runs into one
+// corner; a free end is put on the fitted line), and so does its fit.
 TEST_F(R2vTest, BarAtAnyAngleIsOneLink) {
     for (double deg = 0; deg < 180; deg += 1) {
         const double t = deg * M_PI / 180, ux = std::cos(t), uy = std::sin(t);
@@ -242,10 +242,10 @@ TEST_F(R2vTest, BarAtAnyAngleIsOneLink) {
         ASSERT_EQ(vrType(l), VR_LINE) << deg;
         const double dx = l->shape.dir.dx / 32767.0, dy = l->shape.dir.dy / 32767.0;
         for (auto [x, y] : {std::pair{vrX1(l), vrY1(l)}, std::pair{vrX2(l), vrY2(l)}}) {
-            EXPECT_LE(off_axis(x, y), 1.7) << deg << " " << x << "," << y;
+            EXPECT_LE(off_axis(x, y), 1.0) << deg << " " << x << "," << y;
             const double along = (x - l->refx) * dx + (y - l->refy) * dy;
             EXPECT_LE(off_axis(l->refx + along * dx, l->refy + along * dy), 1.0) << deg;
-            EXPECT_LE(std::abs((x - cx) * ux + (y - cy) * uy), 100.0) << deg;
+            EXPECT_LE(std::abs((x - cx) * ux + (y - cy) * uy), 100.5) << deg;  // a pixel at the bar's end
         }
         EXPECT_GT(std::hypot(vrX2(l) - vrX1(l), vrY2(l) - vrY1(l)), 190) << deg;
     }
@@ -266,23 +266,19 @@ TEST_F(R2vTest, RingIsOneCircle) {
     EXPECT_NEAR(circles[0]->shape.radius, 60, 1);
 }
 
-// A filled dot of radius 8: one blob with one shape at its centre. The
-// thinning leaves a lattice inside a filled disc, whose four corner loops
-// the analyzer classes as lines; those close on the same blob.
+// A filled dot of radius 8: no link record and one blob with one shape,
+// centred within 1 px of the dot.
 TEST_F(R2vTest, FilledDotIsOneBlobWithOneShape) {
     Image image(64, 64);
     image.Fill(0, 0, 63, 63, [](double x, double y) { return std::hypot(x - 30, y - 33) <= 8; });
     Run(image);
+    EXPECT_TRUE(Links().empty()) << Dump();
     auto blobs = All(VR_BLOB);
     ASSERT_EQ(blobs.size(), 1u) << Dump();
     ASSERT_TRUE(blobs[0]->shapes) << Dump();
     EXPECT_EQ(blobs[0]->shapes->next, nullptr);
     EXPECT_NEAR(blobs[0]->cx, 30, 1);
     EXPECT_NEAR(blobs[0]->cy, 33, 1);
-    for (VrRecord* l : Links()) {
-        EXPECT_EQ(l->start, blobs[0]);
-        EXPECT_EQ(l->end, blobs[0]);
-    }
 }
 
 // A drawing with lines, a circle, a dot and a thick junction.
