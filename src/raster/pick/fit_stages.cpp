@@ -424,9 +424,10 @@ const PSlice* CrossingAt(const Frame& f, int y, int a, int b) {
 
 bool Agrees(int a, int b) { return std::abs(a - b) <= 2; }
 
-// Lowest (dir -1) or highest (dir +1) row of the junction rows that hold a
-// slice touching [a, b] from row y on, each touching the one before.
-int JunctionEnd(const Frame& f, int y, int dir, int a, int b) {
+// Lowest (dir -1) or highest (dir +1) row of the crossing rows that hold a
+// slice touching [a, b] from row y on, each touching the one before; that
+// row's slice is left in [a, b].
+int JunctionEnd(const Frame& f, int y, int dir, int& a, int& b) {
     while (f.InZone(y + dir)) {
         if (f.line->Row(y + dir))
             break;
@@ -504,9 +505,10 @@ bool CrossingStage(Frame& f, const Course& c, int A, std::vector<Crossing>* out)
             if (const PSlice* j = CrossingAt(f, a - 1, top.first, top.last); j && f.InZone(a - 1)) {
                 if (!open) {
                     Crossing r;
-                    r.first = JunctionEnd(f, a - 1, -1, j->first, j->last);
+                    int ja = j->first, jb = j->last;
+                    r.first = JunctionEnd(f, a - 1, -1, ja, jb);
                     r.open_start = true;
-                    r.j_first = SliceOf(CrossingAt(f, r.first, j->first, j->last));
+                    r.j_first = {ja, jb};
                     records.push_back(r);
                 }
                 Crossing& r = records.back();
@@ -525,8 +527,9 @@ bool CrossingStage(Frame& f, const Course& c, int A, std::vector<Crossing>* out)
                 r.j_first = SliceOf(j);
                 r.before = bottom;
                 r.open_start = false;
-                r.last = JunctionEnd(f, b + 1, +1, j->first, j->last);
-                r.j_last = SliceOf(CrossingAt(f, r.last, j->first, j->last));
+                int ja = j->first, jb = j->last;
+                r.last = JunctionEnd(f, b + 1, +1, ja, jb);
+                r.j_last = {ja, jb};
                 r.open_end = true;
                 records.push_back(r);
                 open = true;

@@ -185,6 +185,22 @@ TEST(LinePick, TooThickOrMissingLinesAreNotPicked) {
     EXPECT_EQ(CountBlack(dst.get()), 0);
 }
 
+// The line runs into a thick stroke that drifts away sideways: the crossing
+// is followed row by row to its far end, and the stroke is not taken (the
+// row where its round end first widens the line keeps a pixel each side).
+TEST(LinePick, EndsInAJunctionThatDriftsAway) {
+    Pic src = Blank(300, 300), dst = Blank(300, 300);
+    Box(src.get(), 148, 20, 152, 150);
+    Line(src.get(), 150, 150, 280, 240, 12);
+    Picked p = PickLine(src.get(), dst.get(), 150, 30, 150, 230);
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_EQ(p.line.x1, 150);
+    EXPECT_EQ(p.line.x2, 150);
+    EXPECT_LE(p.line.y2, 160);
+    EXPECT_EQ(CountBlack(dst.get(), 0, 0, 146, 299) + CountBlack(dst.get(), 154, 0, 299, 299), 0);
+    EXPECT_EQ(CountBlack(dst.get(), 0, 147, 299, 299), 0);
+}
+
 // A vertical line 5 wide (columns 148..152, rows 20..280) crossed by
 // horizontal bars 5 rows high at rows 98..102 and 198..202.
 Pic TwoBars() {
