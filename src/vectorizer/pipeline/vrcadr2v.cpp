@@ -86,6 +86,8 @@ bool Convert(TPicture* image, const VrCadParams& p,
 
 void r2vSetProgressCallback(VrPercentCallback callback) { g_progress.store(callback); }
 
+VrPercentCallback r2vGetProgressCallback() { return g_progress.load(); }
+
 void r2vReportProgress(double done, double total) {
     DriverProgress& p = vrCtx().state<DriverProgress>();
     if (total == 0 || !p.callback) return;

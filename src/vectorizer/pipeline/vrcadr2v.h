@@ -32,6 +32,8 @@ inline constexpr int R2V_NO_MEMORY = 27;
 // Stores the progress callback of both drivers (null: no progress). Each run
 // copies it when it starts.
 void r2vSetProgressCallback(VrPercentCallback callback);
+// The stored callback, for the MAP driver, which shares it.
+VrPercentCallback r2vGetProgressCallback();
 // The object pipeline's hook: done x 90 / total percent, each value once.
 // Needs a running conversion (the current context).
 void r2vReportProgress(double done, double total);
