@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 
+#include "vectorizer/db/vrcadds.h"
 #include "vectorizer/db/vrdebug.h"
 #include "vectorizer/db/vrgeom.h"
 #include "vectorizer/pipeline/vrerrrtn.h"
@@ -101,16 +102,19 @@ void r2vReportProgress(double done, double total) {
 
 void vrCadRepairPasses(VrDatabase* db, const vrRecogParam& param,
                        const std::function<void(int percent, const char* pass)>& done) {
-    (void)param;
     auto after = [&](int percent, const char* pass) {
         vrAfterPass(pass, db);
         if (done) done(percent, pass);
     };
     vrFillHoles(db);
     after(91, "hole filling");
+    VrCadTopoDeseg(db, &param);
     after(93, "topological desegmentation");
+    VrCadReclassifyBends(db, &param);
     after(94, "bend reclassification");
+    VrCadBlobShapes(db, &param);
     after(95, "blob shapes");
+    VrCadSpatialDeseg(db, &param);
     after(97, "spatial desegmentation");
 }
 
