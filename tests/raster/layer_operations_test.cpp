@@ -244,6 +244,24 @@ TEST_F(LayerOperations, CopyToTheCutFileAndPasteItBack) {
     EXPECT_FALSE(sel.empty());  // the pasted pixels float as the selection
 }
 
+TEST_F(LayerOperations, ArrayPastesRowAfterRowIntoANewSelection) {
+    ASSERT_TRUE(FillRectangleTPicture(layer_.m_hSelection, 1, 1, 2, 2, 1));
+    UseFake();
+    TPicture* current = layer_.m_hCurrent;
+    ASSERT_EQ(layer_.ArraySelection({10, 50}, 2, 2, 5, 7, 2, 3), 1);
+    ASSERT_EQ(g_fake.pasteInserts.size(), 3u);
+    EXPECT_DOUBLE_EQ(g_fake.pasteInserts[0].x, 20);  // 10 + 2 * 5
+    EXPECT_DOUBLE_EQ(g_fake.pasteInserts[0].y, 50);
+    EXPECT_DOUBLE_EQ(g_fake.pasteInserts[1].x, 10);
+    EXPECT_DOUBLE_EQ(g_fake.pasteInserts[1].y, 29);  // 50 - 7 * 3
+    EXPECT_DOUBLE_EQ(g_fake.pasteInserts[2].x, 20);
+    EXPECT_EQ(layer_.m_hCurrent, current);
+    // A failing paste keeps the current image and fails.
+    g_fake.answers[REDIT_PASTE] = REDIT_ERR_FILE;
+    EXPECT_EQ(layer_.ArraySelection({10, 50}, 2, 2, 5, 7, 2, 3), 0);
+    EXPECT_EQ(layer_.m_hCurrent, current);
+}
+
 TEST_F(LayerOperations, ImportOfABadFileKeepsTheImage) {
     ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 1, 1, 1, 1, 1));
     TPicture* current = layer_.m_hCurrent;
