@@ -42,6 +42,9 @@ TEST(RadiusTwoTangents, LinePairs) {
     auto p1 = Line({-10, 4}, {10, 4});
     EXPECT_EQ(RadiusTwoTangents(2, {0, 0}, {0, 4}, h.get(), p1.get(), c), 0);  // parallel, 2r apart
     EXPECT_EQ(RadiusTwoTangents(2, {0, 0}, {0, 5}, h.get(), v.get(), c), 0);   // pick on the crossing
+    // Both picks on one ray from the crossing leave no angle: no circle, not
+    // a centre at infinity.
+    EXPECT_EQ(RadiusTwoTangents(2, {3, 0}, {5, 0}, h.get(), v.get(), c), 0);
     EXPECT_EQ(c.x, before.x);
     EXPECT_EQ(c.y, before.y);
 }
