@@ -56,6 +56,14 @@ TPicture*& EngineWord(int slot) { return raster_engine::Engine().images[slot]; }
 
 int Ok(int status) { return status == REDIT_OK ? 1 : 0; }
 
+// Bounds of the engine's selection image (into an aligned record: the
+// packed records' doubles may be misaligned).
+gExtents SelectionWindow() {
+    gExtents w{};
+    rastGetImageBounds(EngineWord(1), &w.xmin, &w.ymin, &w.xmax, &w.ymax);
+    return w;
+}
+
 // Writes image (or its window) to path through a temporary file: an
 // existing file stays as it was unless the whole image was written.
 int Export(const char* path, const TPicture* image, int format, const gExtents* window) {
@@ -119,7 +127,10 @@ int Paste(CRasterLayer& layer, const char* path, const gPoint* at, PasteEnd end)
         layer.GetPixelSize(&width, &height);
         p.insert = at ? *at : gPoint{0, height};
         p.fmt = RAST_FMT_TIFF;
-        layer.GetResolution(&p.columnDpi, &p.rowDpi);
+        double columnDpi = 0, rowDpi = 0;  // the record's doubles may be misaligned
+        layer.GetResolution(&columnDpi, &rowDpi);
+        p.columnDpi = columnDpi;
+        p.rowDpi = rowDpi;
         Edit(REDIT_CANCEL, nullptr);
         Edit(REDIT_PICK_SELECT, nullptr);
         status = Edit(REDIT_PASTE, &p);
@@ -276,7 +287,7 @@ int CRasterLayer::CutToFile() {
     if (!CopyName(c.fn, tw::raster::CutFilePath())) return 0;
     Frame frame(*this);
     if (!EngineWord(1)) return 0;
-    rastGetImageBounds(EngineWord(1), &c.window.xmin, &c.window.ymin, &c.window.xmax, &c.window.ymax);
+    c.window = SelectionWindow();
     double width = rastGetImageWidth(EngineWord(1)), height = rastGetImageHeight(EngineWord(1));
     if (c.window.xmax >= width) c.window.xmax = width - 1;
     if (c.window.ymax >= height) c.window.ymax = height - 1;
@@ -476,7 +487,7 @@ int CRasterLayer::ArraySelection(gPoint origin, int columns, int rows, double co
     if (!CopyName(c.fn, tw::raster::CutFilePath())) return 0;
     Frame frame(*this);
     if (!EngineWord(1)) return 0;
-    rastGetImageBounds(EngineWord(1), &c.window.xmin, &c.window.ymin, &c.window.xmax, &c.window.ymax);
+    c.window = SelectionWindow();
     double w = rastGetImageWidth(EngineWord(1)), h = rastGetImageHeight(EngineWord(1));
     if (c.window.xmax >= w) c.window.xmax = w - 1;
     if (c.window.ymax >= h) c.window.ymax = h - 1;

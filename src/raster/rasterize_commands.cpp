@@ -167,7 +167,8 @@ int RasterizeShape(std::uint32_t command, void* handle) {
             auto* r = static_cast<reditPointPick*>(handle);
             if (scaled) r->source = {X(r->source.x), Y(r->source.y)}, r->width = static_cast<int>(Length(r->width));
             RastGC* gc = Gc(r->width);
-            return gc ? Result(rastPoint(target, &r->source, gc)) : REDIT_ERR_RASTERIZE;
+            const gPoint shape = r->source;  // aligned copy of the packed field
+            return gc ? Result(rastPoint(target, &shape, gc)) : REDIT_ERR_RASTERIZE;
         }
         case REDIT_LINE: {
             auto* r = static_cast<reditLinePick*>(handle);
@@ -176,7 +177,8 @@ int RasterizeShape(std::uint32_t command, void* handle) {
                 r->width = static_cast<int>(Length(r->width));
             }
             RastGC* gc = Gc(r->width);
-            return gc ? Result(rastLine(target, &r->source, gc)) : REDIT_ERR_RASTERIZE;
+            const gLine shape = r->source;  // aligned copy of the packed field
+            return gc ? Result(rastLine(target, &shape, gc)) : REDIT_ERR_RASTERIZE;
         }
         case REDIT_CIRCLE: {
             auto* r = static_cast<reditCirclePick*>(handle);
@@ -185,7 +187,8 @@ int RasterizeShape(std::uint32_t command, void* handle) {
                 r->width = static_cast<int>(Length(r->width));
             }
             RastGC* gc = Gc(r->width);
-            return gc ? Result(rastDrawCircle(target, &r->source, gc)) : REDIT_ERR_RASTERIZE;
+            const gCirc shape = r->source;  // aligned copy of the packed field
+            return gc ? Result(rastDrawCircle(target, &shape, gc)) : REDIT_ERR_RASTERIZE;
         }
         case REDIT_ARC: {
             auto* r = static_cast<reditArcPick*>(handle);
@@ -195,7 +198,8 @@ int RasterizeShape(std::uint32_t command, void* handle) {
                 r->width = static_cast<int>(Length(r->width));
             }
             RastGC* gc = Gc(r->width);
-            return gc ? Result(rastDrawArc(target, &r->source, gc)) : REDIT_ERR_RASTERIZE;
+            const gArc shape = r->source;  // aligned copy of the packed field
+            return gc ? Result(rastDrawArc(target, &shape, gc)) : REDIT_ERR_RASTERIZE;
         }
         case REDIT_PLINE: {
             auto* r = static_cast<reditPlinePick*>(handle);
@@ -205,7 +209,8 @@ int RasterizeShape(std::uint32_t command, void* handle) {
                 r->width = static_cast<int>(Length(r->width));
             }
             RastGC* gc = Gc(r->width);
-            return gc ? Result(rastDrawPline(target, &r->source, gc)) : REDIT_ERR_RASTERIZE;
+            const gPline shape = r->source;  // aligned copy of the packed field
+            return gc ? Result(rastDrawPline(target, &shape, gc)) : REDIT_ERR_RASTERIZE;
         }
         case REDIT_POLYGON:
         case REDIT_POLYGON_ISLANDS: {
