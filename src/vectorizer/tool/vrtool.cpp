@@ -1,10 +1,14 @@
 // vrtool: reads a 1-bit TIFF through the raster kit, runs the object
-// pipeline and prints the main database, one record per line.
+// pipeline and prints the main database, one record per line; with --cad it
+// runs the whole CAD conversion with the program's parameters instead, the
+// consistency checks forced after every pass up to junction processing (their
+// messages on standard error), and prints one vector record per line: the
+// code, then the payload values (pixels x 1024).
 //
-//   vrtool [--map] FILE
+//   vrtool [--map | --cad] FILE
 //
 // Exit status: 0 done (also for an image without black pixels), 1 usage,
-// 2 the file cannot be read, 3 the engine failed.
+// 2 the file cannot be read, 3 the engine failed, 4 a check reported.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,12 +18,71 @@
 #include "platform/rasterkit/rast_file.h"
 #include "platform/rasterkit/rasterkit.h"
 #include "vectorizer/db/vrcontext.h"
+#include "vectorizer/db/vrdebug.h"
+#include "vectorizer/pipeline/vrcadr2v.h"
 #include "vectorizer/pipeline/vrerrrtn.h"
 #include "vectorizer/pipeline/vrparam.h"
 #include "vectorizer/pipeline/vrprint.h"
 #include "vectorizer/pipeline/vrr2v.h"
 
 namespace {
+
+TPicture* Load(const std::string& path) {
+    TPicture* image = nullptr;
+    try {
+        tw::PosixFile file(path, tw::PosixFile::ReadOnly);
+        image = rastImportImage(file, RAST_FMT_TIFF);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vrtool: %s: %s\n", path.c_str(), e.what());
+        return nullptr;
+    }
+    if (!image)
+        std::fprintf(stderr, "vrtool: %s: not a readable TIFF (raster kit error %d)\n", path.c_str(), rastErrorNumber);
+    return image;
+}
+
+int RunCad(const std::string& path) {
+    TPicture* image = Load(path);
+    if (!image) return 2;
+    using namespace tw::vr;
+    VrConfig config;
+    config.error_stream = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); };
+    int reports = 0;
+    const char* pass_name = "";
+    config.debug_sink = [&](std::string_view line) {
+        ++reports;
+        std::fprintf(stderr, "vrtool: after %s: %.*s", pass_name, int(line.size()), line.data());
+    };
+    VrCadRun run;
+    run.config = &config;
+    // The composed-segments step after junction processing leaves junctions
+    // naming the records it deleted: the checks stop before it.
+    run.after_pass = [&](const char* pass, VrDatabase* db) {
+        pass_name = pass;
+        vrForceChecks(true);
+        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
+        vrForceChecks(false);
+    };
+    std::string out;
+    run.receive = [&](std::int32_t code, const std::int32_t* payload) {
+        const int n = (code & 15) == 1 ? 5 : (code & 15) == 2 ? 8 : (code & 15) == 3 ? 4 : 6;
+        out += std::to_string(code);
+        for (int i = 0; i < n; ++i) out += " " + std::to_string(payload[i]);
+        out += "\n";
+    };
+    gPoint vertices[5] = {};
+    gPgon rectify{{0, 0, 0, 0}, 5, 0, 1, vertices};
+    VrCadParams params;
+    params.rectify_info = &rectify;
+    const int status = vrCadConvert(image, params, run);
+    rastFreeImage(image);
+    std::fputs(out.c_str(), stdout);
+    if (status != R2V_OK && status != R2V_NOTHING) {
+        std::fprintf(stderr, "vrtool: conversion status %d\n", status);
+        return 3;
+    }
+    return reports ? 4 : 0;
+}
 
 int Run(const std::string& path, bool map) {
     TPicture* image = nullptr;
@@ -62,20 +125,22 @@ int Run(const std::string& path, bool map) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool map = false;
+    bool map = false, cad = false;
     std::string path;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--map") == 0)
             map = true;
+        else if (std::strcmp(argv[i], "--cad") == 0)
+            cad = true;
         else if (path.empty() && argv[i][0] != '-')
             path = argv[i];
         else
             usage = true;
     }
-    if (usage || path.empty()) {
-        std::fprintf(stderr, "usage: vrtool [--map] FILE.tif\n");
+    if (usage || path.empty() || (map && cad)) {
+        std::fprintf(stderr, "usage: vrtool [--map | --cad] FILE.tif\n");
         return 1;
     }
-    return Run(path, map);
+    return cad ? RunCad(path) : Run(path, map);
 }

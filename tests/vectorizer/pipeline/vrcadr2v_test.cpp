@@ -1,8 +1,14 @@
 // The CAD driver: status codes, failures and the run after them, emission of
 // the vector records, progress, and the drawn corpus.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -206,6 +212,55 @@ TEST(CadDriver, SameImageSameStreamTwiceAndOnTwoThreads) {
     t2.join();
     EXPECT_EQ(r1.records, first.records);
     EXPECT_EQ(r2.records, first.records);
+}
+
+// vrtool --cad: the record stream of the two bars of bars.tif, with the
+// checks forced after every pass and silent.
+TEST(CadDriver, VrtoolPrintsTheRecordStream) {
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vrtool";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "vrtool not built";
+    const std::string tif = (std::filesystem::path(TW_TEST_DATA_DIR) / "vectorizer" / "bars.tif").string();
+    auto run = [&](std::vector<std::string> args, std::string* out) {
+        const std::string out_path = ::testing::TempDir() + "vrtool_cad_out.txt";
+        const std::string err_path = ::testing::TempDir() + "vrtool_cad_err.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string t = tool.string();
+        std::vector<char*> argv{t.data()};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        int status = -1;
+        if (posix_spawn(&pid, t.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+            waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            status = WEXITSTATUS(status);
+        posix_spawn_file_actions_destroy(&actions);
+        std::ifstream in(out_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        *out = text.str();
+        return status;
+    };
+    std::string out;
+    ASSERT_EQ(run({"--cad", tif}, &out), 0);
+    std::istringstream lines(out);
+    int horizontal = 0, vertical = 0, count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        std::istringstream in(line);
+        int code, x1, y1, x2, y2, w;
+        ASSERT_TRUE(in >> code >> x1 >> y1 >> x2 >> y2 >> w) << line;
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(w, 4096);
+        if (y1 == y2 && std::abs(y1 - 11 * 1024) <= 1024) ++horizontal;
+        if (x1 == x2 && std::abs(x1 - 21 * 1024) <= 1024) ++vertical;
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(horizontal, 1);
+    EXPECT_EQ(vertical, 1);
+    EXPECT_EQ(run({"--cad", "--map", tif}, &out), 1);
+    EXPECT_EQ(run({"--cad", "/nonexistent.tif"}, &out), 2);
 }
 
 }  // namespace
