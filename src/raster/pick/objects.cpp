@@ -206,7 +206,8 @@ int SeedFillObjects(TPicture* source, TPicture* destination, PickWindow w, int c
         std::vector<Span> stack;
 
         // Steps 5 and 6: the end runs extended beyond the scanned interval,
-        // then every run taken. from found them in row y.
+        // then every run taken; found_from is the span whose reading found
+        // them in row y.
         auto take = [&](int y, int from, int to, const Span& found_from) {
             if (runs.front().start == from)
                 runs.front().start = ExtendAvailableLeft(taken, from, y, w.x1);
@@ -233,8 +234,7 @@ int SeedFillObjects(TPicture* source, TPicture* destination, PickWindow w, int c
             ReadRuns(taken, s.y, s.x, s.x, runs);
             if (runs.empty())
                 continue;
-            take(s.y, s.x, s.x, Span{0, 0, s.y, 0, 0, 0, 0, 0});
-            stack.back().dir = 0;
+            take(s.y, s.x, s.x, Span{0, 0, s.y, 0, 0, 0, 0, 0});  // dir 0: both rows in full
             while (!stack.empty()) {
                 const Span sp = stack.back();
                 stack.pop_back();
@@ -244,8 +244,8 @@ int SeedFillObjects(TPicture* source, TPicture* destination, PickWindow w, int c
                     continue;
                 }
                 // Onwards in full; back towards the parent row only beside
-                // the parent run: the run itself is taken and the pixels
-                // just beyond its ends were not of the colour.
+                // the parent run: the run itself is taken and, runs being
+                // maximal, the pixels just beyond its ends are not available.
                 read(sp, sp.row + sp.dir, sp.left, sp.right);
                 const int back = sp.row - sp.dir;
                 read(sp, back, sp.left, std::min(sp.right, sp.parent_start - 2));
