@@ -262,6 +262,27 @@ TEST_F(LayerOperations, ArrayPastesRowAfterRowIntoANewSelection) {
     EXPECT_EQ(layer_.m_hCurrent, current);
 }
 
+TEST_F(LayerOperations, CutsWriteTheCutFileAndEraseThePixels) {
+    for (int cutToFile : {0, 1}) {
+        fs::remove(tw::raster::CutFilePath());
+        ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 4, 3, 6, 5, 1));
+        ASSERT_EQ(layer_.PickWindow({3, 2}, {8, 7}, 0), 1);
+        ASSERT_EQ(cutToFile ? layer_.CutToFile() : layer_.CutSelection(), 1) << cutToFile;
+        EXPECT_TRUE(fs::exists(tw::raster::CutFilePath()));
+        ASSERT_EQ(layer_.CancelPick(), 1);
+        if (!cutToFile) EXPECT_TRUE(Black(layer_.m_hCurrent).empty());
+        layer_.Create(20, 10, 200, 200);
+    }
+    // A cut file that cannot be written: nothing is erased.
+    ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 4, 3, 6, 5, 1));
+    ASSERT_EQ(layer_.PickWindow({3, 2}, {8, 7}, 0), 1);
+    fs::remove(tw::raster::CutFilePath());
+    fs::create_directories(tw::raster::CutFilePath());
+    EXPECT_EQ(layer_.CutSelection(), 0);
+    ASSERT_EQ(layer_.CancelPick(), 1);
+    EXPECT_EQ(Black(layer_.m_hCurrent).size(), 9u);
+}
+
 TEST_F(LayerOperations, ImportOfABadFileKeepsTheImage) {
     ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 1, 1, 1, 1, 1));
     TPicture* current = layer_.m_hCurrent;
