@@ -27,6 +27,7 @@ constexpr const char* kSource = "SOURCE\\rastmap";
 struct MapProgress {
     VrPercentCallback callback = nullptr;
     std::function<void(int)> observer;
+    std::function<void(const vrRecogParam&)> parameters;
     int last = INT_MAX;
 };
 
@@ -105,6 +106,7 @@ bool Convert(TPicture* image, const VrMapParams& p, const VrMapReceiver& receive
     ParamHolder param;
     vrClearLastErrorCode();
     FillParameters(image, p, param.get());
+    if (Progress().parameters) Progress().parameters(*param.get());
     V_Set_coord_scale(1);
     try {
         VrR2vResult* result = vrMapR2v(image, *param.get(), PipelineProgress);
@@ -291,6 +293,7 @@ int vrMapConvert(TPicture* image, const VrMapParams& params, const VrMapRun& run
     MapProgress& progress = ctx.state<MapProgress>();
     progress.callback = r2vGetProgressCallback();
     progress.observer = run.progress;
+    progress.parameters = run.parameters;
     // A fresh context: the faulty-record indicator starts clear on every run.
     if (run.after_pass) vrSetPassObserver(run.after_pass);
     if (run.prepare) run.prepare(ctx);

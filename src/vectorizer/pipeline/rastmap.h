@@ -49,6 +49,8 @@ struct VrMapRun {
     VrMapReceiver receive;  // used in place of the params' function when set
     // Called with each progress value, also without an installed callback.
     std::function<void(int percent)> progress;
+    // Sees the recognition parameters once they are filled.
+    std::function<void(const vrRecogParam&)> parameters;
 };
 int vrMapConvert(TPicture* image, const VrMapParams& params, const VrMapRun& run = {});
 
