@@ -493,7 +493,8 @@ void vrBlobPass(VrVectorizerState* s) {
                 Delete_raw_chain(s, c);
             });
             const std::uint32_t area = Span_area(s->span_image);
-            blob->pntlength = static_cast<std::uint16_t>(std::min<std::uint32_t>(area, 65535));
+            // The checks read the weight as signed 16 bits: a larger area would read negative.
+            blob->pntlength = static_cast<std::uint16_t>(std::min<std::uint32_t>(area, 32767));
 
             const bool joint_possible =
                 k >= 1 && k <= 8 && 2 * w >= W &&
