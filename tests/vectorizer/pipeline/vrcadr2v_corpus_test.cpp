@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vectorizer/db/vrdebug.h"
 #include "vectorizer/db/vrstruct.h"
 #include "vectorizer/pipeline/vrcadr2v_fixture.h"
 #include "vectorizer/db/vr_fixture.h"
@@ -196,6 +197,27 @@ TEST(CadCorpus, NoBlobGainsAShapeWhileDesegmenting) {
     ASSERT_EQ(RunCad(img.p, run).status, R2V_OK);
     EXPECT_GE(before, 0);
     EXPECT_TRUE(grew.empty());
+}
+
+// A solid blob of more than 32767 pixels keeps a weight the checks accept.
+TEST(CadCorpus, LargeSolidAreaPassesTheChecks) {
+    std::vector<std::string> messages;
+    VrConfig config;
+    config.log_folder = MakeScratchFolder();
+    config.error_stream = [](std::string_view) {};
+    config.debug_sink = [&](std::string_view s) { messages.emplace_back(s); };
+    Picture img(vrdraw::Blank(400, 400));
+    vrdraw::Triangle(img.p, 20, 20, 380, 40, 60, 380);
+    vrdraw::Bar(img.p, 380, 40, 380, 390, 3);
+    VrCadRun run;
+    run.config = &config;
+    run.after_pass = [](const char*, VrDatabase* db) {
+        vrForceChecks(true);
+        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
+        vrForceChecks(false);
+    };
+    EXPECT_EQ(RunCad(img.p, run).status, R2V_OK);
+    EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 // A dashed ring of three quarters is composed by desegmentation and closes:

@@ -1,0 +1,129 @@
+// Fuzz target of the CAD conversion: the input bytes describe a drawing (up
+// to 512 x 512 px of lines, arcs, circles, dots, filled triangles and dashes,
+// 1 to 16 px wide, touching and crossing). The conversion runs with the
+// consistency checks forced after every pass up to junction processing; a
+// check message, an engine failure or a second run with another record
+// stream stops the fuzzer.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../tests/vectorizer/pipeline/vrdraw_fixture.h"
+#include "vectorizer/db/vrdebug.h"
+#include "vectorizer/pipeline/vrcadr2v.h"
+
+namespace {
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return pos_ >= size_; }
+    unsigned next() { return pos_ < size_ ? data_[pos_++] : 0; }
+    // A value in 0..range-1 from two bytes.
+    int in(int range) { return static_cast<int>(((next() << 8) | next()) % static_cast<unsigned>(range)); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+TPicture* Decode(Bytes& in) {
+    const int w = 16 + in.in(497), h = 16 + in.in(497);
+    TPicture* p = vrdraw::Blank(w, h, 400);
+    if (!p) return nullptr;
+    for (int shape = 0; shape < 24 && !in.empty(); ++shape) {
+        const unsigned kind = in.next() % 7;
+        const double x1 = in.in(w), y1 = in.in(h), x2 = in.in(w), y2 = in.in(h);
+        const double width = 1 + in.next() % 16;
+        switch (kind) {
+            case 0:
+                vrdraw::Bar(p, x1, y1, x2, y2, width);
+                break;
+            case 1:
+                vrdraw::RoundBar(p, x1, y1, x2, y2, width);
+                break;
+            case 2: {
+                const double r = 4 + in.in(std::max(5, std::min(w, h) / 2));
+                const double a0 = in.next() * 2 * M_PI / 256, span = (1 + in.next()) * 2 * M_PI / 256;
+                vrdraw::Arc(p, x1, y1, r, width, a0, a0 + span);
+                break;
+            }
+            case 3:
+                vrdraw::Ring(p, x1, y1, 4 + in.in(std::max(5, std::min(w, h) / 2)), width);
+                break;
+            case 4:
+                vrdraw::Disc(p, x1, y1, width / 2 + in.next() % 6);
+                break;
+            case 5:
+                vrdraw::Triangle(p, x1, y1, x2, y2, in.in(w), in.in(h));
+                break;
+            default:
+                vrdraw::DashedBar(p, x1, y1, x2, y2, width, 4 + in.next() % 40, 2 + in.next() % 20);
+                break;
+        }
+    }
+    return p;
+}
+
+struct Outcome {
+    int status;
+    std::vector<std::int32_t> stream;
+};
+
+Outcome Convert(TPicture* image) {
+    using namespace tw::vr;
+    static const VrConfig config = [] {
+        VrConfig c;
+        c.log_folder = "/tmp";
+        c.error_stream = [](std::string_view) {};
+        c.debug_sink = [](std::string_view line) {
+            std::fprintf(stderr, "check: %.*s\n", int(line.size()), line.data());
+            std::abort();
+        };
+        return c;
+    }();
+    Outcome out{};
+    VrCadRun run;
+    run.config = &config;
+    run.after_pass = [](const char*, VrDatabase* db) {
+        vrForceChecks(true);
+        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
+        vrForceChecks(false);
+    };
+    run.receive = [&](std::int32_t code, const std::int32_t* payload) {
+        const int n = (code & 15) == 1 ? 5 : (code & 15) == 2 ? 8 : (code & 15) == 3 ? 4 : 6;
+        out.stream.push_back(code);
+        out.stream.insert(out.stream.end(), payload, payload + n);
+    };
+    gPoint vertices[5] = {};
+    gPgon rectify{{0, 0, 0, 0}, 5, 0, 1, vertices};
+    VrCadParams params;
+    params.rectify_info = &rectify;
+    out.status = vrCadConvert(image, params, run);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Bytes in(data, size);
+    TPicture* image = Decode(in);
+    if (!image) return 0;
+    const Outcome first = Convert(image);
+    const Outcome second = Convert(image);
+    rastFreeImage(image);
+    if (first.status != tw::vr::R2V_OK && first.status != tw::vr::R2V_NOTHING) {
+        std::fprintf(stderr, "conversion status %d\n", first.status);
+        std::abort();
+    }
+    if (first.status != second.status || first.stream != second.stream) {
+        std::fprintf(stderr, "the second run differs\n");
+        std::abort();
+    }
+    return 0;
+}
