@@ -25,7 +25,7 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"dashed circle", 400, 400, 20,
+    {"dashed circle", 400, 400, 50,
      [](TPicture* p) { vrdraw::DashedArc(p, 200, 200, 140, 5, 0, 2 * M_PI, 40, 12); }},
     {"fillets at right angles", 500, 400, 0,
      [](TPicture* p) {
@@ -129,12 +129,15 @@ TEST_F(CadDrawnTest, TheScenariosGiveWhatTheyDraw) {
         for (std::string line; std::getline(in, line);) n += std::stoi(line) == type;
         return n;
     };
-    // The dashed circle gets an arc record across its gaps in the spatial pass;
+    // The dashed circle gets one arc record across its gaps in the spatial pass
+    // (a gap of 50 reaches 30 px of arc beyond a dash);
     // the four fillets are arcs after the bend pass; the flat row of chords
     // gets an arc record in the spatial pass with gap 50.
     const std::vector<std::string> dashed = Run(kScenarios[0]);
     ASSERT_EQ(dashed.size(), 4u);
-    EXPECT_GE(count(dashed[3], VR_CIRCLE_DS) + count(dashed[3], VR_ARC_DS) + count(dashed[3], VR_CIRCLE), 1) << dashed[3];
+    EXPECT_EQ(count(dashed[3], VR_ARC_DS), 1) << dashed[3];
+    EXPECT_NE(dashed[3].find(" 200,200 140 "), std::string::npos) << "centre and radius: " << dashed[3];
+    EXPECT_EQ(dashed[3].find("\n1 0 "), std::string::npos) << "every dash absorbed: " << dashed[3];
     const std::vector<std::string> fillets = Run(kScenarios[1]);
     ASSERT_EQ(fillets.size(), 4u);
     EXPECT_GE(count(fillets[1], VR_ARC), 4) << fillets[1];
