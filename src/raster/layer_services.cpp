@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace tw::raster {
@@ -11,16 +12,31 @@ namespace {
 
 const LayerServices* g_services = nullptr;
 
-// A folder of this process only, made once when no scratch folder is given.
-std::string DefaultScratch() {
-    static const std::string folder = [] {
+// A folder of this process only, made when first needed when no scratch
+// folder is given, and removed with its files when the process ends.
+struct OwnScratch {
+    std::string path;
+    OwnScratch() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tw-raster-XXXXXX";
-        std::string buf = pattern;
-        if (!mkdtemp(buf.data())) return std::string("/tmp");
-        return buf;
-    }();
-    return folder;
+        std::string buf = std::string(tmp && *tmp ? tmp : "/tmp") + "/tw-raster-XXXXXX";
+        if (mkdtemp(buf.data())) path = buf;
+    }
+    ~OwnScratch() {
+        if (path.empty()) return;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    unlink((path + "/" + e->d_name).c_str());
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    }
+};
+
+std::string DefaultScratch() {
+    static const OwnScratch folder;
+    return folder.path.empty() ? std::string("/tmp") : folder.path;
 }
 
 std::string InScratch(const char* name) {
