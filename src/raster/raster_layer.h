@@ -14,6 +14,9 @@
 
 #include "platform/rasterkit/rasterkit.h"
 
+namespace tw {
+class CElemList;
+}  // namespace tw
 namespace tw::gdi {
 class Dc;
 struct Rect;
@@ -22,6 +25,9 @@ struct RasterDrawContext;
 struct reditLinePick;
 struct reditArcPick;
 struct reditCirclePick;
+struct RasterLineData;
+struct RasterArcData;
+struct RasterCircleData;
 
 struct CRasterLayer {
     TPicture* m_hCurrent;
@@ -119,6 +125,20 @@ struct CRasterLayer {
     int ErasePolygon(int count, const gPoint* vertices);
     int ArraySelection(gPoint origin, int columns, int rows, double columnPitch, double rowPitch, double xScale,
                        double yScale);
+
+    // Conversion into target (vectorize_commands.cpp): 1 when the command
+    // succeeded (VectorizeRaster: and delivered a record), else 0.
+    int VectorizeRaster(tw::CElemList* target, int composedSegments);
+    int VectorizeAll(tw::CElemList* target, int composedSegments, int pickMode);
+    int VectorizeEdges(tw::CElemList* target);
+    int VectorizeForExport(tw::CElemList* target, int composedSegments, int pickMode, int useConversionParams);
+    // Dots per millimetre of the current image (column, row).
+    void GetDotsPerMm(double* x, double* y) const;
+    // Undo records put stored raster objects back as entities of target,
+    // then erase the pick: 1, or 0 when the list refused the entity.
+    int AddLineEntity(tw::CElemList* target, const RasterLineData* data);
+    int AddArcEntity(tw::CElemList* target, const RasterArcData* data);
+    int AddCircleEntity(tw::CElemList* target, const RasterCircleData* data);
 
     // The same answers for a record that may be missing.
     static int IsEmpty(const CRasterLayer* layer) { return layer ? layer->IsEmpty() : 1; }
