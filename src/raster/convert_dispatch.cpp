@@ -10,17 +10,19 @@
 #include "raster/convert_hooks.h"
 #include "raster/pick_phase.h"
 #include "vectorizer/db/vrobjsnap.h"
+#include "vectorizer/pipeline/rastmap.h"
 #include "vectorizer/pipeline/vrcadr2v.h"
 
 using namespace raster_engine;
 
 namespace {
 
-// The vectorizer's CAD driver and object snap unless something else is
-// installed (the MAP driver is not there yet).
+// The vectorizer's CAD and MAP drivers and object snap unless something else
+// is installed.
 RasterConvertHooks VectorizerHooks() {
     RasterConvertHooks h;
     h.cadConvert = tw::vr::rastCadConvert;
+    h.mapConvert = tw::vr::rastMapConvert;
     h.objectSnap = tw::vr::rastObjectSnap;
     h.setProgressCallback = tw::vr::r2vSetProgressCallback;
     return h;

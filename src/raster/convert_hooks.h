@@ -1,6 +1,6 @@
 // The vectorizer's and the recognizer's entries as the raster engine calls
 // them, installed by the layer that links them (tests install fakes). The
-// vectorizer's CAD driver, object snap and progress setter are installed from
+// vectorizer's CAD and MAP drivers, object snap and progress setter are installed from
 // the start. An entry left null answers as a failed run: 24 for the
 // vectorizers and the recognizer, "nothing found" for the object snap.
 #pragma once
