@@ -3,9 +3,12 @@
 // runs the whole CAD conversion with the program's parameters instead, the
 // consistency checks forced after every pass up to junction processing (their
 // messages on standard error), and prints one vector record per line: the
-// code, then the payload values (pixels x 1024).
+// code, then the payload values (pixels x 1024); with --contour it runs the
+// whole MAP conversion with the program's MAP parameters, the checks forced at
+// the driver's own check after junction processing, and prints the records
+// the same way (code 5: width, point count, then x y in whole pixels).
 //
-//   vrtool [--map | --cad] FILE
+//   vrtool [--map | --cad | --contour] FILE
 //
 // Exit status: 0 done (also for an image without black pixels), 1 usage,
 // 2 the file cannot be read, 3 the engine failed, 4 a check reported.
@@ -19,6 +22,7 @@
 #include "platform/rasterkit/rasterkit.h"
 #include "vectorizer/db/vrcontext.h"
 #include "vectorizer/db/vrdebug.h"
+#include "vectorizer/pipeline/rastmap.h"
 #include "vectorizer/pipeline/vrcadr2v.h"
 #include "vectorizer/pipeline/vrerrrtn.h"
 #include "vectorizer/pipeline/vrparam.h"
@@ -84,6 +88,54 @@ int RunCad(const std::string& path) {
     return reports ? 4 : 0;
 }
 
+int RunContour(const std::string& path) {
+    TPicture* image = Load(path);
+    if (!image) return 2;
+    using namespace tw::vr;
+    VrConfig config;
+    config.error_stream = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); };
+    int reports = 0;
+    config.debug_sink = [&](std::string_view line) {
+        ++reports;
+        std::fprintf(stderr, "vrtool: %.*s", int(line.size()), line.data());
+    };
+    VrMapRun run;
+    run.config = &config;
+    run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
+    std::string out;
+    run.receive = [&](std::int32_t code, const void* payload) {
+        char buf[32];
+        out += std::to_string(code);
+        if (code == 1) {
+            const auto* p = static_cast<const std::int32_t*>(payload);
+            for (int i = 0; i < 5; ++i) out += " " + std::to_string(p[i]);
+        } else {
+            const auto* d = static_cast<const double*>(payload);
+            const int n = 2 + 2 * static_cast<int>(d[1]);
+            for (int i = 0; i < n; ++i) {
+                std::snprintf(buf, sizeof buf, " %.17g", d[i]);
+                out += buf;
+            }
+        }
+        out += "\n";
+    };
+    VrMapParams params;
+    params.line_width_max = 5.0;
+    const double widths[8] = {0.13, 0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4};
+    for (int i = 0; i < 8; ++i) params.widths[i] = widths[i];
+    params.smoothing = 5;
+    params.compose_segments = params.layer_fill = params.text_string = 1;
+    params.units = 'M';
+    const int status = vrMapConvert(image, params, run);
+    rastFreeImage(image);
+    std::fputs(out.c_str(), stdout);
+    if (status != R2V_OK && status != R2V_NOTHING) {
+        std::fprintf(stderr, "vrtool: conversion status %d\n", status);
+        return 3;
+    }
+    return reports ? 4 : 0;
+}
+
 int Run(const std::string& path, bool map) {
     TPicture* image = nullptr;
     try {
@@ -125,7 +177,7 @@ int Run(const std::string& path, bool map) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool map = false, cad = false;
+    bool map = false, cad = false, contour = false;
     std::string path;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
@@ -133,14 +185,17 @@ int main(int argc, char** argv) {
             map = true;
         else if (std::strcmp(argv[i], "--cad") == 0)
             cad = true;
+        else if (std::strcmp(argv[i], "--contour") == 0)
+            contour = true;
         else if (path.empty() && argv[i][0] != '-')
             path = argv[i];
         else
             usage = true;
     }
-    if (usage || path.empty() || (map && cad)) {
-        std::fprintf(stderr, "usage: vrtool [--map | --cad] FILE.tif\n");
+    if (usage || path.empty() || map + cad + contour > 1) {
+        std::fprintf(stderr, "usage: vrtool [--map | --cad | --contour] FILE.tif\n");
         return 1;
     }
+    if (contour) return RunContour(path);
     return cad ? RunCad(path) : Run(path, map);
 }
