@@ -2,10 +2,14 @@
 // point-list emission, status codes, progress and an allocation failure in
 // the polyline emission.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -291,6 +295,36 @@ TEST_F(MapEmissionTest, PolylineTraversedBackwardReadsTheCurveFromItsEnd) {
     ASSERT_EQ(out[0].count(), 6);
     const std::vector<double> xs = {14, 13, 12, 11, 10, 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(out[0].x(i), xs[i]) << i;
+}
+
+}  // namespace
+}  // namespace tw::vr::testing
+
+namespace tw::vr::testing {
+namespace {
+
+// vrtool --contour: the two bars of bars.tif come out as two code-1 records.
+TEST(MapDriverTool, VrtoolPrintsTheMapRecordStream) {
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vrtool";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "vrtool not built";
+    const std::string tif = (std::filesystem::path(TW_TEST_DATA_DIR) / "vectorizer" / "bars.tif").string();
+    const std::string out_path = ::testing::TempDir() + "vrtool_map_out.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string t = tool.string(), flag = "--contour", file = tif;
+    char* argv[] = {t.data(), flag.data(), file.data(), nullptr};
+    pid_t pid;
+    int status = -1;
+    if (posix_spawn(&pid, t.c_str(), &actions, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
+        WIFEXITED(status))
+        status = WEXITSTATUS(status);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(out_path);
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) EXPECT_EQ(line.rfind("1 ", 0), 0u) << line;
+    EXPECT_EQ(lines, 2);
 }
 
 }  // namespace
