@@ -18,24 +18,6 @@ namespace tw {
 
 namespace {
 
-struct Curve {
-    CDPoint centre;
-    double a = 0, b = 0, rotation = 0;
-};
-
-Curve CurveOf(const CElement* e) {
-    Curve c;
-    GetCurveParams(e, &c.centre, nullptr, nullptr, &c.a, &c.b, &c.rotation);
-    return c;
-}
-
-CDPoint SecondTangentPoint(const Curve& c, const CDPoint& p) {
-    const double sn = std::sin(c.rotation), cs = std::cos(c.rotation);
-    CDPoint x;
-    TangentPointLocal(ToEllipseFrame(p, c.centre, sn, cs), x, c.a, c.b);
-    return FromEllipseFrame(x, c.centre, sn, cs);
-}
-
 enum class Kind { Circle, Line, Ellipse };
 
 // Newton-like steps from c; 1 with the converged centre in c.

@@ -7,6 +7,8 @@
 
 #include "entities/element.h"
 #include "entities/feet.h"
+#include "geometry/circle_solvers.h"
+#include "geometry/ellipse.h"
 
 namespace tw {
 
@@ -37,6 +39,26 @@ inline CDPoint Perp(const CDPoint& v) { return {-v.y, v.x}; }
 // Both coordinate differences below tol.
 inline bool WithinEach(const CDPoint& a, const CDPoint& b, double tol) {
     return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
+}
+
+// A circle or ellipse as centre, semi-axes and rotation.
+struct Curve {
+    CDPoint centre;
+    double a = 0, b = 0, rotation = 0;
+};
+
+inline Curve CurveOf(const CElement* e) {
+    Curve c;
+    GetCurveParams(e, &c.centre, nullptr, nullptr, &c.a, &c.b, &c.rotation);
+    return c;
+}
+
+// The second point of the curve's tangent at p (a point on it).
+inline CDPoint SecondTangentPoint(const Curve& c, const CDPoint& p) {
+    const double sn = std::sin(c.rotation), cs = std::cos(c.rotation);
+    CDPoint x;
+    TangentPointLocal(ToEllipseFrame(p, c.centre, sn, cs), x, c.a, c.b);
+    return FromEllipseFrame(x, c.centre, sn, cs);
 }
 
 }  // namespace tw

@@ -20,17 +20,6 @@ namespace tw {
 
 namespace {
 
-struct Curve {
-    CDPoint centre;
-    double a = 0, b = 0, rotation = 0;
-};
-
-Curve CurveOf(const CElement* e) {
-    Curve c;
-    GetCurveParams(e, &c.centre, nullptr, nullptr, &c.a, &c.b, &c.rotation);
-    return c;
-}
-
 double Score(const CDPoint& c, const CDPoint& pick1, const CDPoint& pick2, double r) {
     return std::fabs(PointDistance(c, pick1) - r) + std::fabs(PointDistance(c, pick2) - r);
 }

@@ -11,25 +11,6 @@ namespace tw {
 
 namespace {
 
-struct Curve {
-    CDPoint centre;
-    double a = 0, b = 0, rotation = 0;
-};
-
-Curve CurveOf(const CElement* e) {
-    Curve c;
-    GetCurveParams(e, &c.centre, nullptr, nullptr, &c.a, &c.b, &c.rotation);
-    return c;
-}
-
-// The second point of the curve's tangent at p (a point on it).
-CDPoint SecondTangentPoint(const Curve& c, const CDPoint& p) {
-    const double sn = std::sin(c.rotation), cs = std::cos(c.rotation);
-    CDPoint x;
-    TangentPointLocal(ToEllipseFrame(p, c.centre, sn, cs), x, c.a, c.b);
-    return FromEllipseFrame(x, c.centre, sn, cs);
-}
-
 bool OnCurve(const Curve& c, const CDPoint& p) {
     const CDPoint l = ToEllipseFrame(p, c.centre, std::sin(c.rotation), std::cos(c.rotation));
     const double a2 = c.a * c.a, b2 = c.b * c.b;
