@@ -9,6 +9,7 @@
 #include "entities/contour_set.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
+#include "entities/elem_kind.h"
 #include "entities/elem_list.h"
 #include "entities/elem_param.h"
 #include "entities/elem_poly.h"
@@ -21,12 +22,6 @@ namespace tw {
 namespace {
 
 constexpr double kChainTol = 0.001;
-
-template <class T>
-T* Kind(CElement* e, std::int32_t type) {
-    if (!e || e->GetType() != type) return nullptr;
-    return dynamic_cast<T*>(e);
-}
 
 int PieceIndex(std::int32_t entry) { return entry < 0 ? ~entry : entry; }
 

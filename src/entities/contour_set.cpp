@@ -7,6 +7,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_guide.h"
+#include "entities/elem_kind.h"
 #include "entities/elem_list.h"
 #include "entities/elem_param.h"
 #include "entities/pick_tolerance.h"
@@ -15,12 +16,6 @@
 namespace tw {
 
 namespace {
-
-template <class T>
-const T* Kind(const CElement* e, std::int32_t type) {
-    if (!e || e->GetType() != type) return nullptr;
-    return dynamic_cast<const T*>(e);
-}
 
 double g_contourTolerance = 1.0;
 double g_savedContourTolerance = 1.0;

@@ -7,6 +7,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_guide.h"
+#include "entities/elem_kind.h"
 #include "entities/element_geometry.h"
 #include "geometry/ellipse.h"
 
@@ -15,12 +16,6 @@ namespace tw {
 namespace {
 
 constexpr double kTwoPi = 2 * kPi;
-
-template <class T>
-const T* Kind(const CElement* e, std::int32_t type) {
-    if (!e || e->GetType() != type) return nullptr;
-    return dynamic_cast<const T*>(e);
-}
 
 double PositiveAngle(double a) { return a < 0 ? a + kTwoPi : a; }
 

@@ -7,18 +7,13 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_guide.h"
+#include "entities/elem_kind.h"
 #include "geometry/ellipse_foot.h"
 #include "geometry/lines.h"
 
 namespace tw {
 
 namespace {
-
-template <class T>
-const T* Kind(const CElement* e, std::int32_t type) {
-    if (!e || e->GetType() != type) return nullptr;
-    return dynamic_cast<const T*>(e);
-}
 
 enum class Mode { Near, Far };
 

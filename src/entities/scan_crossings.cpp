@@ -9,6 +9,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_guide.h"
+#include "entities/elem_kind.h"
 #include "entities/elem_list.h"
 #include "entities/elem_param.h"
 #include "geometry/ellipse.h"
@@ -17,12 +18,6 @@
 namespace tw {
 
 namespace {
-
-template <class T>
-const T* Kind(const CElement* e, std::int32_t type) {
-    if (!e || e->GetType() != type) return nullptr;
-    return dynamic_cast<const T*>(e);
-}
 
 constexpr double kTwoPi = 2 * kPi;
 
