@@ -13,11 +13,6 @@ namespace {
 
 using namespace shapes;
 
-void ExpectNear(const CDPoint& p, const CDPoint& q, double tol) {
-    EXPECT_NEAR(p.x, q.x, tol);
-    EXPECT_NEAR(p.y, q.y, tol);
-}
-
 TEST(RadiusPointTangent, LineCases) {
     auto line = Line({0, 0}, {10, 0});
     const double s3 = std::sqrt(3.0);

@@ -14,67 +14,12 @@
 #include "entities/elem_text.h"
 #include "entities/feet.h"
 #include "entities/intersect_elements.h"
+#include "shapes_fixture.h"
 
 namespace tw {
 namespace {
 
-std::unique_ptr<CElemLine> Line(CDPoint a, CDPoint b) {
-    auto e = std::make_unique<CElemLine>();
-    e->m_start = a;
-    e->m_end = b;
-    return e;
-}
-
-std::unique_ptr<CElemCLine> Guide(CDPoint a, CDPoint b) {
-    auto e = std::make_unique<CElemCLine>();
-    e->m_p1 = a;
-    e->m_p2 = b;
-    return e;
-}
-
-std::unique_ptr<CElemCirc> Circle(CDPoint c, double r) {
-    auto e = std::make_unique<CElemCirc>();
-    e->m_center = c;
-    e->m_radius = r;
-    return e;
-}
-
-// Direction 1: from start to end through increasing angles (from +x towards +y).
-std::unique_ptr<CElemArc> Arc(CDPoint c, double r, double a1, double a2) {
-    auto e = std::make_unique<CElemArc>();
-    e->m_center = c;
-    e->m_radius = r;
-    e->m_start = c + CDPoint{std::cos(a1), std::sin(a1)} * r;
-    e->m_end = c + CDPoint{std::cos(a2), std::sin(a2)} * r;
-    e->m_direction = 1;
-    return e;
-}
-
-std::unique_ptr<CElemOval> Oval(CDPoint c, double a, double b, double rot) {
-    auto e = std::make_unique<CElemOval>();
-    e->m_center = c;
-    e->m_rx = a;
-    e->m_ry = b;
-    e->m_rotation = rot;
-    return e;
-}
-
-std::unique_ptr<CElemEArc> EArc(CDPoint c, double a, double b, double rot, double t1, double t2) {
-    auto e = std::make_unique<CElemEArc>();
-    e->m_center = c;
-    e->m_rx = a;
-    e->m_ry = b;
-    e->m_rotation = rot;
-    e->m_direction = 1;
-    const double s = std::sin(rot), k = std::cos(rot);
-    auto at = [&](double t) {
-        const double x = a * std::cos(t), y = b * std::sin(t);
-        return CDPoint{c.x + k * x - s * y, c.y + s * x + k * y};
-    };
-    e->m_start = at(t1);
-    e->m_end = at(t2);
-    return e;
-}
+using namespace shapes;
 
 std::vector<CDPoint> Meet(const CElement* a, const CElement* b, int onBoth) {
     unsigned short n = 99;
@@ -265,22 +210,6 @@ TEST(Feet, EllipseFeetAndCurveParams) {
 
 namespace tw {
 namespace {
-
-// An element that answers a curve's type code without being of that class
-// (a caller's own element): its data must never be read as the kind's.
-class Impostor : public CElement {
-public:
-    explicit Impostor(std::int32_t type) : m_type(type) {}
-    std::int32_t GetType() const override { return m_type; }
-    int GetBounds(CDRect& box) const override {
-        box = CDRect(-100, -100, 100, 100);
-        return 1;
-    }
-    int Draw(CDrawContext*) override { return 0; }
-
-private:
-    std::int32_t m_type;
-};
 
 TEST(WrongKind, EveryRoutineAnswersNoResult) {
     const auto line = Line({-5, 0}, {5, 0});

@@ -14,9 +14,12 @@
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
 #include "entities/scan_crossings.h"
+#include "shapes_fixture.h"
 
 namespace tw {
 namespace {
+
+using namespace shapes;
 
 CElemLine* AddLine(CElemList& list, CDPoint a, CDPoint b) {
     auto e = std::make_unique<CElemLine>();
@@ -27,16 +30,6 @@ CElemLine* AddLine(CElemList& list, CDPoint a, CDPoint b) {
     return raw;
 }
 
-std::unique_ptr<CElemArc> Arc(CDPoint c, double r, CDPoint s, CDPoint e, int direction) {
-    auto a = std::make_unique<CElemArc>();
-    a->m_center = c;
-    a->m_radius = r;
-    a->m_start = s;
-    a->m_end = e;
-    a->m_direction = direction;
-    return a;
-}
-
 std::vector<ScanCrossing> Crossings(const CElement* e, double y) {
     ScanCrossing out[2];
     const int n = ElementScanCrossings(e, y, out);
@@ -44,7 +37,7 @@ std::vector<ScanCrossing> Crossings(const CElement* e, double y) {
 }
 
 TEST(ElementParam, ParametersOfEachKind) {
-    const auto arc = Arc({1, 1}, 2, {3, 1}, {1, 3}, 1);
+    const auto arc = ArcThrough({1, 1}, 2, {3, 1}, {1, 3}, 1);
     EXPECT_NEAR(ElementParamAt(arc.get(), {1, -5}), 3 * kPi / 2, 1e-12);
     CElemLine line;
     line.m_start = {0, 0};
@@ -73,7 +66,7 @@ TEST(ElementParam, OffsetsInEitherDirection) {
     EXPECT_DOUBLE_EQ(ElementParamOffset(&line, 1, 0.75, &mid), 0.5);
     EXPECT_DOUBLE_EQ(ElementParamOffset(&line, 0, 0.75, &mid), -0.5);  // not wrapped
     // An arc reads the direction against its own direction word.
-    auto arc = Arc({0, 0}, 1, {1, 0}, {0, 1}, 1);
+    auto arc = ArcThrough({0, 0}, 1, {1, 0}, {0, 1}, 1);
     EXPECT_NEAR(ElementParamOffset(arc.get(), 1, kPi, &up), kPi / 2, 1e-12);
     arc->m_direction = 0;
     EXPECT_NEAR(ElementParamOffset(arc.get(), 0, kPi, &up), kPi / 2, 1e-12);
@@ -83,7 +76,7 @@ TEST(ElementParam, OffsetsInEitherDirection) {
 }
 
 TEST(ElementParam, ArcAnglesAndStartPoints) {
-    auto arc = Arc({0, 0}, 1, {1, 0}, {1, 0}, 1);
+    auto arc = ArcThrough({0, 0}, 1, {1, 0}, {1, 0}, 1);
     double s = 0, e = 0;
     EXPECT_EQ(ArcAngles(arc.get(), &s, &e, 1), 1);
     EXPECT_DOUBLE_EQ(e - s, 2 * kPi);
@@ -128,7 +121,7 @@ TEST(ScanCrossings, CircleTouchAndBand) {
 TEST(ScanCrossings, ArcEndPointAllowance) {
     // Quarter arc from angle 0 to pi/2 (y >= 0 side); its end (0, 2) lies on y = 2.
     const double eps = 4e-6;
-    auto arc = Arc({0, 0}, 2, {2, 0}, {2 * std::cos(kPi / 2 - eps), 2 * std::sin(kPi / 2 - eps)}, 1);
+    auto arc = ArcThrough({0, 0}, 2, {2, 0}, {2 * std::cos(kPi / 2 - eps), 2 * std::sin(kPi / 2 - eps)}, 1);
     auto at = Crossings(arc.get(), 2 * std::sin(kPi / 2 - eps));
     EXPECT_EQ(at.size(), 1u);
     auto mid = Crossings(arc.get(), 1);
@@ -253,20 +246,6 @@ TEST(CrossingList, TakesOnlyPassagesInOrder) {
 
 namespace tw {
 namespace {
-
-class Impostor : public CElement {
-public:
-    explicit Impostor(std::int32_t type) : m_type(type) {}
-    std::int32_t GetType() const override { return m_type; }
-    int GetBounds(CDRect& box) const override {
-        box = CDRect(-100, -100, 100, 100);
-        return 1;
-    }
-    int Draw(CDrawContext*) override { return 0; }
-
-private:
-    std::int32_t m_type;
-};
 
 TEST(WrongKind, ParametersAndCrossingsOfAnElementOfAnotherClass) {
     for (std::int32_t type : {ELEM_LINE, ELEM_ARC, ELEM_CIRCLE, ELEM_OVAL, ELEM_EARC, ELEM_CLINE}) {

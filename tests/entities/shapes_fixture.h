@@ -1,13 +1,17 @@
-// Small element makers for the solver and contour tests.
+// Small element makers and checks for the solver, contour and crossing tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_guide.h"
 #include "entities/elem_text.h"
+#include "entities/element.h"
 
 namespace tw::shapes {
 
@@ -81,5 +85,26 @@ inline std::unique_ptr<CElemEArc> EArc(CDPoint c, double a, double b, double rot
     e->m_end = OnEllipse(c, a, b, rot, t2);
     return e;
 }
+
+inline void ExpectNear(const CDPoint& p, const CDPoint& q, double tol) {
+    EXPECT_NEAR(p.x, q.x, tol);
+    EXPECT_NEAR(p.y, q.y, tol);
+}
+
+// An element that answers a curve's type code without being of that class
+// (a caller's own element): its data must never be read as the kind's.
+class Impostor : public CElement {
+public:
+    explicit Impostor(std::int32_t type) : m_type(type) {}
+    std::int32_t GetType() const override { return m_type; }
+    int GetBounds(CDRect& box) const override {
+        box = CDRect(-100, -100, 100, 100);
+        return 1;
+    }
+    int Draw(CDrawContext*) override { return 0; }
+
+private:
+    std::int32_t m_type;
+};
 
 }  // namespace tw::shapes

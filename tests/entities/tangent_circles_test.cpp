@@ -13,11 +13,6 @@ namespace {
 
 using namespace shapes;
 
-void ExpectNear(const CDPoint& p, const CDPoint& q, double tol) {
-    EXPECT_NEAR(p.x, q.x, tol);
-    EXPECT_NEAR(p.y, q.y, tol);
-}
-
 // Distance from a centre to the object (its near foot), arcs as full circles.
 double Gap(const CElement* e, const CDPoint& c) {
     CDPoint f;
