@@ -79,6 +79,20 @@ double EllipseFootY(double x, double X, double Y, double a, double b) {
     return b * b * x * Y / (x * (b * b - a * a) + a * a * X);
 }
 
+int QuarticFeet(double X, double Y, double a, double b, double k, double c2, CDPoint* cand, int n) {
+    const double a2 = a * a, b2 = b * b, k2 = k * k;
+    const double quartic[5] = {1, 2 * X * k / k2, c2 / k2, -2 * X * (b2 - a2) / k2, -a2 * X * X / k2};
+    double roots[4];
+    const int m = SolveQuartic(quartic, roots);
+    if (m == 1 && std::fabs(roots[0]) < kTolZero) {
+        cand[n++] = {0, b};
+        cand[n++] = {0, -b};
+    } else {
+        for (int i = 0; i < m; ++i) cand[n++] = {roots[i], EllipseFootY(roots[i], X, Y, a, b)};
+    }
+    return n;
+}
+
 CDPoint RadialProjectToEllipse(const CDPoint& p, const CDPoint& centre, double a, double b, double angle) {
     const double sn = std::sin(angle), cs = std::cos(angle);
     const CDPoint local = ToEllipseFrame(p, centre, sn, cs);
@@ -128,16 +142,7 @@ double NearestPointOnEllipse(const CDPoint& centre, const CDPoint& fallback, dou
         const double x = -X / k, w = 1 - x * x / a2;
         if (w > 0) cand[n++] = {x, Q.y > 0 ? b * std::sqrt(w) : -b * std::sqrt(w)};
     } else {
-        const double k2 = k * k;
-        const double quartic[5] = {1, 2 * X * k / k2, c2 / k2, -2 * X * (b2 - a2) / k2, -a2 * X * X / k2};
-        double roots[4];
-        const int m = SolveQuartic(quartic, roots);
-        if (m == 1 && std::fabs(roots[0]) < kTolZero) {
-            cand[n++] = {0, b};
-            cand[n++] = {0, -b};
-        } else {
-            for (int i = 0; i < m; ++i) cand[n++] = {roots[i], EllipseFootY(roots[i], X, Y, a, b)};
-        }
+        n = QuarticFeet(X, Y, a, b, k, c2, cand, n);
     }
     if (n > 0) {
         CDPoint chosen;

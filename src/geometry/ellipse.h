@@ -18,6 +18,10 @@ int SolveQuartic(const double c[5], double roots[4]);
 // The candidate nearest q (first of equals) into chosen; answers its distance to p.
 double NearestOfCandidates(const CDPoint& p, const CDPoint& q, CDPoint& chosen, const CDPoint* candidates, int n);
 double EllipseFootY(double x, double X, double Y, double a, double b);
+// The feet of (X, Y), off both axes, on the ellipse (a, b) in its own frame,
+// from the quartic in x (k = b^2/a^2 - 1, c2 as the foot solvers derive it):
+// written from cand[n] on (at most 4), answers the new count.
+int QuarticFeet(double X, double Y, double a, double b, double k, double c2, CDPoint* cand, int n);
 CDPoint RadialProjectToEllipse(const CDPoint& p, const CDPoint& centre, double a, double b, double angle);
 // The point of the ellipse nearest p (q chooses among several feet); answers
 // its distance to p, 0 when p is on the ellipse or no foot was found.

@@ -62,16 +62,7 @@ double EllipseNormalFoot(const EArcShape& e, const CDPoint& p, const CDPoint& h,
         NearestOfCandidates(H, H, chosen, vertices, 4);
         cand[n++] = chosen;
     } else if (!onY && !onX) {
-        const double A2 = A * A;
-        const double quartic[5] = {1, 2 * A * x0 / A2, c2 / A2, -2 * x0 * (b2 - a2) / A2, -a2 * x0 * x0 / A2};
-        double roots[4];
-        const int m = SolveQuartic(quartic, roots);
-        if (m == 1 && std::fabs(roots[0]) < kTolZero) {
-            cand[n++] = {0, b};
-            cand[n++] = {0, -b};
-        } else {
-            for (int i = 0; i < m; ++i) cand[n++] = {roots[i], EllipseFootY(roots[i], x0, y0, a, b)};
-        }
+        n = QuarticFeet(x0, y0, a, b, A, c2, cand, n);
     } else if (onX) {
         cand[n++] = {H.x > 0 ? a : -a, 0};
         const double J = -x0 / A, L = 1 - J * J / a2;

@@ -131,15 +131,7 @@ int IntersectLineEArc(const CDPoint line[2], const EArcShape& earc, unsigned sho
     }
     const int m2 = onBoth ? arcMask(P, 2) : 3;
     if (m2 == 0) return 0;
-    if (m2 == 3) {
-        points[0] = P[0];
-        points[1] = P[1];
-        *count = 2;
-    } else {
-        points[0] = P[m2 - 1];
-        *count = 1;
-    }
-    return 1;
+    return TakeMaskedPoints(m2, P, count, points);
 }
 
 // --- circle with ellipse

@@ -33,6 +33,18 @@ int PointsOnArcMask(const CDPoint& centre, const CDPoint& start, const CDPoint& 
     return m;
 }
 
+int TakeMaskedPoints(int m, const CDPoint P[2], unsigned short* count, CDPoint* points) {
+    if (m == 3) {
+        points[0] = P[0];
+        points[1] = P[1];
+        *count = 2;
+    } else {
+        points[0] = P[m - 1];
+        *count = 1;
+    }
+    return 1;
+}
+
 int IntersectCircles(const CDPoint& c1, double r1, const CDPoint& c2, double r2, CDPoint out[2]) {
     const CDPoint v = c2 - c1;
     const double d = VectorLength(v);
@@ -94,15 +106,7 @@ int IntersectLineArc(const CDPoint line[2], const ArcShape& arcIn, unsigned shor
     for (int i = 0; i < 2; ++i)
         if (!onArc(P[i])) m -= i + 1;
     if (m == 0) return 0;
-    if (m == 3) {
-        points[0] = P[0];
-        points[1] = P[1];
-        *count = 2;
-    } else {
-        points[0] = P[m - 1];
-        *count = 1;
-    }
-    return 1;
+    return TakeMaskedPoints(m, P, count, points);
 }
 
 int IntersectArcArc(const ArcShape& a1In, const ArcShape& a2In, unsigned short* count, CDPoint* points, int onBoth) {
@@ -139,15 +143,7 @@ int IntersectArcArc(const ArcShape& a1In, const ArcShape& a2In, unsigned short* 
             if (!on2(P[i])) m -= i + 1;
         if (m == 0) return 0;
     }
-    if (m == 3) {
-        points[0] = P[0];
-        points[1] = P[1];
-        *count = 2;
-    } else {
-        points[0] = P[m - 1];
-        *count = 1;
-    }
-    return 1;
+    return TakeMaskedPoints(m, P, count, points);
 }
 
 }  // namespace tw

@@ -17,6 +17,9 @@ int PointOnArcSweep(const CDPoint& x, const CDPoint& centre, const CDPoint& star
 int PointsOnSegmentMask(const CDPoint& s, const CDPoint& e, const CDPoint* pts, int n);
 int PointsOnArcMask(const CDPoint& centre, const CDPoint& start, const CDPoint& end, int direction,
                     const CDPoint* pts, int n);
+// The points of P a mask names (1: P[0], 2: P[1], 3: both) into points and
+// *count; answers 1.
+int TakeMaskedPoints(int m, const CDPoint P[2], unsigned short* count, CDPoint* points);
 
 // 0, 1 or 2 points; circles that touch give one, identical circles none.
 int IntersectCircles(const CDPoint& c1, double r1, const CDPoint& c2, double r2, CDPoint out[2]);

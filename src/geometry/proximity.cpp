@@ -19,13 +19,8 @@ int UnitVectorTo(const CDPoint& a, const CDPoint& b, CDPoint& out) {
 }
 
 int UnitNormalTo(const CDPoint& p, const CDPoint& centre, CDPoint& out) {
-    const CDPoint d = p - centre;
-    const double len = std::hypot(d.x, d.y);
-    if (len < kTolZero) {
-        out = {1, 0};
-        return 0;
-    }
-    out = CDPoint{-d.y, d.x} * (1 / len);
+    if (!UnitVectorTo(p, centre, out)) return 0;
+    out = {-out.y, out.x};
     return 1;
 }
 
