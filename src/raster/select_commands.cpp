@@ -56,15 +56,19 @@ Slots CurrentSlots() {
     return {e.images[0], e.images[1], e.workA(), e.workB()};
 }
 
-// B gains A less what the destination already holds; the destination gains B.
-int CompleteWithA(const Slots& s) {
-    bool ok = rastOrImage(s.b, s.a, 0) && rastAndNotImage(s.b, s.dst, 0);
+// The destination gains B; ok carries the failures of the steps before.
+int MergeIntoDestination(const Slots& s, bool ok) {
     PackWhiteTPicture(s.b);
     if (!rastOrImage(s.dst, s.b, 0)) {
         rastOrImage(s.dst, s.b, 1);
         return REDIT_ERR_MEMORY;
     }
     return ok ? REDIT_OK : REDIT_ERR_MEMORY;
+}
+
+// B gains A less what the destination already holds; the destination gains B.
+int CompleteWithA(const Slots& s) {
+    return MergeIntoDestination(s, rastOrImage(s.b, s.a, 0) && rastAndNotImage(s.b, s.dst, 0));
 }
 
 // ---- Window and polygon picks (B holds the filled shape on entry).
@@ -85,13 +89,7 @@ int PickFilledShape(const Slots& s) {
         return REDIT_ERR_MEMORY;
     }
     if (e.speckleOn && e.speckleMode == 0) return REDIT_OK;
-    bool ok = rastAndNotImage(s.b, s.dst, 0);
-    PackWhiteTPicture(s.b);
-    if (!rastOrImage(s.dst, s.b, 0)) {
-        rastOrImage(s.dst, s.b, 1);
-        return REDIT_ERR_MEMORY;
-    }
-    return ok ? REDIT_OK : REDIT_ERR_MEMORY;
+    return MergeIntoDestination(s, rastAndNotImage(s.b, s.dst, 0));
 }
 
 // Speckles (mode 1) or holes (mode 0) found in A; the rest of the pick.
@@ -257,13 +255,7 @@ int PickByOutline(const Slots& s, const gPoint* points, int count, gExtents box,
         rastOrImage(s.a, s.b, 1);
         ok = rastOrImage(s.b, s.a, 0);
     }
-    ok = rastAndNotImage(s.b, s.dst, 0) && ok;
-    PackWhiteTPicture(s.b);
-    if (!rastOrImage(s.dst, s.b, 0)) {
-        rastOrImage(s.dst, s.b, 1);
-        return REDIT_ERR_MEMORY;
-    }
-    return ok ? REDIT_OK : REDIT_ERR_MEMORY;
+    return MergeIntoDestination(s, rastAndNotImage(s.b, s.dst, 0) && ok);
 }
 
 int PickWindowObjects(const Slots& s, const gExtents* w, gExtents search, bool inside) {

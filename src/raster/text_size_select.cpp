@@ -180,6 +180,26 @@ int SelectArea(const gExtents& area, std::uint32_t sizeMin, std::uint32_t sizeMa
     return REDIT_OK;
 }
 
+// When filled, a holds the picked area's pixels of cur: they are lifted out of
+// cur and searched for text.
+int LiftAndSelect(bool filled, TPicture* cur, TPicture* a, const gExtents& area, std::uint32_t sizeMin,
+                  std::uint32_t sizeMax, gPgon& outline) {
+    if (!filled) {
+        if (rastErrorNumber == RAST_ERR_NO_MEMORY) {
+            rastClearImage(a);
+            return REDIT_ERR_MEMORY;
+        }
+        return REDIT_ERR_EMPTY;
+    }
+    if (!rastAndNotImage(cur, a, 0)) {
+        int code = FailCode();
+        rastOrImage(cur, a, 0);
+        rastClearImage(a);
+        return code;
+    }
+    return SelectArea(area, sizeMin, sizeMax, outline);
+}
+
 }  // namespace
 
 namespace raster_engine {
@@ -211,20 +231,7 @@ int PickTextWindow(reditTextWindow* r, const gExtents&) {
                                         static_cast<int>(std::floor(w.xmax + 0.5)),
                                         static_cast<int>(std::floor(w.ymax + 0.5)), 1) &&
                   rastAndImage(a, cur, 0);
-    if (!filled) {
-        if (rastErrorNumber == RAST_ERR_NO_MEMORY) {
-            rastClearImage(a);
-            return REDIT_ERR_MEMORY;
-        }
-        return REDIT_ERR_EMPTY;
-    }
-    if (!rastAndNotImage(cur, a, 0)) {
-        int code = FailCode();
-        rastOrImage(cur, a, 0);
-        rastClearImage(a);
-        return code;
-    }
-    return SelectArea(w, lo, hi, outline);
+    return LiftAndSelect(filled, cur, a, w, lo, hi, outline);
 }
 
 int PickTextLine(reditTextLine* r, const gExtents&) {
@@ -253,20 +260,7 @@ int PickTextLine(reditTextLine* r, const gExtents&) {
     rastSetGCColor(e.gc, 1);
     TPicture* a = e.workA();
     bool filled = rastClearImage(a) && rastDrawFilledPolygon(a, &outline, e.gc) && rastAndImage(a, cur, 0);
-    if (!filled) {
-        if (rastErrorNumber == RAST_ERR_NO_MEMORY) {
-            rastClearImage(a);
-            return REDIT_ERR_MEMORY;
-        }
-        return REDIT_ERR_EMPTY;
-    }
-    if (!rastAndNotImage(cur, a, 0)) {
-        int code = FailCode();
-        rastOrImage(cur, a, 0);
-        rastClearImage(a);
-        return code;
-    }
-    return SelectArea(box, lo, hi, outline);
+    return LiftAndSelect(filled, cur, a, box, lo, hi, outline);
 }
 
 }  // namespace raster_engine

@@ -352,14 +352,17 @@ int CurvePick::Run(int cx, int cy, int r, Point S, Point M, Point E, bool arc, i
         return Fail();
 
     // Zones: rows within 8/10 of the fitted radius of the centre.
-    const int lim = fit.R * 8 / 10;
-    for (int q = 0; q < 4; ++q) {
-        if (!built_[q])
-            continue;
-        const int c = q < 2 ? fit.cy - box_.y1 : fit.cx - box_.x1;
-        for (std::size_t y = 0; y < q_[q].zone.size(); ++y)
-            q_[q].zone[y] = q_[q].walked[y] && std::abs(static_cast<int>(y) - c) <= lim;
-    }
+    auto markZones = [&] {
+        const int lim = fit.R * 8 / 10;
+        for (int q = 0; q < 4; ++q) {
+            if (!built_[q])
+                continue;
+            const int c = q < 2 ? fit.cy - box_.y1 : fit.cx - box_.x1;
+            for (std::size_t y = 0; y < q_[q].zone.size(); ++y)
+                q_[q].zone[y] = q_[q].walked[y] && std::abs(static_cast<int>(y) - c) <= lim;
+        }
+    };
+    markZones();
 
     const int half = (m1 + 1) / 2;
     for (int q = 0; q < 4; ++q)
@@ -376,14 +379,7 @@ int CurvePick::Run(int cx, int cy, int r, Point S, Point M, Point E, bool arc, i
     if (!Fit(true, m2, S, M, E))
         return Fail();
     // The zones follow the new fit.
-    const int lim2 = fit.R * 8 / 10;
-    for (int q = 0; q < 4; ++q) {
-        if (!built_[q])
-            continue;
-        const int c = q < 2 ? fit.cy - box_.y1 : fit.cx - box_.x1;
-        for (std::size_t y = 0; y < q_[q].zone.size(); ++y)
-            q_[q].zone[y] = q_[q].walked[y] && std::abs(static_cast<int>(y) - c) <= lim2;
-    }
+    markZones();
 
     for (int q = 0; q < 4; ++q) {
         if (!built_[q])

@@ -14,6 +14,20 @@ struct Span {
     int first, last;
 };
 
+// Columns first..last of the run of length at (x, y) that lie in p; false
+// when none do.
+bool ClipSlice(const PPicture& p, int x, int y, int length, long& first, long& last) {
+    if (y < 0 || y >= p.Rows() || length <= 0)
+        return false;
+    first = x;
+    last = static_cast<long>(x) + length - 1;
+    if (last < 0 || first >= p.Columns())
+        return false;
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(p.Columns()) - 1);
+    return true;
+}
+
 // Spans of a row, each shrunk by one column at both ends.
 void ShrunkRow(const PPicture& p, int y, std::vector<Span>& out) {
     out.clear();
@@ -97,13 +111,9 @@ std::unique_ptr<PPicture> AllocPPicture(int rows, int columns) {
 }
 
 bool BlackPSlice(PPicture& p, int x, int y, int length) {
-    if (y < 0 || y >= p.rows_ || length <= 0)
+    long first, last;
+    if (!ClipSlice(p, x, y, length, first, last))
         return true;
-    long first = x, last = static_cast<long>(x) + length - 1;
-    if (last < 0 || first >= p.columns_)
-        return true;
-    first = std::max(first, 0L);
-    last = std::min(last, static_cast<long>(p.columns_) - 1);
 
     PSlice** link = &p.heads_[static_cast<std::size_t>(y)];
     while (*link && (*link)->last + 1 < first)
@@ -134,13 +144,9 @@ bool BlackPSlice(PPicture& p, int x, int y, int length) {
 }
 
 bool WhitePSlice(PPicture& p, int x, int y, int length) {
-    if (y < 0 || y >= p.rows_ || length <= 0)
+    long first, last;
+    if (!ClipSlice(p, x, y, length, first, last))
         return true;
-    long first = x, last = static_cast<long>(x) + length - 1;
-    if (last < 0 || first >= p.columns_)
-        return true;
-    first = std::max(first, 0L);
-    last = std::min(last, static_cast<long>(p.columns_) - 1);
 
     PSlice** link = &p.heads_[static_cast<std::size_t>(y)];
     while (*link && (*link)->first <= last) {

@@ -59,6 +59,14 @@ struct Tracker {
 
 bool Touches(const Run& a, const Run& b) { return a.stop >= b.start && a.start <= b.stop; }
 
+std::vector<Run> TouchingRuns(const std::vector<Run>& runs, const Run& cur) {
+    std::vector<Run> out;
+    for (const Run& r : runs)
+        if (Touches(r, cur))
+            out.push_back(r);
+    return out;
+}
+
 class SegmentTracker {
 public:
     SegmentTracker(const TPicture* source, PickWindow w, int b, int T) : src_(source), w_(w), b_(b), T_(T) {}
@@ -168,10 +176,7 @@ bool SegmentTracker::Probe(Tracker t, int allowance, Painted& scratch) {
     for (int steps = 1;; ++steps) {
         const int nr = t.row + t.dir;
         ReadAround(t, nr, t.cur, runs);
-        std::vector<Run> ahead;
-        for (const Run& r : runs)
-            if (Touches(r, t.cur))
-                ahead.push_back(r);
+        const std::vector<Run> ahead = TouchingRuns(runs, t.cur);
         if (ahead.empty())
             return false;
         if (ahead.size() > 1)
@@ -245,10 +250,7 @@ void SegmentTracker::Walk(Tracker t, int depth) {
     while (true) {
         const int nr = t.row + t.dir;
         ReadAround(t, nr, t.cur, runs);
-        std::vector<Run> ahead;
-        for (const Run& r : runs)
-            if (Touches(r, t.cur))
-                ahead.push_back(r);
+        const std::vector<Run> ahead = TouchingRuns(runs, t.cur);
         if (ahead.empty())
             return;
         const Run next = ahead[0];
