@@ -8,6 +8,7 @@
 #include "entities/contour_set.h"
 #include "entities/elem_list.h"
 #include "entities/pick_tolerance.h"
+#include "contour_fixture.h"
 #include "shapes_fixture.h"
 
 namespace tw {
@@ -31,16 +32,7 @@ CContourPiece WholeElementPiece(const CElemList& list, int i) {
     return p;
 }
 
-class ContourChainTest : public ::testing::Test {
-protected:
-    void SetUp() override { src.list = &list; }
-    void TearDown() override {
-        ResetContourTolerance();
-        ResetPickTolerance();
-    }
-    CElemList list;
-    CContourSource src;
-};
+class ContourChainTest : public ContourListTest {};
 
 TEST_F(ContourChainTest, RectangleOffsetInwardMeetsAtTheInnerCorners) {
     list.AddElement(Line({0, 0}, {20, 0}));

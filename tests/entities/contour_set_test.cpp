@@ -4,6 +4,7 @@
 
 #include "entities/elem_list.h"
 #include "entities/pick_tolerance.h"
+#include "contour_fixture.h"
 #include "shapes_fixture.h"
 
 namespace tw {
@@ -11,16 +12,7 @@ namespace {
 
 using namespace shapes;
 
-class ContourSetTest : public ::testing::Test {
-protected:
-    void SetUp() override { src.list = &list; }
-    void TearDown() override {
-        ResetContourTolerance();
-        ResetPickTolerance();
-    }
-    CElemList list;
-    CContourSource src;
-};
+class ContourSetTest : public ContourListTest {};
 
 CContourPiece Piece(int element, CDPoint s, CDPoint e, int hasStart = 1, int hasEnd = 1, int reverse = 0) {
     CContourPiece p;
