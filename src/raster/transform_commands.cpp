@@ -83,6 +83,16 @@ void ForgetNewSelection() {
     rastClearImage(e.workB());
 }
 
+// The selection goes back into cur; a failed merge is taken out again and
+// cur's undo state dropped.
+bool MergeSelectionBack(TPicture* cur, TPicture* sel) {
+    if (rastOrImage(cur, sel, 0)) return true;
+    rastOrImage(cur, sel, 1);
+    rastUndoResetImage(cur);
+    DrawImage(1, Engine().foreground);
+    return false;
+}
+
 int TransformSelection(const Transform& t, int preserve) {
     EngineState& e = Engine();
     TPicture* cur = e.current();
@@ -118,23 +128,13 @@ int TransformSelection(const Transform& t, int preserve) {
 
     e.wholePrevious = false;
     if (preserve) {
-        if (!rastOrImage(cur, sel, 0)) {
-            rastOrImage(cur, sel, 1);
-            rastUndoResetImage(cur);
-            DrawImage(1, e.foreground);
-            return REDIT_ERR_MEMORY;
-        }
+        if (!MergeSelectionBack(cur, sel)) return REDIT_ERR_MEMORY;
         rastUndoEnableImage(cur);
         DrawImage(1, e.foreground);
     } else {
         rastUndoResetImage(cur);
         rastUndoEnableImage(cur);
-        if (!rastOrImage(cur, sel, 0)) {
-            rastOrImage(cur, sel, 1);
-            rastUndoResetImage(cur);
-            DrawImage(1, e.foreground);
-            return REDIT_ERR_MEMORY;
-        }
+        if (!MergeSelectionBack(cur, sel)) return REDIT_ERR_MEMORY;
         if (!rastUndoInquireImage(cur, e.workA())) {
             rastUndoResetImage(cur);
             DrawImage(1, e.foreground);
