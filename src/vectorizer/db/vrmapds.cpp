@@ -185,21 +185,4 @@ VrDatabase* VrMapReclassifyBends(VrDatabase* db) {
     return db;
 }
 
-void vrMapSettlePolylineMembers(VrDatabase* db) {
-    if (!db || !db->objects) return;
-    VrStoreSaver saved;
-    V_Set_object_list(db->objects);
-    constexpr std::uint16_t kGroups =
-        (1u << VR_LINE_DS) | (1u << VR_BENT_LINE_DS) | (1u << VR_ARC_DS) | (1u << VR_CIRCLE_DS);
-    V_Begin_scan(kGroups, 0);
-    while (VrRecord* r = V_Next_record()) {
-        if (!r->polyline) continue;
-        static constexpr int kPlain[16] = {0, 0, 0, 0, 0, VR_LINE, 0, VR_BENT_LINE, VR_ARC, 0, VR_CIRCLE};
-        // Retyped within its own object: the scan's object is current.
-        V_Set_current_object(vrAsObject(V_Get_scan_object()));
-        V_Change_record_type(r, kPlain[vrType(r)]);
-    }
-    V_End_scan();
-}
-
 }  // namespace tw::vr

@@ -24,10 +24,6 @@ VrDatabase* vrMapSpatialDesegPolyline(VrDatabase* db, const vrRecogParam* param)
 VrDatabase* VrMapSpatialDeseg(VrDatabase* db, const vrRecogParam* param);
 // Bent-line reclassification over the first object container; no flag.
 VrDatabase* VrMapReclassifyBends(VrDatabase* db);
-// Retypes every line desegmentation (or other group) record that a polyline
-// holds as a member into its plain type, so that junction processing, which
-// frees the group types, never leaves a freed record in a ring.
-void vrMapSettlePolylineMembers(VrDatabase* db);
 
 // The allowed-width list of a parameter record's line-width classes: the
 // low byte of each class up to the -1 end mark, then 255. Room for 10 bytes.

@@ -126,7 +126,6 @@ bool Convert(TPicture* image, const VrMapParams& p, const VrMapReceiver& receive
             step(94, "polyline building");
             VrMapSpatialDeseg(db, param.get());
             step(95, "spatial desegmentation");
-            vrMapSettlePolylineMembers(db);
             VrProcessJunctions(db);
             step(97, "junction processing");
             DBG_vr_data_consistent(kSource, 653, db);

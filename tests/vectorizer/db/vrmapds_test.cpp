@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vectorizer/db/vrdeseg_fixture.h"
+#include "vectorizer/db/juncproc.h"
 #include "vectorizer/db/vrmapds.h"
 #include "vectorizer/db/width_snap.h"
 #include "vectorizer/pipeline/vrerrrtn.h"
@@ -387,6 +388,43 @@ TEST_F(MapPassTest, WidthClassesKeepTheirLowByte) {
     EXPECT_EQ(bytes[1], 44);
     EXPECT_EQ(bytes[2], 255);
     vrFreeVrRecogParam(p);
+}
+
+// Junction processing frees every group record. A line desegmentation result
+// that a polyline holds becomes a plain line, with the junctions naming it,
+// in the fold that follows the topological polyline passes; the spatial
+// vector pass after it desegments free lines only. So no ring reaches
+// junction processing with a group member.
+TEST_F(MapPassTest, PolylineMemberGroupsBecomePlainBeforeJunctionProcessing) {
+    VrRecord* b0 = Blob(10, 50);
+    VrRecord* b1 = Blob(50, 50);
+    VrRecord* b2 = Blob(90, 50);
+    VrRecord* b3 = Blob(130, 50);
+    VrRecord* l1 = Traced(b0, b1, 10, 50, 50, 50);
+    VrRecord* l2 = Traced(b1, b2, 50, 50, 90, 50);
+    VrRecord* l3 = Traced(b2, b3, 90, 50, 130, 50);
+    VrRecord* d = Deseg(VR_LINE_DS, b1, b3, 50, 50, 130, 50, {l2, l3});
+    VrRecord* members[2] = {l1, d};
+    std::int32_t flags[2] = {1, 1};
+    VrRecord header{};
+    header.start = b0;
+    header.end = b3;
+    VrRecord* p = Make_map_polyline(members, 2, flags, &header, 0);
+    VrDatabase* db = Db();
+    V_Set_object_list(nullptr);
+    vrLinkObject(object_, db);
+    vrFoldDesegResults(db);
+    EXPECT_EQ(vrType(d), VR_LINE);
+    EXPECT_EQ(d->polyline, p);
+    VrProcessJunctions(db);
+    messages_.clear();
+    vrForceChecks(true);
+    DBG_check_database_handle(db, 351);
+    vrForceChecks(false);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(V_Get_member(p, 1), d);
+    vrFreeDatabase(db);
+    object_ = nullptr;
 }
 
 TEST_F(MapPassTest, CadParametersAreFatal) {
