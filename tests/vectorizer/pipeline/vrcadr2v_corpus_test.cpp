@@ -225,17 +225,19 @@ TEST(CadCorpus, LargeSolidAreaPassesTheChecks) {
 // missing part 188 px) never becomes a circle.
 TEST(CadCorpus, DashedArcsCloseByTheirMissingPart) {
     for (double span : {M_PI / 2, 1.5 * M_PI}) {
-        // The last start mirrors the first about the vertical axis.
-        for (double start : {0.3, 1.0, 5.0, M_PI - 0.3 - span}) {
+        // The last start mirrors the second about the vertical axis.
+        for (double start : {0.0, 0.3, 1.0, M_PI - 0.3 - span}) {
             SCOPED_TRACE(::testing::Message() << "span " << span << " start " << start);
             Picture img(vrdraw::Blank(200, 200));
-            vrdraw::DashedArc(img.p, 100, 100, 40, 1.5, start, start + span, 20, 3);
+            vrdraw::DashedArc(img.p, 100, 100, 40, 1, start, start + span, 20, 2);
             CadRun r = RunCad(img.p, Quiet());
             ASSERT_EQ(r.status, R2V_OK);
             int circles = 0;
             for (const VecRecord& rec : r.records) circles += (rec.code & 15) == 3;
             EXPECT_EQ(circles, span > M_PI ? 1 : 0);
-            if (span > M_PI) EXPECT_EQ(r.records.size(), 1u);
+            if (span > M_PI) {
+                EXPECT_EQ(r.records.size(), 1u);
+            }
         }
     }
 }

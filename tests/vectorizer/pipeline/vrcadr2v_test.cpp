@@ -166,7 +166,9 @@ TEST(CadDriver, ProgressIsFilteredInThePipelineAndStraightAfterIt) {
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), g_progress.end() - static_cast<long>(tail.size())));
     for (std::size_t i = 0; i + tail.size() < g_progress.size(); ++i) {
         EXPECT_LE(g_progress[i], 90);
-        if (i > 0) EXPECT_NE(g_progress[i], g_progress[i - 1]);
+        if (i > 0) {
+            EXPECT_NE(g_progress[i], g_progress[i - 1]);
+        }
     }
     // A second run reports its first value again: each run starts afresh.
     const int first = g_progress.front();
