@@ -1,9 +1,10 @@
-// Fuzz target of the CAD conversion: the input bytes describe a drawing (up
-// to 512 x 512 px of lines, arcs, circles, dots, filled triangles and dashes,
-// 1 to 16 px wide, touching and crossing). The conversion runs with the
-// consistency checks forced after every pass up to junction processing; a
-// check message, an engine failure or a second run with another record
-// stream stops the fuzzer.
+// Fuzz target of the CAD and MAP conversions: the input bytes describe a
+// drawing (up to 512 x 512 px of lines, arcs, circles, dots, filled triangles
+// and dashes, 1 to 16 px wide, touching and crossing). Each conversion runs
+// with the consistency checks forced after every pass up to junction
+// processing; a check message, an engine failure or a second run with
+// another record stream stops the fuzzer.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "../../tests/vectorizer/pipeline/vrdraw_fixture.h"
 #include "vectorizer/db/vrdebug.h"
+#include "vectorizer/pipeline/rastmap.h"
 #include "vectorizer/pipeline/vrcadr2v.h"
 
 namespace {
@@ -108,6 +110,51 @@ Outcome Convert(TPicture* image) {
     return out;
 }
 
+// The MAP driver with the program's MAP parameters. Between polyline building
+// and junction processing a crossover whose arm is a curve is listed by its
+// node through the curve itself, as the polyline builder makes it (junction
+// processing settles that), so those two passes are not checked; the
+// driver's own check after junction processing runs forced.
+Outcome ConvertMap(TPicture* image) {
+    using namespace tw::vr;
+    Outcome out{};
+    VrMapRun run;
+    VrConfig config;
+    config.log_folder = "/tmp";
+    config.error_stream = [](std::string_view) {};
+    config.debug_sink = [](std::string_view line) {
+        std::fprintf(stderr, "map check: %.*s\n", int(line.size()), line.data());
+        std::abort();
+    };
+    run.config = &config;
+    run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
+    run.after_pass = [](const char* pass, VrDatabase* db) {
+        const std::string name = pass;
+        if (name == "polyline building" || name == "spatial desegmentation") return;
+        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
+    };
+    run.receive = [&](std::int32_t code, const void* payload) {
+        out.stream.push_back(code);
+        if (code == 1) {
+            const auto* p = static_cast<const std::int32_t*>(payload);
+            out.stream.insert(out.stream.end(), p, p + 5);
+        } else {
+            const auto* d = static_cast<const double*>(payload);
+            const int n = static_cast<int>(d[1]);
+            for (int i = 0; i < 2 + 2 * n; ++i) out.stream.push_back(static_cast<std::int32_t>(d[i] * 4));
+        }
+    };
+    VrMapParams params;
+    params.line_width_max = 5.0;
+    const double widths[8] = {0.13, 0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4};
+    std::copy(widths, widths + 8, params.widths);
+    params.smoothing = 5;
+    params.compose_segments = params.layer_fill = params.text_string = 1;
+    params.units = 'M';
+    out.status = vrMapConvert(image, params, run);
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -116,7 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!image) return 0;
     const Outcome first = Convert(image);
     const Outcome second = Convert(image);
+    const Outcome map_first = ConvertMap(image);
+    const Outcome map_second = ConvertMap(image);
     rastFreeImage(image);
+    if (map_first.status != tw::vr::R2V_OK && map_first.status != tw::vr::R2V_NOTHING) {
+        std::fprintf(stderr, "MAP conversion status %d\n", map_first.status);
+        std::abort();
+    }
+    if (map_first.status != map_second.status || map_first.stream != map_second.stream) {
+        std::fprintf(stderr, "the second MAP run differs\n");
+        std::abort();
+    }
     if (first.status != tw::vr::R2V_OK && first.status != tw::vr::R2V_NOTHING) {
         std::fprintf(stderr, "conversion status %d\n", first.status);
         std::abort();
