@@ -117,6 +117,42 @@ private:
 // Smallest record of each version: the header words and the guideline's 32 bytes.
 std::int64_t MinRecordBytes(int version) { return (version == 1 ? 8 : 16) + 32; }
 
+// A record: the type code, for versions 2 and 3 the layer and colour, then the body.
+void WriteRecord(FileObject& f, CElement& e, int version) {
+    std::uint8_t h[12], *q = h;
+    codec::Put32(q, e.GetType());
+    if (version != 1) {
+        codec::Put32(q, e.m_layer);
+        codec::Put32(q, e.m_color);
+    }
+    f.Write(h, version == 1 ? 4 : 12);
+    e.WriteBody(f);
+}
+void WriteRecordV1(FileObject& f, CElement& e) { WriteRecord(f, e, 1); }
+void WriteRecordV2(FileObject& f, CElement& e) { WriteRecord(f, e, 2); }
+void WriteRecordV3(FileObject& f, CElement& e) { WriteRecord(f, e, 3); }
+
+// A new element read from one record; null for a kind no stream stores or a
+// body that does not read.
+std::unique_ptr<CElement> ReadElement(FileObject& f, int version) {
+    const std::int32_t type = codec::ReadI32(f);
+    if (!IsStorableType(type)) return nullptr;
+    std::unique_ptr<CElement> e = CreateElement(type);
+    if (!e) return nullptr;
+    if (version != 1) {
+        std::uint8_t h[8];
+        f.ReadExact(h, sizeof h);
+        const std::uint8_t* q = h;
+        e->m_layer = codec::Get32(q);
+        e->m_color = codec::Get32(q);
+    }
+    if (!e->ReadBody(f)) return nullptr;
+    return e;
+}
+std::unique_ptr<CElement> ReadElementV1(FileObject& f) { return ReadElement(f, 1); }
+std::unique_ptr<CElement> ReadElementV2(FileObject& f) { return ReadElement(f, 2); }
+std::unique_ptr<CElement> ReadElementV3(FileObject& f) { return ReadElement(f, 3); }
+
 }  // namespace
 
 class EntityStream {
@@ -150,27 +186,21 @@ int EntityStream::Write(CElemList& list, FileObject& file, int version) {
 
     for (CElement* e : list.m_items) {
         if (!e || !WrittenIn(version, e->GetType())) continue;
-        std::uint8_t h[12], *q = h;
-        codec::Put32(q, e->GetType());
-        if (version != 1) {
-            codec::Put32(q, e->m_layer);
-            codec::Put32(q, e->m_color);
-        }
-        f.Write(h, version == 1 ? 4 : 12);
+        auto writeRecord = version == 1 ? WriteRecordV1 : version == 2 ? WriteRecordV2 : WriteRecordV3;
         if (e->GetType() == ELEM_TEXT && !global.IsEmpty()) {
             // The record carries the index in the stream's own table.
             auto* t = static_cast<CElemText*>(e);
             const std::int32_t own = t->m_font;
             t->m_font = (own >= 0 && own < global.GetCount()) ? map[static_cast<std::size_t>(own)] : -1;
             try {
-                t->WriteBody(f);
+                writeRecord(f, *t);
             } catch (...) {
                 t->m_font = own;
                 throw;
             }
             t->m_font = own;
         } else {
-            e->WriteBody(f);
+            writeRecord(f, *e);
         }
     }
     codec::WriteI32(f, kStreamEndMarker);
@@ -196,18 +226,9 @@ int EntityStream::ReadInto(CElemList& tmp, CFontTable& loaded, FileObject& f, in
 
     tmp.m_items.reserve((static_cast<std::size_t>(count) / CElemList::kBlock + 1) * CElemList::kBlock);
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t type = codec::ReadI32(f);
-        if (!IsStorableType(type)) return 0;
-        std::unique_ptr<CElement> e = CreateElement(type);
+        std::unique_ptr<CElement> e = version == 1 ? ReadElementV1(f) : version == 2 ? ReadElementV2(f) : ReadElementV3(f);
         if (!e) return 0;
-        if (version != 1) {
-            std::uint8_t h[8];
-            f.ReadExact(h, sizeof h);
-            const std::uint8_t* q = h;
-            e->m_layer = codec::Get32(q);
-            e->m_color = codec::Get32(q);
-        }
-        if (!e->ReadBody(f)) return 0;
+        const std::int32_t type = e->GetType();
         if (version == 2) {
             e->m_serial = tmp.NextSerial();
             if (type == ELEM_TEXT) {
