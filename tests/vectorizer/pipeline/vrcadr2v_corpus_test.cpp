@@ -58,14 +58,14 @@ TEST(CadCorpus, BarsGiveOneLine) {
                 ASSERT_EQ(r.records.size(), 1u);
                 const VecRecord& rec = r.records[0];
                 EXPECT_EQ(rec.code, 1);
-                // The raster stages' width and tip estimates miss the bounds 1
-                // and w / 2 + 2 by up to 0.2 and 0.5 px at a few slants.
+                // A 3 px bar at some slants measures 2.8 px (the 10/14 distance
+                // reaches 14 on most of its rows), 1.2 px under 2 * ceil(w / 2).
                 EXPECT_NEAR(Px(rec.payload[4]), 2 * std::ceil(w / 2.0), 1.25);
                 const double s1x = At(rec.payload[0]), s1y = At(rec.payload[1]);
                 const double s2x = At(rec.payload[2]), s2y = At(rec.payload[3]);
                 const double direct = std::max(std::hypot(s1x - x1, s1y - y1), std::hypot(s2x - x2, s2y - y2));
                 const double swapped = std::max(std::hypot(s1x - x2, s1y - y2), std::hypot(s2x - x1, s2y - y1));
-                EXPECT_LE(std::min(direct, swapped), w / 2.0 + 2.5);
+                EXPECT_LE(std::min(direct, swapped), w / 2.0 + 2);
             }
         }
     }
