@@ -59,4 +59,27 @@ int Longest_side_test(std::uint16_t ax, std::uint16_t ay, std::uint16_t cx, std:
 void Project_on_line_2pt(std::uint16_t px, std::uint16_t py, std::uint16_t cx, std::uint16_t cy, std::uint16_t ex,
                          std::uint16_t ey, std::uint16_t* ox, std::uint16_t* oy);
 
+// A chain record's header takes its end junctions and end points from its
+// first and last members, each read in the chain's direction (flag set: the
+// member runs forward).
+template <class Chain>
+void Set_chain_header_ends(Chain* c) {
+    VrRecord* first = c->members[0];
+    if (c->flags[0]) {
+        c->header.start = first->start;
+        vrSetStartPoint(&c->header, first->ends.p.x1, first->ends.p.y1);
+    } else {
+        c->header.start = first->end;
+        vrSetStartPoint(&c->header, first->ends.p.x2, first->ends.p.y2);
+    }
+    VrRecord* last = c->members[c->count - 1];
+    if (c->flags[c->count - 1]) {
+        c->header.end = last->end;
+        vrSetEndPoint(&c->header, last->ends.p.x2, last->ends.p.y2);
+    } else {
+        c->header.end = last->start;
+        vrSetEndPoint(&c->header, last->ends.p.x1, last->ends.p.y1);
+    }
+}
+
 }  // namespace tw::vr

@@ -85,22 +85,7 @@ void CombineMembers(VrDesegChain* c) {
         }
     }
     if (c->count <= 1) return;
-    VrRecord* first = c->members[0];
-    if (c->flags[0]) {
-        c->header.start = first->start;
-        vrSetStartPoint(&c->header, first->ends.p.x1, first->ends.p.y1);
-    } else {
-        c->header.start = first->end;
-        vrSetStartPoint(&c->header, first->ends.p.x2, first->ends.p.y2);
-    }
-    VrRecord* last = c->members[c->count - 1];
-    if (c->flags[c->count - 1]) {
-        c->header.end = last->end;
-        vrSetEndPoint(&c->header, last->ends.p.x2, last->ends.p.y2);
-    } else {
-        c->header.end = last->start;
-        vrSetEndPoint(&c->header, last->ends.p.x1, last->ends.p.y1);
-    }
+    Set_chain_header_ends(c);
 }
 
 void MakeLineDesegRecord(VrDesegChain* c) {
