@@ -3,11 +3,15 @@
 // and reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/db/vrdeseg_fixture.h"
 #include "vectorizer/db/juncproc.h"
+#include "vectorizer/db/vrdebug.h"
 #include "vectorizer/db/vrmapds.h"
 #include "vectorizer/db/width_snap.h"
 #include "vectorizer/pipeline/vrerrrtn.h"
@@ -28,6 +32,51 @@ protected:
         return lines;
     }
     int Count(int type) { return static_cast<int>(Scan(vrTypeBit(type)).size()); }
+    // A curve through pts from junction a to b, listed by both, with its end
+    // lines as the vectorizer makes them: start field the curve, end field
+    // and end point at the curve's junction.
+    VrRecord* Curve(VrRecord* a, VrRecord* b, const std::vector<std::pair<int, int>>& pts) {
+        const int n = static_cast<int>(pts.size());
+        VrRecord* c = V_Create_record(VR_CURVE);
+        c->start = a;
+        c->end = b;
+        c->width = 10;
+        vrSetStartPoint(c, pts.front().first, pts.front().second);
+        vrSetEndPoint(c, pts.back().first, pts.back().second);
+        c->point_total = n;
+        VrPointBlock* block = nullptr;
+        int traced = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i % 18 == 0) {
+                VrPointBlock* next = vrAllocZeroed<VrPointBlock>();
+                (block ? block->next : c->blocks) = next;
+                block = next;
+            }
+            block->points[i % 18] = static_cast<std::uint32_t>(pts[i].first) |
+                                    static_cast<std::uint32_t>(pts[i].second) << 16;
+            if (i > 0)
+                traced += std::max(std::abs(pts[i].first - pts[i - 1].first), std::abs(pts[i].second - pts[i - 1].second));
+        }
+        c->pntlength = static_cast<std::uint16_t>(traced);
+        auto end_line = [&](int from, int to, VrRecord* j) {
+            VrRecord* l = V_Create_record(VR_LINE);
+            l->start = c;
+            l->end = j;
+            vrSetStartPoint(l, pts[from].first, pts[from].second);
+            vrSetEndPoint(l, pts[to].first, pts[to].second);
+            l->width = 10;
+            l->regres = V_Create_regres();
+            AddSegment(l->regres, pts[from].first, pts[from].second, pts[to].first, pts[to].second);
+            Refit(l);
+            return l;
+        };
+        c->line1 = end_line(1, 0, a);
+        c->line2 = end_line(n - 2, n - 1, b);
+        if (a) Attach(a, c);
+        if (b) Attach(b, c);
+        V_Link_record(c);
+        return c;
+    }
     static bool In(const VrPolyChain& c, const VrRecord* r) {
         for (int i = 0; i < c.count; ++i)
             if (c.members[i] == r) return true;
@@ -204,6 +253,55 @@ TEST_F(MapPolyTest, MembersMeetingWithoutACommonPointGetACrossover) {
     EXPECT_EQ(vrX1(n), 48);
     EXPECT_EQ(vrX2(n), 52);
     EXPECT_EQ(Check(), std::vector<std::string>{});
+}
+
+// A shared link that ends at the node of an earlier crossover: the node,
+// which lies in no chain, becomes a blob in place and stays out of the
+// chains, so only its crossover releases it.
+TEST_F(MapPolyTest, SplittingALinkAtACrossoverNodeKeepsTheNodeOutOfTheChains) {
+    VrRecord* a0 = Blob(10, 50);
+    VrRecord* k = Blob(30, 50);
+    VrRecord* j = Blob(50, 50);
+    VrRecord* b1 = Blob(90, 52);
+    VrRecord* l1 = Traced(a0, k, 10, 50, 30, 50);
+    VrRecord* l = Traced(k, j, 30, 50, 48, 50);
+    VrRecord* a = Deseg(VR_LINE_DS, a0, j, 10, 50, 48, 50, {l1, l});
+    VrRecord* b = Traced(j, b1, 52, 51, 90, 52);
+    VrRecord* members[2] = {a, b};
+    std::int32_t flags[2] = {1, 1};
+    VrRecord header{};
+    header.start = a0;
+    header.end = b1;
+    Make_map_polyline(members, 2, flags, &header, 0);
+    const std::vector<VrRecord*> xs = Scan(vrTypeBit(VR_CROSSOVER));
+    ASSERT_EQ(xs.size(), 1u);
+    VrRecord* n = xs[0]->intvec;
+    VrRecord* n1 = n->start;
+    ASSERT_EQ(l->end, n1);  // the member J listed for the group moved to the node
+    ASSERT_EQ(Refs(n1), (std::vector<VrRecord*>{l, n}));
+
+    // A later group shares l; the polyline's group claims it.
+    VrRecord* g = Group(VR_LINE_DS, k, n1, 30, 50, 48, 50, {l});
+    Claim_link_for_owner(k, l, a);
+    const std::vector<VrRecord*> lines = Scan(vrTypeBit(VR_LINE));
+    const auto copy = std::find_if(lines.begin(), lines.end(), [&](VrRecord* r) { return r != l && r->start == k && r->end == n1; });
+    ASSERT_NE(copy, lines.end());
+    EXPECT_EQ((*copy)->owners[0], g);
+    EXPECT_EQ((*copy)->owners[1], nullptr);
+    EXPECT_EQ(l->owners[0], a);
+    EXPECT_EQ(l->owners[1], nullptr);
+    EXPECT_EQ(vrType(n1), VR_BLOB);
+    EXPECT_EQ(Refs(n1), (std::vector<VrRecord*>{l, n, *copy}));
+    EXPECT_EQ(n->start, n1);
+    const std::vector<VrRecord*> blobs = Scan(vrTypeBit(VR_BLOB));
+    EXPECT_EQ(std::count(blobs.begin(), blobs.end(), n1), 0);
+    EXPECT_EQ(Refs(k).back(), *copy);
+    // Released once, with its crossover (a double release shows under ASan).
+    VrDatabase* db = vrCreateVrDatabaseHandle();
+    V_Set_object_list(nullptr);
+    vrLinkObject(object_, db);
+    vrFreeDatabase(db);
+    object_ = nullptr;
 }
 
 TEST_F(MapPolyTest, TopologicalPolylineSeedNeverGrows) {
@@ -424,6 +522,62 @@ TEST_F(MapPassTest, PolylineMemberGroupsBecomePlainBeforeJunctionProcessing) {
     EXPECT_EQ(Messages(), std::vector<std::string>{});
     EXPECT_EQ(V_Get_member(p, 1), d);
     vrFreeDatabase(db);
+    object_ = nullptr;
+}
+
+// A crossover whose first arm is a curve holds the curve's end record while
+// its node lists the curve itself, as the polyline builder leaves it; the
+// checks report just that, after polyline building and after both spatial
+// passes, until junction processing puts the end record in the node and the
+// curve back. Then they are quiet.
+TEST_F(MapPassTest, CrossoverWithACurveArmIsReportedOnlyAtItsNodeUntilJunctionProcessing) {
+    VrRecord* a0 = Blob(10, 50);
+    VrRecord* j = Blob(50, 50);
+    VrRecord* b1 = Blob(90, 52);
+    VrRecord* a = Curve(a0, j, {{10, 50}, {20, 46}, {30, 45}, {40, 47}, {48, 50}});
+    VrRecord* b = Traced(j, b1, 52, 51, 90, 52);
+    VrRecord* members[2] = {a, b};
+    std::int32_t flags[2] = {1, 1};
+    VrRecord header{};
+    header.start = a0;
+    header.end = b1;
+    VrRecord* p = Make_map_polyline(members, 2, flags, &header, 0);
+    const std::vector<VrRecord*> xs = Scan(vrTypeBit(VR_CROSSOVER));
+    ASSERT_EQ(xs.size(), 1u);
+    VrRecord* x = xs[0];
+    VrRecord* n = x->intvec;
+    VrRecord* n1 = Name(n->start, "N1");
+    Name(a->line2, "E");
+    EXPECT_EQ(x->link1, a->line2);
+    EXPECT_EQ(x->link2, b);
+    EXPECT_EQ(Refs(n1), (std::vector<VrRecord*>{a, n}));
+    EXPECT_EQ(a->end, n1);
+    EXPECT_EQ(a->line2->end, n1);
+    const std::vector<std::string> curve_arm{"DBG: node1 N1 does not point to link1 E\n"};
+    EXPECT_EQ(Check(), curve_arm);
+
+    VrDatabase* db = Db();
+    vrRecogParam* param = Param(2);
+    V_Set_object_list(nullptr);
+    vrLinkObject(object_, db);
+    auto checks = [&](std::uint16_t phase) {
+        messages_.clear();
+        vrForceChecks(true);
+        DBG_check_database_handle(db, phase);
+        vrForceChecks(false);
+        return Messages();
+    };
+    vrMapSpatialDesegPolyline(db, param);
+    EXPECT_EQ(checks(350), curve_arm);
+    VrMapSpatialDeseg(db, param);
+    EXPECT_EQ(checks(350), curve_arm);
+    VrProcessJunctions(db);
+    EXPECT_EQ(checks(351), std::vector<std::string>{});
+    EXPECT_EQ(Refs(n1), (std::vector<VrRecord*>{a, n}));
+    EXPECT_EQ(a->end, n1);
+    EXPECT_EQ(V_Get_member(p, 0), a);
+    vrFreeDatabase(db);
+    vrFreeVrRecogParam(param);
     object_ = nullptr;
 }
 
