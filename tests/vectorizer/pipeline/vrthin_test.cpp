@@ -140,6 +140,35 @@ TEST_F(VrThinTest, EndPointsAreNeverDeleted) {
     for (const Pixel& p : got) EXPECT_GE(Neighbours(got, p), 1);
 }
 
+// The centre pixels that vrConnect leaves at the square ends of strokes 2 px
+// wide (taken from drawn strokes). The pixels of the end have two black
+// neighbours each, so they go, and the tip, where the vector ends, lies one
+// or two columns inside the stroke: what a small gap between two such ends
+// measures between the vectors.
+TEST_F(VrThinTest, SquareEndsOfTwoPixelStrokesLoseTheirLastPixels) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> art;
+        bool right_end;  // the end looked at: the rightmost pixel, else the leftmost
+        Pixel tip;
+    };
+    const std::vector<Case> cases = {
+        {"horizontal, end", {"##########", ".........#"}, true, {8, 0}},
+        {"horizontal, start", {"##########", "#........."}, false, {1, 0}},
+        {"falling 23 degrees, end", {".###......", "...####...", "......####", "........##"}, true, {8, 3}},
+        {"falling 23 degrees, start", {"##........", ".####.....", "....###...", "......####"}, false, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pixels got = Thin(FromArt(c.art));
+        ASSERT_FALSE(got.empty());
+        const Pixel extreme = c.right_end ? *std::max_element(got.begin(), got.end())
+                                          : *std::min_element(got.begin(), got.end());
+        EXPECT_EQ(extreme, c.tip) << Art(got);
+        EXPECT_EQ(Neighbours(got, c.tip), 1) << Art(got);
+    }
+}
+
 TEST(VrThinConnectivity, NumberOfTheWindow) {
     struct Case {
         bool black[8];  // E, NE, N, NW, W, SW, S, SE
