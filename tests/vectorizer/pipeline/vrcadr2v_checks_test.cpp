@@ -10,6 +10,7 @@
 
 #include "vectorizer/db/juncproc_fixture.h"
 #include "vectorizer/pipeline/vrcadr2v_fixture.h"
+#include "vectorizer/pipeline/vrerrrtn.h"
 
 namespace tw::vr::testing {
 namespace {
@@ -129,6 +130,54 @@ TEST_F(CadDriverChecks, ComposedSegmentsSwitchPicksOwnerOrPieces) {
                         {P(360), P(300), P(390), P(300), 2048}};
         }
         EXPECT_EQ(added, expected);
+    }
+}
+
+// A fatal report from inside the object pipeline, at its n-th progress
+// report, while grabbed objects wait and the database is half built: code 6
+// gives 27, any other 24, and the next run gives the clean run's records
+// (under ASan, with nothing left behind).
+int g_reports = 0;
+int g_fail_at = 0;
+int g_fail_code = 0;
+void FailAtReport(int percent) {
+    if (percent > 90 || ++g_reports != g_fail_at) return;  // the passes report 91 on
+    if (g_fail_code == VR_ERR_NO_MEMORY) vrReportError("SOURCE\\test", 1, 6, VR_ERR_NO_MEMORY, "injected");
+    Err_Rtn("injected", 58);
+}
+
+TEST_F(CadDriverChecks, FatalReportInsideThePipelineUnwindsTheRun) {
+    // Separate objects, so that the pipeline reports between them.
+    TPicture* p = vrdraw::Blank(300, 240);
+    for (int i = 0; i < 8; ++i) vrdraw::Bar(p, 20, 20 + 12 * i, 120 + 10 * i, 20 + 12 * i, 3);
+    vrdraw::Ring(p, 200, 160, 50, 3);
+    vrdraw::Bar(p, 20, 200, 120, 230, 2);
+    Picture img(p);
+    g_reports = 0;
+    g_fail_at = 0;
+    r2vSetProgressCallback(FailAtReport);
+    const CadRun clean = RunCad(img.p, Run());
+    const int in_pipeline = g_reports;
+    r2vSetProgressCallback(nullptr);
+    ASSERT_EQ(clean.status, R2V_OK);
+    ASSERT_GE(in_pipeline, 4);
+    struct Case {
+        int code;
+        int status;
+    } cases[] = {{VR_ERR_INVALID, R2V_FAILED}, {VR_ERR_NO_MEMORY, R2V_NO_MEMORY}};
+    for (const Case& c : cases) {
+        for (int at : {1, in_pipeline / 2, in_pipeline - 1}) {
+            SCOPED_TRACE(::testing::Message() << "code " << c.code << " at report " << at);
+            g_reports = 0;
+            g_fail_at = at;
+            g_fail_code = c.code;
+            r2vSetProgressCallback(FailAtReport);
+            const CadRun failed = RunCad(img.p, Run());
+            r2vSetProgressCallback(nullptr);
+            EXPECT_EQ(failed.status, c.status);
+            EXPECT_TRUE(failed.records.empty());
+            EXPECT_EQ(RunCad(img.p, Run()).records, clean.records);
+        }
     }
 }
 
