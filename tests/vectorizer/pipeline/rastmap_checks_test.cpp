@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -79,6 +80,86 @@ TEST_F(MapDriverChecks, DatabaseIsCheckedAfterJunctionProcessing) {
         EXPECT_EQ(invalid, c.reported);
         EXPECT_EQ(LogText().find("Error found in call to DBG_vr_data_consistent") != std::string::npos, c.reported)
             << LogText();
+    }
+}
+
+using Curve = std::function<std::pair<double, double>(double)>;  // t in [0, 1]
+
+void Stroke(TPicture* p, const Curve& c, double width) {
+    const int n = 2000;
+    auto prev = c(0);
+    for (int i = 1; i <= n; ++i) {
+        auto q = c(static_cast<double>(i) / n);
+        vrdraw::RoundBar(p, prev.first, prev.second, q.first, q.second, width);
+        prev = q;
+    }
+}
+
+// The largest distance from a point of the curve to the record's polygon
+// (points at pixel centres): how much of the drawn line it leaves out.
+double Missed(const MapRecord& r, const Curve& c, double t0 = 0, double t1 = 1) {
+    double worst = 0;
+    for (int i = 0; i <= 400; ++i) {
+        auto [x, y] = c(t0 + (t1 - t0) * i / 400);
+        double best = 1e30;
+        for (int k = 0; k + 1 < r.count(); ++k) {
+            best = std::min(best, vrdraw::SegmentDistance(x, y, r.x(k) + 0.5, r.y(k) + 0.5, r.x(k + 1) + 0.5,
+                                                          r.y(k + 1) + 0.5));
+        }
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+// The single record of a closed contour runs all the way round, and each of
+// two crossing lines is one record from end to end: a record close to the
+// line but covering only part of it would leave the rest unconverted. (The
+// point list's chords cut the wave crests by up to about 4 px, a stretch
+// left out by far more.)
+TEST(MapCorpusChecks, PointListsCoverTheWholeDrawnLine) {
+    VrConfig config;
+    config.log_folder = ::testing::TempDir();
+    config.error_stream = [](std::string_view) {};
+    config.debug_sink = [](std::string_view) {};
+    VrMapRun run;
+    run.config = &config;
+    {
+        Picture pic(vrdraw::Blank(320, 320));
+        const Curve contour = [](double t) {
+            const double a = 2 * std::numbers::pi * t, r = 120 + 10 * std::sin(7 * a);
+            return std::pair{160 + r * std::cos(a), 160 + r * std::sin(a)};
+        };
+        Stroke(pic.p, contour, 3);
+        const MapRun out = RunMap(pic.p, run);
+        ASSERT_EQ(out.status, R2V_OK);
+        ASSERT_EQ(out.records.size(), 1u);
+        ASSERT_EQ(out.records[0].code, 5);
+        const MapRecord& r = out.records[0];
+        EXPECT_LE(Missed(r, contour), 6.0);
+        // Closed: it ends where it starts.
+        EXPECT_LE(std::hypot(r.x(0) - r.x(r.count() - 1), r.y(0) - r.y(r.count() - 1)), 1.5);
+    }
+    {
+        Picture pic(vrdraw::Blank(520, 520));
+        const Curve across = [](double t) {
+            return std::pair{60 + 400 * t, 260 + 8 * std::sin(2 * std::numbers::pi * 3 * t)};
+        };
+        const Curve down = [](double t) {
+            return std::pair{260 + 8 * std::sin(2 * std::numbers::pi * 3 * t), 60 + 400 * t};
+        };
+        Stroke(pic.p, across, 3);
+        Stroke(pic.p, down, 3);
+        const MapRun out = RunMap(pic.p, run);
+        ASSERT_EQ(out.status, R2V_OK);
+        ASSERT_EQ(out.records.size(), 2u);
+        for (const MapRecord& r : out.records) ASSERT_EQ(r.code, 5);
+        // Each record follows one line from one end to the other, through
+        // the crossing; the stroke ends are a few pixels shorter.
+        const bool first_across = Missed(out.records[0], across, 0.02, 0.98) < Missed(out.records[1], across, 0.02, 0.98);
+        const MapRecord& a = out.records[first_across ? 0 : 1];
+        const MapRecord& d = out.records[first_across ? 1 : 0];
+        EXPECT_LE(Missed(a, across, 0.02, 0.98), 6.0);
+        EXPECT_LE(Missed(d, down, 0.02, 0.98), 6.0);
     }
 }
 
