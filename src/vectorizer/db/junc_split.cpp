@@ -174,7 +174,8 @@ VrRecord* sort_list(VrRecord* head, int (*compare)(VrRecord* const*, VrRecord* c
 void re_order_split_line(VrRecord* r) {
     if (!r->start && !r->end) return;
     JpState& st = jpState();
-    const JpSplitState& s = jpSplit(r);
+    JpSplitState& s = jpSplit(r);
+    s.curve_end = jpIsCurveEnd(r);
     JpKeyFn key;
     if (s.split_type == 3) {
         st.sort_reference = angle_key(r);
@@ -202,7 +203,7 @@ void re_order_split_line(VrRecord* r) {
     head->start = r->start;
     vrSetStartPoint(head, vrX1(r), vrY1(r));
 
-    const bool curve_end = jpIsCurveEnd(r);
+    const bool curve_end = s.curve_end;
     VrRecord* curve = curve_end ? r->start : nullptr;
     for (VrRecord* p = head; p; p = p->next) {
         p->width = r->width;
@@ -329,7 +330,8 @@ void insert_pieces_in_polyline(VrRecord* r) {
     VrListlink* anchor = nullptr;
     VrRecord* anchor_member = nullptr;
     bool chain_order = true, after = true, replace = false;
-    if (jpIsCurveEnd(r) && r->start->polyline) {
+    const bool curve_end = jpSplit(r).curve_end;
+    if (curve_end && r->start->polyline) {
         VrRecord* curve = r->start;
         poly = curve->polyline;
         anchor = curve->listlink;
@@ -339,7 +341,7 @@ void insert_pieces_in_polyline(VrRecord* r) {
         chain_order = forward ? !first_end : first_end;
         after = chain_order;
         poly->member_count += count;
-    } else if (!jpIsCurveEnd(r) && r->polyline) {
+    } else if (!curve_end && r->polyline) {
         poly = r->polyline;
         anchor = r->listlink;
         anchor_member = r;
@@ -421,7 +423,7 @@ void commit_split_line(VrRecord* r) {
         const bool arcs = vrType(head) == VR_ARC;
         std::vector<VrRecord*> pieces;
         for (VrRecord* p = head; p; p = p->next) pieces.push_back(p);
-        const bool deletes_r = !jpIsCurveEnd(r) && r->polyline && r->listlink;
+        const bool deletes_r = !jpSplit(r).curve_end && r->polyline && r->listlink;
         insert_pieces_in_polyline(r);
         V_Link_chain(head, last);
         if (arcs)

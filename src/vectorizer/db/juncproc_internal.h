@@ -40,6 +40,10 @@ struct JpSplitEntry {
 struct JpSplitState {
     std::uint16_t split_type = 0;  // 0 none, 1 lines, 2 bent lines, 3 arcs
     std::int16_t circle_opened = 0;
+    // Noted when the pieces are ordered: by its commit a merge of junctions
+    // may have freed the junction a polyline member still names, so the
+    // record's start field is not read again to tell a curve's end record.
+    bool curve_end = false;
 };
 
 // Working storage of one junction-processing run, owned by the context.

@@ -226,6 +226,59 @@ TEST_F(JuncSplitTest, APolylineMemberSplitTwiceIsReplacedByItsPiecesInTheRing) {
     }
 }
 
+// A member split at its very end merges the junction there into the split
+// blob; the next member, which starts at that junction and is split too, is
+// committed afterwards without reading the junction it still names.
+TEST_F(JuncSplitTest, AMemberCommittedAfterItsJunctionWasMergedAwayIsReplacedInTheRing) {
+    VrRecord* a = XBlob(0, 50);
+    VrRecord* b = XBlob(100, 50);
+    VrRecord* c = XBlob(200, 150);
+    VrRecord* m1 = XLine(a, b, 0, 50, 100, 50);
+    VrRecord* m2 = XLine(b, c, 100, 50, 200, 150);
+    VrRecord* poly = V_Create_record(VR_POLYLINE);
+    poly->flags |= VR_FLAG_EXTENDED;
+    poly->width = 10;
+    V_Link_record(poly);
+    VrListlink* ring[2];
+    for (int i = 0; i < 2; ++i) {
+        VrRecord* m = i == 0 ? m1 : m2;
+        ring[i] = V_Create_listlink();
+        ring[i]->member = m;
+        ring[i]->flags = 1;
+        m->listlink = ring[i];
+        m->polyline = poly;
+        vrSetOwnership(m, 1);
+    }
+    ring[0]->next = ring[0]->prev = ring[1];
+    ring[1]->next = ring[1]->prev = ring[0];
+    poly->first_listlink = ring[0];
+    poly->member_count = 2;
+    VrRecord* s = SplitBlob(m1, 100, 50, -30);
+    add_split_point(m1, s);
+    add_split_point(m2, SplitBlob(m2, 150, 100));
+    re_order_split_line(m1);
+    re_order_split_line(m2);
+    commit_split_line(m1);  // its last piece has no length: b merges into s
+    commit_split_line(m2);
+
+    EXPECT_EQ(poly->member_count, 3);
+    std::vector<VrRecord*> members;
+    VrListlink* l = poly->first_listlink;
+    for (int i = 0; i < 3; ++i, l = l->next) members.push_back(l->member);
+    EXPECT_EQ(l, poly->first_listlink);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0]->start, a);
+    EXPECT_EQ(members[0]->end, s);
+    EXPECT_EQ(members[1]->start, s);
+    EXPECT_EQ(End(members[1]), Pt(150, 100));
+    EXPECT_EQ(members[2]->end, c);
+    for (VrRecord* m : members) EXPECT_EQ(m->polyline, poly);
+    update_polyline_ends(poly);
+    EXPECT_EQ(poly->start, a);
+    EXPECT_EQ(poly->end, c);
+    EXPECT_THAT(Check(351), IsEmpty());
+}
+
 class CurveSplitTest : public JuncSplitTest {
 protected:
     // A curve from a (0, 100) to b (100, 100) whose end records run 20 px
