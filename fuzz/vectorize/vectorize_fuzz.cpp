@@ -1,9 +1,8 @@
 // Fuzz target of the CAD and MAP conversions: the input bytes describe a
 // drawing (up to 512 x 512 px of lines, arcs, circles, dots, filled triangles
 // and dashes, 1 to 16 px wide, touching and crossing). Each conversion runs
-// with the consistency checks forced after every pass up to junction
-// processing; a check message, an engine failure or a second run with
-// another record stream stops the fuzzer.
+// with the consistency checks forced after every pass; a check message, an
+// engine failure or a second run with another record stream stops the fuzzer.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/vectorizer/db/map_checks_fixture.h"
 #include "../../tests/vectorizer/pipeline/vrdraw_fixture.h"
 #include "vectorizer/db/vrdebug.h"
 #include "vectorizer/pipeline/rastmap.h"
@@ -110,29 +110,23 @@ Outcome Convert(TPicture* image) {
     return out;
 }
 
-// The MAP driver with the program's MAP parameters. Between polyline building
-// and junction processing a crossover whose arm is a curve is listed by its
-// node through the curve itself, as the polyline builder makes it (junction
-// processing settles that), so those two passes are not checked; the
-// driver's own check after junction processing runs forced.
+// The MAP driver with the program's MAP parameters, the checks forced after
+// every pass and at the driver's own check. From polyline building until
+// junction processing a crossover whose arm is a curve holds the curve's end
+// record while its node lists the curve (junction processing settles that):
+// that report, for exactly that layout, is the only one allowed.
 Outcome ConvertMap(TPicture* image) {
     using namespace tw::vr;
     Outcome out{};
     VrMapRun run;
     VrConfig config;
+    tw::vr::testing::EveryPassChecks checks;
     config.log_folder = "/tmp";
     config.error_stream = [](std::string_view) {};
-    config.debug_sink = [](std::string_view line) {
-        std::fprintf(stderr, "map check: %.*s\n", int(line.size()), line.data());
-        std::abort();
-    };
+    config.debug_sink = [&](std::string_view line) { checks.Sink(line); };
     run.config = &config;
     run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
-    run.after_pass = [](const char* pass, VrDatabase* db) {
-        const std::string name = pass;
-        if (name == "polyline building" || name == "spatial desegmentation") return;
-        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
-    };
+    run.after_pass = [&](const char* pass, VrDatabase* db) { checks.After(pass, db); };
     run.receive = [&](std::int32_t code, const void* payload) {
         out.stream.push_back(code);
         if (code == 1) {
@@ -152,6 +146,9 @@ Outcome ConvertMap(TPicture* image) {
     params.compose_segments = params.layer_fill = params.text_string = 1;
     params.units = 'M';
     out.status = vrMapConvert(image, params, run);
+    const std::vector<std::string> unexplained = checks.Unexplained();
+    for (const std::string& m : unexplained) std::fprintf(stderr, "map check %s", m.c_str());
+    if (!unexplained.empty()) std::abort();
     return out;
 }
 

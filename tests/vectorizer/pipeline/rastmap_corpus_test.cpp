@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vectorizer/db/map_checks_fixture.h"
 #include "vectorizer/db/vrdebug.h"
 #include "vectorizer/pipeline/rastmap_fixture.h"
 
@@ -58,28 +59,29 @@ Curve WavyContour(double cx, double cy, double radius, double amplitude, int wav
     };
 }
 
-// The checks forced at the driver's own check, after junction processing;
-// their messages go to the configuration's debug sink. (Between polyline
-// building and junction processing a crossover whose arm is a curve is
-// listed by its node through the curve, not its end record, as the polyline
-// builder makes it; junction processing settles that.)
-VrMapRun CheckedRun(const VrConfig* config) {
-    VrMapRun run;
-    run.config = config;
-    run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
-    return run;
-}
-
+// The checks forced after every pass and at the driver's own check, after
+// junction processing; messages_ gets every report but those of crossovers'
+// curve arms before junction processing (map_checks_fixture.h).
 class MapCorpusTest : public ::testing::Test {
 protected:
     MapCorpusTest() {
         config_.log_folder = ::testing::TempDir();
-        config_.debug_sink = [this](std::string_view s) { messages_.emplace_back(s); };
+        config_.debug_sink = [this](std::string_view s) { checks_.Sink(s); };
         config_.error_stream = [](std::string_view) {};
     }
-    MapRun Run(TPicture* p) { return RunMap(p, CheckedRun(&config_)); }
+    MapRun Run(TPicture* p) {
+        checks_ = EveryPassChecks{};
+        VrMapRun run;
+        run.config = &config_;
+        run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
+        run.after_pass = [this](const char* pass, VrDatabase* db) { checks_.After(pass, db); };
+        MapRun out = RunMap(p, run);
+        for (const std::string& m : checks_.Unexplained()) messages_.push_back(m);
+        return out;
+    }
 
     VrConfig config_;
+    EveryPassChecks checks_;
     std::vector<std::string> messages_;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "vectorizer/db/map_checks_fixture.h"
 #include "vectorizer/db/vrmapds.h"
 #include "vectorizer/db/vrstruct.h"
 #include "vectorizer/pipeline/rastmap_fixture.h"
@@ -144,6 +145,21 @@ TEST_F(MapDriverTest, ProgressAfterThePasses) {
     EXPECT_EQ(tail, (std::vector<int>{91, 93, 94, 95, 97, 98, 99, 100}));
     for (std::size_t i = 0; i + 8 < out.progress.size(); ++i) EXPECT_LE(out.progress[i], 90);
     EXPECT_GE(out.count(5), 1);
+}
+
+// With the checks forced after every pass, the crossovers' curve arms are
+// all they report (junction processing settles those); the driver's own
+// check after junction processing is quiet.
+TEST_F(MapDriverTest, ChecksAfterEveryPassReportOnlyCurveArms) {
+    Picture pic(Crossing());
+    EveryPassChecks checks;
+    config_.debug_sink = [&](std::string_view s) { checks.Sink(s); };
+    VrMapRun run = Run();
+    run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
+    run.after_pass = [&](const char* pass, VrDatabase* db) { checks.After(pass, db); };
+    ASSERT_EQ(RunMap(pic.p, run).status, R2V_OK);
+    EXPECT_EQ(checks.Unexplained(), std::vector<std::string>{});
+    EXPECT_GT(checks.CurveArmReportCount(), 0);
 }
 
 TEST_F(MapDriverTest, AllocationFailureInThePolylineEmissionIsOutOfMemory) {
