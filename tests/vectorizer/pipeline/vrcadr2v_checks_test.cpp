@@ -69,10 +69,12 @@ TEST_F(CadDriverChecks, TooManyComposedLinksAtAJunctionEndTheRunWith24) {
         run.after_pass = InjectAfter("spatial desegmentation", [&] {
             VrRecord* j = Blob(300, 300);
             VrRecord* owner = V_Create_record(VR_LINE_DS);
+            owner->start = j;
             V_Link_record(owner);
             for (int i = 0; i < c.links; ++i) {
                 VrRecord* l = Link(VR_LINE, j, nullptr, 300, 300, 310, 320 + i % 50);
                 l->owners[0] = owner;
+                vrSetOwnership(l, 1);
             }
         });
         const CadRun r = RunCad(img.p, run);
