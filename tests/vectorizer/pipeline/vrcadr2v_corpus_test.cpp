@@ -242,5 +242,38 @@ TEST(CadCorpus, DashedArcsCloseByTheirMissingPart) {
     }
 }
 
+// The picture mirrored about its vertical centre line.
+TPicture* MirroredPicture(const TPicture* p) {
+    TPicture* m = vrdraw::Blank(p->columns, p->rows);
+    for (const auto& [x, y] : vrdraw::BlackPixels(p)) DrawSpanTPicture(m, y, p->columns - 1 - x, p->columns - 1 - x, 1);
+    return m;
+}
+
+// A quarter of radius 40 in 17 px dashes only becomes one record through the
+// arcs-from-three-lines seed, and only at some dash phases: a dash must trace
+// to 14 points or more (a slanted one traces fewer), and all nine points of
+// the three lines must lie within the squared distance 1 of their circle.
+// These starts, one per quadrant, compose in both mirror images; the record
+// stays an arc near the drawn circle.
+TEST(CadCorpus, ComposedDashedQuarterStaysAnArc) {
+    for (double start : {0.85, 2.42, 4.05, 5.57}) {
+        Picture drawn(vrdraw::Blank(200, 200));
+        vrdraw::DashedArc(drawn.p, 100, 100, 40, 1, start, start + M_PI / 2, 17, 2);
+        Picture mirror(MirroredPicture(drawn.p));
+        for (const Picture* img : {&drawn, &mirror}) {
+            SCOPED_TRACE(::testing::Message() << "start " << start << (img == &mirror ? " mirrored" : ""));
+            CadRun r = RunCad(img->p, Quiet());
+            ASSERT_EQ(r.status, R2V_OK);
+            ASSERT_EQ(r.records.size(), 1u);
+            const VecRecord& rec = r.records[0];
+            EXPECT_EQ(rec.code & 15, 2);
+            EXPECT_NEAR(Px(rec.payload[2]), 40, 1);
+            // The centre is kept in whole pixels.
+            EXPECT_NEAR(At(rec.payload[0]), 100, 2);
+            EXPECT_NEAR(At(rec.payload[1]), 100, 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw::vr::testing
