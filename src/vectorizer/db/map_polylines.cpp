@@ -494,12 +494,12 @@ VrRecord* Split_shared_link(VrRecord* /*j*/, VrRecord* r, VrRecord* e) {
     }
     V_Link_record(copy);
     V_Remove_owner(copy, e);
-    // The junction J keeps its pointer when a node becomes a blob: the change is in place.
+    // The junction J keeps its pointer when a node becomes a blob: the change
+    // is in place. A loop's junction gets the copy twice, as it lists a loop.
     for (VrRecord* jn : {r->start, r->end}) {
         if (!jn) continue;
         if (vrType(jn) == VR_NODE) NodeToBlob(jn);
         V_Add_topo_ref(jn, copy);
-        if (r->start == r->end) break;
     }
     return copy;
 }

@@ -304,6 +304,30 @@ TEST_F(MapPolyTest, SplittingALinkAtACrossoverNodeKeepsTheNodeOutOfTheChains) {
     object_ = nullptr;
 }
 
+// A loop shared by two groups, split off for one of them: its junction
+// lists the copy twice, as it lists every loop; a node there becomes a blob.
+TEST_F(MapPolyTest, SplittingASharedLoopListsTheCopyTwice) {
+    for (const bool node : {false, true}) {
+        SCOPED_TRACE(node);
+        const int y = node ? 90 : 50;
+        VrRecord* j = node ? Node(50, y) : Blob(50, y);
+        VrRecord* r = Traced(j, j, 48, y, 52, y);
+        VrRecord* g1 = Group(VR_LINE_DS, j, j, 48, y, 52, y, {r});
+        VrRecord* g2 = Group(VR_LINE_DS, j, j, 48, y, 52, y, {r});
+        Claim_link_for_owner(j, r, g1);
+        const std::vector<VrRecord*> lines = Scan(vrTypeBit(VR_LINE));
+        const auto copy = std::find_if(lines.begin(), lines.end(), [&](VrRecord* l) { return l != r && l->start == j; });
+        ASSERT_NE(copy, lines.end());
+        EXPECT_EQ((*copy)->end, j);
+        EXPECT_EQ((*copy)->owners[0], g2);
+        EXPECT_EQ(r->owners[0], g1);
+        EXPECT_EQ(r->owners[1], nullptr);
+        EXPECT_EQ(vrType(j), VR_BLOB);
+        EXPECT_EQ(Refs(j), (std::vector<VrRecord*>{r, r, *copy, *copy}));
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(MapPolyTest, TopologicalPolylineSeedNeverGrows) {
     const std::vector<VrRecord*> lines = Row(4);
     Traced(lines[3]->end, Blob(90, 90), 50, 50, 90, 90);  // keeps the chain from closing nothing
