@@ -57,9 +57,12 @@ VrRecord* OneLinkBlobAt(std::int32_t x, std::int32_t y, VrRecord* l) {
 }
 
 // A closed circle leaves the junction with a blob of its own, linked at once.
+// A circle cut by the picture's edge can have its nearest point just outside
+// the picture: that point is clamped, as an arc's moved end is, so the blob
+// stays in the coordinate range.
 void DetachCircle(VrRecord* x) {
     std::int32_t px = vrX1(x), py = vrY1(x);
-    Point_toward(vrX1(x), vrY1(x), x->refx, x->refy, x->shape.radius, &px, &py);
+    if (Point_toward(vrX1(x), vrY1(x), x->refx, x->refy, x->shape.radius, &px, &py)) jpClamp(&px, &py);
     VrRecord* b = V_Create_record(VR_BLOB);
     b->cx = px;
     b->cy = py;
