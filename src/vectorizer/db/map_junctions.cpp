@@ -38,7 +38,7 @@ int IndexIn(const FourWay& w, const VrRecord* r) {
 
 void Pair(const FourWay& w, int p, int q) { Set_continuations(w.l[p], w.d[p], w.l[q], w.d[q]); }
 
-int PairAcceptable(const FourWay& w, int i, int j) {
+int Pair_acceptable(const FourWay& w, int i, int j) {
     VrRecord* o = nullptr;
     int of = 0;
     if (!Opposite_link(w.j, w.l[i], w.d[i], &o, &of)) return 0;
@@ -272,7 +272,7 @@ void Pair_four_way_junction(VrRecord* j, std::int32_t angle_limit, std::int32_t 
         }
     }
     auto finish_if = [&](int p, int q) {
-        if (!PairAcceptable(w, p, q)) return false;
+        if (!Pair_acceptable(w, p, q)) return false;
         Pair(w, p, q);
         return true;
     };
