@@ -270,7 +270,9 @@ TEST_F(LayerOperations, CutsWriteTheCutFileAndEraseThePixels) {
         ASSERT_EQ(cutToFile ? layer_.CutToFile() : layer_.CutSelection(), 1) << cutToFile;
         EXPECT_TRUE(fs::exists(tw::raster::CutFilePath()));
         ASSERT_EQ(layer_.CancelPick(), 1);
-        if (!cutToFile) EXPECT_TRUE(Black(layer_.m_hCurrent).empty());
+        if (!cutToFile) {
+            EXPECT_TRUE(Black(layer_.m_hCurrent).empty());
+        }
         layer_.Create(20, 10, 200, 200);
     }
     // A cut file that cannot be written: nothing is erased.

@@ -101,8 +101,11 @@ TEST_F(MapCorpusTest, ClosedWavyContoursGiveOnePointListEach) {
         ASSERT_EQ(out.status, R2V_OK);
         ASSERT_EQ(out.count(5), 1);
         EXPECT_EQ(out.count(1), 0);
-        for (const MapRecord& r : out.records)
-            if (r.code == 5) EXPECT_LE(Deviation(r, curve), 1.0);
+        for (const MapRecord& r : out.records) {
+            if (r.code == 5) {
+                EXPECT_LE(Deviation(r, curve), 1.0);
+            }
+        }
         EXPECT_TRUE(messages_.empty()) << messages_.front();
     }
 }

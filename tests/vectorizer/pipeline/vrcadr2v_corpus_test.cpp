@@ -58,9 +58,13 @@ TEST(CadCorpus, BarsGiveOneLine) {
                 ASSERT_EQ(r.records.size(), 1u);
                 const VecRecord& rec = r.records[0];
                 EXPECT_EQ(rec.code, 1);
-                // A 3 px bar at some slants measures 2.8 px (the 10/14 distance
-                // reaches 14 on most of its rows), 1.2 px under 2 * ceil(w / 2).
-                EXPECT_NEAR(Px(rec.payload[4]), 2 * std::ceil(w / 2.0), 1.25);
+                // A 3 px bar at some slants measures 14 fifths, 2.8 px: the 10/14
+                // distance reaches 14 on most of its rows and the width is the
+                // truncated mean. Every other bar is within 1 px of 2 * ceil(w / 2).
+                const double width = Px(rec.payload[4]);
+                if (!(w == 3 && rec.payload[4] == 14 * 1024 / 5)) {
+                    EXPECT_NEAR(width, 2 * std::ceil(w / 2.0), 1.0);
+                }
                 const double s1x = At(rec.payload[0]), s1y = At(rec.payload[1]);
                 const double s2x = At(rec.payload[2]), s2y = At(rec.payload[3]);
                 const double direct = std::max(std::hypot(s1x - x1, s1y - y1), std::hypot(s2x - x2, s2y - y2));

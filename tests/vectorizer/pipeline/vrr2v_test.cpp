@@ -304,7 +304,9 @@ TEST_F(R2vTest, SameImageSameDatabases) {
         const std::string a = Dump();
         Run(image, map);
         EXPECT_EQ(Dump(), a);
-        if (!map) EXPECT_EQ(a, first);
+        if (!map) {
+            EXPECT_EQ(a, first);
+        }
     }
 }
 
