@@ -191,7 +191,8 @@ TEST_F(ConvertDispatch, EdgeModeTwoVectorizesTheOutlineWithTheRecordsFields) {
 // last partial tile; neighbours outside the tile grid do not count.
 TEST(OutlineImage, MatchesThePixelDefinition) {
     std::mt19937 rng(7);
-    for (auto [w, h] : {std::pair{70, 45}, std::pair{64, 64}, std::pair{33, 97}}) {
+    for (const auto& size : {std::pair{70, 45}, std::pair{64, 64}, std::pair{33, 97}}) {
+        const int w = size.first, h = size.second;  // plain names: lambdas below capture them
         SCOPED_TRACE(w);
         TPicture* s = rastAllocImage(h, w);
         TPicture* out = rastAllocImage(h, w);

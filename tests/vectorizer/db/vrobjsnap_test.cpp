@@ -96,11 +96,7 @@ TEST_F(ObjectSnap, ArcsAndCirclesOfferTheirNearestPoint) {
     EXPECT_NEAR(q.result.y, 70, 1e-6);
 }
 
-struct Picture {
-    TPicture* p;
-    explicit Picture(TPicture* picture) : p(picture) {}
-    ~Picture() { rastFreeImage(p); }
-};
+using vrdraw::Picture;
 
 TEST(ObjectSnapRun, PixelSearchAndModes) {
     Picture img(vrdraw::Blank(80, 80));

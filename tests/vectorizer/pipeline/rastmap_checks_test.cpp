@@ -17,26 +17,7 @@
 namespace tw::vr::testing {
 namespace {
 
-struct Picture {
-    TPicture* p;
-    explicit Picture(TPicture* q) : p(q) {}
-    ~Picture() { rastFreeImage(p); }
-};
-
-// A wavy line crossing a straight one.
-TPicture* Crossing() {
-    TPicture* p = vrdraw::Blank(320, 320);
-    const int n = 1000;
-    auto wave = [](double t) { return std::pair{40 + 240 * t, 160 + 6 * std::sin(2 * std::numbers::pi * 2 * t)}; };
-    auto prev = wave(0);
-    for (int i = 1; i <= n; ++i) {
-        auto q = wave(static_cast<double>(i) / n);
-        vrdraw::RoundBar(p, prev.first, prev.second, q.first, q.second, 3);
-        prev = q;
-    }
-    vrdraw::Bar(p, 160, 40, 160, 280, 3);
-    return p;
-}
+using vrdraw::Picture;
 
 // The driver checks the database after junction processing. The check walks
 // it only while a faulty record is recorded (which the MAP driver does not
@@ -49,7 +30,7 @@ TEST_F(MapDriverChecks, DatabaseIsCheckedAfterJunctionProcessing) {
     VrConfig config = MakeConfig();
     VrMapRun plain;
     plain.config = &config;
-    Picture pic(Crossing());
+    Picture pic(vrdraw::WavyCrossing());
     const MapRun clean = RunMap(pic.p, plain);
     ASSERT_EQ(clean.status, R2V_OK);
     ASSERT_GE(clean.count(5), 1);

@@ -17,11 +17,7 @@ namespace {
 
 using Curve = std::function<std::pair<double, double>(double)>;  // t in [0, 1]
 
-struct Picture {
-    TPicture* p;
-    explicit Picture(TPicture* q) : p(q) {}
-    ~Picture() { rastFreeImage(p); }
-};
+using vrdraw::Picture;
 
 // Strokes the curve with round joints: segments between dense samples.
 void Stroke(TPicture* p, const Curve& c, double width, double t0 = 0, double t1 = 1) {

@@ -23,11 +23,7 @@
 namespace tw::vr::testing {
 namespace {
 
-struct Picture {
-    TPicture* p;
-    explicit Picture(TPicture* q) : p(q) {}
-    ~Picture() { rastFreeImage(p); }
-};
+using vrdraw::Picture;
 
 std::string ReadLog(const std::string& folder) {
     std::string s;
@@ -59,23 +55,8 @@ protected:
     VrConfig config_;
 };
 
-// A wavy line crossing a straight one: polylines with crossovers, no free curve.
-TPicture* Crossing() {
-    TPicture* p = vrdraw::Blank(320, 320);
-    const int n = 1000;
-    auto wave = [](double t) { return std::pair{40 + 240 * t, 160 + 6 * std::sin(2 * std::numbers::pi * 2 * t)}; };
-    auto prev = wave(0);
-    for (int i = 1; i <= n; ++i) {
-        auto q = wave(static_cast<double>(i) / n);
-        vrdraw::RoundBar(p, prev.first, prev.second, q.first, q.second, 3);
-        prev = q;
-    }
-    vrdraw::Bar(p, 160, 40, 160, 280, 3);
-    return p;
-}
-
 TEST_F(MapDriverTest, ParametersComeFromTheUnitAndTheResolution) {
-    Picture pic(Crossing());
+    Picture pic(vrdraw::WavyCrossing());
     VrMapParams params = ProgramMapParams();
     params.line_width_max = 2.0;
     const double widths[8] = {0.1, 0.2, 0.2, 0.3, 0.3, 0.4, 0.5, 0.5};
@@ -102,7 +83,7 @@ TEST_F(MapDriverTest, ParametersComeFromTheUnitAndTheResolution) {
     EXPECT_EQ(std::vector<int>(converted, converted + 9), (std::vector<int>{2, 3, 3, 5, 5, 6, 8, 8, -1}));
 
     // A second run with another unit and resolution uses its own.
-    Picture low(Crossing());
+    Picture low(vrdraw::WavyCrossing());
     rastSetImageDPI(low.p, 200, 200);
     params.units = 'I';
     params.line_width_max = 0.1;
@@ -128,7 +109,7 @@ TEST_F(MapDriverTest, InvalidLineWidthIsReportedUnderRastmap) {
 TEST_F(MapDriverTest, StatusCodes) {
     Picture blank(vrdraw::Blank(100, 100));
     EXPECT_EQ(RunMap(blank.p, Run()).status, R2V_NOTHING);
-    Picture pic(Crossing());
+    Picture pic(vrdraw::WavyCrossing());
     VrMapParams params = ProgramMapParams();
     params.units = 'X';
     EXPECT_EQ(RunMap(pic.p, Run(), params).status, R2V_FAILED);
@@ -137,7 +118,7 @@ TEST_F(MapDriverTest, StatusCodes) {
 }
 
 TEST_F(MapDriverTest, ProgressAfterThePasses) {
-    Picture pic(Crossing());
+    Picture pic(vrdraw::WavyCrossing());
     const MapRun out = RunMap(pic.p, Run());
     ASSERT_EQ(out.status, R2V_OK);
     ASSERT_GE(out.progress.size(), 8u);
@@ -151,7 +132,7 @@ TEST_F(MapDriverTest, ProgressAfterThePasses) {
 // all they report (junction processing settles those); the driver's own
 // check after junction processing is quiet.
 TEST_F(MapDriverTest, ChecksAfterEveryPassReportOnlyCurveArms) {
-    Picture pic(Crossing());
+    Picture pic(vrdraw::WavyCrossing());
     EveryPassChecks checks;
     config_.debug_sink = [&](std::string_view s) { checks.Sink(s); };
     VrMapRun run = Run();
@@ -163,7 +144,7 @@ TEST_F(MapDriverTest, ChecksAfterEveryPassReportOnlyCurveArms) {
 }
 
 TEST_F(MapDriverTest, AllocationFailureInThePolylineEmissionIsOutOfMemory) {
-    Picture pic(Crossing());
+    Picture pic(vrdraw::WavyCrossing());
     VrContext* context = nullptr;
     VrMapRun run = Run();
     run.prepare = [&](VrContext& ctx) { context = &ctx; };

@@ -15,13 +15,7 @@
 namespace tw::vr::testing {
 namespace {
 
-struct Picture {
-    TPicture* p;
-    explicit Picture(TPicture* picture) : p(picture) {}
-    ~Picture() { rastFreeImage(p); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-};
+using vrdraw::Picture;
 
 // One horizontal bar, so that the passes run on a database of its own.
 TPicture* OneBar() {

@@ -24,13 +24,7 @@ namespace {
 
 using vrdraw::Blank;
 
-struct Picture {
-    TPicture* p;
-    explicit Picture(TPicture* picture) : p(picture) {}
-    ~Picture() { rastFreeImage(p); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-};
+using vrdraw::Picture;
 
 // A small drawing with lines, a ring and a crossing.
 TPicture* Sample() {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/rasterkit/rasterkit.h"
@@ -120,6 +121,31 @@ inline std::vector<std::pair<int, int>> BlackPixels(const TPicture* p) {
         for (int x = 0; x < p->columns; ++x)
             if (TPicturePixelIsBlack(p, x, y)) out.push_back({x, y});
     return out;
+}
+
+// Owns a picture for a test's scope.
+struct Picture {
+    TPicture* p;
+    explicit Picture(TPicture* picture) : p(picture) {}
+    ~Picture() { rastFreeImage(p); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+};
+
+// A wavy line 3 px wide crossing a straight one on a 320 x 320 picture: MAP
+// polylines with crossovers, no free curve.
+inline TPicture* WavyCrossing() {
+    TPicture* p = Blank(320, 320);
+    const int n = 1000;
+    auto wave = [](double t) { return std::pair{40 + 240 * t, 160 + 6 * std::sin(2 * M_PI * 2 * t)}; };
+    auto prev = wave(0);
+    for (int i = 1; i <= n; ++i) {
+        auto q = wave(static_cast<double>(i) / n);
+        RoundBar(p, prev.first, prev.second, q.first, q.second, 3);
+        prev = q;
+    }
+    Bar(p, 160, 40, 160, 280, 3);
+    return p;
 }
 
 }  // namespace vrdraw
