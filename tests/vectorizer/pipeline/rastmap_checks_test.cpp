@@ -64,17 +64,8 @@ TEST_F(MapDriverChecks, DatabaseIsCheckedAfterJunctionProcessing) {
     }
 }
 
-using Curve = std::function<std::pair<double, double>(double)>;  // t in [0, 1]
-
-void Stroke(TPicture* p, const Curve& c, double width) {
-    const int n = 2000;
-    auto prev = c(0);
-    for (int i = 1; i <= n; ++i) {
-        auto q = c(static_cast<double>(i) / n);
-        vrdraw::RoundBar(p, prev.first, prev.second, q.first, q.second, width);
-        prev = q;
-    }
-}
+using vrdraw::Curve;
+using vrdraw::Stroke;
 
 // The largest distance from a point of the curve to the record's polygon
 // (points at pixel centres): how much of the drawn line it leaves out.
@@ -122,12 +113,7 @@ TEST(MapCorpusChecks, PointListsCoverTheWholeDrawnLine) {
     }
     {
         Picture pic(vrdraw::Blank(520, 520));
-        const Curve across = [](double t) {
-            return std::pair{60 + 400 * t, 260 + 8 * std::sin(2 * std::numbers::pi * 3 * t)};
-        };
-        const Curve down = [](double t) {
-            return std::pair{260 + 8 * std::sin(2 * std::numbers::pi * 3 * t), 60 + 400 * t};
-        };
+        const auto [across, down] = vrdraw::CrossingWaves();
         Stroke(pic.p, across, 3);
         Stroke(pic.p, down, 3);
         const MapRun out = RunMap(pic.p, run);

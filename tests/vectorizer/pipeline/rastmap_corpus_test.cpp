@@ -15,20 +15,11 @@
 namespace tw::vr::testing {
 namespace {
 
-using Curve = std::function<std::pair<double, double>(double)>;  // t in [0, 1]
+using vrdraw::Curve;
+using vrdraw::Stroke;
+using vrdraw::WavyContour;
 
 using vrdraw::Picture;
-
-// Strokes the curve with round joints: segments between dense samples.
-void Stroke(TPicture* p, const Curve& c, double width, double t0 = 0, double t1 = 1) {
-    const int n = 2000;
-    auto prev = c(t0);
-    for (int i = 1; i <= n; ++i) {
-        auto q = c(t0 + (t1 - t0) * i / n);
-        vrdraw::RoundBar(p, prev.first, prev.second, q.first, q.second, width);
-        prev = q;
-    }
-}
 
 double DistanceTo(const Curve& c, double x, double y) {
     double best = 1e30;
@@ -45,14 +36,6 @@ double Deviation(const MapRecord& r, const Curve& c) {
     double worst = 0;
     for (int i = 0; i < r.count(); ++i) worst = std::max(worst, DistanceTo(c, r.x(i) + 0.5, r.y(i) + 0.5));
     return worst;
-}
-
-Curve WavyContour(double cx, double cy, double radius, double amplitude, int waves) {
-    return [=](double t) {
-        const double a = 2 * std::numbers::pi * t;
-        const double r = radius + amplitude * std::sin(waves * a);
-        return std::pair{cx + r * std::cos(a), cy + r * std::sin(a)};
-    };
 }
 
 // The checks forced after every pass and at the driver's own check, after
@@ -108,12 +91,7 @@ TEST_F(MapCorpusTest, ClosedWavyContoursGiveOnePointListEach) {
 
 TEST_F(MapCorpusTest, CrossingWavyLinesRunStraightThrough) {
     Picture pic(vrdraw::Blank(520, 520));
-    const Curve across = [](double t) {
-        return std::pair{60 + 400 * t, 260 + 8 * std::sin(2 * std::numbers::pi * 3 * t)};
-    };
-    const Curve down = [](double t) {
-        return std::pair{260 + 8 * std::sin(2 * std::numbers::pi * 3 * t), 60 + 400 * t};
-    };
+    const auto [across, down] = vrdraw::CrossingWaves();
     Stroke(pic.p, across, 3);
     Stroke(pic.p, down, 3);
     const MapRun out = Run(pic.p);

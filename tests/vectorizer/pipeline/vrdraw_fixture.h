@@ -148,4 +148,35 @@ inline TPicture* WavyCrossing() {
     return p;
 }
 
+// A curve of t in [0, 1].
+using Curve = std::function<std::pair<double, double>(double)>;
+
+// Strokes the curve from t0 to t1 with round joints: segments between dense
+// samples.
+inline void Stroke(TPicture* p, const Curve& c, double width, double t0 = 0, double t1 = 1) {
+    const int n = 2000;
+    auto prev = c(t0);
+    for (int i = 1; i <= n; ++i) {
+        auto q = c(t0 + (t1 - t0) * i / n);
+        RoundBar(p, prev.first, prev.second, q.first, q.second, width);
+        prev = q;
+    }
+}
+
+// A circle of the radius whose radius swings by the amplitude, waves times round.
+inline Curve WavyContour(double cx, double cy, double radius, double amplitude, int waves) {
+    return [=](double t) {
+        const double a = 2 * M_PI * t;
+        const double r = radius + amplitude * std::sin(waves * a);
+        return std::pair{cx + r * std::cos(a), cy + r * std::sin(a)};
+    };
+}
+
+// Two wavy lines 400 px long crossing at right angles in the middle of a
+// 520 x 520 picture: across, then down.
+inline std::pair<Curve, Curve> CrossingWaves() {
+    return {[](double t) { return std::pair{60 + 400 * t, 260 + 8 * std::sin(2 * M_PI * 3 * t)}; },
+            [](double t) { return std::pair{260 + 8 * std::sin(2 * M_PI * 3 * t), 60 + 400 * t}; }};
+}
+
 }  // namespace vrdraw
