@@ -93,9 +93,7 @@ Outcome Convert(TPicture* image) {
     VrCadRun run;
     run.config = &config;
     run.after_pass = [](const char*, VrDatabase* db) {
-        vrForceChecks(true);
-        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
-        vrForceChecks(false);
+        vrCheckNow(db);
     };
     run.receive = [&](std::int32_t code, const std::int32_t* payload) {
         const int n = (code & 15) == 1 ? 5 : (code & 15) == 2 ? 8 : (code & 15) == 3 ? 4 : 6;

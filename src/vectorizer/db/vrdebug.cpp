@@ -300,9 +300,13 @@ VrRecord* DBG_Get_topo_ref(VrRecord* j, int position) {
 
 // ---- entry points ----
 
+namespace {
+// Junction processing changes what the checks expect of junctions.
+std::uint16_t PhaseOf(const VrDatabase* db) { return db->junctions_done ? 351 : 350; }
+}  // namespace
+
 int DBG_vr_data_consistent(const char*, int, VrDatabase* db) {
-    const std::uint16_t phase = db->junctions_done ? 351 : 350;
-    const int verdict = DBG_check_database_handle(db, phase);
+    const int verdict = DBG_check_database_handle(db, PhaseOf(db));
     if (!verdict)
         vrReportError("SOURCE\\vrdebug", 95, 3, VR_ERR_INVALID,
                       "Error found in call to DBG_vr_data_consistent \nat indicated file and line");
@@ -311,6 +315,17 @@ int DBG_vr_data_consistent(const char*, int, VrDatabase* db) {
                       " check_malloc_mem() error\nError found in call to DBG_vr_data_consistent \nat indicated file "
                       "and line");
     return verdict;
+}
+
+int vrCheckNow(VrDatabase* db) {
+    // A fatal report inside the checks unwinds through here.
+    struct Forced {
+        bool& flag;
+        bool was;
+        ~Forced() { flag = was; }
+    } forced{Dbg().forced, Dbg().forced};
+    forced.flag = true;
+    return DBG_check_database_handle(db, PhaseOf(db));
 }
 
 int DBG_check_database_handle(VrDatabase* db, std::uint16_t phase) {

@@ -20,6 +20,9 @@ void vrForceChecks(bool on);
 
 int DBG_vr_data_consistent(const char* file, int line, VrDatabase* database);
 int DBG_check_database_handle(VrDatabase* database, std::uint16_t phase);
+// The checks of the database in its phase, forced for this call only: for the
+// tool, the tests and the fuzz target, which check after every pass.
+int vrCheckNow(VrDatabase* database);
 int DBG_check_database(std::uint16_t phase);  // over the store's current list
 
 int DBG_check_chains();

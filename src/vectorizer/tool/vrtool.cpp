@@ -63,9 +63,7 @@ int RunCad(const std::string& path) {
     // naming the records it deleted: the checks stop before it.
     run.after_pass = [&](const char* pass, VrDatabase* db) {
         pass_name = pass;
-        vrForceChecks(true);
-        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
-        vrForceChecks(false);
+        vrCheckNow(db);
     };
     std::string out;
     run.receive = [&](std::int32_t code, const std::int32_t* payload) {

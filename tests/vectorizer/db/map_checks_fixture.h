@@ -63,7 +63,7 @@ public:
 
     void After(const char* pass, VrDatabase* db) {
         Flush(std::string("before ") + pass);
-        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
+        vrCheckNow(db);
         for (const std::string& expected : CurveArmReports(db)) {
             const auto it = std::find(pending_.begin(), pending_.end(), expected);
             if (it == pending_.end()) continue;

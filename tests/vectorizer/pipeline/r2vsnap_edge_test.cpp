@@ -27,9 +27,7 @@ protected:
         VrCadRun run;
         run.config = &config;
         run.after_pass = [](const char*, VrDatabase* db) {
-            vrForceChecks(true);
-            DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
-            vrForceChecks(false);
+            vrCheckNow(db);
         };
         return RunCad(image, run);
     }

@@ -210,9 +210,7 @@ TEST(CadCorpus, LargeSolidAreaPassesTheChecks) {
     VrCadRun run;
     run.config = &config;
     run.after_pass = [](const char*, VrDatabase* db) {
-        vrForceChecks(true);
-        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
-        vrForceChecks(false);
+        vrCheckNow(db);
     };
     EXPECT_EQ(RunCad(img.p, run).status, R2V_OK);
     EXPECT_EQ(messages, std::vector<std::string>{});

@@ -185,9 +185,7 @@ TEST(CadDriver, ChecksStayQuietAfterEveryPass) {
     std::vector<std::string> passes;
     run.after_pass = [&](const char* name, VrDatabase* db) {
         passes.emplace_back(name);
-        vrForceChecks(true);
-        DBG_check_database_handle(db, db->junctions_done ? 351 : 350);
-        vrForceChecks(false);
+        vrCheckNow(db);
     };
     ASSERT_EQ(RunCad(sample.p, run).status, R2V_OK);
     EXPECT_EQ(messages, std::vector<std::string>{});
