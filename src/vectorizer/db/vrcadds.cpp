@@ -72,30 +72,13 @@ void Drop_line_deseg_results() {
 }
 
 void VrCadTopoDesegObject(VrObject* object, const vrRecogParam* r) {
-    VrObject work = *object;
-    work.prev = work.next = nullptr;
-    // Written back also when a fatal error unwinds, so the database never
-    // keeps chains that point at records the pass released.
-    struct CopyBack {
-        VrObject* object;
-        VrObject* work;
-        ~CopyBack() {
-            V_End_scan();
-            VrRecord* prev = object->prev;
-            VrRecord* next = object->next;
-            *object = *work;
-            object->prev = prev;
-            object->next = next;
-        }
-    } copy_back{object, &work};
-
+    VrWorkingCopy work(object);
     if (r->kind != 1)
         vrReportError(kSource, 85, 6, VR_ERR_INVALID,
                       "VR - VrCadTopoDesegObject: Recognition parameter structure not of CAD type");
     if (!r->deseg_vec && !r->deseg_arc)
         Warn(89, "VR - VrCadTopoDesegObject: Neither DesegVec nor DesegArc set in recognition parameter structure");
-    V_Set_object_list(&work);
-    V_Set_current_object(&work);
+    work.Use();
 
     RunSweep(r, {0, 10, 3}, false);
     RunSweep(r, {0, 2, 1}, false);

@@ -32,31 +32,6 @@ private:
     VrDatabase* db_;
 };
 
-// Runs the callable over one object through a working copy that is the sole
-// object of the current list, so scans and chain searches see that object only.
-template <class F>
-void OnWorkingCopy(VrObject* object, F&& fn) {
-    VrObject work = *object;
-    work.prev = work.next = nullptr;
-    // Copied back also when a fatal error unwinds, so the database never
-    // keeps chains that point at records the pass released.
-    struct CopyBack {
-        VrObject* object;
-        VrObject* work;
-        ~CopyBack() {
-            V_End_scan();  // the scan must not keep pointing into the copy
-            VrRecord* prev = object->prev;
-            VrRecord* next = object->next;
-            *object = *work;
-            object->prev = prev;
-            object->next = next;
-        }
-    } copy_back{object, &work};
-    V_Set_object_list(&work);
-    V_Set_current_object(&work);
-    fn();
-}
-
 void ReleaseRing(VrRecord* owner) {
     VrListlink* first = owner->first_listlink;
     VrListlink* l = first;
@@ -125,6 +100,24 @@ VrStoreSaver::~VrStoreSaver() {
     V_Set_current_object(current_);
 }
 
+VrWorkingCopy::VrWorkingCopy(VrObject* object) : object_(object), work_(*object) {
+    work_.prev = work_.next = nullptr;
+}
+
+VrWorkingCopy::~VrWorkingCopy() {
+    V_End_scan();  // the scan must not keep pointing into the copy
+    VrRecord* prev = object_->prev;
+    VrRecord* next = object_->next;
+    *object_ = work_;
+    object_->prev = prev;
+    object_->next = next;
+}
+
+void VrWorkingCopy::Use() {
+    V_Set_object_list(&work_);
+    V_Set_current_object(&work_);
+}
+
 VrDatabase* vrCreateVrDatabaseHandle() {
     auto* db = static_cast<VrDatabase*>(V_Calloc(1, sizeof(VrDatabase)));
     if (!db) vrReportError(kSource, 60, 6, VR_ERR_NO_MEMORY, "vrCreateVrDatabaseHandle() - out of memory");
@@ -173,7 +166,9 @@ void vrFillHoles(VrDatabase* db) {
 
 void vrFillObjectHoles(VrObject* object) {
     VrStoreSaver saved;
-    OnWorkingCopy(object, [] { Fill_holes(); });
+    VrWorkingCopy work(object);
+    work.Use();
+    Fill_holes();
 }
 
 int vrHasDesegResults(VrDatabase* db) {
@@ -189,7 +184,11 @@ int vrHasDesegResults(VrDatabase* db) {
 void vrFoldDesegResults(VrDatabase* db) {
     if (!vrHasDesegResults(db)) return;
     VrStoreSaver saved;
-    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) OnWorkingCopy(o, [] { V_Fold_deseg_results(); });
+    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        VrWorkingCopy work(o);
+        work.Use();
+        V_Fold_deseg_results();
+    }
 }
 
 void vrKeepBestSubrecords(VrDatabase* db) {

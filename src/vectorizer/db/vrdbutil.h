@@ -74,4 +74,22 @@ private:
     VrObject* current_;
 };
 
+// A detached working copy of one object container, for a pass that must see
+// that object only: Use makes it the store's sole object (list and current
+// object). It goes back into the object, which keeps its own list links, when
+// the copy goes out of scope, also when a fatal error unwinds, so the database
+// never keeps chains that point at records the pass released.
+class VrWorkingCopy {
+public:
+    explicit VrWorkingCopy(VrObject* object);
+    ~VrWorkingCopy();
+    VrWorkingCopy(const VrWorkingCopy&) = delete;
+    VrWorkingCopy& operator=(const VrWorkingCopy&) = delete;
+    void Use();
+
+private:
+    VrObject* object_;
+    VrObject work_;
+};
+
 }  // namespace tw::vr

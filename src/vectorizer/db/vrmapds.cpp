@@ -22,29 +22,6 @@ constexpr int kMapKind = 2;
 void Fatal(long line, const char* message) { vrReportError(kSource, line, 6, VR_ERR_INVALID, message); }
 void Warn(long line, const char* message) { vrReportError(kSource, line, 3, VR_ERR_INVALID, message); }
 
-// Runs fn over a detached copy of the object that is the store's sole object;
-// the copy goes back into the object, with its own list links, also when a
-// fatal error unwinds.
-template <class F>
-void OnObjectCopy(VrObject* object, F&& fn) {
-    VrStoreSaver saved;
-    VrObject work = *object;
-    work.prev = work.next = nullptr;
-    struct CopyBack {
-        VrObject* object;
-        VrObject* work;
-        ~CopyBack() {
-            V_End_scan();
-            VrRecord* prev = object->prev;
-            VrRecord* next = object->next;
-            *object = *work;
-            object->prev = prev;
-            object->next = next;
-        }
-    } copy_back{object, &work};
-    fn(&work);
-}
-
 void UseAllowedWidths(const vrRecogParam* param) {
     std::uint8_t bytes[10];
     const int n = vrMapAllowedWidths(param, bytes);
@@ -104,19 +81,18 @@ VrDatabase* VrMapTopoDeseg(VrDatabase* db, const vrRecogParam* param) {
 }
 
 void VrMapTopoDesegObject(VrObject* object, const vrRecogParam* param) {
-    OnObjectCopy(object, [&](VrObject* work) {
-        if (param->kind != kMapKind)
-            Fatal(85, "VR - VrMapTopoDesegObject: Recognition parameter structure not of MAP type");
-        V_Set_object_list(work);
-        V_Set_current_object(work);
-        Set_vec_fit_limit(256);
-        Deseg_vectors(VR_LINE, vrTypeBit(VR_LINE), 0, 10, 3, 1);
-        Set_vec_fit_limit(256);
-        Deseg_vectors(VR_LINE, vrTypeBit(VR_LINE), 0, 2, 1, 1);
-        V_Clear_pass_marks(vrTypeBit(VR_LINE));
-        Merge_adjacent_blobs();
-        Resolve_deseg_overlaps();
-    });
+    VrStoreSaver saved;
+    VrWorkingCopy work(object);
+    if (param->kind != kMapKind)
+        Fatal(85, "VR - VrMapTopoDesegObject: Recognition parameter structure not of MAP type");
+    work.Use();
+    Set_vec_fit_limit(256);
+    Deseg_vectors(VR_LINE, vrTypeBit(VR_LINE), 0, 10, 3, 1);
+    Set_vec_fit_limit(256);
+    Deseg_vectors(VR_LINE, vrTypeBit(VR_LINE), 0, 2, 1, 1);
+    V_Clear_pass_marks(vrTypeBit(VR_LINE));
+    Merge_adjacent_blobs();
+    Resolve_deseg_overlaps();
 }
 
 VrDatabase* VrMapBasic(VrDatabase* db, const vrRecogParam* param) {
@@ -138,20 +114,19 @@ VrDatabase* VrMapTopoDesegPolyline(VrDatabase* db, const vrRecogParam* param) {
 }
 
 void VrMapTopoDesegPolylineObject(VrObject* object, const vrRecogParam* param) {
-    OnObjectCopy(object, [&](VrObject* work) {
-        if (param->kind != kMapKind)
-            Fatal(254, "VR - VrMapTopoDesegObject: Recognition parameter structure not of MAP type");
-        V_Set_object_list(work);
-        V_Set_current_object(work);
-        UseAllowedWidths(param);
-        Prepare_map_junctions(0x12, VR_ANGLE_30, VR_ANGLE_20);
-        static constexpr VrMapPolyPass kPasses[6] = {
-            {VR_CURVE, 0x12}, {VR_LINE, 0x12}, {VR_POLYLINE, 0x232},
-            {VR_CURVE, 0x232}, {VR_LINE_DS, 0x232}, {VR_LINE, 0x232},
-        };
-        for (const VrMapPolyPass& pass : kPasses) Build_map_polylines(0, 3, VR_ANGLE_30, VR_ANGLE_20, pass);
-        V_Clear_pass_marks(vrTypeBit(VR_LINE) | vrTypeBit(VR_CURVE) | vrTypeBit(VR_LINE_DS));
-    });
+    VrStoreSaver saved;
+    VrWorkingCopy work(object);
+    if (param->kind != kMapKind)
+        Fatal(254, "VR - VrMapTopoDesegObject: Recognition parameter structure not of MAP type");
+    work.Use();
+    UseAllowedWidths(param);
+    Prepare_map_junctions(0x12, VR_ANGLE_30, VR_ANGLE_20);
+    static constexpr VrMapPolyPass kPasses[6] = {
+        {VR_CURVE, 0x12}, {VR_LINE, 0x12}, {VR_POLYLINE, 0x232},
+        {VR_CURVE, 0x232}, {VR_LINE_DS, 0x232}, {VR_LINE, 0x232},
+    };
+    for (const VrMapPolyPass& pass : kPasses) Build_map_polylines(0, 3, VR_ANGLE_30, VR_ANGLE_20, pass);
+    V_Clear_pass_marks(vrTypeBit(VR_LINE) | vrTypeBit(VR_CURVE) | vrTypeBit(VR_LINE_DS));
 }
 
 VrDatabase* vrMapSpatialDesegPolyline(VrDatabase* db, const vrRecogParam* param) {
