@@ -48,22 +48,12 @@ bool IsLinked(VrRecord* r) {
 }
 
 // A node turned into a blob with the same links; an unlinked one (of a
-// crossover) stays unlinked, so only its crossover releases it.
+// crossover) stays unlinked.
 void NodeToBlob(VrRecord* node) {
-    if (IsLinked(node)) {
+    if (IsLinked(node))
         V_Node_to_blob(node);
-        return;
-    }
-    VrRecord* l0 = node->links[0];
-    VrRecord* l1 = node->links[1];
-    node->flags = static_cast<std::uint16_t>((node->flags & ~VR_FLAG_TYPE) | (VR_BLOB << 12));
-    node->merged_chains = 0;
-    node->shapes = nullptr;
-    std::fill(std::begin(node->links), std::end(node->links), nullptr);
-    node->links[0] = l0;
-    node->links[1] = l1;
-    node->cont = nullptr;
-    node->nlinks = 2;
+    else
+        V_Node_to_blob_in_place(node);
 }
 
 void AddReference(VrRecord* j, VrRecord* r) {

@@ -85,6 +85,9 @@ void V_Set_lnpoints_pnt(VrRecord* curve, std::int16_t i, int forward, std::uint3
 
 // Junction editing (plain layout).
 void V_Node_to_blob(VrRecord* node);
+// The same for a node in no chain (a crossover's own): it stays out of the
+// chains, so only its crossover releases it.
+void V_Node_to_blob_in_place(VrRecord* node);
 void V_Merge_blobs(VrRecord* keep, VrRecord* gone);
 void V_Collapse_link(VrRecord* link);
 void V_Remove_link(VrRecord* link);

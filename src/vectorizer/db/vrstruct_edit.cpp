@@ -137,10 +137,11 @@ void V_Set_lnpoints_pnt(VrRecord* curve, std::int16_t i, int forward, std::uint3
 
 // ---- junction editing ----
 
-void V_Node_to_blob(VrRecord* node) {
+namespace {
+// A blob's fields over a former node, which keeps its two links.
+void BlobFieldsOverNode(VrRecord* node) {
     VrRecord* l0 = node->links[0];
     VrRecord* l1 = node->links[1];
-    V_Change_record_type(node, VR_BLOB);
     node->merged_chains = 0;
     node->shapes = nullptr;
     std::fill(std::begin(node->links), std::end(node->links), nullptr);
@@ -148,6 +149,17 @@ void V_Node_to_blob(VrRecord* node) {
     node->links[1] = l1;
     node->cont = nullptr;
     node->nlinks = 2;
+}
+}  // namespace
+
+void V_Node_to_blob(VrRecord* node) {
+    V_Change_record_type(node, VR_BLOB);
+    BlobFieldsOverNode(node);
+}
+
+void V_Node_to_blob_in_place(VrRecord* node) {
+    node->flags = static_cast<std::uint16_t>((node->flags & ~VR_FLAG_TYPE) | (VR_BLOB << 12));
+    BlobFieldsOverNode(node);
 }
 
 void V_Merge_blobs(VrRecord* keep, VrRecord* gone) {
