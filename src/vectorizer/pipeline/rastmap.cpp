@@ -301,16 +301,7 @@ int vrMapConvert(TPicture* image, const VrMapParams& params, const VrMapRun& run
         VrVectorCallback fn = params.function;
         receive = [fn](std::int32_t code, const void* payload) { fn(code, payload); };
     }
-    try {
-        return Convert(image, params, receive) ? R2V_OK : R2V_NOTHING;
-    } catch (const VrFatalError& e) {
-        return e.code() == VR_ERR_NO_MEMORY ? R2V_NO_MEMORY : R2V_FAILED;
-    } catch (const std::bad_alloc&) {
-        vrReportBadAlloc();
-        return R2V_NO_MEMORY;
-    } catch (...) {
-        return R2V_FAILED;
-    }
+    return r2vRunStatus([&] { return Convert(image, params, receive); });
 }
 
 int rastMapConvert(TPicture* image, double line_width_max, const double* widths, double smoothing,

@@ -170,8 +170,12 @@ int vrCadConvert(TPicture* image, const VrCadParams& params, const VrCadRun& run
         VrVectorCallback fn = params.function;
         receive = [fn](std::int32_t code, const std::int32_t* payload) { fn(code, payload); };
     }
+    return r2vRunStatus([&] { return Convert(image, params, receive); });
+}
+
+int r2vRunStatus(const std::function<bool()>& body) {
     try {
-        return Convert(image, params, receive) ? R2V_OK : R2V_NOTHING;
+        return body() ? R2V_OK : R2V_NOTHING;
     } catch (const VrFatalError& e) {
         return e.code() == VR_ERR_NO_MEMORY ? R2V_NO_MEMORY : R2V_FAILED;
     } catch (const std::bad_alloc&) {

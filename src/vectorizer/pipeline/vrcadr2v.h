@@ -34,6 +34,11 @@ inline constexpr int R2V_NO_MEMORY = 27;
 void r2vSetProgressCallback(VrPercentCallback callback);
 // The stored callback, for the MAP driver, which shares it.
 VrPercentCallback r2vGetProgressCallback();
+
+// A driver run's status from its body: R2V_OK when it found something,
+// R2V_NOTHING when not; when it fails, R2V_NO_MEMORY for memory and
+// R2V_FAILED for anything else. Unwinding has freed the run by then.
+int r2vRunStatus(const std::function<bool()>& body);
 // The object pipeline's hook: done x 90 / total percent, each value once.
 // Needs a running conversion (the current context).
 void r2vReportProgress(double done, double total);
