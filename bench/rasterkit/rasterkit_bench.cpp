@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "exchange/tiff_writer.h"
 #include "platform/fileio/file.h"
 #include "platform/rasterkit/rast_file.h"
 #include "platform/rasterkit/rasterkit.h"
-#include "raster/tiff_writer.h"
 
 extern char** environ;
 

@@ -7,11 +7,11 @@
 
 #include "entities/draw_context.h"
 #include "entities/element_geometry.h"
+#include "entities/services.h"
+#include "entities/stream_codec.h"
 #include "entities/text_layout.h"
 #include "geometry/lines.h"
 #include "platform/gdi/dc.h"
-#include "entities/services.h"
-#include "entities/stream_codec.h"
 #include "platform/text/cp932.h"
 
 namespace tw {

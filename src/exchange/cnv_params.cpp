@@ -7,11 +7,11 @@
 #include <climits>
 #include <cmath>
 
-#include "app/app_folders.h"
-#include "app/settings.h"
 #include "platform/fileio/file.h"
 #include "platform/message/message_sink.h"
 #include "platform/profile/profile.h"
+#include "settings/app_folders.h"
+#include "settings/settings.h"
 
 namespace tw::exchange {
 
@@ -177,7 +177,7 @@ bool WriteCnvParamFile(const std::string& path) {
 }
 
 void LoadDefaultCnvParam() {
-    if (CnvParamPath().empty()) CnvParamPath() = app::CurrentSettings().paramFileName;
+    if (CnvParamPath().empty()) CnvParamPath() = settings::CurrentSettings().paramFileName;
     ReadCnvParamFile(CnvParamPath());
 }
 
@@ -185,7 +185,7 @@ void SetCnvFileChooser(CnvFileChooser chooser) { State().chooser = std::move(cho
 
 int OpenCnvParamFile() {
     if (!State().chooser) return 0;
-    std::optional<std::string> path = State().chooser(false, CnvParamPath(), app::Folders().userFolder);
+    std::optional<std::string> path = State().chooser(false, CnvParamPath(), settings::Folders().userFolder);
     if (!path) return 0;
     bool readable = false;
     try {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/doc_facades.h"
 #include "entities/elem_list.h"
 #include "exchange/cnv_params.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/message/message_sink.h"
+#include "settings/active_document.h"
 
 namespace tw::exchange {
 
@@ -149,7 +149,7 @@ bool CDxfWriter::Write(const std::vector<DxfLayerInfo>& layers, CElemList* list,
     s_ = 1.0;
     if (applyScale_) {
         int num = 1, den = 1;
-        app::GetDocScale(num, den);
+        settings::GetDocScale(num, den);
         if (num != 0 && den != 0) s_ = 1.0 / (static_cast<double>(num) / den);
     }
     list->UpdateBounds();

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/settings.h"
 #include "platform/message/message_sink.h"
+#include "settings/settings.h"
 
 namespace tw::exchange {
 namespace {
@@ -193,11 +193,11 @@ TEST_F(CnvParamsTest, RandomValuesAlwaysReadInRange) {
 
 TEST_F(CnvParamsTest, DefaultFileComesFromTheSettings) {
     Spit(dir_ + "/my params.cnv", "[CNVPARAM]\nCNVTYPE=2\n");
-    app::CurrentSettings().paramFileName = dir_ + "/my params.cnv";
+    settings::CurrentSettings().paramFileName = dir_ + "/my params.cnv";
     LoadDefaultCnvParam();
     EXPECT_EQ(CnvParamPath(), dir_ + "/my params.cnv");
     EXPECT_EQ(CnvParams().CNVTYPE, 2);
-    app::ResetSettings();
+    settings::ResetSettings();
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+// Drawing a raster layer through the engine's run callbacks into a device
+// context, the run collection and its snapshot.
+#include "document/layer_display.h"
+
+#include <cmath>
+#include <new>
+
+#include "document/layer_services.h"
+#include "platform/message/message_sink.h"
+#include "raster/engine_state.h"
+
+using tw::gdi::COLORREF;
+using tw::gdi::Dc;
+using tw::gdi::Rect;
+
+PreviewTransform g_previewXform;
+std::int32_t g_nRunCount = 0;
+std::int32_t g_nRunCapacity = 1000000;
+
+namespace {
+
+std::int32_t g_initialCapacity = 1000000;
+std::int32_t g_growthStep = 500000;
+int g_failGrowth = 0;
+
+struct DisplayState {
+    Dc* target = nullptr;
+    bool notRasterPrinter = true;
+    int colourIndex = 0;
+    int bandOffset = 0;
+    bool collecting = false;
+    bool allocated = false;
+    std::vector<RunPoint> starts, ends;
+    std::vector<COLORREF> colors;
+};
+
+DisplayState& Display() {
+    static DisplayState d;
+    return d;
+}
+
+void ShowError(const char* text) {
+    tw::message::MessageBox(text, tw::message::MB_OK | tw::message::MB_ICONERROR);
+}
+
+// Resizes the three arrays to n entries; false (arrays as they were) when
+// memory runs out.
+bool ResizeArrays(std::int32_t n, bool growth) {
+    DisplayState& d = Display();
+    try {
+        if (growth && g_failGrowth > 0) {
+            --g_failGrowth;
+            throw std::bad_alloc();
+        }
+        d.starts.resize(n);
+        d.ends.resize(n);
+        d.colors.resize(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// A new collection: count 0, the arrays allocated when they are not.
+void StartCollection() {
+    DisplayState& d = Display();
+    d.collecting = true;
+    g_nRunCount = 0;
+    if (d.allocated) return;
+    if (ResizeArrays(g_initialCapacity, false)) {
+        g_nRunCapacity = g_initialCapacity;
+        d.allocated = true;
+    } else {
+        d.collecting = false;
+        ShowError("エラー5");
+    }
+}
+
+void SetTarget(Dc& dc) {
+    DisplayState& d = Display();
+    d.target = &dc;
+    d.notRasterPrinter = dc.GetDeviceCaps(tw::gdi::TECHNOLOGY) != tw::gdi::DT_RASPRINTER;
+}
+
+void Collect(int xFrom, int xTo, int row) {
+    DisplayState& d = Display();
+    // Grow before writing past the end; a failed growth ends the collection.
+    if (g_nRunCount >= g_nRunCapacity || g_nRunCount >= static_cast<std::int32_t>(d.starts.size())) {
+        std::int32_t raised = g_nRunCapacity + g_growthStep;
+        if (!ResizeArrays(raised, true)) {
+            d.collecting = false;
+            ShowError("エラー4");
+            return;
+        }
+        g_nRunCapacity = raised;
+    }
+    d.starts[g_nRunCount] = {xFrom, row};
+    d.ends[g_nRunCount] = {xTo, row};
+    d.colors[g_nRunCount] = d.target->GetCurrentPen().color;
+    ++g_nRunCount;
+}
+
+reditZoom ZoomRecord(const gExtents& viewport, const Rect& canvas) {
+    reditZoom z{};
+    z.viewport = viewport;
+    z.canvasRows = canvas.Height();
+    z.canvasColumns = canvas.Width();
+    z.canvasOffsetX = canvas.left;
+    z.canvasOffsetY = canvas.top;
+    return z;
+}
+
+int Edit(std::uint32_t command, void* handle) { return RasterLayerCommand(command, handle); }
+
+void InstallCallbacks(int fg, int bg, int hl) {
+    reditColor c{fg, bg, hl, SetRunColor};
+    Edit(REDIT_COLOR, &c);
+}
+
+void InstallRunFunction() {
+    reditFunction f{};
+    f.zoom = DrawRunCallback;
+    Edit(REDIT_FUNCTION, &f);
+}
+
+}  // namespace
+
+const RunPoint* RunStarts() { return Display().starts.data(); }
+const RunPoint* RunEnds() { return Display().ends.data(); }
+const COLORREF* RunColors() { return Display().colors.data(); }
+
+void NoZoomCallback(int, int, int) {}
+
+void SetRunColor(int index, int) {
+    DisplayState& d = Display();
+    if (!d.target) return;
+    const auto& services = tw::raster::Services();
+    if (!d.notRasterPrinter && services.Plot() == 0) index = 0;
+    d.colourIndex = index;
+    services.SelectRunPen(*d.target, index);
+}
+
+RunPoint RotateIntVector(int x, int y, double angle) {
+    constexpr double kHalfPi = 1.5707963267948966;
+    if (std::fabs(angle - kHalfPi) < 1e-10) return {-y, x};
+    if (std::fabs(angle + kHalfPi) < 1e-10) return {y, -x};
+    double c = std::cos(angle), s = std::sin(angle);
+    return {static_cast<std::int32_t>(x * c - y * s), static_cast<std::int32_t>(x * s + y * c)};
+}
+
+void DrawRunCallback(int xFrom, int xTo, int row) {
+    DisplayState& d = Display();
+    if (!d.target) return;
+    Dc& dc = *d.target;
+    row -= d.bandOffset;
+    if (g_previewXform.active) {
+        const PreviewTransform& t = g_previewXform;
+        auto map = [&](int x, int y) {
+            RunPoint p = RotateIntVector(static_cast<int>((x - t.sourceX) * t.scaleX),
+                                         static_cast<int>((y - t.sourceY) * t.scaleY), t.angle);
+            return RunPoint{p.x + t.destinationX, p.y + t.destinationY};
+        };
+        RunPoint a = map(xFrom, row), b = map(xTo, row);
+        dc.SetROP2(t.rop2);
+        dc.MoveTo(a.x, a.y);
+        dc.LineTo(b.x + 1, b.y);
+        return;
+    }
+    const auto& services = tw::raster::Services();
+    if (d.notRasterPrinter || services.Plot() == 1) {
+        dc.MoveTo(xFrom, row);
+        dc.LineTo(xTo + 1, row);
+    } else {
+        tw::gdi::Brush previous = dc.SelectBrush(tw::gdi::Brush::Solid(services.PaletteColour(d.colourIndex)));
+        dc.PatBlt(xFrom, row, xTo - xFrom + 1, 1, tw::gdi::PATCOPY);
+        dc.SelectBrush(previous);
+    }
+    if (d.collecting) Collect(xFrom, xTo, row);
+}
+
+void FreeRunArrays() {
+    DisplayState& d = Display();
+    std::vector<RunPoint>().swap(d.starts);
+    std::vector<RunPoint>().swap(d.ends);
+    std::vector<COLORREF>().swap(d.colors);
+    d.allocated = false;
+    d.collecting = false;
+    g_nRunCount = 0;
+}
+
+CRasterRunSnapshot::CRasterRunSnapshot() {
+    DisplayState& d = Display();
+    std::int32_t n = std::min<std::int32_t>(g_nRunCount, static_cast<std::int32_t>(d.starts.size()));
+    try {
+        m_starts.assign(d.starts.begin(), d.starts.begin() + n);
+        m_ends.assign(d.ends.begin(), d.ends.begin() + n);
+        m_colors.assign(d.colors.begin(), d.colors.begin() + n);
+        m_nCount = n;
+    } catch (const std::bad_alloc&) {
+        ShowError("エラー3");
+    }
+}
+
+void CRasterLayer::Draw(const RasterDrawContext& context, int collect) {
+    if (context.partialDraw1 && context.partialDraw2) return;
+    if (collect != 0) g_nRunCount = 0;
+    if (m_bEmpty || !context.dc) return;
+    Rect clip = context.dc->GetClipBox();
+    clip.top += context.bandOffset;
+    clip.bottom += context.bandOffset;
+    clip = {clip.left - 1, clip.top - 1, clip.right + 1, clip.bottom + 1};
+    const Rect& sheet = context.sheet;
+    Rect r{std::max(clip.left, sheet.left), std::max(clip.top, sheet.top), std::min(clip.right, sheet.right),
+           std::min(clip.bottom, sheet.bottom)};
+    if (r.IsEmpty()) return;
+    double width = 0, height = 0;
+    GetPixelSize(&width, &height);
+    gExtents viewport;
+    Rect canvas = r;
+    if (g_previewXform.active) {
+        viewport = {0, 0, width, height};
+        canvas = sheet;
+    } else {
+        viewport.xmin = std::trunc((r.left - sheet.left) * context.pixelsPerUnitX);
+        viewport.xmax = std::trunc((r.right - sheet.left) * context.pixelsPerUnitX);
+        viewport.ymin = std::trunc((r.top - sheet.top) * context.pixelsPerUnitY);
+        viewport.ymax = std::trunc((r.bottom - sheet.top) * context.pixelsPerUnitY);
+        if (viewport.xmax > width) viewport.xmax = width;
+        if (viewport.ymax > height) viewport.ymax = height;
+    }
+    if (!(viewport.xmin < viewport.xmax) || !(viewport.ymin < viewport.ymax)) return;
+    if (canvas.left < 0) canvas.left = 0;
+    if (canvas.top < 0) canvas.top = 0;
+    Display().bandOffset = context.bandOffset;
+    DrawRuns(*context.dc, viewport, canvas, collect);
+}
+
+void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas, int collect) {
+    DisplayState& d = Display();
+    SetTarget(dc);
+    if (m_bNoDisplay) {
+        tw::gdi::Point at;
+        if (const tw::gdi::Dib* view = tw::raster::Services().CapturedView(&at))
+            dc.StretchDIBits(at.x, at.y, view->width, view->Rows(), 0, 0, view->width, view->Rows(), *view,
+                             tw::gdi::SRCCOPY);
+    } else {
+        SwapIn();
+        reditZoom z = ZoomRecord(viewport, canvas);
+        Edit(REDIT_ZOOM, &z);
+        InstallCallbacks(g_previewXform.active ? tw::raster::kHighlightIndex : m_nColor, tw::raster::kBackgroundIndex,
+                         tw::raster::kHighlightIndex);
+        InstallRunFunction();
+        if (g_previewXform.active) {
+            Edit(REDIT_DRAW_SELECTION, nullptr);
+        } else {
+            if (collect < 0) d.collecting = false;
+            if (collect == 1) StartCollection();
+            Edit(REDIT_REDRAW, nullptr);
+        }
+        SwapOut();
+    }
+    dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_SOLID, 0, tw::gdi::RGB(0, 0, 0)});
+    d.target = nullptr;
+    d.bandOffset = 0;
+}
+
+void CRasterLayer::DrawToDC(Dc& dc, const gExtents* source, const Rect* target, int mode) {
+    DisplayState& d = Display();
+    if (m_bEmpty) return;
+    gExtents viewport;
+    Rect canvas;
+    if (source) {
+        viewport = *source;
+        canvas = target ? *target
+                        : Rect{static_cast<std::int32_t>(source->xmin), static_cast<std::int32_t>(source->ymin),
+                               static_cast<std::int32_t>(source->xmax), static_cast<std::int32_t>(source->ymax)};
+    } else {
+        double width = 0, height = 0;
+        GetPixelSize(&width, &height);
+        viewport = {0, 0, std::trunc(width), std::trunc(height)};
+        canvas = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    }
+    SetTarget(dc);
+    const bool dark = tw::raster::Services().DarkBackground();
+    const int ink = dark ? 14 : 0, paper = dark ? 0 : 14;
+    int fg = mode == 2 ? paper : ink;
+    int hl = mode == 1 ? paper : ink;
+    SwapIn();
+    InstallCallbacks(fg, paper, hl);
+    reditZoom z = ZoomRecord(viewport, canvas);
+    Edit(REDIT_ZOOM, &z);
+    InstallRunFunction();
+    if (mode < -1) d.collecting = false;
+    if (mode == -1) StartCollection();
+    Edit(REDIT_REDRAW, nullptr);
+    SwapOut();
+    dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_NULL, 0, 0});
+    d.target = nullptr;
+}
+
+namespace raster_display_testing {
+void SetRunCapacity(std::int32_t initial, std::int32_t step) {
+    g_initialCapacity = initial;
+    g_growthStep = step;
+}
+void FailGrowth(int count) { g_failGrowth = count; }
+}  // namespace raster_display_testing

@@ -1,0 +1,229 @@
+// TIFF pages from 1-bit DIBs: layout, directory, raw or coded strips.
+#include "exchange/tiff_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "exchange/fax_encoder.h"
+#include "platform/fileio/atomic_file.h"
+#include "platform/fileio/file.h"
+#include "platform/message/message_sink.h"
+
+namespace {
+
+constexpr std::uint32_t kSmallImage = 32768;
+constexpr int kStripOffsetsEntry = 6;     // index of tag 273 in the directory
+constexpr int kStripByteCountsEntry = 9;  // index of tag 279
+
+void ShowError(unsigned id, const char* text) {
+    tw::message::CurrentSink().Show({id, text, tw::message::MB_OK | tw::message::MB_ICONERROR, {}});
+}
+void ShowUnsupported() { ShowError(50029, "サポートされていないラスターデータです"); }
+void ShowCannotSave() { ShowError(50016, "ファイルを保存することができません"); }
+
+std::uint32_t Rational(double dpi) {
+    if (!(dpi > 0)) return 0;
+    if (dpi >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(dpi);
+}
+
+void PutEntry(std::uint8_t* p, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+    tw::PutLE16(p, tag);
+    tw::PutLE16(p + 2, type);
+    tw::PutLE32(p + 4, count);
+    tw::PutLE32(p + 8, value);
+}
+
+// Raised when a page would need offsets beyond 32 bits.
+struct TooLarge {};
+
+std::uint32_t Offset(std::uint64_t v) {
+    if (v > 0xFFFFFFFFull) throw TooLarge{};
+    return static_cast<std::uint32_t>(v);
+}
+
+enum class PageResult { Ok, Unsupported, CoderFailed };
+
+// Writes the directory block at base and the strips; the file is positioned
+// at base by the caller. Raises FileError and TooLarge.
+PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_t* dib, const std::uint8_t* bits,
+                     double xres, double yres, int compression, int negative) {
+    TiffPageLayout layout;
+    if (!FillTiffHeader(dib, negative, &layout)) return PageResult::Unsupported;
+    std::uint8_t head[kTiffIfdHeadSize];
+    BuildTiffIfd(layout, base, xres, yres, compression, head);
+    std::vector<std::uint32_t> offsets, counts;
+    BuildStripOffsets(layout, base, &offsets, &counts);
+    Offset(std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips + layout.imageSize);
+
+    std::vector<std::uint8_t> arrays(8ull * layout.strips);
+    auto putArrays = [&] {
+        for (std::uint32_t i = 0; i < layout.strips; ++i) {
+            tw::PutLE32(&arrays[4 * i], offsets[i]);
+            tw::PutLE32(&arrays[4 * (layout.strips + i)], counts[i]);
+        }
+        // One strip: TIFF keeps the value itself in the entry.
+        if (layout.strips == 1) {
+            tw::PutLE32(head + 2 + 12 * kStripOffsetsEntry + 8, offsets[0]);
+            tw::PutLE32(head + 2 + 12 * kStripByteCountsEntry + 8, counts[0]);
+        }
+    };
+    putArrays();
+    file.Write(head, sizeof head);
+    file.Write(arrays.data(), arrays.size());
+
+    const std::size_t stride = (static_cast<std::size_t>(layout.width) + 31) / 32 * 4;
+    const std::uint8_t* end = bits + stride * static_cast<std::size_t>(layout.height);
+    if (compression == 1) {
+        for (std::int32_t r = layout.height - 1; r >= 0; --r) file.Write(bits + stride * r, layout.bytesPerRow);
+        return PageResult::Ok;
+    }
+    std::size_t capacity = static_cast<std::size_t>(layout.rowsPerStrip) * (layout.width / 8) / 100;
+    CFaxEncoder coder(capacity);
+    const std::uint8_t* row = end;
+    std::uint64_t at = std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips;
+    for (std::uint32_t i = 0; i < layout.strips; ++i) {
+        std::uint32_t rows = i + 1 == layout.strips ? layout.lastStripRows : layout.rowsPerStrip;
+        // Fax readers (libtiff among them) decode white runs as 0 bits and
+        // only then apply the photometric tag, so the runs of 0 bits are coded
+        // as white whatever the photometric: the decoded bits equal the DIB's.
+        std::size_t n = coder.EncodeRows(row, layout.width, static_cast<std::int32_t>(rows), 0);
+        if (n == 0) return PageResult::CoderFailed;
+        file.Write(coder.GetBuffer(), n);
+        offsets[i] = Offset(at);
+        counts[i] = Offset(n);
+        at += n;
+        Offset(at);
+        row -= stride * rows;
+    }
+    putArrays();
+    file.Seek(base, tw::FileObject::Begin);
+    file.Write(head, sizeof head);
+    file.Write(arrays.data(), arrays.size());
+    return PageResult::Ok;
+}
+
+}  // namespace
+
+int FillTiffHeader(const std::uint8_t* dib, int negative, TiffPageLayout* layout) {
+    if (!dib || !layout) return 0;
+    std::uint32_t headerSize = tw::GetLE32(dib);
+    std::int32_t width = static_cast<std::int32_t>(tw::GetLE32(dib + 4));
+    std::int32_t height = static_cast<std::int32_t>(tw::GetLE32(dib + 8));
+    std::uint16_t bitCount = tw::GetLE16(dib + 14);
+    if (headerSize < 40 || bitCount != 1 || width <= 0 || height <= 0) return 0;
+    TiffPageLayout l;
+    l.width = width;
+    l.height = height;
+    l.bytesPerRow = (static_cast<std::uint32_t>(width) + 7) / 8;
+    std::uint64_t size = std::uint64_t(l.bytesPerRow) * static_cast<std::uint32_t>(height);
+    if (size > 0xFFFFFFFFull) return 0;
+    l.imageSize = static_cast<std::uint32_t>(size);
+    std::uint32_t h = static_cast<std::uint32_t>(height);
+    if (l.imageSize <= kSmallImage) {
+        // Two halves; an odd height puts the extra row in the first strip so
+        // that no strip exceeds RowsPerStrip, and one row makes one strip.
+        l.rowsPerStrip = (h + 1) / 2;
+    } else {
+        l.rowsPerStrip = kSmallImage / l.bytesPerRow;
+        if (l.rowsPerStrip < 1) l.rowsPerStrip = 1;
+    }
+    l.strips = (h + l.rowsPerStrip - 1) / l.rowsPerStrip;
+    l.lastStripRows = h - l.rowsPerStrip * (l.strips - 1);
+    // The first colour entry (blue, green, red) is dark when any component is
+    // at most 128.
+    const std::uint8_t* entry = dib + headerSize;
+    bool dark = entry[0] <= 128 || entry[1] <= 128 || entry[2] <= 128;
+    if (!negative)
+        l.photometric = dark ? 1 : 0;
+    else
+        l.photometric = dark ? 0 : 1;
+    l.whiteBit = l.photometric == 1 ? 1 : 0;
+    *layout = l;
+    return 1;
+}
+
+void BuildTiffIfd(const TiffPageLayout& l, std::uint32_t base, double xres, double yres, int compression,
+                  std::uint8_t* out) {
+    std::memset(out, 0, kTiffIfdHeadSize);
+    tw::PutLE16(out, 13);
+    std::uint8_t* e = out + 2;
+    std::uint32_t arrays = base + kTiffIfdHeadSize;
+    PutEntry(e + 12 * 0, 254, 4, 1, 0);
+    PutEntry(e + 12 * 1, 256, 4, 1, static_cast<std::uint32_t>(l.width));
+    PutEntry(e + 12 * 2, 257, 4, 1, static_cast<std::uint32_t>(l.height));
+    PutEntry(e + 12 * 3, 258, 3, 1, 1);
+    PutEntry(e + 12 * 4, 259, 3, 1, static_cast<std::uint16_t>(compression));
+    PutEntry(e + 12 * 5, 262, 3, 1, static_cast<std::uint32_t>(l.photometric));
+    PutEntry(e + 12 * 6, 273, 4, l.strips, arrays);
+    PutEntry(e + 12 * 7, 277, 3, 1, 1);
+    PutEntry(e + 12 * 8, 278, 4, 1, l.rowsPerStrip);
+    PutEntry(e + 12 * 9, 279, 4, l.strips, arrays + 4 * l.strips);
+    PutEntry(e + 12 * 10, 282, 5, 1, base + 162);
+    PutEntry(e + 12 * 11, 283, 5, 1, base + 170);
+    PutEntry(e + 12 * 12, 296, 3, 1, 2);
+    // base + 158: next directory, 0.
+    tw::PutLE32(out + 162, Rational(xres));
+    tw::PutLE32(out + 166, 1);
+    tw::PutLE32(out + 170, Rational(yres));
+    tw::PutLE32(out + 174, 1);
+}
+
+void BuildStripOffsets(const TiffPageLayout& l, std::uint32_t base, std::vector<std::uint32_t>* offsets,
+                       std::vector<std::uint32_t>* counts) {
+    offsets->assign(l.strips, 0);
+    counts->assign(l.strips, 0);
+    std::uint64_t data = std::uint64_t(base) + kTiffIfdHeadSize + 8ull * l.strips;
+    for (std::uint32_t i = 0; i < l.strips; ++i) {
+        std::uint32_t rows = i + 1 == l.strips ? l.lastStripRows : l.rowsPerStrip;
+        (*offsets)[i] = static_cast<std::uint32_t>(data + std::uint64_t(i) * l.rowsPerStrip * l.bytesPerRow);
+        (*counts)[i] = rows * l.bytesPerRow;
+    }
+}
+
+int WriteDibTiff(const std::string& path, const std::uint8_t* dib, const std::uint8_t* bits, double xres, double yres,
+                 int compression, int negative) {
+    TiffPageLayout check;
+    if (!bits || !FillTiffHeader(dib, negative, &check)) {
+        ShowUnsupported();
+        return 0;
+    }
+    try {
+        tw::AtomicFile out(path);
+        std::uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+        out.File().Write(header, sizeof header);
+        PageResult r = WritePage(out.File(), 8, dib, bits, xres, yres, compression, negative);
+        if (r != PageResult::Ok) return 0;  // the temporary file goes, the target stays
+        out.Commit();
+        return 1;
+    } catch (const tw::FileError&) {
+    } catch (const TooLarge&) {
+    } catch (const std::bad_alloc&) {
+    }
+    ShowCannotSave();
+    return 0;
+}
+
+int WriteDibTiffFile(tw::FileObject& file, std::uint32_t* position, const std::uint8_t* dib, const std::uint8_t* bits,
+                     double xres, double yres, int compression, int negative) {
+    TiffPageLayout check;
+    if (!position || !bits || !FillTiffHeader(dib, negative, &check)) {
+        ShowUnsupported();
+        return 0;
+    }
+    std::uint32_t base = *position;
+    try {
+        file.Seek(base, tw::FileObject::Begin);
+        PageResult r = WritePage(file, base, dib, bits, xres, yres, compression, negative);
+        if (r != PageResult::Ok) return 0;  // the caller's file stays open
+        *position = base + 158;
+        file.Seek(0, tw::FileObject::End);
+        return 1;
+    } catch (const tw::FileError&) {
+    } catch (const TooLarge&) {
+    } catch (const std::bad_alloc&) {
+    }
+    ShowCannotSave();
+    return 0;
+}

@@ -1,0 +1,98 @@
+// The binary paper file "paper.ini" and the font face of "vdxffnt.ini".
+#include <cstring>
+
+#include "platform/fileio/atomic_file.h"
+#include "platform/fileio/file.h"
+#include "platform/text/cp932.h"
+#include "settings/app_folders.h"
+#include "settings/settings.h"
+
+namespace tw::settings {
+
+namespace {
+
+// Bytes of the UTF-8 sequence a lead byte starts; 0 for a byte that cannot start one.
+std::size_t Utf8Length(char lead) {
+    auto c = static_cast<unsigned char>(lead);
+    return c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+}
+
+// Length of the longest prefix of s made of whole UTF-8 characters.
+std::size_t Utf8Prefix(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t n = Utf8Length(s[i]);
+        if (n == 0 || i + n > s.size()) break;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return i;
+        i += n;
+    }
+    return i;
+}
+
+}  // namespace
+
+bool LoadPaperSettings() {
+    std::uint8_t b[PaperSettings::kFileBytes];
+    try {
+        PosixFile f(Folders().userFolder + "paper.ini", PosixFile::ReadOnly);
+        // A short file is damaged: take nothing from it rather than half of it.
+        if (f.GetLength() < PaperSettings::kFileBytes) return true;
+        f.ReadExact(b, sizeof b);
+    } catch (const FileError&) {
+        return false;
+    }
+    if (static_cast<std::int32_t>(GetLE32(b)) != PaperSettings::kTag) return true;
+    PaperSettings& p = CurrentSettings().paper;
+    p.index = static_cast<std::int32_t>(GetLE32(b + 4));
+    if (p.index < 0 || p.index > 12) p.index = PaperSettings().index;
+    p.width = static_cast<std::int32_t>(GetLE32(b + 8));
+    p.height = static_cast<std::int32_t>(GetLE32(b + 12));
+    p.orientation = static_cast<std::int32_t>(GetLE32(b + 16));
+    p.reserved = static_cast<std::int32_t>(GetLE32(b + 20));
+    for (int i = 0; i < 4; ++i) p.margins[i] = GetLEDouble(b + 24 + 8 * i);
+    return true;
+}
+
+bool SavePaperSettings() {
+    const PaperSettings& p = CurrentSettings().paper;
+    std::uint8_t b[PaperSettings::kFileBytes];
+    PutLE32(b, static_cast<std::uint32_t>(PaperSettings::kTag));
+    PutLE32(b + 4, static_cast<std::uint32_t>(p.index));
+    PutLE32(b + 8, static_cast<std::uint32_t>(p.width));
+    PutLE32(b + 12, static_cast<std::uint32_t>(p.height));
+    PutLE32(b + 16, static_cast<std::uint32_t>(p.orientation));
+    PutLE32(b + 20, static_cast<std::uint32_t>(p.reserved));
+    for (int i = 0; i < 4; ++i) PutLEDouble(b + 24 + 8 * i, p.margins[i]);
+    return WriteFileAtomically(Folders().userFolder + "paper.ini", [&](FileObject& f) { f.Write(b, sizeof b); });
+}
+
+bool LoadDxfFontName() {
+    char head[33] = {};
+    try {
+        PosixFile f(Folders().programFolder + "vdxffnt.ini", PosixFile::ReadOnly);
+        if (f.GetLength() == 0) return true;
+        f.Read(head, 32);
+    } catch (const FileError&) {
+        return false;
+    }
+    // A face name ends at a zero byte; a line end cannot be part of it either
+    // (it could not be stored back in the settings file).
+    std::string face(head, std::strlen(head));
+    face = face.substr(0, face.find_first_of("\r\n"));
+    // The settings hold UTF-8; a file from the original program is code page 932.
+    std::size_t valid = Utf8Prefix(face);
+    if (valid < face.size()) {
+        std::size_t rest = face.size() - valid;
+        bool cutByLimit = Utf8Length(face[valid]) > rest;
+        for (std::size_t k = 1; k < rest; ++k)
+            cutByLimit = cutByLimit && (static_cast<unsigned char>(face[valid + k]) & 0xC0) == 0x80;
+        if (cutByLimit) face.resize(valid);
+        else if (auto utf8 = text::Cp932ToUtf8(face)) face = *utf8;
+        else face.resize(valid);
+    }
+    CurrentSettings().font = face;
+    return true;
+}
+
+}  // namespace tw::settings

@@ -1,0 +1,193 @@
+// The program-wide settings variables and their keys in "QXSTUDIO.INI":
+// readers that apply the documented defaults and ranges, and the writers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/log_font.h"
+
+namespace tw::settings {
+
+inline constexpr const char* kSettingsSection = "TracewrightSettings";
+inline constexpr const char* kPlacementSection = "Settings";
+inline constexpr const char* kTextStackSection = "TextStack";
+inline constexpr const char* kStatesSection = "States";
+// The work-folder value that means "none set".
+inline constexpr const char* kNoWorkFolder = "\\";
+
+// The main frame placement record (WINDOWPLACEMENT's fields).
+struct WindowPlacement {
+    std::uint32_t length = 44;
+    std::uint32_t flags = 0;
+    std::uint32_t showCmd = 0;
+    std::int32_t minX = 0, minY = 0;
+    std::int32_t maxX = 0, maxY = 0;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The values of the line-width and dash tables that the settings keep; the
+// draw context takes its tables from here. Millimetres.
+struct LineTableValues {
+    static constexpr int kWidths = 16;
+    static constexpr int kTypes = 5;
+    static constexpr int kDashes = 6;
+    double widths[kWidths];
+    double thresholds[kWidths - 1];  // each the mean of two neighbouring widths by default
+    double maxWidth;
+    double dashes[kTypes][kDashes];
+    LineTableValues() { Init(); }
+    void Init();
+};
+
+struct DimensionStyle {
+    int terminal = 0;  // 0 arrow, 1 slash, 2 circle
+    double terminalLength = 5.0;
+    double distance = 2.0;
+    double extension = 2.0;
+    double markerSize = 10.0;
+    double arrowAngle = 20.0;
+    double slashAngle = 60.0;
+};
+
+struct ConvertSettings {
+    int mode = 0;  // 0 CAD, 1 MAP
+    int precision = 5;
+    double maxLineWidth = 5.0;
+    int erase = 1;
+    double tilt = 5.0;
+    double length = 10.0;
+    int hvCorrect = 0;
+    int gap = 1;
+};
+
+struct TextConvertSettings {
+    int train = 1;
+    int erase = 1;
+    double alignment = 0.0;  // percent
+    double space = 1.0;      // percent
+    double minSize = 0.0;    // millimetres; 8 pixels at the resolution once read
+    double maxSize = 0.0;    // millimetres; 80 pixels
+    int confirm = 0;
+    int threshold = 90;
+};
+
+struct PointModeSettings {
+    int on = 0;
+    int searchSize = 1;  // 0 "大", 1 "中", 2 "小"
+    std::uint32_t kinds = 15;
+};
+
+// "paper.ini": the paper of new documents, 56 bytes little-endian.
+struct PaperSettings {
+    static constexpr std::int32_t kTag = 8195;
+    static constexpr int kFileBytes = 56;
+    std::int32_t index = 4;  // 0-11 the standard sheets, 12 the user's size
+    std::int32_t width = 297;
+    std::int32_t height = 210;
+    std::int32_t orientation = 1;  // 1 landscape, 0 portrait
+    std::int32_t reserved = 1;     // carried through unchanged
+    double margins[4] = {0.0, 0.0, 0.0, 0.0};  // left, top, right, bottom, mm
+};
+
+// Every settings variable with its built-in default. Texts are UTF-8 except
+// the dimension font face, which is code page 932 like every LOGFONT.
+struct Settings {
+    std::string font;  // "Font": carried from start to close
+    int unit = 0;
+    double dpi = 200.0;
+    double speckleWidth = 5.0, speckleHeight = 5.0;
+    double lineDeg = 45.0;
+    double selTextMin = 8.0, selTextMax = 80.0;
+    int edge = 0;
+    int plot = 1;
+    int surveyMode = 1;
+    std::string workDirectory = kNoWorkFolder;
+    LineTableValues lines;
+    int lineType = 0;
+    int lineWidthIndex = 0;
+    int colors[5] = {0, 0, 4, 12, 0};
+    int paletteFixed[2] = {0, 10};
+    DimensionStyle dim;
+    gdi::LOGFONT dimFont = DefaultDimensionFont();
+    double hatch[28];
+    ConvertSettings convert;
+    TextConvertSettings textConvert;
+    std::string paramFileName;
+    PointModeSettings pointMode;
+    PaperSettings paper;
+
+    Settings();
+    static gdi::LOGFONT DefaultDimensionFont();
+};
+
+// The process-wide settings; ResetSettings restores the built-in defaults.
+Settings& CurrentSettings();
+void ResetSettings();
+
+// The hatch lists used when "HatchStyle" is missing and when it is malformed.
+extern const double kHatchDefaults[28];
+extern const double kHatchMalformedDefaults[28];
+
+// One key of the settings file, cut to 254 bytes (never inside a UTF-8
+// character); empty when missing.
+std::string ReadSetting(const char* section, const char* key);
+// Writes one key; a null key with a null text deletes the section, a null
+// text the key. False when the file cannot be written.
+bool WriteSetting(const char* section, const char* key, const char* text);
+
+bool ReadWindowPos(WindowPlacement& wp);
+bool WriteWindowPos(const WindowPlacement& wp);
+void ReadFontSetting();
+bool WriteFontSetting(const std::string& face);
+
+void ReadDefaultSettings();
+bool WriteDefaultSettings();
+void ReadLineSettings();
+bool WriteLineSettings();
+void DefaultLinePitch(int lineType, int out[6]);
+void ReadColorSettings();
+bool WriteColorSettings();
+bool WriteAllColorSettings();
+void ReadDimSettings();
+bool WriteDimSettings();
+void ReadHatchSettings();
+bool WriteHatchSettings();
+void ReadConvertSettings();
+bool WriteConvertSettings();
+void ReadTextConvertSettings();
+bool WriteTextConvertSettings();
+void ReadParamFileName();
+void ReadWorkDirectory();
+bool WriteWorkDirectory(const std::string& folder);
+void ReadPointModeSettings();
+bool WritePointModeSettings();
+void ReadTextStack(std::vector<std::string>& items);
+bool WriteTextStack(const std::vector<std::string>& items);
+bool ReadDialogPos(int& x, int& y);
+bool WriteDialogPos(int x, int y);
+
+// "paper.ini" of the user folder. Load: false when the file cannot be opened;
+// a file of another tag or size leaves the defaults, an index outside 0-12
+// reads as 4. Save: false when the file cannot be written.
+bool LoadPaperSettings();
+bool SavePaperSettings();
+// The "Font" value from the first 32 bytes of the data folder's "vdxffnt.ini",
+// up to a zero byte or a line end; false when the file cannot be opened.
+bool LoadDxfFontName();
+
+// The readers the main frame runs at its creation, in their order.
+void ReadAllSettings();
+
+// Start-up: finds the folders, supplies the user folder, reads "paper.ini",
+// the "vdxffnt.ini" face and the point-mode keys. With empty arguments the
+// data and user folders are found as FindDataFolder/DefaultUserFolder say.
+void InitSettings(const std::string& dataFolder = {}, const std::string& userFolder = {});
+
+// A value in thousandths as the settings file stores it: cut toward zero, but
+// a product within rounding noise of an integer keeps that integer, so a value
+// read from the file is written back unchanged.
+int ToThousandths(double value);
+
+}  // namespace tw::settings

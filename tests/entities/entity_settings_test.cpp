@@ -1,0 +1,47 @@
+#include "entities/entity_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "entities/services.h"
+#include "settings/settings.h"
+
+namespace tw {
+namespace {
+
+TEST(EntitySettings, HatchBlocksTakeTheirSlicesOfTheList) {
+    // The default list gives the entity model's own default blocks.
+    EXPECT_EQ(HatchBlocksFromList(settings::kHatchDefaults), EntitySettings::DefaultHatchBlocks());
+    double list[28];
+    for (int i = 0; i < 28; ++i) list[i] = i;
+    const auto b = HatchBlocksFromList(list);
+    EXPECT_EQ(b[3][0], 6);  // "ダブル" takes values 6, 8, 7 in this order
+    EXPECT_EQ(b[3][1], 8);
+    EXPECT_EQ(b[3][2], 7);
+    EXPECT_EQ(b[10][1], 13);
+    EXPECT_EQ(b[14][1], 26);
+    EXPECT_EQ(b[15][0], 27);
+    EXPECT_EQ(b[0][0], 0);
+}
+
+TEST(EntitySettings, InstalledFromTheSettings) {
+    settings::ResetSettings();
+    ResetEntitySettings();
+    settings::Settings& s = settings::CurrentSettings();
+    s.colors[2] = 6;
+    s.colors[4] = 1;
+    s.hatch[0] = 30;
+    s.speckleWidth = 2.5;
+    InstallEntitySettings();
+    const EntitySettings& e = GetEntitySettings();
+    EXPECT_EQ(e.colors.selectionIndex, 6);
+    EXPECT_EQ(e.colors.darkBackground, 1);
+    EXPECT_EQ(e.palette, MakeDefaultPalette(true));
+    EXPECT_EQ(e.hatchDefaults[1][0], 30);
+    EXPECT_EQ(e.smallWidth, 2.5);
+    EXPECT_EQ(e.smallHeight, 5.0);
+    settings::ResetSettings();
+    ResetEntitySettings();
+}
+
+}  // namespace
+}  // namespace tw

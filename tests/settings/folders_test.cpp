@@ -1,0 +1,154 @@
+#include "settings/app_folders.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "settings/registry_values.h"
+#include "settings/settings.h"
+#include "settings_test_support.h"
+
+namespace tw::settings {
+namespace {
+
+using testing::AppFolderTest;
+using testing::Slurp;
+using testing::Spit;
+
+const std::string kPaperGolden = std::string(TW_TEST_DATA_DIR) + "/settings/paper_a3_portrait.ini";
+
+class FoldersTest : public AppFolderTest {};
+
+TEST_F(FoldersTest, UserFolderIsSuppliedFromTheDataFolder) {
+    Spit(data_ + "QXSTUDIO.INI", "[TracewrightSettings]\nUnit=3\n");
+    Spit(data_ + "default.cnv", "[CNVPARAM]\nCNVTYPE=1\n");
+    Spit(data_ + "paper.ini", Slurp(kPaperGolden));
+    std::string user = root_ + "/other/a/b/";
+    Spit(root_ + "/keep.ini", "");
+    std::filesystem::create_directories(user);
+    Spit(user + "default.cnv", "mine");  // an existing file is never replaced
+
+    EXPECT_EQ(MakeUserFolder(data_, user), user);
+    EXPECT_EQ(Slurp(user + "QXSTUDIO.INI"), "[TracewrightSettings]\nUnit=3\n");
+    EXPECT_EQ(Slurp(user + "default.cnv"), "mine");
+    EXPECT_EQ(Slurp(user + "paper.ini"), Slurp(kPaperGolden));
+    EXPECT_TRUE(std::filesystem::is_directory(user + "Backup"));
+    EXPECT_TRUE(std::filesystem::is_directory(user + "Temp"));
+    EXPECT_EQ(Folders().settingsFile, user + "QXSTUDIO.INI");
+    EXPECT_EQ(Folders().programFolder, data_);
+}
+
+TEST_F(FoldersTest, InitSettingsReadsPaperFontAndPointMode) {
+    Spit(data_ + "paper.ini", Slurp(kPaperGolden));
+    Spit(data_ + "vdxffnt.ini", "Noto Serif CJK JP\r\nsecond line");
+    Spit(data_ + "QXSTUDIO.INI", "[TracewrightSettings]\nPntMode=1,0,3\n");
+    std::string user = root_ + "/fresh/";
+    InitSettings(data_, user);
+    const Settings& s = CurrentSettings();
+    EXPECT_EQ(s.paper.index, 2);
+    EXPECT_EQ(s.paper.height, 420);
+    EXPECT_EQ(s.paper.orientation, 0);
+    EXPECT_EQ(s.paper.reserved, 7);
+    EXPECT_EQ(s.paper.margins[0], 10.5);
+    EXPECT_EQ(s.paper.margins[3], 2.25);
+    EXPECT_EQ(s.font, "Noto Serif CJK JP");
+    EXPECT_EQ(s.pointMode.kinds, 3u);
+}
+
+TEST_F(FoldersTest, PaperFileIsWrittenByteForByte) {
+    PaperSettings& p = CurrentSettings().paper;
+    p.index = 2, p.width = 297, p.height = 420, p.orientation = 0, p.reserved = 7;
+    p.margins[0] = 10.5, p.margins[1] = 5.0, p.margins[2] = 0.0, p.margins[3] = 2.25;
+    ASSERT_TRUE(SavePaperSettings());
+    EXPECT_EQ(Slurp(user_ + "paper.ini"), Slurp(kPaperGolden));
+    // The data folder only seeds it.
+    EXPECT_FALSE(std::filesystem::exists(data_ + "paper.ini"));
+}
+
+TEST_F(FoldersTest, DamagedPaperFilesLeaveTheDefaults) {
+    std::string golden = Slurp(kPaperGolden);
+    std::string wrongTag = golden;
+    wrongTag[0] = 4;
+    std::string badIndex = golden;
+    badIndex[4] = 13;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int index, height;
+    } cases[] = {
+        {"good", golden, 2, 420},
+        {"another tag", wrongTag, 4, 210},
+        {"short file", golden.substr(0, 40), 4, 210},
+        {"index past the table", badIndex, 4, 420},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSettings();
+        Spit(user_ + "paper.ini", c.bytes);
+        EXPECT_TRUE(LoadPaperSettings());
+        EXPECT_EQ(CurrentSettings().paper.index, c.index);
+        EXPECT_EQ(CurrentSettings().paper.height, c.height);
+    }
+    std::filesystem::remove(user_ + "paper.ini");
+    EXPECT_FALSE(LoadPaperSettings());
+
+    std::filesystem::create_directory(user_ + "paper.ini");  // cannot be replaced
+    EXPECT_FALSE(SavePaperSettings());
+}
+
+TEST_F(FoldersTest, FontFaceFromTheFontFile) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* face;
+    } cases[] = {
+        {"UTF-8", "ＭＳ ゴシック", "ＭＳ ゴシック"},
+        {"code page 932", "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9", "ＭＳ 明朝"},
+        {"zero byte", std::string("Arial\0junk", 10), "Arial"},
+        {"32-byte limit inside a character", "あああああああああああ", "ああああああああああ"},  // 30 bytes + 2 of the 11th
+        {"line end", "Face\nrest", "Face"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentSettings().font.clear();
+        Spit(data_ + "vdxffnt.ini", c.bytes);
+        EXPECT_TRUE(LoadDxfFontName());
+        EXPECT_EQ(CurrentSettings().font, c.face);
+    }
+    std::filesystem::remove(data_ + "vdxffnt.ini");
+    EXPECT_FALSE(LoadDxfFontName());
+}
+
+TEST_F(FoldersTest, RegistryValuesLiveInTheirOwnFile) {
+    const std::string key = "Software\\Kelvo\\TracewrightSenior\\Ver4.0";
+    EXPECT_EQ(ReadRegistryInt(key, "Marker", -1), -1);
+    ASSERT_TRUE(WriteRegistryInt(key, "Marker", 3));
+    ASSERT_TRUE(WriteRegistryString(key, "Name", "値"));
+    EXPECT_EQ(ReadRegistryInt(key, "marker", -1), 3);
+    EXPECT_EQ(ReadRegistryString(key, "NAME"), "値");
+    ASSERT_TRUE(DeleteRegistryValue(key, "Marker"));
+    EXPECT_EQ(ReadRegistryInt(key, "Marker", -1), -1);
+    EXPECT_FALSE(std::filesystem::exists(Folders().settingsFile));
+}
+
+TEST(UserFolder, FollowsXdgConfigHome) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = xdg ? xdg : "";
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(DefaultUserFolder("/data/"), "/cfg/Kelvo/QXStudio/");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
+    ::setenv("HOME", ::getenv("HOME") ? ::getenv("HOME") : "/root", 1);
+    EXPECT_EQ(DefaultUserFolder("/data/"), std::string(::getenv("HOME")) + "/.config/Kelvo/QXStudio/");
+    if (xdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(UserFolder, DataFolderOfTheSourceTree) {
+    ::unsetenv("TRACEWRIGHT_DATA_DIR");
+    EXPECT_EQ(FindDataFolder(), std::string(TW_SOURCE_DIR) + "/data/");
+    std::string install;
+    EXPECT_GT(GetInstallFolder(install), 0u);
+    EXPECT_TRUE(std::filesystem::exists(install + "/app_tests"));
+}
+
+}  // namespace
+}  // namespace tw::settings

@@ -1,0 +1,51 @@
+// A fresh data folder and user folder per test, and file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "settings/app_folders.h"
+#include "settings/settings.h"
+
+namespace tw::settings::testing {
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Data folder "<tmp>/data/" (empty unless a test fills it) and user folder
+// "<tmp>/user/QXStudio/", made the program's folders; settings reset.
+class AppFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tw_app_XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        data_ = root_ + "/data/";
+        user_ = root_ + "/user/QXStudio/";
+        std::filesystem::create_directories(data_);
+        ResetSettings();
+        ResetFolders();
+        MakeUserFolder(data_, user_);
+    }
+    void TearDown() override {
+        ResetSettings();
+        ResetFolders();
+        std::filesystem::remove_all(root_);
+    }
+    std::string SettingsText() const { return Slurp(Folders().settingsFile); }
+    void SetSettingsText(const std::string& text) const { Spit(Folders().settingsFile, text); }
+
+    std::string root_, data_, user_;
+};
+
+}  // namespace tw::settings::testing
