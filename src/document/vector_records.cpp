@@ -14,6 +14,7 @@
 #include "entities/factory.h"
 #include "entities/line_width_table.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 
 namespace tw::raster {
 
@@ -70,9 +71,9 @@ double Y(double extended) { return extended / g_state.dotsPerMmY; }
 // false without an active document.
 bool StampForActiveDocument(CElement& e) {
     e.SetFlags(0);
-    DocumentServices* doc = GetDocumentServices();
-    if (!doc || !doc->HasActiveDocument()) return false;
-    e.m_layer = doc->ActiveLayer();
+    settings::ActiveDocument* doc = settings::GetActiveDoc();
+    if (!doc) return false;
+    e.m_layer = doc->CurrentLayer();
     e.m_color = doc->LayerColor(e.m_layer);
     return true;
 }

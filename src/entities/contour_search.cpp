@@ -17,6 +17,7 @@
 #include "entities/intersect_elements.h"
 #include "entities/scan_crossings.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 #include "geometry/proximity.h"
 
 namespace tw {
@@ -358,7 +359,7 @@ int CContourSource::FindContourAt(int removeMode, const CDPoint& p, CContourSet&
         if (!e) continue;
         const bool guide = e->IsGuideline() != 0;
         if ((filter == 1 && guide) || (filter == 2 && !guide)) continue;
-        if (!IsLayerVisible(e->m_layer)) continue;
+        if (!settings::IsLayerVisible(e->m_layer)) continue;
         candidates.push_back(i);
     }
     if (candidates.empty()) return 0;

@@ -3,6 +3,7 @@
 
 #include "entities/elem_list.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 
 namespace tw {
 
@@ -16,7 +17,7 @@ CDRect Window(const CDPoint& a, const CDPoint& b) {
 struct Layers {
     std::uint8_t visible[64] = {};
     bool known = false;
-    Layers() { known = GetLayerVisibility(visible) != 0; }
+    Layers() { known = settings::GetLayerVisibility(visible) != 0; }
 };
 
 }  // namespace

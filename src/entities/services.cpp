@@ -54,8 +54,6 @@ EntitySettings& SettingsInstance() {
     return settings;
 }
 
-DocumentServices* g_document = nullptr;
-
 std::map<std::int32_t, DrawBody>& DrawBodies() {
     static std::map<std::int32_t, DrawBody> bodies;
     return bodies;
@@ -65,17 +63,6 @@ std::map<std::int32_t, DrawBody>& DrawBodies() {
 
 EntitySettings& GetEntitySettings() { return SettingsInstance(); }
 void ResetEntitySettings() { SettingsInstance() = EntitySettings{}; }
-
-void InstallDocumentServices(DocumentServices* services) { g_document = services; }
-DocumentServices* GetDocumentServices() { return g_document; }
-
-bool IsLayerVisible(int layer) { return g_document && g_document->HasActiveDocument() && g_document->IsLayerVisible(layer); }
-
-int GetLayerVisibility(std::uint8_t visible[64]) {
-    if (!visible || !g_document || !g_document->HasActiveDocument()) return 0;
-    for (int i = 0; i < 64; ++i) visible[i] = g_document->IsLayerVisible(i) ? 1 : 0;
-    return 1;
-}
 
 void InstallDrawBody(std::int32_t type, DrawBody body) {
     if (body) DrawBodies()[type] = std::move(body);

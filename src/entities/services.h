@@ -59,23 +59,6 @@ struct EntitySettings {
 EntitySettings& GetEntitySettings();
 void ResetEntitySettings();
 
-// The active document as the element code sees it (vectorizer results,
-// layer visibility). With none installed there is no active document.
-class DocumentServices {
-public:
-    virtual ~DocumentServices() = default;
-    virtual bool HasActiveDocument() const = 0;
-    virtual int ActiveLayer() const = 0;
-    virtual int LayerColor(int layer) const = 0;
-    virtual bool IsLayerVisible(int layer) const = 0;
-};
-
-void InstallDocumentServices(DocumentServices* services);  // null uninstalls
-DocumentServices* GetDocumentServices();
-bool IsLayerVisible(int layer);
-// One byte per layer of the active document; 0 for a null array or no document.
-int GetLayerVisibility(std::uint8_t visible[64]);
-
 // Draw bodies of the kinds whose drawing belongs to the view; the view
 // installs one per type code. A kind without a body draws nothing and answers 0.
 using DrawBody = std::function<int(CElement&, CDrawContext*)>;

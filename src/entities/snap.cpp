@@ -10,6 +10,7 @@
 #include "entities/intersect_elements.h"
 #include "entities/pick_tolerance.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 #include "geometry/lines.h"
 
 namespace tw {
@@ -47,7 +48,7 @@ enum class Query { EndPoint, Point };
 int NearestOver(const CElemList& list, const CDPoint& p, CElement** e, CDPoint* q, double* d, Query query,
                 int filter, bool filtered) {
     std::uint8_t layers[64] = {};
-    if (!GetLayerVisibility(layers)) return 0;
+    if (!settings::GetLayerVisibility(layers)) return 0;
     double best = EMPTY_COORD;
     CElement* found = nullptr;
     CDPoint point;

@@ -1,16 +1,11 @@
 // Conversion parameters and their ".cnv" files through the profile layer.
 #include "exchange/cnv_params.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <climits>
 #include <cmath>
 
-#include "platform/fileio/file.h"
-#include "platform/message/message_sink.h"
 #include "platform/profile/profile.h"
-#include "settings/app_folders.h"
 #include "settings/settings.h"
 
 namespace tw::exchange {
@@ -21,7 +16,6 @@ struct CnvState {
     CnvParamRecord params;
     std::string path;
     double resolution = 0;
-    CnvFileChooser chooser;
 };
 
 CnvState& State() {
@@ -113,9 +107,7 @@ CnvParamRecord& CnvParams() { return State().params; }
 std::string& CnvParamPath() { return State().path; }
 double& CnvResolution() { return State().resolution; }
 void ResetCnvParams() {
-    CnvFileChooser chooser = std::move(State().chooser);
     State() = CnvState{};
-    State().chooser = std::move(chooser);
 }
 
 void ReadCnvParamFile(const std::string& path) {
@@ -179,41 +171,6 @@ bool WriteCnvParamFile(const std::string& path) {
 void LoadDefaultCnvParam() {
     if (CnvParamPath().empty()) CnvParamPath() = settings::CurrentSettings().paramFileName;
     ReadCnvParamFile(CnvParamPath());
-}
-
-void SetCnvFileChooser(CnvFileChooser chooser) { State().chooser = std::move(chooser); }
-
-int OpenCnvParamFile() {
-    if (!State().chooser) return 0;
-    std::optional<std::string> path = State().chooser(false, CnvParamPath(), settings::Folders().userFolder);
-    if (!path) return 0;
-    bool readable = false;
-    try {
-        PosixFile probe(*path, PosixFile::ReadOnly);
-        struct stat st;
-        readable = ::fstat(probe.Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
-    } catch (const FileError&) {
-    }
-    if (!readable) {
-        message::CurrentSink().Show(
-            {50015, "ファイルを読み込むことができません", message::MB_OK | message::MB_ICONERROR, {}});
-        return 0;
-    }
-    ReadCnvParamFile(*path);
-    CnvParamPath() = *path;
-    return 1;
-}
-
-void SaveCnvParamFile() {
-    if (!State().chooser) return;
-    std::optional<std::string> path = State().chooser(true, CnvParamPath(), {});
-    if (!path) return;
-    if (!WriteCnvParamFile(*path)) {
-        message::CurrentSink().Show(
-            {50016, "ファイルを保存することができません", message::MB_OK | message::MB_ICONERROR, {}});
-        return;
-    }
-    CnvParamPath() = *path;
 }
 
 }  // namespace tw::exchange

@@ -10,7 +10,6 @@
 #include "exchange/cnv_params.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/message/message_sink.h"
-#include "settings/active_document.h"
 
 namespace tw::exchange {
 
@@ -147,11 +146,7 @@ bool CDxfWriter::Write(const std::vector<DxfLayerInfo>& layers, CElemList* list,
     H_ = H;
     u_ = CnvParams().CNVUNIT == 0 ? 1.0 : 1.0 / 25.4;
     s_ = 1.0;
-    if (applyScale_) {
-        int num = 1, den = 1;
-        settings::GetDocScale(num, den);
-        if (num != 0 && den != 0) s_ = 1.0 / (static_cast<double>(num) / den);
-    }
+    if (applyScale_ && scaleNum_ != 0 && scaleDen_ != 0) s_ = 1.0 / (static_cast<double>(scaleNum_) / scaleDen_);
     list->UpdateBounds();
     const CDRect& b = list->GetStoredBounds();
     x1_ = b.x1, y1_ = b.y1, x2_ = b.x2, y2_ = b.y2;

@@ -54,8 +54,13 @@ public:
     // leaves any earlier file at the path untouched. True when the file is in place.
     bool Close();
 
-    // Drawing scale applied to every coordinate (export of the single-file conversion).
-    void SetApplyScale(bool on) { applyScale_ = on; }
+    // Drawing scale num:den applied to every coordinate (export of the
+    // single-file conversion); a zero term leaves coordinates unscaled.
+    void SetDrawingScale(int num, int den) {
+        applyScale_ = true;
+        scaleNum_ = num;
+        scaleDen_ = den;
+    }
     void SetLayerCount(int n) { layerCount_ = n; }
     void SetActiveLayer(int i) { activeLayer_ = i; }
 
@@ -129,6 +134,8 @@ private:
     double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
     double u_ = 1, s_ = 1;
     bool applyScale_ = false;
+    int scaleNum_ = 1;
+    int scaleDen_ = 1;
     int layerCount_ = 0;
     int activeLayer_ = 0;
 };

@@ -10,27 +10,34 @@ namespace tw::settings {
 
 class VCZOperate;  // the current tool; defined by the tool framework
 
-// What the facades need of the active document. Implemented by the document
-// layer; every member reads or sets the document's own value.
+// The active document as every layer below the document sees it: the
+// facades below, the entity code (layer visibility, the layer and colour of
+// new elements) and the settings. Implemented by the document layer; every
+// member reads or sets the document's own value. The defaults are those of an
+// empty document, so test doubles override only what they use.
 class ActiveDocument {
 public:
     virtual ~ActiveDocument() = default;
-    virtual double Resolution() const = 0;  // m_dDpiX
-    virtual void GetScale(int& num, int& den) const = 0;
-    virtual void SetScale(int num, int den) = 0;
-    virtual void GetSurveyOrigin(int& x, int& y) const = 0;
-    virtual void SetSurveyOrigin(int x, int y) = 0;
-    virtual void GetCoordOrigin(double& x, double& y, double& third, int& mode) const = 0;
-    virtual void SetCoordOrigin(double x, double y, double third, int mode) = 0;
-    virtual void GetGridInterval(int& x, int& y) const = 0;
-    virtual void SetGridInterval(int x, int y) = 0;
+    virtual double Resolution() const { return 200; }  // m_dDpiX
+    virtual void GetScale(int& num, int& den) const { num = den = 1; }
+    virtual void SetScale(int, int) {}
+    virtual void GetSurveyOrigin(int& x, int& y) const { x = y = 0; }
+    virtual void SetSurveyOrigin(int, int) {}
+    virtual void GetCoordOrigin(double& x, double& y, double& third, int& mode) const {
+        x = y = third = 0;
+        mode = 0;
+    }
+    virtual void SetCoordOrigin(double, double, double, int) {}
+    virtual void GetGridInterval(int& x, int& y) const { x = y = 0; }
+    virtual void SetGridInterval(int, int) {}
     // Input limits in millimetres (GetInputLimits with unit 0).
-    virtual void GetInputLimits(double& smallest, double& largest) const = 0;
-    virtual VCZOperate* ActiveOperation() const = 0;
-    virtual int VectorMode() const = 0;
-    virtual int CurrentLayer() const = 0;
-    virtual int LayerCount() const = 0;
-    virtual bool LayerVisible(int layer) const = 0;
+    virtual void GetInputLimits(double& smallest, double& largest) const { smallest = largest = 0; }
+    virtual VCZOperate* ActiveOperation() const { return nullptr; }
+    virtual int VectorMode() const { return 0; }
+    virtual int CurrentLayer() const { return 0; }
+    virtual int LayerCount() const { return 1; }
+    virtual bool LayerVisible(int layer) const { return layer >= 0 && layer < LayerCount(); }
+    virtual int LayerColor(int /*layer*/) const { return 0; }
 };
 
 // The source of the active document: null (no main window, no active child

@@ -8,6 +8,7 @@
 
 #include "entities/elem_basic.h"
 #include "entities/elem_poly.h"
+#include "settings/active_document.h"
 #include "vectorize_fixture.h"
 
 namespace {
@@ -169,11 +170,11 @@ TEST_F(VectorRecords, WithoutAnActiveDocumentNothingIsAdded) {
     std::vector<double> poly = {0, 2, 1, 1, 2, 2};
     EXPECT_EQ(OnVectorRecord(1, line), 0);
     EXPECT_EQ(OnVectorRecord(5, poly.data()), 0);
-    tw::InstallDocumentServices(nullptr);
+    tw::settings::SetActiveDocumentSource(nullptr);
     EXPECT_EQ(OnVectorRecord(1, line), 0);
     EXPECT_EQ(list_.GetCount(), 0);
     CurrentConvertState().convertTarget = nullptr;  // between runs
-    tw::InstallDocumentServices(&doc_);
+    InstallDocument();
     EXPECT_EQ(OnVectorRecord(1, line), 0);
 }
 

@@ -8,15 +8,14 @@
 #include "entities/elem_list.h"
 #include "entities/line_width_table.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 
 namespace vectorize_test {
 
-struct FakeDocument : tw::DocumentServices {
+struct FakeDocument : tw::settings::ActiveDocument {
     bool active = true;
-    bool HasActiveDocument() const override { return active; }
-    int ActiveLayer() const override { return 3; }
+    int CurrentLayer() const override { return 3; }
     int LayerColor(int layer) const override { return layer == 3 ? 7 : 1; }
-    bool IsLayerVisible(int) const override { return true; }
 };
 
 struct FakeSettings : tw::raster::VectorizeServices {
@@ -31,17 +30,22 @@ struct FakeSettings : tw::raster::VectorizeServices {
 class VectorizeTest : public testing::Test {
 protected:
     void SetUp() override {
-        tw::InstallDocumentServices(&doc_);
+        InstallDocument();
         tw::raster::InstallVectorizeServices(&settings_);
         tw::raster::ResetConvertState();
         tw::ResetBuildBodies();
         LineWidthTable().Init();
     }
     void TearDown() override {
-        tw::InstallDocumentServices(nullptr);
+        tw::settings::SetActiveDocumentSource(nullptr);
         tw::raster::InstallVectorizeServices(nullptr);
         tw::raster::ResetConvertState();
         tw::ResetBuildBodies();
+    }
+    void InstallDocument() {
+        tw::settings::SetActiveDocumentSource([this]() -> tw::settings::ActiveDocument* {
+            return doc_.active ? &doc_ : nullptr;
+        });
     }
     // Dots per millimetre x 1024 of a resolution in dots per inch.
     static double Divisor(double dpi) { return dpi / 25.4 * 1024; }

@@ -8,6 +8,7 @@
 #include "entities/elem_list.h"
 #include "entities/pick_tolerance.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 #include "shapes_fixture.h"
 
 namespace tw {
@@ -15,12 +16,10 @@ namespace {
 
 using namespace shapes;
 
-class AllVisible : public DocumentServices {
+class AllVisible : public settings::ActiveDocument {
 public:
-    bool HasActiveDocument() const override { return true; }
-    int ActiveLayer() const override { return 0; }
-    int LayerColor(int) const override { return 0; }
-    bool IsLayerVisible(int layer) const override { return layer != hiddenLayer; }
+    int LayerCount() const override { return 64; }
+    bool LayerVisible(int layer) const override { return layer >= 0 && layer < 64 && layer != hiddenLayer; }
     int hiddenLayer = -1;
 };
 
@@ -38,11 +37,11 @@ private:
 class ContourSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallDocumentServices(&doc);
+        settings::SetActiveDocumentSource([this] { return &doc; });
         src.list = &list;
     }
     void TearDown() override {
-        InstallDocumentServices(nullptr);
+        settings::SetActiveDocumentSource(nullptr);
         InstallAbortPoll(nullptr);
         ResetContourTolerance();
         ResetPickTolerance();

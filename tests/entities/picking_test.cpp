@@ -5,6 +5,7 @@
 
 #include "entities/pick_tolerance.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 #include "fixtures.h"
 
 namespace tw {
@@ -12,23 +13,21 @@ namespace {
 
 using testing::Add;
 
-class FakeDocument : public DocumentServices {
+class FakeDocument : public settings::ActiveDocument {
 public:
     bool active = true;
     std::uint64_t hidden = 0;  // bit per layer
-    bool HasActiveDocument() const override { return active; }
-    int ActiveLayer() const override { return 0; }
-    int LayerColor(int) const override { return 0; }
-    bool IsLayerVisible(int layer) const override { return !((hidden >> layer) & 1); }
+    int LayerCount() const override { return 64; }
+    bool LayerVisible(int layer) const override { return layer >= 0 && layer < 64 && !((hidden >> layer) & 1); }
 };
 
 class PickingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetPickTolerance();
-        InstallDocumentServices(&doc);
+        settings::SetActiveDocumentSource([this]() -> settings::ActiveDocument* { return doc.active ? &doc : nullptr; });
     }
-    void TearDown() override { InstallDocumentServices(nullptr); }
+    void TearDown() override { settings::SetActiveDocumentSource(nullptr); }
     FakeDocument doc;
 };
 

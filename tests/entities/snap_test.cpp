@@ -8,6 +8,7 @@
 #include "entities/elem_fill.h"
 #include "entities/pick_tolerance.h"
 #include "entities/services.h"
+#include "settings/active_document.h"
 #include "entities/snap.h"
 #include "fixtures.h"
 
@@ -16,13 +17,11 @@ namespace {
 
 using testing::Add;
 
-class VisibleDocument : public DocumentServices {
+class VisibleDocument : public settings::ActiveDocument {
 public:
     std::uint64_t hidden = 0;
-    bool HasActiveDocument() const override { return true; }
-    int ActiveLayer() const override { return 0; }
-    int LayerColor(int) const override { return 0; }
-    bool IsLayerVisible(int layer) const override { return !((hidden >> layer) & 1); }
+    int LayerCount() const override { return 64; }
+    bool LayerVisible(int layer) const override { return layer >= 0 && layer < 64 && !((hidden >> layer) & 1); }
 };
 
 CElemLine* AddLine(CElemList& list, CDPoint a, CDPoint b, int layer = 0) {
@@ -50,11 +49,11 @@ protected:
     void SetUp() override {
         ResetPickTolerance();
         ResetEntitySettings();
-        InstallDocumentServices(&doc);
+        settings::SetActiveDocumentSource([this] { return &doc; });
         std::memset(layers, 1, sizeof layers);
     }
     void TearDown() override {
-        InstallDocumentServices(nullptr);
+        settings::SetActiveDocumentSource(nullptr);
         ResetEntitySettings();
         ResetPickTolerance();
     }
@@ -165,7 +164,7 @@ TEST_F(SnapTest, ListQueriesKeepTheFirstOfEqualsAndFilterGuidelines) {
     EXPECT_EQ(who, guide);
     EXPECT_EQ(list.NearestPointFiltered({5, 1}, &who, &q, &d, 1), 0);
     EXPECT_EQ(who, nullptr);
-    InstallDocumentServices(nullptr);
+    settings::SetActiveDocumentSource(nullptr);
     who = a;
     EXPECT_EQ(list.NearestPoint({5, 1}, &who, &q, &d), 0);
     EXPECT_EQ(list.NearestPointFiltered({5, 1}, &who, &q, &d, 0), 0);

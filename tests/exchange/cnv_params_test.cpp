@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/message/message_sink.h"
 #include "settings/settings.h"
 
 namespace tw::exchange {
@@ -30,7 +29,6 @@ protected:
         ResetCnvParams();
     }
     void TearDown() override {
-        SetCnvFileChooser(nullptr);
         ResetCnvParams();
         fs::remove_all(dir_);
     }
@@ -116,46 +114,6 @@ TEST_F(CnvParamsTest, DamagedValuesReadInRange) {
     EXPECT_EQ(p.CNVSMOOTH, 1);
     EXPECT_EQ(p.OUTTYPE, 0);
     EXPECT_EQ(p.MAXLINEWIDTH, 0);
-}
-
-TEST_F(CnvParamsTest, OpenAndSaveThroughTheFileDialog) {
-    message::RecordingSink sink;
-    message::ScopedSink scoped(sink);
-    std::optional<std::string> answer;
-    std::string startName;
-    SetCnvFileChooser([&](bool, const std::string& start, const std::string&) {
-        startName = start;
-        return answer;
-    });
-    CnvParamPath() = dir_ + "/current.cnv";
-
-    answer.reset();  // cancelled
-    EXPECT_EQ(OpenCnvParamFile(), 0);
-    EXPECT_EQ(startName, dir_ + "/current.cnv");
-
-    answer = dir_;  // a folder cannot be read as a parameter file
-    EXPECT_EQ(OpenCnvParamFile(), 0);
-    ASSERT_EQ(sink.Messages().size(), 1u);
-    EXPECT_EQ(sink.Messages()[0].id, 50015u);
-    EXPECT_EQ(CnvParamPath(), dir_ + "/current.cnv");
-
-    Spit(dir_ + "/other.cnv", "[CNVPARAM]\nCNVTYPE=2\n");
-    answer = dir_ + "/other.cnv";
-    EXPECT_EQ(OpenCnvParamFile(), 1);
-    EXPECT_EQ(CnvParams().CNVTYPE, 2);
-    EXPECT_EQ(CnvParamPath(), dir_ + "/other.cnv");
-
-    // A failed save says so and keeps the current file.
-    answer = dir_ + "/no/such/folder/x.cnv";
-    SaveCnvParamFile();
-    ASSERT_EQ(sink.Messages().size(), 2u);
-    EXPECT_EQ(sink.Messages()[1].id, 50016u);
-    EXPECT_EQ(CnvParamPath(), dir_ + "/other.cnv");
-
-    answer = dir_ + "/saved.cnv";
-    SaveCnvParamFile();
-    EXPECT_EQ(CnvParamPath(), dir_ + "/saved.cnv");
-    EXPECT_NE(Slurp(dir_ + "/saved.cnv").find("CNVTYPE=2\n"), std::string::npos);
 }
 
 TEST_F(CnvParamsTest, RandomValuesAlwaysReadInRange) {

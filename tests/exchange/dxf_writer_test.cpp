@@ -14,7 +14,6 @@
 #include <map>
 #include <sstream>
 
-#include "settings/active_document.h"
 #include "dxf_fixture.h"
 #include "exchange/cnv_params.h"
 #include "platform/fileio/file.h"
@@ -457,24 +456,6 @@ TEST_F(DxfWriterTest, FailedWriteLeavesTheOldFile) {
 }
 
 TEST_F(DxfWriterTest, DrawingScaleAndUnit) {
-    struct Doc : settings::ActiveDocument {
-        double Resolution() const override { return 200; }
-        void GetScale(int& n, int& d) const override { n = 1, d = 100; }
-        void SetScale(int, int) override {}
-        void GetSurveyOrigin(int&, int&) const override {}
-        void SetSurveyOrigin(int, int) override {}
-        void GetCoordOrigin(double&, double&, double&, int&) const override {}
-        void SetCoordOrigin(double, double, double, int) override {}
-        void GetGridInterval(int&, int&) const override {}
-        void SetGridInterval(int, int) override {}
-        void GetInputLimits(double&, double&) const override {}
-        settings::VCZOperate* ActiveOperation() const override { return nullptr; }
-        int VectorMode() const override { return 0; }
-        int CurrentLayer() const override { return 0; }
-        int LayerCount() const override { return 1; }
-        bool LayerVisible(int) const override { return true; }
-    } doc;
-    settings::SetActiveDocumentSource([&] { return &doc; });
     CElemList list;
     auto line = std::make_unique<CElemLine>();
     line->m_start = {10, 10};
@@ -482,10 +463,9 @@ TEST_F(DxfWriterTest, DrawingScaleAndUnit) {
     Add(list, std::move(line));
     CDxfWriter w;
     ASSERT_TRUE(w.Open(dir_ + "/s.dxf"));
-    w.SetApplyScale(true);
+    w.SetDrawingScale(1, 100);
     ASSERT_TRUE(w.Write(FixtureLayers(), &list, 297, 210));
     ASSERT_TRUE(w.Close());
-    settings::SetActiveDocumentSource(nullptr);
     const std::string dxf = Slurp(dir_ + "/s.dxf");
     EXPECT_NE(dxf.find(" 10\r\n1000.0000000000\r\n 20\r\n20000.0000000000\r\n"), std::string::npos);
     EXPECT_NE(dxf.find("$LTSCALE\r\n 40\r\n0.0100000000\r\n"), std::string::npos);
