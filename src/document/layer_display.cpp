@@ -134,7 +134,7 @@ void NoZoomCallback(int, int, int) {}
 void SetRunColor(int index, int) {
     DisplayState& d = Display();
     if (!d.target) return;
-    const auto& services = tw::raster::Services();
+    const auto& services = tw::document::Services();
     if (!d.notRasterPrinter && services.Plot() == 0) index = 0;
     d.colourIndex = index;
     services.SelectRunPen(*d.target, index);
@@ -166,7 +166,7 @@ void DrawRunCallback(int xFrom, int xTo, int row) {
         dc.LineTo(b.x + 1, b.y);
         return;
     }
-    const auto& services = tw::raster::Services();
+    const auto& services = tw::document::Services();
     if (d.notRasterPrinter || services.Plot() == 1) {
         dc.MoveTo(xFrom, row);
         dc.LineTo(xTo + 1, row);
@@ -240,15 +240,15 @@ void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas
     SetTarget(dc);
     if (m_bNoDisplay) {
         tw::gdi::Point at;
-        if (const tw::gdi::Dib* view = tw::raster::Services().CapturedView(&at))
+        if (const tw::gdi::Dib* view = tw::document::Services().CapturedView(&at))
             dc.StretchDIBits(at.x, at.y, view->width, view->Rows(), 0, 0, view->width, view->Rows(), *view,
                              tw::gdi::SRCCOPY);
     } else {
         SwapIn();
         reditZoom z = ZoomRecord(viewport, canvas);
         Edit(REDIT_ZOOM, &z);
-        InstallCallbacks(g_previewXform.active ? tw::raster::kHighlightIndex : m_nColor, tw::raster::kBackgroundIndex,
-                         tw::raster::kHighlightIndex);
+        InstallCallbacks(g_previewXform.active ? tw::document::kHighlightIndex : m_nColor, tw::document::kBackgroundIndex,
+                         tw::document::kHighlightIndex);
         InstallRunFunction();
         if (g_previewXform.active) {
             Edit(REDIT_DRAW_SELECTION, nullptr);
@@ -281,7 +281,7 @@ void CRasterLayer::DrawToDC(Dc& dc, const gExtents* source, const Rect* target, 
         canvas = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     }
     SetTarget(dc);
-    const bool dark = tw::raster::Services().DarkBackground();
+    const bool dark = tw::document::Services().DarkBackground();
     const int ink = dark ? 14 : 0, paper = dark ? 0 : 14;
     int fg = mode == 2 ? paper : ink;
     int hl = mode == 1 ? paper : ink;

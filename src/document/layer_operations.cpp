@@ -278,13 +278,13 @@ int CRasterLayer::EraseSelection() {
 
 int CRasterLayer::CutSelection() {
     Frame frame(*this);
-    if (!ExportImageWindow(tw::raster::CutFilePath().c_str(), EngineWord(1), RAST_FMT_TIFF)) return 0;
+    if (!ExportImageWindow(tw::document::CutFilePath().c_str(), EngineWord(1), RAST_FMT_TIFF)) return 0;
     return Ok(Edit(REDIT_ERASE, nullptr));
 }
 
 int CRasterLayer::CutToFile() {
     reditCut c{};
-    if (!CopyName(c.fn, tw::raster::CutFilePath())) return 0;
+    if (!CopyName(c.fn, tw::document::CutFilePath())) return 0;
     Frame frame(*this);
     if (!EngineWord(1)) return 0;
     c.window = SelectionWindow();
@@ -299,7 +299,7 @@ int CRasterLayer::CutToFile() {
 
 int CRasterLayer::CopyToFile() {
     Frame frame(*this);
-    return ExportImageWindow(tw::raster::CutFilePath().c_str(), EngineWord(1), RAST_FMT_TIFF);
+    return ExportImageWindow(tw::document::CutFilePath().c_str(), EngineWord(1), RAST_FMT_TIFF);
 }
 
 int CRasterLayer::PasteFile(const char* path) { return Paste(*this, path, nullptr, PasteEnd::Previous); }
@@ -362,9 +362,9 @@ int CRasterLayer::MirrorAboutLine(gPoint point, double u, double v, int move) {
         int copied;
         {
             Frame frame(*this);
-            copied = ExportImage(tw::raster::CutFilePath().c_str(), EngineWord(1), RAST_FMT_TIFF);
+            copied = ExportImage(tw::document::CutFilePath().c_str(), EngineWord(1), RAST_FMT_TIFF);
         }
-        if (!copied || !PasteFile(tw::raster::CutFilePath().c_str())) return 0;
+        if (!copied || !PasteFile(tw::document::CutFilePath().c_str())) return 0;
     }
     reditMirror m{};
     m.point = point;
@@ -401,7 +401,7 @@ int CRasterLayer::Straighten(gPoint first, gPoint second, int vertical) {
 
 int CRasterLayer::TransformSelection(gPoint from, gPoint to, gPoint centre, double angle, double xFactor,
                                      double yFactor, int move) {
-    const std::string cut = tw::raster::CutFilePath();
+    const std::string cut = tw::document::CutFilePath();
     int exported;
     {
         Frame frame(*this);
@@ -426,8 +426,8 @@ int CRasterLayer::TransformSelection(gPoint from, gPoint to, gPoint centre, doub
 
 int CRasterLayer::Warp(const gPoint* source, const gPoint* destination, int count) {
     if (count < 0 || (count > 0 && (!source || !destination))) return 0;
-    const std::string backup = tw::raster::BackupFilePath();
-    const std::string cut = tw::raster::CutFilePath();
+    const std::string backup = tw::document::BackupFilePath();
+    const std::string cut = tw::document::CutFilePath();
     // Without a backup the image could not be restored: stop untouched.
     if (!ExportImage(backup.c_str(), m_hCurrent, RAST_FMT_TIFF)) return 0;
     // The picked pixels live in the selection image, which the backup file
@@ -484,7 +484,7 @@ int CRasterLayer::ErasePolygon(int count, const gPoint* vertices) {
 int CRasterLayer::ArraySelection(gPoint origin, int columns, int rows, double columnPitch, double rowPitch,
                                  double xScale, double yScale) {
     reditCut c{};
-    if (!CopyName(c.fn, tw::raster::CutFilePath())) return 0;
+    if (!CopyName(c.fn, tw::document::CutFilePath())) return 0;
     Frame frame(*this);
     if (!EngineWord(1)) return 0;
     c.window = SelectionWindow();

@@ -6,7 +6,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-namespace tw::raster {
+namespace tw::document {
 
 namespace {
 
@@ -96,4 +96,4 @@ const LayerServices& Services() {
 std::string CutFilePath() { return InScratch("_C_U_T.$$$"); }
 std::string BackupFilePath() { return InScratch("_M_B_K.$$$"); }
 
-}  // namespace tw::raster
+}  // namespace tw::document

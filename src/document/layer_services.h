@@ -9,7 +9,7 @@
 
 #include "platform/gdi/dc.h"
 
-namespace tw::raster {
+namespace tw::document {
 
 class LayerServices {
 public:
@@ -55,4 +55,4 @@ inline constexpr int kHighlightIndex = 4;
 std::string CutFilePath();
 std::string BackupFilePath();
 
-}  // namespace tw::raster
+}  // namespace tw::document

@@ -68,7 +68,7 @@ int CRasterLayer::PickCrossing(gPoint corner1, gPoint corner2, int remove) {
 
 int CRasterLayer::PickTextWindow(gPoint corner1, gPoint corner2, int remove) {
     double minimum, maximum;
-    tw::raster::Services().SelTextSize(&minimum, &maximum);
+    tw::document::Services().SelTextSize(&minimum, &maximum);
     reditTextWindow r{};
     r.window = Clipped(*this, corner1, corner2);
     r.charSizeMin = Round(minimum);
@@ -78,7 +78,7 @@ int CRasterLayer::PickTextWindow(gPoint corner1, gPoint corner2, int remove) {
 
 int CRasterLayer::PickTextLine(gPoint corner1, gPoint corner2, int remove) {
     double minimum, maximum;
-    const auto& services = tw::raster::Services();
+    const auto& services = tw::document::Services();
     services.SelTextSize(&minimum, &maximum);
     gExtents c = Clipped(*this, corner1, corner2);
     reditTextLine r{};

@@ -1,8 +1,7 @@
-// Entities from the drivers' vector records: the record callback, the
-// kinds' building bodies, line straightening, and the settings and state of
-// the running conversion.
+// Entities from the drivers' vector records: the record callback, building
+// each kind from its record, line straightening, and the state of the
+// running conversion.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,37 +14,18 @@
 #include "entities/line_width_table.h"
 #include "entities/services.h"
 #include "settings/active_document.h"
+#include "settings/settings.h"
 
-namespace tw::raster {
+namespace tw::document {
 
 namespace {
 
-const VectorizeServices* g_services = nullptr;
 ConvertState g_state;
 
 constexpr double kLineOffset = 0.175;  // mm added to the ends of CAD and MAP lines
 constexpr int kMaxPolyVertices = 32000;
-constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
-
-double VectorizeServices::PixelsToMM(double pixels, double dpi) const {
-    double value = pixels / (dpi / 25.399999);
-    if (!std::isfinite(value)) return value;
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    if (ec != std::errc()) return value;
-    double out = value;
-    std::from_chars(buf, end, out);
-    return out;
-}
-
-void InstallVectorizeServices(const VectorizeServices* services) { g_services = services; }
-
-const VectorizeServices& VectorizeSettings() {
-    static const VectorizeServices defaults;
-    return g_services ? *g_services : defaults;
-}
 
 ConvertState& CurrentConvertState() { return g_state; }
 void ResetConvertState() { g_state = ConvertState{}; }
@@ -78,19 +58,13 @@ bool StampForActiveDocument(CElement& e) {
     return true;
 }
 
-void SetWidth(LineStyle& style, double mm) {
-    style.measured = mm;
-    style.width = LineWidthTable().IndexOf(mm);
-    style.type = 0;
-}
-
 // x1, y1, x2, y2, width in pixels x 1024; offset in mm added to the ends.
 int FillLine(CElement& e, double x1, double y1, double x2, double y2, double w, double offset) {
     if (!StampForActiveDocument(e)) return 0;
     auto& line = static_cast<CElemLine&>(e);
     line.m_start = {X(x1) + offset, Y(y1) + offset};
     line.m_end = {X(x2) + offset, Y(y2) + offset};
-    SetWidth(line.m_style, X(w));
+    StyleFromWidth(line.m_style, X(w));
     return 1;
 }
 
@@ -109,7 +83,7 @@ int ArcFromRecord(CElement& e, CElemList*, const void* p) {
     arc.m_radius = X(Word(p, 2));
     arc.m_start = {X(Word(p, 3)), Y(Word(p, 4))};
     arc.m_end = {X(Word(p, 5)), Y(Word(p, 6))};
-    SetWidth(arc.m_style, X(Word(p, 7)));
+    StyleFromWidth(arc.m_style, X(Word(p, 7)));
     return 1;
 }
 
@@ -118,7 +92,7 @@ int CircleFromRecord(CElement& e, CElemList*, const void* p) {
     auto& circle = static_cast<CElemCirc&>(e);
     circle.m_center = {X(Word(p, 0)), Y(Word(p, 1))};
     circle.m_radius = X(Word(p, 2));
-    SetWidth(circle.m_style, X(Word(p, 3)));
+    StyleFromWidth(circle.m_style, X(Word(p, 3)));
     return 1;
 }
 
@@ -146,47 +120,42 @@ int PolyFromRecord(CElement& e, CElemList*, const void* p) {
         double x = Real(p, 2 + 2 * i), y = Real(p, 3 + 2 * i);
         poly.AppendVertex(x * 1024 / g_state.dotsPerMmX, y * 1024 / g_state.dotsPerMmY, 1);
     }
-    SetWidth(poly.m_style, X(Real(p, 0)));
+    StyleFromWidth(poly.m_style, X(Real(p, 0)));
     poly.SetOpen(1);
     return 1;
 }
 
-int NothingToFill(CElement&, CElemList*, const void*) { return 1; }
-
-bool BodiesInstalled() {
-    const BuildBodies* b = FindBuildBodies(ELEM_LINE);
-    return b && b->fromVectorRecord;
-}
-
 }  // namespace
 
-void InstallVectorRecordBodies() {
-    auto install = [](std::int32_t type, auto fromRecord) {
-        BuildBodies bodies;
-        if (const BuildBodies* old = FindBuildBodies(type)) bodies = *old;
-        bodies.fromVectorRecord = fromRecord;
-        if (type == ELEM_LINE) bodies.fromDoubles = LineFromDoubles;
-        InstallBuildBodies(type, bodies);
-    };
-    install(ELEM_LINE, LineFromRecord);
-    install(ELEM_ARC, ArcFromRecord);
-    install(ELEM_CIRCLE, CircleFromRecord);
-    install(ELEM_ARROW, ArrowFromRecord);
-    install(ELEM_POLY, PolyFromRecord);
-    install(ELEM_OVAL, NothingToFill);
-    install(ELEM_EARC, NothingToFill);
-    install(ELEM_FILL, NothingToFill);
+void StyleFromWidth(LineStyle& style, double mm) {
+    style.measured = mm;
+    style.width = LineWidthTable().IndexOf(mm);
+    style.type = 0;
 }
 
-void EnsureVectorRecordBodies() {
-    if (!BodiesInstalled()) InstallVectorRecordBodies();
+int FromVectorRecord(CElement& e, CElemList* list, const void* payload) {
+    switch (e.GetType()) {
+        case ELEM_LINE: return LineFromRecord(e, list, payload);
+        case ELEM_ARC: return ArcFromRecord(e, list, payload);
+        case ELEM_CIRCLE: return CircleFromRecord(e, list, payload);
+        case ELEM_ARROW: return ArrowFromRecord(e, list, payload);
+        case ELEM_POLY: return PolyFromRecord(e, list, payload);
+        case ELEM_OVAL:
+        case ELEM_EARC:
+        case ELEM_FILL: return 1;  // nothing to fill
+        default: return 0;
+    }
 }
 
-}  // namespace tw::raster
+int FromDoubles(CElement& e, CElemList* list, double x1, double y1, double x2, double y2, double w) {
+    return e.GetType() == ELEM_LINE ? LineFromDoubles(e, list, x1, y1, x2, y2, w) : 0;
+}
+
+}  // namespace tw::document
 
 int OnVectorRecord(std::int32_t code, const void* payload) {
     using namespace tw;
-    auto& state = raster::CurrentConvertState();
+    auto& state = document::CurrentConvertState();
     if (state.nothingRecognised) state.nothingRecognised = 0;
     if (code == 4) return 1;
     // Only the plain codes arrive (dash and spacing detection stay off); a
@@ -201,15 +170,14 @@ int OnVectorRecord(std::int32_t code, const void* payload) {
         default: return 0;
     }
     if (!payload || !state.convertTarget) return 0;
-    raster::EnsureVectorRecordBodies();
     std::unique_ptr<CElement> e = CreateElement(type);
     if (!e) return 0;
-    if (!e->FromVectorRecord(state.convertTarget, payload)) {
+    if (!document::FromVectorRecord(*e, state.convertTarget, payload)) {
         e->FreeData();
         return 0;
     }
-    if (code == 1 && raster::VectorizeSettings().Convert().mapMode == 0 &&
-        raster::VectorizeSettings().Convert().straightenLines) {
+    const settings::ConvertSettings& options = settings::CurrentSettings().convert;
+    if (code == 1 && options.mapMode == 0 && options.straightenLines) {
         auto& line = static_cast<CElemLine&>(*e);
         CDPoint mid;
         switch (StraightenLine(line.m_start, line.m_end, &mid)) {
@@ -228,11 +196,11 @@ int OnVectorRecord(std::int32_t code, const void* payload) {
 int OnConvertProgress(int percent) { return percent; }
 
 int StraightenLine(tw::CDPoint start, tw::CDPoint end, tw::CDPoint* mid) {
-    const auto options = tw::raster::VectorizeSettings().Convert();
+    const tw::settings::ConvertSettings& options = tw::settings::CurrentSettings().convert;
     if (!(tw::Distance(start, end) > options.straightenLength)) return 0;
     const double a = tw::DirectionAngle(start, end);
-    const double t = options.straightenAngle * tw::raster::kPi / 180;
-    const double pi = tw::raster::kPi;
+    const double t = options.straightenAngle * tw::kPi / 180;
+    const double pi = tw::kPi;
     int result = 0;
     if ((0 < a && a < t) || (2 * pi - t < a && a < 2 * pi) || (pi - t < a && a < pi + t))
         result = 1;

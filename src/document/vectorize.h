@@ -1,7 +1,6 @@
-// The program's side of raster-to-vector conversion: the settings the
-// vectorize methods of CRasterLayer read (installed by the upper layer), the
-// state of the running conversion, and the callback that turns the drivers'
-// vector records into entities of the target list.
+// The program's side of raster-to-vector conversion: the state of the
+// running conversion, and the callback that turns the drivers' vector
+// records into entities of the target list.
 #pragma once
 
 #include <cstdint>
@@ -11,50 +10,11 @@
 
 namespace tw {
 class CElemList;
+class CElement;
+struct LineStyle;
 }
 
-namespace tw::raster {
-
-// The "Convert" settings group.
-struct ConvertOptions {
-    int mapMode = 0;  // 0 CAD, 1 MAP
-    int smoothing = 5;
-    double maxLineWidth = 5.0;  // mm
-    int erase = 1;
-    double straightenAngle = 5.0;    // degrees
-    double straightenLength = 10.0;  // mm
-    int straightenLines = 0;
-    int promoteAlignments = 1;
-};
-
-// What the export conversion reads of the conversion parameters; lengths are
-// pixels at the resolution.
-struct ExportConvertParams {
-    int mapMode = 0;
-    int smoothing = 5;
-    double maxLineWidth = 0;
-    int unit = 0;  // 3: the sixteen widths below are the MAP width classes
-    double widths[16] = {};
-    double resolution = 0;  // dots per inch
-};
-
-// What the vectorize methods need from the layers above. Without an
-// installed implementation the defaults serve (tests).
-class VectorizeServices {
-public:
-    virtual ~VectorizeServices() = default;
-    virtual ConvertOptions Convert() const { return {}; }
-    // The "Edge" setting: the edge-outline command also vectorises.
-    virtual bool EdgeVectorize() const { return false; }
-    virtual ExportConvertParams ConversionParams() const { return {}; }
-    // A length in pixels at dpi in millimetres (25.399999 mm per inch,
-    // rounded to six decimals), as the unit conversion of the settings does.
-    virtual double PixelsToMM(double pixels, double dpi) const;
-};
-
-// Installs services (null: the defaults); the caller keeps ownership.
-void InstallVectorizeServices(const VectorizeServices* services);
-const VectorizeServices& VectorizeSettings();
+namespace tw::document {
 
 // The running conversion: the list receiving its entities (null between
 // runs), whether no record arrived yet, and the image's dots per millimetre
@@ -68,12 +28,19 @@ struct ConvertState {
 ConvertState& CurrentConvertState();
 void ResetConvertState();
 
-// Installs the vector-record bodies of the entity kinds' building slots;
-// the vectorize methods do it themselves when they are missing.
-void InstallVectorRecordBodies();
-void EnsureVectorRecordBodies();
+// Fills e, made by the factory for the record's kind, from a driver's record
+// (pixels x 1024 at the running conversion's divisors) with the active
+// document's layer and colour: 0 without an active document or for a kind
+// the drivers do not make. The ellipse, elliptic arc and hatching kinds have
+// nothing to fill and answer 1.
+int FromVectorRecord(CElement& e, CElemList* list, const void* payload);
+// A line from two points and a width in pixels x 1024, without the end offset
+// of the drivers' lines; 0 for every other kind.
+int FromDoubles(CElement& e, CElemList* list, double x1, double y1, double x2, double y2, double w);
+// The measured width in mm, its class in the line-width table and line type 0.
+void StyleFromWidth(LineStyle& style, double mm);
 
-}  // namespace tw::raster
+}  // namespace tw::document
 
 // The drivers' record callback: 1 when the record was taken (or ignored),
 // 0 when no entity was made or added.

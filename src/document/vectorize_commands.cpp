@@ -12,13 +12,16 @@
 #include "entities/elem_list.h"
 #include "entities/factory.h"
 #include "entities/line_width_table.h"
+#include "exchange/cnv_params.h"
 #include "raster/convert_hooks.h"
 #include "raster/edit_records.h"
 #include "raster/raster_edit.h"
+#include "settings/settings.h"
+#include "settings/units.h"
 
-using tw::raster::ConvertState;
-using tw::raster::CurrentConvertState;
-using tw::raster::VectorizeSettings;
+using tw::document::ConvertState;
+using tw::document::CurrentConvertState;
+using tw::document::StyleFromWidth;
 
 namespace {
 
@@ -42,7 +45,6 @@ private:
 class Run {
 public:
     explicit Run(tw::CElemList* target) {
-        tw::raster::EnsureVectorRecordBodies();
         CurrentConvertState().convertTarget = target;
         if (auto set = GetRasterConvertHooks().setProgressCallback)
             set([](int percent) { OnConvertProgress(percent); });
@@ -52,12 +54,13 @@ public:
     Run& operator=(const Run&) = delete;
 };
 
+// The records' pixels x 1024 to millimetres at the layer's resolution.
 void SetDivisors(const CRasterLayer& layer) {
     double x = 0, y = 0;
-    layer.GetResolution(&x, &y);
+    layer.GetDotsPerMm(&x, &y);
     ConvertState& s = CurrentConvertState();
-    s.dotsPerMmX = x / 25.4 * 1024;
-    s.dotsPerMmY = y / 25.4 * 1024;
+    s.dotsPerMmX = x * 1024;
+    s.dotsPerMmY = y * 1024;
 }
 
 struct CadValues {
@@ -112,20 +115,39 @@ int Ok(int status) { return status == REDIT_OK ? 1 : 0; }
 // Dots per millimetre of the column resolution (x, radii, widths) and of the
 // row resolution (y).
 struct Divisors {
-    double x;
-    double y;
+    double x = 0;
+    double y = 0;
 };
 Divisors LayerDivisors(const CRasterLayer& layer) {
-    double x = 0, y = 0;
-    layer.GetResolution(&x, &y);
-    return {x / 25.4, y / 25.4};
+    Divisors d;
+    layer.GetDotsPerMm(&d.x, &d.y);
+    return d;
 }
 
-void StyleFromWidth(tw::LineStyle& style, double mm) {
-    style.measured = mm;
-    style.width = LineWidthTable().IndexOf(mm);
-    style.type = 0;
+// What the batch conversion reads of the conversion parameters: lengths in
+// pixels at their resolution; layer split 3 makes the sixteen layer widths
+// the MAP width classes.
+struct ExportConvertParams {
+    int mapMode = 0;
+    int smoothing = 5;
+    double maxLineWidth = 0;
+    int unit = 0;
+    double widths[16] = {};
+    double resolution = 0;  // dots per inch
+};
+ExportConvertParams ConversionParams() {
+    const tw::exchange::CnvParamRecord& p = tw::exchange::CnvParams();
+    ExportConvertParams out;
+    out.mapMode = p.CNVMODE;
+    out.smoothing = p.CNVSMOOTH;
+    out.maxLineWidth = p.MAXLINEWIDTH;
+    out.unit = p.CNVTYPE;
+    for (int i = 0; i < 16; ++i) out.widths[i] = p.LAYERWIDTH[i];
+    out.resolution = tw::exchange::CnvResolution();
+    return out;
 }
+
+double PixelsToMM(double pixels, double dpi) { return tw::settings::UnitToMM(tw::settings::kUnitPixel, pixels, dpi); }
 
 // Appends e with the layer's colour; the pick is erased in every case.
 int AddAndErase(CRasterLayer& layer, tw::CElemList* target, std::unique_ptr<tw::CElement> e) {
@@ -154,7 +176,7 @@ std::unique_ptr<T> Make(std::int32_t type) {
 int CRasterLayer::VectorizeRaster(tw::CElemList* target, int composedSegments) {
     Frame frame(*this);
     SetDivisors(*this);
-    const tw::raster::ConvertOptions options = VectorizeSettings().Convert();
+    const tw::settings::ConvertSettings& options = tw::settings::CurrentSettings().convert;
     reditConvert cad;
     reditContour map;
     gPoint vertices[5];
@@ -192,10 +214,10 @@ int CRasterLayer::VectorizeEdges(tw::CElemList* target) {
     double columnDpi = 0, rowDpi = 0;
     GetResolution(&columnDpi, &rowDpi);
     reditEdge edge{1, nullptr};
-    if (!VectorizeSettings().EdgeVectorize()) return Ok(RasterLayerCommand(REDIT_EDGE, &edge));
+    if (tw::settings::CurrentSettings().edge != 1) return Ok(RasterLayerCommand(REDIT_EDGE, &edge));
 
     SetDivisors(*this);
-    const tw::raster::ConvertOptions options = VectorizeSettings().Convert();
+    const tw::settings::ConvertSettings& options = tw::settings::CurrentSettings().convert;
     reditConvert cad;
     reditContour map;
     gPoint vertices[5];
@@ -214,9 +236,8 @@ int CRasterLayer::VectorizeEdges(tw::CElemList* target) {
 
 int CRasterLayer::VectorizeForExport(tw::CElemList* target, int composedSegments, int pickMode,
                                      int useConversionParams) {
-    const tw::raster::VectorizeServices& services = VectorizeSettings();
-    const tw::raster::ConvertOptions options = services.Convert();
-    const tw::raster::ExportConvertParams params = services.ConversionParams();
+    const tw::settings::ConvertSettings& options = tw::settings::CurrentSettings().convert;
+    const ExportConvertParams params = ConversionParams();
     // The parameters' lengths are pixels at their resolution; before any
     // conversion has set it, this image's column resolution stands in
     // (dividing by 0 would hand the engine an infinite width).
@@ -230,7 +251,7 @@ int CRasterLayer::VectorizeForExport(tw::CElemList* target, int composedSegments
     if (useConversionParams) {
         mapMode = params.mapMode;
         smoothing = params.smoothing;
-        maxLineWidth = services.PixelsToMM(params.maxLineWidth, paramsDpi);
+        maxLineWidth = PixelsToMM(params.maxLineWidth, paramsDpi);
     }
 
     SelectAll(pickMode, 0);
@@ -247,7 +268,7 @@ int CRasterLayer::VectorizeForExport(tw::CElemList* target, int composedSegments
         command = REDIT_CONVERT, handle = &cad;
     } else {
         if (params.unit == 3) {
-            for (int i = 0; i < 16; ++i) widths[i] = services.PixelsToMM(params.widths[i], paramsDpi);
+            for (int i = 0; i < 16; ++i) widths[i] = PixelsToMM(params.widths[i], paramsDpi);
         } else {
             CopyTableWidths(widths, 16);
         }

@@ -73,20 +73,6 @@ void CElement::MirrorLine(const CDPoint& p, double a, double b) {
 }
 
 int CElement::CrossesSegment(const CDPoint&, const CDPoint&) const { return 0; }
-int CElement::FromOcrText(RecognizedText record) {
-    const BuildBodies* b = FindBuildBodies(GetType());
-    return (b && b->fromOcrText) ? b->fromOcrText(*this, std::move(record)) : 0;
-}
-
-int CElement::FromDoubles(CElemList* list, double x1, double y1, double x2, double y2, double w) {
-    const BuildBodies* b = FindBuildBodies(GetType());
-    return (b && b->fromDoubles) ? b->fromDoubles(*this, list, x1, y1, x2, y2, w) : 0;
-}
-
-int CElement::FromVectorRecord(CElemList* list, const void* payload) {
-    const BuildBodies* b = FindBuildBodies(GetType());
-    return (b && b->fromVectorRecord) ? b->fromVectorRecord(*this, list, payload) : 0;
-}
 int CElement::DistanceTo(const CDPoint&, int*, double*) const { return 0; }
 
 int CElement::HitTest(const CDPoint& p, int* part, double* d) const {

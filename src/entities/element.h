@@ -12,7 +12,6 @@ namespace tw {
 class FileObject;
 class CElemList;
 struct CDrawContext;
-struct RecognizedText;
 
 // Type codes, as GetType answers them and the stream stores them.
 enum : std::int32_t {
@@ -87,13 +86,6 @@ public:
     virtual std::int32_t GetFlags() const { return m_flags; }
     virtual int IsSelected() const { return (m_flags & EF_SELECTED) ? 1 : 0; }
     virtual int CrossesSegment(const CDPoint& p1, const CDPoint& p2) const;
-    // Building from recognition and vectorizer results: the bodies belong to
-    // the pipeline, which installs them per type code (services.h); a kind
-    // without an installed body answers 0.
-    virtual int FromOcrText(RecognizedText record);
-    virtual int FromDoubles(CElemList* list, double x1, double y1, double x2, double y2, double w);
-    // payload: the pipeline's result record.
-    virtual int FromVectorRecord(CElemList* list, const void* payload);
     // Squared distance in *d when the kind's own filter finds p near enough.
     virtual int DistanceTo(const CDPoint& p, int* part, double* d) const;
     // DistanceTo within the pick tolerance.

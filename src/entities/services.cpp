@@ -76,22 +76,6 @@ int CallDrawBody(CElement& e, CDrawContext* ctx) {
 
 void ResetDrawBodies() { DrawBodies().clear(); }
 
-namespace {
-std::map<std::int32_t, BuildBodies>& Builders() {
-    static std::map<std::int32_t, BuildBodies> bodies;
-    return bodies;
-}
-}  // namespace
-
-void InstallBuildBodies(std::int32_t type, BuildBodies bodies) { Builders()[type] = std::move(bodies); }
-
-const BuildBodies* FindBuildBodies(std::int32_t type) {
-    auto it = Builders().find(type);
-    return it == Builders().end() ? nullptr : &it->second;
-}
-
-void ResetBuildBodies() { Builders().clear(); }
-
 void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour) {
     dc.SetTextColor(colour);
     gdi::Pen pen = dc.GetCurrentPen();

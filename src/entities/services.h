@@ -74,22 +74,4 @@ class Dc;
 // differs, selects a pen of the same style and width in that colour.
 void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour);
 
-// A recognised string as the recognizer hands it over (position in pixels).
-struct RecognizedText {
-    gdi::LOGFONT font;
-    std::string text;  // code page 932
-    double x = 0.0;
-    double y = 0.0;
-};
-
-// The bodies of the building slots of one kind, installed by the pipeline.
-struct BuildBodies {
-    std::function<int(CElement&, RecognizedText)> fromOcrText;
-    std::function<int(CElement&, CElemList*, double, double, double, double, double)> fromDoubles;
-    std::function<int(CElement&, CElemList*, const void*)> fromVectorRecord;
-};
-void InstallBuildBodies(std::int32_t type, BuildBodies bodies);
-const BuildBodies* FindBuildBodies(std::int32_t type);
-void ResetBuildBodies();
-
 }  // namespace tw

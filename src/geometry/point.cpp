@@ -2,10 +2,22 @@
 #include "geometry/point.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
 namespace tw {
+
+double RoundSixDecimals(double value) {
+    if (!std::isfinite(value)) return value;
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    if (ec != std::errc()) return value;
+    double out = value;
+    std::from_chars(buf, end, out);
+    return out;
+}
+
 
 int PointsEqual(const CDPoint& a, const CDPoint& b) {
     return (std::fabs(a.x - b.x) < kTolEqual && std::fabs(a.y - b.y) < kTolEqual) ? 1 : 0;

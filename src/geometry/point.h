@@ -22,6 +22,10 @@ inline constexpr double kTolCoincide = 1e-5;     // PointsCoincide
 inline constexpr double kTolMinScale = 1e-12;    // TransformPoint
 inline constexpr double kTolTiny = 1e-20;
 
+// The value printed with six decimals ("%.6f", C locale whatever LC_NUMERIC
+// says) and read back: the form in which unit conversions hand lengths on.
+double RoundSixDecimals(double value);
+
 struct CDPoint {
     double x = 0.0;
     double y = 0.0;

@@ -399,27 +399,27 @@ void ReadConvertSettings() {
         c = ConvertSettings();
         return;
     }
-    c.mode = v[0] == 0 || v[0] == 1 ? v[0] : 0;
-    c.precision = v[1] >= 1 && v[1] <= 10 ? v[1] : 5;
+    c.mapMode = v[0] == 0 || v[0] == 1 ? v[0] : 0;
+    c.smoothing = v[1] >= 1 && v[1] <= 10 ? v[1] : 5;
     double width = v[2] / 1000.0;
     c.maxLineWidth = width >= 0.3 && width <= 10 ? width : 5.0;
     c.erase = v[3];
-    c.tilt = v[4] / 1000.0;
-    c.length = v[5] / 1000.0;
-    c.hvCorrect = v[6] == 0 || v[6] == 1 ? v[6] : 0;
-    c.gap = v[7] == 0 || v[7] == 1 ? v[7] : 0;
+    c.straightenAngle = v[4] / 1000.0;
+    c.straightenLength = v[5] / 1000.0;
+    c.straightenLines = v[6] == 0 || v[6] == 1 ? v[6] : 0;
+    c.promoteAlignments = v[7] == 0 || v[7] == 1 ? v[7] : 0;
 }
 
 bool WriteConvertSettings() {
     const ConvertSettings& c = CurrentSettings().convert;
-    int v[8] = {c.mode,
-                c.precision,
+    int v[8] = {c.mapMode,
+                c.smoothing,
                 ToThousandths(c.maxLineWidth),
                 c.erase,
-                ToThousandths(c.tilt),
-                ToThousandths(c.length),
-                c.hvCorrect,
-                c.gap};
+                ToThousandths(c.straightenAngle),
+                ToThousandths(c.straightenLength),
+                c.straightenLines,
+                c.promoteAlignments};
     return KeyWriter().Put("Convert", JoinInts(v, 8)).Save();
 }
 

@@ -51,15 +51,16 @@ struct DimensionStyle {
     double slashAngle = 60.0;
 };
 
+// The "Convert" group: what raster-to-vector conversion reads.
 struct ConvertSettings {
-    int mode = 0;  // 0 CAD, 1 MAP
-    int precision = 5;
-    double maxLineWidth = 5.0;
+    int mapMode = 0;  // 0 CAD, 1 MAP
+    int smoothing = 5;
+    double maxLineWidth = 5.0;  // mm
     int erase = 1;
-    double tilt = 5.0;
-    double length = 10.0;
-    int hvCorrect = 0;
-    int gap = 1;
+    double straightenAngle = 5.0;    // degrees
+    double straightenLength = 10.0;  // mm
+    int straightenLines = 0;
+    int promoteAlignments = 1;
 };
 
 struct TextConvertSettings {

@@ -70,16 +70,6 @@ double Convert(int from, int to, double v, double r) {
 
 }  // namespace
 
-double RoundSixDecimals(double value) {
-    if (!std::isfinite(value)) return value;
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    if (ec != std::errc()) return value;
-    double out = value;
-    std::from_chars(buf, end, out);
-    return out;
-}
-
 double UnitToMM(int from, double value, double dpi) { return RoundSixDecimals(Convert(from, kUnitMM, value, dpi)); }
 double UnitToCM(int from, double value, double dpi) { return RoundSixDecimals(Convert(from, kUnitCM, value, dpi)); }
 double UnitToM(int from, double value, double dpi) { return RoundSixDecimals(Convert(from, kUnitM, value, dpi)); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "geometry/point.h"
+
 namespace tw::settings {
 
 enum Unit { kUnitMM = 0, kUnitCM = 1, kUnitM = 2, kUnitInch = 3, kUnitPixel = 4 };
@@ -23,9 +25,6 @@ double UnitToCM(int from, double value, double dpi);
 double UnitToM(int from, double value, double dpi);
 double UnitToInch(int from, double value, double dpi);
 double UnitToPixel(int from, double value, double dpi);
-
-// Rounds through the text "%.6f" in the C locale, whatever LC_NUMERIC says.
-double RoundSixDecimals(double value);
 
 // Between millimetres and the display unit of the settings; pixels at the
 // default resolution of the settings (never the document's).

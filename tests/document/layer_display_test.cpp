@@ -18,11 +18,11 @@ namespace {
 using tw::gdi::RecordingDc;
 using tw::gdi::Rect;
 
-struct PlotZero : tw::raster::LayerServices {
+struct PlotZero : tw::document::LayerServices {
     int Plot() const override { return 0; }
 };
 
-struct CapturedViewServices : tw::raster::LayerServices {
+struct CapturedViewServices : tw::document::LayerServices {
     tw::gdi::Dib view = tw::gdi::Dib::Make(30, 20, 32);
     const tw::gdi::Dib* CapturedView(tw::gdi::Point* destination) const override {
         *destination = {7, 9};
@@ -44,7 +44,7 @@ protected:
         FreeRunArrays();
         raster_display_testing::SetRunCapacity(1000000, 500000);
         raster_display_testing::FailGrowth(0);
-        tw::raster::InstallLayerServices(nullptr);
+        tw::document::InstallLayerServices(nullptr);
         g_previewXform = PreviewTransform{};
         raster_engine::ResetEngine();
     }
@@ -81,7 +81,7 @@ TEST_F(LayerDisplay, AOnePixelRunIsALineOnePixelLong) {
 
 TEST_F(LayerDisplay, RasterPrinterWithPlotZeroFillsInPaletteColourZero) {
     PlotZero services;
-    tw::raster::InstallLayerServices(&services);
+    tw::document::InstallLayerServices(&services);
     layer_.m_nColor = 6;  // blue
     Dot(5, 5, 3);
     RecordingDc dc;
@@ -93,7 +93,7 @@ TEST_F(LayerDisplay, RasterPrinterWithPlotZeroFillsInPaletteColourZero) {
     ASSERT_GE(brushes.size(), 1u);
     EXPECT_EQ(brushes[0], "SelectBrush(" + tw::gdi::DescribeBrush(tw::gdi::Brush::Solid(0)) + ")");
     // With "Plot" 1 the printer gets lines.
-    tw::raster::InstallLayerServices(nullptr);
+    tw::document::InstallLayerServices(nullptr);
     RecordingDc lines;
     lines.SetDeviceCaps(tw::gdi::TECHNOLOGY, tw::gdi::DT_RASPRINTER);
     DrawAll(lines);
@@ -187,7 +187,7 @@ TEST_F(LayerDisplay, DrawToDcPaintsBlackOnWhiteBySelection) {
 
 TEST_F(LayerDisplay, SuppressedDisplayCopiesTheCapturedView) {
     CapturedViewServices services;
-    tw::raster::InstallLayerServices(&services);
+    tw::document::InstallLayerServices(&services);
     Dot(5, 5, 3);
     layer_.m_bNoDisplay = 1;
     RecordingDc dc;

@@ -53,7 +53,7 @@ int FakeEngine(std::uint32_t command, void* handle) {
     return it == g_fake.answers.end() ? 0 : it->second;
 }
 
-struct Scratch : tw::raster::LayerServices {
+struct Scratch : tw::document::LayerServices {
     std::string folder;
     std::string ScratchFolder() const override { return folder; }
 };
@@ -65,7 +65,7 @@ protected:
         g_nRasterLayerCount = 0;
         scratch_.folder = (fs::temp_directory_path() / ("tw-layerops-" + std::to_string(getpid()))).string();
         fs::create_directories(scratch_.folder);
-        tw::raster::InstallLayerServices(&scratch_);
+        tw::document::InstallLayerServices(&scratch_);
         sink_ = std::make_unique<tw::message::ScopedSink>(messages_);
         layer_.Init();
         ASSERT_EQ(layer_.Create(20, 10, 200, 200), 1);
@@ -73,7 +73,7 @@ protected:
     void TearDown() override {
         raster_layer_testing::SetEngineEntry(nullptr);
         layer_.Release();
-        tw::raster::InstallLayerServices(nullptr);
+        tw::document::InstallLayerServices(nullptr);
         sink_.reset();
         fs::remove_all(scratch_.folder);
         raster_engine::ResetEngine();
@@ -184,8 +184,8 @@ TEST_F(LayerOperations, WarpMovesThePixelsIntoAPickedSelection) {
     all.insert(sel.begin(), sel.end());
     EXPECT_TRUE(all.count({14, 6}));
     EXPECT_FALSE(all.count({10, 5}));
-    EXPECT_TRUE(fs::exists(tw::raster::CutFilePath()));
-    EXPECT_EQ(tw::raster::CutFilePath().rfind(scratch_.folder, 0), 0u);
+    EXPECT_TRUE(fs::exists(tw::document::CutFilePath()));
+    EXPECT_EQ(tw::document::CutFilePath().rfind(scratch_.folder, 0), 0u);
 }
 
 TEST_F(LayerOperations, AFailedExportDuringAWarpLeavesTheImageAsItWas) {
@@ -199,24 +199,24 @@ TEST_F(LayerOperations, AFailedExportDuringAWarpLeavesTheImageAsItWas) {
     gPoint from{10, 5}, to{14, 6};
 
     // The result cannot go to the cut file: the original comes back.
-    fs::create_directories(tw::raster::CutFilePath());
+    fs::create_directories(tw::document::CutFilePath());
     EXPECT_EQ(layer_.Warp(&from, &to, 1), 0);
     EXPECT_EQ(Black(layer_.m_hCurrent), before);
     EXPECT_EQ(Black(layer_.m_hSelection), picked);
     ASSERT_FALSE(messages_.Messages().empty());
     EXPECT_EQ(messages_.Messages().back().id, 50016u);
-    fs::remove_all(tw::raster::CutFilePath());
+    fs::remove_all(tw::document::CutFilePath());
 
     // No backup can be written: nothing is done at all.
     messages_.Clear();
-    fs::remove(tw::raster::BackupFilePath());
-    fs::create_directories(tw::raster::BackupFilePath());
+    fs::remove(tw::document::BackupFilePath());
+    fs::create_directories(tw::document::BackupFilePath());
     TPicture* current = layer_.m_hCurrent;
     EXPECT_EQ(layer_.Warp(&from, &to, 1), 0);
     EXPECT_EQ(layer_.m_hCurrent, current);
     EXPECT_EQ(Black(layer_.m_hCurrent), before);
     EXPECT_EQ(messages_.Messages().size(), 1u);
-    EXPECT_FALSE(fs::exists(tw::raster::CutFilePath()));
+    EXPECT_FALSE(fs::exists(tw::document::CutFilePath()));
 }
 
 TEST_F(LayerOperations, ErasePolygonReportsAFailedPick) {
@@ -233,10 +233,10 @@ TEST_F(LayerOperations, CopyToTheCutFileAndPasteItBack) {
     ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 4, 3, 6, 5, 1));
     ASSERT_EQ(layer_.PickWindow({3, 2}, {8, 7}, 0), 1);
     ASSERT_EQ(layer_.CopyToFile(), 1);
-    ASSERT_TRUE(fs::exists(tw::raster::CutFilePath()));
+    ASSERT_TRUE(fs::exists(tw::document::CutFilePath()));
     ASSERT_EQ(layer_.CancelPick(), 1);
     gPoint at{12, 9};
-    ASSERT_EQ(layer_.PasteFileAt(&at, tw::raster::CutFilePath().c_str()), 1);
+    ASSERT_EQ(layer_.PasteFileAt(&at, tw::document::CutFilePath().c_str()), 1);
     auto all = Black(layer_.m_hCurrent);
     auto sel = Black(layer_.m_hSelection);
     all.insert(sel.begin(), sel.end());
@@ -264,11 +264,11 @@ TEST_F(LayerOperations, ArrayPastesRowAfterRowIntoANewSelection) {
 
 TEST_F(LayerOperations, CutsWriteTheCutFileAndEraseThePixels) {
     for (int cutToFile : {0, 1}) {
-        fs::remove(tw::raster::CutFilePath());
+        fs::remove(tw::document::CutFilePath());
         ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 4, 3, 6, 5, 1));
         ASSERT_EQ(layer_.PickWindow({3, 2}, {8, 7}, 0), 1);
         ASSERT_EQ(cutToFile ? layer_.CutToFile() : layer_.CutSelection(), 1) << cutToFile;
-        EXPECT_TRUE(fs::exists(tw::raster::CutFilePath()));
+        EXPECT_TRUE(fs::exists(tw::document::CutFilePath()));
         ASSERT_EQ(layer_.CancelPick(), 1);
         if (!cutToFile) {
             EXPECT_TRUE(Black(layer_.m_hCurrent).empty());
@@ -278,8 +278,8 @@ TEST_F(LayerOperations, CutsWriteTheCutFileAndEraseThePixels) {
     // A cut file that cannot be written: nothing is erased.
     ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 4, 3, 6, 5, 1));
     ASSERT_EQ(layer_.PickWindow({3, 2}, {8, 7}, 0), 1);
-    fs::remove(tw::raster::CutFilePath());
-    fs::create_directories(tw::raster::CutFilePath());
+    fs::remove(tw::document::CutFilePath());
+    fs::create_directories(tw::document::CutFilePath());
     EXPECT_EQ(layer_.CutSelection(), 0);
     ASSERT_EQ(layer_.CancelPick(), 1);
     EXPECT_EQ(Black(layer_.m_hCurrent).size(), 9u);

@@ -31,7 +31,7 @@ int FakeEngine(std::uint32_t command, void* handle) {
     return 0;
 }
 
-struct Resolution400 : tw::raster::LayerServices {
+struct Resolution400 : tw::document::LayerServices {
     double DocResolution() const override { return 400; }
 };
 
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override {
         raster_layer_testing::SetEngineEntry(nullptr);
-        tw::raster::InstallLayerServices(nullptr);
+        tw::document::InstallLayerServices(nullptr);
         layer_.Release();
         raster_engine::ResetEngine();
     }
@@ -91,7 +91,7 @@ TEST_F(ShapeSelect, ARefusedRemovalIssuesNoShapeCommand) {
 
 TEST_F(ShapeSelect, RecordsBuiltForTheEngine) {
     Resolution400 services;
-    tw::raster::InstallLayerServices(&services);
+    tw::document::InstallLayerServices(&services);
     Fake(0);
     layer_.PickTextLine({0, 0}, {10, 10}, 0);
     EXPECT_EQ(g_textLine.charSizeMin, 8u);

@@ -8,13 +8,14 @@
 
 #include "entities/elem_basic.h"
 #include "entities/elem_poly.h"
+#include "entities/factory.h"
 #include "settings/active_document.h"
 #include "vectorize_fixture.h"
 
 namespace {
 
 using namespace vectorize_test;
-using tw::raster::CurrentConvertState;
+using tw::document::CurrentConvertState;
 
 class VectorRecords : public VectorizeTest {
 protected:
@@ -57,10 +58,9 @@ TEST_F(VectorRecords, LineTakesTheOffsetWidthClassAndTheCurrentLayer) {
 }
 
 TEST_F(VectorRecords, FromDoublesFillsALineWithoutTheOffset) {
-    tw::raster::InstallVectorRecordBodies();
-    tw::CElemLine line;
+        tw::CElemLine line;
     line.m_flags = tw::EF_SELECTED;
-    EXPECT_EQ(line.FromDoubles(nullptr, 102400, 204800, 307200, 204800, 16384), 1);
+    EXPECT_EQ(tw::document::FromDoubles(line, nullptr, 102400, 204800, 307200, 204800, 16384), 1);
     EXPECT_NEAR(line.m_start.x, 6.35, 1e-9);
     EXPECT_NEAR(line.m_start.y, 12.7, 1e-9);
     EXPECT_NEAR(line.m_end.x, 19.05, 1e-9);
@@ -98,7 +98,7 @@ TEST_F(VectorRecords, ArcsCirclesAndArrowheadsTakeTheirPoints) {
     tw::CElemArrow arrow;
     arrow.m_style.width = 5;
     std::int32_t corners[] = {1024, 2048, 3072, 4096, 5120, 6144};
-    EXPECT_EQ(arrow.FromVectorRecord(nullptr, corners), 1);
+    EXPECT_EQ(tw::document::FromVectorRecord(arrow, nullptr, corners), 1);
     const double k = 1024 / Divisor(400);
     EXPECT_NEAR(arrow.m_pts[0].x, 1 * k, 1e-12);
     EXPECT_NEAR(arrow.m_pts[0].y, 2 * k, 1e-12);
@@ -178,9 +178,24 @@ TEST_F(VectorRecords, WithoutAnActiveDocumentNothingIsAdded) {
     EXPECT_EQ(OnVectorRecord(1, line), 0);
 }
 
+TEST_F(VectorRecords, KindsWithoutARecordFormFillNothing) {
+    const std::int32_t payload[8] = {};
+    struct Case {
+        std::int32_t type;
+        int record, doubles;
+    } cases[] = {{tw::ELEM_OVAL, 1, 0}, {tw::ELEM_EARC, 1, 0}, {tw::ELEM_FILL, 1, 0},
+                 {tw::ELEM_TEXT, 0, 0}, {tw::ELEM_ARC, 1, 0}};
+    for (const auto& c : cases) {
+        auto e = tw::CreateElement(c.type);
+        ASSERT_TRUE(e) << c.type;
+        EXPECT_EQ(tw::document::FromVectorRecord(*e, nullptr, payload), c.record) << c.type;
+        EXPECT_EQ(tw::document::FromDoubles(*e, nullptr, 0, 0, 1024, 0, 1024), c.doubles) << c.type;
+        e->FreeData();
+    }
+}
+
 TEST(StraightenLine, ClassesDirectionsByTheAngleAndLength) {
-    FakeSettings settings;  // 5 degrees, 10 mm
-    tw::raster::InstallVectorizeServices(&settings);
+    tw::settings::ResetSettings();  // 5 degrees, 10 mm
     struct Case {
         double degrees, length;
         int result;
@@ -195,7 +210,6 @@ TEST(StraightenLine, ClassesDirectionsByTheAngleAndLength) {
             EXPECT_DOUBLE_EQ(mid.y, (s.y + e.y) / 2);
         }
     }
-    tw::raster::InstallVectorizeServices(nullptr);
 }
 
 TEST_F(VectorRecords, CadLinesAreStraightenedWhenTheSettingAsks) {
@@ -207,8 +221,8 @@ TEST_F(VectorRecords, CadLinesAreStraightenedWhenTheSettingAsks) {
         bool changed;
     } cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}};
     for (const auto& c : cases) {
-        settings_.options.mapMode = c.mapMode;
-        settings_.options.straightenLines = c.straighten;
+        options_.mapMode = c.mapMode;
+        options_.straightenLines = c.straighten;
         ASSERT_EQ(OnVectorRecord(1, near3.data()), 1);
         auto& h = Last<tw::CElemLine>();
         EXPECT_EQ(h.m_start.y == h.m_end.y, c.changed);

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace vectorize_test;
-using tw::raster::CurrentConvertState;
+using tw::document::CurrentConvertState;
 
 struct CadCall {
     double orthoTolerance, gridTolerance;
@@ -163,8 +163,8 @@ TEST_F(VectorizeCommands, CadRecordsOfEachMethod) {
         int promote, erase, composed, gap;
     } cases[] = {{1, 1, 1, 50}, {0, 0, 0, 0}};
     for (const auto& c : cases) {
-        settings_.options.promoteAlignments = c.promote;
-        settings_.options.erase = c.erase;
+        options_.promoteAlignments = c.promote;
+        options_.erase = c.erase;
         g_driver.cad.clear();
         layer_.VectorizeRaster(&list_, c.composed);
         ASSERT_EQ(g_driver.cad.size(), 1u);
@@ -172,14 +172,14 @@ TEST_F(VectorizeCommands, CadRecordsOfEachMethod) {
         Bar();
     }
 
-    settings_.edge = true;
-    settings_.options.promoteAlignments = 0;
+    tw::settings::CurrentSettings().edge = 1;
+    options_.promoteAlignments = 0;
     g_driver.cad.clear();
     EXPECT_EQ(layer_.VectorizeEdges(&list_), 1);
     ASSERT_EQ(g_driver.cad.size(), 1u);
     ExpectCad(g_driver.cad[0], 1, 1, 50, 0);
 
-    settings_.options.promoteAlignments = 1;
+    options_.promoteAlignments = 1;
     g_driver.cad.clear();
     EXPECT_EQ(layer_.VectorizeForExport(&list_, 0, 0, 0), 1);
     ASSERT_EQ(g_driver.cad.size(), 1u);
@@ -188,15 +188,15 @@ TEST_F(VectorizeCommands, CadRecordsOfEachMethod) {
 
 TEST_F(VectorizeCommands, EraseFieldFollowsTheSettingExceptForExport) {
     // Erase set: the picked bar is gone; off: it stays.
-    settings_.options.erase = 0;
+    options_.erase = 0;
     g_driver.emit = {1};
     EXPECT_EQ(layer_.VectorizeRaster(&list_, 1), 1);
     EXPECT_EQ(PickedBlack(), 41 * 3);
-    settings_.options.erase = 1;
+    options_.erase = 1;
     Bar();
     EXPECT_EQ(layer_.VectorizeRaster(&list_, 1), 1);
     EXPECT_EQ(PickedBlack(), 0);
-    settings_.options.erase = 0;
+    options_.erase = 0;
     Bar();
     ASSERT_EQ(layer_.DeselectAll(), 1);
     EXPECT_EQ(layer_.VectorizeForExport(&list_, 1, 0, 0), 1);  // selects the whole image itself
@@ -204,9 +204,9 @@ TEST_F(VectorizeCommands, EraseFieldFollowsTheSettingExceptForExport) {
 }
 
 TEST_F(VectorizeCommands, MapRecordsTakeTheSettingsAndTheWidthTable) {
-    settings_.options.mapMode = 1;
-    settings_.options.maxLineWidth = 2.5;
-    settings_.options.smoothing = 7;
+    options_.mapMode = 1;
+    options_.maxLineWidth = 2.5;
+    options_.smoothing = 7;
     LineWidthTable().widths[3] = 0.8;
     EXPECT_EQ(layer_.VectorizeRaster(&list_, 0), 0);  // nothing delivered
     ASSERT_EQ(g_driver.map.size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(VectorizeCommands, MapRecordsTakeTheSettingsAndTheWidthTable) {
     EXPECT_TRUE(g_driver.cad.empty());
 
     Bar();
-    settings_.edge = true;
+    tw::settings::CurrentSettings().edge = 1;
     EXPECT_EQ(layer_.VectorizeEdges(&list_), 1);
     ASSERT_EQ(g_driver.map.size(), 2u);
     ExpectMap(g_driver.map[1], 2.5, 7, TableWidths(8));
@@ -226,34 +226,34 @@ TEST_F(VectorizeCommands, MapRecordsTakeTheSettingsAndTheWidthTable) {
 }
 
 TEST_F(VectorizeCommands, ExportTakesTheConversionParametersInMillimetres) {
-    settings_.options.mapMode = 0;
-    auto& p = settings_.params;
-    p.mapMode = 1;
-    p.smoothing = 3;
-    p.maxLineWidth = 40;  // pixels at 200 dpi: 5.08 mm
-    p.resolution = 200;
-    p.unit = 3;
-    for (int i = 0; i < 16; ++i) p.widths[i] = 2 * (i + 1);
+    options_.mapMode = 0;
+    auto& p = tw::exchange::CnvParams();
+    p.CNVMODE = 1;
+    p.CNVSMOOTH = 3;
+    p.MAXLINEWIDTH = 40;  // pixels at 200 dpi: 5.08 mm
+    tw::exchange::CnvResolution() = 200;
+    p.CNVTYPE = 3;
+    for (int i = 0; i < 16; ++i) p.LAYERWIDTH[i] = 2 * (i + 1);
     g_driver.widthsToRead = 16;
     EXPECT_EQ(layer_.VectorizeForExport(&list_, 1, 0, 1), 1);
     ASSERT_EQ(g_driver.map.size(), 1u);
     std::vector<double> mm;
     for (int i = 0; i < 16; ++i) mm.push_back(std::round(2 * (i + 1) * 25.399999 / 200 * 1e6) / 1e6);
     ExpectMap(g_driver.map[0], 5.08, 3, mm);
-    // The parameters' widths stand whenever their unit field is 3.
+    // The parameters' widths stand whenever their layer split is 3.
     EXPECT_EQ(layer_.VectorizeForExport(&list_, 1, 0, 0), 1);
     ASSERT_EQ(g_driver.cad.size(), 1u);  // the settings' CAD mode
-    settings_.options.mapMode = 1;
+    options_.mapMode = 1;
     EXPECT_EQ(layer_.VectorizeForExport(&list_, 1, 0, 0), 1);
     ASSERT_EQ(g_driver.map.size(), 2u);
     ExpectMap(g_driver.map[1], 5.0, 5, mm);
     // Before any conversion set their resolution, the image's stands in.
-    p.resolution = 0;
+    tw::exchange::CnvResolution() = 0;
     EXPECT_EQ(layer_.VectorizeForExport(&list_, 1, 0, 1), 1);
     ASSERT_EQ(g_driver.map.size(), 3u);
     EXPECT_DOUBLE_EQ(g_driver.map[2].lineWidthMax, 2.54);
     EXPECT_DOUBLE_EQ(g_driver.map[2].widths[0], 0.127);
-    p.unit = 0;
+    p.CNVTYPE = 0;
     EXPECT_EQ(layer_.VectorizeForExport(&list_, 1, 0, 1), 1);
     ASSERT_EQ(g_driver.map.size(), 4u);
     ExpectMap(g_driver.map[3], 2.54, 3, TableWidths(16));
@@ -314,7 +314,7 @@ int EdgeEngine(std::uint32_t command, void* handle) {
 }
 
 TEST_F(VectorizeCommands, EdgesWithoutVectorizingKeepTheOutline) {
-    settings_.edge = false;
+    tw::settings::CurrentSettings().edge = 0;
     const int before = PickedBlack();
     EXPECT_EQ(layer_.VectorizeEdges(&list_), 1);
     EXPECT_TRUE(g_driver.cad.empty());

@@ -77,7 +77,7 @@ TEST_F(VectorizeEndToEnd, RectangleAndCircleComeBackWhereTheyWereDrawn) {
     Bar(100, 100, 100, 300);
     Bar(400, 100, 400, 300);
     Ring(250, 450, 80);
-    settings_.options.erase = 1;
+    options_.erase = 1;
     ASSERT_EQ(layer_.SelectAll(0, 0), 1);
     ASSERT_EQ(layer_.VectorizeRaster(&list_, 1), 1);
 
@@ -113,7 +113,7 @@ TEST_F(VectorizeEndToEnd, BlankPickGivesNoResult) {
 }
 
 TEST_F(VectorizeEndToEnd, WavyContourInMapModeBecomesOnePolyline) {
-    settings_.options.mapMode = 1;
+    options_.mapMode = 1;
     for (int x = 150; x <= 450; ++x) {
         int y = 300 + int(std::lround(25 * std::sin((x - 150) / 40.0)));
         for (int dy = -1; dy <= 1; ++dy) Dot(x, y + dy);

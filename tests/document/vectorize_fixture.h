@@ -8,7 +8,9 @@
 #include "entities/elem_list.h"
 #include "entities/line_width_table.h"
 #include "entities/services.h"
+#include "exchange/cnv_params.h"
 #include "settings/active_document.h"
+#include "settings/settings.h"
 
 namespace vectorize_test {
 
@@ -18,29 +20,20 @@ struct FakeDocument : tw::settings::ActiveDocument {
     int LayerColor(int layer) const override { return layer == 3 ? 7 : 1; }
 };
 
-struct FakeSettings : tw::raster::VectorizeServices {
-    tw::raster::ConvertOptions options;
-    bool edge = false;
-    tw::raster::ExportConvertParams params;
-    tw::raster::ConvertOptions Convert() const override { return options; }
-    bool EdgeVectorize() const override { return edge; }
-    tw::raster::ExportConvertParams ConversionParams() const override { return params; }
-};
-
 class VectorizeTest : public testing::Test {
 protected:
     void SetUp() override {
         InstallDocument();
-        tw::raster::InstallVectorizeServices(&settings_);
-        tw::raster::ResetConvertState();
-        tw::ResetBuildBodies();
+        tw::settings::ResetSettings();
+        tw::exchange::ResetCnvParams();
+        tw::document::ResetConvertState();
         LineWidthTable().Init();
     }
     void TearDown() override {
         tw::settings::SetActiveDocumentSource(nullptr);
-        tw::raster::InstallVectorizeServices(nullptr);
-        tw::raster::ResetConvertState();
-        tw::ResetBuildBodies();
+        tw::settings::ResetSettings();
+        tw::exchange::ResetCnvParams();
+        tw::document::ResetConvertState();
     }
     void InstallDocument() {
         tw::settings::SetActiveDocumentSource([this]() -> tw::settings::ActiveDocument* {
@@ -51,7 +44,8 @@ protected:
     static double Divisor(double dpi) { return dpi / 25.4 * 1024; }
 
     FakeDocument doc_;
-    FakeSettings settings_;
+    // The settings the vectorize methods read.
+    tw::settings::ConvertSettings& options_ = tw::settings::CurrentSettings().convert;
     tw::CElemList list_;
 };
 

@@ -105,8 +105,6 @@ TEST(Element, DefaultsOfTheInterface) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(e.ProjectPoint({0, 0}, &q), 0);
     EXPECT_EQ(e.IsGuideline(), 0);
-    EXPECT_EQ(e.FromDoubles(nullptr, 0, 0, 1, 1, 1), 0);
-    EXPECT_EQ(e.FromOcrText({}), 0);
     EXPECT_EQ(e.Draw(nullptr), 0);  // no draw body installed
 }
 

@@ -102,32 +102,3 @@ TEST(DrawBodies, InstalledBodiesAreCalled) {
 
 }  // namespace
 }  // namespace tw
-
-namespace tw {
-namespace {
-
-TEST(BuildBodies, InstalledPerKindElseZero) {
-    struct Payload {
-        double x1, y1, x2, y2;
-    };
-    BuildBodies line;
-    line.fromVectorRecord = [](CElement& e, CElemList*, const void* payload) {
-        auto* p = static_cast<const Payload*>(payload);
-        auto& l = static_cast<CElemLine&>(e);
-        l.m_start = {p->x1, p->y1};
-        l.m_end = {p->x2, p->y2};
-        return 1;
-    };
-    InstallBuildBodies(ELEM_LINE, line);
-    const Payload payload{1, 2, 3, 4};
-    auto e = CreateElement(ELEM_LINE);
-    EXPECT_EQ(e->FromVectorRecord(nullptr, &payload), 1);
-    EXPECT_EQ(static_cast<CElemLine&>(*e).m_end.y, 4);
-    EXPECT_EQ(e->FromDoubles(nullptr, 0, 0, 1, 1, 1), 0);  // not installed
-    EXPECT_EQ(CreateElement(ELEM_ARC)->FromVectorRecord(nullptr, &payload), 0);
-    ResetBuildBodies();
-    EXPECT_EQ(e->FromVectorRecord(nullptr, &payload), 0);
-}
-
-}  // namespace
-}  // namespace tw

@@ -151,19 +151,19 @@ TEST_F(SettingsTest, ReadersApplyDefaultsAndRanges) {
          }},
         {"Convert missing keeps memory", "",
          [](const Settings& s) {
-             EXPECT_EQ(s.convert.precision, 5);
-             EXPECT_EQ(s.convert.gap, 1);
+             EXPECT_EQ(s.convert.smoothing, 5);
+             EXPECT_EQ(s.convert.promoteAlignments, 1);
          }},
         {"Convert checks", "Convert=2,11,200,0,2500,3000,2,1\n",
          [](const Settings& s) {
-             EXPECT_EQ(s.convert.mode, 0);
-             EXPECT_EQ(s.convert.precision, 5);
+             EXPECT_EQ(s.convert.mapMode, 0);
+             EXPECT_EQ(s.convert.smoothing, 5);
              EXPECT_EQ(s.convert.maxLineWidth, 5.0);
              EXPECT_EQ(s.convert.erase, 0);
-             EXPECT_EQ(s.convert.tilt, 2.5);
-             EXPECT_EQ(s.convert.hvCorrect, 0);
+             EXPECT_EQ(s.convert.straightenAngle, 2.5);
+             EXPECT_EQ(s.convert.straightenLines, 0);
          }},
-        {"Convert malformed", "Convert=1,7\n", [](const Settings& s) { EXPECT_EQ(s.convert.mode, 0); }},
+        {"Convert malformed", "Convert=1,7\n", [](const Settings& s) { EXPECT_EQ(s.convert.mapMode, 0); }},
         {"ConvertText malformed takes pixel sizes", "DPI=400000\nConvertText=1,2,3\n",
          [](const Settings& s) {
              // GetDocResolution without a document: the default resolution just read.
@@ -226,7 +226,7 @@ TEST_F(SettingsTest, RandomKeysAlwaysReadInRange) {
         ASSERT_LE(s.lineWidthIndex, 15);
         for (int i = 0; i < 4; ++i) ASSERT_TRUE(s.colors[i] >= 0 && s.colors[i] <= 14);
         ASSERT_TRUE(s.selTextMin >= 8 && s.selTextMax <= 400);
-        ASSERT_TRUE(s.convert.precision >= 1 && s.convert.precision <= 10);
+        ASSERT_TRUE(s.convert.smoothing >= 1 && s.convert.smoothing <= 10);
         ASSERT_FALSE(s.workDirectory.empty());
     }
 }
