@@ -6,6 +6,7 @@
 #include <new>
 
 #include "document/layer_services.h"
+#include "settings/settings.h"
 #include "platform/message/message_sink.h"
 #include "raster/engine_state.h"
 
@@ -135,7 +136,7 @@ void SetRunColor(int index, int) {
     DisplayState& d = Display();
     if (!d.target) return;
     const auto& services = tw::document::Services();
-    if (!d.notRasterPrinter && services.Plot() == 0) index = 0;
+    if (!d.notRasterPrinter && tw::settings::CurrentSettings().plot == 0) index = 0;
     d.colourIndex = index;
     services.SelectRunPen(*d.target, index);
 }
@@ -167,7 +168,7 @@ void DrawRunCallback(int xFrom, int xTo, int row) {
         return;
     }
     const auto& services = tw::document::Services();
-    if (d.notRasterPrinter || services.Plot() == 1) {
+    if (d.notRasterPrinter || tw::settings::CurrentSettings().plot == 1) {
         dc.MoveTo(xFrom, row);
         dc.LineTo(xTo + 1, row);
     } else {

@@ -1,8 +1,8 @@
 // What the raster layer operations need from the layers above them: the
-// settings they read, the colour palette and pen cache of the view, the
-// captured view bitmap and this running copy's scratch folder. The program
-// installs its implementation at start-up; without one the defaults below
-// serve (tests).
+// colour palette and pen cache of the view, the captured view bitmap and this
+// running copy's scratch folder. The program installs its implementation at
+// start-up; without one the defaults below serve (tests). The settings they
+// read ("Plot", "SelTextSize", the resolution) come from settings/.
 #pragma once
 
 #include <string>
@@ -14,17 +14,6 @@ namespace tw::document {
 class LayerServices {
 public:
     virtual ~LayerServices() = default;
-
-    // The "Plot" setting: 1 draws runs on raster printers as lines, 0 as
-    // one-pixel fills in palette colour 0.
-    virtual int Plot() const { return 1; }
-    // "SelTextSize": smallest and largest character size of the text picks.
-    virtual void SelTextSize(double* minimum, double* maximum) const {
-        *minimum = 8;
-        *maximum = 80;
-    }
-    // The active document's resolution (dots per inch).
-    virtual double DocResolution() const { return 200; }
 
     // Palette: 0 drawing colour, 14 paper, 4 highlight; dark-background switch.
     virtual tw::gdi::COLORREF PaletteColour(int index) const;

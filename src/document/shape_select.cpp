@@ -8,6 +8,8 @@
 #include "document/raster_layer.h"
 #include "raster/edit_records.h"
 #include "raster/raster_edit.h"
+#include "settings/active_document.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -67,8 +69,8 @@ int CRasterLayer::PickCrossing(gPoint corner1, gPoint corner2, int remove) {
 }
 
 int CRasterLayer::PickTextWindow(gPoint corner1, gPoint corner2, int remove) {
-    double minimum, maximum;
-    tw::document::Services().SelTextSize(&minimum, &maximum);
+    const tw::settings::Settings& s = tw::settings::CurrentSettings();
+    const double minimum = s.selTextMin, maximum = s.selTextMax;
     reditTextWindow r{};
     r.window = Clipped(*this, corner1, corner2);
     r.charSizeMin = Round(minimum);
@@ -77,14 +79,15 @@ int CRasterLayer::PickTextWindow(gPoint corner1, gPoint corner2, int remove) {
 }
 
 int CRasterLayer::PickTextLine(gPoint corner1, gPoint corner2, int remove) {
-    double minimum, maximum;
-    const auto& services = tw::document::Services();
-    services.SelTextSize(&minimum, &maximum);
+    const tw::settings::Settings& s = tw::settings::CurrentSettings();
+    const double minimum = s.selTextMin, maximum = s.selTextMax;
+    double dpi = 0;
+    tw::settings::GetDocResolution(dpi);
     gExtents c = Clipped(*this, corner1, corner2);
     reditTextLine r{};
     r.line = {c.xmin, c.ymin, c.xmax, c.ymax};
     r.charSizeMin = Round(minimum);
-    r.charSizeMax = Round(maximum / 200 * 1.25 * services.DocResolution());
+    r.charSizeMax = Round(maximum / 200 * 1.25 * dpi);
     return Pick(*this, remove, [&] { return Edit(REDIT_TEXTLINE, &r); });
 }
 

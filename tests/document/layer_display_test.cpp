@@ -12,15 +12,12 @@
 #include "platform/gdi/recording_dc.h"
 #include "platform/message/message_sink.h"
 #include "raster/engine_state.h"
+#include "settings/settings.h"
 
 namespace {
 
 using tw::gdi::RecordingDc;
 using tw::gdi::Rect;
-
-struct PlotZero : tw::document::LayerServices {
-    int Plot() const override { return 0; }
-};
 
 struct CapturedViewServices : tw::document::LayerServices {
     tw::gdi::Dib view = tw::gdi::Dib::Make(30, 20, 32);
@@ -45,6 +42,7 @@ protected:
         raster_display_testing::SetRunCapacity(1000000, 500000);
         raster_display_testing::FailGrowth(0);
         tw::document::InstallLayerServices(nullptr);
+        tw::settings::ResetSettings();
         g_previewXform = PreviewTransform{};
         raster_engine::ResetEngine();
     }
@@ -80,8 +78,7 @@ TEST_F(LayerDisplay, AOnePixelRunIsALineOnePixelLong) {
 }
 
 TEST_F(LayerDisplay, RasterPrinterWithPlotZeroFillsInPaletteColourZero) {
-    PlotZero services;
-    tw::document::InstallLayerServices(&services);
+    tw::settings::CurrentSettings().plot = 0;
     layer_.m_nColor = 6;  // blue
     Dot(5, 5, 3);
     RecordingDc dc;
@@ -93,7 +90,7 @@ TEST_F(LayerDisplay, RasterPrinterWithPlotZeroFillsInPaletteColourZero) {
     ASSERT_GE(brushes.size(), 1u);
     EXPECT_EQ(brushes[0], "SelectBrush(" + tw::gdi::DescribeBrush(tw::gdi::Brush::Solid(0)) + ")");
     // With "Plot" 1 the printer gets lines.
-    tw::document::InstallLayerServices(nullptr);
+    tw::settings::ResetSettings();
     RecordingDc lines;
     lines.SetDeviceCaps(tw::gdi::TECHNOLOGY, tw::gdi::DT_RASPRINTER);
     DrawAll(lines);

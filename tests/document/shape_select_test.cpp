@@ -11,6 +11,7 @@
 #include "raster/edit_records.h"
 #include "raster/engine_state.h"
 #include "raster/raster_edit.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -31,10 +32,6 @@ int FakeEngine(std::uint32_t command, void* handle) {
     return 0;
 }
 
-struct Resolution400 : tw::document::LayerServices {
-    double DocResolution() const override { return 400; }
-};
-
 class ShapeSelect : public testing::Test {
 protected:
     void SetUp() override {
@@ -45,6 +42,7 @@ protected:
     void TearDown() override {
         raster_layer_testing::SetEngineEntry(nullptr);
         tw::document::InstallLayerServices(nullptr);
+        tw::settings::ResetSettings();
         layer_.Release();
         raster_engine::ResetEngine();
     }
@@ -90,8 +88,7 @@ TEST_F(ShapeSelect, ARefusedRemovalIssuesNoShapeCommand) {
 }
 
 TEST_F(ShapeSelect, RecordsBuiltForTheEngine) {
-    Resolution400 services;
-    tw::document::InstallLayerServices(&services);
+    tw::settings::CurrentSettings().dpi = 400;  // no document open: the settings' resolution
     Fake(0);
     layer_.PickTextLine({0, 0}, {10, 10}, 0);
     EXPECT_EQ(g_textLine.charSizeMin, 8u);
