@@ -111,17 +111,16 @@ reditZoom ZoomRecord(const gExtents& viewport, const Rect& canvas) {
     return z;
 }
 
-int Edit(std::uint32_t command, void* handle) { return RasterLayerCommand(command, handle); }
 
 void InstallCallbacks(int fg, int bg, int hl) {
     reditColor c{fg, bg, hl, SetRunColor};
-    Edit(REDIT_COLOR, &c);
+    RasterLayerCommand(REDIT_COLOR, &c);
 }
 
 void InstallRunFunction() {
     reditFunction f{};
     f.zoom = DrawRunCallback;
-    Edit(REDIT_FUNCTION, &f);
+    RasterLayerCommand(REDIT_FUNCTION, &f);
 }
 
 }  // namespace
@@ -247,16 +246,16 @@ void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas
     } else {
         SwapIn();
         reditZoom z = ZoomRecord(viewport, canvas);
-        Edit(REDIT_ZOOM, &z);
+        RasterLayerCommand(REDIT_ZOOM, &z);
         InstallCallbacks(g_previewXform.active ? tw::document::kHighlightIndex : m_nColor, tw::document::kBackgroundIndex,
                          tw::document::kHighlightIndex);
         InstallRunFunction();
         if (g_previewXform.active) {
-            Edit(REDIT_DRAW_SELECTION, nullptr);
+            RasterLayerCommand(REDIT_DRAW_SELECTION, nullptr);
         } else {
             if (collect < 0) d.collecting = false;
             if (collect == 1) StartCollection();
-            Edit(REDIT_REDRAW, nullptr);
+            RasterLayerCommand(REDIT_REDRAW, nullptr);
         }
         SwapOut();
     }
@@ -289,11 +288,11 @@ void CRasterLayer::DrawToDC(Dc& dc, const gExtents* source, const Rect* target, 
     SwapIn();
     InstallCallbacks(fg, paper, hl);
     reditZoom z = ZoomRecord(viewport, canvas);
-    Edit(REDIT_ZOOM, &z);
+    RasterLayerCommand(REDIT_ZOOM, &z);
     InstallRunFunction();
     if (mode < -1) d.collecting = false;
     if (mode == -1) StartCollection();
-    Edit(REDIT_REDRAW, nullptr);
+    RasterLayerCommand(REDIT_REDRAW, nullptr);
     SwapOut();
     dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_NULL, 0, 0});
     d.target = nullptr;

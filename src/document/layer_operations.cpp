@@ -9,6 +9,7 @@
 #include "document/layer_operations.h"
 #include "document/layer_services.h"
 #include "document/raster_layer.h"
+#include "geometry/point.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/fileio/file.h"
 #include "platform/message/message_sink.h"
@@ -18,10 +19,6 @@
 #include "raster/warp.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-int Edit(std::uint32_t command, void* handle) { return RasterLayerCommand(command, handle); }
 
 void ShowError(unsigned id, const char* text) {
     tw::message::CurrentSink().Show({id, text, tw::message::MB_OK | tw::message::MB_ICONERROR, {}});
@@ -98,7 +95,7 @@ template <class Issue>
 int TransformPattern(Issue issue) {
     TPicture* remembered = EngineWord(0);
     reditStatus s{};
-    Edit(REDIT_STATUS, &s);
+    RasterLayerCommand(REDIT_STATUS, &s);
     TPicture* blank = rastAllocImage(s.height, s.width);
     // Without the blank image the command would run without a current image
     // and lose the selection: refuse.
@@ -110,8 +107,8 @@ int TransformPattern(Issue issue) {
     if (EngineWord(1) && EngineWord(1) != produced) rastFreeImage(EngineWord(1));
     EngineWord(1) = produced;
     EngineWord(0) = remembered;
-    Edit(REDIT_ADD, nullptr);
-    Edit(REDIT_PREVIOUS, nullptr);
+    RasterLayerCommand(REDIT_ADD, nullptr);
+    RasterLayerCommand(REDIT_PREVIOUS, nullptr);
     return Ok(status);
 }
 
@@ -131,11 +128,11 @@ int Paste(CRasterLayer& layer, const char* path, const gPoint* at, PasteEnd end)
         layer.GetResolution(&columnDpi, &rowDpi);
         p.columnDpi = columnDpi;
         p.rowDpi = rowDpi;
-        Edit(REDIT_CANCEL, nullptr);
-        Edit(REDIT_PICK_SELECT, nullptr);
-        status = Edit(REDIT_PASTE, &p);
-        Edit(REDIT_ADD, nullptr);
-        if (end == PasteEnd::Previous) Edit(REDIT_PREVIOUS, nullptr);
+        RasterLayerCommand(REDIT_CANCEL, nullptr);
+        RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
+        status = RasterLayerCommand(REDIT_PASTE, &p);
+        RasterLayerCommand(REDIT_ADD, nullptr);
+        if (end == PasteEnd::Previous) RasterLayerCommand(REDIT_PREVIOUS, nullptr);
     }
     if (status != REDIT_OK) return 0;
     layer.m_bEmpty = 0;
@@ -161,7 +158,7 @@ int ExportImageWindow(const char* path, const TPicture* image, int format) {
     gExtents w{};
     if (!rastGetImageBounds(image, &w.xmin, &w.ymin, &w.xmax, &w.ymax)) return 0;
     reditStatus s{};
-    Edit(REDIT_STATUS, &s);
+    RasterLayerCommand(REDIT_STATUS, &s);
     if (w.xmax >= s.width) w.xmax = s.width - 1;
     if (w.ymax >= s.height) w.ymax = s.height - 1;
     return Export(path, image, format, &w);
@@ -172,7 +169,7 @@ int CRasterLayer::Create(double width, double height, double rowDpi, double colu
     int status;
     {
         Frame frame(*this);
-        status = Edit(REDIT_CREATE, &c);
+        status = RasterLayerCommand(REDIT_CREATE, &c);
     }
     m_bHasSelection = 0;
     m_bEmpty = 1;
@@ -185,7 +182,7 @@ int CRasterLayer::Load(const char* path) {
     int status;
     {
         Frame frame(*this);
-        status = Edit(REDIT_LOAD, &l);
+        status = RasterLayerCommand(REDIT_LOAD, &l);
     }
     m_bHasSelection = 0;
     m_bEmpty = TestBlank();
@@ -198,7 +195,7 @@ int CRasterLayer::Save(const char* path, double angle, int format) {
     s.angle = angle;
     s.fmt = format;
     Frame frame(*this);
-    return Ok(Edit(REDIT_SAVE, &s));
+    return Ok(RasterLayerCommand(REDIT_SAVE, &s));
 }
 
 int CRasterLayer::Import(const char* path) {
@@ -224,62 +221,62 @@ int CRasterLayer::Import(const char* path) {
 int CRasterLayer::Turn(double angle) {
     reditTurn t{angle};
     Frame frame(*this);
-    return Ok(Edit(REDIT_TURN, &t));
+    return Ok(RasterLayerCommand(REDIT_TURN, &t));
 }
 
 int CRasterLayer::Invert() {
     Frame frame(*this);
-    Edit(REDIT_ADD, nullptr);
-    return Ok(Edit(REDIT_INVERT, nullptr));
+    RasterLayerCommand(REDIT_ADD, nullptr);
+    return Ok(RasterLayerCommand(REDIT_INVERT, nullptr));
 }
 
 int CRasterLayer::Resize(double width, double height, gPoint origin) {
     reditResize r{width, height, origin};
     Frame frame(*this);
-    Edit(REDIT_ADD, nullptr);
-    return Ok(Edit(REDIT_RESIZE, &r));
+    RasterLayerCommand(REDIT_ADD, nullptr);
+    return Ok(RasterLayerCommand(REDIT_RESIZE, &r));
 }
 
 int CRasterLayer::Undo() {
     Frame frame(*this);
-    Edit(REDIT_ADD, nullptr);
-    return Ok(Edit(REDIT_UNDO, nullptr));
+    RasterLayerCommand(REDIT_ADD, nullptr);
+    return Ok(RasterLayerCommand(REDIT_UNDO, nullptr));
 }
 
 int CRasterLayer::ReselectPrevious() {
     Frame frame(*this);
-    Edit(REDIT_ADD, nullptr);
-    return Ok(Edit(REDIT_PREVIOUS, nullptr));
+    RasterLayerCommand(REDIT_ADD, nullptr);
+    return Ok(RasterLayerCommand(REDIT_PREVIOUS, nullptr));
 }
 
 int CRasterLayer::CancelPick() {
     Frame frame(*this);
-    int status = Edit(REDIT_CANCEL, nullptr);
-    Edit(REDIT_PICK_SELECT, nullptr);
+    int status = RasterLayerCommand(REDIT_CANCEL, nullptr);
+    RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
     return Ok(status);
 }
 
 int CRasterLayer::Speckle(int on, double width, double height) {
     Frame frame(*this);
-    if (!on) return Ok(Edit(REDIT_SPECK_END, nullptr));
+    if (!on) return Ok(RasterLayerCommand(REDIT_SPECK_END, nullptr));
     reditSpeckle s{};
     s.height = height;
     s.width = width;
     s.mode = 1;
-    return Ok(Edit(REDIT_SPECKLE, &s));
+    return Ok(RasterLayerCommand(REDIT_SPECKLE, &s));
 }
 
 int CRasterLayer::EraseSelection() {
     Frame frame(*this);
-    int status = Edit(REDIT_ERASE, nullptr);
-    Edit(REDIT_PICK_SELECT, nullptr);
+    int status = RasterLayerCommand(REDIT_ERASE, nullptr);
+    RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
     return Ok(status);
 }
 
 int CRasterLayer::CutSelection() {
     Frame frame(*this);
     if (!ExportImageWindow(tw::document::CutFilePath().c_str(), EngineWord(1), RAST_FMT_TIFF)) return 0;
-    return Ok(Edit(REDIT_ERASE, nullptr));
+    return Ok(RasterLayerCommand(REDIT_ERASE, nullptr));
 }
 
 int CRasterLayer::CutToFile() {
@@ -292,8 +289,8 @@ int CRasterLayer::CutToFile() {
     if (c.window.xmax >= width) c.window.xmax = width - 1;
     if (c.window.ymax >= height) c.window.ymax = height - 1;
     c.fmt = RAST_FMT_TIFF;
-    int status = Edit(REDIT_CUT, &c);
-    Edit(REDIT_PICK_SELECT, nullptr);
+    int status = RasterLayerCommand(REDIT_CUT, &c);
+    RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
     return Ok(status);
 }
 
@@ -317,19 +314,19 @@ int CRasterLayer::PasteLayerFile(gPoint* insert, const char* path) {
 int CRasterLayer::MoveSelection(gPoint from, gPoint to, int preserve) {
     reditMove m{from, to, preserve};
     Frame frame(*this);
-    return TransformPattern([&] { return Edit(REDIT_MOVE, &m); });
+    return TransformPattern([&] { return RasterLayerCommand(REDIT_MOVE, &m); });
 }
 
 int CRasterLayer::RotateSelection(gPoint centre, double angle, int preserve) {
     reditRotate r{angle, centre, preserve};
     Frame frame(*this);
-    return TransformPattern([&] { return Edit(REDIT_ROTATE, &r); });
+    return TransformPattern([&] { return RasterLayerCommand(REDIT_ROTATE, &r); });
 }
 
 int CRasterLayer::ScaleSelection(double xFactor, double yFactor, gPoint point, int preserve) {
     reditScale s{yFactor, xFactor, point, preserve};
     Frame frame(*this);
-    return TransformPattern([&] { return Edit(REDIT_SCALE, &s); });
+    return TransformPattern([&] { return RasterLayerCommand(REDIT_SCALE, &s); });
 }
 
 int CRasterLayer::MirrorSelection(int kind, double x, double y, int preserve) {
@@ -339,13 +336,13 @@ int CRasterLayer::MirrorSelection(int kind, double x, double y, int preserve) {
     m.preserve = preserve;
     switch (kind) {
         case 0:
-            m.angle = kPi / 2, m.point = {width / 2, 0};
+            m.angle = tw::kPi / 2, m.point = {width / 2, 0};
             break;
         case 1:
             m.angle = 0, m.point = {0, height / 2};
             break;
         case 2:
-            m.angle = kPi / 2, m.point = {x, 0};
+            m.angle = tw::kPi / 2, m.point = {x, 0};
             break;
         case 3:
             m.angle = 0, m.point = {0, y};
@@ -354,7 +351,7 @@ int CRasterLayer::MirrorSelection(int kind, double x, double y, int preserve) {
             return 0;
     }
     Frame frame(*this);
-    return TransformPattern([&] { return Edit(REDIT_MIRROR, &m); });
+    return TransformPattern([&] { return RasterLayerCommand(REDIT_MIRROR, &m); });
 }
 
 int CRasterLayer::MirrorAboutLine(gPoint point, double u, double v, int move) {
@@ -369,16 +366,16 @@ int CRasterLayer::MirrorAboutLine(gPoint point, double u, double v, int move) {
     reditMirror m{};
     m.point = point;
     m.preserve = 0;
-    m.angle = u == 0 ? 0 : v == 0 ? kPi / 2 : -std::atan2(u, v);
+    m.angle = u == 0 ? 0 : v == 0 ? tw::kPi / 2 : -std::atan2(u, v);
     Frame frame(*this);
-    return TransformPattern([&] { return Edit(REDIT_MIRROR, &m); });
+    return TransformPattern([&] { return RasterLayerCommand(REDIT_MIRROR, &m); });
 }
 
 int CRasterLayer::GetSelectionBounds(double* x1, double* y1, double* x2, double* y2) {
     if (!m_hSelection) return 0;
     reditBounds b{};
     Frame frame(*this);
-    if (Edit(REDIT_BOUNDS, &b) != REDIT_OK) return 0;
+    if (RasterLayerCommand(REDIT_BOUNDS, &b) != REDIT_OK) return 0;
     *x1 = b.selection.xmin, *y1 = b.selection.ymin, *x2 = b.selection.xmax, *y2 = b.selection.ymax;
     return 1;
 }
@@ -457,8 +454,8 @@ int CRasterLayer::Warp(const gPoint* source, const gPoint* destination, int coun
         w[3] = m_hWork2;
         SetNoDisplay();
         SetFullZoom();
-        Edit(REDIT_ERASE, nullptr);
-        Edit(REDIT_PICK_SELECT, nullptr);
+        RasterLayerCommand(REDIT_ERASE, nullptr);
+        RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
         SwapOut();
     }
     int status;
@@ -466,7 +463,7 @@ int CRasterLayer::Warp(const gPoint* source, const gPoint* destination, int coun
         Frame frame(*this);
         std::vector<gPoint> from(source, source + count), to(destination, destination + count);
         reditWarp r{1, count, from.data(), to.data()};
-        status = Edit(REDIT_WARP, &r);
+        status = RasterLayerCommand(REDIT_WARP, &r);
     }
     if (status != REDIT_OK || !ExportImage(cut.c_str(), m_hCurrent, RAST_FMT_TIFF) || !Load(backup.c_str()) ||
         !PasteFile(cut.c_str()))
@@ -492,12 +489,12 @@ int CRasterLayer::ArraySelection(gPoint origin, int columns, int rows, double co
     if (c.window.xmax >= w) c.window.xmax = w - 1;
     if (c.window.ymax >= h) c.window.ymax = h - 1;
     c.fmt = RAST_FMT_TIFF;
-    int cut = Edit(REDIT_CUT, &c);
-    Edit(REDIT_PICK_SELECT, nullptr);
+    int cut = RasterLayerCommand(REDIT_CUT, &c);
+    RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
     if (cut != REDIT_OK) return 0;
     TPicture* remembered = EngineWord(0);
     reditStatus s{};
-    Edit(REDIT_STATUS, &s);
+    RasterLayerCommand(REDIT_STATUS, &s);
     TPicture* blank = rastAllocImage(s.height, s.width);
     if (!blank) return 0;
     rastSetImageDPI(blank, s.rowDpi, s.columnDpi);
@@ -509,11 +506,11 @@ int CRasterLayer::ArraySelection(gPoint origin, int columns, int rows, double co
     p.rowDpi = s.rowDpi;
     auto pasteAt = [&](double x, double y) {
         p.insert = {x, y};
-        Edit(REDIT_CANCEL, nullptr);
-        Edit(REDIT_PICK_SELECT, nullptr);
-        int status = Edit(REDIT_PASTE, &p);
-        Edit(REDIT_ADD, nullptr);
-        Edit(REDIT_PREVIOUS, nullptr);
+        RasterLayerCommand(REDIT_CANCEL, nullptr);
+        RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
+        int status = RasterLayerCommand(REDIT_PASTE, &p);
+        RasterLayerCommand(REDIT_ADD, nullptr);
+        RasterLayerCommand(REDIT_PREVIOUS, nullptr);
         return status == REDIT_OK;
     };
     bool ok = true;
@@ -529,7 +526,7 @@ int CRasterLayer::ArraySelection(gPoint origin, int columns, int rows, double co
     if (EngineWord(1) && EngineWord(1) != EngineWord(0)) rastFreeImage(EngineWord(1));
     EngineWord(1) = EngineWord(0);
     EngineWord(0) = remembered;
-    Edit(REDIT_ADD, nullptr);
-    Edit(REDIT_PREVIOUS, nullptr);
+    RasterLayerCommand(REDIT_ADD, nullptr);
+    RasterLayerCommand(REDIT_PREVIOUS, nullptr);
     return 1;
 }

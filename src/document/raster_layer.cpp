@@ -14,7 +14,6 @@ namespace {
 
 int (*g_entry)(std::uint32_t, void*) = nullptr;
 
-int Edit(std::uint32_t command, void* handle) { return RasterLayerCommand(command, handle); }
 
 void ClearEngineWords() {
     for (TPicture*& w : raster_engine::Engine().images) w = nullptr;
@@ -61,7 +60,7 @@ CRasterLayer* CRasterLayer::SwapOut() {
 int CRasterLayer::SetNoDisplay() const {
     reditFunction f{};
     f.zoom = NoZoomCallback;
-    return Edit(REDIT_FUNCTION, &f);
+    return RasterLayerCommand(REDIT_FUNCTION, &f);
 }
 
 int CRasterLayer::SetFullZoom() const {
@@ -71,7 +70,7 @@ int CRasterLayer::SetFullZoom() const {
     z.viewport = {0, 0, width, height};
     z.canvasRows = static_cast<std::int32_t>(height);
     z.canvasColumns = static_cast<std::int32_t>(width);
-    return Edit(REDIT_ZOOM, &z);
+    return RasterLayerCommand(REDIT_ZOOM, &z);
 }
 
 CRasterLayer* CRasterLayer::Release() {
@@ -85,7 +84,7 @@ CRasterLayer* CRasterLayer::Release() {
         }
     } else if (m_hCurrent || m_hSelection || m_hWork1 || m_hWork2) {
         // The engine holds these words now; closing frees them.
-        Edit(REDIT_CLOSE, nullptr);
+        RasterLayerCommand(REDIT_CLOSE, nullptr);
         for (TPicture** w : words) *w = nullptr;
     }
     ClearEngineWords();
@@ -99,7 +98,7 @@ void CRasterLayer::Destroy() {
         for (TPicture* w : {m_hCurrent, m_hSelection, m_hWork1, m_hWork2})
             if (w) rastFreeImage(w);
     } else {
-        if (m_hCurrent || m_hSelection || m_hWork1 || m_hWork2) Edit(REDIT_CLOSE, nullptr);
+        if (m_hCurrent || m_hSelection || m_hWork1 || m_hWork2) RasterLayerCommand(REDIT_CLOSE, nullptr);
         FreeRunArrays();
     }
     ClearEngineWords();
@@ -120,7 +119,7 @@ CRasterLayer::SizeMM* CRasterLayer::GetSizeMM(SizeMM* out) {
     SetNoDisplay();
     SetFullZoom();
     reditStatus s{};
-    Edit(REDIT_STATUS, &s);
+    RasterLayerCommand(REDIT_STATUS, &s);
     auto mm = [](double pixels, double dpi) {
         if (!(dpi > 0)) return 0;
         double v = std::trunc(pixels / (dpi / 25.4) + 0.5);

@@ -13,8 +13,6 @@
 
 namespace {
 
-int Edit(std::uint32_t command, void* handle) { return RasterLayerCommand(command, handle); }
-
 // The pick frame around one shape command. A refused mode switch fails the
 // pick without issuing the shape command (removing must never add).
 template <class Issue>
@@ -22,9 +20,9 @@ int Pick(CRasterLayer& layer, int remove, Issue issue) {
     layer.SwapIn();
     layer.SetNoDisplay();
     layer.SetFullZoom();
-    int mode = Edit(remove ? REDIT_REMOVE : REDIT_ADD, nullptr);
+    int mode = RasterLayerCommand(remove ? REDIT_REMOVE : REDIT_ADD, nullptr);
     int result = mode == REDIT_OK ? issue() : mode;
-    if (remove) Edit(REDIT_ADD, nullptr);
+    if (remove) RasterLayerCommand(REDIT_ADD, nullptr);
     layer.SwapOut();
     layer.UpdateSelectionFlag();
     return result == REDIT_OK ? 1 : 0;
@@ -55,17 +53,17 @@ int Round(double v) { return static_cast<int>(std::trunc(v + 0.5)); }
 }  // namespace
 
 int CRasterLayer::PickObject(gPoint point, int remove) {
-    return Pick(*this, remove, [&] { return Edit(REDIT_OBJECT, &point); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_OBJECT, &point); });
 }
 
 int CRasterLayer::PickWindow(gPoint corner1, gPoint corner2, int remove) {
     gExtents w = Clipped(*this, corner1, corner2);
-    return Pick(*this, remove, [&] { return Edit(REDIT_WINDOW, &w); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_WINDOW, &w); });
 }
 
 int CRasterLayer::PickCrossing(gPoint corner1, gPoint corner2, int remove) {
     gExtents w = Clipped(*this, corner1, corner2);
-    return Pick(*this, remove, [&] { return Edit(REDIT_CROSSING, &w); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_CROSSING, &w); });
 }
 
 int CRasterLayer::PickTextWindow(gPoint corner1, gPoint corner2, int remove) {
@@ -75,7 +73,7 @@ int CRasterLayer::PickTextWindow(gPoint corner1, gPoint corner2, int remove) {
     r.window = Clipped(*this, corner1, corner2);
     r.charSizeMin = Round(minimum);
     r.charSizeMax = Round(maximum);
-    return Pick(*this, remove, [&] { return Edit(REDIT_TEXTWINDOW, &r); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_TEXTWINDOW, &r); });
 }
 
 int CRasterLayer::PickTextLine(gPoint corner1, gPoint corner2, int remove) {
@@ -88,7 +86,7 @@ int CRasterLayer::PickTextLine(gPoint corner1, gPoint corner2, int remove) {
     r.line = {c.xmin, c.ymin, c.xmax, c.ymax};
     r.charSizeMin = Round(minimum);
     r.charSizeMax = Round(maximum / 200 * 1.25 * dpi);
-    return Pick(*this, remove, [&] { return Edit(REDIT_TEXTLINE, &r); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_TEXTLINE, &r); });
 }
 
 int CRasterLayer::PickPolygon(int count, const gPoint* vertices, int insideOnly, int remove) {
@@ -100,20 +98,20 @@ int CRasterLayer::PickPolygon(int count, const gPoint* vertices, int insideOnly,
     pg.flags2 = 0;
     pg.points = copy.data();
     pg.extents = PolygonExtents(copy.data(), count);
-    return Pick(*this, remove, [&] { return Edit(insideOnly ? REDIT_PINSIDE : REDIT_POLYGON, &pg); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(insideOnly ? REDIT_PINSIDE : REDIT_POLYGON, &pg); });
 }
 
 int CRasterLayer::PickLine(reditLinePick* line, int remove) {
-    return Pick(*this, remove, [&] { return Edit(REDIT_LINE, line); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_LINE, line); });
 }
 
 int CRasterLayer::PickArc(reditArcPick* arc, int remove) {
-    return Pick(*this, remove, [&] { return Edit(REDIT_ARC, arc); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_ARC, arc); });
 }
 
 int CRasterLayer::PickCircle(reditCirclePick* circle, int remove) {
     circle->width = 1;
-    return Pick(*this, remove, [&] { return Edit(REDIT_CIRCLE, circle); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_CIRCLE, circle); });
 }
 
 int CRasterLayer::PickAlongSegment(gPoint first, gPoint second, int remove) {
@@ -123,7 +121,7 @@ int CRasterLayer::PickAlongSegment(gPoint first, gPoint second, int remove) {
     r.source.count = 2;
     r.source.points = points;
     r.width = 1;
-    return Pick(*this, remove, [&] { return Edit(REDIT_PLINE, &r); });
+    return Pick(*this, remove, [&] { return RasterLayerCommand(REDIT_PLINE, &r); });
 }
 
 int CRasterLayer::SelectAll(int remove, int refresh) {

@@ -14,7 +14,6 @@ namespace tw::exchange {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegrees = 57.29577951308232;
 
 // Direction angle of (dx, dy) in [0, 2 pi) by quadrant, as the geometry kernel has it.
