@@ -2,14 +2,13 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "app/qt_message_sink.h"
+#include "app/wiring.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tracewright");
     tw::MainWindow window;
-    tw::QtMessageSink messages(&window);
-    tw::message::ScopedSink installed(messages);
+    tw::app::Wiring wiring(&window);
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,27 @@
+// The one place that installs the services the lower layers own and call
+// upwards: the message sink, the active document, the entity settings, the
+// raster layer's view services, the abort poll of long loops. Tests install
+// fakes through the same functions of the layers.
+#pragma once
+
+#include <memory>
+
+class QWidget;
+
+namespace tw::app {
+
+// Installs every service for the life of the object and puts the defaults
+// back when it ends. One at a time, made after the main window.
+class Wiring {
+public:
+    explicit Wiring(QWidget* mainWindow);
+    ~Wiring();
+    Wiring(const Wiring&) = delete;
+    Wiring& operator=(const Wiring&) = delete;
+
+private:
+    struct Installed;
+    std::unique_ptr<Installed> installed_;
+};
+
+}  // namespace tw::app

@@ -1,0 +1,63 @@
+#include "app/wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "app/abort_poll.h"
+#include "app/qt_message_sink.h"
+#include "document/layer_services.h"
+#include "entities/contour_search.h"
+#include "entities/services.h"
+#include "settings/active_document.h"
+
+namespace tw::app {
+namespace {
+
+TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
+    QWidget window;
+    {
+        Wiring wiring(&window);
+        EXPECT_NE(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
+        EXPECT_EQ(settings::GetActiveDoc(), nullptr);
+        // The view's palette reaches the raster layer's display.
+        EXPECT_EQ(document::Services().PaletteColour(14), GetEntitySettings().palette[14]);
+        EXPECT_FALSE(document::Services().ScratchFolder().empty());
+        EXPECT_EQ(PollAbort(), 0);
+    }
+    EXPECT_EQ(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
+    EXPECT_EQ(PollAbort(), 0);
+}
+
+// Counts the keys a widget receives.
+class KeyCounter : public QWidget {
+public:
+    int escapes = 0, others = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { (e->key() == Qt::Key_Escape ? escapes : others)++; }
+};
+
+TEST(AbortPoll, EscStopsAndStillReachesItsWidgetAfterwards) {
+    KeyCounter widget;
+    QtAbortPoll poll;
+    EXPECT_FALSE(poll.AbortRequested());  // nothing waiting
+
+    QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    EXPECT_FALSE(poll.AbortRequested());  // another key does not stop the loop
+    EXPECT_EQ(widget.others, 0);          // and waits for the loop to end
+
+    QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(poll.AbortRequested());
+    EXPECT_TRUE(poll.AbortRequested());  // still waiting: asked again, still stop
+    EXPECT_EQ(widget.escapes, 0);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.escapes, 1);
+    EXPECT_EQ(widget.others, 1);
+}
+
+}  // namespace
+}  // namespace tw::app
