@@ -12,12 +12,11 @@
 #include <variant>
 
 #include "raster/command_handlers.h"
+#include "raster/engine_state.h"
 #include "raster/rasterize_commands.h"
 #include "raster/warp.h"
 
 namespace {
-
-bool g_traceOff = false;
 
 using Arg = std::variant<double, long long, std::string>;
 
@@ -762,14 +761,15 @@ bool Lines(Writer& w, std::uint32_t c, const void* h) {
 }  // namespace
 
 namespace raster_trace_testing {
-void Reset() { g_traceOff = false; }
+void Reset() { raster_engine::Engine().traceOff = false; }
 }  // namespace raster_trace_testing
 
 void RasterTrace(std::uint32_t command, const void* handle) {
-    if (g_traceOff) return;
+    bool& traceOff = raster_engine::Engine().traceOff;
+    if (traceOff) return;
     const char* path = std::getenv("RASTTRACE");
     if (!path) {
-        g_traceOff = true;
+        traceOff = true;
         return;
     }
     std::FILE* f = std::fopen(path, "ae");

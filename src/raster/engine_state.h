@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,15 @@ struct EngineState {
     std::vector<std::unique_ptr<EngineLayer>> layers;  // null entries are empty slots
     int currentLayer = -1;
     bool disabled = false;
+
+    // The call trace stops looking once RASTTRACE was found unset.
+    bool traceOff = false;
+    // A text-size pick's vectorizer results in pixels, the last one first.
+    struct VectorResult {
+        int type;
+        std::int32_t v[8];
+    };
+    std::list<VectorResult> textSizeResults;
 };
 
 EngineState& Engine();

@@ -4,7 +4,6 @@
 // and circle found back into the raster before the small objects are kept.
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <utility>
 
 #include "raster/command_handlers.h"
@@ -16,21 +15,13 @@ using namespace raster_engine;
 
 namespace {
 
-struct VectorResult {
-    int type;
-    std::int32_t v[8];
-};
-
-// The results of the vectorizer's run, in pixels; emptied after each pick.
-std::list<VectorResult> g_results;
-
 int CollectResult(std::int32_t code, const void* payload) {
     if (code < 1 || code > 3 || !payload) return 0;
     const auto* p = static_cast<const std::int32_t*>(payload);
-    VectorResult r{code, {}};
+    EngineState::VectorResult r{code, {}};
     int n = code == 1 ? 4 : code == 2 ? 7 : 3;
     for (int i = 0; i < n; ++i) r.v[i] = p[i] / 1024;
-    g_results.push_front(r);  // used last first
+    Engine().textSizeResults.push_front(r);  // used last first
     return 1;
 }
 
@@ -64,9 +55,9 @@ int FailCode() { return rastErrorNumber == RAST_ERR_NO_MEMORY ? REDIT_ERR_MEMORY
 // A into B (and back into the current image). 0, or a failure code.
 int LiftLineWork(TPicture* a, TPicture* b, Scratch& s, RastGC* gc, double sizeMax) {
     TPicture* cur = Engine().images[0];
-    while (!g_results.empty()) {
-        VectorResult res = g_results.front();
-        g_results.pop_front();
+    while (!Engine().textSizeResults.empty()) {
+        EngineState::VectorResult res = Engine().textSizeResults.front();
+        Engine().textSizeResults.pop_front();
         double width = 0;
         int ok = 1;
         bool taken = false;
@@ -150,7 +141,7 @@ int SelectArea(const gExtents& area, std::uint32_t sizeMin, std::uint32_t sizeMa
     }
     rastAndNotImage(a, s.p, 0);
 
-    g_results.clear();
+    Engine().textSizeResults.clear();
     const RasterConvertHooks& hooks = GetRasterConvertHooks();
     if (hooks.setProgressCallback) hooks.setProgressCallback(NoProgress);
     if (hooks.cadConvert) {
@@ -159,7 +150,7 @@ int SelectArea(const gExtents& area, std::uint32_t sizeMin, std::uint32_t sizeMa
     }
     rastErrorNumber = 0;
     int code = LiftLineWork(a, b, s, gc, sizeMax);
-    g_results.clear();
+    Engine().textSizeResults.clear();
     rastSetGCLineWidth(gc, 1);
     if (code != REDIT_OK) return Fail(a, b, s.p, code);
 
