@@ -1,0 +1,44 @@
+// Shared set-up of the recognizer's tests: the kit's error hook recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rasterkit/rasterkit.h"
+
+namespace icr_test {
+
+inline std::vector<std::pair<int, std::string>>& Errors() {
+    static std::vector<std::pair<int, std::string>> errors;
+    return errors;
+}
+inline void RecordError(int number, const char* text) { Errors().push_back({number, text ? text : ""}); }
+
+// The last error handed to the kit's hook, or (0, "").
+inline std::pair<int, std::string> LastError() {
+    return Errors().empty() ? std::pair<int, std::string>{0, ""} : Errors().back();
+}
+
+inline void ResetAll() {
+    Errors().clear();
+    rastErrorNumber = 0;
+    rastSetErrorHook(RecordError);
+}
+
+class IcrTest : public testing::Test {
+protected:
+    void SetUp() override { ResetAll(); }
+    void TearDown() override {
+        rastSetErrorHook(nullptr);
+        rastErrorNumber = 0;
+    }
+};
+
+// An id of up to 8 characters as the recognizer holds it.
+inline std::string IdOf(const char* id) { return std::string(id, strnlen(id, 8)); }
+
+}  // namespace icr_test
