@@ -1,4 +1,5 @@
-// Shared set-up of the recognizer's tests: the kit's error hook recorded.
+// Shared set-up of the recognizer's tests: the kit's error hook recorded, the
+// recognizer's state and the engine reset, the built-in recognizer installed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,11 @@
 #include <vector>
 
 #include "platform/rasterkit/rasterkit.h"
+#include "raster/convert_hooks.h"
+#include "raster/engine_state.h"
+#include "recognition/icr/icr_state.h"
+#include "recognition/icr/recognizer.h"
+#include "recognition/icr/testing.h"
 
 namespace icr_test {
 
@@ -24,6 +30,10 @@ inline std::pair<int, std::string> LastError() {
 }
 
 inline void ResetAll() {
+    icr::ResetIcr();
+    raster_engine::ResetEngine();
+    SetRasterRecognizerHooks({});
+    InstallBuiltInRecognizer();
     Errors().clear();
     rastErrorNumber = 0;
     rastSetErrorHook(RecordError);
@@ -35,6 +45,9 @@ protected:
     void TearDown() override {
         rastSetErrorHook(nullptr);
         rastErrorNumber = 0;
+        icr::ResetIcr();
+            raster_engine::ResetEngine();
+        SetRasterRecognizerHooks({});
     }
 };
 
