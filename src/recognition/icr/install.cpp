@@ -4,6 +4,7 @@
 
 void InstallBuiltInRecognizer() {
     RasterRecognizerHooks h = GetRasterRecognizerHooks();
+    h.convertText = icrConvertText;
     h.editReferences = icrEditReferences;
     h.init = icrInit;
     h.open = icrOpen;

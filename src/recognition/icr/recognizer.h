@@ -1,8 +1,8 @@
 // The built-in trainable recognizer as the raster engine reaches it: the
-// entries of REDIT_TEXT_ICR_EDIT to _CLOSE, and the function that installs
-// them into the engine. Results follow the engine's hook contract
-// (convert_hooks.h): 1/0 for init, train and close, a status code for open
-// and save.
+// entries of REDIT_CONVERT_TEXT and REDIT_TEXT_ICR_EDIT to _CLOSE, and the
+// function that installs them into the engine. Results follow the engine's
+// hook contract (convert_hooks.h): 1/0 for convertText, init, train and
+// close, a status code for open and save.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,12 @@
 #include "platform/rasterkit/rasterkit.h"
 #include "raster/edit_records.h"
 
+// Recognises the characters of image (the engine's copy of the pick, which
+// extraction clears) and hands the strings of each orientation to callback.
+int icrConvertText(TPicture* image, int charAlignment, double spaceSize, IcrTextFunction callback, int recogThresh,
+                   int icrflag, int maxSpaces, int minCharSize, int maxCharSize, const char** ambiguous,
+                   int numAmbiguous, IcrVerifyFunction verify, int wordflag, int wordlowsim, int wordhighsim,
+                   void* wordVerify, int touchflag);
 // Walks the references of the trainable files through the record's callback.
 int icrEditReferences(const reditICREdit* record);
 // Replaces the orientation list and rebuilds the rotation tables. 0 without

@@ -31,6 +31,7 @@ inline std::pair<int, std::string> LastError() {
 
 inline void ResetAll() {
     icr::ResetIcr();
+    icr_testing::ClearExtractionColour();
     raster_engine::ResetEngine();
     SetRasterRecognizerHooks({});
     InstallBuiltInRecognizer();
@@ -46,7 +47,8 @@ protected:
         rastSetErrorHook(nullptr);
         rastErrorNumber = 0;
         icr::ResetIcr();
-            raster_engine::ResetEngine();
+        icr_testing::ClearExtractionColour();
+        raster_engine::ResetEngine();
         SetRasterRecognizerHooks({});
     }
 };

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "icr_test_support.h"
+#include "recognition/icr/extraction.h"
 #include "recognition/icr/tile_pixels.h"
 
 namespace {
@@ -106,6 +107,11 @@ TEST_F(TilePixels, BeyondTheLastPixelAndEdges) {
                    Edge{0, 7, 2, true}, Edge{32, 7, 2, false}, Edge{39, 7, 3, true}, Edge{31, 7, 3, false}})
         EXPECT_EQ(TilePixelOnEdge(TilePixelAt(e.x, e.y), last, e.direction), e.on)
             << e.x << "," << e.y << " " << e.direction;
+    // The extraction takes the image's block and leaves the stray bit alone.
+    std::vector<IcrChar> chars;
+    ASSERT_EQ(ExtractCharacters(p, 1, &chars), 1);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].points.size(), 32u);
     rastFreeImage(p);
 }
 
