@@ -25,12 +25,13 @@ function(tw_library)
   endif()
 endfunction()
 
-# tw_test(NAME x [NO_QT] [QT_MAIN] [DEPS ...])
+# tw_test(NAME x [NO_QT] [QT_MAIN] [FIXTURES name] [DEPS ...])
 # One binary per test folder from its *_test.cpp files. NO_QT adds a test that
 # fails when the binary links any Qt library. QT_MAIN gives a main() that
-# creates a QApplication (offscreen in CTest).
+# creates a QApplication (offscreen in CTest). FIXTURES names the CTest
+# fixture whose set-up step must run before the binary's tests.
 function(tw_test)
-  cmake_parse_arguments(A "NO_QT;QT_MAIN" "NAME" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "NO_QT;QT_MAIN" "NAME;FIXTURES" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   list(APPEND srcs ${A_SOURCES})
   if(NOT srcs)
@@ -45,8 +46,12 @@ function(tw_test)
   else()
     target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
   endif()
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(A_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED ${A_FIXTURES})
+  endif()
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${A_NAME}."
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${props})
   if(A_NO_QT)
     add_test(NAME ${A_NAME}.links_no_qt
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-no-qt $<TARGET_FILE:${A_NAME}>)

@@ -7,6 +7,7 @@
 #include "entities/contour_search.h"
 #include "entities/entity_settings.h"
 #include "entities/services.h"
+#include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
 
@@ -44,6 +45,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     InstallEntitySettings();
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    InstallBuiltInRecognizer();
     // No document is open until the document layer provides its source.
     settings::SetActiveDocumentSource(nullptr);
 }

@@ -1,6 +1,7 @@
 // The one place that installs the services the lower layers own and call
 // upwards: the message sink, the active document, the entity settings, the
-// raster layer's view services, the abort poll of long loops. Tests install
+// raster layer's view services, the abort poll of long loops, the built-in
+// recognizer's entries of the raster engine. Tests install
 // fakes through the same functions of the layers.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "raster/command_handlers.h"
 #include "raster/convert_hooks.h"
 #include "raster/pick_phase.h"
+#include "raster/tile_helpers.h"
 #include "vectorizer/db/vrobjsnap.h"
 #include "vectorizer/pipeline/rastmap.h"
 #include "vectorizer/pipeline/vrcadr2v.h"
@@ -30,8 +31,6 @@ RasterConvertHooks VectorizerHooks() {
 
 RasterConvertHooks g_convert = VectorizerHooks();
 RasterRecognizerHooks g_recognizer;
-void* g_fileList = nullptr;
-void* g_references = nullptr;
 
 bool TakeSelection() {
     EngineState& e = Engine();
@@ -59,8 +58,6 @@ int MapConvert(TPicture* image, const reditContour& r) {
 // ---- Outline on tile words. Words are taken into bit order (pixel 0 the
 // most significant bit) so neighbours are one shift away.
 
-std::uint32_t ToBits(std::uint32_t w) { return __builtin_bswap32(w); }
-
 // Row k of the tile at (r, c) in bit order; tiles outside the grid are black
 // (a neighbour outside the image does not make an outline).
 std::uint32_t TileRow(const TPicture* p, long r, long c, int k) {
@@ -69,7 +66,7 @@ std::uint32_t TileRow(const TPicture* p, long r, long c, int k) {
     std::uint32_t w = TPictureWord(p, static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
     if (w == kTileWhite) return 0;
     if (w == kTileBlack) return 0xFFFFFFFFu;
-    return ToBits(TPictureTile(p, w)[k]);
+    return TileWordSwap(TPictureTile(p, w)[k]);
 }
 
 // Black runs of a row of bit-order words as an sline, cut at columns.
@@ -112,8 +109,8 @@ void SetRasterConvertHooks(const RasterConvertHooks& hooks) { g_convert = hooks;
 void SetRasterRecognizerHooks(const RasterRecognizerHooks& hooks) { g_recognizer = hooks; }
 const RasterConvertHooks& GetRasterConvertHooks() { return g_convert; }
 const RasterRecognizerHooks& GetRasterRecognizerHooks() { return g_recognizer; }
-void*& RecognizerFileList() { return g_fileList; }
-void*& RecognizerReferences() { return g_references; }
+const TPicture* RasterPreviewCurrent() { return Engine().current(); }
+const TPicture* RasterPreviewPicked() { return Engine().selection(); }
 
 int OutlineImage(const TPicture* s, TPicture* outline) {
     if (!rastClearImage(outline)) return 0;
@@ -246,7 +243,7 @@ int RasterConvertText(reditConvertText* r) {
     int ok = 0;
     if (copy && g_recognizer.convertText) {
         ok = g_recognizer.convertText(copy, static_cast<int>(r->charAlignment), r->spaceSize, r->callback,
-                                      g_references, static_cast<int>(r->recogThresh), r->icrflag, r->maxSpaces,
+                                      static_cast<int>(r->recogThresh), r->icrflag, r->maxSpaces,
                                       r->minCharSize, r->maxCharSize, r->ambiguous, r->numAmbiguous,
                                       r->ptrVerifyFunction, r->wordflag, r->wordlowsim, r->wordhighsim,
                                       r->ptrWordVerifyFunction, r->touchflag);
@@ -304,9 +301,8 @@ int RasterSnap(reditSnap* r) {
 int RasterRecognizerCommand(std::uint32_t command, void* handle) {
     const RasterRecognizerHooks& h = g_recognizer;
     switch (command) {
-        case REDIT_REFERENCE_EDIT: {
-            auto* r = static_cast<reditReferenceEdit*>(handle);
-            if (h.editReferences) h.editReferences(r->words[0], r->words[1], r->words[2], r->words[3], r->words[4]);
+        case REDIT_TEXT_ICR_EDIT: {
+            if (h.editReferences) h.editReferences(static_cast<const reditICREdit*>(handle));
             return REDIT_OK;
         }
         case REDIT_TEXT_ICR_INIT: {
@@ -316,20 +312,20 @@ int RasterRecognizerCommand(std::uint32_t command, void* handle) {
         case REDIT_TEXT_ICR_OPEN: {
             auto* r = static_cast<reditIcrOpen*>(handle);
             if (!h.open) return REDIT_ERR_KIT;
-            return h.open(r->loadAnyFile, r->fileName, &r->fileID, &r->numOfChars, &r->flags, &g_fileList);
+            return h.open(r->loadAnyFile, r->fileName, &r->fileID, &r->numOfChars, &r->flags);
         }
         case REDIT_TEXT_ICR_TRAIN: {
             auto* r = static_cast<reditIcrTrain*>(handle);
-            return h.train && h.train(r->fileID, r->trainOn, &g_fileList) ? REDIT_OK : REDIT_ERR_KIT;
+            return h.train && h.train(r->fileID, r->trainOn) ? REDIT_OK : REDIT_ERR_KIT;
         }
         case REDIT_TEXT_ICR_SAVE: {
             auto* r = static_cast<reditIcrSave*>(handle);
             if (!h.save) return REDIT_ERR_KIT;
-            return h.save(r->fileName, r->fileID, &r->numOfChars, &g_fileList);
+            return h.save(r->fileName, r->fileID, &r->numOfChars);
         }
         case REDIT_TEXT_ICR_CLOSE: {
             auto* r = static_cast<reditIcrClose*>(handle);
-            return h.close && h.close(&r->fileID, &g_fileList) ? REDIT_OK : REDIT_ERR_KIT;
+            return h.close && h.close(&r->fileID) ? REDIT_OK : REDIT_ERR_KIT;
         }
         case REDIT_TEXT_WORD_INIT: {
             auto* r = static_cast<reditWordInit*>(handle);

@@ -30,18 +30,21 @@ struct RasterConvertHooks {
 };
 
 struct RasterRecognizerHooks {
-    // icrConvertText: 1 on success, 0 on failure.
-    int (*convertText)(TPicture* image, int charAlignment, double spaceSize, void* callback, void* references,
+    // icrConvertText on the engine's copy of the pick: 1 on success, 0 on
+    // failure.
+    int (*convertText)(TPicture* image, int charAlignment, double spaceSize, IcrTextFunction callback,
                        int recogThresh, int icrflag, int maxSpaces, int minCharSize, int maxCharSize,
-                       const char** ambiguous, int numAmbiguous, void* verify, int wordflag, int wordlowsim,
-                       int wordhighsim, void* wordVerify, int touchflag) = nullptr;
-    int (*editReferences)(void* w1, void* w2, void* w3, void* w4, void* w5) = nullptr;
+                       const char** ambiguous, int numAmbiguous, IcrVerifyFunction verify, int wordflag,
+                       int wordlowsim, int wordhighsim, void* wordVerify, int touchflag) = nullptr;
+    // The training files are the recognizer's own: these entries reach them
+    // through the recognizer's state, not through the engine.
+    int (*editReferences)(const reditICREdit* record) = nullptr;
     int (*init)(std::int16_t* orientations, int count) = nullptr;
     int (*open)(int loadAnyFile, const char* fileName, std::int32_t* fileId, std::int32_t* numOfChars,
-                std::int32_t* flags, void** fileList) = nullptr;
-    int (*train)(int fileId, int trainOn, void** fileList) = nullptr;
-    int (*save)(const char* fileName, int fileId, std::int32_t* numOfChars, void** fileList) = nullptr;
-    int (*close)(std::int32_t* fileId, void** fileList) = nullptr;
+                std::int32_t* flags) = nullptr;
+    int (*train)(int fileId, int trainOn) = nullptr;
+    int (*save)(const char* fileName, int fileId, std::int32_t* numOfChars) = nullptr;
+    int (*close)(std::int32_t* fileId) = nullptr;
     int (*wordInit)(int dictCount, const char** dictNames, std::int32_t* errorFlags, int trainIndex,
                     const char* simFileName) = nullptr;
     int (*wordSave)(reditWordSave* record) = nullptr;
@@ -55,7 +58,7 @@ void SetRasterRecognizerHooks(const RasterRecognizerHooks& hooks);
 const RasterConvertHooks& GetRasterConvertHooks();
 const RasterRecognizerHooks& GetRasterRecognizerHooks();
 
-// The recognizer state the engine keeps for it: the list of open training
-// files and the reference tables of the text conversion.
-void*& RecognizerFileList();
-void*& RecognizerReferences();
+// The images the recognizer's preview of a character draws from while a
+// text conversion runs: the current image (without the pick) and the pick.
+const TPicture* RasterPreviewCurrent();
+const TPicture* RasterPreviewPicked();

@@ -7,6 +7,21 @@
 
 #include "platform/rasterkit/rast_types.h"
 
+// The recognizer's callbacks. Text: the strings of one orientation (count
+// may be 0 with null arrays), their mean heights and origins in raster
+// pixels, the orientation in degrees, first 1 on the first call of a
+// conversion; the result is not used. Verify: mode (1 may train, 3 not), the
+// id buffer and its size 8, size and angle (degrees) in and out, confidence
+// 0-100, two preview drawers, the train flag (out); 0 stops, negative drops
+// the character, positive accepts it. A drawer paints into a width x height
+// area by calling span(x1, x2, y) once per horizontal run.
+using IcrSpanFunction = void (*)(int x1, int x2, int y);
+using IcrDrawFunction = void (*)(int width, int height, IcrSpanFunction span);
+using IcrTextFunction = int (*)(int count, char** strings, double* heights, gPoint* origins, int orientation,
+                                int first);
+using IcrVerifyFunction = int (*)(int mode, char* id, int idSize, double* size, double* angle, int confidence,
+                                  IcrDrawFunction drawContext, IcrDrawFunction drawCharacter, int* train);
+
 // Receives one vector record of the vectorizers: the record code and its
 // payload (32-bit integers, or doubles for the point lists), valid only
 // during the call. The return value is not used.
@@ -177,20 +192,19 @@ struct reditEdge {
     void* handle;       // reditConvert (2) or reditContour (3)
 };
 
-// The recognizer's callbacks are passed through unread.
 struct reditConvertText {
     double charAlignment;
     double spaceSize;
     double recogThresh;
     const char** ambiguous;
     std::int32_t numAmbiguous;
-    void* callback;
+    IcrTextFunction callback;
     std::int32_t icrflag;
     std::int32_t delraster;
     std::int32_t maxSpaces;
     std::int32_t minCharSize;
     std::int32_t maxCharSize;
-    void* ptrVerifyFunction;
+    IcrVerifyFunction ptrVerifyFunction;
     std::int32_t wordflag;
     std::int32_t wordlowsim;
     std::int32_t wordhighsim;
@@ -252,9 +266,15 @@ struct reditTouchInit {
     const char* refFileName;
 };
 
-// Code 89: five words handed to the recognizer as they are.
-struct reditReferenceEdit {
-    void* words[5];
+// REDIT_TEXT_ICR_EDIT: the references of the trainable training files, as
+// far as they pass the filters (an empty list does not filter), go to the
+// callback one by one.
+struct reditICREdit {
+    std::int32_t numOfOrients;
+    std::int16_t* orientations;  // degrees
+    std::int32_t numOfLabels;
+    const char** labels;  // also ends at the first null or empty entry
+    IcrVerifyFunction callback;
 };
 
 #pragma pack(pop)

@@ -52,7 +52,7 @@ int RasterSelectionDispatch(std::uint32_t command, void* handle) {
             return RasterConvertText(static_cast<reditConvertText*>(handle));
         case REDIT_SNAP:
             return RasterSnap(static_cast<reditSnap*>(handle));
-        case REDIT_REFERENCE_EDIT:
+        case REDIT_TEXT_ICR_EDIT:
         case REDIT_TEXT_ICR_INIT:
         case REDIT_TEXT_ICR_OPEN:
         case REDIT_TEXT_ICR_TRAIN:

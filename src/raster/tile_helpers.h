@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// A tile row word with its four bytes reversed: pixel 0 of the tile becomes
+// bit 31, so a row reads as one big-endian bit string.
+inline std::uint32_t TileWordSwap(std::uint32_t word) { return __builtin_bswap32(word); }
+
 // The smallest integer not below x, for a non-negative x.
 int CeilToInt(double x);
 

@@ -11,6 +11,7 @@
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
 #include "entities/services.h"
+#include "raster/convert_hooks.h"
 #include "settings/active_document.h"
 
 namespace tw::app {
@@ -26,6 +27,7 @@ TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
         EXPECT_EQ(document::Services().PaletteColour(14), GetEntitySettings().palette[14]);
         EXPECT_FALSE(document::Services().ScratchFolder().empty());
         EXPECT_EQ(PollAbort(), 0);
+        EXPECT_NE(GetRasterRecognizerHooks().convertText, nullptr);
     }
     EXPECT_EQ(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
     EXPECT_EQ(PollAbort(), 0);

@@ -261,8 +261,8 @@ TEST_F(ConvertDispatch, SnapCopiesTheApertureWindowWithTheSelection) {
 }
 
 int g_textResult = 1;
-int FakeText(TPicture*, int, double, void*, void*, int, int, int, int, int, const char**, int, void*, int, int, int,
-             void*, int) {
+int FakeText(TPicture*, int, double, IcrTextFunction, int, int, int, int, int, const char**, int, IcrVerifyFunction,
+             int, int, int, void*, int) {
     return g_textResult;
 }
 
@@ -291,7 +291,7 @@ int FakeWordInit(int, const char**, std::int32_t*, int, const char*) { return Re
 int FakeTouch(const char*, const char*) { return g_touch; }
 int FakeInit(std::int16_t*, int) { return g_init; }
 int FakeWordSave(reditWordSave*) { return g_wordSave; }
-int FakeClose(std::int32_t* id, void**) {
+int FakeClose(std::int32_t* id) {
     *id = -1;
     return 1;
 }

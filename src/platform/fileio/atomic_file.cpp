@@ -7,11 +7,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace tw {
 
 namespace {
+int g_failRenames = 0;
+
+int Rename(const char* from, const char* to) {
+    if (g_failRenames > 0) {
+        --g_failRenames;
+        errno = EIO;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
 std::string DirOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -66,7 +78,7 @@ void AtomicFile::Commit() {
     try {
         file_.Sync();
         file_.Close();
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Write, target_, errno);
+        if (Rename(temp_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Write, target_, errno);
     } catch (...) {
         Abandon();
         throw;
@@ -86,6 +98,8 @@ bool WriteFileAtomically(const std::string& target, const std::function<void(Fil
         return false;
     }
 }
+
+void fileio_testing::FailRenames(int count) { g_failRenames = count > 0 ? count : 0; }
 
 std::string MakeUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix) {
     std::string tmpl = dir + "/" + prefix + "XXXXXX" + suffix;

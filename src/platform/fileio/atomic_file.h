@@ -44,4 +44,10 @@ std::string MakeUniqueFile(const std::string& dir, const std::string& prefix, co
 // Creates a new unique folder "<dir>/<prefix>XXXXXX"; raises FileError(Open).
 std::string MakeUniqueFolder(const std::string& dir, const std::string& prefix);
 
+namespace fileio_testing {
+// Makes the renames of the next count commits fail with EIO, as a full or
+// failing file system would; 0 switches the fault off.
+void FailRenames(int count);
+}  // namespace fileio_testing
+
 }  // namespace tw
