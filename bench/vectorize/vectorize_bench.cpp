@@ -20,18 +20,18 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/vectorizer/pipeline/vrdraw_fixture.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/db/vrobjsnap.h"
-#include "vectorizer/pipeline/vranalyz.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
-#include "vectorizer/pipeline/vrcentre.h"
-#include "vectorizer/pipeline/vrframe.h"
-#include "vectorizer/pipeline/vrgrab.h"
-#include "vectorizer/pipeline/vrr2v.h"
-#include "vectorizer/pipeline/vrthin.h"
-#include "vectorizer/pipeline/vrtrace.h"
-#include "vectorizer/pipeline/vrvectorizer.h"
+#include "../../tests/vectorizer/drawing_fixture.h"
+#include "vectorizer/passes/cad_driver.h"
+#include "vectorizer/passes/object_snap.h"
+#include "vectorizer/stages/analyser.h"
+#include "vectorizer/stages/centre_line.h"
+#include "vectorizer/stages/frame.h"
+#include "vectorizer/stages/grabber.h"
+#include "vectorizer/stages/object_pipeline.h"
+#include "vectorizer/stages/thinning.h"
+#include "vectorizer/stages/tracer.h"
+#include "vectorizer/stages/vectorizers.h"
+#include "vectorizer/store/context.h"
 
 extern char** environ;
 

@@ -8,13 +8,13 @@
 #include <random>
 
 #include "platform/rasterkit/rasterkit.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/pipeline/vranalyz.h"
-#include "vectorizer/pipeline/vrcentre.h"
-#include "vectorizer/pipeline/vrframe.h"
-#include "vectorizer/pipeline/vrgrab.h"
-#include "vectorizer/pipeline/vrthin.h"
-#include "vectorizer/pipeline/vrtrace.h"
+#include "vectorizer/stages/analyser.h"
+#include "vectorizer/stages/centre_line.h"
+#include "vectorizer/stages/frame.h"
+#include "vectorizer/stages/grabber.h"
+#include "vectorizer/stages/thinning.h"
+#include "vectorizer/stages/tracer.h"
+#include "vectorizer/store/context.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/vectorizer/db/map_checks_fixture.h"
-#include "../../tests/vectorizer/pipeline/vrdraw_fixture.h"
-#include "vectorizer/db/vrdebug.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
+#include "../../tests/vectorizer/drawing_fixture.h"
+#include "../../tests/vectorizer/passes/map_checks_fixture.h"
+#include "vectorizer/passes/cad_driver.h"
+#include "vectorizer/passes/map_driver.h"
+#include "vectorizer/store/consistency_checks.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "raster/command_handlers.h"
 #include "raster/convert_hooks.h"
 #include "raster/pick_phase.h"
-#include "vectorizer/db/vrobjsnap.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
+#include "vectorizer/passes/cad_driver.h"
+#include "vectorizer/passes/map_driver.h"
+#include "vectorizer/passes/object_snap.h"
 
 using namespace raster_engine;
 

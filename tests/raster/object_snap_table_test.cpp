@@ -10,11 +10,11 @@
 
 #include "engine_fixture.h"
 #include "raster/convert_hooks.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/db/vrdbutil.h"
-#include "vectorizer/db/vrobjsnap.h"
-#include "vectorizer/db/vrstruct.h"
-#include "vectorizer/pipeline/r2vsnap.h"
+#include "vectorizer/passes/object_snap.h"
+#include "vectorizer/passes/result_snap.h"
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/database.h"
+#include "vectorizer/store/store.h"
 
 namespace engine_test {
 namespace {

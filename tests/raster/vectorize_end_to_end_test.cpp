@@ -13,8 +13,8 @@
 #include "raster/engine_state.h"
 #include "raster/raster_layer.h"
 #include "vectorize_fixture.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
+#include "vectorizer/passes/cad_driver.h"
+#include "vectorizer/passes/map_driver.h"
 
 namespace {
 

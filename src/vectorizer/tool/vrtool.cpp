@@ -20,14 +20,14 @@
 #include "platform/fileio/file.h"
 #include "platform/rasterkit/rast_file.h"
 #include "platform/rasterkit/rasterkit.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/db/vrdebug.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
-#include "vectorizer/pipeline/vrerrrtn.h"
-#include "vectorizer/pipeline/vrparam.h"
-#include "vectorizer/pipeline/vrprint.h"
-#include "vectorizer/pipeline/vrr2v.h"
+#include "vectorizer/passes/cad_driver.h"
+#include "vectorizer/passes/map_driver.h"
+#include "vectorizer/stages/object_pipeline.h"
+#include "vectorizer/store/consistency_checks.h"
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/recog_params.h"
+#include "vectorizer/store/record_print.h"
 
 namespace {
 

@@ -1,0 +1,15 @@
+// The post-desegmentation fold: desegmentation results replace their pieces
+// and become ordinary lines, bent lines, arcs and circles.
+#pragma once
+
+#include "vectorizer/store/records.h"
+
+namespace tw::vr {
+
+void V_Fold_deseg_results();  // folds the current object list (plain layout)
+void V_Redirect_links_to_owners(VrRecord* junction);
+void V_Drop_loop_junction(VrRecord* junction);
+void V_Widen_node(VrRecord* node);
+void V_Fold_type(int from, int to);
+
+}  // namespace tw::vr
