@@ -9,6 +9,7 @@
 #include <new>
 
 #include "vectorizer/passes/cad_deseg.h"
+#include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/stages/object_pipeline.h"
 #include "vectorizer/store/consistency_checks.h"
 #include "vectorizer/store/error_report.h"

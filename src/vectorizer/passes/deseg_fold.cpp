@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vectorizer/store/database.h"
 #include "vectorizer/store/store.h"
 
 namespace tw::vr {
@@ -103,6 +104,16 @@ void V_Fold_type(int from, int to) {
     }
     V_End_scan();
     V_Move_chain(from, to);
+}
+
+void vrFoldDesegResults(VrDatabase* db) {
+    if (!vrHasDesegResults(db)) return;
+    VrStoreSaver saved;
+    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        VrWorkingCopy work(o);
+        work.Use();
+        V_Fold_deseg_results();
+    }
 }
 
 }  // namespace tw::vr

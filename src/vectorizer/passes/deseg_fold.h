@@ -2,6 +2,7 @@
 // and become ordinary lines, bent lines, arcs and circles.
 #pragma once
 
+#include "vectorizer/store/database.h"
 #include "vectorizer/store/records.h"
 
 namespace tw::vr {
@@ -11,5 +12,9 @@ void V_Redirect_links_to_owners(VrRecord* junction);
 void V_Drop_loop_junction(VrRecord* junction);
 void V_Widen_node(VrRecord* node);
 void V_Fold_type(int from, int to);
+
+// Folds every object of a database that holds desegmentation results, each
+// through a working copy; restores the store's list and current object.
+void vrFoldDesegResults(VrDatabase* database);
 
 }  // namespace tw::vr

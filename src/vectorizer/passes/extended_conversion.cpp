@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "vectorizer/store/database.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/store.h"
 
@@ -127,6 +128,12 @@ void V_Convert_to_extended() {
         if (iv->end) V_Convert_junction(iv->end);
     });
     V_Set_coord_scale(1024);
+}
+
+void vrKeepBestSubrecords(VrDatabase* db) {
+    VrStoreSaver saved;
+    VrDatabaseScope use(db);
+    V_Keep_best_owners();
 }
 
 }  // namespace tw::vr

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "vectorizer/store/database.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
@@ -193,6 +194,19 @@ void Merge_adjacent_blobs() {
     while (VrRecord* g = V_Next_record())
         if (g->start == g->end) Close_group_loop(g);
     V_End_scan();
+}
+
+void vrFillHoles(VrDatabase* db) {
+    VrStoreSaver saved;
+    VrDatabaseScope use(db);
+    Fill_holes();
+}
+
+void vrFillObjectHoles(VrObject* object) {
+    VrStoreSaver saved;
+    VrWorkingCopy work(object);
+    work.Use();
+    Fill_holes();
 }
 
 }  // namespace tw::vr

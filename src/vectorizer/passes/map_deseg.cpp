@@ -4,6 +4,7 @@
 #include "vectorizer/passes/map_deseg.h"
 
 #include "vectorizer/passes/bend_reclassify.h"
+#include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/deseg_overlaps.h"
 #include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/passes/vector_deseg.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/passes/junctions.h"
 #include "vectorizer/passes/map_deseg.h"
 #include "vectorizer/stages/object_pipeline.h"

@@ -1,9 +1,7 @@
-// Database handles and their entry points.
+// Database handles: creation, objects, the record scan over a database, the
+// scopes over the store, and release.
 #include "vectorizer/store/database.h"
 
-#include "vectorizer/passes/deseg_fold.h"
-#include "vectorizer/passes/extended_conversion.h"
-#include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/grabbed_objects.h"
 #include "vectorizer/store/store.h"
@@ -15,22 +13,6 @@ namespace {
 constexpr const char* kSource = "SOURCE\\vrdbutil";
 
 VrObject* CurrentList() { return vrAsObject(V_Get_object_anchor()->next); }
-
-// Makes the database's list current for a scope and writes the (possibly
-// changed) head back into the handle when it ends.
-class UseDatabase {
-public:
-    explicit UseDatabase(VrDatabase* db) : db_(db) {
-        V_Set_object_list(db->objects);
-        V_Set_current_object(db->objects);
-    }
-    ~UseDatabase() { db_->objects = CurrentList(); }
-    UseDatabase(const UseDatabase&) = delete;
-    UseDatabase& operator=(const UseDatabase&) = delete;
-
-private:
-    VrDatabase* db_;
-};
 
 void ReleaseRing(VrRecord* owner) {
     VrListlink* first = owner->first_listlink;
@@ -92,6 +74,13 @@ void FreeWholeDatabase(VrDatabase* db) {
 }
 
 }  // namespace
+
+VrDatabaseScope::VrDatabaseScope(VrDatabase* db) : db_(db) {
+    V_Set_object_list(db->objects);
+    V_Set_current_object(db->objects);
+}
+
+VrDatabaseScope::~VrDatabaseScope() { db_->objects = CurrentList(); }
 
 VrStoreSaver::VrStoreSaver() : list_(CurrentList()), current_(V_Get_current_object()) {}
 
@@ -158,19 +147,6 @@ VrRecord* vrNextRecord() { return V_Next_record(); }
 
 void vrEndRecordScan() { V_End_scan(); }
 
-void vrFillHoles(VrDatabase* db) {
-    VrStoreSaver saved;
-    UseDatabase use(db);
-    Fill_holes();
-}
-
-void vrFillObjectHoles(VrObject* object) {
-    VrStoreSaver saved;
-    VrWorkingCopy work(object);
-    work.Use();
-    Fill_holes();
-}
-
 int vrHasDesegResults(VrDatabase* db) {
     if (!db->objects) return 0;
     VrStoreSaver saved;
@@ -179,22 +155,6 @@ int vrHasDesegResults(VrDatabase* db) {
     const int found = V_Next_record() ? 1 : 0;
     V_End_scan();
     return found;
-}
-
-void vrFoldDesegResults(VrDatabase* db) {
-    if (!vrHasDesegResults(db)) return;
-    VrStoreSaver saved;
-    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
-        VrWorkingCopy work(o);
-        work.Use();
-        V_Fold_deseg_results();
-    }
-}
-
-void vrKeepBestSubrecords(VrDatabase* db) {
-    VrStoreSaver saved;
-    UseDatabase use(db);
-    V_Keep_best_owners();
 }
 
 void vrFreeChain(VrObject* object, int type) {

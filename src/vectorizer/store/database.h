@@ -47,11 +47,7 @@ void vrBeginRecordScan(VrDatabase* database, std::uint16_t mask);
 VrRecord* vrNextRecord();
 void vrEndRecordScan();
 
-void vrFillHoles(VrDatabase* database);
-void vrFillObjectHoles(VrObject* object);
 int vrHasDesegResults(VrDatabase* database);
-void vrFoldDesegResults(VrDatabase* database);
-void vrKeepBestSubrecords(VrDatabase* database);
 
 // Release. vrFreeDatabase releases every record, the rings, the crossovers'
 // own intvec and nodes, the grabbed raster objects and the handle, once.
@@ -60,6 +56,20 @@ void vrFreeDatabase(VrDatabase* database);
 void vrFreeR2vResult(VrR2vResult* result);
 void vrFreeMapDatabase(VrDatabase* database);
 void vrFreeMapR2vResult(VrR2vResult* result);
+
+// Makes the database's list the store's list and current object for a scope
+// and writes the (possibly changed) head back into the handle when it ends,
+// also when a fatal error unwinds.
+class VrDatabaseScope {
+public:
+    explicit VrDatabaseScope(VrDatabase* database);
+    ~VrDatabaseScope();
+    VrDatabaseScope(const VrDatabaseScope&) = delete;
+    VrDatabaseScope& operator=(const VrDatabaseScope&) = delete;
+
+private:
+    VrDatabase* db_;
+};
 
 // Saves the store's object list and current object, restores them on exit.
 class VrStoreSaver {

@@ -10,6 +10,7 @@
 #include "platform/rasterkit/rasterkit.h"
 #include "vectorizer/drawing_fixture.h"
 #include "vectorizer/passes/cad_deseg.h"
+#include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/stages/object_pipeline.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/store_fixture.h"

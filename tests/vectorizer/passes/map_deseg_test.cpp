@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vectorizer/passes/deseg_fixture.h"
+#include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/junctions.h"
 #include "vectorizer/passes/map_deseg.h"
 #include "vectorizer/passes/width_snap.h"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/extended_conversion.h"
 #include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/store/database.h"

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "vectorizer/passes/deseg_fold.h"
+#include "vectorizer/passes/extended_conversion.h"
+#include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/grabbed_objects.h"
