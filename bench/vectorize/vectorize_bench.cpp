@@ -21,17 +21,7 @@
 #include <vector>
 
 #include "../../tests/vectorizer/drawing_fixture.h"
-#include "vectorizer/passes/cad_driver.h"
-#include "vectorizer/passes/object_snap.h"
-#include "vectorizer/stages/analyser.h"
-#include "vectorizer/stages/centre_line.h"
-#include "vectorizer/stages/frame.h"
-#include "vectorizer/stages/grabber.h"
-#include "vectorizer/stages/object_pipeline.h"
-#include "vectorizer/stages/thinning.h"
-#include "vectorizer/stages/tracer.h"
-#include "vectorizer/stages/vectorizers.h"
-#include "vectorizer/store/context.h"
+#include "vectorizer/vectorizer.h"
 
 extern char** environ;
 
@@ -147,34 +137,14 @@ Timed Convert(TPicture* image) {
 // Grab, raster stages and vectorizer of the object pipeline timed apart.
 void PipelineStages(TPicture* image, double& grab, double& stages, double& vectorize) {
     using namespace tw::vr;
-    VrContext ctx(QuietConfig());
-    VrContextScope scope(ctx);
-    vrRecogParam* param = vrCreateVrRecogParam(1);
-    param->noise_max = 4;
-    param->small_max = 0;
-    param->max_line_width = 64;
-    auto t0 = Clock::now();
-    VrGrabbedListPtr list = vrGrabObjectsFromImage(image);
-    grab = Seconds(Clock::now() - t0);
-    stages = vectorize = 0;
-    if (!list) return;
-    VrObjectSearch* search = vrobjsch(list.get(), *param);
-    (void)search;
-    for (VrGrabbedObject* o = list->first; o;) {
-        VrGrabbedObject* next = o->next;
-        auto a = Clock::now();
-        VrFramePtr frame = VrFrameCreator(*o);
-        frame = VrThinning(vrConnect(vrCenterLocate(VrDistTransform(std::move(frame)))));
-        VrTraceGraphPtr graph = VrTracer(std::move(frame));
-        if (graph) VrAnalyzer(graph.get(), *param);
-        auto b = Clock::now();
-        VrObject* obj = vrCadVectorizer(std::move(graph), *param);
-        auto c = Clock::now();
-        stages += Seconds(b - a);
-        vectorize += Seconds(c - b);
-        (void)obj;
-        o = next;
-    }
+    static const VrConfig config = QuietConfig();
+    VrStageRun run;
+    run.config = &config;
+    run.object_search = true;
+    const VrStageTimes t = vrRunStages(image, run);
+    grab = t.grab;
+    stages = t.raster_stages;
+    vectorize = t.vectorizer;
 }
 
 // Maximum resident size (KiB) of a child that runs fn.

@@ -14,9 +14,7 @@
 
 #include "../../tests/vectorizer/drawing_fixture.h"
 #include "../../tests/vectorizer/passes/map_checks_fixture.h"
-#include "vectorizer/passes/cad_driver.h"
-#include "vectorizer/passes/map_driver.h"
-#include "vectorizer/store/consistency_checks.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 
@@ -123,7 +121,7 @@ Outcome ConvertMap(TPicture* image) {
     config.error_stream = [](std::string_view) {};
     config.debug_sink = [&](std::string_view line) { checks.Sink(line); };
     run.config = &config;
-    run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
+    run.prepare = [](VrContext&) { vrForceChecks(true); };
     run.after_pass = [&](const char* pass, VrDatabase* db) { checks.After(pass, db); };
     run.receive = [&](std::int32_t code, const void* payload) {
         out.stream.push_back(code);

@@ -9,9 +9,7 @@
 #include "raster/command_handlers.h"
 #include "raster/convert_hooks.h"
 #include "raster/pick_phase.h"
-#include "vectorizer/passes/cad_driver.h"
-#include "vectorizer/passes/map_driver.h"
-#include "vectorizer/passes/object_snap.h"
+#include "vectorizer/vectorizer.h"
 
 using namespace raster_engine;
 

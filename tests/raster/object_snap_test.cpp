@@ -5,7 +5,7 @@
 
 #include "engine_fixture.h"
 #include "raster/convert_hooks.h"
-#include "vectorizer/passes/object_snap.h"
+#include "vectorizer/vectorizer.h"
 
 namespace engine_test {
 namespace {

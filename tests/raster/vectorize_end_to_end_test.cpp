@@ -13,8 +13,7 @@
 #include "raster/engine_state.h"
 #include "raster/raster_layer.h"
 #include "vectorize_fixture.h"
-#include "vectorizer/passes/cad_driver.h"
-#include "vectorizer/passes/map_driver.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 

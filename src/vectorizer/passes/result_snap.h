@@ -9,6 +9,7 @@
 
 #include "platform/rasterkit/rast_types.h"
 #include "vectorizer/store/database.h"
+#include "vectorizer/vectorizer.h"
 
 namespace tw::vr {
 
@@ -21,10 +22,7 @@ VrDatabase* r2vSnap(VrDatabase* database, double ortho_tolerance, int ortho_use_
                     int grid_use_width, int composed_segments, int promote_alignments, int junction_processing,
                     const gPgon* rectify, int spacing_from_data, int dashed_lines);
 
-// Called after every pass of a conversion with the pass's name and the
-// database, when set (the tools and tests force the consistency checks
-// there). Kept in the current context.
-using VrPassObserver = std::function<void(const char* pass, VrDatabase* database)>;
+// The pass observer (VrPassObserver, vectorizer.h) of the current context.
 void vrSetPassObserver(VrPassObserver observer);
 void vrAfterPass(const char* pass, VrDatabase* database);
 

@@ -7,25 +7,16 @@
 // nothing return 0 and leave their outputs unchanged.
 #pragma once
 
+#include "vectorizer/vectorizer.h"
+
 namespace tw::vr {
 
 inline constexpr double kDgeomEps = 1e-8;
 inline constexpr double kTwoPi = 6.283185307179586;
 
-struct DPoint {
-    double x = 0;
-    double y = 0;
-};
-
 struct DSegment {
     DPoint p1;
     DPoint p2;
-};
-
-struct DCircle {
-    double cx = 0;
-    double cy = 0;
-    double r = 0;
 };
 
 struct DArc {
@@ -55,8 +46,8 @@ DPoint Arc_mid_point(const DArc& arc);
 int Circle_side(const DCircle& c, const DPoint& p);
 double Mirror_angle(double a, double b);
 
-// 1 with the circle through the points; 0 when collinear (out unchanged).
-int Circle_through_3_points(const DPoint& p1, const DPoint& p2, const DPoint& p3, DCircle& out);
+// Circle_through_3_points, DPoint and DCircle are declared in vectorizer.h,
+// where the raster warp reaches them.
 // Start angle at p1, end at p3, swapped when p2 is not between them; 0 when collinear.
 int Arc_through_3_points(const DPoint& p1, const DPoint& p2, const DPoint& p3, DArc& out);
 

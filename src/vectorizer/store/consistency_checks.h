@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vectorizer/store/records.h"
+#include "vectorizer/vectorizer.h"
 
 namespace tw::vr {
 
@@ -16,13 +17,11 @@ struct VrDatabase;
 void vrSetFaultyRecord(VrRecord* junction, int kind);
 void vrClearFaultyRecord();
 VrRecord* vrGetFaultyRecord();
-void vrForceChecks(bool on);
 
 int DBG_vr_data_consistent(const char* file, int line, VrDatabase* database);
 int DBG_check_database_handle(VrDatabase* database, std::uint16_t phase);
-// The checks of the database in its phase, forced for this call only: for the
-// tool, the tests and the fuzz target, which check after every pass.
-int vrCheckNow(VrDatabase* database);
+// vrCheckNow and vrForceChecks (vectorizer.h) force the checks for the tool,
+// the tests and the fuzz target, which check after every pass.
 int DBG_check_database(std::uint16_t phase);  // over the store's current list
 
 int DBG_check_chains();

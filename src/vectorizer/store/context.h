@@ -16,23 +16,9 @@
 #include <vector>
 
 #include "vectorizer/store/records.h"
+#include "vectorizer/vectorizer.h"
 
 namespace tw::vr {
-
-// What the caller fixes for a conversion. Defaults suit the program; tests
-// replace the folder, the clock and the sinks.
-struct VrConfig {
-    // Folder of the engine's log "osr.err" and the dumps "dump.va" and
-    // "dump2.va"; empty means the working folder.
-    std::string log_folder;
-    // Local time of a report; default: the current local time.
-    std::function<std::tm()> clock;
-    // Receives the one line announcing that the log cannot be opened;
-    // default: standard error.
-    std::function<void(std::string_view)> error_stream;
-    // Receives the messages of the consistency checks; default: standard output.
-    std::function<void(std::string_view)> debug_sink;
-};
 
 // Every engine allocation is a block of this heap, so destroying the context
 // releases whatever a fatal error left behind. Blocks are kept in an intrusive
@@ -107,12 +93,6 @@ struct VrDebugState {
     std::uint16_t last_max_column = 0;  // largest column and row of the last
     std::uint16_t last_max_row = 0;     // grabbed region (dump headers)
 };
-
-// The program installs its configuration once at start-up (the per-user
-// folder as the log folder); a context made without one copies it. Fields
-// left empty take their defaults.
-void vrInstallConfig(VrConfig config);
-VrConfig vrInstalledConfig();
 
 class VrContext {
 public:
