@@ -20,18 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/vectorizer/pipeline/vrdraw_fixture.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/db/vrobjsnap.h"
-#include "vectorizer/pipeline/vranalyz.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
-#include "vectorizer/pipeline/vrcentre.h"
-#include "vectorizer/pipeline/vrframe.h"
-#include "vectorizer/pipeline/vrgrab.h"
-#include "vectorizer/pipeline/vrr2v.h"
-#include "vectorizer/pipeline/vrthin.h"
-#include "vectorizer/pipeline/vrtrace.h"
-#include "vectorizer/pipeline/vrvectorizer.h"
+#include "../../tests/vectorizer/drawing_fixture.h"
+#include "vectorizer/vectorizer.h"
 
 extern char** environ;
 
@@ -147,34 +137,14 @@ Timed Convert(TPicture* image) {
 // Grab, raster stages and vectorizer of the object pipeline timed apart.
 void PipelineStages(TPicture* image, double& grab, double& stages, double& vectorize) {
     using namespace tw::vr;
-    VrContext ctx(QuietConfig());
-    VrContextScope scope(ctx);
-    vrRecogParam* param = vrCreateVrRecogParam(1);
-    param->noise_max = 4;
-    param->small_max = 0;
-    param->max_line_width = 64;
-    auto t0 = Clock::now();
-    VrGrabbedListPtr list = vrGrabObjectsFromImage(image);
-    grab = Seconds(Clock::now() - t0);
-    stages = vectorize = 0;
-    if (!list) return;
-    VrObjectSearch* search = vrobjsch(list.get(), *param);
-    (void)search;
-    for (VrGrabbedObject* o = list->first; o;) {
-        VrGrabbedObject* next = o->next;
-        auto a = Clock::now();
-        VrFramePtr frame = VrFrameCreator(*o);
-        frame = VrThinning(vrConnect(vrCenterLocate(VrDistTransform(std::move(frame)))));
-        VrTraceGraphPtr graph = VrTracer(std::move(frame));
-        if (graph) VrAnalyzer(graph.get(), *param);
-        auto b = Clock::now();
-        VrObject* obj = vrCadVectorizer(std::move(graph), *param);
-        auto c = Clock::now();
-        stages += Seconds(b - a);
-        vectorize += Seconds(c - b);
-        (void)obj;
-        o = next;
-    }
+    static const VrConfig config = QuietConfig();
+    VrStageRun run;
+    run.config = &config;
+    run.object_search = true;
+    const VrStageTimes t = vrRunStages(image, run);
+    grab = t.grab;
+    stages = t.raster_stages;
+    vectorize = t.vectorizer;
 }
 
 // Maximum resident size (KiB) of a child that runs fn.

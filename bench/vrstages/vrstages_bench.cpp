@@ -8,13 +8,7 @@
 #include <random>
 
 #include "platform/rasterkit/rasterkit.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/pipeline/vranalyz.h"
-#include "vectorizer/pipeline/vrcentre.h"
-#include "vectorizer/pipeline/vrframe.h"
-#include "vectorizer/pipeline/vrgrab.h"
-#include "vectorizer/pipeline/vrthin.h"
-#include "vectorizer/pipeline/vrtrace.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 
@@ -49,12 +43,11 @@ TPicture* Drawing() {
 
 void BM_Grab(benchmark::State& state) {
     TPicture* p = Drawing();
+    tw::vr::VrStageRun run;
+    run.last = tw::vr::VrStage::Grab;
     for (auto _ : state) {
-        tw::vr::VrContext ctx;
-        tw::vr::VrContextScope scope(ctx);
-        auto list = tw::vr::vrGrabObjectsFromImage(p);
-        benchmark::DoNotOptimize(list.get());
-        state.counters["objects"] = list ? list->object_count : 0;
+        const tw::vr::VrStageTimes t = tw::vr::vrRunStages(p, run);
+        state.counters["objects"] = static_cast<double>(t.objects);
     }
     state.counters["Mpx/s"] = benchmark::Counter(double(kRows) * kCols * state.iterations() / 1e6,
                                                  benchmark::Counter::kIsRate);
@@ -62,21 +55,12 @@ void BM_Grab(benchmark::State& state) {
 BENCHMARK(BM_Grab)->Unit(benchmark::kMillisecond);
 
 void BM_RasterStages(benchmark::State& state) {
-    using namespace tw::vr;
     TPicture* p = Drawing();
-    vrRecogParam param{};
-    param.max_line_width = 64;
+    tw::vr::VrStageRun run;
+    run.last = tw::vr::VrStage::RasterStages;
     for (auto _ : state) {
-        VrContext ctx;
-        VrContextScope scope(ctx);
-        VrGrabbedListPtr list = vrGrabObjectsFromImage(p);
-        long chains = 0;
-        for (VrGrabbedObject* o = list ? list->first : nullptr; o; o = o->next) {
-            VrTraceGraphPtr g = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*o))))));
-            VrAnalyzer(g.get(), param);
-            for (VrTraceChain* c = g->first_chain; c; c = c->next) ++chains;
-        }
-        state.counters["chains"] = static_cast<double>(chains);
+        const tw::vr::VrStageTimes t = tw::vr::vrRunStages(p, run);
+        state.counters["chains"] = static_cast<double>(t.chains);
     }
     state.counters["Mpx/s"] = benchmark::Counter(double(kRows) * kCols * state.iterations() / 1e6,
                                                  benchmark::Counter::kIsRate);

@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/vectorizer/db/map_checks_fixture.h"
-#include "../../tests/vectorizer/pipeline/vrdraw_fixture.h"
-#include "vectorizer/db/vrdebug.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
+#include "../../tests/vectorizer/drawing_fixture.h"
+#include "../../tests/vectorizer/passes/map_checks_fixture.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 
@@ -123,7 +121,7 @@ Outcome ConvertMap(TPicture* image) {
     config.error_stream = [](std::string_view) {};
     config.debug_sink = [&](std::string_view line) { checks.Sink(line); };
     run.config = &config;
-    run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
+    run.prepare = [](VrContext&) { vrForceChecks(true); };
     run.after_pass = [&](const char* pass, VrDatabase* db) { checks.After(pass, db); };
     run.receive = [&](std::int32_t code, const void* payload) {
         out.stream.push_back(code);

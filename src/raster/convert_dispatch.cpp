@@ -10,9 +10,7 @@
 #include "raster/convert_hooks.h"
 #include "raster/pick_phase.h"
 #include "raster/tile_helpers.h"
-#include "vectorizer/db/vrobjsnap.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
+#include "vectorizer/vectorizer.h"
 
 using namespace raster_engine;
 

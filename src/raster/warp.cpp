@@ -18,7 +18,7 @@
 
 #include "raster/engine_state.h"
 #include "raster/tile_helpers.h"
-#include "vectorizer/db/circle_helpers.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 

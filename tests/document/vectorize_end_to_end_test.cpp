@@ -13,8 +13,7 @@
 #include "raster/convert_hooks.h"
 #include "raster/engine_state.h"
 #include "vectorize_fixture.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 

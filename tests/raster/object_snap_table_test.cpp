@@ -5,76 +5,18 @@
 // window and positions found by one query hold for the next.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
-
+#include "../vectorizer/passes/object_snap_fixture.h"
 #include "engine_fixture.h"
 #include "raster/convert_hooks.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/db/vrdbutil.h"
-#include "vectorizer/db/vrobjsnap.h"
-#include "vectorizer/db/vrstruct.h"
-#include "vectorizer/pipeline/r2vsnap.h"
 
 namespace engine_test {
 namespace {
 
 namespace vr = tw::vr;
 
-// What the installed snap lets a test see: how many runs vectorised, and
-// records added to the database after junction processing.
-int g_runs = 0;
-std::function<void()> g_build;
-
-int ObservedSnap(TPicture* image, const gPoint* point, double tolerance, std::uint32_t mode, gPoint* snap,
-                 std::uint32_t* type) {
-    return vr::vrObjectSnap(image, point, tolerance, mode, snap, type, [](vr::VrContext&) {
-        ++g_runs;
-        vr::vrSetPassObserver([](const char* pass, vr::VrDatabase* db) {
-            if (!g_build || std::string(pass) != "junction processing") return;
-            vr::VrStoreSaver saved;
-            vr::V_Set_object_list(db->objects);
-            vr::V_Set_current_object(db->objects);
-            g_build();
-        });
-    });
-}
-
-// Records in the extended layout, positions in pixels.
-std::int32_t P(double v) { return static_cast<std::int32_t>(v * 1024); }
-
-vr::VrRecord* Blob(double x, double y) {
-    vr::VrRecord* b = vr::V_Create_record(vr::VR_BLOB);
-    b->cx = P(x);
-    b->cy = P(y);
-    b->width = 20;
-    b->pntlength = 10;
-    b->flags |= vr::VR_FLAG_EXTENDED;
-    vr::V_Link_record(b);
-    return b;
-}
-
-vr::VrRecord* Line(vr::VrRecord* a, vr::VrRecord* b, double x1, double y1, double x2, double y2,
-                   int type = vr::VR_LINE) {
-    vr::VrRecord* l = vr::V_Create_record(type);
-    l->start = a;
-    l->end = b;
-    l->ends.e = {P(x1), P(y1), P(x2), P(y2)};
-    l->refx = (l->ends.e.x1 + l->ends.e.x2) / 2;
-    l->refy = (l->ends.e.y1 + l->ends.e.y2) / 2;
-    l->width = 10;
-    l->pntlength = 20;
-    l->flags |= vr::VR_FLAG_EXTENDED;
-    if (a && type == vr::VR_LINE) vr::V_Add_topo_ref(a, l);
-    if (b && type == vr::VR_LINE) vr::V_Add_topo_ref(b, l);
-    vr::V_Link_record(l);
-    return l;
-}
-
-void Absorb(vr::VrRecord* link, vr::VrRecord* owner) {
-    link->owners[0] = owner;
-    vr::vrSetOwnership(link, 1);
-}
+// The installed snap counts its runs (g_runs) and adds g_build's records
+// after junction processing.
+using namespace tw::vr::testing::snap;
 
 class ObjectSnapRules : public EngineTest {
 protected:

@@ -3,9 +3,9 @@
 // raster's coordinates.
 #include <gtest/gtest.h>
 
-#include "raster/convert_hooks.h"
 #include "engine_fixture.h"
-#include "vectorizer/db/vrobjsnap.h"
+#include "raster/convert_hooks.h"
+#include "vectorizer/vectorizer.h"
 
 namespace engine_test {
 namespace {

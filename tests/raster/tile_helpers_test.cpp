@@ -5,7 +5,7 @@
 
 #include "platform/rasterkit/rasterkit.h"
 #include "raster/tile_helpers.h"
-#include "vectorizer/db/circle_helpers.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 

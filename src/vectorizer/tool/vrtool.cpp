@@ -20,14 +20,7 @@
 #include "platform/fileio/file.h"
 #include "platform/rasterkit/rast_file.h"
 #include "platform/rasterkit/rasterkit.h"
-#include "vectorizer/db/vrcontext.h"
-#include "vectorizer/db/vrdebug.h"
-#include "vectorizer/pipeline/rastmap.h"
-#include "vectorizer/pipeline/vrcadr2v.h"
-#include "vectorizer/pipeline/vrerrrtn.h"
-#include "vectorizer/pipeline/vrparam.h"
-#include "vectorizer/pipeline/vrprint.h"
-#include "vectorizer/pipeline/vrr2v.h"
+#include "vectorizer/vectorizer.h"
 
 namespace {
 
@@ -99,7 +92,7 @@ int RunContour(const std::string& path) {
     };
     VrMapRun run;
     run.config = &config;
-    run.prepare = [](VrContext& ctx) { ctx.debug.forced = true; };
+    run.prepare = [](VrContext&) { vrForceChecks(true); };
     std::string out;
     run.receive = [&](std::int32_t code, const void* payload) {
         char buf[32];
@@ -135,34 +128,14 @@ int RunContour(const std::string& path) {
 }
 
 int Run(const std::string& path, bool map) {
-    TPicture* image = nullptr;
-    try {
-        tw::PosixFile file(path, tw::PosixFile::ReadOnly);
-        image = rastImportImage(file, RAST_FMT_TIFF);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vrtool: %s: %s\n", path.c_str(), e.what());
-        return 2;
-    }
-    if (!image) {
-        std::fprintf(stderr, "vrtool: %s: not a readable TIFF (raster kit error %d)\n", path.c_str(), rastErrorNumber);
-        return 2;
-    }
+    TPicture* image = Load(path);
+    if (!image) return 2;
     using namespace tw::vr;
     VrConfig config;
     config.error_stream = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); };
-    VrContext ctx(config);
-    VrContextScope scope(ctx);
     int status = 0;
     std::string out;
-    const int code = vrRunGuarded([&] {
-        vrRecogParam* param = vrCreateVrRecogParam(map ? 2 : 1);
-        param->small_max = 0;  // as the drivers set it: no small-object database
-        VrR2vResult* result = map ? vrMapR2v(image, *param) : vrCadR2v(image, *param);
-        vrR2vClearRecovery();
-        if (result) out = vrFormatDatabase(result->main);
-        vrFreeR2vResult(result);
-        vrFreeVrRecogParam(param);
-    });
+    const int code = vrFormatObjectPipeline(image, map ? 2 : 1, config, out);
     rastFreeImage(image);
     if (code) {
         std::fprintf(stderr, "vrtool: engine error %d\n", code);

@@ -1,0 +1,326 @@
+// Record combining, the purge of combined records, the chain helpers and the
+// direction and angle helpers of the desegmentation passes.
+#include "vectorizer/passes/deseg_combine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/integer_geometry.h"
+#include "vectorizer/store/quad_index.h"
+#include "vectorizer/store/regression.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+
+namespace {
+
+void SwapEnds(VrRecord* r) {
+    std::swap(r->start, r->end);
+    std::swap(r->ends.p.x1, r->ends.p.x2);
+    std::swap(r->ends.p.y1, r->ends.p.y2);
+}
+
+std::int64_t Sq(std::int64_t dx, std::int64_t dy) { return dx * dx + dy * dy; }
+
+void Unpack(std::uint32_t p, std::uint16_t* x, std::uint16_t* y) {
+    *x = static_cast<std::uint16_t>(p & 0xFFFF);
+    *y = static_cast<std::uint16_t>(p >> 16);
+}
+
+void DirectionVector(int end, VrRecord* r, std::uint16_t* px, std::uint16_t* py, std::uint16_t* qx,
+                     std::uint16_t* qy, bool shortened, int depth) {
+    const char* name = shortened ? "Set_short_direction_vector()" : "Set_direction_vector()";
+    if (depth > 4) Err_Rtn(name, 213);
+    const int t = vrType(r);
+    auto plain = [&] {
+        *px = end ? r->ends.p.x1 : r->ends.p.x2;
+        *py = end ? r->ends.p.y1 : r->ends.p.y2;
+        *qx = end ? r->ends.p.x2 : r->ends.p.x1;
+        *qy = end ? r->ends.p.y2 : r->ends.p.y1;
+    };
+    if (t == VR_LINE || t == VR_LINE_DS || (t == VR_BENT_LINE && !shortened)) {
+        plain();
+        return;
+    }
+    if (t == VR_CURVE) {
+        *px = end ? r->ends.p.x1 : r->ends.p.x2;
+        *py = end ? r->ends.p.y1 : r->ends.p.y2;
+        const int forward = end ? 1 : 0;
+        Unpack(V_Get_lnpoints_pnt(r, 1, forward), qx, qy);
+        if (shortened) return;
+        // A curve narrower than one pixel (never in a valid database) keeps point 1.
+        const std::int64_t w = r->width / 5;
+        if (w > 0 && Sq(std::int64_t{*px} - *qx, std::int64_t{*py} - *qy) / (w * w) <= 5)
+            Unpack(V_Get_lnpoints_pnt(r, 2, forward), qx, qy);
+        return;
+    }
+    if (t == VR_POLYLINE) {
+        VrRecord* m = end ? V_Get_member(r, 0) : V_Get_member_from_end(r, 0);
+        if (!m) Err_Rtn(name, 213);
+        const int sel = end ? V_Member_forward(r, 0) : !V_Member_forward_from_end(r, 0);
+        DirectionVector(sel, m, px, py, qx, qy, shortened, depth + 1);
+        return;
+    }
+    if (t == VR_LINESTYLE && !shortened) {
+        VrRecord* m = end ? V_Get_member(r, 0) : V_Get_member_from_end(r, 0);
+        if (!m) Err_Rtn(name, 213);
+        int sel;
+        if (end)
+            sel = m->ends.p.x1 == r->ends.p.x1 && m->ends.p.y1 == r->ends.p.y1 ? 1 : 0;
+        else
+            sel = m->ends.p.x2 == r->ends.p.x2 && m->ends.p.y2 == r->ends.p.y2 ? 0 : 1;
+        DirectionVector(sel, m, px, py, qx, qy, shortened, depth + 1);
+        return;
+    }
+    Err_Rtn(name, 213);
+}
+
+std::int32_t Fold(std::int32_t c, std::int32_t d) {
+    std::int64_t r = std::llabs(std::int64_t{c} - d);
+    if (r > 1073741823) r = 2147483647 - r;
+    return static_cast<std::int32_t>(r);
+}
+
+}  // namespace
+
+int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::int32_t* flip) {
+    if (type != 1 && type != 3) Err_Rtn57("Combine_recs()");
+    std::int32_t own_flip = 1;
+    if (!flip) flip = &own_flip;
+
+    // 1. Owners that end at the junction no longer describe a.
+    int kept = 0;
+    for (int i = 0; i < 4; ++i) {
+        VrRecord* o = a->owners[i];
+        if (!o) break;
+        if (o->start != j && o->end != j) a->owners[kept++] = o;
+    }
+    for (int i = kept; i < 4; ++i) a->owners[i] = nullptr;
+    if (kept == 0) vrSetOwnership(a, 0);
+
+    // 2. Type.
+    if (type == 3) {
+        if (*flip == 0) {
+            SwapEnds(a);
+            *flip = 1;
+        }
+        if (vrType(a) != VR_ARC) V_Change_record_type(a, VR_ARC);
+    } else if (vrType(a) != VR_LINE) {
+        V_Change_record_type(a, VR_LINE);
+    }
+
+    // 3. Accumulator and refit.
+    if (!a->regres) a->regres = V_Create_regres();
+    if (b->regres) Regres_add(a->regres, b->regres, a->regres);
+    if (type == 1) {
+        VrLineFit fit{};
+        fit.cx = a->refx;
+        fit.cy = a->refy;
+        fit.dx = a->shape.dir.dx;
+        fit.dy = a->shape.dir.dy;
+        Regres_fit_line(a->regres, 0, &fit);
+        a->refx = fit.cx;
+        a->refy = fit.cy;
+        a->shape.dir.dx = fit.dx;
+        a->shape.dir.dy = fit.dy;
+    } else {
+        VrArcFit fit{a->refx, a->refy, a->shape.radius};
+        Regres_fit_arc(a->regres, 0, &fit);
+        a->refx = fit.cx;
+        a->refy = fit.cy;
+        a->shape.radius = fit.r;
+    }
+
+    // 4, 5. The point at the junction and b's far end.
+    const bool a_starts = a->start == j;
+    const std::int32_t sx = a_starts ? a->ends.p.x1 : a->ends.p.x2;
+    const std::int32_t sy = a_starts ? a->ends.p.y1 : a->ends.p.y2;
+    const bool b_starts = b->start == j;
+    VrRecord* far = b_starts ? b->end : b->start;
+    const std::uint16_t fx = b_starts ? b->ends.p.x2 : b->ends.p.x1;
+    const std::uint16_t fy = b_starts ? b->ends.p.y2 : b->ends.p.y1;
+
+    // 6. a reaches b's far end, in the records and in the index.
+    if (a_starts) {
+        a->start = far;
+        a->ends.p.x1 = fx;
+        a->ends.p.y1 = fy;
+        Qt_move_end(a, sx, sy, fx, fy, a->ends.p.x2, a->ends.p.y2);
+    } else {
+        a->end = far;
+        a->ends.p.x2 = fx;
+        a->ends.p.y2 = fy;
+        Qt_move_end(a, sx, sy, fx, fy, a->ends.p.x1, a->ends.p.y1);
+    }
+
+    // 7. Both junctions now reference a where they referenced b.
+    if (far) V_Replace_topo_references(far, b, a);
+    if (j && j != far) V_Replace_topo_references(j, b, a);
+
+    // 8. b is combined away into a.
+    b->flags |= static_cast<std::uint16_t>(VR_MARK_COMBINED | (type == 1 ? VR_MARK_LINE_OWNED : VR_MARK_ARC_OWNED));
+    vrSetOwnership(b, 1);
+    b->owners[0] = a;
+    b->owners[1] = b->owners[2] = b->owners[3] = nullptr;
+
+    // 9. An arc runs with its interior on the non-positive side of its chord.
+    if (type == 3) {
+        std::int32_t p1x, p1y, p2x, p2y, qx, qy;
+        const std::int32_t cx = a->refx, cy = a->refy, r = a->shape.radius;
+        if (Point_toward(a->ends.p.x1, a->ends.p.y1, cx, cy, r, &p1x, &p1y) &&
+            Point_toward(a->ends.p.x2, a->ends.p.y2, cx, cy, r, &p2x, &p2y) &&
+            Point_toward(sx, sy, cx, cy, r, &qx, &qy) && Point_side_of_line(qx, qy, p1x, p1y, p2x, p2y)) {
+            SwapEnds(a);
+            *flip = 0;
+        }
+    }
+
+    // 10.
+    Qt_remove_record(b);
+    return 1;
+}
+
+void Purge_combined_records(std::uint16_t mask) {
+    V_Begin_scan(vrTypeBit(VR_BLOB), 0);
+    while (VrRecord* blob = V_Next_record()) {
+        for (int i = 0; i < blob->nlinks; ++i) {
+            VrRecord* r = V_Get_topo_ref(blob, i);
+            if (!r || !(r->flags & VR_MARK_COMBINED)) continue;
+            bool again = false;
+            for (int k = i + 1; k < blob->nlinks && !again; ++k) again = V_Get_topo_ref(blob, k) == r;
+            if (!again) continue;
+            VrRecord* survivor = r;
+            // A damaged chain of owners must not loop for ever.
+            for (int step = 0; survivor && (survivor->flags & VR_MARK_COMBINED) && step < 10000; ++step)
+                survivor = survivor->owners[0];
+            if (survivor && !(survivor->flags & VR_MARK_COMBINED)) V_Replace_topo_references(blob, r, survivor);
+        }
+    }
+    V_Begin_scan(mask, 0);
+    while (VrRecord* r = V_Next_record())
+        if (r->flags & VR_MARK_COMBINED) V_Delete_record(r);
+    V_End_scan();
+}
+
+std::uint32_t Mean_width(VrRecord* const* members, std::int16_t n) {
+    std::uint64_t weighted = 0, total = 0;
+    for (int i = 0; i < n; ++i) {
+        weighted += std::uint64_t{members[i]->pntlength} * members[i]->width;
+        total += members[i]->pntlength;
+    }
+    return total == 0 ? 0 : static_cast<std::uint32_t>(weighted / total);
+}
+
+void Reverse_chain_start(VrRecord** members, std::int32_t* flags, std::int16_t n) {
+    if (n <= 1) return;
+    std::reverse(members, members + n);
+    std::reverse(flags, flags + n);
+}
+
+int Members_share_junction(VrRecord* a, std::int32_t flag_a, VrRecord* b, std::int32_t flag_b,
+                           VrRecord** junction) {
+    VrRecord* exit = flag_a ? a->end : a->start;
+    VrRecord* entry = flag_b ? b->start : b->end;
+    *junction = exit;
+    return exit == entry ? 1 : 0;
+}
+
+int Candidate_attached(std::int16_t gap, VrRecord* junction, VrRecord* candidate, std::int32_t nx, std::int32_t ny) {
+    if (gap != 0) return 1;
+    const bool s = candidate->start == junction, t = candidate->end == junction;
+    if (s && t) return 1;
+    if (nx == candidate->ends.p.x1 && ny == candidate->ends.p.y1) return s ? 1 : 0;
+    return t ? 1 : 0;
+}
+
+void Mark_line_owned(VrRecord* link) {
+    if (link->flags & VR_FLAG_PASS_MARKS) {
+        link->flags |= VR_MARK_LINE_OWNED_AGAIN;
+    } else {
+        link->flags |= VR_MARK_LINE_OWNED;
+        vrSetOwnership(link, 1);
+    }
+}
+
+void Mark_arc_owned(VrRecord* link) {
+    if (link->flags & VR_FLAG_PASS_MARKS) {
+        link->flags |= VR_MARK_ARC_OWNED_AGAIN;
+    } else {
+        link->flags |= VR_MARK_ARC_OWNED;
+        vrSetOwnership(link, 1);
+    }
+}
+
+void Set_direction_vector(int end, VrRecord* record, std::uint16_t* px, std::uint16_t* py, std::uint16_t* qx,
+                          std::uint16_t* qy) {
+    DirectionVector(end, record, px, py, qx, qy, false, 0);
+}
+
+void Set_short_direction_vector(int end, VrRecord* record, std::uint16_t* px, std::uint16_t* py,
+                                std::uint16_t* qx, std::uint16_t* qy) {
+    DirectionVector(end, record, px, py, qx, qy, true, 0);
+}
+
+std::int32_t Record_angle_difference(VrRecord* a, int end_a, VrRecord* b, int end_b) {
+    std::uint16_t pax, pay, qax, qay, pbx, pby, qbx, qby;
+    Set_direction_vector(end_a, a, &pax, &pay, &qax, &qay);
+    Set_direction_vector(end_b, b, &pbx, &pby, &qbx, &qby);
+    return Fold(Angle_code(pax, pay, qax, qay), Angle_code(pbx, pby, qbx, qby));
+}
+
+std::int32_t Record_short_angle_difference(VrRecord* a, int end_a, VrRecord* b, int end_b) {
+    std::uint16_t pax, pay, qax, qay, pbx, pby, qbx, qby;
+    Set_short_direction_vector(end_a, a, &pax, &pay, &qax, &qay);
+    Set_short_direction_vector(end_b, b, &pbx, &pby, &qbx, &qby);
+    return Fold(Angle_code(pax, pay, qax, qay), Angle_code(pbx, pby, qbx, qby));
+}
+
+std::int32_t Angle_difference(std::uint16_t ax, std::uint16_t ay, std::uint16_t cx, std::uint16_t cy,
+                              std::uint16_t ex, std::uint16_t ey) {
+    return Fold(Angle_code(cx, cy, ax, ay), Angle_code(cx, cy, ex, ey));
+}
+
+std::int32_t Cosine_at_point(std::int32_t ax, std::int32_t ay, std::int32_t cx, std::int32_t cy, std::int32_t ex,
+                             std::int32_t ey) {
+    const double ux = static_cast<double>(ax) - cx, uy = static_cast<double>(ay) - cy;
+    const double vx = static_cast<double>(ex) - cx, vy = static_cast<double>(ey) - cy;
+    const double n = std::sqrt(ux * ux + uy * uy) * std::sqrt(vx * vx + vy * vy);
+    if (n == 0) return 0;
+    return static_cast<std::int32_t>(std::clamp((ux * vx + uy * vy) / n, -1.0, 1.0) * 32767);
+}
+
+int Point_in_lens(std::int32_t ax, std::int32_t ay, std::int32_t cx, std::int32_t cy, std::int32_t ex,
+                  std::int32_t ey) {
+    const std::int64_t ce = Sq(std::int64_t{cx} - ex, std::int64_t{cy} - ey);
+    return ce >= Sq(std::int64_t{ax} - cx, std::int64_t{ay} - cy) && ce >= Sq(std::int64_t{ax} - ex, std::int64_t{ay} - ey)
+               ? 1
+               : 0;
+}
+
+int Longest_side_test(std::uint16_t ax, std::uint16_t ay, std::uint16_t cx, std::uint16_t cy, std::uint16_t ex,
+                      std::uint16_t ey) {
+    const std::int64_t ae = Sq(std::int64_t{ax} - ex, std::int64_t{ay} - ey);
+    const std::int64_t ce = Sq(std::int64_t{cx} - ex, std::int64_t{cy} - ey);
+    const std::int64_t ac = Sq(std::int64_t{ax} - cx, std::int64_t{ay} - cy);
+    return ae > ce && ae > ac ? 0 : 1;
+}
+
+void Project_on_line_2pt(std::uint16_t px, std::uint16_t py, std::uint16_t cx, std::uint16_t cy, std::uint16_t ex,
+                         std::uint16_t ey, std::uint16_t* ox, std::uint16_t* oy) {
+    const std::int64_t mx = (std::int64_t{cx} + ex) / 2, my = (std::int64_t{cy} + ey) / 2;
+    const std::int64_t dx = std::int64_t{ex} - cx, dy = std::int64_t{ey} - cy;
+    if (dx == 0 && dy == 0) {
+        *ox = px;
+        *oy = py;
+        return;
+    }
+    const std::int64_t dot = dx * (px - mx) + dy * (py - my);
+    const std::int64_t len2 = dx * dx + dy * dy;
+    *ox = static_cast<std::uint16_t>(mx + dx * dot / len2);
+    *oy = static_cast<std::uint16_t>(my + dy * dot / len2);
+}
+
+}  // namespace tw::vr

@@ -1,0 +1,119 @@
+// The post-desegmentation fold.
+#include "vectorizer/passes/deseg_fold.h"
+
+#include <cstdint>
+
+#include "vectorizer/store/database.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+
+namespace {
+
+void ClearMarks(VrRecord* r) {
+    r->read_mark = 0;
+    r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
+}
+
+void ClearMarksAndOwnership(VrRecord* r) {
+    ClearMarks(r);
+    vrSetOwnership(r, 0);
+}
+
+bool IsCurveOrCrossover(const VrRecord* r) { return vrType(r) == VR_CURVE || vrType(r) == VR_CROSSOVER; }
+
+}  // namespace
+
+void V_Fold_deseg_results() {
+    V_Begin_scan(vrTypeBit(VR_BLOB), 0);
+    while (VrRecord* j = V_Next_record()) {
+        ClearMarksAndOwnership(j);
+        V_Redirect_links_to_owners(j);
+        V_Drop_loop_junction(j);
+    }
+    V_Begin_scan(vrTypeBit(VR_NODE), 0);
+    while (VrRecord* j = V_Next_record()) {
+        ClearMarksAndOwnership(j);
+        V_Widen_node(j);
+        V_Redirect_links_to_owners(j);
+        V_Drop_loop_junction(j);
+    }
+    V_Begin_scan(vrTypeBit(VR_CROSSOVER), 0);
+    while (VrRecord* x = V_Next_record()) {
+        ClearMarksAndOwnership(x);
+        if (x->intvec) {
+            if (x->intvec->start) V_Redirect_links_to_owners(x->intvec->start);
+            if (x->intvec->end) V_Redirect_links_to_owners(x->intvec->end);
+        }
+    }
+    V_Begin_scan(0x5e, 0);
+    while (VrRecord* r = V_Next_record()) {
+        if (vrOwnership(r) != 0 && !r->polyline)
+            V_Delete_record(r);
+        else
+            ClearMarks(r);
+    }
+    V_End_scan();
+    V_Fold_type(VR_LINE_DS, VR_LINE);
+    V_Fold_type(VR_BENT_LINE_DS, VR_BENT_LINE);
+    V_Fold_type(VR_ARC_DS, VR_ARC);
+    V_Fold_type(VR_CIRCLE_DS, VR_CIRCLE);
+}
+
+void V_Redirect_links_to_owners(VrRecord* j) {
+    const bool node = vrType(j) == VR_NODE;
+    const int n = node ? 2 : j->nlinks;
+    int i = n;
+    for (int pos = 0; pos < n; ++pos) {
+        VrRecord* link = V_Get_topo_ref(j, pos);
+        if (!link || IsCurveOrCrossover(link) || !link->owners[0]) continue;
+        V_Set_topo_ref(j, pos, link->owners[0]);
+        for (int k = 1; k < 4 && link->owners[k]; ++k) {
+            if (!node && (i == VR_INLINE_LINKS || (i > VR_INLINE_LINKS && (i - VR_INLINE_LINKS) % VR_CONTINUE_LINKS == 0)))
+                V_Expand_blob_record(j);
+            V_Set_topo_ref(j, i, link->owners[k]);
+            ++i;
+        }
+    }
+    if (!node) j->nlinks = static_cast<std::int16_t>(i);
+}
+
+void V_Widen_node(VrRecord* node) {
+    auto single = [](const VrRecord* l) { return !l || vrType(l) == VR_CURVE || !l->owners[1]; };
+    if (single(node->links[0]) && single(node->links[1])) return;
+    V_Node_to_blob(node);
+}
+
+void V_Drop_loop_junction(VrRecord* j) {
+    const bool node = vrType(j) == VR_NODE;
+    const int n = node ? 2 : j->nlinks;
+    if (n != 2 || (!node && j->shapes)) return;
+    VrRecord* r = V_Get_topo_ref(j, 0);
+    if (!r || r != V_Get_topo_ref(j, 1)) return;
+    const int t = vrType(r);
+    if (t == VR_LINE_DS || t == VR_BENT_LINE_DS || t == VR_ARC_DS ||
+        (t == VR_CIRCLE_DS && r->start != j && r->end != j))
+        V_Delete_record(j);
+}
+
+void V_Fold_type(int from, int to) {
+    V_Begin_scan(vrTypeBit(from), 0);
+    while (VrRecord* r = V_Next_record()) {
+        ClearMarks(r);
+        if (!r->polyline) vrSetOwnership(r, 0);
+    }
+    V_End_scan();
+    V_Move_chain(from, to);
+}
+
+void vrFoldDesegResults(VrDatabase* db) {
+    if (!vrHasDesegResults(db)) return;
+    VrStoreSaver saved;
+    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        VrWorkingCopy work(o);
+        work.Use();
+        V_Fold_deseg_results();
+    }
+}
+
+}  // namespace tw::vr

@@ -1,0 +1,212 @@
+// Hole filling and the merge of adjacent blobs.
+#include "vectorizer/passes/hole_filling.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "vectorizer/store/database.h"
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
+
+namespace tw::vr {
+
+namespace {
+
+constexpr std::uint16_t kBentLines = 0x4;
+constexpr std::uint16_t kLinesBentArcs = 0xe;
+constexpr std::uint16_t kGroups = 0x5a0;  // types 5, 7, 8, 10
+constexpr int kSmall = 10;
+
+// Group records removed by the current pass. Each is purged from every
+// record's owner slots as it goes, so the table only drives the purge passes.
+using RemovedTable = std::vector<VrRecord*>;
+
+void AddWeight(VrRecord* blob, const VrRecord* link) {
+    const std::int64_t sum = std::int64_t(blob->pntlength) + std::int64_t(link->pntlength) * link->width;
+    blob->pntlength = static_cast<std::uint16_t>(std::min<std::int64_t>(sum, 32767));
+}
+
+bool SamePoint(std::uint16_t ax, std::uint16_t ay, std::uint16_t bx, std::uint16_t by) { return ax == bx && ay == by; }
+
+bool SameEnds(const VrRecord* a, const VrRecord* b) {
+    const VrPlainEnds& p = a->ends.p;
+    const VrPlainEnds& q = b->ends.p;
+    return (SamePoint(p.x1, p.y1, q.x1, q.y1) && SamePoint(p.x2, p.y2, q.x2, q.y2)) ||
+           (SamePoint(p.x1, p.y1, q.x2, q.y2) && SamePoint(p.x2, p.y2, q.x1, q.y1));
+}
+
+bool AtEitherEnd(std::uint16_t x, std::uint16_t y, const VrRecord* r) {
+    return SamePoint(x, y, r->ends.p.x1, r->ends.p.y1) || SamePoint(x, y, r->ends.p.x2, r->ends.p.y2);
+}
+
+void Absorb_loop(VrRecord* link, VrRecord* blob) {
+    V_Remove_topo_references(blob, link);
+    AddWeight(blob, link);
+    V_Delete_record(link);
+}
+
+void Absorb_parallel_pair(VrRecord* l, VrRecord* r, VrRecord* a, VrRecord* b) {
+    V_Remove_topo_references(a, l);
+    V_Remove_topo_references(a, r);
+    V_Remove_topo_references(b, l);
+    V_Remove_topo_references(b, r);
+    AddWeight(a, l);
+    AddWeight(a, r);
+    V_Merge_blobs(a, b);
+    V_Delete_record(l);
+    V_Delete_record(r);
+}
+
+void Drop_duplicate_owners(VrRecord* r, RemovedTable& removed) {
+    int i = 0;
+    while (i < 4 && r->owners[i]) {
+        VrRecord* o = r->owners[i];
+        if (!SameEnds(o, r)) {
+            ++i;
+            continue;
+        }
+        V_Remove_owner(r, o);
+        vrPurgeOwner(o);
+        V_Delete_record(o);
+        removed.push_back(o);
+        if (!r->owners[0]) {
+            vrSetOwnership(r, 0);
+            return;
+        }
+    }
+}
+
+// The table's entries are already gone from every owner slot (the drop purges
+// them at once); this keeps the pass for records listed after the fact.
+void Purge_removed_owners(VrRecord* r, const RemovedTable& removed) {
+    for (VrRecord* o : removed)
+        while (V_Has_owner(r, o)) V_Remove_owner(r, o);
+}
+
+void Fix_owner_ends_at_loop(VrRecord* r) {
+    VrRecord* j = r->start;
+    for (int k = 0; k < 4 && r->owners[k]; ++k) {
+        VrRecord* o = r->owners[k];
+        bool start_side;
+        if (AtEitherEnd(o->ends.p.x1, o->ends.p.y1, r))
+            start_side = true;
+        else if (AtEitherEnd(o->ends.p.x2, o->ends.p.y2, r))
+            start_side = false;
+        else
+            continue;
+        for (int i = 0;; ++i) {
+            VrRecord* q = V_Get_topo_ref(j, i);
+            if (!q) break;
+            if (q == r || q->start == q->end || !V_Has_owner(q, o)) continue;
+            const bool at_start = q->start == j;
+            const std::uint16_t x = at_start ? q->ends.p.x1 : q->ends.p.x2;
+            const std::uint16_t y = at_start ? q->ends.p.y1 : q->ends.p.y2;
+            if (start_side) {
+                o->ends.p.x1 = x;
+                o->ends.p.y1 = y;
+            } else {
+                o->ends.p.x2 = x;
+                o->ends.p.y2 = y;
+            }
+        }
+    }
+}
+
+bool Remove_loop_member(VrRecord* r) {
+    VrRecord* j = r->start;
+    if (j != r->end || !r->owners[0]) return false;
+    Fix_owner_ends_at_loop(r);
+    V_Remove_topo_references(j, r);
+    V_Delete_record(r);
+    return true;
+}
+
+void Close_group_loop(VrRecord* g) {
+    VrRecord* j = g->start;
+    for (int i = 0;; ++i) {
+        VrRecord* q = V_Get_topo_ref(j, i);
+        if (!q) break;
+        if (V_Has_owner(q, g)) return;
+    }
+    static constexpr int kPlain[] = {0, 0, 0, 0, 0, VR_LINE, 0, VR_BENT_LINE, VR_ARC, 0, VR_CIRCLE};
+    V_Change_record_type(g, kPlain[vrType(g)]);
+    V_Add_topo_ref(j, g);
+    V_Add_topo_ref(j, g);
+}
+
+}  // namespace
+
+void Fill_holes() {
+    V_Begin_scan(kBentLines, 0);
+    while (VrRecord* l = V_Next_record()) {
+        if (l->pntlength > kSmall) continue;
+        VrRecord* a = l->start;
+        VrRecord* b = l->end;
+        if (!a || !b) continue;
+        if (a == b) {
+            Absorb_loop(l, a);
+            continue;
+        }
+        if (vrType(a) != VR_BLOB || vrType(b) != VR_BLOB || a->nlinks >= 50) continue;
+        for (int i = 0;; ++i) {
+            VrRecord* r = V_Get_topo_ref(a, i);
+            if (!r) break;
+            if (r == l || r->pntlength > kSmall) continue;
+            if ((r->start == a && r->end == b) || (r->start == b && r->end == a)) {
+                Absorb_parallel_pair(l, r, a, b);
+                break;
+            }
+        }
+    }
+    V_End_scan();
+}
+
+void Merge_adjacent_blobs() {
+    RemovedTable removed;
+    try {
+        if (!vrCtx().heap.admit()) throw std::bad_alloc();
+        removed.reserve(500);
+    } catch (const std::bad_alloc&) {
+        vrReportError("SOURCE\\vrfilhol", 231, 6, VR_ERR_NO_MEMORY, "Merge_adjacent_blobs - Insufficient memory");
+    }
+
+    V_Begin_scan(kBentLines, 0);
+    while (VrRecord* l = V_Next_record()) {
+        if (l->owners[1]) Drop_duplicate_owners(l, removed);
+        if (l->owners[1] && l->pntlength > 0 && l->width / l->pntlength >= 2 && l->start != l->end)
+            V_Remove_link(l);
+    }
+    V_Begin_scan(kBentLines, 0);
+    while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed);
+
+    removed.clear();
+    V_Begin_scan(kLinesBentArcs, 0);
+    while (VrRecord* r = V_Next_record())
+        if (!Remove_loop_member(r) && r->owners[1]) Drop_duplicate_owners(r, removed);
+    V_Begin_scan(kLinesBentArcs, 0);
+    while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed);
+
+    V_Begin_scan(kGroups, 0);
+    while (VrRecord* g = V_Next_record())
+        if (g->start == g->end) Close_group_loop(g);
+    V_End_scan();
+}
+
+void vrFillHoles(VrDatabase* db) {
+    VrStoreSaver saved;
+    VrDatabaseScope use(db);
+    Fill_holes();
+}
+
+void vrFillObjectHoles(VrObject* object) {
+    VrStoreSaver saved;
+    VrWorkingCopy work(object);
+    work.Use();
+    Fill_holes();
+}
+
+}  // namespace tw::vr

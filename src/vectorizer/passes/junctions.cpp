@@ -1,0 +1,459 @@
+// Junction processing driver: link classification, group resolution, the two
+// phases over all junctions, refits and the final arc check.
+#include "vectorizer/passes/junctions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "vectorizer/passes/extended_conversion.h"
+#include "vectorizer/passes/junctions_internal.h"
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/database.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/integer_geometry.h"
+#include "vectorizer/store/regression.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+
+namespace {
+
+constexpr std::uint16_t kJunctions = vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE);
+constexpr std::uint16_t kRefit = JP_START_REFIT | JP_END_REFIT;
+
+bool Contains(const std::vector<VrRecord*>& v, VrRecord* r) { return std::find(v.begin(), v.end(), r) != v.end(); }
+void Erase(std::vector<VrRecord*>& v, VrRecord* r) {
+    auto it = std::find(v.begin(), v.end(), r);
+    if (it != v.end()) v.erase(it);
+}
+
+std::int32_t Mean(std::int32_t a, std::int32_t b) { return static_cast<std::int32_t>((std::int64_t{a} + b) / 2); }
+
+// Runs fn on every record of the mask, absorbed ones included.
+template <class F>
+void ForEach(std::uint16_t mask, F&& fn) {
+    V_Begin_scan(mask, 0);
+    while (VrRecord* r = V_Next_record()) fn(r);
+    V_End_scan();
+}
+
+void FitBentLine(VrRecord* r) {
+    if (!r->regres) return;
+    VrLineFit fit{};
+    if (Regres_fit_line(r->regres, VR_FIT_EXTENDED, &fit) == VR_NO_FIT) return;
+    r->refx = fit.cx;
+    r->refy = fit.cy;
+    r->shape.dir = {fit.dx, fit.dy};
+}
+
+void PinCrossoverArms(VrRecord* x) {
+    VrRecord* bridge = x->intvec;
+    if (!bridge) return;
+    bridge->flags |= JP_START_PINNED | JP_END_PINNED;
+    if (VrRecord* a = x->link1)
+        a->flags |= a->start == bridge->start ? JP_START_PINNED | JP_START_REFIT : JP_END_PINNED | JP_END_REFIT;
+    if (VrRecord* a = x->link2)
+        a->flags |= a->start == bridge->end ? JP_START_PINNED | JP_START_REFIT : JP_END_PINNED | JP_END_REFIT;
+}
+
+void resolve_owner_junction(VrRecord* j) {
+    if (!classify_junction_links(j)) return;
+    JpState& s = jpState();
+    if (!s.through_list.empty()) return;
+    if (std::none_of(s.end_list.begin(), s.end_list.end(), [](VrRecord* r) { return r->owners[0] != nullptr; }))
+        return;
+    for (VrRecord*& r : s.end_list) {
+        if (!r->owners[0]) continue;
+        r = r->owners[0];
+        if (r->start != j && r->end != j) return;
+    }
+    if (s.end_list.size() == 2)
+        place_two_link_junction(j, s.end_list[0], s.end_list[1]);
+    else if (s.end_list.size() >= 3)
+        place_multi_link_junction(j);
+}
+
+void resolve_owned_records(int type) {
+    ForEach(vrTypeBit(type), [](VrRecord* r) {
+        if (vrOwnership(r) != 0 && r->owners[0]) adopt_owner_geometry(r, r->owners[0]);
+    });
+}
+
+// The pinned and refit bits follow the ends they describe.
+void SwapEndBits(VrRecord* r) {
+    const std::uint16_t f = r->flags;
+    const std::uint16_t start = f & (JP_START_PINNED | JP_START_REFIT);
+    const std::uint16_t end = f & (JP_END_PINNED | JP_END_REFIT);
+    r->flags = static_cast<std::uint16_t>((f & ~(start | end)) | (start << 1) | (end >> 1));
+}
+
+void place_junction_ends() {
+    ForEach(vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_BENT_LINE_DS), FitBentLine);
+    ForEach(vrTypeBit(VR_CROSSOVER), PinCrossoverArms);
+    refit_moved_records();
+
+    ForEach(kJunctions, resolve_owner_junction);
+    refit_moved_records();
+
+    resolve_owned_records(VR_LINE);
+    resolve_owned_records(VR_BENT_LINE);
+    resolve_owned_records(VR_ARC);
+    for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS}) V_Free_type_records(t);
+
+    ForEach(kJunctions, place_simple_junction);
+    refit_moved_records();
+    ForEach(kJunctions, place_through_junction);
+    refit_moved_records();
+    ForEach(kJunctions, [](VrRecord* j) {
+        if (!(j->flags & JP_BLOB_CREATED)) place_junction_final(j);
+    });
+    refit_moved_records();
+}
+
+void DissolveCrossover(VrRecord* x) {
+    VrRecord* bridge = x->intvec;
+    if (bridge) {
+        VrRecord* nodes[2] = {bridge->start, bridge->end};
+        VrObject* saved = V_Get_current_object();
+        if (VrRecord* o = V_Get_scan_object(); o && vrType(o) == VR_OBJECT) V_Set_current_object(vrAsObject(o));
+        V_Link_record(bridge);
+        for (VrRecord* n : nodes)
+            if (n) V_Link_record(n);
+        V_Set_current_object(saved);
+        VrRecord* arms[2] = {x->link1, x->link2};
+        for (int k = 0; k < 2; ++k) {
+            VrRecord* arm = arms[k];
+            VrRecord* node = nodes[k];
+            if (!arm || !node || !jpIsCurveEnd(arm)) continue;
+            const int pos = V_Get_topo_ref(node, 0) != bridge ? 0 : 1;
+            V_Set_topo_ref(node, pos, arm);
+        }
+    }
+    V_Delete_record(x);
+}
+
+void CommitPolylineMembers(VrRecord* p) {
+    VrListlink* l = p->first_listlink;
+    const int n = p->member_count;
+    for (int i = 0; l && i < n; ++i) {
+        VrListlink* next = l->next;
+        VrRecord* m = l->member;
+        if (m && vrType(m) != VR_CURVE && jpSplitType(m)) commit_split_line(m);
+        l = next;
+    }
+}
+
+void split_and_relink() {
+    ForEach(vrTypeBit(VR_CROSSOVER), DissolveCrossover);
+    ForEach(vrTypeBit(VR_CIRCLE), [](VrRecord* r) { jpSplit(r).circle_opened = 0; });
+    ForEach(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
+            [](VrRecord* r) {
+                if (jpSplitType(r)) re_order_split_line(r);
+            });
+    ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
+        for (VrRecord* e : {c->line1, c->line2}) {
+            if (!e) continue;
+            if (jpSplitType(e))
+                re_order_split_line(e);
+            else
+                restore_curve_end(c, e);
+        }
+    });
+    ForEach(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) | vrTypeBit(VR_CIRCLE_DS),
+            [](VrRecord* r) {
+                if (jpSplitType(r)) commit_split_line(r);
+            });
+    ForEach(vrTypeBit(VR_POLYLINE), CommitPolylineMembers);
+    ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
+        for (VrRecord* e : {c->line1, c->line2})
+            if (e && jpSplitType(e)) commit_split_line(e);
+    });
+    ForEach(vrTypeBit(VR_POLYLINE), update_polyline_ends);
+}
+
+}  // namespace
+
+JpState& jpState() { return vrCtx().state<JpState>(); }
+
+void jpEndAt(const VrRecord* r, const VrRecord* j, std::int32_t* x, std::int32_t* y) {
+    if (r->start == j) {
+        *x = vrX1(r);
+        *y = vrY1(r);
+    } else {
+        *x = vrX2(r);
+        *y = vrY2(r);
+    }
+}
+
+bool jpInRange(std::int32_t x, std::int32_t y) { return x >= 0 && x <= VR_COORD_MAX && y >= 0 && y <= VR_COORD_MAX; }
+
+void jpClamp(std::int32_t* x, std::int32_t* y) {
+    *x = std::clamp(*x, 0, VR_COORD_MAX);
+    *y = std::clamp(*y, 0, VR_COORD_MAX);
+}
+
+JpSplitState& jpSplit(const VrRecord* r) { return jpState().split[r]; }
+
+std::uint16_t jpSplitType(const VrRecord* r) {
+    const auto& m = jpState().split;
+    auto it = m.find(r);
+    return it == m.end() ? 0 : it->second.split_type;
+}
+
+int jpRefCount(VrRecord* j) { return vrType(j) == VR_NODE ? 2 : j->nlinks; }
+
+void jpChangeTypeInScanObject(VrRecord* r, int type) {
+    if (vrType(r) == type) return;
+    VrObject* saved = V_Get_current_object();
+    if (VrRecord* o = V_Get_scan_object(); o && vrType(o) == VR_OBJECT && o != V_Get_object_anchor())
+        V_Set_current_object(vrAsObject(o));
+    V_Change_record_type(r, type);
+    V_Set_current_object(saved);
+}
+
+void jpLinkIntoScanObject(VrRecord* first, VrRecord* last) {
+    VrObject* saved = V_Get_current_object();
+    if (VrRecord* o = V_Get_scan_object(); o && vrType(o) == VR_OBJECT && o != V_Get_object_anchor())
+        V_Set_current_object(vrAsObject(o));
+    V_Link_chain(first, last);
+    V_Set_current_object(saved);
+}
+
+int classify_junction_links(VrRecord* j) {
+    JpState& s = jpState();
+    s.end_list.clear();
+    s.through_list.clear();
+    bool curves = false, crossovers = false;
+    const int n = jpRefCount(j);
+    for (int i = 0; i < n; ++i) {
+        VrRecord* r = V_Get_topo_ref(j, i);
+        if (!r) continue;
+        if (vrType(r) == VR_CROSSOVER) {
+            crossovers = true;
+            if (Contains(s.through_list, r)) continue;
+            if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
+            s.through_list.push_back(r);
+            continue;
+        }
+        if (vrType(r) == VR_CURVE) curves = true;
+        if (Contains(s.end_list, r)) {
+            Erase(s.end_list, r);
+            if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
+            s.through_list.push_back(r);
+        } else {
+            Erase(s.through_list, r);
+            if (s.end_list.size() >= JP_END_LIST_MAX) return 0;
+            s.end_list.push_back(r);
+        }
+    }
+    std::vector<VrRecord*> kept;
+    for (VrRecord* r : s.end_list) {
+        if (r->start != j && r->end != j) {
+            if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
+            s.through_list.push_back(r);
+        } else {
+            kept.push_back(r);
+        }
+    }
+    s.end_list = std::move(kept);
+    if (curves) {
+        for (VrRecord*& r : s.end_list) {
+            if (vrType(r) != VR_CURVE) continue;
+            if (r->line1 && r->line1->end == j)
+                r = r->line1;
+            else if (r->line2 && r->line2->end == j)
+                r = r->line2;
+        }
+        std::vector<VrRecord*> through;
+        for (VrRecord* r : s.through_list) {
+            if (vrType(r) != VR_CURVE) {
+                through.push_back(r);
+                continue;
+            }
+            for (VrRecord* e : {r->line1, r->line2}) {
+                if (!e) continue;
+                if (s.end_list.size() >= JP_END_LIST_MAX) return 0;
+                s.end_list.push_back(e);
+            }
+        }
+        s.through_list = std::move(through);
+    }
+    if (crossovers) {
+        for (VrRecord* x : s.through_list) {
+            if (vrType(x) != VR_CROSSOVER) continue;
+            Erase(s.end_list, x->link1);
+            Erase(s.end_list, x->link2);
+        }
+    }
+    return 1;
+}
+
+void adopt_owner_geometry(VrRecord* r, VrRecord* owner) {
+    vrSetOwnership(r, 0);
+    r->owners[0] = nullptr;
+    const int otype = vrType(owner);
+    const bool arc_group = otype == VR_ARC_DS || otype == VR_CIRCLE_DS;
+    if (vrType(r) == VR_ARC && arc_group && owner->shape.radius / 10240 > r->shape.radius) return;
+    if (otype == VR_LINE_DS) {
+        jpChangeTypeInScanObject(r, VR_LINE);
+    } else if (otype == VR_BENT_LINE_DS) {
+        jpChangeTypeInScanObject(r, VR_BENT_LINE);
+    } else {
+        const VrRecord* before_start = r->start;
+        const std::int32_t x1 = vrX1(r);
+        V_Orient_record(r, owner->refx, owner->refy, vrX1(r), vrY1(r), vrX2(r), vrY2(r));
+        if (r->start != before_start || vrX1(r) != x1) SwapEndBits(r);
+        jpChangeTypeInScanObject(r, VR_ARC);
+    }
+    r->refx = owner->refx;
+    r->refy = owner->refy;
+    r->shape = owner->shape;
+    if (owner->regres) {
+        if (!r->regres) r->regres = V_Create_regres();
+        *r->regres = *owner->regres;
+    }
+    r->flags |= JP_FIRM;
+}
+
+void refit_moved_records() {
+    constexpr std::uint16_t mask = vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) |
+                                   vrTypeBit(VR_CURVE) | vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) |
+                                   vrTypeBit(VR_ARC_DS);
+    ForEach(mask, [](VrRecord* r) {
+        switch (vrType(r)) {
+            case VR_ARC:
+            case VR_ARC_DS:
+                refit_arc_ends(r);
+                break;
+            case VR_CURVE:
+                for (VrRecord* e : {r->line1, r->line2})
+                    if (e) refit_line_ends(e);
+                break;
+            default:
+                refit_line_ends(r);
+                break;
+        }
+    });
+}
+
+void refit_line_ends(VrRecord* r) {
+    if (!(r->flags & kRefit)) return;
+    std::int32_t x, y;
+    if (!(r->flags & JP_START_PINNED)) {
+        Project_point_on_line(vrX1(r), vrY1(r), r->refx, r->refy, r->shape.dir.dx, r->shape.dir.dy, &x, &y);
+        jpClamp(&x, &y);
+        vrSetStartPoint(r, x, y);
+    } else if (!(r->flags & JP_END_PINNED)) {
+        Project_point_on_line(vrX2(r), vrY2(r), r->refx, r->refy, r->shape.dir.dx, r->shape.dir.dy, &x, &y);
+        jpClamp(&x, &y);
+        vrSetEndPoint(r, x, y);
+    }
+    r->refx = Mean(vrX1(r), vrX2(r));
+    r->refy = Mean(vrY1(r), vrY2(r));
+    std::int16_t ux, uy;
+    Direction_vector(vrX1(r) - vrX2(r), vrY1(r) - vrY2(r), &ux, &uy);
+    r->shape.dir = {ux, uy};
+    r->flags &= static_cast<std::uint16_t>(~kRefit);
+}
+
+void arc_to_line(VrRecord* r) {
+    r->refx = Mean(vrX1(r), vrX2(r));
+    r->refy = Mean(vrY1(r), vrY2(r));
+    std::int16_t ux, uy;
+    Direction_vector(vrX1(r) - vrX2(r), vrY1(r) - vrY2(r), &ux, &uy);
+    r->shape.dir = {ux, uy};
+    jpChangeTypeInScanObject(r, vrType(r) == VR_ARC ? VR_LINE : VR_LINE_DS);
+}
+
+void refit_arc_ends(VrRecord* r) {
+    if (r->flags & kRefit) {
+        std::int32_t x, y;
+        if (!(r->flags & JP_START_PINNED)) {
+            if (Point_toward(vrX1(r), vrY1(r), r->refx, r->refy, r->shape.radius, &x, &y)) {
+                jpClamp(&x, &y);
+                vrSetStartPoint(r, x, y);
+            }
+        } else if (!(r->flags & JP_END_PINNED)) {
+            if (Point_toward(vrX2(r), vrY2(r), r->refx, r->refy, r->shape.radius, &x, &y)) {
+                jpClamp(&x, &y);
+                vrSetEndPoint(r, x, y);
+            }
+        }
+        const std::int32_t n = r->regres ? r->regres->n : 0;
+        // More than 32767 points of its own leave the two ends no weight.
+        const unsigned w = static_cast<unsigned>(std::max(0, (32767 - n) / 2));
+        VrRegres acc{}, other{};
+        Regres_set_weighted_point(static_cast<unsigned>(vrX1(r) / 1024), static_cast<unsigned>(vrY1(r) / 1024), w,
+                                  &acc);
+        Regres_set_weighted_point(static_cast<unsigned>(vrX2(r) / 1024), static_cast<unsigned>(vrY2(r) / 1024), w,
+                                  &other);
+        Regres_add(&acc, &other, &acc);
+        if (r->regres) Regres_add(&acc, r->regres, &acc);
+        VrArcFit fit{};
+        if (Regres_fit_arc(&acc, VR_FIT_EXTENDED, &fit) < 0) {
+            arc_to_line(r);
+            return;
+        }
+        const std::int32_t x1 = vrX1(r), y1 = vrY1(r), x2 = vrX2(r), y2 = vrY2(r);
+        const double chord_sq = Sqr_dist(x1, y1, x2, y2);
+        const double diameter = 2.0 * fit.r;
+        std::int32_t cx = fit.cx, cy = fit.cy, radius = fit.r;
+        std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
+        if (chord_sq > diameter * diameter) {
+            // Centre on the chord, and the radius that reaches both ends from it.
+            cx = static_cast<std::int32_t>((std::int64_t{x1} + x2 + 1) / 2);
+            cy = static_cast<std::int32_t>((std::int64_t{y1} + y2 + 1) / 2);
+            radius = static_cast<std::int32_t>(std::lround(std::sqrt(chord_sq) / 2));
+        } else if (Intersect_circles(x1, y1, fit.r, x2, y2, fit.r, &ax, &ay, &bx, &by)) {
+            const bool first = Is_nearer(fit.cx, fit.cy, ax, ay, bx, by) != 0;
+            cx = first ? ax : bx;
+            cy = first ? ay : by;
+        }
+        const std::int32_t old_cx = r->refx, old_cy = r->refy;
+        r->refx = cx;
+        r->refy = cy;
+        r->shape.radius = radius;
+        r->flags &= static_cast<std::uint16_t>(~kRefit);
+        if (Sqr_dist(old_cx, old_cy, cx, cy) >= static_cast<double>(radius) * radius) {
+            arc_to_line(r);
+            return;
+        }
+    }
+    if (!vrTypeIn(r, VR_MASK_ARC_LIKE)) return;
+    if (!Point_side_of_line(r->refx, r->refy, vrX1(r), vrY1(r), vrX2(r), vrY2(r)) &&
+        r->shape.radius / 1024 > r->pntlength)
+        arc_to_line(r);
+}
+
+void juncproc() {
+    JpState& s = jpState();
+    s = JpState{};
+    place_junction_ends();
+    split_and_relink();
+    ForEach(vrTypeBit(VR_ARC) | vrTypeBit(VR_ARC_DS), [](VrRecord* r) {
+        if (std::llabs(std::int64_t{vrX1(r)} - vrX2(r)) <= 1024 && std::llabs(std::int64_t{vrY1(r)} - vrY2(r)) <= 1024)
+            arc_to_line(r);
+    });
+    s = JpState{};
+}
+
+void VrProcessJunctions(VrDatabase* db) {
+    if (db->junctions_done)
+        vrReportError("SOURCE\\vrdbutil", 1000, 6, VR_ERR_INVALID,
+                      "VR - VrProcessJunctions: Junction processing already done");
+    if (db->extended)
+        vrReportError("SOURCE\\vrdbutil", 1005, 6, VR_ERR_INVALID,
+                      "VR - VrProcessJunctions: Database already converted to extended integer");
+    db->junctions_done = 1;
+    db->extended = 1;
+    VrStoreSaver saver;
+    V_Set_object_list(db->objects);
+    V_Set_current_object(db->objects);
+    V_Keep_best_owners();
+    V_Convert_to_extended();
+    juncproc();
+    db->objects = vrAsObject(V_Get_object_anchor()->next);
+}
+
+}  // namespace tw::vr

@@ -1,0 +1,137 @@
+// Shared working state and operations of junction processing: the driver,
+// placement, through-links and split records.
+//
+// Coordinates are extended (pixels x 1024). A record's end at junction J is
+// its start point when J is its start junction, else its end point. A curve
+// takes part through its end records (type 1 lines whose start junction field
+// names the curve and whose end junction is the curve's junction).
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "vectorizer/store/records.h"
+
+namespace tw::vr {
+
+// Pass marks of the flag word during junction processing.
+inline constexpr std::uint16_t JP_START_PINNED = 0x01;
+inline constexpr std::uint16_t JP_END_PINNED = 0x02;
+inline constexpr std::uint16_t JP_START_REFIT = 0x04;
+inline constexpr std::uint16_t JP_END_REFIT = 0x08;
+inline constexpr std::uint16_t JP_PAIRED = 0x10;
+inline constexpr std::uint16_t JP_JOINED = 0x20;
+inline constexpr std::uint16_t JP_MARK = 0x40;
+inline constexpr std::uint16_t JP_FIRM = 0x80;
+inline constexpr std::uint16_t JP_BLOB_CREATED = 0x01;  // on blobs
+
+inline constexpr std::size_t JP_END_LIST_MAX = 32;
+inline constexpr std::size_t JP_THROUGH_LIST_MAX = 16;
+
+struct JpSplitEntry {
+    std::int32_t x, y;
+    VrRecord* link;
+    VrRecord* target;  // may be null
+};
+
+// Split state of a record: the chain of pieces lives in its owner field; the
+// piece type and the circle-opened mark are kept here.
+struct JpSplitState {
+    std::uint16_t split_type = 0;  // 0 none, 1 lines, 2 bent lines, 3 arcs
+    std::int16_t circle_opened = 0;
+    // Noted when the pieces are ordered: by its commit a merge of junctions
+    // may have freed the junction a polyline member still names, so the
+    // record's start field is not read again to tell a curve's end record.
+    bool curve_end = false;
+};
+
+// Working storage of one junction-processing run, owned by the context.
+struct JpState {
+    std::vector<VrRecord*> end_list;      // at most 32
+    std::vector<VrRecord*> through_list;  // at most 16
+    std::vector<JpSplitEntry> split_table;  // one entry per end link at most
+    std::vector<VrRecord*> new_junctions;   // most recent first
+    std::int32_t sort_reference = 0;
+    // Looked up only, never iterated: no result depends on addresses.
+    std::unordered_map<const VrRecord*, JpSplitState> split;
+};
+
+JpState& jpState();
+
+// ---- small record helpers ----
+inline bool jpIsCurveEnd(const VrRecord* r) { return r->start && vrType(r->start) == VR_CURVE; }
+inline std::uint16_t jpPinBit(const VrRecord* r, const VrRecord* j) {
+    return r->start == j ? JP_START_PINNED : JP_END_PINNED;
+}
+inline bool jpPinnedAt(const VrRecord* r, const VrRecord* j) { return (r->flags & jpPinBit(r, j)) != 0; }
+inline bool jpFirm(const VrRecord* r) { return (r->flags & JP_FIRM) != 0; }
+void jpEndAt(const VrRecord* r, const VrRecord* j, std::int32_t* x, std::int32_t* y);
+bool jpInRange(std::int32_t x, std::int32_t y);
+void jpClamp(std::int32_t* x, std::int32_t* y);
+JpSplitState& jpSplit(const VrRecord* r);
+std::uint16_t jpSplitType(const VrRecord* r);
+int jpRefCount(VrRecord* junction);  // 2 for a node
+
+// ---- driver (junctions.cpp) ----
+int classify_junction_links(VrRecord* junction);
+void refit_moved_records();
+void refit_line_ends(VrRecord* r);
+void refit_arc_ends(VrRecord* r);
+void arc_to_line(VrRecord* r);
+void adopt_owner_geometry(VrRecord* r, VrRecord* owner);
+
+// ---- placement (junction_placement.cpp) ----
+std::int32_t link_length(const VrRecord* r);
+double link_length_sq(const VrRecord* r);
+double link_tolerance(const VrRecord* r);
+int point_in_junction(std::int32_t x, std::int32_t y, VrRecord* junction);
+double extension_allowance(const VrRecord* link, const VrRecord* other);
+void set_link_end(VrRecord* j, VrRecord* link, std::int32_t x, std::int32_t y, bool refit, VrRecord* target);
+void unpin_link_end(VrRecord* j, VrRecord* link);
+void place_end_on_own_carrier(VrRecord* j, VrRecord* link);
+VrRecord* new_junction_blob(std::int32_t x, std::int32_t y, int n);
+VrRecord* new_end_blob(VrRecord* j, VrRecord* link);
+VrRecord* new_pair_blob(std::int32_t x, std::int32_t y, VrRecord* l1, VrRecord* l2);
+void pass_link_through(VrRecord* link);
+void materialise_splits(VrRecord* j);
+void replace_junction(VrRecord* j);
+void place_simple_junction(VrRecord* j);
+void place_two_link_junction(VrRecord* j, VrRecord* l1, VrRecord* l2);
+void place_multi_link_junction(VrRecord* j);
+void place_junction_final(VrRecord* j);
+int two_link_crossing(VrRecord* j, VrRecord* l1, VrRecord* l2, std::int32_t* x, std::int32_t* y);
+int two_link_meeting_point(VrRecord* j, VrRecord* l1, VrRecord* l2, std::int32_t* x, std::int32_t* y);
+int meeting_point_near_centre(VrRecord* j, VrRecord* l1, VrRecord* l2, std::int32_t* x, std::int32_t* y);
+int meeting_point_near_ends(VrRecord* j, VrRecord* l1, VrRecord* l2, std::int32_t* x, std::int32_t* y);
+// Runs fn with the scan's object (or the current object when no scan runs)
+// as the current object.
+void jpLinkIntoScanObject(VrRecord* first, VrRecord* last);
+void jpChangeTypeInScanObject(VrRecord* r, int type);
+
+// ---- through-links (junction_through_links.cpp) ----
+void place_through_junction(VrRecord* j);
+void resolve_through_links(VrRecord* j);
+void pair_end_links(VrRecord* j);
+
+// ---- split records (junction_splits.cpp) ----
+void add_split_point(VrRecord* r, VrRecord* blob);
+void re_order_split_line(VrRecord* r);
+void commit_split_line(VrRecord* r);
+void insert_pieces_in_polyline(VrRecord* r);
+void restore_curve_end(VrRecord* curve, VrRecord* end_record);
+void update_polyline_ends(VrRecord* polyline);
+void merge_junctions(VrRecord* a, VrRecord* b);
+std::int32_t angle_key(const VrRecord* r);
+using JpKeyFn = std::int32_t (*)(const VrRecord*);
+using JpCompareFn = int (*)(std::int32_t, std::int32_t);
+std::int32_t split_key_x(const VrRecord* piece);
+std::int32_t split_key_y(const VrRecord* piece);
+std::int32_t split_key_angle(const VrRecord* piece);
+int compare_key_ascending(std::int32_t a, std::int32_t b);
+int compare_key_descending(std::int32_t a, std::int32_t b);
+// Sorts a chain linked through prev/next; equal keys keep their chain order.
+VrRecord* sort_list_by_key(VrRecord* head, JpKeyFn key, JpCompareFn compare);
+VrRecord* sort_list(VrRecord* head, int (*compare)(VrRecord* const*, VrRecord* const*));
+
+}  // namespace tw::vr

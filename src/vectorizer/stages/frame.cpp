@@ -1,0 +1,248 @@
+// Frame creation from a grabbed object and the two-pass chamfer transform.
+#include "vectorizer/stages/frame.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "vectorizer/stages/internal/frame_rows.h"
+#include "vectorizer/stages/run_bitmap.h"
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+
+namespace {
+
+constexpr const char* kFrameSource = "SOURCE\\vrframcr";
+constexpr const char* kDistSource = "SOURCE\\vrdstran";
+constexpr std::int32_t kMaxValue = 0x7FFF;
+
+[[noreturn]] void Fatal(const char* source, int line, int code, const char* message) {
+    vrReportError(source, line, 6, code, message);
+    throw VrFatalError(6, code, message);  // not reached: a fatal report throws
+}
+
+[[noreturn]] void FrameNoMemory(int line) {
+    Fatal(kFrameSource, line, VR_ERR_NO_MEMORY, "VrFrameCreator - Insufficient memory");
+}
+
+[[noreturn]] void DistNoMemory(int line) {
+    Fatal(kDistSource, line, VR_ERR_NO_MEMORY, "VrDistTransform - Insufficient memory");
+}
+
+void FreeSlotValues(VrFrameRun* runs, int n) {
+    for (int i = 0; i < n; ++i) {
+        vrFree(runs[i].values);
+        runs[i].values = nullptr;
+    }
+}
+
+}  // namespace
+
+void vrFreeFrameRow(VrFrameRow* row) {
+    if (!row) return;
+    FreeSlotValues(row->runs, 7);
+    for (VrFrameRowExt* e = row->ext; e;) {
+        VrFrameRowExt* next = e->next;
+        FreeSlotValues(e->runs, 9);
+        vrFree(e);
+        e = next;
+    }
+    vrFree(row);
+}
+
+void vrFreeFrame(VrFrame* frame) {
+    if (!frame) return;
+    for (VrFrameRow* r = frame->first_row; r;) {
+        VrFrameRow* next = r->next;
+        vrFreeFrameRow(r);
+        r = next;
+    }
+    vrFree(frame);
+}
+
+VrFrameRun* vrFrameRowRun(VrFrameRow* row, int i) {
+    if (!row || i < 0) return nullptr;
+    if (i < 7) return &row->runs[i];
+    i -= 7;
+    for (VrFrameRowExt* e = row->ext; e; e = e->next, i -= 9)
+        if (i < 9) return &e->runs[i];
+    return nullptr;
+}
+
+VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
+    if (!bitmap || index < 0 || index >= bitmap->rows || bitmap->row_runs[index].empty())
+        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
+    const std::vector<VrRasterRun>& runs = bitmap->row_runs[index];
+    const int n = static_cast<int>(runs.size());
+    auto* row = vrAllocZeroed<VrFrameRow>();
+    if (!row) FrameNoMemory(__LINE__);
+    row->run_count = n;
+    VrFrameRowExt* block = nullptr;
+    for (int i = 0; i < n; ++i) {
+        VrFrameRun* slot;
+        if (i < 7) {
+            slot = &row->runs[i];
+        } else {
+            if ((i - 7) % 9 == 0) {
+                auto* b = vrAllocZeroed<VrFrameRowExt>();
+                if (!b) {
+                    vrFreeFrameRow(row);
+                    FrameNoMemory(__LINE__);
+                }
+                if (block) {
+                    b->back = block;
+                    block->next = b;
+                } else {
+                    b->back = row;
+                    row->ext = b;
+                }
+                block = b;
+            }
+            slot = &block->runs[(i - 7) % 9];
+        }
+        slot->start = runs[i].start;
+        slot->length = static_cast<std::uint16_t>(runs[i].end - runs[i].start + 1);
+    }
+    return row;
+}
+
+VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
+    VrFramePtr frame(vrAllocZeroed<VrFrame>());
+    if (!frame) FrameNoMemory(__LINE__);
+    frame->pixel_count = object.pixel_count;
+    frame->min_x = static_cast<std::int16_t>(object.min_x);
+    frame->max_x = static_cast<std::int16_t>(object.max_x);
+    frame->min_row = static_cast<std::uint16_t>(object.min_row);
+    frame->max_row = static_cast<std::uint16_t>(object.max_row);
+
+    // Rows or columns beyond 16 bits truncate the bitmap; the runs that then
+    // fall outside it are refused below as a bad slice.
+    const auto rows = static_cast<std::uint16_t>(object.max_row - object.min_row + 1);
+    const auto width = static_cast<std::uint16_t>(object.max_x + 1);
+    VrRasterPtr bitmap = VrRaster_create(rows, width);
+    for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
+        std::int32_t row = s->first_row - object.min_row;
+        for (const VrRunBlock* b = s->first_block; b; b = b->next)
+            for (const VrRunBlock::Run& run : b->runs) {
+                if (run.length == 0) continue;
+                if (!VrRaster_set_run(bitmap.get(), run.x, row, run.length))
+                    Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
+                ++row;
+            }
+    }
+    for (int i = 0; i < rows; ++i) {
+        VrFrameRow* row = CreateFrameRecd(bitmap.get(), i);
+        row->prev = frame->last_row;
+        if (frame->last_row)
+            frame->last_row->next = row;
+        else
+            frame->first_row = row;
+        frame->last_row = row;
+    }
+    return frame;
+}
+
+namespace {
+
+// Values of a neighbour row read along a monotone walk of columns, ascending
+// (pass 1) or descending (pass 2); a column in no run is white.
+class Cursor {
+public:
+    Cursor(const std::vector<frame_rows::Span>& spans, bool ascending) : spans_(spans), ascending_(ascending) {
+        i_ = ascending ? 0 : static_cast<std::ptrdiff_t>(spans.size()) - 1;
+    }
+    std::int32_t value(std::int32_t x) {
+        const auto n = static_cast<std::ptrdiff_t>(spans_.size());
+        if (ascending_) {
+            while (i_ < n && spans_[i_].end < x) ++i_;
+            if (i_ < n && spans_[i_].start <= x) return spans_[i_].run->values[x - spans_[i_].start];
+        } else {
+            while (i_ >= 0 && spans_[i_].start > x) --i_;
+            if (i_ >= 0 && spans_[i_].end >= x) return spans_[i_].run->values[x - spans_[i_].start];
+        }
+        return 0;
+    }
+
+private:
+    const std::vector<frame_rows::Span>& spans_;
+    bool ascending_;
+    std::ptrdiff_t i_;
+};
+
+}  // namespace
+
+VrFramePtr VrDistTransform(VrFramePtr frame) {
+    using frame_rows::RowIndex;
+    if (!frame) return frame;
+    try {
+        if (!frame_rows::Admit()) DistNoMemory(__LINE__);
+        RowIndex near;
+        std::vector<VrFrameRun*> runs;
+
+        // Pass 1: top-down, left to right, from the upper and left neighbours.
+        // The upper values slide along the run, so the cursor only advances.
+        near.clear();
+        for (VrFrameRow* row = frame->first_row; row; row = row->next) {
+            runs.clear();
+            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+                if (r.length) runs.push_back(&r);
+            });
+            Cursor up(near.spans(), true);
+            for (VrFrameRun* r : runs) {
+                if (!r->values) {
+                    r->values = vrAllocZeroed<std::int16_t>(r->length);
+                    if (!r->values) DistNoMemory(__LINE__);
+                }
+                std::int32_t left = 0;
+                std::int32_t nw = up.value(r->start - 1), n = up.value(r->start), ne = up.value(r->start + 1);
+                for (int i = 0; i < r->length; ++i) {
+                    if (i > 0) {
+                        nw = n;
+                        n = ne;
+                        ne = up.value(r->start + i + 1);
+                    }
+                    std::int32_t v = std::min({left + 10, nw + 14, n + 10, ne + 14, kMaxValue});
+                    r->values[i] = static_cast<std::int16_t>(v);
+                    left = v;
+                }
+            }
+            near.build(row, true);
+        }
+
+        // Pass 2: bottom-up, right to left, from the lower and right neighbours.
+        near.clear();
+        for (VrFrameRow* row = frame->last_row; row; row = row->prev) {
+            runs.clear();
+            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+                if (r.length) runs.push_back(&r);
+            });
+            Cursor down(near.spans(), false);
+            for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+                VrFrameRun* r = *it;
+                const std::int32_t last = r->start + r->length - 1;
+                std::int32_t right = 0;
+                std::int32_t se = down.value(last + 1), s = down.value(last), sw = down.value(last - 1);
+                for (int i = r->length - 1; i >= 0; --i) {
+                    if (i < r->length - 1) {
+                        se = s;
+                        s = sw;
+                        sw = down.value(r->start + i - 1);
+                    }
+                    std::int32_t v = std::min({static_cast<std::int32_t>(r->values[i]), right + 10, se + 14, s + 10,
+                                               sw + 14, kMaxValue});
+                    r->values[i] = static_cast<std::int16_t>(v);
+                    right = v;
+                }
+            }
+            near.build(row, true);
+        }
+    } catch (const std::bad_alloc&) {
+        DistNoMemory(__LINE__);
+    }
+    return frame;
+}
+
+}  // namespace tw::vr

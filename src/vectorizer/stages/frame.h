@@ -1,0 +1,79 @@
+// The frame that carries one object through the raster stages (rows of black
+// runs with per-pixel values), its creation from a grabbed object and the
+// 10/14 chamfer distance transform.
+//
+// Columns are absolute image columns, rows count from the frame's min row.
+// Every record is a block of the current engine context's heap; an owner
+// (VrFramePtr) frees the whole frame, so a stage that fails leaves nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "vectorizer/store/grabbed_objects.h"
+
+namespace tw::vr {
+
+struct VrFrameRun {
+    std::uint16_t start;   // absolute column
+    std::uint16_t length;  // 0: slot not in use
+    std::int16_t* values;  // one per pixel, null until the distance transform
+};
+
+struct VrFrameRowExt;
+
+// Up to 7 runs in the row record, then 9 in each extension block, ascending x.
+struct VrFrameRow {
+    VrFrameRow* prev;
+    VrFrameRow* next;
+    std::int32_t run_count;
+    VrFrameRun runs[7];
+    void* back;  // always null in a row record
+    VrFrameRowExt* ext;
+};
+
+struct VrFrameRowExt {
+    VrFrameRun runs[9];
+    void* back;  // the row record or the block before
+    VrFrameRowExt* next;
+};
+
+struct VrFrame {
+    void* link0;
+    void* link1;
+    VrFrameRow* first_row;
+    VrFrameRow* last_row;
+    std::int32_t pixel_count;
+    std::int16_t min_x, max_x;
+    std::uint16_t min_row, max_row;
+};
+
+// Frees every value array, the extension blocks, the rows and the frame.
+void vrFreeFrame(VrFrame* frame);
+
+struct VrFrameDeleter {
+    void operator()(VrFrame* frame) const { vrFreeFrame(frame); }
+};
+using VrFramePtr = std::unique_ptr<VrFrame, VrFrameDeleter>;
+
+struct VrRaster;
+
+// One row record per row of the object's box, each with the row's runs
+// sorted and merged where they touch. The grabbed object stays untouched.
+// Fatal reports: "VrFrameCreator - Insufficient memory", "VrFrameCreator -
+// BlackSlice" (a run outside the box), "VrFrameCreator - illegal offset in
+// CreateFrameRecd" (a row without a run).
+VrFramePtr VrFrameCreator(const VrGrabbedObject& object);
+// The row record of one bitmap row; the caller owns it (free with vrFreeFrameRow).
+VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index);
+void vrFreeFrameRow(VrFrameRow* row);
+
+// Fills every run's value array with its chamfer distance (10 per orthogonal
+// step, 14 per diagonal step) to the nearest white pixel. Values are
+// saturated at 0x7FFF: bit 15 belongs to the later stages' marks.
+VrFramePtr VrDistTransform(VrFramePtr frame);
+
+// Run slot i (0-based) of a row, null beyond the slots the row has blocks for.
+VrFrameRun* vrFrameRowRun(VrFrameRow* row, int i);
+
+}  // namespace tw::vr

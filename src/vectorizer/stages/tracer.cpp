@@ -1,0 +1,539 @@
+// Tracing a skeleton row by row into chains and vertices, then pruning
+// spurs and merging chains through two-link vertices.
+#include "vectorizer/stages/tracer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "vectorizer/stages/internal/frame_rows.h"
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+
+namespace {
+
+constexpr const char* kSource = "SOURCE\\vrtracer";
+constexpr int kBlockSteps = 18;
+constexpr std::uint16_t kStartCode = 0xFFFF;
+
+[[noreturn]] void NoMemory(int line) {
+    vrReportError(kSource, line, 6, VR_ERR_NO_MEMORY, "VrTracer - Insufficient memory");
+    throw VrFatalError(6, VR_ERR_NO_MEMORY, "VrTracer - Insufficient memory");  // not reached
+}
+
+template <class T>
+T* Alloc(int line, std::size_t n = 1) {
+    T* p = vrAllocZeroed<T>(n);
+    if (!p) NoMemory(line);
+    return p;
+}
+
+void FreeChainRecord(VrTraceChain* c) {
+    for (VrChainBlock* b = c->first_block; b;) {
+        VrChainBlock* next = b->next;
+        vrFree(b);
+        b = next;
+    }
+    vrFree(c);
+}
+
+void FreeVertexRecord(VrTraceVertex* v) {
+    vrFree(v->links);
+    vrFree(v);
+}
+
+void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
+    VrChainBlock* b = c->last_block;
+    int slot = 0;
+    if (b) {
+        while (slot < kBlockSteps && b->steps[slot].value != 0) ++slot;
+    }
+    if (!b || slot == kBlockSteps) {
+        auto* nb = Alloc<VrChainBlock>(__LINE__);
+        nb->prev = b;
+        if (b)
+            b->next = nb;
+        else
+            c->first_block = nb;
+        c->last_block = nb;
+        b = nb;
+        slot = 0;
+    }
+    b->steps[slot] = {code, value};
+}
+
+// The vertex list and chain list of a graph under construction.
+struct Lists {
+    VrTraceGraph* graph;
+    VrTraceChain* chain_tail = nullptr;
+    VrTraceVertex* vertex_tail = nullptr;
+
+    void AppendChain(VrTraceChain* c) {
+        c->prev = chain_tail;
+        if (chain_tail)
+            chain_tail->next = c;
+        else
+            graph->first_chain = c;
+        chain_tail = c;
+    }
+    void AppendVertex(VrTraceVertex* v) {
+        v->prev = vertex_tail;
+        if (vertex_tail)
+            vertex_tail->next = v;
+        else
+            graph->first_vertex = v;
+        vertex_tail = v;
+    }
+};
+
+enum CellState : std::uint16_t { kNone = 0, kPlain = 1, kVertex = 2, kReached = 3 };
+
+struct Cell {
+    std::uint16_t state;
+    std::int16_t value;
+    VrTraceVertex* vertex;
+    VrTraceChain* chain;
+};
+
+struct SkelRun {
+    std::int32_t x0, x1;
+};
+
+// One row of cells indexed by column - min x + 1, so that both neighbours
+// of every column of the frame are inside.
+struct CellRow {
+    std::vector<Cell> cells;
+    std::vector<SkelRun> runs;
+    std::int32_t row = -1;  // absolute row, -1 for none
+    std::int32_t base = 0;  // min x - 1
+
+    Cell* at(std::int32_t x) {
+        std::int32_t i = x - base;
+        if (i < 0 || i >= static_cast<std::int32_t>(cells.size())) return nullptr;
+        return cells[i].state ? &cells[i] : nullptr;
+    }
+    Cell& raw(std::int32_t x) { return cells[x - base]; }
+    void Clear() {
+        for (const SkelRun& r : runs)
+            for (std::int32_t x = r.x0; x <= r.x1; ++x) raw(x) = Cell{};
+        runs.clear();
+        row = -1;
+    }
+};
+
+class Tracer {
+public:
+    Tracer(VrTraceGraph* graph, std::int32_t min_x) : lists_{graph}, min_x_(min_x) {}
+
+    void Load(CellRow& cr, VrFrameRow* row, std::int32_t abs_row, std::int32_t width) {
+        if (cr.cells.size() != static_cast<std::size_t>(width + 2)) cr.cells.assign(width + 2, Cell{});
+        cr.base = min_x_ - 1;
+        cr.Clear();
+        cr.row = abs_row;
+        frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+            if (!r.length || !r.values) return;
+            std::int32_t i = 0;
+            while (i < r.length) {
+                while (i < r.length && r.values[i] == 0) ++i;
+                if (i >= r.length) break;
+                std::int32_t j = i;
+                while (j + 1 < r.length && r.values[j + 1] != 0) ++j;
+                cr.runs.push_back({r.start + i, r.start + j});
+                for (std::int32_t k = i; k <= j; ++k) cr.raw(r.start + k) = Cell{kPlain, r.values[k], nullptr, nullptr};
+                i = j + 1;
+            }
+            vrFree(r.values);
+            r.values = nullptr;
+        });
+        std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
+    }
+
+    void MakeVertex(CellRow& cr, std::int32_t x) {
+        Cell& c = cr.raw(x);
+        if (c.state != kPlain) return;
+        auto* v = Alloc<VrTraceVertex>(__LINE__);
+        v->x = x;
+        v->row = cr.row;
+        v->value = c.value;
+        lists_.AppendVertex(v);
+        c.state = kVertex;
+        c.vertex = v;
+    }
+
+    // One step from the source pixel to the target pixel with the code.
+    void Step(CellRow& sr, std::int32_t sx, CellRow& tr, std::int32_t tx, std::uint16_t code) {
+        Cell& src = sr.raw(sx);
+        Cell& dst = tr.raw(tx);
+        VrTraceChain* chain;
+        if (src.state == kVertex) {
+            chain = Alloc<VrTraceChain>(__LINE__);
+            lists_.AppendChain(chain);
+            chain->start = src.vertex;
+            vrVertexAddLink(src.vertex, chain);
+            AppendStep(chain, kStartCode, static_cast<std::uint16_t>(src.vertex->value));
+        } else {
+            chain = src.chain;
+        }
+        ++chain->step_count;
+        if ((code & 1) == 0) ++chain->orth_count;
+        std::uint16_t value;
+        if (dst.state == kVertex) {
+            chain->end = dst.vertex;
+            vrVertexAddLink(dst.vertex, chain);
+            value = static_cast<std::uint16_t>(dst.vertex->value);
+        } else {
+            value = static_cast<std::uint16_t>(dst.value);
+            dst.state = kReached;
+            dst.chain = chain;
+        }
+        AppendStep(chain, code, value);
+    }
+
+    void TraceRun(CellRow& up, CellRow& cur, CellRow& down, const SkelRun& run) {
+        const std::int32_t x0 = run.x0, x1 = run.x1;
+        const bool UL = up.at(x0 - 1), UR = up.at(x1 + 1), LL = down.at(x0 - 1), LR = down.at(x1 + 1);
+        std::int32_t ux = -1;
+        bool L = false;
+        for (std::int32_t x = x0; x <= x1; ++x) {
+            if (ux < 0 && up.at(x)) ux = x;
+            if (down.at(x)) L = true;
+        }
+        const bool U = ux >= 0;
+
+        if (x0 == x1) {
+            const std::int32_t x = x0;
+            if (UL && UR && !U) {
+                MakeVertex(cur, x);
+                Step(up, x - 1, cur, x, 1);
+                Step(up, x + 1, cur, x, 3);
+            } else if (!UL && !U && !UR) {
+                MakeVertex(cur, x);
+            } else {
+                if ((!LL && !L && !LR) || (LL && LR && !L)) MakeVertex(cur, x);
+                if (U)
+                    Step(up, x, cur, x, 2);
+                else if (UL)
+                    Step(up, x - 1, cur, x, 1);
+                else
+                    Step(up, x + 1, cur, x, 3);
+            }
+            return;
+        }
+
+        if (U || L) {
+            if (up.at(x0)) {
+                MakeVertex(cur, x0);
+                Step(up, x0, cur, x0, 2);
+            } else if (down.at(x0)) {
+                MakeVertex(cur, x0);
+                if (UL) Step(up, x0 - 1, cur, x0, 1);
+            } else if (UL && LL) {
+                MakeVertex(cur, x0);
+                Step(up, x0 - 1, cur, x0, 1);
+            } else if (UL) {
+                Step(up, x0 - 1, cur, x0, 1);
+            } else {
+                MakeVertex(cur, x0);
+            }
+            if (up.at(x1)) {
+                MakeVertex(cur, x1);
+            } else if (down.at(x1)) {
+                MakeVertex(cur, x1);
+                if (UR) Step(up, x1 + 1, cur, x1, 3);
+            } else if (UR) {
+                MakeVertex(cur, x1);
+                Step(up, x1 + 1, cur, x1, 3);
+            } else if (!LR) {
+                MakeVertex(cur, x1);
+            }
+            for (std::int32_t x = x0 + 1; x <= x1; ++x) {
+                if (up.at(x)) {
+                    MakeVertex(cur, x);
+                    Step(up, x, cur, x, 2);
+                } else if (down.at(x)) {
+                    MakeVertex(cur, x);
+                }
+                Step(cur, x - 1, cur, x, 0);
+            }
+            return;
+        }
+
+        if ((!LL && !UL) || (LL && UL) || (UL && UR && !LL && !LR)) MakeVertex(cur, x0);
+        if ((!UR && !LR) || (UR && LR) || (LL && LR && !UL && !UR)) MakeVertex(cur, x1);
+        bool downward;
+        if (UL) {
+            Step(up, x0 - 1, cur, x0, 1);
+            if (UR) Step(up, x1 + 1, cur, x1, 3);
+            downward = UR && !LR;
+        } else if (UR) {
+            Step(up, x1 + 1, cur, x1, 3);
+            downward = true;
+        } else {
+            downward = LL;
+        }
+        if (downward)
+            for (std::int32_t x = x1; x > x0; --x) Step(cur, x, cur, x - 1, 4);
+        else
+            for (std::int32_t x = x0; x < x1; ++x) Step(cur, x, cur, x + 1, 0);
+    }
+
+private:
+    Lists lists_;
+    std::int32_t min_x_;
+};
+
+void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
+    if (v->prev)
+        v->prev->next = v->next;
+    else
+        graph->first_vertex = v->next;
+    if (v->next) v->next->prev = v->prev;
+    FreeVertexRecord(v);
+}
+
+std::vector<VrChainStep> StepsOf(VrTraceChain* c) {
+    std::vector<VrChainStep> steps;
+    steps.reserve(static_cast<std::size_t>(c->step_count) + 1);
+    std::int32_t i = 0;
+    for (VrChainBlock* b = c->first_block; b && i <= c->step_count; b = b->next)
+        for (int k = 0; k < kBlockSteps && i <= c->step_count; ++k, ++i) steps.push_back(b->steps[k]);
+    return steps;
+}
+
+VrTraceChain* OtherLink(VrTraceVertex* v, VrTraceChain* arrived) {
+    // Two links: the one that is not the chain we came by (the second
+    // occurrence when both are that chain, a loop).
+    if (v->links[0] == arrived) return v->links[1];
+    return v->links[0];
+}
+
+VrTraceVertex* FarEnd(VrTraceChain* c, VrTraceVertex* v) { return c->start == v ? c->end : c->start; }
+
+}  // namespace
+
+VrChainStep* vrChainStep(VrTraceChain* chain, std::int32_t i) {
+    if (!chain || i < 0) return nullptr;
+    for (VrChainBlock* b = chain->first_block; b; b = b->next, i -= kBlockSteps)
+        if (i < kBlockSteps) return &b->steps[i];
+    return nullptr;
+}
+
+void vrVertexAddLink(VrTraceVertex* v, VrTraceChain* chain) {
+    if (v->link_count == v->link_capacity) {
+        if (v->link_capacity >= 0x7FFF) NoMemory(__LINE__);
+        const std::uint16_t cap = v->link_capacity ? static_cast<std::uint16_t>(v->link_capacity * 2) : 4;
+        auto** links = Alloc<VrTraceChain*>(__LINE__, cap);
+        std::copy(v->links, v->links + v->link_count, links);
+        vrFree(v->links);
+        v->links = links;
+        v->link_capacity = cap;
+    }
+    v->links[v->link_count++] = chain;
+}
+
+bool vrVertexRemoveLink(VrTraceVertex* v, VrTraceChain* chain) {
+    for (std::uint16_t i = 0; i < v->link_count; ++i)
+        if (v->links[i] == chain) {
+            std::copy(v->links + i + 1, v->links + v->link_count, v->links + i);
+            --v->link_count;
+            return true;
+        }
+    return false;
+}
+
+bool vrVertexReplaceLink(VrTraceVertex* v, VrTraceChain* from, VrTraceChain* to) {
+    for (std::uint16_t i = 0; i < v->link_count; ++i)
+        if (v->links[i] == from) {
+            v->links[i] = to;
+            return true;
+        }
+    return false;
+}
+
+void vrDetachChain(VrTraceGraph* graph, VrTraceChain* chain) {
+    VrTraceVertex* a = chain->start;
+    VrTraceVertex* b = chain->end;
+    if (a && a == b) {
+        const bool r1 = vrVertexRemoveLink(a, chain);
+        const bool r2 = vrVertexRemoveLink(a, chain);
+        if ((r1 || r2) && a->link_count == 0) UnlinkVertex(graph, a);
+    } else {
+        for (VrTraceVertex* v : {a, b})
+            if (v && vrVertexRemoveLink(v, chain) && v->link_count == 0) UnlinkVertex(graph, v);
+    }
+    chain->start = chain->end = nullptr;
+}
+
+void vrDeleteChain(VrTraceGraph* graph, VrTraceChain* chain) {
+    if (chain->prev)
+        chain->prev->next = chain->next;
+    else
+        graph->first_chain = chain->next;
+    if (chain->next) chain->next->prev = chain->prev;
+    FreeChainRecord(chain);
+}
+
+void vrFreeTraceGraph(VrTraceGraph* graph) {
+    if (!graph) return;
+    for (VrTraceChain* c = graph->first_chain; c;) {
+        VrTraceChain* next = c->next;
+        FreeChainRecord(c);
+        c = next;
+    }
+    for (VrTraceVertex* v = graph->first_vertex; v;) {
+        VrTraceVertex* next = v->next;
+        FreeVertexRecord(v);
+        v = next;
+    }
+    vrFree(graph);
+}
+
+void vrPruneSpurs(VrTraceGraph* graph, std::int32_t threshold) {
+    for (VrTraceChain* c = graph->first_chain; c;) {
+        VrTraceChain* next = c->next;
+        VrTraceVertex* a = c->start;
+        VrTraceVertex* b = c->end;
+        auto free_end = [](const VrTraceVertex* v) { return v->link_count == 1 && (v->flags & 0x3FF) == 0; };
+        const bool spur = a && b && ((free_end(a) && b->link_count != 1) || (free_end(b) && a->link_count != 1));
+        if (spur) {
+            const std::int32_t length = 14 * (c->step_count - c->orth_count) + 10 * c->orth_count;
+            if (length - std::abs(a->value - b->value) <= threshold) {
+                a->flags = static_cast<std::uint16_t>((a->flags & 0xFC00) | 1);
+                b->flags = static_cast<std::uint16_t>((b->flags & 0xFC00) | 1);
+                vrDetachChain(graph, c);
+                vrDeleteChain(graph, c);
+            }
+        }
+        c = next;
+    }
+}
+
+void vrMergeChains(VrTraceGraph* graph) {
+    std::vector<VrTraceChain*> work;
+    for (VrTraceChain* c = graph->first_chain; c;) {
+        work.clear();
+        // Backward from the start vertex.
+        std::vector<VrTraceChain*> back;
+        VrTraceVertex* v = c->start;
+        VrTraceChain* arrived = c;
+        bool loop = false;
+        while (v && v->link_count == 2) {
+            VrTraceChain* d = OtherLink(v, arrived);
+            if (d == c) {
+                loop = true;
+                break;
+            }
+            back.push_back(d);
+            v = FarEnd(d, v);
+            arrived = d;
+        }
+        VrTraceVertex* s = v;
+        work.assign(back.rbegin(), back.rend());
+        work.push_back(c);
+        if (!loop) {
+            v = c->end;
+            arrived = c;
+            while (v && v->link_count == 2) {
+                VrTraceChain* d = OtherLink(v, arrived);
+                if (d == c) break;
+                work.push_back(d);
+                v = FarEnd(d, v);
+                arrived = d;
+            }
+        }
+        VrTraceChain* next = c->next;
+        while (next && std::find(work.begin(), work.end(), next) != work.end()) next = next->next;
+        if (work.size() > 1) {
+            auto* m = Alloc<VrTraceChain>(__LINE__);
+            m->next = graph->first_chain;
+            if (graph->first_chain) graph->first_chain->prev = m;
+            graph->first_chain = m;
+            m->start = s;
+            vrVertexReplaceLink(s, work.front(), m);
+            AppendStep(m, kStartCode, static_cast<std::uint16_t>(s->value));
+            VrTraceVertex* at = s;
+            for (VrTraceChain* d : work) {
+                m->step_count += d->step_count;
+                m->orth_count += d->orth_count;
+                std::vector<VrChainStep> steps = StepsOf(d);
+                if (d->start == at) {
+                    for (std::size_t i = 1; i < steps.size(); ++i) AppendStep(m, steps[i].code, steps[i].value);
+                    at = d->end;
+                } else {
+                    for (std::size_t i = steps.size() - 1; i >= 1; --i)
+                        AppendStep(m, static_cast<std::uint16_t>(((steps[i].code & 7) + 4) & 7), steps[i - 1].value);
+                    at = d->start;
+                }
+            }
+            m->end = at;
+            vrVertexReplaceLink(at, work.back(), m);
+            for (VrTraceChain* d : work) {
+                vrDetachChain(graph, d);
+                vrDeleteChain(graph, d);
+            }
+        }
+        c = next;
+    }
+}
+
+VrTraceGraphPtr VrTracer(VrFramePtr frame) {
+    if (!frame) return nullptr;
+    VrTraceGraphPtr graph(vrAllocZeroed<VrTraceGraph>());
+    if (!graph) NoMemory(__LINE__);
+    graph->pixel_count = frame->pixel_count;
+    graph->min_x = frame->min_x;
+    graph->max_x = frame->max_x;
+    graph->min_row = frame->min_row;
+    graph->max_row = frame->max_row;
+    try {
+        if (!frame_rows::Admit()) NoMemory(__LINE__);
+        // The 16-bit bounds hold columns up to 65535: read them unsigned.
+        const std::int32_t min_x = static_cast<std::uint16_t>(frame->min_x);
+        const std::int32_t width = static_cast<std::uint16_t>(frame->max_x) - min_x + 1;
+        Tracer t(graph.get(), min_x);
+        CellRow rows[3];
+        CellRow* up = &rows[0];
+        CellRow* cur = &rows[1];
+        CellRow* down = &rows[2];
+        for (CellRow& r : rows) r.cells.assign(width + 2, Cell{});
+        for (CellRow& r : rows) r.base = min_x - 1;
+        std::int32_t abs_row = frame->min_row;
+        VrFrameRow* row = frame->first_row;
+        if (row) t.Load(*cur, row, abs_row, width);
+        while (row) {
+            VrFrameRow* below = row->next;
+            down->Clear();
+            if (below) t.Load(*down, below, abs_row + 1, width);
+            for (const SkelRun& run : cur->runs) t.TraceRun(*up, *cur, *down, run);
+            // The row above is done with: free its record.
+            if (row->prev) {
+                VrFrameRow* done = row->prev;
+                frame->first_row = row;
+                row->prev = nullptr;
+                vrFreeFrameRow(done);
+            }
+            if (!below) break;
+            std::swap(up, cur);
+            std::swap(cur, down);
+            row = below;
+            ++abs_row;
+        }
+        frame.reset();
+
+        const std::int32_t w =
+            static_cast<std::uint16_t>(graph->max_x) - static_cast<std::uint16_t>(graph->min_x) + 1;
+        const std::int32_t h = graph->max_row - graph->min_row + 1;
+        vrPruneSpurs(graph.get(), (w <= 50 && h <= 50) ? 10 : 20);
+        vrMergeChains(graph.get());
+    } catch (const std::bad_alloc&) {
+        NoMemory(__LINE__);
+    }
+    return graph;
+}
+
+}  // namespace tw::vr

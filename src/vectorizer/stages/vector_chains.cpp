@@ -1,0 +1,839 @@
+// The vectorizers' chain pass (line and raw stretches), vertex pass and
+// closing pass, shared by the CAD and MAP modes; MAP differs in its merge,
+// its small-object test and the curves it makes of unmerged stretches.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "vectorizer/stages/vectorizer_state.h"
+#include "vectorizer/stages/vectorizers.h"
+#include "vectorizer/store/database.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/integer_geometry.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+
+namespace {
+
+constexpr const char* kCadVecMessage = "vrCadVectorizer - Insufficient memory";
+constexpr const char* kMapVecMessage = "vrMapVectorizer - Insufficient memory";
+
+struct SiteInfo {
+    int cad_line;
+    int map_line;
+    const char* message;  // null: the vectorizer's own message
+};
+
+SiteInfo Site(VrvSite site) {
+    switch (site) {
+        case VrvSite::State: return {1429, 1601, nullptr};
+        case VrvSite::Container: return {1439, 1610, nullptr};
+        case VrvSite::MarkVertex: return {1542, 1721, nullptr};
+        case VrvSite::PieceArray: return {1615, 1794, nullptr};
+        case VrvSite::Piece: return {1653, 1852, nullptr};
+        case VrvSite::Record: return {1695, 1906, kCadVecMessage};
+        case VrvSite::RecordMoments: return {1715, 1926, kCadVecMessage};
+        case VrvSite::Node: return {1779, 2072, nullptr};
+        case VrvSite::RawChain: return {1964, 2301, nullptr};
+        case VrvSite::RawFirstBlock: return {1972, 2309, nullptr};
+        case VrvSite::RawVertex: return {2055, 2392, nullptr};
+        case VrvSite::RawBlock: return {2082, 2419, nullptr};
+        case VrvSite::GroupList: return {2172, 2509, nullptr};
+        case VrvSite::GroupBlob: return {2184, 2522, nullptr};
+        case VrvSite::GroupBlock: return {2219, 2557, nullptr};
+        case VrvSite::LinkBlockFirst: return {2239, 2577, nullptr};
+        case VrvSite::LinkBlockFurther: return {2254, 2592, nullptr};
+        case VrvSite::SpanHeader: return {2606, 2945, nullptr};
+        case VrvSite::SpanRows: return {2614, 2953, nullptr};
+        case VrvSite::VertexBlob: return {2827, 3166, nullptr};
+        case VrvSite::DotShape: return {2884, 3223, nullptr};
+        // Growing a vertex's links is ours: reported like the vertex at a mark.
+        case VrvSite::VertexLinks: return {1542, 1721, nullptr};
+        case VrvSite::Curve: return {1935, 1935, nullptr};
+        case VrvSite::CurveLine1: return {1943, 1943, nullptr};
+        case VrvSite::CurveLine1Moments: return {1965, 1965, nullptr};
+        case VrvSite::PointBlockFirst: return {1971, 1971, nullptr};
+        case VrvSite::PointBlockFurther: return {1988, 1988, nullptr};
+        case VrvSite::CurveLine2: return {2124, 2124, nullptr};
+        case VrvSite::CurveLine2Moments: return {2147, 2147, nullptr};
+        case VrvSite::Prtition: return {249, 247, "PRTITION - Insufficient memory"};
+        case VrvSite::Prtition2Empty: return {576, 575, "PRTITION2 - Insufficient memory"};
+        case VrvSite::Prtition2After: return {598, 597, "PRTITION2 - Insufficient memory"};
+        case VrvSite::Prtition2Between: return {617, 616, "PRTITION2 - Insufficient memory"};
+        case VrvSite::FillDisc: return {1027, 1026, "FILLRCG - Insufficient memory"};
+        case VrvSite::FillPolygon: return {1079, 1078, "FILLRCG - Insufficient memory"};
+    }
+    return {0, 0, nullptr};
+}
+
+constexpr std::uint16_t kMark = 0x8000;
+constexpr std::uint16_t kProcessed = 1;
+
+VrRecord* AsRecord(VrvVertex* v) { return reinterpret_cast<VrRecord*>(v); }
+VrRecord* RefPtr(const VrvRef& r) { return r.vertex ? AsRecord(r.vertex) : r.node; }
+
+template <class T>
+T* Calloc(VrVectorizerState* s, VrvSite site, std::size_t extra = 0) {
+    auto* p = static_cast<T*>(V_Calloc(1, sizeof(T) + extra));
+    if (!p) vrVecNoMemory(s, site);
+    return p;
+}
+
+template <class T>
+T* WorkCalloc(VrVectorizerState* s, VrvSite site) {
+    auto* p = static_cast<T*>(vrCalloc(1, sizeof(T)));
+    if (!p) vrVecNoMemory(s, site);
+    return p;
+}
+
+void RemoveFromChain(VrVectorizerState* s, VrRecord* r, int type) {
+    if (r->prev)
+        r->prev->next = r->next;
+    else
+        s->container->chains[type] = r->next;
+    if (r->next)
+        r->next->prev = r->prev;
+    else
+        s->tails[type] = r->prev;
+    r->prev = r->next = nullptr;
+}
+
+VrvVertex* NewVertex(VrVectorizerState* s, VrvSite site, std::int32_t x, std::int32_t y, std::uint16_t width) {
+    auto* v = WorkCalloc<VrvVertex>(s, site);
+    v->x = x;
+    v->y = y;
+    v->width = width;
+    v->next = s->vertices;
+    if (s->vertices) s->vertices->prev = v;
+    s->vertices = v;
+    return v;
+}
+
+// Replaces the first link of the walked chain by the new link, else appends it.
+void LinkInPlace(VrVectorizerState* s, VrvVertex* v, VrvLink link) {
+    for (int i = 0; i < v->link_count; ++i) {
+        if (v->links[i].chain == s->walking && !v->links[i].record) {
+            v->links[i] = link;
+            return;
+        }
+    }
+    vrvAddLink(s, v, link);
+}
+
+void LinkToStart(VrVectorizerState* s, VrRecord* r) {
+    if (s->start_ref.vertex) {
+        LinkInPlace(s, s->start_ref.vertex, {nullptr, r});
+        return;
+    }
+    VrRecord* node = s->start_ref.node;
+    if (!node) return;
+    if (node->nlinks == 0) {
+        node->links[0] = r;
+        node->nlinks = 1;
+    } else if (node->nlinks == 1) {
+        node->links[1] = r;
+        node->nlinks = 2;
+    }
+}
+
+// The entry at the cursor, null past the chain's last.
+VrChainStep* Entry(const VrVectorizerState* s) {
+    if (!s->cursor_block || s->cursor_entry >= 18) return nullptr;
+    VrChainStep* e = &s->cursor_block->steps[s->cursor_entry];
+    return e->value ? e : nullptr;
+}
+
+void Advance(VrVectorizerState* s) {
+    if (++s->cursor_entry == 18) {
+        s->cursor_block = s->cursor_block->next;
+        s->cursor_entry = 0;
+    }
+}
+
+VrChainStep* PeekNext(const VrVectorizerState* s) {
+    VrChainBlock* b = s->cursor_block;
+    int i = s->cursor_entry + 1;
+    if (i == 18) {
+        b = b->next;
+        i = 0;
+    }
+    if (!b) return nullptr;
+    return b->steps[i].value ? &b->steps[i] : nullptr;
+}
+
+std::uint16_t PointCount(const VrRegres& m) { return m.n > 65535 ? 0xFFFF : static_cast<std::uint16_t>(m.n); }
+
+void FillFit(VrRecord* r, const VrPiece* p) {
+    if (p->kind == 1) {
+        r->refx = p->line.cx;
+        r->refy = p->line.cy;
+        r->shape.dir = {p->line.dx, p->line.dy};
+    } else {
+        r->refx = p->arc.cx;
+        r->refy = p->arc.cy;
+        r->shape.radius = p->arc.r;
+    }
+}
+
+// A record of the piece, its fit and a copy of its moments, appended to its chain.
+VrRecord* PieceRecord(VrVectorizerState* s, const VrPiece* p, int type, VrvSite site, VrvSite moments_site) {
+    auto* r = Calloc<VrRecord>(s, site);
+    r->flags = static_cast<std::uint16_t>(type << 12);
+    vrvAppendRecord(s, r);
+    r->width = static_cast<std::uint16_t>(s->avg_width);
+    r->pntlength = PointCount(p->moments);
+    FillFit(r, p);
+    r->regres = Calloc<VrRegres>(s, moments_site);
+    *r->regres = p->moments;
+    return r;
+}
+
+VrRecord* MakeNode(VrVectorizerState* s, VrRecord* first, std::uint16_t x, std::uint16_t y) {
+    auto* node = Calloc<VrRecord>(s, VrvSite::Node);
+    node->flags = static_cast<std::uint16_t>(VR_NODE << 12);
+    vrvAppendRecord(s, node);
+    node->width = static_cast<std::uint16_t>(s->avg_width);
+    node->nlinks = 1;
+    node->links[0] = first;
+    node->cx = x;
+    node->cy = y;
+    return node;
+}
+
+// Ends a stretch's record: a node when more follows or the stretch was cut,
+// else the stretch's end vertex.
+void LinkEnd(VrVectorizerState* s, VrRecord* r, bool last, std::uint16_t x, std::uint16_t y) {
+    if (!last || s->end_ref.empty()) {
+        VrRecord* node = MakeNode(s, r, x, y);
+        r->end = node;
+        s->start_ref = {nullptr, node};
+    } else {
+        LinkInPlace(s, s->end_ref.vertex, {nullptr, r});
+        r->end = AsRecord(s->end_ref.vertex);
+    }
+}
+
+void Clamp(std::int32_t& v) { v = std::clamp(v, 0, 65535); }
+
+// The point of the piece's fit nearest to (x, y), from a fit in 1/1024 pixel:
+// the foot on the fitted line, or the point of the fitted circle toward it.
+void PointOnFit(const VrPiece* p, std::int32_t& x, std::int32_t& y) {
+    constexpr double kUnit = 1024;
+    double fx, fy;
+    if (p->kind == 1) {
+        VrLineFit f{};
+        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f);
+        const double dx = f.dx, dy = f.dy, len2 = dx * dx + dy * dy;
+        if (len2 == 0) return;
+        const double cx = f.cx / kUnit, cy = f.cy / kUnit;
+        const double t = ((x - cx) * dx + (y - cy) * dy) / len2;
+        fx = cx + t * dx;
+        fy = cy + t * dy;
+    } else {
+        VrArcFit f{};
+        Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f);
+        const double cx = f.cx / kUnit, cy = f.cy / kUnit, r = f.r / kUnit;
+        const double d = std::hypot(x - cx, y - cy);
+        if (r <= 0 || d == 0) return;
+        fx = cx + (x - cx) * r / d;
+        fy = cy + (y - cy) * r / d;
+    }
+    x = static_cast<std::int32_t>(std::lround(std::clamp(fx, 0.0, 65535.0)));
+    y = static_cast<std::int32_t>(std::lround(std::clamp(fy, 0.0, 65535.0)));
+}
+
+// A free end: a vertex of the traced graph that holds only the walked chain.
+bool FreeEnd(const VrvVertex* v, const VrvVertex* traced) {
+    return v && v == traced && v->link_count == 1;
+}
+
+void MakeRecord(VrVectorizerState* s, int k, int n, bool last) {
+    const VrPiece* p = s->pieces[k];
+    const VrSegment& seg = s->segs1[k];
+    std::int32_t x1 = seg.x1, y1 = seg.y1, x2 = seg.x2, y2 = seg.y2;
+    // A skeleton's tip at a free end runs into one corner of the stroke's end,
+    // up to half the stroke width off its centre line: the end and its vertex
+    // go to the nearest point of the fit.
+    if (k == 0 && FreeEnd(s->start_ref.vertex, s->walking->start)) {
+        PointOnFit(p, x1, y1);
+        s->start_ref.vertex->x = x1;
+        s->start_ref.vertex->y = y1;
+    }
+    if (last && FreeEnd(s->end_ref.vertex, s->walking->end)) {
+        PointOnFit(p, x2, y2);
+        s->end_ref.vertex->x = x2;
+        s->end_ref.vertex->y = y2;
+    }
+    const auto u16 = [](std::int32_t v) { return static_cast<std::uint16_t>(v); };
+    VrRecord* r = PieceRecord(s, p, p->kind, VrvSite::Record, VrvSite::RecordMoments);
+    r->start = RefPtr(s->start_ref);
+    r->ends.p = {u16(x1), u16(y1), u16(x2), u16(y2)};
+    LinkToStart(s, r);
+    LinkEnd(s, r, last, u16(x2), u16(y2));
+    if (p->kind == 1) return;
+
+    // Orient bent lines and arcs so that they turn the positive way.
+    const VrArcFit& a = p->arc;
+    auto proj = [&](std::int32_t x, std::int32_t y, std::int32_t& ox, std::int32_t& oy) {
+        ox = x;
+        oy = y;
+        Point_toward(x, y, a.cx, a.cy, a.r, &ox, &oy);
+        Clamp(ox);
+        Clamp(oy);
+    };
+    std::int32_t p1x, p1y, p2x, p2y, p3x, p3y;
+    proj(x1, y1, p1x, p1y);
+    proj(x2, y2, p2x, p2y);
+    if (n % 2 == 0)
+        proj(s->segs1[k + n / 2].x1, s->segs1[k + n / 2].y1, p3x, p3y);
+    else
+        proj(s->segs1[k + (n - 1) / 2].x2, s->segs1[k + (n - 1) / 2].y2, p3x, p3y);
+    if (static_cast<std::int64_t>(p3y - p1y) * (p2x - p1x) < static_cast<std::int64_t>(p2y - p1y) * (p3x - p1x)) {
+        std::swap(r->start, r->end);
+        r->ends.p = {u16(x2), u16(y2), u16(x1), u16(y1)};
+    }
+    if (p->kind == 3 && r->start == r->end) {
+        RemoveFromChain(s, r, VR_ARC);
+        r->flags = static_cast<std::uint16_t>((r->flags & 0x0FFF) | (VR_CIRCLE << 12));
+        vrvAppendRecord(s, r);
+    }
+}
+
+void AppendPoint(VrVectorizerState* s, VrRecord* curve, VrPointBlock*& block, int& used, std::uint16_t x,
+                 std::uint16_t y) {
+    if (used == 18) {
+        auto* b = Calloc<VrPointBlock>(s, VrvSite::PointBlockFurther);
+        block->next = b;
+        block = b;
+        used = 0;
+    }
+    (void)curve;
+    block->points[used++] = static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(y) << 16);
+}
+
+// MAP: the whole stretch as one curve with a line at each end.
+void MakeCurve(VrVectorizerState* s, int count) {
+    const VrSegment* segs = s->segs1;
+    auto* curve = Calloc<VrRecord>(s, VrvSite::Curve);
+    curve->flags = static_cast<std::uint16_t>(VR_CURVE << 12);
+    vrvAppendRecord(s, curve);
+    curve->width = static_cast<std::uint16_t>(s->avg_width);
+    curve->start = RefPtr(s->start_ref);
+    curve->ends.p.x1 = segs[0].x1;
+    curve->ends.p.y1 = segs[0].y1;
+
+    VrRecord* line1 = Calloc<VrRecord>(s, VrvSite::CurveLine1);
+    curve->line1 = line1;
+    line1->flags = static_cast<std::uint16_t>(VR_LINE << 12);
+    line1->start = curve;
+    line1->end = RefPtr(s->start_ref);
+    line1->ends.p = {segs[0].x2, segs[0].y2, segs[0].x1, segs[0].y1};
+    line1->width = static_cast<std::uint16_t>(s->avg_width);
+    line1->pntlength = PointCount(s->pieces[0]->moments);
+    FillFit(line1, s->pieces[0]);
+    line1->regres = Calloc<VrRegres>(s, VrvSite::CurveLine1Moments);
+    *line1->regres = s->pieces[0]->moments;
+    curve->first_piece_count = s->pieces[0]->moments.n;
+
+    VrPointBlock* block = Calloc<VrPointBlock>(s, VrvSite::PointBlockFirst);
+    curve->blocks = block;
+    int used = 0;
+    std::int64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        AppendPoint(s, curve, block, used, segs[i].x1, segs[i].y1);
+        total += s->pieces[i]->moments.n;
+    }
+    AppendPoint(s, curve, block, used, segs[count - 1].x2, segs[count - 1].y2);
+    curve->ends.p.x2 = segs[count - 1].x2;
+    curve->ends.p.y2 = segs[count - 1].y2;
+    curve->point_total = count + 1;
+    curve->pntlength = total > 65535 ? 0xFFFF : static_cast<std::uint16_t>(total);
+
+    LinkToStart(s, curve);
+    LinkEnd(s, curve, true, segs[count - 1].x2, segs[count - 1].y2);
+
+    const VrPiece* lastp = s->pieces[count - 1];
+    VrRecord* line2 = Calloc<VrRecord>(s, VrvSite::CurveLine2);
+    curve->line2 = line2;
+    line2->flags = static_cast<std::uint16_t>(VR_LINE << 12);
+    line2->start = curve;
+    line2->end = curve->end;
+    line2->ends.p = {segs[count - 1].x1, segs[count - 1].y1, segs[count - 1].x2, segs[count - 1].y2};
+    line2->width = static_cast<std::uint16_t>(s->avg_width);
+    line2->pntlength = PointCount(lastp->moments);
+    FillFit(line2, lastp);
+    line2->regres = Calloc<VrRegres>(s, VrvSite::CurveLine2Moments);
+    *line2->regres = lastp->moments;
+    curve->last_piece_count = lastp->moments.n;
+}
+
+void FreePieces(VrVectorizerState* s) {
+    if (!s->pieces) return;
+    for (int i = 0; i < s->piece_count; ++i) V_Free(s->pieces[i]);
+    V_Free(s->pieces);
+    s->pieces = nullptr;
+    s->piece_count = 0;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Fits, merges and records the corners collected for one pass of a line stretch.
+void FitStretch(VrVectorizerState* s, int ncorners) {
+    const int nseg = Partition_corners(s, s->segs1, s->xs, s->ys, ncorners);
+    s->pieces = static_cast<VrPiece**>(V_Calloc(static_cast<std::size_t>(nseg) + 1, sizeof(VrPiece*)));
+    if (!s->pieces) vrVecNoMemory(s, VrvSite::PieceArray);
+    s->piece_count = nseg;
+    if (s->avg_width == 0 && s->width_count) s->avg_width = s->width_sum / s->width_count;
+
+    for (int i = 0; i < nseg; ++i) {
+        Regres_clear(&s->scratch);
+        const int a = s->breakpoints[i], b = s->breakpoints[i + 1];
+        for (int c = a; c < b; ++c) {
+            int x = s->xs[c], y = s->ys[c];
+            const int tx = s->xs[c + 1], ty = s->ys[c + 1];
+            while (x != tx || y != ty) {
+                Regres_add_point(&s->scratch, static_cast<unsigned>(x), static_cast<unsigned>(y));
+                x += Sign(tx - x);
+                y += Sign(ty - y);
+            }
+        }
+        Regres_add_point(&s->scratch, s->xs[b], s->ys[b]);
+        auto* p = static_cast<VrPiece*>(V_Calloc(1, sizeof(VrPiece)));
+        if (!p) vrVecNoMemory(s, VrvSite::Piece);
+        p->kind = 1;
+        p->moments = s->scratch;
+        s->pieces[i] = p;
+    }
+
+    if (s->small_object)
+        Merge_line_pieces(s, s->segs1, s->pieces);
+    else if (s->map)
+        Merge_map_pieces(s, s->segs1, s->pieces);
+    else
+        Merge_pieces(s, s->segs1, s->pieces);
+
+    const int count = vrSegmentCount(s->segs1);
+    for (int k = 0; k < count; ++k) {
+        if (!s->pieces[k]) continue;
+        int next = k + 1;
+        while (next < count && !s->pieces[next]) ++next;
+        if (s->map && k == 0 && s->pieces[0]->curve && next < count) {
+            MakeCurve(s, count);
+            break;
+        }
+        MakeRecord(s, k, next - k, next >= count);
+    }
+    FreePieces(s);
+}
+
+// Line stretch from vertex v; returns the vertex the next stretch starts at.
+VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
+    s->start_ref = {v, nullptr};
+    s->end_ref = {};
+    s->avg_width = 0;
+    s->px = static_cast<std::uint16_t>(v->x);
+    s->py = static_cast<std::uint16_t>(v->y);
+    s->width_sum = v->width & 0x7FFF;
+    s->width_count = 1;
+    VrvVertex* next_vertex = nullptr;
+    if (!Entry(s)) {
+        // A chain without steps: nothing to fit; drop its links.
+        for (VrvVertex* end : {v, s->walking->end}) {
+            if (!end) continue;
+            for (int i = 0; i < end->link_count; ++i)
+                if (end->links[i].chain == s->walking && !end->links[i].record) {
+                    vrvRemoveLinkAt(end, i);
+                    break;
+                }
+        }
+        s->stretch_state = -1;
+        return nullptr;
+    }
+    for (;;) {
+        int n = 0;
+        int prev = -1;
+        bool ended = false;
+        for (;;) {
+            VrChainStep* e = Entry(s);
+            s->width_sum += e->value & 0x7FFF;
+            ++s->width_count;
+            const int code = e->code & 0x7FFF;
+            if (code != prev) {
+                s->xs[n] = s->px;
+                s->ys[n] = s->py;
+                ++n;
+                prev = code;
+            }
+            s->before_x = s->px;
+            s->before_y = s->py;
+            std::int32_t x = s->px, y = s->py;
+            vrStepCode(e->code, x, y);
+            s->px = static_cast<std::uint16_t>(x);
+            s->py = static_cast<std::uint16_t>(y);
+            if (e->code & kMark) {
+                next_vertex = NewVertex(s, VrvSite::MarkVertex, s->px, s->py, e->value & 0x7FFF);
+                Advance(s);
+                s->end_ref = {next_vertex, nullptr};
+                s->stretch_state = 1;
+                ended = true;
+                break;
+            }
+            Advance(s);
+            if (!Entry(s)) {
+                s->stretch_state = -1;
+                s->end_ref = {s->walking->end, nullptr};
+                ended = true;
+                break;
+            }
+            if (n == kVrCornerCut) {
+                s->stretch_state = 2;
+                break;
+            }
+        }
+        if (ended) s->avg_width = s->width_sum / s->width_count;
+        if (s->px == s->xs[0] && s->py == s->ys[0]) {
+            s->xs[n] = s->before_x;
+            s->ys[n] = s->before_y;
+        } else {
+            s->xs[n] = s->px;
+            s->ys[n] = s->py;
+        }
+        ++n;
+        s->xs[n] = s->ys[n] = kVrEndOfList;
+        FitStretch(s, n);
+        if (s->stretch_state != 2) return next_vertex;
+    }
+}
+
+// Raw stretch from vertex v, copied into a new chain of class 0.
+VrvVertex* RawStretch(VrVectorizerState* s, VrvVertex* v) {
+    auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
+    c->next = s->chains;
+    if (s->chains) s->chains->prev = c;
+    s->chains = c;
+    VrChainBlock* block = WorkCalloc<VrChainBlock>(s, VrvSite::RawFirstBlock);
+    c->first_block = block;
+    block->steps[0] = {0xFFFF, v->width};
+    c->start = v;
+    LinkInPlace(s, v, {c, nullptr});
+    int used = 1;
+    VrvVertex* end = nullptr;
+    VrvVertex* next_vertex = nullptr;
+    if (Entry(s)) {
+        std::int32_t x = v->x, y = v->y;
+        for (;;) {
+            VrChainStep* e = Entry(s);
+            vrStepCode(e->code, x, y);
+            if (e->code & kMark) {
+                const VrChainStep* after = PeekNext(s);
+                if (after) {
+                    next_vertex = NewVertex(s, VrvSite::RawVertex, x, y, e->value);
+                    Advance(s);
+                    end = next_vertex;
+                    s->stretch_state = 2;
+                }
+                break;
+            }
+            if (used == 18) {
+                auto* nb = WorkCalloc<VrChainBlock>(s, VrvSite::RawBlock);
+                nb->prev = block;
+                block->next = nb;
+                block = nb;
+                used = 0;
+            }
+            block->steps[used++] = *e;
+            ++c->step_count;
+            if ((e->code & 1) == 0) ++c->even_count;
+            Advance(s);
+            if (!Entry(s)) break;
+        }
+    }
+    if (!end) {
+        s->stretch_state = -1;
+        end = s->walking->end;
+    }
+    c->end = end;
+    if (end) LinkInPlace(s, end, {c, nullptr});
+    return next_vertex;
+}
+
+}  // namespace
+
+void vrChainPass(VrVectorizerState* s) {
+    for (VrvChain* c = s->chains; c;) {
+        VrvChain* next = c->next;
+        s->after = next;
+        const int cls = c->flags >> 12;
+        if (cls == 1 || cls == 2) {
+            s->walking = c;
+            s->stretch_state = cls;
+            s->cursor_block = c->first_block;
+            s->cursor_entry = 1;
+            VrvVertex* v = c->start;
+            while (s->stretch_state != -1) {
+                VrvVertex* nv = s->stretch_state == 2 ? LineStretch(s, v) : RawStretch(s, v);
+                if (nv) v = nv;
+            }
+            c->flags |= kProcessed;
+            if (c->prev)
+                c->prev->next = c->next;
+            else
+                s->chains = c->next;
+            if (c->next) c->next->prev = c->prev;
+            vrvFreeChain(c);
+            s->walking = nullptr;
+        }
+        c = next;
+    }
+}
+
+namespace {
+
+void RedirectEnd(VrRecord* link, VrRecord* from, VrRecord* blob) {
+    if (link->start == from) {
+        link->start = blob;
+        if (vrType(link) == VR_CURVE && link->line1) link->line1->end = blob;
+    } else {
+        link->end = blob;
+        if (vrType(link) == VR_CURVE && link->line2) link->line2->end = blob;
+    }
+}
+
+}  // namespace
+
+void vrVertexPass(VrVectorizerState* s) {
+    while (VrvVertex* v = s->vertices) {
+        auto* blob = Calloc<VrRecord>(s, VrvSite::VertexBlob);
+        blob->flags = static_cast<std::uint16_t>(VR_BLOB << 12);
+        vrvAppendRecord(s, blob);
+        blob->cx = v->x;
+        blob->cy = v->y;
+        blob->width = v->width;
+        if (v->link_count) {
+            for (int i = 0; i < v->link_count; ++i) {
+                VrRecord* r = v->links[i].record;
+                if (!r) continue;
+                vrvBlobAddLink(s, blob, r);
+                RedirectEnd(r, AsRecord(v), blob);
+            }
+        } else {
+            const int r = ((v->width & 0x7FFF) + 5) / 10;
+            if (r >= 2) {
+                auto* sh = Calloc<VrShape>(s, VrvSite::DotShape, 8 * sizeof(std::uint16_t));
+                sh->kind = SHAPE_DISC;
+                sh->ndata = 8;
+                sh->data()[0] = static_cast<std::uint16_t>(v->x);
+                sh->data()[1] = static_cast<std::uint16_t>(v->y);
+                sh->data()[2] = static_cast<std::uint16_t>(r);
+                blob->shapes = sh;
+            }
+        }
+        vrvUnlinkVertex(s, v);
+    }
+}
+
+void vrClosingPass(VrVectorizerState* s) {
+    for (VrRecord* a = s->container->chains[VR_ARC]; a;) {
+        VrRecord* next = a->next;
+        if (a->start && a->start == a->end && vrType(a->start) == VR_BLOB) {
+            const double x1 = a->ends.p.x1, y1 = a->ends.p.y1, x2 = a->ends.p.x2, y2 = a->ends.p.y2;
+            if ((y1 - y2) * (a->refx - x2) + (x2 - x1) * (a->refy - y2) > 0) {
+                RemoveFromChain(s, a, VR_ARC);
+                a->flags = static_cast<std::uint16_t>((a->flags & 0x0FFF) | (VR_CIRCLE << 12));
+                vrvAppendRecord(s, a);
+            }
+        }
+        a = next;
+    }
+}
+
+void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
+    std::unordered_map<const VrTraceVertex*, VrvVertex*> vertices;
+    VrvVertex* vtail = nullptr;
+    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next) {
+        auto* v = WorkCalloc<VrvVertex>(s, VrvSite::MarkVertex);
+        v->prev = vtail;
+        if (vtail)
+            vtail->next = v;
+        else
+            s->vertices = v;
+        vtail = v;
+        v->x = tv->x;
+        v->y = tv->row;
+        v->width = static_cast<std::uint16_t>(tv->value);
+        vertices[tv] = v;
+    }
+    std::unordered_map<const VrTraceChain*, VrvChain*> chains;
+    VrvChain* ctail = nullptr;
+    for (VrTraceChain* tc = g->first_chain; tc; tc = tc->next) {
+        auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
+        c->prev = ctail;
+        if (ctail)
+            ctail->next = c;
+        else
+            s->chains = c;
+        ctail = c;
+        c->flags = static_cast<std::uint16_t>(tc->flags & 0xF000);
+        c->start = tc->start ? vertices[tc->start] : nullptr;
+        c->end = tc->end ? vertices[tc->end] : nullptr;
+        c->step_count = tc->step_count;
+        c->even_count = tc->orth_count;
+        c->first_block = tc->first_block;
+        tc->first_block = tc->last_block = nullptr;
+        chains[tc] = c;
+    }
+    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next) {
+        VrvVertex* v = vertices[tv];
+        for (int i = 0; i < tv->link_count; ++i) {
+            auto it = chains.find(tv->links[i]);
+            if (it != chains.end()) vrvAddLink(s, v, {it->second, nullptr});
+        }
+    }
+}
+
+void vrVecSmallObject(VrVectorizerState* s, int w, int h, const vrRecogParam& param) {
+    if (!s->map) {
+        const int size = param.small_max ? param.small_max : 5;
+        s->small_object = w < size && h < size;
+    } else {
+        const int size = param.small_max;
+        s->small_object = (size >= w && size >= h) || (w - 1 <= 49 && h - 1 <= 49);
+        s->tolerance = param.map_smoothing;
+    }
+    if (s->small_object) s->tolerance = 1;
+}
+
+namespace {
+
+VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) {
+    auto* s = static_cast<VrVectorizerState*>(vrCalloc(1, sizeof(VrVectorizerState)));
+    if (!s) vrVecNoMemory(map, VrvSite::State);
+    s->map = map;
+    struct Guard {
+        VrVectorizerState* s;
+        ~Guard() {
+            if (s) vrFreeVectorizerState(s);
+        }
+    } guard{s};
+
+    s->tolerance = 2;
+    if (graph) vrVecTakeOver(s, graph.get());
+    auto* obj = static_cast<VrObject*>(V_Calloc(1, sizeof(VrObject)));
+    if (!obj) vrVecNoMemory(s, VrvSite::Container);
+    s->container = obj;
+    obj->flags = static_cast<std::uint16_t>(VR_OBJECT << 12);
+    if (graph) {
+        obj->xmin = static_cast<std::uint16_t>(graph->min_x);
+        obj->ymin = graph->min_row;
+        obj->xmax = static_cast<std::uint16_t>(graph->max_x);
+        obj->ymax = graph->max_row;
+    }
+    graph.reset();
+
+    vrVecSmallObject(s, obj->xmax - obj->xmin + 1, obj->ymax - obj->ymin + 1, param);
+
+    vrChainPass(s);
+    vrBlobPass(s);
+    vrVertexPass(s);
+    if (!map) vrClosingPass(s);
+
+    s->container = nullptr;
+    guard.s = nullptr;
+    vrFreeVectorizerState(s);
+    return obj;
+}
+
+}  // namespace
+
+void vrVecNoMemory(bool map, VrvSite site) {
+    const SiteInfo info = Site(site);
+    const char* message = info.message ? info.message : (map ? kMapVecMessage : kCadVecMessage);
+    vrReportError(map ? "SOURCE\\vrmapvtr" : "SOURCE\\vrcadvtr", map ? info.map_line : info.cad_line, 6,
+                  VR_ERR_NO_MEMORY, message);
+    throw VrFatalError(6, VR_ERR_NO_MEMORY, message);  // not reached
+}
+
+void vrvAddLink(VrVectorizerState* s, VrvVertex* v, VrvLink link) {
+    if (v->link_count == v->link_capacity) {
+        if (v->link_capacity >= 0x8000) vrVecNoMemory(s, VrvSite::VertexLinks);
+        const int cap = v->link_capacity ? v->link_capacity * 2 : 11;
+        auto* links = static_cast<VrvLink*>(vrCalloc(static_cast<std::size_t>(cap), sizeof(VrvLink)));
+        if (!links) vrVecNoMemory(s, VrvSite::VertexLinks);
+        std::copy(v->links, v->links + v->link_count, links);
+        vrFree(v->links);
+        v->links = links;
+        v->link_capacity = static_cast<std::uint16_t>(cap);
+    }
+    v->links[v->link_count++] = link;
+}
+
+void vrvRemoveLinkAt(VrvVertex* v, int i) {
+    std::copy(v->links + i + 1, v->links + v->link_count, v->links + i);
+    --v->link_count;
+    v->links[v->link_count] = {};
+}
+
+void vrvUnlinkVertex(VrVectorizerState* s, VrvVertex* v) {
+    if (v->prev)
+        v->prev->next = v->next;
+    else if (s->vertices == v)
+        s->vertices = v->next;
+    if (v->next) v->next->prev = v->prev;
+    vrFree(v->links);
+    vrFree(v);
+}
+
+void vrvFreeChain(VrvChain* c) {
+    for (VrChainBlock* b = c->first_block; b;) {
+        VrChainBlock* next = b->next;
+        vrFree(b);
+        b = next;
+    }
+    vrFree(c);
+}
+
+void vrvAppendRecord(VrVectorizerState* s, VrRecord* r) {
+    const int type = vrType(r);
+    r->next = nullptr;
+    r->prev = s->tails[type];
+    if (s->tails[type])
+        s->tails[type]->next = r;
+    else
+        s->container->chains[type] = r;
+    s->tails[type] = r;
+}
+
+void vrFreeVrObject(VrObject* obj) {
+    if (!obj) return;
+    for (int t = 0; t < 15; ++t) {
+        vrFreeChain(obj, t);
+        obj->chains[t] = nullptr;
+    }
+    V_Free_record(obj);
+}
+
+void vrFreeVectorizerState(VrVectorizerState* s) {
+    if (!s) return;
+    while (s->chains) {
+        VrvChain* next = s->chains->next;
+        vrvFreeChain(s->chains);
+        s->chains = next;
+    }
+    while (s->vertices) vrvUnlinkVertex(s, s->vertices);
+    FreePieces(s);
+    vrFreeSpanImage(s->span_image);
+    vrFreeGroupList(s);
+    vrFreeVrObject(s->container);
+    vrFree(s);
+}
+
+VrObject* vrCadVectorizer(VrTraceGraphPtr graph, const vrRecogParam& param) {
+    return Vectorize(std::move(graph), param, false);
+}
+
+VrObject* vrMapVectorizer(VrTraceGraphPtr graph, const vrRecogParam& param) {
+    return Vectorize(std::move(graph), param, true);
+}
+
+}  // namespace tw::vr

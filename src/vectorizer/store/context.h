@@ -1,0 +1,156 @@
+// The per-conversion context of the raster-to-vector engine: every piece of
+// engine state lives here, reached through the thread's current context.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "vectorizer/store/records.h"
+#include "vectorizer/vectorizer.h"
+
+namespace tw::vr {
+
+// Every engine allocation is a block of this heap, so destroying the context
+// releases whatever a fatal error left behind. Blocks are kept in an intrusive
+// list: no lookup ever depends on an address.
+class VrHeap {
+public:
+    VrHeap() = default;
+    VrHeap(const VrHeap&) = delete;
+    VrHeap& operator=(const VrHeap&) = delete;
+    ~VrHeap();
+
+    // Null when the allocation fails (or the test hook refuses it).
+    void* allocate(std::size_t size, bool zero);
+    void release(void* p);  // null is ignored
+
+    // Counts one allocation against the test hook; false when it must fail.
+    // Allocations outside this heap (standard containers) ask here first.
+    bool admit();
+    // The n-th allocation from now (1 = the next one) fails; 0 turns it off.
+    void fail_allocation(long n) { fail_countdown_ = n; }
+    std::size_t live_blocks() const { return live_; }
+    long allocations() const { return count_; }
+
+private:
+    struct Block {
+        Block* prev;
+        Block* next;
+        std::size_t size;
+        std::max_align_t pad;  // keeps the payload maximally aligned
+    };
+    Block* head_ = nullptr;
+    std::size_t live_ = 0;
+    long count_ = 0;
+    long fail_countdown_ = 0;
+};
+
+using VrErrorHandler = std::function<void(int severity, const char* message, const void* data, std::uint32_t length)>;
+
+// State of the error reporter.
+struct VrErrorState {
+    std::int32_t last_error_code = 0;
+    VrErrorHandler fatal_handler;  // observers, called before the engine throws
+    VrErrorHandler alt_handler;
+    bool log_failure_announced = false;
+};
+
+// The record store's working state: object list, current object, typed scan.
+struct VrScanState {
+    VrRecord* object = nullptr;  // object cursor (may be the anchor)
+    VrRecord* record = nullptr;  // record cursor, null between chains
+    int type = 16;               // 16: no scan running or the scan is over
+    std::uint16_t mask = 0;
+    bool skip = false;
+    bool active = false;
+};
+
+struct VrStoreState {
+    VrObject anchor{};  // its next link is the head of the current object list
+    VrObject* current = nullptr;
+    VrScanState scan;
+};
+
+// State of the consistency checks.
+struct VrDebugState {
+    VrRecord* faulty_record = nullptr;  // the faulty-record indicator
+    int fault_kind = 0;
+    bool forced = false;  // run the checks whatever the indicator holds
+    int verdict = 1;
+    std::uint16_t phase = 0;
+    VrObject anchor{};  // the checks' private object list and scan
+    VrScanState scan;
+    std::uint16_t last_max_column = 0;  // largest column and row of the last
+    std::uint16_t last_max_row = 0;     // grabbed region (dump headers)
+};
+
+class VrContext {
+public:
+    VrContext();  // with the installed configuration
+    explicit VrContext(VrConfig config);
+    VrContext(const VrContext&) = delete;
+    VrContext& operator=(const VrContext&) = delete;
+    ~VrContext();
+
+    const VrConfig& config() const { return config_; }
+
+    VrHeap heap;  // first member: destroyed last
+    VrErrorState errors;
+    VrStoreState store;
+    VrDebugState debug;
+    std::int32_t coord_scale = 1;
+
+    // Module state added by later stages: one instance of T per context,
+    // value-initialised on first use and destroyed with the context.
+    template <class T>
+    T& state() {
+        const std::type_index key(typeid(T));
+        for (auto& s : states_)
+            if (s.key == key) return *static_cast<T*>(s.ptr.get());
+        states_.push_back({key, std::shared_ptr<void>(std::make_shared<T>())});
+        return *static_cast<T*>(states_.back().ptr.get());
+    }
+
+private:
+    struct Slot {
+        std::type_index key;
+        std::shared_ptr<void> ptr;
+    };
+    VrConfig config_;
+    std::vector<Slot> states_;
+};
+
+// Makes a context the thread's current one for its lifetime.
+class VrContextScope {
+public:
+    explicit VrContextScope(VrContext& ctx);
+    VrContextScope(const VrContextScope&) = delete;
+    VrContextScope& operator=(const VrContextScope&) = delete;
+    ~VrContextScope();
+
+private:
+    VrContext* previous_;
+};
+
+// The thread's current context; raises std::logic_error when there is none.
+VrContext& vrCtx();
+VrContext* vrCurrentContext();
+
+// Typed allocation on the current context's heap: zeroed, null on failure.
+template <class T>
+T* vrAllocZeroed(std::size_t count = 1) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    return static_cast<T*>(vrCtx().heap.allocate(sizeof(T) * count, true));
+}
+
+}  // namespace tw::vr

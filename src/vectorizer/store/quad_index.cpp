@@ -1,0 +1,358 @@
+// The spatial index: creation, point keys, insertion and removal in bucket
+// chains, region collection and the index builders of the passes.
+#include "vectorizer/store/quad_index.h"
+
+#include <algorithm>
+
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+
+namespace {
+
+constexpr const char* kSource = "SOURCE\\vrquad";
+
+struct VrSpatialState {
+    VrQuadtree* current = nullptr;
+};
+
+template <class T>
+T* Allocate(long line, const char* message) {
+    T* p = vrAllocZeroed<T>();
+    if (!p) vrReportError(kSource, line, 6, VR_ERR_NO_MEMORY, message);
+    return p;
+}
+
+void FreeNode(VrQuadNode* node) {
+    for (VrQuadNode* c : node->child)
+        if (c) {
+            FreeNode(c);
+            V_Free(c);
+        }
+    for (VrQuadBucket* b = node->bucket; b;) {
+        VrQuadBucket* next = b->next;
+        V_Free(b);
+        b = next;
+    }
+}
+
+// Packs the references to the front of the block, keeping their order. The
+// count becomes the number of references, so no slot below it is lost.
+void Compact(VrQuadBucket* b) {
+    int n = 0;
+    for (VrRecord* r : b->refs)
+        if (r) b->refs[n++] = r;
+    for (int i = n; i < 4; ++i) b->refs[i] = nullptr;
+    b->count = static_cast<std::int16_t>(n);
+    b->compacted = 1;
+}
+
+void AddToChain(VrQuadBucket** link, VrRecord* record) {
+    for (;;) {
+        VrQuadBucket* b = *link;
+        if (!b) {
+            b = Allocate<VrQuadBucket>(140, "Qt_insert() - out of memory");
+            b->refs[0] = record;
+            b->count = 1;
+            b->compacted = 1;
+            *link = b;
+            return;
+        }
+        if (b->count >= 4 && !b->compacted) Compact(b);
+        if (b->count < 4) {
+            b->refs[b->count++] = record;
+            return;
+        }
+        link = &b->next;
+    }
+}
+
+bool AllEmpty(const VrQuadBucket* b) { return !b->refs[0] && !b->refs[1] && !b->refs[2] && !b->refs[3]; }
+
+void RemoveFromChain(VrQuadBucket** link, VrRecord* record) {
+    VrQuadBucket* b = *link;
+    if (!b) return;
+    for (int i = 0; i < 4; ++i) {
+        if (b->refs[i] != record) continue;
+        b->refs[i] = nullptr;
+        b->compacted = 0;
+        if (i == 3 && AllEmpty(b) && !b->next) {
+            V_Free(b);
+            *link = nullptr;
+        }
+        return;
+    }
+    RemoveFromChain(&b->next, record);
+    if (!b->next && AllEmpty(b)) {
+        V_Free(b);
+        *link = nullptr;
+    }
+}
+
+// The node of side S that one mask bit of a key names; created on the way
+// when create is set, else null when a node on the path is missing.
+VrQuadNode* WalkToCell(VrQuadtree* tree, std::uint32_t key, std::uint32_t bit, bool create) {
+    const int level = static_cast<int>(key & 15);
+    const std::int32_t size = tree->levels[level];
+    std::int32_t x = static_cast<std::int32_t>(key >> 20) * tree->key_unit;
+    std::int32_t y = static_cast<std::int32_t>((key >> 8) & 0xfff) * tree->key_unit;
+    if (bit == 0x20 || bit == 0x10) x += size;
+    if (bit == 0x40 || bit == 0x10) y += size;
+    VrQuadNode* node = &tree->root;
+    for (int j = 0; j <= level; ++j) {
+        const std::int32_t test = tree->root_child_size >> j;
+        const int index = 2 * ((x & test) ? 1 : 0) + ((y & test) ? 1 : 0);
+        if (!node->child[index]) {
+            if (!create) return nullptr;
+            node->child[index] = Allocate<VrQuadNode>(120, "Qt_insert() - out of memory");
+        }
+        node = node->child[index];
+    }
+    return node;
+}
+
+bool ValidKey(const VrQuadtree* tree, std::uint32_t key) {
+    return tree && key != VR_QT_NO_CELL && static_cast<std::int32_t>(key & 15) <= tree->last_level;
+}
+
+// Result lists: the list always ends in one empty node, which the next
+// appended block fills.
+struct Collector {
+    VrQuadResult* head;
+    VrQuadResult* last;
+};
+
+void FreeResults(VrQuadResult* r) {
+    while (r) {
+        VrQuadResult* next = r->next;
+        V_Free(r);
+        r = next;
+    }
+}
+
+VrQuadResult* NewResult(Collector* c) {
+    auto* r = vrAllocZeroed<VrQuadResult>();
+    if (!r) {
+        FreeResults(c->head);
+        vrReportError(kSource, 300, 6, VR_ERR_NO_MEMORY, "Qt_collect() - out of memory");
+    }
+    return r;
+}
+
+void AppendChain(Collector* c, VrQuadBucket* b) {
+    for (; b; b = b->next) {
+        c->last->block = b;
+        c->last->next = NewResult(c);
+        c->last = c->last->next;
+    }
+}
+
+void AppendSubtree(Collector* c, VrQuadNode* node) {
+    for (VrQuadNode* child : node->child)
+        if (child) AppendSubtree(c, child);
+    AppendChain(c, node->bucket);
+}
+
+struct Rect {
+    std::int32_t lx, ly, hx, hy;
+};
+
+void Visit(VrQuadtree* tree, Collector* c, VrQuadNode* node, std::int32_t ox, std::int32_t oy, std::int32_t g,
+           const Rect& q) {
+    if (g >= tree->min_cell) {
+        ++tree->visited_nodes;
+        for (int i = 0; i < 4; ++i) {
+            VrQuadNode* child = node->child[i];
+            if (!child) continue;
+            const std::int32_t sx = ox + ((i & 2) ? g : 0);
+            const std::int32_t sy = oy + ((i & 1) ? g : 0);
+            if (sx > q.hx || sx + g < q.lx || sy > q.hy || sy + g < q.ly) continue;
+            if (q.lx < sx && sx + g < q.hx && q.ly < sy && sy + g < q.hy)
+                AppendSubtree(c, child);
+            else
+                Visit(tree, c, child, sx, sy, g / 2, q);
+        }
+    }
+    AppendChain(c, node->bucket);
+}
+
+VrQuadtree* BuildIndex(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xmax, std::uint16_t ymax,
+                       std::uint16_t mask) {
+    VrQuadtree* tree = Qt_create(xmin, ymin, xmax, ymax, 32);
+    V_Begin_scan(mask, 1);
+    while (VrRecord* r = V_Next_record()) {
+        const std::uint32_t k1 = Qt_point_key(tree, r->ends.p.x1, r->ends.p.y1);
+        Qt_insert(r, k1, tree);
+        const std::uint32_t k2 = Qt_point_key(tree, r->ends.p.x2, r->ends.p.y2);
+        if (k2 != k1) Qt_insert(r, k2, tree);
+    }
+    V_End_scan();
+    return tree;
+}
+
+}  // namespace
+
+VrQuadtree* Qt_create(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, std::int32_t ymax,
+                      std::int32_t min_size) {
+    auto* t = Allocate<VrQuadtree>(60, "Qt_create() - out of memory");
+    const std::int32_t width = xmax - xmin, height = ymax - ymin;
+    std::int32_t size = 32768;
+    while (size > min_size && width < size && height < size) size /= 2;
+    t->root_child_size = size;
+    int k = 0;
+    while (k < 12 && (size >> k) >= min_size && (size >> k) > 0) {
+        t->levels[k] = size >> k;
+        ++k;
+    }
+    if (k == 0) t->levels[k++] = size;  // a minimum size above 32768 still gets one level
+    t->last_level = k - 1;
+    t->key_unit = 2 * (size / 4095);
+    if (t->key_unit == 0) t->key_unit = 1;
+    t->min_cell = std::max(size >> 11, min_size);
+    t->xmin = xmin;
+    t->xmax = xmax;
+    t->ymin = ymin;
+    t->ymax = ymax;
+    t->width = width;
+    t->height = height;
+    return t;
+}
+
+void Qt_free(VrQuadtree* tree) {
+    if (!tree) return;
+    FreeNode(&tree->root);
+    V_Free(tree);
+}
+
+std::uint32_t Qt_point_key(const VrQuadtree* tree, std::int32_t x, std::int32_t y) {
+    const std::int64_t dx = std::int64_t{x} - tree->xmin, dy = std::int64_t{y} - tree->ymin;
+    if (dx < 0 || dx > tree->width || dy < 0 || dy > tree->height) return VR_QT_NO_CELL;
+    // The root spans twice its child size; beyond it (extents wider than a
+    // 16-bit image) the 12-bit key fields would wrap.
+    if (dx >= 2 * std::int64_t{tree->root_child_size} || dy >= 2 * std::int64_t{tree->root_child_size})
+        return VR_QT_NO_CELL;
+    std::int64_t cx = dx / tree->min_cell, cy = dy / tree->min_cell;
+    std::uint32_t mask;
+    if (cx % 2 == 0)
+        mask = cy % 2 == 0 ? 0x80 : 0x40;
+    else
+        mask = cy % 2 == 0 ? 0x20 : 0x10;
+    cx &= ~std::int64_t{1};
+    cy &= ~std::int64_t{1};
+    const auto kx = static_cast<std::uint32_t>(cx * tree->min_cell / tree->key_unit);
+    const auto ky = static_cast<std::uint32_t>(cy * tree->min_cell / tree->key_unit);
+    return (kx << 20) | (ky << 8) | mask | static_cast<std::uint32_t>(tree->last_level);
+}
+
+void Qt_insert(VrRecord* record, std::uint32_t key, VrQuadtree* tree) {
+    if (!ValidKey(tree, key)) return;
+    for (std::uint32_t bit : {0x80u, 0x40u, 0x20u, 0x10u}) {
+        if (!(key & bit)) continue;
+        VrQuadNode* node = WalkToCell(tree, key, bit, true);
+        AddToChain(&node->bucket, record);
+    }
+}
+
+void Qt_remove(VrRecord* record, std::uint32_t key, VrQuadtree* tree) {
+    if (!ValidKey(tree, key)) return;
+    for (std::uint32_t bit : {0x80u, 0x40u, 0x20u, 0x10u}) {
+        if (!(key & bit)) continue;
+        VrQuadNode* node = WalkToCell(tree, key, bit, false);
+        if (node) RemoveFromChain(&node->bucket, record);
+    }
+}
+
+VrQuadCursor* Qt_collect(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    if (!tree) return nullptr;
+    x1 -= tree->xmin;
+    x2 -= tree->xmin;
+    y1 -= tree->ymin;
+    y2 -= tree->ymin;
+    const Rect q{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    if (q.hx < 0 || q.lx > tree->width || q.hy < 0 || q.ly > tree->height) return nullptr;
+    auto* cursor = Allocate<VrQuadCursor>(280, "Qt_collect() - out of memory");
+    Collector c{nullptr, nullptr};
+    c.head = vrAllocZeroed<VrQuadResult>();
+    if (!c.head) {
+        V_Free(cursor);
+        vrReportError(kSource, 290, 6, VR_ERR_NO_MEMORY, "Qt_collect() - out of memory");
+    }
+    c.last = c.head;
+    try {
+        Visit(tree, &c, &tree->root, 0, 0, tree->root_child_size, q);
+    } catch (...) {
+        V_Free(cursor);
+        throw;
+    }
+    cursor->head = c.head;
+    cursor->current = c.head;
+    cursor->slot = 0;
+    return cursor;
+}
+
+VrRecord* Qt_next(VrQuadCursor* cursor) {
+    if (!cursor) return nullptr;
+    while (cursor->current) {
+        if (VrQuadBucket* b = cursor->current->block) {
+            for (int s = cursor->slot; s < 4; ++s) {
+                if (b->refs[s]) {
+                    cursor->slot = s + 1;
+                    return b->refs[s];
+                }
+            }
+        }
+        cursor->slot = 0;
+        cursor->current = cursor->current->next;
+    }
+    return nullptr;
+}
+
+void Qt_rewind(VrQuadCursor* cursor) {
+    if (!cursor) return;
+    cursor->current = cursor->head;
+    cursor->slot = 0;
+}
+
+void Qt_free_cursor(VrQuadCursor* cursor) {
+    if (!cursor) return;
+    FreeResults(cursor->head);
+    V_Free(cursor);
+}
+
+void Qt_set_current(VrQuadtree* tree) { vrCtx().state<VrSpatialState>().current = tree; }
+
+VrQuadtree* Qt_get_current() { return vrCtx().state<VrSpatialState>().current; }
+
+VrQuadtree* Build_cad_spatial_index(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xmax, std::uint16_t ymax) {
+    return BuildIndex(xmin, ymin, xmax, ymax, 14);
+}
+
+VrQuadtree* Build_map_spatial_index(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xmax, std::uint16_t ymax) {
+    return BuildIndex(xmin, ymin, xmax, ymax, 958);
+}
+
+void Qt_move_end(VrRecord* record, std::int32_t ox, std::int32_t oy, std::int32_t nx, std::int32_t ny,
+                 std::int32_t other_x, std::int32_t other_y) {
+    VrQuadtree* tree = Qt_get_current();
+    if (!tree) return;
+    const std::uint32_t other = Qt_point_key(tree, other_x, other_y);
+    const std::uint32_t old_key = Qt_point_key(tree, ox, oy);
+    const std::uint32_t new_key = Qt_point_key(tree, nx, ny);
+    if (old_key == new_key) return;
+    // A cell shared with the other end point holds the record's one listing there.
+    if (old_key != other) Qt_remove(record, old_key, tree);
+    if (new_key != other) Qt_insert(record, new_key, tree);
+}
+
+void Qt_remove_record(VrRecord* record) {
+    VrQuadtree* tree = Qt_get_current();
+    if (!tree) return;
+    const std::uint32_t k1 = Qt_point_key(tree, vrX1(record), vrY1(record));
+    const std::uint32_t k2 = Qt_point_key(tree, vrX2(record), vrY2(record));
+    Qt_remove(record, k1, tree);
+    if (k2 != k1) Qt_remove(record, k2, tree);
+}
+
+}  // namespace tw::vr

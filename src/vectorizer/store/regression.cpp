@@ -1,0 +1,269 @@
+// Moment sums and the line and circle fits.
+//
+// 1. The sums are held whole in 128-bit words and combined with wrapping
+//    unsigned arithmetic, so add and subtract are exact inverses.
+// 2. The fits form the differences of products (n*Sxy - Sx*Sy and the like)
+//    exactly in 128 bits before going to double: done in double they cancel
+//    catastrophically for points far from the origin.
+#include "vectorizer/store/regression.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tw::vr {
+
+namespace {
+
+using u128 = unsigned __int128;
+using i128 = __int128;
+
+constexpr double kMaxRadiusSq = 1073676289.0;  // 32767^2
+
+i128 Signed(u128 v) { return static_cast<i128>(v); }
+
+std::int32_t WrapAdd32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t WrapSub32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// Half away from zero, saturated to the 32-bit range.
+std::int32_t RoundToInt32(double v) {
+    const double r = std::round(v);
+    if (!(r > -2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+    if (!(r < 2147483647.0)) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(r);
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
+    std::int64_t q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+}
+
+std::uint32_t ToU32Saturated(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(v);
+}
+
+// Error code of a mean squared distance q (square pixels), clamped to the
+// 16-bit range so that a huge error never wraps to a small positive one.
+std::int16_t ErrorCode(double q) {
+    if (std::isnan(q)) return -32767;
+    if (q < 16384) {
+        const std::uint32_t c = Isqrt_round(ToU32Saturated(std::floor(q * 65536 + 0.5)));
+        return static_cast<std::int16_t>(std::min<std::uint32_t>(c, 32767));
+    }
+    const std::uint32_t c = Isqrt_round(ToU32Saturated(std::floor(q + 0.5)));
+    return static_cast<std::int16_t>(-static_cast<std::int32_t>(std::min<std::uint32_t>(c, 32767)));
+}
+
+// The centred second moments: n*Sxy - Sx*Sy, n*Sxx - Sx^2, n*Syy - Sy^2.
+struct Scatter {
+    i128 e, h, l;
+};
+
+Scatter ScatterOf(const VrRegres& r) {
+    const u128 n = static_cast<u128>(static_cast<i128>(r.n));
+    const u128 sx = static_cast<u128>(static_cast<i128>(r.sx));
+    const u128 sy = static_cast<u128>(static_cast<i128>(r.sy));
+    return {Signed(n * r.sxy - sx * sy), Signed(n * r.sxx - sx * sx), Signed(n * r.syy - sy * sy)};
+}
+
+// e^2 - g*l, exact while the terms allow it (always for the engine's
+// coordinates below 32768), so collinear points give exactly 0.
+double Determinant(i128 e, i128 g, i128 l) {
+    constexpr i128 kLimit = static_cast<i128>(1) << 62;
+    auto small = [&](i128 v) { return v > -kLimit && v < kLimit; };
+    if (small(e) && small(g) && small(l)) return static_cast<double>(e * e - g * l);
+    const double de = static_cast<double>(e);
+    return de * de - static_cast<double>(g) * static_cast<double>(l);
+}
+
+// dst = a + b or a - b, computed into a copy so that dst may alias either.
+void Combine(const VrRegres& a, const VrRegres& b, VrRegres* dst, bool add) {
+    auto narrow = [add](std::int32_t x, std::int32_t y) { return add ? WrapAdd32(x, y) : WrapSub32(x, y); };
+    auto wide = [add](u128 x, u128 y) { return add ? x + y : x - y; };
+    VrRegres t;
+    t.n = narrow(a.n, b.n);
+    t.sx = narrow(a.sx, b.sx);
+    t.sy = narrow(a.sy, b.sy);
+    t.sxx = wide(a.sxx, b.sxx);
+    t.syy = wide(a.syy, b.syy);
+    t.sxy = wide(a.sxy, b.sxy);
+    t.sxxx = wide(a.sxxx, b.sxxx);
+    t.syyy = wide(a.syyy, b.syyy);
+    t.sxxy = wide(a.sxxy, b.sxxy);
+    t.sxyy = wide(a.sxyy, b.sxyy);
+    t.sxxxx = wide(a.sxxxx, b.sxxxx);
+    t.syyyy = wide(a.syyyy, b.syyyy);
+    t.sxxyy = wide(a.sxxyy, b.sxxyy);
+    *dst = t;
+}
+
+}  // namespace
+
+void Regres_clear(VrRegres* r) { *r = VrRegres{}; }
+
+void Regres_add_point(VrRegres* r, unsigned x, unsigned y) {
+    const u128 X = x & 0xFFFFu;
+    const u128 Y = y & 0xFFFFu;
+    r->n = WrapAdd32(r->n, 1);
+    r->sx = WrapAdd32(r->sx, static_cast<std::int32_t>(X));
+    r->sy = WrapAdd32(r->sy, static_cast<std::int32_t>(Y));
+    r->sxx += X * X;
+    r->syy += Y * Y;
+    r->sxy += X * Y;
+    r->sxxx += X * X * X;
+    r->syyy += Y * Y * Y;
+    r->sxxy += X * X * Y;
+    r->sxyy += X * Y * Y;
+    r->sxxxx += X * X * X * X;
+    r->syyyy += Y * Y * Y * Y;
+    r->sxxyy += X * X * Y * Y;
+}
+
+void Regres_set_weighted_point(unsigned x, unsigned y, unsigned w, VrRegres* r) {
+    const u128 X = x & 0xFFFFu;
+    const u128 Y = y & 0xFFFFu;
+    const u128 W = w & 0xFFFFu;
+    r->n = static_cast<std::int32_t>(W);
+    r->sx = static_cast<std::int32_t>(W * X);
+    r->sy = static_cast<std::int32_t>(W * Y);
+    r->sxx = W * X * X;
+    r->syy = W * Y * Y;
+    r->sxy = W * X * Y;
+    r->sxxx = W * X * X * X;
+    r->syyy = W * Y * Y * Y;
+    r->sxxy = W * X * X * Y;
+    r->sxyy = W * X * Y * Y;
+    r->sxxxx = W * X * X * X * X;
+    r->syyyy = W * Y * Y * Y * Y;
+    r->sxxyy = W * X * X * Y * Y;
+}
+
+void Regres_add(const VrRegres* a, const VrRegres* b, VrRegres* dst) { Combine(*a, *b, dst, true); }
+
+void Regres_subtract(const VrRegres* a, const VrRegres* b, VrRegres* dst) { Combine(*a, *b, dst, false); }
+
+std::int16_t Regres_fit_line(const VrRegres* r, int flags, VrLineFit* out) {
+    if (r->n > 65535) return VR_NO_FIT;
+    const Scatter s = ScatterOf(*r);
+    const double e = static_cast<double>(s.e);
+    const double d = static_cast<double>(s.h - s.l);
+    const double m = std::sqrt(4 * e * e + d * d);
+    // Normal of the line: eigenvector of the smaller eigenvalue, in the form
+    // that does not cancel.
+    double P, Q;
+    if (d >= 0) {
+        P = 2 * e;
+        Q = -d - m;
+    } else {
+        P = m - d;
+        Q = -2 * e;
+    }
+    // A count of 0 or less only comes from subtracting more than was added.
+    if ((P == 0 && Q == 0) || r->n <= 0) {
+        *out = VrLineFit{};
+        return VR_NO_FIT;
+    }
+    const double n = r->n;
+    const double q = std::max(0.0, static_cast<double>(s.h + s.l) - m) / (2 * n * n);
+
+    std::int64_t Pn, Qn;
+    if (std::fabs(P) >= std::fabs(Q)) {
+        Pn = P > 0 ? 32767 : -32767;
+        Qn = static_cast<std::int64_t>(std::round(Q * 32767 / std::fabs(P)));
+    } else {
+        Qn = Q > 0 ? 32767 : -32767;
+        Pn = static_cast<std::int64_t>(std::round(P * 32767 / std::fabs(Q)));
+    }
+    const std::int64_t F = Isqrt_round(static_cast<std::uint32_t>(Pn * Pn + Qn * Qn));
+    const std::int64_t G = F / 2;
+    auto roundedDiv = [&](std::int64_t v) { return (v + (v < 0 ? -G : G)) / F; };
+    out->dx = static_cast<std::int16_t>(-roundedDiv(Qn * 32767));
+    out->dy = static_cast<std::int16_t>(roundedDiv(Pn * 32767));
+
+    const std::int64_t cnt = r->n;
+    if (flags & VR_FIT_EXTENDED) {
+        out->cx = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sx) + cnt, 2 * cnt));
+        out->cy = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sy) + cnt, 2 * cnt));
+    } else {
+        out->cx = static_cast<std::int32_t>((r->sx + cnt / 2) / cnt);
+        out->cy = static_cast<std::int32_t>((r->sy + cnt / 2) / cnt);
+    }
+    return (flags & VR_FIT_ERROR) ? ErrorCode(q) : 0;
+}
+
+std::int16_t Regres_fit_arc(const VrRegres* r, int flags, VrArcFit* out) {
+    if (r->n > 65535) return VR_NO_FIT;
+    const Scatter s = ScatterOf(*r);
+    const double M = 2 * Determinant(s.e, s.h, s.l);
+    if (M == 0 || r->n <= 0) {
+        *out = VrArcFit{};
+        return VR_NO_FIT;
+    }
+    const u128 n = static_cast<u128>(static_cast<i128>(r->n));
+    const u128 sx = static_cast<u128>(static_cast<i128>(r->sx));
+    const u128 sy = static_cast<u128>(static_cast<i128>(r->sy));
+    const u128 o = r->sxxy + r->syyy;
+    const u128 t = r->sxxx + r->sxyy;
+    const u128 s2 = r->sxx + r->syy;
+    const double R = static_cast<double>(Signed(n * o - sy * s2));
+    const double U = static_cast<double>(Signed(n * t - sx * s2));
+    const double e = static_cast<double>(s.e);
+    const double g = static_cast<double>(s.h);
+    const double l = static_cast<double>(s.l);
+    const double a = (e * R - l * U) / M;
+    const double b = (e * U - g * R) / M;
+
+    const double cnt = r->n;
+    const double C = static_cast<double>(Signed(s2)) - 2 * (a * r->sx + b * r->sy);
+    const double A = C / cnt;
+    const double r2 = std::fabs(a * a + b * b + A);
+    if (cnt * cnt / r2 < 0.001904) return VR_NO_FIT;  // flatter than the points can tell
+    if (!(r2 <= kMaxRadiusSq)) {  // also a radius lost to overflow (NaN)
+        *out = VrArcFit{};
+        return VR_NO_FIT;
+    }
+    if (flags & VR_FIT_EXTENDED) {
+        out->cx = RoundToInt32(a * 1024);
+        out->cy = RoundToInt32(b * 1024);
+        out->r = RoundToInt32(std::sqrt(r2) * 1024);
+    } else {
+        out->cx = RoundToInt32(a);
+        out->cy = RoundToInt32(b);
+        out->r = static_cast<std::int32_t>(Isqrt_round(static_cast<std::uint32_t>(std::floor(r2 + 0.5))));
+    }
+    if (!(flags & VR_FIT_ERROR)) return 0;
+    const double fourth = static_cast<double>(Signed(r->sxxxx + r->syyyy + 2 * r->sxxyy));
+    const double sxx = static_cast<double>(Signed(r->sxx));
+    const double syy = static_cast<double>(Signed(r->syy));
+    const double sxy = static_cast<double>(Signed(r->sxy));
+    const double dt = static_cast<double>(Signed(t));
+    const double d_o = static_cast<double>(Signed(o));
+    double E = fourth + 4 * (a * (sxx * a + sxy * b - dt) + b * (syy * b + sxy * a - d_o)) - A * C;
+    if (E < 0) E = 0;
+    return ErrorCode(E / (4 * cnt * r2));
+}
+
+std::uint32_t Isqrt_round(std::uint32_t a) {
+    if (a < 2) return a;
+    const std::uint64_t A = a;
+    std::uint64_t b = (A + 1) / 2;
+    for (;;) {
+        const std::uint64_t next = (b + A / b) / 2;
+        if (next >= b) break;
+        b = next;
+    }
+    return static_cast<std::uint32_t>(A >= b * b + b + 1 ? b + 1 : b);
+}
+
+}  // namespace tw::vr

@@ -1,0 +1,514 @@
+// The record store: creation, chains, the typed scan, junction references,
+// release and the memory wrappers.
+#include "vectorizer/store/store.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store_internal.h"
+
+namespace tw::vr {
+
+namespace {
+
+constexpr const char* kSource = "SOURCE\\vrstruct";
+constexpr int kInternal = 58;
+
+VrStoreState& Store() { return vrCtx().store; }
+
+void OutOfMemory(long line, const char* message) { vrReportError(kSource, line, 6, VR_ERR_NO_MEMORY, message); }
+
+void SetType(VrRecord* r, int type) {
+    r->flags = static_cast<std::uint16_t>((r->flags & ~VR_FLAG_TYPE) | ((type & 15) << 12));
+}
+
+// Steps a running scan back from a record that is leaving its chain, so the
+// record that followed it comes next.
+void KeepScanValid(VrRecord* r) {
+    VrStoreState& s = Store();
+    if (s.scan.record != r || r == nullptr) return;
+    s.scan.record = r->prev;
+    if (!s.scan.record) s.scan.object = s.scan.object->prev ? s.scan.object->prev : &s.anchor;
+}
+
+}  // namespace
+
+VrRecord** vrBlobSlot(VrRecord* blob, int position) {
+    if (position < 0) return nullptr;
+    if (position < VR_INLINE_LINKS) return &blob->links[position];
+    int k = position - VR_INLINE_LINKS;
+    VrContinueRecord* c = blob->cont;
+    while (c && k >= VR_CONTINUE_LINKS) {
+        c = c->next;
+        k -= VR_CONTINUE_LINKS;
+    }
+    return c ? &c->links[k] : nullptr;
+}
+
+int vrContinueCount(const VrRecord* blob) {
+    int n = 0;
+    for (const VrContinueRecord* c = blob->cont; c; c = c->next) ++n;
+    return n;
+}
+
+VrObject* V_Set_object_list(VrObject* head) {
+    Store().anchor.next = head;
+    return head;
+}
+
+VrObject* V_Get_object_anchor() { return &Store().anchor; }
+
+void V_Set_current_object(VrObject* object) { Store().current = object; }
+
+VrObject* V_Get_current_object() { return Store().current; }
+
+VrRecord* V_Get_scan_object() { return Store().scan.object; }
+
+VrRecord* V_Create_record(int type) {
+    type &= 15;
+    VrRecord* r = type == VR_OBJECT ? vrAllocZeroed<VrObject>() : vrAllocZeroed<VrRecord>();
+    if (!r) OutOfMemory(120, "V_Create_record() - out of memory");
+    SetType(r, type);
+    return r;
+}
+
+VrObject* V_New_object() {
+    VrRecord* r = V_Create_record(VR_OBJECT);
+    V_Link_record(r);
+    return vrAsObject(r);
+}
+
+VrListlink* V_Create_listlink() {
+    auto* l = vrAllocZeroed<VrListlink>();
+    if (!l) OutOfMemory(160, "V_Create_listlink() - out of memory");
+    return l;
+}
+
+VrRegres* V_Create_regres() {
+    auto* r = vrAllocZeroed<VrRegres>();
+    if (!r) OutOfMemory(180, "V_Create_regres() - out of memory");
+    return r;
+}
+
+VrShape* vrCreateShape(std::int16_t kind, std::int16_t npoints, std::uint16_t ndata) {
+    auto* s = static_cast<VrShape*>(V_Calloc(1, sizeof(VrShape) + sizeof(std::uint16_t) * ndata));
+    if (!s) OutOfMemory(190, "vrCreateShape() - out of memory");
+    s->kind = kind;
+    s->npoints = npoints;
+    s->ndata = ndata;
+    return s;
+}
+
+void V_Link_record(VrRecord* r) {
+    VrStoreState& s = Store();
+    VrRecord** head;
+    if (vrType(r) == VR_OBJECT) {
+        head = &s.anchor.next;
+    } else {
+        if (!s.current) Err_Rtn("Error: V_Link_record(): no current object", kInternal);
+        head = &s.current->chains[vrType(r)];
+    }
+    r->prev = nullptr;
+    r->next = *head;
+    if (*head) (*head)->prev = r;
+    *head = r;
+}
+
+void V_Link_chain(VrRecord* first, VrRecord* last) {
+    VrStoreState& s = Store();
+    if (!s.current) Err_Rtn("Error: V_Link_chain(): no current object", kInternal);
+    VrRecord*& head = s.current->chains[vrType(first)];
+    last->next = head;
+    if (head) head->prev = last;
+    first->prev = nullptr;
+    head = first;
+}
+
+void V_Unlink_record(VrRecord* r) {
+    VrStoreState& s = Store();
+    if (r->prev) {
+        r->prev->next = r->next;
+    } else if (vrType(r) == VR_OBJECT) {
+        if (s.anchor.next == r) s.anchor.next = r->next;
+    } else {
+        const int t = vrType(r);
+        auto* so = static_cast<VrObject*>(s.scan.object);
+        if (so && so->chains[t] == r) {
+            so->chains[t] = r->next;
+        } else if (s.current && s.current->chains[t] == r) {
+            s.current->chains[t] = r->next;
+        } else {
+            for (VrRecord* o = s.anchor.next; o; o = o->next) {
+                if (vrAsObject(o)->chains[t] == r) {
+                    vrAsObject(o)->chains[t] = r->next;
+                    break;
+                }
+            }
+        }
+    }
+    if (r->next) r->next->prev = r->prev;
+}
+
+void V_Change_record_type(VrRecord* r, int type) {
+    V_Unlink_record(r);
+    KeepScanValid(r);
+    SetType(r, type);
+    V_Link_record(r);
+}
+
+void V_Delete_record(VrRecord* r) {
+    V_Unlink_record(r);
+    KeepScanValid(r);
+    V_Free_record(r);
+}
+
+void V_Free_record(VrRecord* r) {
+    if (!r) return;
+    switch (vrType(r)) {
+        case VR_BLOB:
+            for (VrShape* sh = r->shapes; sh;) {
+                VrShape* next = sh->next;
+                V_Free(sh);
+                sh = next;
+            }
+            for (VrContinueRecord* c = r->cont; c;) {
+                VrContinueRecord* next = c->next;
+                V_Free(c);
+                c = next;
+            }
+            break;
+        case VR_LINE:
+        case VR_BENT_LINE:
+        case VR_ARC:
+        case VR_LINE_DS:
+        case VR_CIRCLE:
+        case VR_BENT_LINE_DS:
+        case VR_ARC_DS:
+        case VR_CIRCLE_DS:
+            V_Free(r->regres);
+            break;
+        case VR_CURVE:
+            for (VrRecord* line : {r->line1, r->line2}) {
+                if (!line) continue;
+                V_Free(line->regres);
+                V_Free(line);
+            }
+            for (VrPointBlock* b = r->blocks; b;) {
+                VrPointBlock* next = b->next;
+                V_Free(b);
+                b = next;
+            }
+            break;
+        default:
+            break;
+    }
+    V_Free(r);
+}
+
+void V_Free_listlink(VrListlink* l) { V_Free(l); }
+
+void V_Free_type_records(int type) {
+    for (VrRecord* o = Store().anchor.next; o; o = o->next) {
+        VrRecord* r = vrAsObject(o)->chains[type];
+        vrAsObject(o)->chains[type] = nullptr;
+        while (r) {
+            VrRecord* next = r->next;
+            V_Free_record(r);
+            r = next;
+        }
+    }
+}
+
+void V_Move_chain(int from, int to) {
+    for (VrRecord* o = Store().anchor.next; o; o = o->next) {
+        VrObject* obj = vrAsObject(o);
+        VrRecord* first = obj->chains[from];
+        if (!first) continue;
+        VrRecord* last = first;
+        for (VrRecord* r = first; r; r = r->next) {
+            SetType(r, to);
+            last = r;
+        }
+        last->next = obj->chains[to];
+        if (obj->chains[to]) obj->chains[to]->prev = last;
+        obj->chains[to] = first;
+        obj->chains[from] = nullptr;
+    }
+}
+
+void V_Clear_pass_marks(std::uint16_t mask) {
+    V_Begin_scan(mask, 0);
+    while (VrRecord* r = V_Next_record()) r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
+    V_End_scan();
+}
+
+void V_Mark_record(VrRecord* r) { vrSetOwnership(r, 2); }
+
+void V_Merge_objects() {
+    VrStoreState& s = Store();
+    VrRecord* first = s.anchor.next;
+    if (!first) return;
+    s.current = vrAsObject(first);
+    first->prev = nullptr;
+    VrRecord* o = first->next;
+    first->next = nullptr;
+    while (o) {
+        VrRecord* next = o->next;
+        VrObject* obj = vrAsObject(o);
+        for (int t = 0; t < 15; ++t) {
+            VrRecord* head = obj->chains[t];
+            if (!head) continue;
+            VrRecord* last = head;
+            while (last->next) last = last->next;
+            V_Link_chain(head, last);
+            obj->chains[t] = nullptr;
+        }
+        V_Free_record(o);
+        o = next;
+    }
+}
+
+// ---- the typed scan ----
+
+void V_Begin_scan(std::uint16_t mask, int skip) {
+    VrStoreState& s = Store();
+    if (s.scan.active) V_End_scan();
+    if (mask == 0) return;
+    s.scan.object = &s.anchor;
+    s.scan.record = nullptr;
+    s.scan.mask = mask;
+    s.scan.skip = skip != 0;
+    int t = 0;
+    while (t < 15 && !(mask & vrTypeBit(t))) ++t;
+    s.scan.type = t;
+    s.scan.active = true;
+}
+
+VrRecord* vrScanNext(VrObject& anchor, VrScanState& sc) {
+    if (sc.type > 15 || !sc.object) return nullptr;
+    if (sc.type == 15) {
+        sc.object = sc.object->next;
+        if (!sc.object) sc.type = 16;
+        return sc.object;
+    }
+    for (;;) {
+        if (!sc.record) {
+            for (;;) {
+                if (sc.object->next) {
+                    sc.object = sc.object->next;
+                } else {
+                    int t = sc.type + 1;
+                    while (t < 15 && !(sc.mask & vrTypeBit(t))) ++t;
+                    if (!(sc.mask & vrTypeBit(t)) || !anchor.next) {
+                        sc.type = 16;
+                        return nullptr;
+                    }
+                    sc.type = t;
+                    sc.object = anchor.next;
+                    if (t == 15) return sc.object;
+                }
+                sc.record = vrAsObject(sc.object)->chains[sc.type];
+                if (sc.record) break;
+            }
+        } else {
+            sc.record = sc.record->next;
+        }
+        if (sc.skip)
+            while (sc.record && vrOwnership(sc.record) != 0) sc.record = sc.record->next;
+        if (sc.record) return sc.record;
+    }
+}
+
+VrRecord* V_Next_record() {
+    VrStoreState& s = Store();
+    return vrScanNext(s.anchor, s.scan);
+}
+
+void V_End_scan() {
+    VrScanState& sc = Store().scan;
+    sc = VrScanState{};
+}
+
+// ---- topological references ----
+
+VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
+    switch (vrType(j)) {
+        case VR_BLOB: {
+            if (position < 0 || position >= j->nlinks) return nullptr;
+            VrRecord** slot = vrBlobSlot(j, position);
+            return slot ? *slot : nullptr;
+        }
+        case VR_NODE:
+            return position == 0 || position == 1 ? j->links[position] : nullptr;
+        default:
+            Err_Rtn("Error: V_Get_topo_ref(): default case", kInternal);
+    }
+}
+
+void V_Set_topo_ref(VrRecord* j, int position, VrRecord* ref) {
+    switch (vrType(j)) {
+        case VR_BLOB: {
+            VrRecord** slot = vrBlobSlot(j, position);
+            if (!slot) Err_Rtn("Error: V_Set_topo_ref(): position too high in blob", kInternal);
+            *slot = ref;
+            return;
+        }
+        case VR_NODE:
+            if (position != 0 && position != 1) Err_Rtn("Error: V_Set_topo_ref(): position too high in node", kInternal);
+            j->links[position] = ref;
+            return;
+        default:
+            Err_Rtn("Error: V_Set_topo_ref(): default case", kInternal);
+    }
+}
+
+void V_Expand_blob_record(VrRecord* blob) {
+    auto* c = vrAllocZeroed<VrContinueRecord>();
+    if (!c) OutOfMemory(460, "V_Expand_blob_record() - out of memory");
+    VrContinueRecord** tail = &blob->cont;
+    while (*tail) tail = &(*tail)->next;
+    *tail = c;
+}
+
+void V_Add_topo_ref(VrRecord* blob, VrRecord* ref) {
+    if (vrType(blob) != VR_BLOB) Err_Rtn("Error: V_Add_topo_ref(): not a blob record", kInternal);
+    const int n = blob->nlinks;
+    if (n == INT16_MAX) Err_Rtn("Error: V_Add_topo_ref(): too many links", kInternal);
+    if (n == VR_INLINE_LINKS || (n > VR_INLINE_LINKS && (n - VR_INLINE_LINKS) % VR_CONTINUE_LINKS == 0))
+        V_Expand_blob_record(blob);
+    V_Set_topo_ref(blob, n, ref);
+    blob->nlinks = static_cast<std::int16_t>(n + 1);
+}
+
+int V_Junction_references_record(VrRecord* j, VrRecord* record) {
+    switch (vrType(j)) {
+        case VR_BLOB:
+            for (int i = 0; i < j->nlinks; ++i)
+                if (V_Get_topo_ref(j, i) == record) return 1;
+            return 0;
+        case VR_NODE:
+            return j->links[0] == record || j->links[1] == record ? 1 : 0;
+        default:
+            Err_Rtn("Error: V_Junction_references_record(): default case", kInternal);
+    }
+}
+
+void V_Replace_topo_references(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref) {
+    switch (vrType(j)) {
+        case VR_BLOB:
+            for (int i = 0;; ++i) {
+                VrRecord* r = V_Get_topo_ref(j, i);
+                if (!r) break;
+                if (r == old_ref) V_Set_topo_ref(j, i, new_ref);
+            }
+            return;
+        case VR_NODE:
+            for (int i = 0; i < 2; ++i)
+                if (j->links[i] == old_ref) j->links[i] = new_ref;
+            return;
+        default:
+            Err_Rtn("Error: V_Replace_topo_references(): default case", kInternal);
+    }
+}
+
+void V_Replace_first_topo_reference(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref) {
+    switch (vrType(j)) {
+        case VR_BLOB:
+            for (int i = 0;; ++i) {
+                VrRecord* r = V_Get_topo_ref(j, i);
+                if (!r) return;
+                if (r == old_ref) {
+                    V_Set_topo_ref(j, i, new_ref);
+                    return;
+                }
+            }
+        case VR_NODE:
+            if (j->links[0] == old_ref)
+                j->links[0] = new_ref;
+            else if (j->links[1] == old_ref)
+                j->links[1] = new_ref;
+            return;
+        default:
+            Err_Rtn("Error: V_Replace_topo_references(): default case", kInternal);
+    }
+}
+
+void V_Remove_topo_references(VrRecord* blob, VrRecord* record) {
+    if (vrType(blob) != VR_BLOB) Err_Rtn("Error: V_Remove_topo_references(): not a blob", kInternal);
+    int n = blob->nlinks;
+    bool removed = false;
+    for (int i = 0; i < n;) {
+        VrRecord** slot = vrBlobSlot(blob, i);
+        if (!slot) break;  // fewer continue records than the count needs
+        if (*slot != record) {
+            ++i;
+            continue;
+        }
+        for (int k = i; k + 1 < n; ++k) {
+            VrRecord** to = vrBlobSlot(blob, k);
+            VrRecord** from = vrBlobSlot(blob, k + 1);
+            *to = from ? *from : nullptr;
+        }
+        if (VrRecord** last = vrBlobSlot(blob, n - 1)) *last = nullptr;
+        --n;
+        removed = true;
+    }
+    if (!removed) return;
+    const int keep = n <= VR_INLINE_LINKS ? 0 : (n - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS;
+    VrContinueRecord** link = &blob->cont;
+    for (int k = 0; k < keep && *link; ++k) link = &(*link)->next;
+    VrContinueRecord* c = *link;
+    *link = nullptr;
+    while (c) {
+        VrContinueRecord* next = c->next;
+        V_Free(c);
+        c = next;
+    }
+    blob->nlinks = static_cast<std::int16_t>(n);
+}
+
+int V_Get_basic_line_type(VrRecord* r) {
+    switch (vrType(r)) {
+        case VR_LINE:
+        case VR_BENT_LINE:
+        case VR_LINE_DS:
+        case VR_BENT_LINE_DS:
+            return 1;
+        case VR_ARC:
+        case VR_CIRCLE:
+        case VR_ARC_DS:
+        case VR_CIRCLE_DS:
+            return 6;
+        case VR_CURVE:
+        case VR_POLYLINE:
+        case VR_CROSSOVER:
+        case VR_INTVEC:
+            return 9;
+        default:
+            Err_Rtn("Error: V_Get_basic_line_type(): default case", kInternal);
+    }
+}
+
+// ---- memory wrappers ----
+
+void* V_Calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    return vrCtx().heap.allocate(count * size, true);
+}
+
+int V_Free(void* p) {
+    vrCtx().heap.release(p);
+    return 1;
+}
+
+void* vrIndexMalloc(std::size_t size) { return vrCtx().heap.allocate(size, false); }
+
+void* vrMalloc(std::size_t size) { return vrCtx().heap.allocate(size, false); }
+
+void* vrCalloc(std::size_t count, std::size_t size) { return V_Calloc(count, size); }
+
+int vrFree(void* p) { return V_Free(p); }
+
+}  // namespace tw::vr

@@ -1,0 +1,21 @@
+// Helpers the store shares with the checks, the fold and the database handle.
+#pragma once
+
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/records.h"
+
+namespace tw::vr {
+
+// The slot of a blob's link at position, null when no continue record holds it.
+VrRecord** vrBlobSlot(VrRecord* blob, int position);
+int vrContinueCount(const VrRecord* blob);
+
+// Removes owner from the owner slots of every record of the current object
+// list (closing the gaps, clearing the ownership state of a record left
+// without owner and polyline), without disturbing a running scan.
+void vrPurgeOwner(VrRecord* owner);
+
+// One step of a typed scan over the list that anchor heads, with the store's rules.
+VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
+
+}  // namespace tw::vr

@@ -1,0 +1,269 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "vectorizer/passes/deseg_combine.h"
+#include "vectorizer/passes/deseg_fixture.h"
+#include "vectorizer/store/error_report.h"
+
+namespace tw::vr::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+class CombineTest : public DesegTest {};
+
+TEST_F(CombineTest, CombiningTwoCollinearLines) {
+    VrRecord* p = Blob(10, 10);
+    VrRecord* j = Blob(20, 10);
+    VrRecord* q = Blob(30, 10);
+    VrRecord* a = Traced(p, j, 10, 10, 20, 10);
+    VrRecord* b = Traced(j, q, 20, 10, 30, 10);
+    IndexAll(100, 100);
+    EXPECT_EQ(Combine_recs(a, b, j, 1, nullptr), 1);
+
+    EXPECT_EQ(vrType(a), VR_LINE);
+    EXPECT_EQ(vrX1(a), 10);
+    EXPECT_EQ(vrX2(a), 30);
+    EXPECT_EQ(vrY2(a), 10);
+    EXPECT_EQ(a->start, p);
+    EXPECT_EQ(a->end, q);
+    EXPECT_EQ(a->regres->n, 20);
+    EXPECT_EQ(a->refy, 10);
+    EXPECT_EQ(a->shape.dir.dy, 0);
+    EXPECT_THAT(Refs(j), ElementsAre(a, a));
+    EXPECT_THAT(Refs(q), ElementsAre(a));
+    EXPECT_EQ(b->flags & VR_FLAG_PASS_MARKS, 0x11);
+    EXPECT_EQ(vrOwnership(b), 1);
+    EXPECT_THAT(Owners(b), ElementsAre(a));
+    EXPECT_THAT(Indexed(), Not(Contains(b)));
+    EXPECT_THAT(Indexed(), Contains(a));
+    // Until the purge the absorbed link names a line as its owner.
+    EXPECT_FALSE(Check().empty());
+
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), ElementsAre(a));
+    EXPECT_THAT(Check(), ElementsAre());
+}
+
+TEST_F(CombineTest, OwnersEndingAtTheJunctionAreDropped) {
+    VrRecord* p = Blob(10, 10);
+    VrRecord* j = Blob(20, 10);
+    VrRecord* q = Blob(30, 10);
+    VrRecord* a = Traced(p, j, 10, 10, 20, 10);
+    VrRecord* b = Traced(j, q, 20, 10, 30, 10);
+    Deseg(VR_LINE_DS, p, j, 10, 10, 20, 10, {a});
+    VrRecord* passing = Deseg(VR_LINE_DS, p, Blob(90, 10), 10, 10, 90, 10, {a});
+    IndexAll(100, 100);
+    Combine_recs(a, b, j, 1, nullptr);
+    EXPECT_THAT(Owners(a), ElementsAre(passing));
+    EXPECT_EQ(vrOwnership(a), 1);
+
+    // Alone, the owner ending at the junction leaves the link live.
+    VrRecord* r = Blob(40, 10);
+    VrRecord* c = Traced(q, r, 30, 10, 40, 10);
+    VrRecord* d = Traced(r, Blob(50, 10), 40, 10, 50, 10);
+    Deseg(VR_LINE_DS, q, r, 30, 10, 40, 10, {c});
+    Combine_recs(c, d, r, 1, nullptr);
+    EXPECT_THAT(Owners(c), ElementsAre());
+    EXPECT_EQ(vrOwnership(c), 0);
+}
+
+TEST_F(CombineTest, ArcFlipFlag) {
+    // Two quarter halves of one arc of the circle (100, 100, 50).
+    struct Case {
+        std::int32_t flag_in, flag_out;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+        SCOPED_TRACE(c.flag_in);
+        V_Set_object_list(nullptr);
+        object_ = V_New_object();
+        V_Set_current_object(object_);
+        constexpr double kPi = 3.14159265358979;
+        VrRecord* p = Blob(150, 100);
+        VrRecord* j = Blob(135, 135);
+        VrRecord* q = Blob(100, 150);
+        VrRecord* a = TracedArc(p, j, 100, 100, 50, 0, kPi / 4, VR_BENT_LINE);
+        VrRecord* b = TracedArc(j, q, 100, 100, 50, kPi / 4, kPi / 2);
+        IndexAll(300, 300);
+        std::int32_t flag = c.flag_in;
+        EXPECT_EQ(Combine_recs(a, b, j, 3, &flag), 1);
+        EXPECT_EQ(flag, c.flag_out);
+        EXPECT_EQ(vrType(a), VR_ARC);
+        // Interior points on the non-positive side of the chord.
+        EXPECT_EQ(a->start, q);
+        EXPECT_EQ(a->end, p);
+        EXPECT_EQ(vrX1(a), 100);
+        EXPECT_EQ(vrY1(a), 150);
+        EXPECT_NEAR(a->refx, 100, 1);
+        EXPECT_NEAR(a->refy, 100, 1);
+        EXPECT_NEAR(a->shape.radius, 50, 1);
+        EXPECT_EQ(b->flags & VR_FLAG_PASS_MARKS, 0x14);
+        Purge_combined_records(0x0e);
+        EXPECT_THAT(Check(), ElementsAre());
+    }
+}
+
+TEST_F(CombineTest, AChainCombinedInTurnLeavesItsJunctionsReferencingTheSurvivor) {
+    VrRecord* j0 = Blob(10, 10);
+    VrRecord* j1 = Blob(20, 10);
+    VrRecord* j2 = Blob(30, 10);
+    VrRecord* j3 = Blob(40, 10);
+    VrRecord* a = Traced(j0, j1, 10, 10, 20, 10);
+    VrRecord* b = Traced(j2, j1, 30, 10, 20, 10);  // runs against the chain
+    VrRecord* c = Traced(j2, j3, 30, 10, 40, 10);
+    Traced(j2, Blob(30, 60), 30, 10, 30, 60);  // a branch at the blob between b and c
+    IndexAll(100, 100);
+    Combine_recs(a, b, j1, 1, nullptr);
+    Combine_recs(a, c, j2, 1, nullptr);
+    Purge_combined_records(0x06);
+    EXPECT_EQ(vrX2(a), 40);
+    EXPECT_EQ(a->end, j3);
+    const std::vector<VrRecord*> refs = Refs(j2);
+    EXPECT_EQ(std::count(refs.begin(), refs.end(), a), 2);
+    EXPECT_THAT(refs, Not(Contains(b)));
+    EXPECT_THAT(refs, Not(Contains(c)));
+    EXPECT_EQ(OfType(VR_LINE).size(), 2u);
+    EXPECT_THAT(Check(), ElementsAre());
+}
+
+// An end point sharing its cell with the kept end stays listed there.
+TEST_F(CombineTest, TheIndexKeepsTheUnmovedEndsCell) {
+    VrRecord* p = Blob(3, 3);
+    VrRecord* j = Blob(8, 3);
+    VrRecord* q = Blob(90, 3);
+    VrRecord* a = Traced(p, j, 3, 3, 8, 3);
+    VrRecord* b = Traced(j, q, 8, 3, 90, 3);
+    IndexAll(200, 200);
+    Combine_recs(a, b, j, 1, nullptr);
+    auto in_cell = [&](int x, int y) {
+        std::vector<VrRecord*> out;
+        VrQuadCursor* cur = Qt_collect(Qt_get_current(), x, y, x, y);
+        while (VrRecord* r = Qt_next(cur)) out.push_back(r);
+        Qt_free_cursor(cur);
+        return out;
+    };
+    EXPECT_THAT(in_cell(3, 3), ElementsAre(a));
+    EXPECT_THAT(in_cell(90, 3), ElementsAre(a));
+}
+
+TEST_F(CombineTest, ChainHelpers) {
+    VrRecord* m1 = Link(VR_LINE, nullptr, nullptr, 0, 0, 1, 0, 10, 10);
+    VrRecord* m2 = Link(VR_LINE, nullptr, nullptr, 0, 0, 1, 0, 20, 30);
+    VrRecord* pair[] = {m1, m2};
+    EXPECT_EQ(Mean_width(pair, 2), 17u);
+    m1->pntlength = m2->pntlength = 0;
+    EXPECT_EQ(Mean_width(pair, 2), 0u);
+
+    VrRecord* r[4];
+    for (VrRecord*& x : r) x = Link(VR_LINE, nullptr, nullptr, 0, 0, 1, 0);
+    VrRecord* rs[4] = {r[0], r[1], r[2], r[3]};
+    std::int32_t f[4] = {1, 2, 3, 4};
+    Reverse_chain_start(rs, f, 1);
+    EXPECT_THAT(f, ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(rs, ElementsAre(r[0], r[1], r[2], r[3]));
+    Reverse_chain_start(rs, f, 4);
+    EXPECT_THAT(f, ElementsAre(4, 3, 2, 1));
+    EXPECT_THAT(rs, ElementsAre(r[3], r[2], r[1], r[0]));
+
+    VrRecord* j = Blob(0, 0);
+    VrRecord* k = Blob(10, 0);
+    VrRecord* x = Link(VR_LINE, j, k, 0, 0, 10, 0);
+    VrRecord* loop = Link(VR_LINE, j, j, 0, 0, 0, 0);
+    struct Case {
+        std::int16_t gap;
+        VrRecord* cand;
+        int nx, ny, expected;
+    };
+    const Case cases[] = {
+        {30, x, 99, 99, 1},  // spatial mode: always attached
+        {0, x, 0, 0, 1},     // near end is the first, which starts at j
+        {0, x, 10, 0, 0},    // near end is the second, which ends at k
+        {0, loop, 5, 5, 1},  // a loop at j
+    };
+    for (const Case& c : cases) EXPECT_EQ(Candidate_attached(c.gap, j, c.cand, c.nx, c.ny), c.expected);
+
+    VrRecord* shared = nullptr;
+    VrRecord* y = Link(VR_LINE, Blob(20, 0), k, 20, 0, 10, 0);
+    EXPECT_EQ(Members_share_junction(x, 1, y, 0, &shared), 1);
+    EXPECT_EQ(shared, k);
+    EXPECT_EQ(Members_share_junction(x, 0, y, 0, &shared), 0);
+    EXPECT_EQ(shared, j);
+
+    Mark_line_owned(x);
+    EXPECT_EQ(x->flags & VR_FLAG_PASS_MARKS, 0x01);
+    EXPECT_EQ(vrOwnership(x), 1);
+    Mark_arc_owned(x);
+    EXPECT_EQ(x->flags & VR_FLAG_PASS_MARKS, 0x09);
+}
+
+TEST_F(CombineTest, DirectionsAndAngles) {
+    VrRecord* l = Link(VR_LINE, nullptr, nullptr, 10, 10, 50, 10);
+    // A half turn: 1073741824 folded to 1073741823.
+    EXPECT_EQ(Record_angle_difference(l, 1, l, 0), 1073741823);
+    EXPECT_EQ(Record_angle_difference(l, 1, l, 1), 0);
+    EXPECT_EQ(Record_short_angle_difference(l, 1, l, 0), Record_angle_difference(l, 1, l, 0));
+    VrRecord* up = Link(VR_LINE_DS, nullptr, nullptr, 10, 10, 10, 50);
+    EXPECT_NEAR(Record_angle_difference(l, 1, up, 1), 536870911, 1);
+
+    std::uint16_t px, py, qx, qy;
+    Set_direction_vector(0, l, &px, &py, &qx, &qy);
+    EXPECT_THAT((std::vector<int>{px, py, qx, qy}), ElementsAre(50, 10, 10, 10));
+
+    VrRecord* bent = Link(VR_BENT_LINE, nullptr, nullptr, 0, 0, 10, 10);
+    Set_direction_vector(1, bent, &px, &py, &qx, &qy);
+    EXPECT_EQ(qx, 10);
+    try {
+        Set_short_direction_vector(1, bent, &px, &py, &qx, &qy);
+        ADD_FAILURE() << "no internal error";
+    } catch (const VrFatalError& e) {
+        EXPECT_EQ(e.message(), "Set_short_direction_vector() : Internal Error 213");
+    }
+    VrRecord* node = Node(5, 5);
+    EXPECT_EQ(vrRunGuarded([&] { Set_direction_vector(1, node, &px, &py, &qx, &qy); }), VR_ERR_INVALID);
+    EXPECT_NE(LogText().find("Set_direction_vector() : Internal Error 213"), std::string::npos);
+
+    EXPECT_EQ(Cosine_at_point(10, 0, 0, 0, 0, 10), 0);
+    EXPECT_EQ(Cosine_at_point(10, 0, 0, 0, 10, 10), 23169);  // cos 45° x 32767, truncated
+    EXPECT_EQ(Cosine_at_point(0, 0, 0, 0, 10, 10), 0);        // no angle at a coincident point
+    EXPECT_EQ(Point_in_lens(5, 1, 0, 0, 10, 0), 1);
+    EXPECT_EQ(Point_in_lens(11, 0, 0, 0, 10, 0), 0);
+    EXPECT_EQ(Longest_side_test(0, 0, 1, 0, 10, 10), 0);
+    EXPECT_EQ(Longest_side_test(0, 0, 20, 0, 10, 10), 1);
+    Project_on_line_2pt(5, 7, 0, 0, 10, 0, &px, &py);
+    EXPECT_EQ(px, 5);
+    EXPECT_EQ(py, 0);
+    Project_on_line_2pt(5, 7, 3, 3, 3, 3, &px, &py);
+    EXPECT_EQ(px, 5);
+    EXPECT_EQ(py, 7);
+    EXPECT_EQ(Angle_difference(20, 10, 10, 10, 0, 10), 1073741823);
+}
+
+TEST_F(CombineTest, CurveDirectionSkipsAnEndPointTooCloseForItsWidth) {
+    VrRecord* c = Link(VR_CURVE, nullptr, nullptr, 0, 0, 40, 0, 25);  // 5 pixels wide
+    c->point_total = 4;
+    c->blocks = static_cast<VrPointBlock*>(V_Calloc(1, sizeof(VrPointBlock)));
+    const std::uint32_t pts[] = {0, 8, 20, 40};  // x in the low half, y 0
+    std::copy(std::begin(pts), std::end(pts), c->blocks->points);
+    std::uint16_t px, py, qx, qy;
+    Set_direction_vector(1, c, &px, &py, &qx, &qy);
+    EXPECT_EQ(qx, 20);  // 64 / 25 <= 5: point 2
+    Set_short_direction_vector(1, c, &px, &py, &qx, &qy);
+    EXPECT_EQ(qx, 8);
+    c->width = 4;  // below one pixel: no division, point 1
+    Set_direction_vector(1, c, &px, &py, &qx, &qy);
+    EXPECT_EQ(qx, 8);
+}
+
+TEST_F(CombineTest, OtherTypesAreAnInternalError) {
+    VrRecord* a = Link(VR_LINE, Blob(0, 0), Blob(10, 0), 0, 0, 10, 0);
+    VrRecord* b = Link(VR_LINE, a->end, Blob(20, 0), 10, 0, 20, 0);
+    EXPECT_EQ(vrRunGuarded([&] { Combine_recs(a, b, a->end, 2, nullptr); }), VR_ERR_INVALID);
+    EXPECT_NE(LogText().find("Combine_recs() : Internal Error 57"), std::string::npos);
+    EXPECT_EQ(vrX2(a), 10);  // nothing changed
+}
+
+}  // namespace
+}  // namespace tw::vr::testing

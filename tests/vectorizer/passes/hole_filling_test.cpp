@@ -1,0 +1,192 @@
+#include <gmock/gmock.h>
+
+#include "vectorizer/passes/deseg_fold.h"
+#include "vectorizer/passes/hole_filling.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store_fixture.h"
+
+namespace tw::vr::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+class HoleTest : public VrTest {
+protected:
+    bool Alive(VrRecord* r) {
+        for (VrRecord* x : Scan(0x7fff))
+            if (x == r) return true;
+        return false;
+    }
+};
+
+TEST_F(HoleTest, ShortLoopsAreAbsorbedIntoTheirBlob) {
+    for (int points : {10, 11}) {
+        SCOPED_TRACE(points);
+        VrRecord* j = Blob(50, 50);
+        VrRecord* out = Link(VR_LINE, j, Blob(90, 50), 50, 50, 90, 50);
+        VrRecord* loop = Link(VR_BENT_LINE, j, j, 50, 50, 50, 50, 15, points);
+        Fill_holes();
+        if (points == 10) {
+            EXPECT_FALSE(Alive(loop));
+            EXPECT_THAT(Refs(j), ElementsAre(out));
+            EXPECT_EQ(j->pntlength, 10 + 150);
+        } else {
+            EXPECT_TRUE(Alive(loop));
+            EXPECT_EQ(j->pntlength, 10);
+        }
+        EXPECT_THAT(Check(), IsEmpty());
+    }
+}
+
+TEST_F(HoleTest, WeightIsCappedAt32767) {
+    VrRecord* j = Blob(50, 50);
+    j->pntlength = 32700;
+    Link(VR_BENT_LINE, j, j, 50, 50, 50, 50, 20, 10);
+    Fill_holes();
+    EXPECT_EQ(j->pntlength, 32767);
+}
+
+TEST_F(HoleTest, ShortParallelPairMergesItsBlobs) {
+    VrRecord* a = Blob(10, 10);
+    VrRecord* b = Blob(14, 10);
+    VrRecord* left = Link(VR_LINE, Blob(0, 10), a, 0, 10, 10, 10);
+    VrRecord* right = Link(VR_LINE, b, Blob(30, 10), 14, 10, 30, 10);
+    VrRecord* lower = Link(VR_BENT_LINE, b, a, 14, 10, 10, 10, 20, 10);
+    VrRecord* upper = Link(VR_BENT_LINE, a, b, 10, 10, 14, 10, 20, 8);  // met first: its start blob stays
+    Fill_holes();
+    EXPECT_FALSE(Alive(upper));
+    EXPECT_FALSE(Alive(lower));
+    EXPECT_FALSE(Alive(b));
+    EXPECT_THAT(Refs(a), ElementsAre(left, right));
+    EXPECT_EQ(right->start, a);
+    EXPECT_EQ(a->pntlength, 10 + 160 + 200 + 10);
+    EXPECT_EQ(a->cx, 12);
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
+TEST_F(HoleTest, BusyStartBlobIsNotSearchedForPairs) {
+    VrRecord* a = Blob(100, 100);
+    VrRecord* b = Blob(104, 100);
+    for (int i = 0; i < 48; ++i) Link(VR_LINE, a, Blob(200, i), 100, 100, 200, i);
+    VrRecord* upper = Link(VR_BENT_LINE, a, b, 100, 100, 104, 100, 20, 8);
+    VrRecord* lower = Link(VR_BENT_LINE, a, b, 100, 100, 104, 100, 20, 8);
+    ASSERT_EQ(a->nlinks, 50);
+    Fill_holes();
+    EXPECT_TRUE(Alive(upper));
+    EXPECT_TRUE(Alive(lower));
+    EXPECT_TRUE(Alive(b));
+}
+
+TEST_F(HoleTest, GroupThatDuplicatesAMemberWithOtherOwnersIsDropped) {
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(10, 0);
+    VrRecord* c = Blob(20, 0);
+    VrRecord* m = Link(VR_LINE, a, b, 0, 0, 10, 0);
+    VrRecord* n = Link(VR_LINE, b, c, 10, 0, 20, 0);
+    VrRecord* dup = Group(VR_LINE_DS, a, b, 10, 0, 0, 0, {m});  // the same ends, swapped
+    VrRecord* along = Group(VR_LINE_DS, a, c, 0, 0, 20, 0, {m, n});
+    VrRecord* d = Blob(0, 30);
+    VrRecord* e = Blob(10, 30);
+    VrRecord* k = Link(VR_LINE, d, e, 0, 30, 10, 30);
+    VrRecord* sole = Group(VR_LINE_DS, d, e, 0, 30, 10, 30, {k});
+    Merge_adjacent_blobs();
+    EXPECT_FALSE(Alive(dup));
+    EXPECT_THAT(m->owners, ElementsAre(along, nullptr, nullptr, nullptr));
+    EXPECT_EQ(vrOwnership(m), 1);
+    EXPECT_TRUE(Alive(sole));
+    EXPECT_EQ(k->owners[0], sole);
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
+TEST_F(HoleTest, StubbySharedLinkIsCollapsed) {
+    VrRecord* x = Blob(0, 0);
+    VrRecord* a = Blob(20, 0);
+    VrRecord* b = Blob(22, 0);
+    VrRecord* y = Blob(42, 0);
+    VrRecord* p = Link(VR_BENT_LINE, x, a, 0, 0, 20, 0);
+    VrRecord* stub = Link(VR_BENT_LINE, a, b, 20, 0, 22, 0, 20, 2);
+    VrRecord* q = Link(VR_BENT_LINE, b, y, 22, 0, 42, 0);
+    VrRecord* g1 = Group(VR_BENT_LINE_DS, x, b, 0, 0, 22, 0, {p, stub});
+    VrRecord* g2 = Group(VR_BENT_LINE_DS, a, y, 20, 0, 42, 0, {stub, q});
+    Merge_adjacent_blobs();
+    EXPECT_FALSE(Alive(stub));
+    EXPECT_FALSE(Alive(b));
+    EXPECT_THAT(Refs(a), ElementsAre(p, q));
+    EXPECT_EQ(q->start, a);
+    EXPECT_EQ(g1->end, a);
+    EXPECT_EQ(g1->ends.p.x2, 20);
+    EXPECT_EQ(g2->start, a);
+    EXPECT_EQ(g2->ends.p.x1, 22);
+    EXPECT_EQ(a->pntlength, 10 + 40 + 10);
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
+TEST_F(HoleTest, ClosedGroupWhoseMembersMissItsBlobBecomesAClosedRecord) {
+    VrRecord* j = Blob(0, 0);
+    VrRecord* tail = Link(VR_LINE, j, Blob(0, 40), 0, 0, 0, 40);
+    VrRecord* k1 = Blob(10, 0);
+    VrRecord* k2 = Blob(10, 10);
+    VrRecord* m1 = Link(VR_ARC, k1, k2, 10, 0, 10, 10);
+    VrRecord* m2 = Link(VR_ARC, k2, k1, 10, 10, 10, 0);
+    VrRecord* g = Group(VR_CIRCLE_DS, j, j, 0, 0, 0, 0, {m1, m2});
+    Merge_adjacent_blobs();
+    EXPECT_EQ(vrType(g), VR_CIRCLE);
+    EXPECT_THAT(Refs(j), ElementsAre(tail, g, g));
+    V_Fold_deseg_results();  // the members go with the fold
+    EXPECT_FALSE(Alive(m1));
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
+TEST_F(HoleTest, LoopMemberGoesAndItsOwnerEndsMoveToTheNeighbours) {
+    VrRecord* a = Blob(0, 0);
+    VrRecord* j = Blob(10, 0);
+    VrRecord* p = Link(VR_LINE, a, j, 0, 0, 9, 0);
+    VrRecord* loop = Link(VR_ARC, j, j, 10, 0, 10, 0);
+    VrRecord* g = Group(VR_LINE_DS, a, j, 0, 0, 10, 0, {p, loop});
+    Merge_adjacent_blobs();
+    EXPECT_FALSE(Alive(loop));
+    EXPECT_THAT(Refs(j), ElementsAre(p));
+    EXPECT_EQ(g->ends.p.x2, 9);  // the end at the loop moved to p's end at j
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
+// Deleted duplicates are purged from every record, whatever its type and
+// however many there are.
+TEST_F(HoleTest, DroppedGroupsAreNamedByNoRecordAfterwards) {
+    VrRecord* hub = Blob(1000, 1000);
+    std::vector<VrRecord*> witnesses;
+    for (int i = 0; i < 600; ++i) {
+        VrRecord* a = Blob(i, 0);
+        VrRecord* b = Blob(i, 10);
+        VrRecord* l = Link(VR_BENT_LINE, a, b, i, 0, i, 10, 20, 20);
+        VrRecord* dup = Group(VR_BENT_LINE_DS, a, b, i, 0, i, 10, {l});
+        Group(VR_BENT_LINE_DS, a, hub, i, 0, 1000, 1000, {l});
+        VrRecord* circle = Link(VR_CIRCLE, nullptr, nullptr, i, 0, i, 0);
+        circle->owners[0] = dup;
+        vrSetOwnership(circle, 1);
+        witnesses.push_back(circle);
+    }
+    Merge_adjacent_blobs();
+    EXPECT_EQ(Scan(vrTypeBit(VR_BENT_LINE_DS)).size(), 600u);
+    for (VrRecord* c : witnesses) {
+        EXPECT_EQ(c->owners[0], nullptr);
+        EXPECT_EQ(vrOwnership(c), 0);
+    }
+}
+
+TEST_F(HoleTest, NoMemoryForTheTableIsFatal) {
+    ctx_.heap.fail_allocation(1);
+    try {
+        Merge_adjacent_blobs();
+        FAIL();
+    } catch (const VrFatalError& e) {
+        EXPECT_EQ(e.message(), "Merge_adjacent_blobs - Insufficient memory");
+        EXPECT_EQ(e.code(), 6);
+    }
+    EXPECT_NE(LogText().find("in SOURCE\\vrfilhol, line 231 (fatal error level)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw::vr::testing

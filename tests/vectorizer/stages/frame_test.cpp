@@ -1,0 +1,240 @@
+#include "vectorizer/stages/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <queue>
+#include <random>
+
+#include "vectorizer/stages/run_bitmap.h"
+#include "vectorizer/stages/stages_fixture.h"
+#include "vectorizer/store/error_report.h"
+
+namespace tw::vr {
+namespace {
+
+using namespace stages_testing;
+
+class VrFrameTest : public StageTest {};
+
+VrFramePtr DistanceFrame(const Pixels& p) { return VrDistTransform(FrameOf(p)); }
+
+// 10/14 chamfer distance of every pixel to the nearest pixel not in the set.
+Values BruteChamfer(const Pixels& black) {
+    Values d;
+    using Item = std::pair<int, Pixel>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
+    for (const Pixel& p : black) {
+        int best = 1 << 30;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((dx || dy) && !black.count({p.first + dx, p.second + dy})) best = std::min(best, dx && dy ? 14 : 10);
+        d[p] = best;
+        if (best < (1 << 30)) q.push({best, p});
+    }
+    while (!q.empty()) {
+        auto [v, p] = q.top();
+        q.pop();
+        if (v != d[p]) continue;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                Pixel n{p.first + dx, p.second + dy};
+                if ((!dx && !dy) || !black.count(n)) continue;
+                int nv = v + (dx && dy ? 14 : 10);
+                if (nv < d[n]) {
+                    d[n] = nv;
+                    q.push({nv, n});
+                }
+            }
+    }
+    return d;
+}
+
+TEST_F(VrFrameTest, DistanceValuesOfSmallShapes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> art;
+        std::vector<std::string> expected;  // digit d stands for the value 10 * d
+    };
+    const std::vector<Case> cases = {
+        {"one pixel", {"#"}, {"1"}},
+        {"3 x 3 square", {"###", "###", "###"}, {"111", "121", "111"}},
+        {"horizontal line", {"#######"}, {"1111111"}},
+        {"diagonal line", {"#...", ".#..", "..#.", "...#"}, {"1...", ".1..", "..1.", "...1"}},
+        {"5 x 5 square", {"#####", "#####", "#####", "#####", "#####"},
+         {"11111", "12221", "12321", "12221", "11111"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VrFramePtr f = DistanceFrame(FromArt(c.art, 3, 2));
+        Values expected;
+        for (std::size_t r = 0; r < c.expected.size(); ++r)
+            for (std::size_t x = 0; x < c.expected[r].size(); ++x)
+                if (c.expected[r][x] != '.') expected[{static_cast<int>(x) + 3, static_cast<int>(r) + 2}] = 10 * (c.expected[r][x] - '0');
+        EXPECT_EQ(ValuesOf(f.get()), expected);
+    }
+}
+
+TEST_F(VrFrameTest, OnePixelFrame) {
+    VrFramePtr f = FrameOf({{5, 9}});
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->first_row, f->last_row);
+    EXPECT_EQ(f->first_row->run_count, 1);
+    EXPECT_EQ(f->first_row->runs[0].start, 5);
+    EXPECT_EQ(f->first_row->runs[0].length, 1);
+    EXPECT_EQ(f->first_row->runs[0].values, nullptr);
+    EXPECT_EQ(std::make_tuple(f->pixel_count, f->min_x, f->max_x, f->min_row, f->max_row),
+              std::make_tuple(1, std::int16_t{5}, std::int16_t{5}, std::uint16_t{9}, std::uint16_t{9}));
+}
+
+TEST_F(VrFrameTest, RowsBeyondSevenRunsUseExtensionBlocks) {
+    for (int runs : {7, 8, 16, 17, 25}) {
+        SCOPED_TRACE(runs);
+        Pixels p;
+        for (int k = 0; k < runs; ++k) p.insert({3 * k, 0});  // two-pixel gaps stay open
+        for (int x = 0; x <= 3 * (runs - 1); ++x) p.insert({x, 1});
+        VrFramePtr f = DistanceFrame(p);
+        ASSERT_TRUE(f);
+        VrFrameRow* row = f->first_row;
+        EXPECT_EQ(row->run_count, runs);
+        int blocks = 0;
+        void* before = row;
+        for (VrFrameRowExt* e = row->ext; e; e = e->next) {
+            ++blocks;
+            EXPECT_EQ(e->back, before);
+            before = e;
+        }
+        EXPECT_EQ(blocks, runs <= 7 ? 0 : (runs - 7 + 8) / 9);
+        for (int k = 0; k < runs; ++k) {
+            VrFrameRun* r = vrFrameRowRun(row, k);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->start, 3 * k);
+            EXPECT_EQ(r->length, 1);
+            ASSERT_NE(r->values, nullptr);
+            EXPECT_EQ(r->values[0], 10);
+        }
+        VrFrameRun* after = vrFrameRowRun(row, runs);
+        if (after) {
+            EXPECT_EQ(after->length, 0);
+        }
+    }
+}
+
+TEST_F(VrFrameTest, RandomBlobsMatchABruteForceChamfer) {
+    std::mt19937 rng(12345);
+    for (int trial = 0; trial < 40; ++trial) {
+        Pixels p;
+        const int w = 5 + trial % 20, h = 5 + (trial * 7) % 23;
+        std::bernoulli_distribution black(0.45 + 0.01 * (trial % 40));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (black(rng)) p.insert({x + 2, y + 1});
+        VrGrabbedListPtr list = Grab(p);
+        if (!list) continue;
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            VrFramePtr f = VrDistTransform(VrFrameCreator(*o));
+            Values got = ValuesOf(f.get());
+            Pixels pixels;
+            for (const auto& [px, v] : got) pixels.insert(px);
+            EXPECT_EQ(static_cast<int>(pixels.size()), o->pixel_count);
+            EXPECT_EQ(got, BruteChamfer(pixels)) << Art(pixels);
+        }
+    }
+}
+
+TEST_F(VrFrameTest, TouchingRunsOfTwoStripsBecomeOneRun) {
+    // An inverted V whose lower runs are later joined: strips meet in row 2.
+    VrFramePtr f = FrameOf(FromArt({"..##..", "##..##", "######"}));
+    ASSERT_TRUE(f);
+    VrFrameRow* last = f->last_row;
+    EXPECT_EQ(last->run_count, 1);
+    EXPECT_EQ(last->runs[0].start, 0);
+    EXPECT_EQ(last->runs[0].length, 6);
+    EXPECT_EQ(last->prev->next, last);
+}
+
+TEST_F(VrFrameTest, BadSlicesAndRowsAreReported) {
+    VrGrabbedListPtr list = Grab({{1, 0}, {2, 0}});
+    ASSERT_TRUE(list);
+    VrGrabbedObject o = *list->first;
+    o.max_x = 1;  // the run reaches column 2, outside the box
+    try {
+        VrFrameCreator(o);
+        ADD_FAILURE();
+    } catch (const VrFatalError& e) {
+        EXPECT_EQ(e.code(), VR_ERR_INVALID);
+        EXPECT_EQ(e.message(), "VrFrameCreator - BlackSlice");
+    }
+    VrRasterPtr bitmap = VrRaster_create(2, 10);
+    VrRaster_set_run(bitmap.get(), 1, 0, 3);
+    try {
+        CreateFrameRecd(bitmap.get(), 1);
+        ADD_FAILURE();
+    } catch (const VrFatalError& e) {
+        EXPECT_EQ(e.code(), VR_ERR_INVALID);
+        EXPECT_EQ(e.message(), "VrFrameCreator - illegal offset in CreateFrameRecd");
+    }
+}
+
+TEST_F(VrFrameTest, OutOfMemoryLeavesOnlyTheGrabbedObjects) {
+    Pixels p;
+    for (int k = 0; k < 20; ++k) p.insert({3 * k, 0});
+    for (int x = 0; x < 60; ++x)
+        for (int y = 1; y < 25; ++y) p.insert({x, y});
+    VrGrabbedListPtr list = Grab(p);
+    ASSERT_TRUE(list);
+    const std::size_t held = ctx_.heap.live_blocks();
+    bool completed = false;
+    for (long n = 1; !completed && n < 400; ++n) {
+        ctx_.heap.fail_allocation(n);
+        try {
+            VrFramePtr f = VrDistTransform(VrFrameCreator(*list->first));
+            completed = true;
+        } catch (const VrFatalError& e) {
+            EXPECT_EQ(e.code(), VR_ERR_NO_MEMORY);
+            EXPECT_TRUE(e.message() == "VrFrameCreator - Insufficient memory" ||
+                        e.message() == "VrDistTransform - Insufficient memory" ||
+                        e.message() == "VrRaster - Insufficient memory")
+                << e.message();
+        }
+        ctx_.heap.fail_allocation(0);
+        EXPECT_EQ(ctx_.heap.live_blocks(), held) << n;
+    }
+    EXPECT_TRUE(completed);
+}
+
+// A black square whose centre lies 3285 px from white: its distances
+// would pass 32767 and reach the centre-mark bit.
+TEST_F(VrFrameTest, DistancesSaturateBelowTheMarkBit) {
+    const int side = 6570;
+    VrFramePtr f(vrAllocZeroed<VrFrame>());
+    f->pixel_count = side * side;
+    f->min_x = 0;
+    f->max_x = side - 1;
+    f->min_row = 0;
+    f->max_row = side - 1;
+    for (int y = 0; y < side; ++y) {
+        auto* r = vrAllocZeroed<VrFrameRow>();
+        r->run_count = 1;
+        r->runs[0] = {0, static_cast<std::uint16_t>(side), nullptr};
+        r->prev = f->last_row;
+        (f->last_row ? f->last_row->next : f->first_row) = r;
+        f->last_row = r;
+    }
+    f = VrDistTransform(std::move(f));
+    // Rows across the middle and near the rim, every pixel of each.
+    int row = 0, saturated = 0, wrong = 0;
+    for (VrFrameRow* r = f->first_row; r; r = r->next, ++row) {
+        if (row % 997 != 3 && row != side / 2) continue;
+        for (int x = 0; x < side; ++x) {
+            const std::int16_t v = r->runs[0].values[x];
+            const int d = 10 * (1 + std::min(std::min(x, side - 1 - x), std::min(row, side - 1 - row)));
+            wrong += v != std::min(d, 0x7FFF);
+            saturated += v == 0x7FFF;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(saturated, 0);
+}
+
+}  // namespace
+}  // namespace tw::vr

@@ -1,0 +1,244 @@
+#include "vectorizer/stages/grabber.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/rasterkit/rasterkit.h"
+#include "vectorizer/stages/stages_fixture.h"
+#include "vectorizer/store/error_report.h"
+
+namespace tw::vr {
+namespace {
+
+using namespace stages_testing;
+
+struct StripShape {
+    int first_row, last_row;
+    std::vector<std::pair<int, int>> runs;  // (x, length) per row
+    int blocks;
+    bool operator==(const StripShape&) const = default;
+};
+
+std::vector<StripShape> Strips(const VrGrabbedObject* o) {
+    std::vector<StripShape> out;
+    for (const VrRunStrip* s = o->first_strip; s; s = s->next) {
+        StripShape sh{s->first_row, s->last_row, {}, 0};
+        for (const VrRunBlock* b = s->first_block; b; b = b->next) {
+            ++sh.blocks;
+            for (const auto& r : b->runs)
+                if (r.length) sh.runs.push_back({r.x, r.length});
+        }
+        out.push_back(sh);
+    }
+    return out;
+}
+
+struct ObjectShape {
+    int pixels, min_x, max_x, min_row, max_row;
+    int strips;
+};
+
+std::vector<ObjectShape> Objects(const VrGrabbedObjectList* list) {
+    std::vector<ObjectShape> out;
+    if (!list) return out;
+    for (const VrGrabbedObject* o = list->first; o; o = o->next)
+        out.push_back({o->pixel_count, o->min_x, o->max_x, o->min_row, o->max_row,
+                       static_cast<int>(Strips(o).size())});
+    return out;
+}
+
+using Rows = std::vector<std::vector<std::int32_t>>;
+
+struct GrabCase {
+    const char* name;
+    Rows rows;  // pairs per row, without the end pair
+    std::vector<std::tuple<int, int, int, int, int, int>> objects;  // pixels, box, strips
+};
+
+class VrGrabTest : public StageTest {
+protected:
+    VrGrabbedListPtr Run(Rows rows) {
+        for (auto& r : rows) {
+            r.push_back(-1);
+            r.push_back(-1);
+        }
+        rows_ = std::move(rows);
+        return VrObjectGrabber(SourceOf(rows_), 0, 0, 63, static_cast<int>(rows_.size()) - 1, 300.0);
+    }
+    Rows rows_;
+};
+
+TEST_F(VrGrabTest, ObjectsOverARowSource) {
+    const std::vector<GrabCase> cases = {
+        {"one pixel", {{4, 5}}, {{1, 4, 4, 0, 0, 1}}},
+        {"one-pixel gaps close once per run", {{0, 3, 4, 6, 7, 10}}, {{6, 0, 5, 0, 0, 1}, {3, 7, 9, 0, 0, 1}}},
+        {"a two-pixel gap stays apart", {{0, 3, 5, 8}}, {{3, 0, 2, 0, 0, 1}, {3, 5, 7, 0, 0, 1}}},
+        {"corner contact joins", {{5, 10}, {10, 13}}, {{8, 5, 12, 0, 1, 1}}},
+        {"empty rows separate objects", {{0, 4}, {}, {0, 4}}, {{4, 0, 3, 0, 0, 1}, {4, 0, 3, 2, 2, 1}}},
+        {"inverted V branches", {{2, 4}, {0, 2, 4, 6}}, {{6, 0, 5, 0, 1, 2}}},
+        {"rows below a gap join again", {{0, 2, 5, 7}, {0, 7}}, {{11, 0, 6, 0, 1, 2}}},
+    };
+    for (const GrabCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VrGrabbedListPtr list = Run(c.rows);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->object_count, static_cast<int>(c.objects.size()));
+        EXPECT_EQ(list->kept_raster, nullptr);
+        EXPECT_EQ(list->resolution, 300.0);
+        std::vector<std::tuple<int, int, int, int, int, int>> got;
+        for (const ObjectShape& o : Objects(list.get()))
+            got.emplace_back(o.pixels, o.min_x, o.max_x, o.min_row, o.max_row, o.strips);
+        EXPECT_EQ(got, c.objects);
+    }
+}
+
+TEST_F(VrGrabTest, NoBlackPixelGivesNullAndHoldsNothing) {
+    EXPECT_FALSE(Run({{}, {}, {}}));
+    EXPECT_FALSE(Run({}));
+    EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
+}
+
+TEST_F(VrGrabTest, SinglePixelIsOneStripOfOneRun) {
+    VrGrabbedListPtr list = Run({{}, {7, 8}});
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->object_count, 1);
+    EXPECT_EQ(Strips(list->first), (std::vector<StripShape>{{1, 1, {{7, 1}}, 1}}));
+}
+
+TEST_F(VrGrabTest, InvertedVContinuesTheUpperStripAndStartsASecond) {
+    VrGrabbedListPtr list = Run({{2, 4}, {0, 2, 4, 6}});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Strips(list->first), (std::vector<StripShape>{{0, 1, {{2, 2}, {0, 2}}, 1}, {1, 1, {{4, 2}}, 1}}));
+}
+
+TEST_F(VrGrabTest, UMergesIntoTheLeftArmAndKeepsItsPlace) {
+    // Left arm, a lone pixel and the right arm start in row 0, left to right.
+    VrGrabbedListPtr list = Run({{0, 1, 3, 4, 6, 7}, {0, 1, 6, 7}, {0, 7}});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->object_count, 2);
+    auto objects = Objects(list.get());
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::make_tuple(objects[0].pixels, objects[0].min_x, objects[0].max_x), std::make_tuple(11, 0, 6));
+    EXPECT_EQ(std::make_tuple(objects[1].pixels, objects[1].min_x), std::make_tuple(1, 3));
+    // The bottom run continues the left arm's strip; the right arm's strip follows.
+    EXPECT_EQ(Strips(list->first),
+              (std::vector<StripShape>{{0, 2, {{0, 1}, {0, 1}, {0, 7}}, 1}, {0, 1, {{6, 1}, {6, 1}}, 1}}));
+    EXPECT_EQ(list->first->next->prev, list->first);
+}
+
+TEST_F(VrGrabTest, StripBlocksHoldEighteenRows) {
+    for (int height : {18, 19, 37}) {
+        SCOPED_TRACE(height);
+        VrGrabbedListPtr list = Run(Rows(height, {3, 5}));
+        ASSERT_TRUE(list);
+        auto strips = Strips(list->first);
+        ASSERT_EQ(strips.size(), 1u);
+        EXPECT_EQ(strips[0].blocks, (height + 17) / 18);
+        EXPECT_EQ(static_cast<int>(strips[0].runs.size()), height);
+        EXPECT_EQ(list->first->pixel_count, 2 * height);
+        const VrRunStrip* s = list->first->first_strip;
+        EXPECT_EQ(s->last_block->runs[(height - 1) % 18].length, 2);
+        if (s->last_block != s->first_block) {
+            EXPECT_EQ(s->last_block->prev->next, s->last_block);
+        }
+    }
+}
+
+TEST_F(VrGrabTest, MalformedRowsEndTheGrabWithNothingLeft) {
+    const std::vector<Rows> bad = {
+        {{0, 4}, {0, 4}, {-3, 2}},
+        {{0, 4}, {5, 0}},         // inclusive end negative
+        {{0, 4}, {6, 6}},         // empty run
+        {{0, 4}, {6, 9, 2, 4}},   // runs out of order
+    };
+    for (const Rows& rows : bad) {
+        try {
+            Run(rows);
+            ADD_FAILURE() << "no report";
+        } catch (const VrFatalError& e) {
+            EXPECT_EQ(e.severity(), 6);
+            EXPECT_EQ(e.code(), 2);
+            EXPECT_EQ(e.message(), "VrObjectGrabber - Indecipherable or illegal raster file");
+        }
+        EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
+    }
+}
+
+TEST_F(VrGrabTest, OutOfMemoryAnywhereFreesEverything) {
+    Rows u = {{0, 1, 3, 4, 6, 7}, {0, 1, 6, 7}, {0, 7}};
+    for (int i = 0; i < 20; ++i) u.push_back({0, 1});
+    bool completed = false;
+    for (long n = 1; !completed && n < 200; ++n) {
+        ctx_.heap.fail_allocation(n);
+        try {
+            VrGrabbedListPtr list = Run(u);
+            completed = true;
+        } catch (const VrFatalError& e) {
+            EXPECT_EQ(e.code(), VR_ERR_NO_MEMORY);
+            EXPECT_EQ(e.message(), "VrObjectGrabber - Insufficient memory");
+        }
+        ctx_.heap.fail_allocation(0);
+        EXPECT_EQ(ctx_.heap.live_blocks(), 0u) << n;
+    }
+    EXPECT_TRUE(completed);
+}
+
+// Kit images.
+struct Picture {
+    explicit Picture(int rows, int columns) : p(rastAllocImage(rows, columns)) { rastSetImageDPI(p, 400, 300); }
+    ~Picture() { rastFreeImage(p); }
+    void Span(int row, int from, int to) { DrawSpanTPicture(p, row, from, to, 1); }
+    TPicture* p;
+};
+
+TEST_F(VrGrabTest, KitImages) {
+    {
+        Picture empty(40, 70);
+        EXPECT_FALSE(vrGrabObjectsFromImage(empty.p));
+        EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
+    }
+    {
+        Picture one(40, 70);
+        one.Span(33, 40, 40);
+        VrGrabbedListPtr list = vrGrabObjectsFromImage(one.p);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->object_count, 1);
+        EXPECT_EQ(std::make_tuple(list->x1, list->x2, list->y1, list->y2), std::make_tuple(32, 63, 32, 63));
+        EXPECT_EQ(list->resolution, 300.0);
+        EXPECT_EQ(Strips(list->first), (std::vector<StripShape>{{33, 33, {{40, 1}}, 1}}));
+    }
+    {
+        Picture u(40, 70);
+        u.Span(5, 10, 10);
+        u.Span(5, 15, 15);
+        u.Span(6, 10, 15);
+        u.Span(30, 60, 69);  // reaches the last column
+        VrGrabbedListPtr list = vrGrabObjectsFromImage(u.p);
+        ASSERT_TRUE(list);
+        auto objects = Objects(list.get());
+        ASSERT_EQ(objects.size(), 2u);
+        EXPECT_EQ(objects[0].pixels, 8);
+        EXPECT_EQ(std::make_tuple(objects[1].pixels, objects[1].min_x, objects[1].max_x), std::make_tuple(10, 60, 69));
+    }
+}
+
+// Pixels at every even column of a 64-column row: 32 runs need 66 integers,
+// one more than a run list sized by the last column gives. The one-pixel
+// gaps then close pairwise.
+TEST_F(VrGrabTest, AlternatingPixelsAcrossAFullRow) {
+    Picture p(3, 64);
+    for (int x = 0; x < 64; x += 2) p.Span(1, x, x);
+    VrGrabbedListPtr list = vrGrabObjectsFromImage(p.p);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->object_count, 16);
+    int x = 0;
+    for (const VrGrabbedObject* o = list->first; o; o = o->next, x += 4)
+        EXPECT_EQ(std::make_tuple(o->pixel_count, o->min_x, o->max_x), std::make_tuple(3, x, x + 2));
+}
+
+}  // namespace
+}  // namespace tw::vr

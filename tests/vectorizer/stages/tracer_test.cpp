@@ -1,0 +1,353 @@
+#include "vectorizer/stages/tracer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "vectorizer/stages/centre_line.h"
+#include "vectorizer/stages/stages_fixture.h"
+#include "vectorizer/stages/thinning.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+namespace {
+
+using namespace stages_testing;
+
+constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+struct ChainView {
+    Pixel from, to;
+    std::vector<int> codes;
+};
+
+std::vector<ChainView> Chains(VrTraceGraph* g) {
+    std::vector<ChainView> out;
+    for (VrTraceChain* c = g->first_chain; c; c = c->next) {
+        ChainView v{{c->start->x, c->start->row}, {c->end->x, c->end->row}, {}};
+        for (int i = 1; i <= c->step_count; ++i) v.codes.push_back(vrChainStep(c, i)->code & 0x7FFF);
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::map<Pixel, int> Vertices(VrTraceGraph* g) {
+    std::map<Pixel, int> out;
+    for (VrTraceVertex* v = g->first_vertex; v; v = v->next) out[{v->x, v->row}] = v->link_count;
+    return out;
+}
+
+// The graph's records agree with each other, and each chain's codes walk
+// from its start vertex to its end vertex.
+void ExpectConsistent(VrTraceGraph* g, bool merged) {
+    std::set<VrTraceChain*> chains;
+    std::set<VrTraceVertex*> vertices;
+    for (VrTraceChain* c = g->first_chain; c; c = c->next) {
+        chains.insert(c);
+        if (c->next) {
+            EXPECT_EQ(c->next->prev, c);
+        }
+    }
+    for (VrTraceVertex* v = g->first_vertex; v; v = v->next) {
+        vertices.insert(v);
+        if (v->next) {
+            EXPECT_EQ(v->next->prev, v);
+        }
+    }
+    for (VrTraceChain* c : chains) {
+        ASSERT_TRUE(vertices.count(c->start));
+        ASSERT_TRUE(vertices.count(c->end));
+        EXPECT_TRUE(std::count(c->start->links, c->start->links + c->start->link_count, c));
+        EXPECT_TRUE(std::count(c->end->links, c->end->links + c->end->link_count, c));
+        int x = c->start->x, y = c->start->row, orth = 0;
+        const VrChainStep* first = vrChainStep(c, 0);
+        EXPECT_EQ(first->code, 0xFFFF);
+        EXPECT_EQ(first->value & 0x7FFF, c->start->value);
+        for (int i = 1; i <= c->step_count; ++i) {
+            const VrChainStep* s = vrChainStep(c, i);
+            const int code = s->code & 7;
+            x += kDx[code];
+            y += kDy[code];
+            orth += code % 2 == 0;
+            EXPECT_NE(s->value, 0);
+        }
+        EXPECT_EQ(orth, c->orth_count);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(c->end->x, c->end->row));
+        const VrChainStep* after = vrChainStep(c, c->step_count + 1);
+        if (after) {
+            EXPECT_EQ(after->value, 0);
+        }
+    }
+    for (VrTraceVertex* v : vertices) {
+        EXPECT_GE(v->link_count, chains.empty() ? 0 : 1);
+        for (int i = 0; i < v->link_count; ++i) {
+            ASSERT_TRUE(chains.count(v->links[i]));
+            EXPECT_TRUE(v->links[i]->start == v || v->links[i]->end == v);
+        }
+        if (merged && v->link_count == 2) {
+            // Only the vertex of a closed loop keeps two links.
+            EXPECT_EQ(v->links[0], v->links[1]);
+            EXPECT_EQ(v->links[0]->start, v->links[0]->end);
+        }
+    }
+}
+
+class VrTraceTest : public StageTest {
+protected:
+    VrTraceGraphPtr Trace(const Pixels& skeleton, int value = 10) {
+        VrTraceGraphPtr g = VrTracer(FrameWithValues(FrameWithValuesOf(skeleton, value)));
+        ExpectConsistent(g.get(), true);
+        return g;
+    }
+};
+
+TEST_F(VrTraceTest, OnePixelIsAVertexWithoutChains) {
+    VrTraceGraphPtr g = Trace({{4, 7}});
+    EXPECT_EQ(g->first_chain, nullptr);
+    EXPECT_EQ(Vertices(g.get()), (std::map<Pixel, int>{{{4, 7}, 0}}));
+}
+
+TEST_F(VrTraceTest, StraightLinesAreOneChain) {
+    struct Case {
+        const char* name;
+        Pixels line;
+        Pixel from, to;
+        int code;
+    };
+    Pixels h, v, d;
+    for (int i = 0; i < 12; ++i) {
+        h.insert({3 + i, 5});
+        v.insert({6, 2 + i});
+        d.insert({20 - i, 1 + i});
+    }
+    const std::vector<Case> cases = {
+        {"horizontal", h, {3, 5}, {14, 5}, 0},
+        {"vertical", v, {6, 2}, {6, 13}, 2},
+        {"down-left diagonal", d, {20, 1}, {9, 12}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VrTraceGraphPtr g = Trace(c.line);
+        auto chains = Chains(g.get());
+        ASSERT_EQ(chains.size(), 1u);
+        EXPECT_EQ(chains[0].from, c.from);
+        EXPECT_EQ(chains[0].to, c.to);
+        EXPECT_EQ(chains[0].codes, std::vector<int>(11, c.code));
+        EXPECT_EQ(Vertices(g.get()), (std::map<Pixel, int>{{c.from, 1}, {c.to, 1}}));
+        EXPECT_EQ(g->first_chain->step_count, 11);
+        EXPECT_EQ(g->first_chain->orth_count, c.code % 2 == 0 ? 11 : 0);
+    }
+}
+
+TEST_F(VrTraceTest, StepsCarryThePixelValues) {
+    Values v;
+    for (int i = 0; i < 25; ++i) v[{i, 0}] = 10 + i;  // spans two step blocks
+    VrTraceGraphPtr g = VrTracer(FrameWithValues(v));
+    ASSERT_NE(g->first_chain, nullptr);
+    VrTraceChain* c = g->first_chain;
+    ASSERT_EQ(c->step_count, 24);
+    for (int i = 0; i <= 24; ++i) EXPECT_EQ(vrChainStep(c, i)->value, 10 + i);
+    EXPECT_EQ(c->first_block->next, c->last_block);
+}
+
+TEST_F(VrTraceTest, YJunctionHasThreeChains) {
+    VrTraceGraphPtr g =
+        Trace(FromArt({"#.......#", ".#.....#.", "..#...#..", "...###...", "....#....", "....#....", "....#...."}));
+    EXPECT_EQ(Chains(g.get()).size(), 3u);
+    std::map<int, int> by_links;
+    for (auto [p, n] : Vertices(g.get())) ++by_links[n];
+    EXPECT_EQ(by_links, (std::map<int, int>{{1, 3}, {3, 1}}));
+}
+
+TEST_F(VrTraceTest, RingIsOneClosedChain) {
+    VrTraceGraphPtr g = Trace(FromArt({"..####..", ".#....#.", "#......#", "#......#", ".#....#.", "..####.."}));
+    auto chains = Chains(g.get());
+    ASSERT_EQ(chains.size(), 1u);
+    EXPECT_EQ(chains[0].from, chains[0].to);
+    EXPECT_EQ(chains[0].codes.size(), 16u);
+    auto vertices = Vertices(g.get());
+    ASSERT_EQ(vertices.size(), 1u);
+    EXPECT_EQ(vertices.begin()->second, 2);
+}
+
+// A line with spurs of one and two orthogonal steps above it.
+Pixels LineWithSpurs(int length, int one_at, int two_at) {
+    Pixels p;
+    for (int x = 0; x < length; ++x) p.insert({x, 5});
+    if (one_at >= 0) p.insert({one_at, 4});
+    if (two_at >= 0) {
+        p.insert({two_at, 4});
+        p.insert({two_at, 3});
+    }
+    return p;
+}
+
+TEST_F(VrTraceTest, LargeObjectsLoseSpursOfTwoSteps) {
+    VrTraceGraphPtr g = Trace(LineWithSpurs(60, -1, 30));
+    auto chains = Chains(g.get());
+    ASSERT_EQ(chains.size(), 1u);  // the junction's two chains merged
+    EXPECT_EQ(chains[0].codes, std::vector<int>(59, 0));
+    EXPECT_EQ(Vertices(g.get()), (std::map<Pixel, int>{{{0, 5}, 1}, {{59, 5}, 1}}));
+}
+
+TEST_F(VrTraceTest, SmallObjectsLoseOnlySpursOfTenOrLess) {
+    VrTraceGraphPtr g = Trace(LineWithSpurs(46, 10, 20));
+    EXPECT_EQ(Chains(g.get()).size(), 3u);
+    EXPECT_EQ(Vertices(g.get()),
+              (std::map<Pixel, int>{{{0, 5}, 1}, {{45, 5}, 1}, {{20, 5}, 3}, {{20, 3}, 1}}));
+    // The value difference counts: a wide junction makes a longer spur go.
+    Values v = FrameWithValuesOf(LineWithSpurs(46, -1, 20), 10);
+    v[{20, 5}] = 25;
+    VrTraceGraphPtr g2 = VrTracer(FrameWithValues(v));
+    EXPECT_EQ(Chains(g2.get()).size(), 1u);
+}
+
+TEST_F(VrTraceTest, MarkedSpursAreNotPrunedAgain) {
+    for (bool marked : {false, true}) {
+        VrTraceGraphPtr g = Trace(LineWithSpurs(46, -1, 20));
+        VrTraceVertex* tip = nullptr;
+        for (VrTraceVertex* v = g->first_vertex; v; v = v->next)
+            if (v->x == 20 && v->row == 3) tip = v;
+        ASSERT_NE(tip, nullptr);
+        if (marked) tip->flags |= 1;
+        vrPruneSpurs(g.get(), 100);
+        ExpectConsistent(g.get(), false);
+        EXPECT_EQ(Chains(g.get()).size(), marked ? 3u : 2u);
+        if (!marked) {
+            for (VrTraceVertex* v = g->first_vertex; v; v = v->next)
+                if (v->x == 20) {
+                    EXPECT_EQ(v->flags & 0x3FF, 1);
+                }
+        }
+    }
+}
+
+TEST_F(VrTraceTest, VertexLinksGrowAndRemovalSearchesAll) {
+    VrTraceGraphPtr g = Trace(LineWithSpurs(10, -1, -1));
+    VrTraceVertex* v = g->first_vertex;
+    VrTraceChain* line = g->first_chain;
+    std::vector<VrTraceChain*> extra(13, line);
+    for (int i = 0; i < 13; ++i) {
+        extra[i] = vrAllocZeroed<VrTraceChain>();
+        vrVertexAddLink(v, extra[i]);
+    }
+    EXPECT_EQ(v->link_count, 14);
+    EXPECT_TRUE(vrVertexRemoveLink(v, extra[12]));
+    EXPECT_TRUE(vrVertexReplaceLink(v, extra[9], extra[12]));
+    EXPECT_EQ(v->link_count, 13);
+    EXPECT_EQ(v->links[10], extra[12]);
+    EXPECT_FALSE(vrVertexRemoveLink(v, extra[9]));
+    for (int i = 0; i < 13; ++i) {
+        vrVertexRemoveLink(v, extra[i]);
+        vrFree(extra[i]);
+    }
+    EXPECT_EQ(v->link_count, 1);
+    EXPECT_EQ(v->links[0], line);
+}
+
+// A hand-made junction of six branches whose last link is a one-step spur.
+TEST_F(VrTraceTest, SpurPrunedAtAJunctionOfSixBranches) {
+    VrTraceGraphPtr g(vrAllocZeroed<VrTraceGraph>());
+    g->min_x = 0;
+    g->max_x = 99;
+    g->min_row = 0;
+    g->max_row = 99;
+    auto vertex = [&](int x, int y) {
+        auto* v = vrAllocZeroed<VrTraceVertex>();
+        v->x = x;
+        v->row = y;
+        v->value = 10;
+        v->next = g->first_vertex;
+        if (v->next) v->next->prev = v;
+        g->first_vertex = v;
+        return v;
+    };
+    VrTraceVertex* hub = vertex(50, 50);
+    auto chain = [&](int code, int n) {
+        auto* c = vrAllocZeroed<VrTraceChain>();
+        c->next = g->first_chain;
+        if (c->next) c->next->prev = c;
+        g->first_chain = c;
+        c->first_block = c->last_block = vrAllocZeroed<VrChainBlock>();
+        c->first_block->steps[0] = {0xFFFF, 10};
+        for (int i = 1; i <= n; ++i) c->first_block->steps[i] = {static_cast<std::uint16_t>(code), 10};
+        c->step_count = n;
+        c->orth_count = code % 2 == 0 ? n : 0;
+        c->start = hub;
+        c->end = vertex(50 + n * kDx[code], 50 + n * kDy[code]);
+        vrVertexAddLink(hub, c);
+        vrVertexAddLink(c->end, c);
+        return c;
+    };
+    for (int code : {0, 1, 2, 3, 4}) chain(code, 12);
+    VrTraceChain* spur = chain(5, 1);
+    ASSERT_EQ(hub->link_count, 6);
+    ASSERT_EQ(hub->links[5], spur);
+    vrPruneSpurs(g.get(), 20);
+    EXPECT_EQ(hub->link_count, 5);
+    EXPECT_EQ(hub->flags & 0x3FF, 1);
+    EXPECT_EQ(Chains(g.get()).size(), 5u);
+    ExpectConsistent(g.get(), false);
+    vrMergeChains(g.get());
+    ExpectConsistent(g.get(), true);
+}
+
+// Rays drawn from one hub through the whole raster chain: the hub becomes
+// junctions of many branches with short spurs among them.
+Pixels Star(int spokes, int length, int hub_x, int hub_y) {
+    Pixels p;
+    for (int k = 0; k < spokes; ++k) {
+        const double a = 2 * M_PI * k / spokes;
+        for (int t = 0; t <= length; ++t)
+            p.insert({hub_x + static_cast<int>(std::lround(t * std::cos(a))),
+                      hub_y + static_cast<int>(std::lround(t * std::sin(a)))});
+    }
+    // Short stubs around the hub.
+    for (int k = 0; k < spokes; ++k) {
+        const double a = 2 * M_PI * (k + 0.5) / spokes;
+        for (int t = 0; t <= 2; ++t)
+            p.insert({hub_x + static_cast<int>(std::lround(t * std::cos(a))),
+                      hub_y + static_cast<int>(std::lround(t * std::sin(a)))});
+    }
+    return p;
+}
+
+TEST_F(VrTraceTest, StarWithManySpokesTracesSoundly) {
+    for (int spokes : {5, 8, 12, 16}) {
+        SCOPED_TRACE(spokes);
+        VrFramePtr f = VrThinning(vrConnect(vrCenterLocate(VrDistTransform(FrameOf(Star(spokes, 40, 60, 60))))));
+        VrTraceGraphPtr g = VrTracer(std::move(f));
+        ExpectConsistent(g.get(), true);
+        EXPECT_GE(Chains(g.get()).size(), static_cast<std::size_t>(spokes));
+    }
+    // The skeleton itself, traced as it stands.
+    VrTraceGraphPtr g = Trace(Star(12, 40, 60, 60));
+    ExpectConsistent(g.get(), true);
+}
+
+TEST_F(VrTraceTest, OutOfMemoryFreesEverything) {
+    VrGrabbedListPtr list = Grab(Star(12, 30, 40, 40));
+    const std::size_t held = ctx_.heap.live_blocks();
+    bool completed = false;
+    for (long n = 1; !completed && n < 3000; n += 1) {
+        ctx_.heap.fail_allocation(n);
+        try {
+            VrTraceGraphPtr g =
+                VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*list->first))))));
+            completed = true;
+        } catch (const VrFatalError& e) {
+            EXPECT_EQ(e.code(), VR_ERR_NO_MEMORY);
+        }
+        ctx_.heap.fail_allocation(0);
+        ASSERT_EQ(ctx_.heap.live_blocks(), held) << n;
+    }
+    EXPECT_TRUE(completed);
+}
+
+}  // namespace
+}  // namespace tw::vr

@@ -1,0 +1,199 @@
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <barrier>
+#include <stdexcept>
+#include <thread>
+
+#include "vectorizer/passes/deseg_fold.h"
+#include "vectorizer/passes/extended_conversion.h"
+#include "vectorizer/passes/hole_filling.h"
+#include "vectorizer/store/database.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store_fixture.h"
+
+namespace tw::vr::testing {
+namespace {
+
+// A conversion-sized run over the store: builds a database with junctions of
+// many links, groups over pieces, a loop and a stub, then runs the passes and
+// frees it. Every allocation along the way can be made to fail.
+void FixtureRun() {
+    VrDatabase* db = vrCreateVrDatabaseHandle();
+    VrObject* o = vrAsObject(V_Create_record(VR_OBJECT));
+    vrLinkObject(o, db);
+    VrStoreSaver saved;
+    V_Set_object_list(o);
+    V_Set_current_object(o);
+    auto blob = [](int x, int y) {
+        VrRecord* b = V_Create_record(VR_BLOB);
+        b->cx = x;
+        b->cy = y;
+        b->width = 20;
+        V_Link_record(b);
+        return b;
+    };
+    auto link = [](int type, VrRecord* a, VrRecord* b, int x1, int x2, int points) {
+        VrRecord* l = V_Create_record(type);
+        l->start = a;
+        l->end = b;
+        vrSetStartPoint(l, x1, 0);
+        vrSetEndPoint(l, x2, 0);
+        l->width = 20;
+        l->pntlength = static_cast<std::uint16_t>(points);
+        l->regres = V_Create_regres();
+        V_Add_topo_ref(a, l);
+        V_Add_topo_ref(b, l);
+        V_Link_record(l);
+        return l;
+    };
+    VrRecord* hub = blob(100, 100);
+    for (int i = 0; i < 25; ++i) link(VR_LINE, hub, blob(200, i), 100, 200, 20);
+    VrRecord* a = blob(0, 0);
+    VrRecord* b = blob(10, 0);
+    VrRecord* c = blob(12, 0);
+    VrRecord* d = blob(30, 0);
+    VrRecord* p = link(VR_BENT_LINE, a, b, 0, 10, 20);
+    VrRecord* stub = link(VR_BENT_LINE, b, c, 10, 12, 2);
+    VrRecord* q = link(VR_BENT_LINE, c, d, 12, 30, 20);
+    link(VR_BENT_LINE, d, d, 30, 30, 5);
+    for (auto [first, last, x1, x2] : {std::tuple{p, stub, 0, 12}, std::tuple{stub, q, 10, 30}}) {
+        VrRecord* g = V_Create_record(VR_BENT_LINE_DS);
+        vrSetStartPoint(g, x1, 0);
+        vrSetEndPoint(g, x2, 0);
+        g->start = first->start;
+        g->end = last->end;
+        g->width = 20;
+        g->regres = V_Create_regres();
+        V_Link_record(g);
+        for (VrRecord* m : {first, last}) {
+            int k = 0;
+            while (m->owners[k]) ++k;
+            m->owners[k] = g;
+            vrSetOwnership(m, 1);
+        }
+    }
+    vrFillHoles(db);
+    Merge_adjacent_blobs();
+    vrFoldDesegResults(db);
+    vrKeepBestSubrecords(db);
+    V_Convert_to_extended();
+    vrForceChecks(true);
+    DBG_check_database_handle(db, 351);
+    vrForceChecks(false);
+    V_Set_object_list(nullptr);
+    V_Set_current_object(nullptr);
+    vrFreeDatabase(db);
+}
+
+TEST(ContextTest, NoCurrentContextIsALogicError) {
+    EXPECT_EQ(vrCurrentContext(), nullptr);
+    EXPECT_THROW(vrCtx(), std::logic_error);
+}
+
+TEST(ContextTest, ScopesNest) {
+    VrContext outer, inner;
+    VrContextScope a(outer);
+    {
+        VrContextScope b(inner);
+        EXPECT_EQ(&vrCtx(), &inner);
+    }
+    EXPECT_EQ(&vrCtx(), &outer);
+}
+
+TEST(ContextTest, EveryFailedAllocationUnwindsWithoutLeaks) {
+    const std::string folder = MakeScratchFolder();
+    auto config = [&] {
+        VrConfig c;
+        c.log_folder = folder;
+        c.debug_sink = [](std::string_view) {};
+        return c;
+    };
+    long total = 0;
+    {
+        VrContext ctx(config());
+        VrContextScope use(ctx);
+        ASSERT_EQ(vrRunGuarded(FixtureRun), 0);
+        EXPECT_EQ(ctx.heap.live_blocks(), 0u);
+        total = ctx.heap.allocations();
+    }
+    ASSERT_GT(total, 50);
+    for (long n = 1; n <= total; ++n) {
+        VrContext ctx(config());
+        VrContextScope use(ctx);
+        ctx.heap.fail_allocation(n);
+        EXPECT_EQ(vrRunGuarded(FixtureRun), 6) << n;
+        EXPECT_EQ(vrGetLastErrorCode(), 6);
+        // whatever is left belongs to the context and goes with it
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ContextTest, TwoThreadsShareNothing) {
+    std::barrier sync(2);
+    std::atomic<int> failures{0};
+    auto worker = [&](int id) {
+        VrContext ctx;
+        VrContextScope use(ctx);
+        VrDatabase* db = vrCreateVrDatabaseHandle();
+        std::vector<VrRecord*> mine;
+        for (int round = 0; round < 50; ++round) {
+            VrObject* o = vrAsObject(V_Create_record(VR_OBJECT));
+            vrLinkObject(o, db);
+            V_Set_current_object(o);
+            for (int i = 0; i < 20; ++i) {
+                VrRecord* r = V_Create_record(VR_LINE);
+                r->width = static_cast<std::uint16_t>(id);
+                V_Link_record(r);
+                mine.push_back(r);
+            }
+            sync.arrive_and_wait();
+            std::size_t seen = 0;
+            vrBeginRecordScan(db, 0x2);
+            while (VrRecord* r = vrNextRecord()) {
+                ++seen;
+                if (r->width != id) ++failures;
+            }
+            vrEndRecordScan();
+            if (seen != mine.size()) ++failures;
+            sync.arrive_and_wait();
+        }
+        vrFreeDatabase(db);
+        if (ctx.heap.live_blocks() != 0) ++failures;
+    };
+    std::thread t1(worker, 1), t2(worker, 2);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(ContextTest, ContextsTakeTheInstalledConfiguration) {
+    const std::string folder = MakeScratchFolder();
+    VrConfig c;
+    c.log_folder = folder;
+    vrInstallConfig(c);
+    {
+        VrContext ctx;
+        VrContextScope use(ctx);
+        EXPECT_EQ(ctx.config().log_folder, folder);
+        vrReportError("a", 1, 3, 7, "m");
+        EXPECT_TRUE(std::filesystem::exists(folder + "/osr.err"));
+    }
+    vrInstallConfig(VrConfig{});
+    EXPECT_EQ(VrContext().config().log_folder, "");
+    std::filesystem::remove_all(folder);
+}
+
+struct Counter {
+    int value = 0;
+};
+
+TEST(ContextTest, ModuleStateIsPerContext) {
+    VrContext a, b;
+    a.state<Counter>().value = 5;
+    EXPECT_EQ(b.state<Counter>().value, 0);
+    EXPECT_EQ(a.state<Counter>().value, 5);
+}
+
+}  // namespace
+}  // namespace tw::vr::testing

@@ -1,0 +1,249 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/quad_index.h"
+#include "vectorizer/store/store_fixture.h"
+
+namespace tw::vr::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAre;
+
+class QuadTest : public VrTest {
+protected:
+    ~QuadTest() override {
+        Qt_free(tree_);
+        Qt_set_current(nullptr);
+    }
+
+    std::vector<VrRecord*> Collect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+        std::vector<VrRecord*> out;
+        VrQuadCursor* c = Qt_collect(tree_, x1, y1, x2, y2);
+        while (VrRecord* r = Qt_next(c)) out.push_back(r);
+        Qt_free_cursor(c);
+        return out;
+    }
+
+    // Records with no geometry, inserted under the key of one point.
+    std::vector<VrRecord*> InsertAt(int n, std::int32_t x, std::int32_t y) {
+        std::vector<VrRecord*> out;
+        for (int i = 0; i < n; ++i) {
+            VrRecord* r = V_Create_record(VR_LINE);
+            V_Link_record(r);
+            Qt_insert(r, Qt_point_key(tree_, x, y), tree_);
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    VrQuadtree* tree_ = nullptr;
+};
+
+TEST_F(QuadTest, CreationSizesTheRootByTheLargerExtent) {
+    struct Case {
+        std::int32_t xmax, ymax;
+        std::int32_t child, unit, cell, last;
+    };
+    const Case cases[] = {
+        {100, 40, 64, 1, 32, 1},
+        {32768, 10, 32768, 16, 32, 10},
+        {10, 40000, 32768, 16, 32, 10},
+        {20, 20, 32, 1, 32, 0},
+        {4096, 0, 4096, 2, 32, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xmax);
+        VrQuadtree* t = Qt_create(0, 0, c.xmax, c.ymax, 32);
+        EXPECT_EQ(t->root_child_size, c.child);
+        EXPECT_EQ(t->key_unit, c.unit);
+        EXPECT_EQ(t->min_cell, c.cell);
+        EXPECT_EQ(t->last_level, c.last);
+        for (int k = 0; k <= t->last_level; ++k) EXPECT_EQ(t->levels[k], c.child >> k);
+        EXPECT_EQ(t->levels[t->last_level], 32);
+        Qt_free(t);
+    }
+}
+
+TEST_F(QuadTest, PointKeysCoverTheExtentsInclusively) {
+    tree_ = Qt_create(10, 20, 110, 60, 32);
+    EXPECT_EQ(Qt_point_key(tree_, 10, 20), 0x81u);
+    EXPECT_EQ(Qt_point_key(tree_, 10 + 40, 20 + 5), 0x21u);   // odd x cell
+    EXPECT_EQ(Qt_point_key(tree_, 10 + 70, 20 + 33), 0x40u << 0 | (64u << 20) | 1u);
+    EXPECT_NE(Qt_point_key(tree_, 110, 60), VR_QT_NO_CELL);  // both maxima
+    EXPECT_EQ(Qt_point_key(tree_, 111, 60), VR_QT_NO_CELL);
+    EXPECT_EQ(Qt_point_key(tree_, 110, 61), VR_QT_NO_CELL);
+    EXPECT_EQ(Qt_point_key(tree_, 9, 30), VR_QT_NO_CELL);
+    EXPECT_EQ(Qt_point_key(tree_, 50, 19), VR_QT_NO_CELL);
+
+    // The largest tree: every 16-bit point gets a key within 12 bits.
+    Qt_free(tree_);
+    tree_ = Qt_create(0, 0, 65535, 65535, 32);
+    const std::uint32_t k = Qt_point_key(tree_, 65535, 65535);
+    EXPECT_EQ(k >> 20, 65472u / 16);
+    EXPECT_EQ((k >> 8) & 0xfff, 65472u / 16);
+    EXPECT_EQ(k & 0xf0, 0x10u);
+    EXPECT_EQ(k & 15, 10u);
+}
+
+TEST_F(QuadTest, KeyFifteenDoesNothing) {
+    tree_ = Qt_create(0, 0, 100, 40, 32);
+    VrRecord* r = V_Create_record(VR_LINE);
+    Qt_insert(r, VR_QT_NO_CELL, tree_);
+    Qt_remove(r, VR_QT_NO_CELL, tree_);
+    EXPECT_TRUE(Collect(0, 0, 100, 40).empty());
+    V_Free_record(r);
+}
+
+TEST_F(QuadTest, BuilderListsALinkOncePerEndPointCell) {
+    VrRecord* a = Blob(5, 5);
+    VrRecord* b = Blob(20, 5);
+    VrRecord* c = Blob(90, 30);
+    VrRecord* inside = Link(VR_LINE, a, b, 5, 5, 20, 5);
+    VrRecord* across = Link(VR_LINE, b, c, 20, 5, 90, 30);
+    VrRecord* arc = Link(VR_ARC, a, c, 5, 5, 90, 30);
+    VrRecord* absorbed = Link(VR_LINE, a, c, 5, 5, 90, 30);
+    vrSetOwnership(absorbed, 1);
+    Link(VR_LINE_DS, a, c, 5, 5, 90, 30);  // not an indexed type
+    tree_ = Build_cad_spatial_index(0, 0, 100, 40);
+    const std::vector<VrRecord*> all = Collect(0, 0, 100, 40);
+    EXPECT_EQ(std::count(all.begin(), all.end(), inside), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), across), 2);
+    EXPECT_EQ(std::count(all.begin(), all.end(), arc), 2);
+    EXPECT_EQ(all.size(), 5u);
+    // Only the first cell: the links ending there.
+    EXPECT_THAT(Collect(0, 0, 10, 10), UnorderedElementsAre(inside, across, arc));
+    EXPECT_THAT(Collect(-50, -50, -1, 100), ElementsAre());
+    EXPECT_EQ(Qt_collect(tree_, 101, 0, 200, 40), nullptr);
+    EXPECT_EQ(Qt_next(nullptr), nullptr);
+}
+
+TEST_F(QuadTest, MapBuilderIndexesItsTypes) {
+    VrRecord* a = Blob(5, 5);
+    VrRecord* b = Blob(8, 5);
+    std::vector<VrRecord*> wanted;
+    for (int t : {1, 2, 3, 4, 5, 7, 8, 9}) wanted.push_back(Link(t, a, b, 5, 5, 8, 5));
+    for (int t : {6, 10, 14}) Link(t, a, b, 5, 5, 8, 5);
+    tree_ = Build_map_spatial_index(0, 0, 100, 40);
+    EXPECT_THAT(Collect(0, 0, 100, 40), ::testing::UnorderedElementsAreArray(wanted));
+}
+
+TEST_F(QuadTest, BucketBlocksGrowByFourAndEmptyTailsGoLazily) {
+    tree_ = Qt_create(0, 0, 100, 40, 32);
+    std::vector<VrRecord*> r = InsertAt(5, 5, 5);
+    VrQuadNode* cell = tree_->root.child[0]->child[0];
+    ASSERT_NE(cell->bucket, nullptr);
+    EXPECT_EQ(cell->bucket->count, 4);
+    ASSERT_NE(cell->bucket->next, nullptr);
+    EXPECT_EQ(cell->bucket->next->count, 1);
+    EXPECT_THAT(Collect(0, 0, 31, 31), ElementsAreArray(r));
+
+    // The fifth was the tail's only reference, in slot 0: the block stays.
+    Qt_remove(r[4], Qt_point_key(tree_, 5, 5), tree_);
+    ASSERT_NE(cell->bucket->next, nullptr);
+    // A removal that passes the empty tail frees it; one found earlier does not.
+    Qt_remove(r[0], Qt_point_key(tree_, 5, 5), tree_);
+    ASSERT_NE(cell->bucket->next, nullptr);
+    VrRecord* stranger = r[4];
+    Qt_remove(stranger, Qt_point_key(tree_, 5, 5), tree_);
+    EXPECT_EQ(cell->bucket->next, nullptr);
+    EXPECT_THAT(Collect(0, 0, 31, 31), ElementsAre(r[1], r[2], r[3]));
+}
+
+TEST_F(QuadTest, RemovingSlotThreeOfAnEmptiedTailFreesIt) {
+    tree_ = Qt_create(0, 0, 100, 40, 32);
+    std::vector<VrRecord*> r = InsertAt(8, 5, 5);
+    VrQuadNode* cell = tree_->root.child[0]->child[0];
+    const std::uint32_t key = Qt_point_key(tree_, 5, 5);
+    for (int i : {4, 5, 6}) Qt_remove(r[i], key, tree_);
+    ASSERT_NE(cell->bucket->next, nullptr);
+    const std::size_t live = ctx_.heap.live_blocks();
+    Qt_remove(r[7], key, tree_);
+    EXPECT_EQ(cell->bucket->next, nullptr);
+    EXPECT_EQ(ctx_.heap.live_blocks(), live - 1);
+    // Nodes stay: removing from an emptied cell again does nothing.
+    Qt_remove(r[7], key, tree_);
+    EXPECT_THAT(Collect(0, 0, 31, 31), ElementsAre(r[0], r[1], r[2], r[3]));
+}
+
+// Compaction packs the references: no record listed in a full block is lost
+// when the block makes room.
+TEST_F(QuadTest, CompactionKeepsEveryReference) {
+    tree_ = Qt_create(0, 0, 100, 40, 32);
+    const std::uint32_t key = Qt_point_key(tree_, 5, 5);
+    std::vector<VrRecord*> r = InsertAt(4, 5, 5);
+    Qt_remove(r[0], key, tree_);
+    Qt_remove(r[2], key, tree_);
+    std::vector<VrRecord*> more = InsertAt(3, 5, 5);
+    EXPECT_THAT(Collect(0, 0, 31, 31), ElementsAre(r[1], r[3], more[0], more[1], more[2]));
+}
+
+TEST_F(QuadTest, ACoveredChildSquareIsTakenWholeInTheSameOrder) {
+    tree_ = Qt_create(0, 0, 255, 255, 32);  // root child 128, levels 128, 64, 32
+    std::vector<VrRecord*> recs;
+    for (auto [x, y] : {std::pair{5, 5}, {100, 5}, {5, 100}, {120, 120}, {40, 70}})
+        recs.push_back(InsertAt(1, x, y)[0]);
+    tree_->visited_nodes = 0;
+    const std::vector<VrRecord*> whole = Collect(-5, -5, 140, 140);
+    EXPECT_EQ(tree_->visited_nodes, 1u);  // the root only
+    tree_->visited_nodes = 0;
+    const std::vector<VrRecord*> touching = Collect(0, 0, 140, 140);
+    EXPECT_GT(tree_->visited_nodes, 1u);
+    EXPECT_THAT(whole, ::testing::UnorderedElementsAreArray(recs));
+    EXPECT_EQ(whole, touching);
+}
+
+TEST_F(QuadTest, CornerOrderDoesNotChangeTheCollection) {
+    tree_ = Qt_create(0, 0, 300, 200, 32);
+    for (int i = 0; i < 40; ++i) InsertAt(1, (i * 37) % 301, (i * 53) % 201);
+    const std::vector<VrRecord*> base = Collect(30, 20, 170, 150);
+    EXPECT_FALSE(base.empty());
+    EXPECT_EQ(Collect(170, 150, 30, 20), base);
+    EXPECT_EQ(Collect(30, 150, 170, 20), base);
+    EXPECT_EQ(Collect(170, 20, 30, 150), base);
+    // Rewind restarts the same collection.
+    VrQuadCursor* c = Qt_collect(tree_, 30, 20, 170, 150);
+    while (Qt_next(c)) {
+    }
+    Qt_rewind(c);
+    std::vector<VrRecord*> again;
+    while (VrRecord* r = Qt_next(c)) again.push_back(r);
+    Qt_free_cursor(c);
+    EXPECT_EQ(again, base);
+}
+
+// Every allocation of nodes, blocks, cursors and result lists, failing in
+// turn, ends the run with the out-of-memory status.
+TEST_F(QuadTest, AllocationFailuresEndTheRunAsOutOfMemory) {
+    std::vector<VrRecord*> r;
+    for (int i = 0; i < 6; ++i) r.push_back(V_Create_record(VR_LINE));
+    int failures = 0;
+    for (int n = 1; n <= 40; ++n) {
+        VrQuadtree* t = Qt_create(0, 0, 4000, 4000, 32);
+        ctx_.heap.fail_allocation(n);
+        const int status = vrRunGuarded([&] {
+            for (VrRecord* rec : r) Qt_insert(rec, Qt_point_key(t, 3000, 3000), t);
+            VrQuadCursor* c = Qt_collect(t, 0, 0, 4000, 4000);
+            int seen = 0;
+            while (Qt_next(c)) ++seen;
+            EXPECT_EQ(seen, 6);
+            Qt_free_cursor(c);
+        });
+        ctx_.heap.fail_allocation(0);
+        Qt_free(t);
+        if (status == 0) break;
+        EXPECT_EQ(status, VR_ERR_NO_MEMORY);
+        ++failures;
+    }
+    // 7 nodes (root child 2048 down to 32), 2 blocks, the cursor and 3 result nodes.
+    EXPECT_EQ(failures, 13);
+    EXPECT_NE(LogText().find("- out of memory"), std::string::npos);
+    for (VrRecord* rec : r) V_Free_record(rec);
+}
+
+}  // namespace
+}  // namespace tw::vr::testing

@@ -1,0 +1,363 @@
+#include <gmock/gmock.h>
+
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store_fixture.h"
+#include "vectorizer/store/store_internal.h"
+
+namespace tw::vr::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+class StoreTest : public VrTest {
+protected:
+    // Two objects; the one created last heads the list. Lines and arcs in both.
+    void BuildTwoObjects() {
+        second_ = object_;
+        first_ = V_New_object();
+        for (VrObject* o : {second_, first_}) {
+            V_Set_current_object(o);
+            for (int i = 0; i < 3; ++i) Link(VR_LINE, nullptr, nullptr, i, 0, i, 10);
+            Link(VR_ARC, nullptr, nullptr, 0, 0, 5, 5);
+        }
+    }
+    VrObject* first_ = nullptr;
+    VrObject* second_ = nullptr;
+};
+
+TEST_F(StoreTest, ScanOrderIsTypeThenObjectThenChainFromHead) {
+    BuildTwoObjects();
+    std::vector<VrRecord*> expected;
+    for (int t : {VR_LINE, VR_ARC})
+        for (VrObject* o : {first_, second_})
+            for (VrRecord* r = o->chains[t]; r; r = r->next) expected.push_back(r);
+    EXPECT_THAT(Scan(0x0a), ElementsAreArray(expected));
+    EXPECT_THAT(Scan(0x8000), ElementsAre(first_, second_));
+    std::vector<VrRecord*> lines_then_objects(expected.begin(), expected.begin() + 6);
+    lines_then_objects.push_back(first_);
+    lines_then_objects.push_back(second_);
+    EXPECT_THAT(Scan(0x8002), ElementsAreArray(lines_then_objects));
+    EXPECT_TRUE(Scan(0).empty());
+    V_Set_object_list(nullptr);
+    EXPECT_TRUE(Scan(0x8002).empty());
+}
+
+TEST_F(StoreTest, DeletingTheReturnedRecordContinuesWithItsSuccessor) {
+    // Positions 0 and 3 are chain heads (0 that of the first object), 2 and 5 chain ends.
+    for (std::size_t victim : {0u, 1u, 2u, 3u, 5u, 7u}) {
+        SCOPED_TRACE(victim);
+        V_Set_object_list(nullptr);
+        object_ = V_New_object();
+        BuildTwoObjects();
+        const std::vector<VrRecord*> order = Scan(0x0a);
+        std::vector<VrRecord*> seen;
+        V_Begin_scan(0x0a, 0);
+        while (VrRecord* r = V_Next_record()) {
+            seen.push_back(r);
+            if (seen.size() == victim + 1) V_Delete_record(r);
+        }
+        EXPECT_THAT(seen, ElementsAreArray(order));
+        EXPECT_EQ(Scan(0x0a).size(), order.size() - 1);
+    }
+}
+
+TEST_F(StoreTest, RetypingTheReturnedRecordToALaterTypeMeetsItAgain) {
+    BuildTwoObjects();
+    VrRecord* moved = nullptr;
+    std::vector<VrRecord*> seen;
+    V_Begin_scan(0x0a, 0);
+    while (VrRecord* r = V_Next_record()) {
+        seen.push_back(r);
+        if (!moved && vrType(r) == VR_LINE) {
+            moved = r;
+            V_Set_current_object(vrAsObject(V_Get_scan_object()));
+            V_Change_record_type(r, VR_ARC);
+        }
+    }
+    ASSERT_EQ(seen.size(), 9u);  // eight records, the moved one twice
+    EXPECT_EQ(seen[0], moved);
+    EXPECT_EQ(seen[6], moved);  // head of the first object's arc chain
+    EXPECT_EQ(vrType(moved), VR_ARC);
+}
+
+TEST_F(StoreTest, ScanWithSkipPassesOverAbsorbedRecords) {
+    VrRecord* a = Link(VR_LINE, nullptr, nullptr, 0, 0, 1, 1);
+    VrRecord* b = Link(VR_LINE, nullptr, nullptr, 0, 0, 2, 2);
+    VrRecord* c = Link(VR_LINE, nullptr, nullptr, 0, 0, 3, 3);
+    vrSetOwnership(b, 1);
+    vrSetOwnership(c, 2);
+    EXPECT_THAT(Scan(0x2, 1), ElementsAre(a));
+    EXPECT_THAT(Scan(0x2, 0), ElementsAre(c, b, a));
+}
+
+TEST_F(StoreTest, BlobLinkListGrowsInContinueRecordsOfNineteen) {
+    VrRecord* blob = Blob(5, 5);
+    std::vector<VrRecord*> links;
+    for (int i = 0; i < 31; ++i) {
+        links.push_back(V_Create_record(VR_LINE));
+        V_Add_topo_ref(blob, links.back());
+        const int n = i + 1;
+        const int expected = n <= 11 ? 0 : n <= 30 ? 1 : 2;
+        EXPECT_EQ(vrContinueCount(blob), expected) << n;
+        if (n == 12) {
+            EXPECT_EQ(blob->cont->links[0], links[11]);
+        }
+    }
+    for (int i = 0; i < 31; ++i) EXPECT_EQ(V_Get_topo_ref(blob, i), links[i]);
+    EXPECT_EQ(V_Get_topo_ref(blob, 31), nullptr);
+    EXPECT_EQ(V_Get_topo_ref(blob, -1), nullptr);
+
+    // Down from 31 to 11 releases both continue records.
+    const std::size_t before = ctx_.heap.live_blocks();
+    for (int i = 30; i >= 11; --i) V_Remove_topo_references(blob, links[i]);
+    EXPECT_EQ(blob->nlinks, 11);
+    EXPECT_EQ(blob->cont, nullptr);
+    EXPECT_EQ(ctx_.heap.live_blocks(), before - 2);
+    for (VrRecord* l : links) V_Free_record(l);
+}
+
+TEST_F(StoreTest, RemovingReferencesShiftsLaterOnesDown) {
+    VrRecord* blob = Blob(5, 5);
+    VrRecord* x = V_Create_record(VR_LINE);
+    VrRecord* y = V_Create_record(VR_LINE);
+    VrRecord* z = V_Create_record(VR_LINE);
+    for (VrRecord* r : {x, y, x, z, x}) V_Add_topo_ref(blob, r);
+    V_Remove_topo_references(blob, x);
+    EXPECT_THAT(Refs(blob), ElementsAre(y, z));
+    EXPECT_EQ(blob->links[2], nullptr);
+    for (VrRecord* r : {x, y, z}) V_Free_record(r);
+}
+
+TEST_F(StoreTest, NodeReferencesAndMisuseRaiseInternalErrors) {
+    VrRecord* node = Node(1, 1);
+    VrRecord* line = Link(VR_LINE, node, node, 1, 1, 1, 1);
+    EXPECT_EQ(V_Get_topo_ref(node, 0), line);
+    EXPECT_EQ(V_Get_topo_ref(node, 2), nullptr);
+    EXPECT_THROW(V_Set_topo_ref(node, 2, line), VrFatalError);
+    EXPECT_THROW(V_Add_topo_ref(node, line), VrFatalError);
+    EXPECT_THROW(V_Get_topo_ref(line, 0), VrFatalError);
+    try {
+        V_Set_topo_ref(Blob(1, 1), 11, line);  // no continue record yet
+        FAIL();
+    } catch (const VrFatalError& e) {
+        EXPECT_EQ(e.message(), "Error: V_Set_topo_ref(): position too high in blob : Internal Error 58");
+    }
+}
+
+TEST_F(StoreTest, BasicLineTypes) {
+    const struct {
+        int type;
+        int basic;
+    } cases[] = {{VR_LINE, 1}, {VR_BENT_LINE, 1}, {VR_LINE_DS, 1}, {VR_BENT_LINE_DS, 1}, {VR_ARC, 6},
+                 {VR_CIRCLE, 6}, {VR_ARC_DS, 6}, {VR_CIRCLE_DS, 6}, {VR_CURVE, 9}, {VR_POLYLINE, 9},
+                 {VR_CROSSOVER, 9}, {VR_INTVEC, 9}};
+    for (const auto& c : cases) {
+        VrRecord* r = V_Create_record(c.type);
+        EXPECT_EQ(V_Get_basic_line_type(r), c.basic) << c.type;
+        V_Free_record(r);
+    }
+    for (int type : {VR_BLOB, VR_LINESTYLE, VR_NODE}) {
+        VrRecord* r = V_Create_record(type);
+        EXPECT_THROW(V_Get_basic_line_type(r), VrFatalError) << type;
+        V_Free_record(r);
+    }
+}
+
+TEST_F(StoreTest, MoveChainRetypesAndSplicesInFront) {
+    VrRecord* l = Link(VR_LINE, nullptr, nullptr, 0, 0, 1, 1);
+    VrRecord* d1 = Link(VR_LINE_DS, nullptr, nullptr, 0, 0, 2, 2);
+    VrRecord* d2 = Link(VR_LINE_DS, nullptr, nullptr, 0, 0, 3, 3);
+    V_Move_chain(VR_LINE_DS, VR_LINE);
+    EXPECT_THAT(Scan(0x22), ElementsAre(d2, d1, l));
+    EXPECT_EQ(vrType(d1), VR_LINE);
+    EXPECT_EQ(l->prev, d1);
+}
+
+TEST_F(StoreTest, MergingObjectsLeavesTheFirstWithEveryChain) {
+    BuildTwoObjects();
+    const std::vector<VrRecord*> before = Scan(0x0a);
+    V_Merge_objects();
+    EXPECT_EQ(V_Get_current_object(), first_);
+    EXPECT_THAT(Scan(0x8000), ElementsAre(first_));
+    EXPECT_THAT(Scan(0x0a), ::testing::UnorderedElementsAreArray(before));
+}
+
+// ---- owner and junction editing ----
+
+TEST_F(StoreTest, RemovingOwnersClosesGapsAndClearsTheStateWithTheLast) {
+    VrRecord* line = Link(VR_LINE, nullptr, nullptr, 0, 0, 9, 0);
+    VrRecord* g1 = Group(VR_LINE_DS, nullptr, nullptr, 0, 0, 9, 0, {line});
+    VrRecord* g2 = Group(VR_LINE_DS, nullptr, nullptr, 0, 0, 9, 0, {line});
+    V_Remove_owner(line, g1);
+    EXPECT_EQ(line->owners[0], g2);
+    EXPECT_EQ(line->owners[1], nullptr);
+    EXPECT_EQ(vrOwnership(line), 1);
+    V_Remove_owner(line, g2);
+    EXPECT_EQ(vrOwnership(line), 0);
+}
+
+TEST_F(StoreTest, MergingBlobsJoinsLinksAndAveragesCentres) {
+    VrRecord* keep = Blob(10, 11, 20);
+    VrRecord* gone = Blob(13, 12, 30);
+    keep->merged_chains = 2;
+    gone->merged_chains = 3;
+    std::vector<VrRecord*> links;
+    for (int i = 0; i < 5; ++i) links.push_back(Link(VR_LINE, keep, Blob(50, i), 10, 11, 50, i));
+    for (int i = 0; i < 10; ++i) links.push_back(Link(VR_LINE, Blob(60, i), gone, 60, i, 13, 12));
+    V_Merge_blobs(keep, gone);
+    EXPECT_EQ(keep->nlinks, 15);
+    EXPECT_EQ(vrContinueCount(keep), 1);
+    EXPECT_THAT(Refs(keep), ElementsAreArray(links));
+    for (VrRecord* l : links) EXPECT_TRUE(l->start == keep || l->end == keep);
+    EXPECT_EQ(keep->cx, 11);
+    EXPECT_EQ(keep->cy, 11);
+    EXPECT_EQ(keep->width, 30);
+    EXPECT_EQ(keep->pntlength, 20);
+    EXPECT_EQ(keep->merged_chains, 5);
+    for (VrRecord* b : Scan(0x1)) EXPECT_NE(b, gone);
+}
+
+TEST_F(StoreTest, MergingShapeListsRelabelsTheOtherFamily) {
+    VrRecord* keep = Blob(0, 0);
+    VrRecord* gone = Blob(2, 0);
+    keep->shapes = vrCreateShape(SHAPE_POLYGON, 3, 7);
+    gone->shapes = vrCreateShape(SHAPE_JOINT_DISC, 0, 3);
+    gone->shapes->next = vrCreateShape(SHAPE_JOINT_POLYGON, 3, 7);
+    V_Merge_blobs(keep, gone);
+    std::vector<int> kinds;
+    for (VrShape* s = keep->shapes; s; s = s->next) kinds.push_back(s->kind);
+    EXPECT_THAT(kinds, ElementsAre(SHAPE_POLYGON, SHAPE_DISC, SHAPE_POLYGON));
+}
+
+TEST_F(StoreTest, CollapsingALinkAddsItsWeightCapped) {
+    for (int start_weight : {10, 32700}) {
+        SCOPED_TRACE(start_weight);
+        VrRecord* a = Blob(0, 0);
+        VrRecord* b = Blob(4, 0);
+        VrRecord* other = Link(VR_LINE, b, Blob(20, 0), 4, 0, 20, 0);
+        a->pntlength = static_cast<std::uint16_t>(start_weight);
+        VrRecord* link = Link(VR_LINE, a, b, 0, 0, 4, 0, 15, 20);
+        V_Collapse_link(link);
+        EXPECT_EQ(a->pntlength, start_weight == 10 ? 10 + 300 + 10 : 32767);
+        EXPECT_THAT(Refs(a), ElementsAre(other));
+        EXPECT_EQ(other->start, a);
+    }
+}
+
+TEST_F(StoreTest, CrossoverFollowsItsBlobIntoTheMerge) {
+    VrRecord* keep = Blob(0, 0);
+    VrRecord* gone = Blob(2, 0);
+    VrRecord* x = V_Create_record(VR_CROSSOVER);
+    x->blob = gone;
+    V_Link_record(x);
+    V_Add_topo_ref(gone, x);
+    V_Add_topo_ref(gone, x);
+    V_Merge_blobs(keep, gone);
+    EXPECT_EQ(x->blob, keep);
+    EXPECT_THAT(Refs(keep), ElementsAre(x, x));
+}
+
+TEST_F(StoreTest, NodesBecomeBlobsWhenMerged) {
+    VrRecord* n = Node(0, 0);
+    VrRecord* l0 = Link(VR_LINE, n, Blob(9, 9), 0, 0, 9, 9);
+    VrRecord* l1 = Link(VR_LINE, n, Blob(8, 8), 0, 0, 8, 8);
+    VrRecord* b = Blob(1, 1);
+    V_Merge_blobs(b, n);
+    EXPECT_THAT(Refs(b), ElementsAre(l0, l1));
+    EXPECT_EQ(l0->start, b);
+}
+
+TEST_F(StoreTest, RingMembersFromBothEnds) {
+    VrRecord* poly = V_Create_record(VR_POLYLINE);
+    VrRecord* members[3];
+    VrListlink* links[3];
+    for (int i = 0; i < 3; ++i) {
+        members[i] = V_Create_record(VR_LINE);
+        links[i] = V_Create_listlink();
+        links[i]->member = members[i];
+        links[i]->flags = i == 1 ? 0 : 1;
+        members[i]->listlink = links[i];
+        members[i]->polyline = poly;
+    }
+    for (int i = 0; i < 3; ++i) {
+        links[i]->next = links[(i + 1) % 3];
+        links[i]->prev = links[(i + 2) % 3];
+    }
+    poly->first_listlink = links[0];
+    poly->member_count = 3;
+    EXPECT_EQ(V_Get_member(poly, 0), members[0]);
+    EXPECT_EQ(V_Get_member(poly, 2), members[2]);
+    EXPECT_EQ(V_Get_member_from_end(poly, 0), members[2]);
+    EXPECT_EQ(V_Get_member_from_end(poly, 1), members[1]);
+    EXPECT_EQ(V_Member_forward(poly, 1), 0);
+    EXPECT_EQ(V_Member_forward_from_end(poly, 0), 1);
+}
+
+TEST_F(StoreTest, CurvePointsByIndexFromEitherEnd) {
+    VrRecord* curve = V_Create_record(VR_CURVE);
+    curve->point_total = 20;
+    curve->blocks = vrAllocZeroed<VrPointBlock>();
+    curve->blocks->next = vrAllocZeroed<VrPointBlock>();
+    for (int i = 0; i < 20; ++i) V_Set_lnpoints_pnt(curve, static_cast<std::int16_t>(i), 1, 0x10000u * i + i);
+    EXPECT_EQ(V_Get_lnpoints_pnt(curve, 18, 1), 0x120012u);
+    EXPECT_EQ(V_Get_lnpoints_pnt(curve, 0, 0), 0x130013u);
+    EXPECT_EQ(V_Get_lnpoints_block(curve, 1)->points[1], 0x130013u);
+    EXPECT_THROW(V_Set_lnpoints_pnt(curve, -1, 1, 0), VrFatalError);
+    V_Free_record(curve);
+}
+
+TEST_F(StoreTest, RemovingALinkDropsItsOwnOwnerAndMovesAContinuingOne) {
+    VrRecord* a = Name(Blob(0, 0), "A");
+    VrRecord* b = Name(Blob(10, 0), "B");
+    VrRecord* c = Name(Blob(20, 0), "C");
+    VrRecord* d = Name(Blob(0, 20), "D");
+    VrRecord* l1 = Link(VR_BENT_LINE, a, b, 0, 0, 10, 0);
+    VrRecord* l2 = Link(VR_BENT_LINE, b, c, 10, 0, 20, 0);
+    VrRecord* l0 = Link(VR_BENT_LINE, a, d, 0, 0, 0, 20);
+    VrRecord* alone = Group(VR_BENT_LINE_DS, a, b, 0, 0, 10, 0, {l1});
+    VrRecord* through = Group(VR_BENT_LINE_DS, a, c, 0, 0, 20, 0, {l1, l2});
+    VrRecord* other = Group(VR_BENT_LINE_DS, a, d, 0, 0, 0, 20, {l0});
+    // l0 also names the lone owner, before another: it must not leave a gap.
+    l0->owners[1] = other;
+    l0->owners[0] = alone;
+
+    V_Remove_link(l1);
+
+    EXPECT_THAT(Scan(vrTypeBit(VR_BENT_LINE_DS)), ::testing::UnorderedElementsAre(through, other));
+    EXPECT_EQ(through->start, a);  // moved onto B, which merged into A
+    EXPECT_EQ(through->ends.p.x1, 10);
+    EXPECT_EQ(through->ends.p.x2, 20);
+    EXPECT_EQ(through->end, c);
+    EXPECT_EQ(l0->owners[0], other);
+    EXPECT_EQ(l0->owners[1], nullptr);
+    EXPECT_EQ(l2->start, a);
+    EXPECT_THAT(Refs(a), ElementsAre(l0, l2));
+    EXPECT_THAT(Scan(0x1), ::testing::UnorderedElementsAre(a, c, d));
+}
+
+TEST_F(StoreTest, OwnerPassesAJunctionOnTwoOfItsPieces) {
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(10, 0);
+    VrRecord* c = Blob(20, 0);
+    VrRecord* l1 = Link(VR_LINE, a, b, 0, 0, 10, 0);
+    VrRecord* l2 = Link(VR_LINE, b, c, 10, 0, 20, 0);
+    VrRecord* g = Group(VR_LINE_DS, a, c, 0, 0, 20, 0, {l1, l2});
+    EXPECT_EQ(V_Owner_passes_junction(g, b), 1);
+    EXPECT_EQ(V_Owner_passes_junction(g, a), 0);
+    EXPECT_EQ(V_Records_share_junction(l1, l2), 1);
+}
+
+TEST_F(StoreTest, OrientingFlipsEndsAndJunctions) {
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(10, 0);
+    VrRecord* l = Link(VR_LINE, a, b, 0, 0, 10, 0);
+    V_Orient_record(l, 5, 5, 0, 0, 10, 0);  // side 0: flipped
+    EXPECT_EQ(l->start, b);
+    EXPECT_EQ(l->ends.p.x1, 10);
+    V_Orient_record(l, 5, -5, 0, 0, 10, 0);  // side 1: kept
+    EXPECT_EQ(l->start, b);
+}
+
+}  // namespace
+}  // namespace tw::vr::testing
