@@ -7,12 +7,13 @@
 // nothing return 0 and leave their outputs unchanged.
 #pragma once
 
+#include "geometry/point.h"
 #include "vectorizer/vectorizer.h"
 
 namespace tw::vr {
 
 inline constexpr double kDgeomEps = 1e-8;
-inline constexpr double kTwoPi = 6.283185307179586;
+inline constexpr double kTwoPi = 2 * kPi;
 
 struct DSegment {
     DPoint p1;
