@@ -169,13 +169,15 @@ bool WriteTextStack(const std::vector<std::string>& items);
 bool ReadDialogPos(int& x, int& y);
 bool WriteDialogPos(int x, int y);
 
-// "paper.ini" of the user folder. Load: false when the file cannot be opened;
-// a file of another tag or size leaves the defaults, an index outside 0-12
-// reads as 4. Save: false when the file cannot be written.
+// "paper.ini" of the user folder. Load: false when the file cannot be opened
+// (a FIFO or a device is not opened); a file of another tag or size leaves the
+// defaults, an index outside 0-12 reads as 4. Save: false when the file cannot
+// be written.
 bool LoadPaperSettings();
 bool SavePaperSettings();
 // The "Font" value from the first 32 bytes of the data folder's "vdxffnt.ini",
-// up to a zero byte or a line end; false when the file cannot be opened.
+// up to a zero byte or a line end; false when the file cannot be opened (a
+// FIFO or a device is not opened).
 bool LoadDxfFontName();
 
 // The readers the main frame runs at its creation, in their order.

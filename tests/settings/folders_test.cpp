@@ -6,6 +6,7 @@
 #include "settings/registry_values.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
+#include "support/fifo.h"
 
 namespace tw::settings {
 namespace {
@@ -93,6 +94,24 @@ TEST_F(FoldersTest, DamagedPaperFilesLeaveTheDefaults) {
 
     std::filesystem::create_directory(user_ + "paper.ini");  // cannot be replaced
     EXPECT_FALSE(SavePaperSettings());
+}
+
+TEST_F(FoldersTest, FifosInPlaceOfTheSettingsFilesAreNotWaitedOn) {
+    const std::string fifos[] = {data_ + "vdxffnt.ini", user_ + "paper.ini", user_ + "QXSTUDIO.INI",
+                                 user_ + "registry.ini"};
+    for (const std::string& f : fifos) ASSERT_TRUE(tw::testing::MakeFifo(f));
+    const std::vector<std::string> paths(std::begin(fifos), std::end(fifos));
+    ResetSettings();
+    EXPECT_FALSE(tw::testing::BlocksOnFifo(paths, [&] {
+        EXPECT_FALSE(LoadDxfFontName());
+        EXPECT_FALSE(LoadPaperSettings());
+        InitSettings(data_, user_);
+        ReadAllSettings();
+        EXPECT_EQ(ReadRegistryInt("Key", "Value", -1), -1);
+        EXPECT_FALSE(WriteDefaultSettings());  // what could not be read is not replaced
+    }));
+    EXPECT_EQ(CurrentSettings().paper.index, 4);
+    EXPECT_EQ(CurrentSettings().unit, 0);
 }
 
 TEST_F(FoldersTest, FontFaceFromTheFontFile) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/fifo.h"
+
 namespace tw {
 namespace {
 
@@ -77,6 +79,39 @@ TEST(PosixFile, OpenFailureNamesPathAndCause) {
         EXPECT_EQ(e.path(), "/nonexistent/dir/x");
         EXPECT_EQ(e.cause(), ENOENT);
         EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/x"), std::string::npos);
+    }
+}
+
+TEST(PosixFile, ReadingRefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.tif";
+    ASSERT_TRUE(tw::testing::MakeFifo(fifo));
+    Spit(dir.path() + "/plain.tif", "data");
+    ASSERT_EQ(::symlink("plain.tif", (dir.path() + "/link.tif").c_str()), 0);
+    struct Case {
+        std::string path;
+        int cause;  // 0: opens
+    } cases[] = {
+        {fifo, EINVAL},
+        {dir.path(), EISDIR},
+        {"/dev/null", EINVAL},
+        {dir.path() + "/link.tif", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int cause = -1;
+        EXPECT_FALSE(tw::testing::BlocksOnFifo(fifo, [&] {
+            try {
+                PosixFile f(c.path, PosixFile::ReadOnly);
+                char b[8];
+                EXPECT_EQ(f.Read(b, sizeof b), 4u);
+                cause = 0;
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), FileError::Open);
+                cause = e.cause();
+            }
+        }));
+        EXPECT_EQ(cause, c.cause);
     }
 }
 
