@@ -123,9 +123,15 @@ struct Settings {
     static gdi::LOGFONT DefaultDimensionFont();
 };
 
-// The process-wide settings; ResetSettings restores the built-in defaults.
+// The process-wide settings; ResetSettings restores the built-in defaults
+// and forgets the settings file as read.
 Settings& CurrentSettings();
 void ResetSettings();
+
+// The settings file is read once, at start-up (InitSettings) or at the first
+// key read, and again only here; the writers keep what was read in step with
+// what they save. A change made by hand meanwhile is seen after a reload.
+void ReloadSettingsFile();
 
 // The hatch lists used when "HatchStyle" is missing and when it is malformed.
 extern const double kHatchDefaults[28];
