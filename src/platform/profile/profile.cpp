@@ -1,6 +1,7 @@
 // INI profile files: parsing into lines, lookups, edits and atomic saves.
 #include "platform/profile/profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -84,11 +85,9 @@ bool ProfileFile::Parse(std::string_view text) { return Take(std::string(text));
 
 bool ProfileFile::Take(std::string text) {
     Clear();
-    std::size_t count = 0;
-    for (const char* p = text.data(), *end = p + text.size(); p < end; ++count) {
-        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        p = nl ? static_cast<const char*>(nl) + 1 : end;
-    }
+    // Lines are counted before any is stored: a refused file costs no more than its bytes.
+    const std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                              (!text.empty() && text.back() != '\n' ? 1 : 0);
     if (text.size() > kMaxBytes || count > kMaxLines) {
         load_failed_ = true;
         return false;
