@@ -1,4 +1,5 @@
 // The binary paper file "paper.ini" and the font face of "vdxffnt.ini".
+#include <cmath>
 #include <cstring>
 
 #include "platform/fileio/atomic_file.h"
@@ -6,6 +7,7 @@
 #include "platform/text/cp932.h"
 #include "settings/app_folders.h"
 #include "settings/settings.h"
+#include "settings/units.h"
 
 namespace tw::settings {
 
@@ -30,6 +32,23 @@ std::size_t Utf8Prefix(const std::string& s) {
     return i;
 }
 
+bool SideInRange(std::int32_t mm) { return mm >= 1 && mm <= PaperSettings::kMaxSide; }
+
+// The margins must leave a sheet between them, on the sheet the settings
+// describe, placed as the new-document dialog places it.
+bool MarginsFit(const PaperSettings& p) {
+    double first = p.width, second = p.height;
+    if (p.index >= 0 && p.index < kPaperCount) {
+        first = kPaperSizes[p.index].longSide;
+        second = kPaperSizes[p.index].shortSide;
+    }
+    const bool landscape = p.orientation != 0;
+    const double width = landscape ? first : second, height = landscape ? second : first;
+    for (double m : p.margins)
+        if (!std::isfinite(m) || m < 0) return false;
+    return p.margins[0] + p.margins[2] < width && p.margins[1] + p.margins[3] < height;
+}
+
 }  // namespace
 
 bool LoadPaperSettings() {
@@ -43,14 +62,23 @@ bool LoadPaperSettings() {
         return false;
     }
     if (static_cast<std::int32_t>(GetLE32(b)) != PaperSettings::kTag) return true;
+    const PaperSettings defaults;
     PaperSettings& p = CurrentSettings().paper;
     p.index = static_cast<std::int32_t>(GetLE32(b + 4));
-    if (p.index < 0 || p.index > 12) p.index = PaperSettings().index;
+    if (p.index < 0 || p.index > 12) p.index = defaults.index;
     p.width = static_cast<std::int32_t>(GetLE32(b + 8));
     p.height = static_cast<std::int32_t>(GetLE32(b + 12));
     p.orientation = static_cast<std::int32_t>(GetLE32(b + 16));
     p.reserved = static_cast<std::int32_t>(GetLE32(b + 20));
     for (int i = 0; i < 4; ++i) p.margins[i] = GetLEDouble(b + 24 + 8 * i);
+    // Values no sheet can have are damage; they would reach the size of every
+    // new document's raster.
+    if (!SideInRange(p.width) || !SideInRange(p.height)) {
+        p.width = defaults.width;
+        p.height = defaults.height;
+    }
+    if (!MarginsFit(p))
+        for (int i = 0; i < 4; ++i) p.margins[i] = defaults.margins[i];
     return true;
 }
 

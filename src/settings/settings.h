@@ -84,6 +84,7 @@ struct PointModeSettings {
 struct PaperSettings {
     static constexpr std::int32_t kTag = 8195;
     static constexpr int kFileBytes = 56;
+    static constexpr std::int32_t kMaxSide = 100000;  // mm: far past any sheet a scanner or plotter takes
     std::int32_t index = 4;  // 0-11 the standard sheets, 12 the user's size
     std::int32_t width = 297;
     std::int32_t height = 210;
@@ -177,8 +178,10 @@ bool WriteDialogPos(int x, int y);
 
 // "paper.ini" of the user folder. Load: false when the file cannot be opened
 // (a FIFO or a device is not opened); a file of another tag or size leaves the
-// defaults, an index outside 0-12 reads as 4. Save: false when the file cannot
-// be written.
+// defaults, an index outside 0-12 reads as 4, a width or height outside
+// 1-kMaxSide mm gives both sides their defaults, and margins that are not
+// finite, are negative, or meet across the sheet (as the new-document dialog
+// checks them) all read as 0. Save: false when the file cannot be written.
 bool LoadPaperSettings();
 bool SavePaperSettings();
 // The "Font" value from the first 32 bytes of the data folder's "vdxffnt.ini",
