@@ -19,6 +19,21 @@ std::size_t Utf8Length(char lead) {
     return c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
 }
 
+// Whether byte b can be byte k (from 1) of the sequence lead starts: the
+// second byte also rules out overlong forms, surrogates and code points past
+// U+10FFFF.
+bool Continues(char lead, std::size_t k, char b) {
+    const auto l = static_cast<unsigned char>(lead), c = static_cast<unsigned char>(b);
+    unsigned lo = 0x80, hi = 0xBF;
+    if (k == 1) {
+        if (l == 0xE0) lo = 0xA0;
+        else if (l == 0xED) hi = 0x9F;
+        else if (l == 0xF0) lo = 0x90;
+        else if (l == 0xF4) hi = 0x8F;
+    }
+    return c >= lo && c <= hi;
+}
+
 // Length of the longest prefix of s made of whole UTF-8 characters.
 std::size_t Utf8Prefix(const std::string& s) {
     std::size_t i = 0;
@@ -26,7 +41,7 @@ std::size_t Utf8Prefix(const std::string& s) {
         std::size_t n = Utf8Length(s[i]);
         if (n == 0 || i + n > s.size()) break;
         for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return i;
+            if (!Continues(s[i], k, s[i + k])) return i;
         i += n;
     }
     return i;
@@ -113,8 +128,7 @@ bool LoadDxfFontName() {
     if (valid < face.size()) {
         std::size_t rest = face.size() - valid;
         bool cutByLimit = Utf8Length(face[valid]) > rest;
-        for (std::size_t k = 1; k < rest; ++k)
-            cutByLimit = cutByLimit && (static_cast<unsigned char>(face[valid + k]) & 0xC0) == 0x80;
+        for (std::size_t k = 1; k < rest; ++k) cutByLimit = cutByLimit && Continues(face[valid], k, face[valid + k]);
         if (cutByLimit) face.resize(valid);
         else if (auto utf8 = text::Cp932ToUtf8(face)) face = *utf8;
         else face.resize(valid);

@@ -262,7 +262,10 @@ bool WriteWindowPos(const WindowPlacement& wp) {
 
 void ReadFontSetting() {
     std::string text = ReadSetting(kSettingsSection, "Font");
-    if (!text.empty() && text.size() <= 63) CurrentSettings().font = text;
+    // The limit counts the code page 932 bytes the face buffer holds, not
+    // UTF-8: 32 bytes of half-width kana from "vdxffnt.ini" are 96 in UTF-8.
+    std::optional<std::string> cp932 = text::Utf8ToCp932(text);
+    if (!text.empty() && (cp932 ? cp932->size() : text.size()) <= 63) CurrentSettings().font = text;
 }
 
 bool WriteFontSetting(const std::string& face) { return KeyWriter().Put("Font", face).Save(); }

@@ -96,7 +96,7 @@ struct PaperSettings {
 // Every settings variable with its built-in default. Texts are UTF-8 except
 // the dimension font face, which is code page 932 like every LOGFONT.
 struct Settings {
-    std::string font;  // "Font": carried from start to close
+    std::string font;  // "Font": carried from start to close; at most 63 bytes in code page 932
     int unit = 0;
     double dpi = 200.0;
     double speckleWidth = 5.0, speckleHeight = 5.0;

@@ -178,6 +178,8 @@ TEST_F(FoldersTest, FontFaceFromTheFontFile) {
         {"zero byte", std::string("Arial\0junk", 10), "Arial"},
         {"32-byte limit inside a character", "あああああああああああ", "ああああああああああ"},  // 30 bytes + 2 of the 11th
         {"line end", "Face\nrest", "Face"},
+        // Not UTF-8 (E0 9A would be an overlong form) nor code page 932 (FF): the valid start.
+        {"neither", "if\xE0\x9A\xB1\x96\xFF", "if"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +190,18 @@ TEST_F(FoldersTest, FontFaceFromTheFontFile) {
     }
     std::filesystem::remove(data_ + "vdxffnt.ini");
     EXPECT_FALSE(LoadDxfFontName());
+}
+
+TEST_F(FoldersTest, TheFontFileFaceSurvivesTheSettingsFile) {
+    // 32 half-width kana in code page 932: 96 bytes of UTF-8, still 32 in the face buffer.
+    Spit(data_ + "vdxffnt.ini", std::string(32, '\xB1') + "more");
+    ASSERT_TRUE(LoadDxfFontName());
+    const std::string face = CurrentSettings().font;
+    EXPECT_EQ(face.size(), 96u);
+    ASSERT_TRUE(WriteFontSetting(face));
+    ResetSettings();
+    ReadFontSetting();
+    EXPECT_EQ(CurrentSettings().font, face);
 }
 
 TEST_F(FoldersTest, RegistryValuesLiveInTheirOwnFile) {
