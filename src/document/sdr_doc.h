@@ -5,6 +5,7 @@
 // unless a name says pixels (dots of the layer images).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,17 @@ struct IntSize {
     int cx = 0;
     int cy = 0;
 };
+
+// Two rectangles carried with a backup copy of the drawing: left, top,
+// right, bottom of each.
+struct CBackupRectPair {
+    std::int32_t first[4] = {0, 0, 0, 0};
+    std::int32_t second[4] = {0, 0, 0, 0};
+};
+
+// The undo and redo commands.
+inline constexpr int kCmdEditUndo = 57643;
+inline constexpr int kCmdEditRedo = 57644;
 
 // The survey system: origin in sheet mm, rotation in radians, y mirrored.
 struct SurveyXform {
@@ -217,6 +229,7 @@ public:
     int m_nEraserState = 0;
     CUndoManager m_undo;
     CDPoint m_ptLast;
+    std::vector<CBackupRectPair> m_rectPairs;
     std::unique_ptr<FileObject> m_fileLock;
     std::unique_ptr<FileObject> m_fileLockRaster;
 

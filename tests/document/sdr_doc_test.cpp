@@ -5,6 +5,7 @@
 
 #include "document/doc_services.h"
 #include "document/doc_fixture.h"
+#include "document/vectorize.h"
 #include "entities/elem_list.h"
 #include "settings/units.h"
 
@@ -450,7 +451,13 @@ TEST_F(DocTest, EveryReaderOfTheActiveDocumentFollowsTheSwap) {
     list.AddElement(std::move(line));
 
     int num = 0, den = 0, mode = -1, layer = -1;
+    CElement* near = nullptr;
+    CDPoint q;
+    double d = 0;
+    CurrentConvertState().dotsPerMmX = CurrentConvertState().dotsPerMmY = 1024;
+    CElemLine built;
     SetActiveSdrDoc(&a);
+    EXPECT_EQ(list.NearestPoint({0.5, 0.6}, &near, &q, &d), 1);  // snapping sees a's layer 0
     settings::GetDocScale(num, den);
     EXPECT_EQ(den, 20);
     EXPECT_TRUE(settings::GetSelectMode(mode));
@@ -467,6 +474,11 @@ TEST_F(DocTest, EveryReaderOfTheActiveDocumentFollowsTheSwap) {
     EXPECT_EQ(layer, 1);
     EXPECT_FALSE(settings::IsLayerVisible(0));
     EXPECT_EQ(list.IsSelectable(list.GetAt(0)), 0);  // the entity code reads b's layer 0
+    EXPECT_EQ(list.NearestPoint({0.5, 0.6}, &near, &q, &d), 0);
+    ASSERT_EQ(FromDoubles(built, nullptr, 0, 0, 1024, 1024, 1024), 1);  // vector records
+    EXPECT_EQ(built.m_layer, 1);
+    EXPECT_EQ(built.m_color, 6);
+    ResetConvertState();
     int gx = 0, gy = 0;
     settings::GetGridInterval(gx, gy);
     EXPECT_EQ(gx, 7);
@@ -489,6 +501,16 @@ TEST_F(DocTest, UndoStoreFollowsTheActiveLayerThroughTableChanges) {
     doc.DeleteLayer(0, 0);
     EXPECT_EQ(Store().GetLayer(), doc.GetActiveLayer());
     EXPECT_STREQ(Store().GetLayer()->m_szName, "B");  // the deleted index is active again
+}
+
+TEST_F(DocTest, ActivateRasterHandsTheActiveLayersImagesToTheEngine) {
+    CSdrDoc& doc = Open();
+    ASSERT_EQ(doc.AddLayer("B", 0, 0), 1);
+    doc.SetActiveLayer(1, 0);
+    doc.ActivateRaster();
+    EXPECT_EQ(raster_engine::Engine().images[0], doc.GetLayer(1)->m_hCurrent);
+    EXPECT_EQ(raster_engine::Engine().images[1], doc.GetLayer(1)->m_hSelection);
+    doc.GetLayer(1)->SwapOut();
 }
 
 TEST_F(DocTest, CloseReleasesEveryLayerAndTheEngineClosesOnce) {

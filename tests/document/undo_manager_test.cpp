@@ -176,6 +176,24 @@ TEST_F(UndoStoreTest, ARasterTargetRecordInVectorMode) {
     EXPECT_EQ(Enabled(), (Flags{0, 1}));
 }
 
+// Undo of a move starts move and resize, which opens a record of its own
+// while the old one is still running.
+TEST_F(UndoStoreTest, ARecordReplacedDuringItsOwnUndoLivesUntilItReturns) {
+    Add(MakeLine(1, 1, 2, 2));
+    Select(0);
+    ASSERT_EQ(Store().BeginUndo(UNDO_MOVE_ENTITIES), 1);
+    Store().EndUndo(1);
+    List().MoveSelected(3, 0);
+    const CUndoRecord* old = Store().GetRecord();
+    tools_->command = 33453;
+    EXPECT_EQ(Store().Undo(), 1);
+    EXPECT_EQ(static_cast<CElemLine*>(List().GetAt(0))->m_start.x, 1.0);
+    EXPECT_EQ(tools_->command, 33389);
+    ASSERT_NE(Store().GetRecord(), nullptr);
+    EXPECT_NE(Store().GetRecord(), old);
+    EXPECT_EQ(Store().CanUndo(), 1);  // the tool's own record, committed
+}
+
 TEST_F(UndoStoreTest, UndoWithAnotherToolCurrentDropsTheEntitySelection) {
     Add(MakeLine(1, 1, 2, 2));
     Add(MakeLine(3, 3, 4, 4));
