@@ -112,6 +112,7 @@ public:
         return 1;
     }
     int Undo() override {
+        S_.Reset();
         pasted_ = PasteBack(this->L(), &S_, A_);
         this->M().m_bRedoReady = 1;
         this->Rebuild();
@@ -219,6 +220,7 @@ public:
         CloneLast(this->L(), last_, B_);
         DiscardLast(this->L(), last_);
         const SheetSize sheet = Sheet(this->m_pManager);
+        S_.Reset();
         last_ = PasteBack(this->L(), &S_, A_, &sheet);
         this->M().m_bRedoReady = 1;
         this->Rebuild();
@@ -227,6 +229,7 @@ public:
     }
     int Redo() override {
         if (!DiscardLast(this->L(), last_)) return 1;
+        S_.Reset();
         last_ = PasteBack(this->L(), &S_, B_);
         this->M().m_bUndoReady = 1;
         this->Rebuild();
@@ -256,13 +259,17 @@ public:
         CloneLast(L(), last_, A_);
         return 1;
     }
+    // Both directions rebuild the selection: the copies are selected.
     int Undo() override {
         M().m_bRedoReady = DiscardLast(L(), last_);
+        Rebuild();
         M().m_bUndoReady = 0;
         return 1;
     }
     int Redo() override {
+        S_.Reset();
         last_ = PasteBack(L(), &S_, A_);
+        Rebuild();
         M().m_bUndoReady = 1;
         M().m_bRedoReady = 0;
         return 1;
@@ -331,6 +338,7 @@ public:
         return 1;
     }
     int Redo() override {
+        S_.Reset();
         last_ = PasteBack(this->L(), &S_, A_);
         this->M().m_bUndoReady = 1;
         this->Rebuild();
