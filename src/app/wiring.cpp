@@ -1,8 +1,12 @@
 // Start-up wiring of the upward services.
 #include "app/wiring.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/abort_poll.h"
 #include "app/qt_message_sink.h"
+#include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
 #include "entities/entity_settings.h"
@@ -31,6 +35,19 @@ public:
     }
 };
 
+// The document's window on the GUI; the dialogs, pickers and tool manager
+// join it with their issues.
+class AppDocumentHost : public document::DocumentHost {
+public:
+    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
+            return document::DocumentHost::GetScreenMetrics(widthMm, widthPixels);
+        widthMm = screen->physicalSize().width();
+        widthPixels = screen->geometry().width();
+    }
+};
+
 }  // namespace
 
 struct Wiring::Installed {
@@ -39,6 +56,7 @@ struct Wiring::Installed {
     message::ScopedSink sink;
     QtAbortPoll abortPoll;
     ViewLayerServices layer;
+    AppDocumentHost documentHost;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -46,12 +64,14 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
     InstallBuiltInRecognizer();
-    // No document is open until the document layer provides its source.
-    settings::SetActiveDocumentSource(nullptr);
+    document::InstallDocumentHost(&installed_->documentHost);
+    // For now the one open document; the MDI makes others active later.
+    settings::SetActiveDocumentSource(document::ActiveDocumentSource);
 }
 
 Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
+    document::InstallDocumentHost(nullptr);
     document::InstallLayerServices(nullptr);
     InstallAbortPoll(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "app/abort_poll.h"
 #include "app/qt_message_sink.h"
 #include "document/layer_services.h"
+#include "document/sdr_doc.h"
 #include "entities/contour_search.h"
 #include "entities/services.h"
 #include "raster/convert_hooks.h"
@@ -31,6 +32,23 @@ TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
     }
     EXPECT_EQ(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
     EXPECT_EQ(PollAbort(), 0);
+}
+
+TEST(Wiring, TheOneOpenDocumentIsTheActiveDocument) {
+    QWidget window;
+    Wiring wiring(&window);
+    message::RecordingSink quiet;  // the undo store finds no scratch folder here
+    message::ScopedSink sink(quiet);
+    {
+        document::CSdrDoc doc;
+        EXPECT_EQ(settings::GetActiveDoc(), &doc);
+        EXPECT_GT(doc.m_dScreenFactor, 0.0);
+        document::CSdrDoc second;
+        EXPECT_EQ(settings::GetActiveDoc(), nullptr);  // two, and the GUI made none active
+        document::SetActiveSdrDoc(&second);
+        EXPECT_EQ(settings::GetActiveDoc(), &second);
+    }
+    EXPECT_EQ(settings::GetActiveDoc(), nullptr);
 }
 
 // Counts the keys a widget receives.
