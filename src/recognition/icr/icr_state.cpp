@@ -20,6 +20,7 @@ void ResetIcr() {
     s.rotTables.clear();
     s.reservedWords.seed(1);
     s.preview = {};
+    s.words = IcrWordState{};
 }
 
 void EnsureTables() {

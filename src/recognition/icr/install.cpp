@@ -11,5 +11,7 @@ void InstallBuiltInRecognizer() {
     h.train = icrTrain;
     h.save = icrSave;
     h.close = icrClose;
+    h.wordInit = icrWordInit;
+    h.wordSave = icrWordSave;
     SetRasterRecognizerHooks(h);
 }
