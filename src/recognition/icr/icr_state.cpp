@@ -21,6 +21,7 @@ void ResetIcr() {
     s.reservedWords.seed(1);
     s.preview = {};
     s.words = IcrWordState{};
+    s.touch = CrsegState{};
 }
 
 void EnsureTables() {

@@ -2,7 +2,8 @@
 // training files, the orientation list with its rotation tables, the weight
 // and product tables, the generator of the training files' reserved words,
 // what the preview drawers of the character, word or reference under
-// verification read, and the word dictionaries with their cost tables.
+// verification read, the word dictionaries with their cost tables, and the
+// touching-character patterns with their configuration and work bitmap.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "recognition/icr/icr_records.h"
+#include "recognition/icr/touch_split.h"
 #include "recognition/icr/word_dictionary.h"
 
 namespace icr {
@@ -40,12 +42,13 @@ struct IcrState {
     IcrPreview preview;
 
     IcrWordState words;
+    CrsegState touch;
 };
 
 IcrState& Icr();
 // Closes every training file and forgets the orientations, tables and
-// preview, unloads the dictionaries and puts the default costs back
-// (tests).
+// preview, unloads the dictionaries and the touching-character patterns and
+// puts the default costs and configuration back (tests).
 void ResetIcr();
 
 // W and P, made once.

@@ -13,5 +13,6 @@ void InstallBuiltInRecognizer() {
     h.close = icrClose;
     h.wordInit = icrWordInit;
     h.wordSave = icrWordSave;
+    h.touchInit = icrTouchInit;
     SetRasterRecognizerHooks(h);
 }

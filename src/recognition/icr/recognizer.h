@@ -1,7 +1,7 @@
 // The built-in trainable recognizer as the raster engine reaches it: the
 // entries of REDIT_CONVERT_TEXT, REDIT_TEXT_ICR_EDIT to _CLOSE,
-// REDIT_TEXT_WORD_INIT and _WORD_SAVE, and the function that installs them
-// into the engine. Results follow the engine's hook contract
+// REDIT_TEXT_WORD_INIT, _WORD_SAVE and _TOUCH_INIT, and the function that
+// installs them into the engine. Results follow the engine's hook contract
 // (convert_hooks.h): 1/0 for convertText, init, train and close, a status
 // code for the others, which the engine maps.
 #pragma once
@@ -44,6 +44,10 @@ int icrWordInit(int dictCount, const char** dictNames, std::int32_t* errorFlags,
 // there is none or its file cannot be created); 6 when writing failed, the
 // old file then unchanged.
 int icrWordSave(reditWordSave* record);
+// Loads the touching-character configuration and reference patterns. 0; 1
+// when the reference file cannot be opened or holds no usable pattern, or
+// for an empty name (the patterns are then released); 2 without memory.
+int icrTouchInit(const char* cfgFileName, const char* refFileName);
 
 // Fills the engine's recognizer hooks with the entries above.
 void InstallBuiltInRecognizer();

@@ -1,6 +1,7 @@
-// REDIT_CONVERT_TEXT: extraction, recognition with verification and
-// learning, reading frames, and the strings of each orientation,
-// word-checked on request, handed to the caller's text callback.
+// REDIT_CONVERT_TEXT: extraction, the split of touching characters,
+// recognition with verification and learning, reading frames, and the
+// strings of each orientation, word-checked on request, handed to the
+// caller's text callback.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "recognition/icr/recognizer.h"
 #include "recognition/icr/string_assembly.h"
 #include "recognition/icr/testing.h"
+#include "recognition/icr/touch_split.h"
 #include "recognition/icr/word_check.h"
 
 using namespace icr;
@@ -34,6 +36,7 @@ struct Options {
     IcrVerifyFunction verify = nullptr;
     int wordflag = 0;
     IcrWordCheckOptions words;
+    int touchflag = 0;
 };
 
 enum class Step { Done, Stopped, Failed };
@@ -153,7 +156,7 @@ Step Convert(std::vector<IcrChar>& chars, const Options& o) {
 int icrConvertText(TPicture* image, int charAlignment, double spaceSize, IcrTextFunction callback, int recogThresh,
                    int icrflag, int maxSpaces, int minCharSize, int maxCharSize, const char** ambiguous,
                    int numAmbiguous, IcrVerifyFunction verify, int wordflag, int wordlowsim, int wordhighsim,
-                   IcrWordVerifyFunction wordVerify, int) {
+                   IcrWordVerifyFunction wordVerify, int touchflag) {
     std::unique_ptr<RastGC, GcDeleter> gc(rastAllocGC());
     if (!gc || !rastSetGCColor(gc.get(), 1)) return 0;
     if (g_forcedColour) gc->color = *g_forcedColour;
@@ -174,10 +177,12 @@ int icrConvertText(TPicture* image, int charAlignment, double spaceSize, IcrText
     o.words.lowSim = wordlowsim;
     o.words.highSim = wordhighsim;
     o.words.verify = wordVerify;
+    o.touchflag = touchflag;
 
     try {
         std::vector<IcrChar> chars;
         if (!ExtractCharacters(image, gc->color, &chars) || chars.empty()) return 0;
+        if (o.touchflag && Icr().touch.Available() && !SplitTouching(chars, o.minCharSize, o.maxCharSize)) return 0;
         return Convert(chars, o) == Step::Done ? 1 : 0;
     } catch (const std::bad_alloc&) {
         Icr().preview = {};
