@@ -419,6 +419,16 @@ TEST_F(WordCheck, Commands) {
              EXPECT_EQ(WordSave(), 0);
              EXPECT_EQ(Read(a), "changed\n");
          }},
+        {"a trained dictionary whose folder has gone is not written",
+         [&] {
+             const std::string folder = dir.File("sub"), c = folder + "/c.dic";
+             std::filesystem::create_directory(folder);
+             Write(c, "OLD\n");
+             ASSERT_EQ(WordInit({c}, 0, sim), 0);
+             std::filesystem::remove_all(folder);
+             EXPECT_EQ(WordSave(), 0);
+             EXPECT_FALSE(std::filesystem::exists(folder));
+         }},
         {"a failed write leaves the old file",
          [&] {
              Write(b, "OLD\n");
