@@ -35,7 +35,7 @@ struct RasterRecognizerHooks {
     int (*convertText)(TPicture* image, int charAlignment, double spaceSize, IcrTextFunction callback,
                        int recogThresh, int icrflag, int maxSpaces, int minCharSize, int maxCharSize,
                        const char** ambiguous, int numAmbiguous, IcrVerifyFunction verify, int wordflag,
-                       int wordlowsim, int wordhighsim, void* wordVerify, int touchflag) = nullptr;
+                       int wordlowsim, int wordhighsim, IcrWordVerifyFunction wordVerify, int touchflag) = nullptr;
     // The training files are the recognizer's own: these entries reach them
     // through the recognizer's state, not through the engine.
     int (*editReferences)(const reditICREdit* record) = nullptr;
@@ -45,9 +45,14 @@ struct RasterRecognizerHooks {
     int (*train)(int fileId, int trainOn) = nullptr;
     int (*save)(const char* fileName, int fileId, std::int32_t* numOfChars) = nullptr;
     int (*close)(std::int32_t* fileId) = nullptr;
+    // Word dictionaries: 0, 1 when a dictionary could not be opened, 2
+    // without memory.
     int (*wordInit)(int dictCount, const char** dictNames, std::int32_t* errorFlags, int trainIndex,
                     const char* simFileName) = nullptr;
+    // 0, or non-zero when writing the trained dictionary failed.
     int (*wordSave)(reditWordSave* record) = nullptr;
+    // Touching-character patterns: 0 loaded, 1 none (released), 2 without
+    // memory.
     int (*touchInit)(const char* cfgFileName, const char* refFileName) = nullptr;
 };
 

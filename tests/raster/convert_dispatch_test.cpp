@@ -262,7 +262,7 @@ TEST_F(ConvertDispatch, SnapCopiesTheApertureWindowWithTheSelection) {
 
 int g_textResult = 1;
 int FakeText(TPicture*, int, double, IcrTextFunction, int, int, int, int, int, const char**, int, IcrVerifyFunction,
-             int, int, int, void*, int) {
+             int, int, int, IcrWordVerifyFunction, int) {
     return g_textResult;
 }
 
