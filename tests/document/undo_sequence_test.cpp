@@ -26,13 +26,18 @@ struct Shot {
     bool operator==(const Shot&) const = default;
 };
 
+// The black runs of every row.
 std::uint64_t PixelHash(const CRasterLayer& layer) {
     double w = 0, h = 0;
     layer.GetPixelSize(&w, &h);
+    const int columns = static_cast<int>(w);
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(columns) + 8);
     std::uint64_t hash = 1469598103934665603ull;
-    for (int y = 0; y < static_cast<int>(h); ++y)
-        for (int x = 0; x < static_cast<int>(w); ++x)
-            hash = (hash ^ static_cast<std::uint64_t>(TPicturePixelIsBlack(layer.m_hCurrent, x, y))) * 1099511628211ull;
+    for (int y = 0; y < static_cast<int>(h); ++y) {
+        const int n = GetSlineTPicture(layer.m_hCurrent, y, runs.data(), 0, columns - 1, nullptr);
+        for (int k = 0; k < 2 * n; ++k) hash = (hash ^ static_cast<std::uint64_t>(runs[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
+        hash = (hash ^ 0xFFu) * 1099511628211ull;
+    }
     return hash;
 }
 
