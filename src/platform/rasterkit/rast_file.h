@@ -47,10 +47,11 @@ using RastProgressCallback = int (*)(void* data, int percent);
 // fails with error 2). On success *callback (when given) receives the kit's
 // reader callback and *info (when given) a new record the caller frees with
 // rastFreeFileInfo. A picture whose image data could be decoded only in part
-// (a damaged strip or tile) is still returned, with rastErrorNumber set to
-// 11: callers must look at it. Unrecognised content (detection) and a sample
-// layout that cannot be decoded fail with error 10, a damaged header or
-// directory with 11, a size beyond the kit's limits with 9, and a picture that would pass
+// (a damaged strip or tile, coded data that ends too soon) is still
+// returned, with rastErrorNumber set to 11: callers must look at it.
+// Unrecognised content (detection) and a compression or sample layout that
+// cannot be decoded fail with error 10, a damaged header or directory with
+// 11, a size beyond the kit's limits with 9, and a picture that would pass
 // the memory budget with 1 at once, before anything is allocated.
 TPicture* rastImportImage(tw::FileObject& file, int format, int option = 0,
                           RastReaderCallback* callback = nullptr, RastFileInfo** info = nullptr,
