@@ -9,11 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fileio/file.h"
 #include "platform/rasterkit/rasterkit.h"
-
-namespace tw {
-class FileObject;
-}
 
 // Tags of the file read, kept by the engine and handed to every export so
 // that a saved file keeps them where its format allows.
@@ -39,6 +36,11 @@ using RastReaderCallback = int (*)(int request, const char** name);
 // Progress: called now and then during import and export with a percentage;
 // 0 stops the operation, which then fails with error 12.
 using RastProgressCallback = int (*)(void* data, int percent);
+
+// Opens path for one of the raster readers: without waiting on a FIFO or a
+// device, and only when it is a regular file. Raises tw::FileError(Open)
+// otherwise, as for a file that cannot be opened.
+tw::PosixFile rastOpenImageFile(const std::string& path);
 
 // Reads one image from the file's current content (the whole file is read
 // from its start). format: 0 detects from the content, RAST_FMT_TIFF or
