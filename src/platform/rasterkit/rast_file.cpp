@@ -3,7 +3,11 @@
 // writers. The TIFF reader is in tiff_import.cpp.
 #include "platform/rasterkit/rast_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -435,6 +439,18 @@ int Export(tw::FileObject& file, const TPicture* image, int format, const RastFi
 }
 
 }  // namespace
+
+tw::PosixFile rastOpenImageFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw tw::FileError(tw::FileError::Open, path, errno);
+    tw::PosixFile file = tw::PosixFile::Adopt(fd, path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) throw tw::FileError(tw::FileError::Open, path, errno);
+    if (!S_ISREG(st.st_mode)) throw tw::FileError(tw::FileError::Open, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw tw::FileError(tw::FileError::Open, path, errno);
+    return file;
+}
 
 TPicture* rastImportImage(tw::FileObject& file, int format, int option, RastReaderCallback* callback,
                           RastFileInfo** info, RastProgressCallback progress, void* progressData) {

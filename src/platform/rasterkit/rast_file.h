@@ -9,11 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fileio/file.h"
 #include "platform/rasterkit/rasterkit.h"
-
-namespace tw {
-class FileObject;
-}
 
 // Tags of the file read, kept by the engine and handed to every export so
 // that a saved file keeps them where its format allows.
@@ -40,6 +37,11 @@ using RastReaderCallback = int (*)(int request, const char** name);
 // 0 stops the operation, which then fails with error 12.
 using RastProgressCallback = int (*)(void* data, int percent);
 
+// Opens path for one of the raster readers: without waiting on a FIFO or a
+// device, and only when it is a regular file. Raises tw::FileError(Open)
+// otherwise, as for a file that cannot be opened.
+tw::PosixFile rastOpenImageFile(const std::string& path);
+
 // Reads one image from the file's current content (the whole file is read
 // from its start). format: 0 detects from the content, RAST_FMT_TIFF or
 // RAST_FMT_BMP; any other code of 0..34 fails with error 10, beyond with 8.
@@ -47,10 +49,11 @@ using RastProgressCallback = int (*)(void* data, int percent);
 // fails with error 2). On success *callback (when given) receives the kit's
 // reader callback and *info (when given) a new record the caller frees with
 // rastFreeFileInfo. A picture whose image data could be decoded only in part
-// (a damaged strip or tile) is still returned, with rastErrorNumber set to
-// 11: callers must look at it. Unrecognised content (detection) and a sample
-// layout that cannot be decoded fail with error 10, a damaged header or
-// directory with 11, a size beyond the kit's limits with 9, and a picture that would pass
+// (a damaged strip or tile, coded data that ends too soon) is still
+// returned, with rastErrorNumber set to 11: callers must look at it.
+// Unrecognised content (detection) and a compression or sample layout that
+// cannot be decoded fail with error 10, a damaged header or directory with
+// 11, a size beyond the kit's limits with 9, and a picture that would pass
 // the memory budget with 1 at once, before anything is allocated.
 TPicture* rastImportImage(tw::FileObject& file, int format, int option = 0,
                           RastReaderCallback* callback = nullptr, RastFileInfo** info = nullptr,

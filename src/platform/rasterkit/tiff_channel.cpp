@@ -69,7 +69,14 @@ int ChannelError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
     return 1;
 }
 
-int ChannelWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int ChannelWarning(TIFF*, void* user, const char* module, const char*, va_list) {
+    auto* c = static_cast<TiffChannel*>(user);
+    // Directory warnings (unknown tags and the like) are harmless; a
+    // decoder's warning means the image data is damaged.
+    if (c->decoding && module && (std::strncmp(module, "Fax", 3) == 0 || std::strcmp(module, "JPEGLib") == 0))
+        c->dataWarning = true;
+    return 1;
+}
 
 }  // namespace
 

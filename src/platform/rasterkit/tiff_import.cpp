@@ -204,7 +204,7 @@ struct Page {
     bool damaged = false;
     int error = 0;
 
-    bool Damaged() const { return damaged; }
+    bool Damaged() const { return damaged || ch->dataWarning; }
     std::size_t RowBytes() const { return PackedBytes(width); }
 };
 
@@ -212,7 +212,7 @@ struct Page {
 bool ReadStrips(Page& pg, const Samples& s, RowSink& sink, std::size_t scanline) {
     std::vector<std::uint8_t> samples(scanline), row(pg.RowBytes() + 1);
     for (std::uint32_t y = 0; y < pg.height; ++y) {
-        if (TIFFReadScanline(pg.tif, samples.data(), y, 0) < 0) {
+        if (TIFFReadScanline(pg.tif, samples.data(), y, 0) < 0 || pg.ch->dataWarning) {
             pg.damaged = true;
             break;
         }
@@ -353,6 +353,11 @@ bool ReadPage(TIFF* tif, TiffChannel& ch, const FileProgress& progress, ImportRe
         *error = e;
         return false;
     }
+    // A compression no codec here decodes is not damage.
+    if (!TIFFIsCODECConfigured(compression)) {
+        *error = RAST_ERR_NOT_AVAILABLE;
+        return false;
+    }
     double scale = unit == RESUNIT_CENTIMETER ? 2.54 : (unit == RESUNIT_NONE ? 0 : 1);
     auto dpi = [&](float r) { return std::isfinite(r) && r > 0 && r < 1e6 ? r * scale : 0.0; };
     out.info.format = RAST_FMT_TIFF;
@@ -436,6 +441,7 @@ bool ReadPage(TIFF* tif, TiffChannel& ch, const FileProgress& progress, ImportRe
     bool flipRows = false, flipColumns = false;
     if (own) OrientationFlips(tif, &flipRows, &flipColumns);  // the RGBA reader turns the page itself
     RowSink sink(p, flipRows, flipColumns);
+    ch.decoding = true;
     bool ok = !own ? rgba->Read(sink, tiled, compression, unitBytes)
                    : tiled ? ReadTiles(pg, samples, sink, tileWidth, tileLength, unitBytes, tileRowBytes)
                            : ReadStrips(pg, samples, sink, unitBytes);

@@ -270,3 +270,31 @@ TEST(TiffImport, AnAllBlackPageKeepsNoTileBuffers) {
     EXPECT_TRUE(TileWordIsBlack(TPictureWord(p.get(), 2047, 2047)));
     EXPECT_TRUE(TPicturePixelIsBlack(p.get(), 65535, 65535));
 }
+
+TEST(TiffImport, DamagedDataGivesThePartReadWithError11AndAnUnknownCodingError10) {
+    Pic whole(ImportPath(Fixture("drawing.tif")));
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(rastErrorNumber, 0);
+    struct Case {
+        const char* file;
+        int rowsKept;  // rows of drawing.tif read before the damage, -1 when another picture
+    };
+    const Case cases[] = {
+        {"strip_past_end.tif", 16}, {"strip_truncated.tif", 16}, {"lzw_noise.tif", -1},
+        {"jpeg_noise.tif", -1},     {"g4_cut.tif", -1},
+    };
+    for (const Case& c : cases) {
+        Pic p(ImportPath(Fixture(c.file)));
+        ASSERT_TRUE(p) << c.file;
+        EXPECT_EQ(rastErrorNumber, RAST_ERR_BAD_FILE) << c.file;
+        EXPECT_TRUE(PaddingIsWhite(p.get())) << c.file;
+        if (c.rowsKept < 0) continue;
+        for (int y = 0; y < p->rows; ++y)
+            for (int x = 0; x < p->columns; ++x)
+                ASSERT_EQ(TPicturePixelIsBlack(p.get(), x, y), y < c.rowsKept && TPicturePixelIsBlack(whole.get(), x, y))
+                    << c.file << " " << x << "," << y;
+    }
+    Pic unknown(ImportPath(Fixture("unknown_compression.tif")));
+    EXPECT_EQ(unknown, nullptr);
+    EXPECT_EQ(rastErrorNumber, RAST_ERR_NOT_AVAILABLE);
+}

@@ -19,7 +19,12 @@ struct TiffChannel {
     explicit TiffChannel(tw::FileObject* f) : file(f) {}
     tw::FileObject* file;
     std::int64_t base = 0;
-    std::string error;  // first error libtiff reported
+    std::string error;      // first error libtiff reported
+    bool decoding = false;  // set once the directory is read
+    // A decoder warned of damaged image data while decoding (CCITT data
+    // that ends early or has rows of the wrong length, corrupt JPEG data):
+    // libtiff goes on with blank rows and reports success.
+    bool dataWarning = false;
 };
 
 struct TiffCloser {
