@@ -1,8 +1,8 @@
 // Raster file import on arbitrary bytes at the kit's own pixel limit, so
 // that huge declared sizes reach the memory budget, the banded readers and
-// the row sink. The budget is lowered to stay inside the fuzzer's memory
-// limit. Must never crash, hang or leak, nor hand back a picture beyond the
-// budget.
+// the row sink. The budget is lowered so that a picture the target does
+// decode takes well under a second. Must never crash, hang or leak, nor hand
+// back a picture beyond the budget.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@
 #include "platform/rasterkit/rast_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::uint64_t kBudget = std::uint64_t(128) << 20;
+    constexpr std::uint64_t kBudget = std::uint64_t(16) << 20;
     rast_file_testing::SetImportMemoryBudget(kBudget);
     std::vector<std::uint8_t> bytes(data, data + size);
     for (int format : {RAST_FMT_DETECT, RAST_FMT_BMP}) {

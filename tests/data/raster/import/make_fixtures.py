@@ -92,8 +92,8 @@ g4_tall = bilevel(1, 2000000000, G4, [b'\xff' * 16], 2000000000)
 
 # 3. G4, all black: the first row in horizontal mode (white 0, then the
 # black run as make-up codes of 2560 and a remainder of 1536 and 0), every
-# later row two V0 codes, then EOFB. 65536 = 25 x 2560 + 1536 and 16384 =
-# 6 x 2560 + 1024 (black make-up 1024: 0000001110100).
+# later row two V0 codes, then EOFB. 65536 = 25 x 2560 + 1536, 16384 =
+# 6 x 2560 + 1024 (black make-up 1024: 0000001110100) and 4096 = 2560 + 1536.
 def g4_black(width, makeups):
     bits = Bits()
     bits.put(HORIZONTAL + WHITE_0 + ''.join(makeups) + BLACK_0)
@@ -105,6 +105,7 @@ def g4_black(width, makeups):
 
 g4_black_65536 = g4_black(65536, [MAKEUP_2560] * 25 + [BLACK_1536])
 g4_black_16384 = g4_black(16384, [MAKEUP_2560] * 6 + ['0000001110100'])
+g4_black_4096 = g4_black(4096, [MAKEUP_2560, BLACK_1536])
 
 # A 64 x 24 drawing for the damaged files: a frame and a diagonal, three
 # strips of 8 rows, uncompressed (1 = black).
@@ -146,6 +147,7 @@ g4_cut = bilevel(64, 64, G4, [bytes([0xff])], 64)
 
 files = {'grey_bomb.tif': grey_bomb, 'g4_tall.tif': g4_tall, 'g4_black_65536.tif': g4_black_65536,
          'g4_black_16384.tif': g4_black_16384,
+         'g4_black_4096.tif': g4_black_4096,
          'drawing.tif': drawing, 'strip_past_end.tif': strip_past_end,
          'strip_truncated.tif': strip_truncated, 'lzw_noise.tif': lzw_noise,
          'jpeg_noise.tif': jpeg_noise, 'unknown_compression.tif': unknown_compression,
