@@ -49,6 +49,7 @@ double Mirror_angle(double a, double b);
 
 // Circle_through_3_points, DPoint and DCircle are declared in vectorizer.h,
 // where the raster warp reaches them.
+
 // Start angle at p1, end at p3, swapped when p2 is not between them; 0 when collinear.
 int Arc_through_3_points(const DPoint& p1, const DPoint& p2, const DPoint& p3, DArc& out);
 
