@@ -5,10 +5,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 
 #include "app/main_frame.h"
@@ -84,6 +87,11 @@ bool CSdrApp::InitInstance(const QStringList& args) {
     // Windows close and open during start-up (the splash); the program ends
     // when the main frame closes, not when the last window does.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tracewright/tracewright.png")));
+    // The framework's own dialogs (the folder chooser) speak the program's language.
+    static QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     ui::InstallProgramStrings();
     wiring_ = std::make_unique<Wiring>(nullptr);
     if (options_.messageSink) message::InstallSink(options_.messageSink);
@@ -280,6 +288,12 @@ void CSdrApp::BuildCommands() {
     a.OnRange(kFirstWindow, kFirstWindow + 99, [this](int id) {
         const auto list = frame_ ? frame_->MdiArea()->subWindowList() : QList<QMdiSubWindow*>();
         if (id - kFirstWindow < list.size()) frame_->MdiArea()->setActiveSubWindow(list[id - kFirstWindow]);
+    });
+    a.OnUpdateRange(kFirstWindow, kFirstWindow + 99, [this](ui::CmdUI& ui) {
+        const auto list = frame_ ? frame_->MdiArea()->subWindowList() : QList<QMdiSubWindow*>();
+        const int index = ui.Id() - kFirstWindow;
+        ui.Enable(index < list.size());
+        ui.SetCheck(index < list.size() && list[index] == frame_->MdiArea()->activeSubWindow());
     });
 }
 

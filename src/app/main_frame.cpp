@@ -35,6 +35,8 @@ constexpr int kNoDrawingMenu = 100;
 constexpr int kDrawingMenu = 101;
 constexpr int kUnitMenu = 107;
 constexpr int kFirstRecentFile = 57616;
+constexpr int kWindowCascade = 57650;
+constexpr int kFirstWindow = 65280;
 // Show commands of a placement.
 constexpr std::uint32_t kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
 constexpr std::uint32_t kRestoreToMaximized = 2;
@@ -127,9 +129,10 @@ void CMainFrame::BuildMenus() {
     for (auto* menus : {&noDrawingMenus_, &drawingMenus_}) {
         for (QMenu* menu : *menus) {
             for (QAction* a : menu->actions()) {
-                if (a->objectName() != QString::number(kFirstRecentFile)) continue;
-                connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateRecentMenu(menu); });
-                break;
+                if (a->objectName() == QString::number(kFirstRecentFile))
+                    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateRecentMenu(menu); });
+                if (a->objectName() == QString::number(kWindowCascade))
+                    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateWindowMenu(menu); });
             }
         }
     }
@@ -181,6 +184,24 @@ void CMainFrame::UpdateRecentMenu(QMenu* menu) {
         a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown.replace('&', "&&")));
         if (i > 0) menu->insertAction(before, a);
         actions_.UpdateAction(kFirstRecentFile + static_cast<int>(i));
+    }
+}
+
+void CMainFrame::UpdateWindowMenu(QMenu* menu) {
+    for (QAction* a : menu->actions())
+        if (a->property("twWindowList").toBool()) menu->removeAction(a);
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    QAction* separator = menu->addSeparator();
+    separator->setProperty("twWindowList", true);
+    for (int i = 0; i < windows.size(); ++i) {
+        const auto* child = qobject_cast<ChildFrame*>(windows[i]);
+        QAction* a = actions_.Action(kFirstWindow + i);
+        QString title = child ? child->Title() : windows[i]->windowTitle();
+        a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(title.replace('&', "&&")));
+        a->setProperty("twWindowList", true);
+        menu->addAction(a);
+        actions_.UpdateAction(kFirstWindow + i);
     }
 }
 

@@ -108,6 +108,8 @@ private:
     void BuildCommands();
     void BuildMenus();
     void UpdateRecentMenu(QMenu* menu);
+    // The open drawings at the end of the Window menu.
+    void UpdateWindowMenu(QMenu* menu);
     // PreTranslateMessage for the status bar: true when consumed.
     bool OnStatusBarMouse(const QPoint& barPoint, bool doubleClick);
 

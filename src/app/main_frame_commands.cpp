@@ -191,6 +191,7 @@ void CMainFrame::OnWorkFolder() {
     dialog.setObjectName(QStringLiteral("386"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string folder = WithFinalSlash(dialog.selectedFiles().front().toStdString());
     settings::CurrentSettings().workDirectory = folder;

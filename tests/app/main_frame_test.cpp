@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -238,6 +240,66 @@ TEST_F(MainFrameTest, AChangedFilterSizeRestartsTheDrawingsFilter) {
     ASSERT_TRUE(Send(33492));
     EXPECT_EQ(restarts, 1) << "the same size again restarts nothing";
     InstallOptionsDialogs(nullptr);
+}
+
+QMenu* MenuTitled(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->menu()->title() == title) return a->menu();
+    return nullptr;
+}
+
+QStringList Texts(QMenu* menu, int firstId, int count) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        const int id = a->objectName().toInt();
+        if (id >= firstId && id < firstId + count && a->isVisible()) texts << a->text() + (a->isChecked() ? " *" : "");
+    }
+    return texts;
+}
+
+TEST_F(MainFrameTest, RecentFilesAndOpenDrawingsShowInTheirMenus) {
+    Hooks().openDocument = [](document::CSdrDoc&, const std::string&) { return true; };
+    ASSERT_TRUE(Start());
+    QMenu* file = MenuTitled(Frame().menuBar(), "ﾌｧｲﾙ(&F)");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    EXPECT_EQ(Texts(file, 57616, 8), QStringList{"最近使ったﾌｧｲﾙ"});
+    EXPECT_FALSE(app_->Actions().Find(57616)->isEnabled());
+
+    const QString a = QString::fromStdString(root_ + "/a&b.rvx"), b = QString::fromStdString(root_ + "/b.rvx");
+    ASSERT_NE(app_->Documents()->OpenDocumentFile(a.toStdString()), nullptr);
+    ASSERT_NE(app_->Documents()->OpenDocumentFile(b.toStdString()), nullptr);
+    file = MenuTitled(Frame().menuBar(), "ﾌｧｲﾙ(&F)");
+    emit file->aboutToShow();
+    EXPECT_EQ(Texts(file, 57616, 8), (QStringList{"&1 " + b, "&2 " + QString(a).replace("&", "&&")}));
+    EXPECT_TRUE(app_->Actions().Find(57617)->isEnabled());
+
+    QMenu* window = MenuTitled(Frame().menuBar(), "ウィンドウ(&W)");
+    ASSERT_NE(window, nullptr);
+    emit window->aboutToShow();
+    EXPECT_EQ(Texts(window, 65280, 100), (QStringList{"&1 a&&b.rvx", "&2 b.rvx *"}));
+    app_->Actions().Find(65280)->trigger();
+    EXPECT_EQ(app_->Documents()->Title(app_->Documents()->ActiveDocument()), "a&b.rvx");
+    emit window->aboutToShow();
+    EXPECT_EQ(Texts(window, 65280, 100), (QStringList{"&1 a&&b.rvx *", "&2 b.rvx"}));
+}
+
+TEST_F(MainFrameTest, TheWorkFolderIsChosenAndWritten) {
+    ASSERT_TRUE(Start());
+    const QString folder = QString::fromStdString(root_ + "/work");
+    QDir().mkpath(folder);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->objectName() == "386";
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(Send(33814));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(settings::CurrentSettings().workDirectory, folder.toStdString() + "/");
+    EXPECT_EQ(settings::ReadSetting(settings::kSettingsSection, "WorkDirectory"), folder.toStdString() + "/");
 }
 
 class WindowPosTest : public MainFrameTest {
