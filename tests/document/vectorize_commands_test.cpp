@@ -84,7 +84,7 @@ protected:
     void SetUp() override {
         VectorizeTest::SetUp();
         g_driver = Driver{};
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         RasterConvertHooks hooks;
         hooks.cadConvert = FakeCad;
         hooks.mapConvert = FakeMap;
@@ -100,7 +100,7 @@ protected:
         raster_layer_testing::SetEngineEntry(nullptr);
         layer_.Release();
         SetRasterConvertHooks({});
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         VectorizeTest::TearDown();
     }
     void Bar() {
