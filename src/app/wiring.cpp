@@ -10,6 +10,7 @@
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
 #include "entities/services.h"
+#include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
@@ -65,6 +66,7 @@ struct Wiring::Installed {
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
     // For now the one open document; the MDI makes others active later.
@@ -80,6 +82,8 @@ Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
     document::InstallDocumentHost(nullptr);
     document::InstallLayerServices(nullptr);
+    SetRasterRecognizerHooks({});
+    SetRasterConvertHooks({});
     InstallAbortPoll(nullptr);
 }
 
