@@ -118,6 +118,7 @@ bool CSdrApp::InitInstance(const QStringList& args) {
     tempFolderReady_ = true;
 
     frame_ = new CMainFrame(*router_, *actions_);
+    SetMainFrame(frame_);
     frame_->PreCreateWindow();
     if (frame_->OnCreate() != 0) {
         exitCode_ = 1;

@@ -21,6 +21,7 @@ public:
     virtual void OnCommandExecuted(int id) { (void)id; }
     // The layer picker shows the document's layers (null empties it).
     virtual void SetLayerDocument(document::CSdrDoc* doc) { (void)doc; }
+    virtual void SetLayerSel(int index) { (void)index; }
     virtual void SetLineWidthSel(int index) { (void)index; }
     virtual void SetLineTypeSel(int index) { (void)index; }
     // The command-line bar (308).

@@ -54,6 +54,10 @@ unsigned KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
+namespace {
+CMainFrame* g_mainFrame = nullptr;
+}
+
 QString PaneText(unsigned paneId) {
     const settings::Settings& s = settings::CurrentSettings();
     switch (paneId) {
@@ -88,7 +92,9 @@ CMainFrame::CMainFrame(ui::CommandRouter& router, ui::ActionRegistry& actions, Q
     connect(&idle_, &QTimer::timeout, this, &CMainFrame::OnIdle);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    if (g_mainFrame == this) g_mainFrame = nullptr;
+}
 
 void CMainFrame::PreCreateWindow() {
     settings::WindowPlacement wp;
@@ -229,7 +235,15 @@ void CMainFrame::UpdateFrameTitle() {
     if (windowTitle() != title) setWindowTitle(title);
 }
 
-void CMainFrame::RefreshLayerCombo() { bars_->SetLayerDocument(document::GetActiveSdrDoc()); }
+void CMainFrame::RefreshLayerCombo() {
+    document::CSdrDoc* doc = document::GetActiveSdrDoc();
+    bars_->SetLayerDocument(doc);
+    if (doc) bars_->SetLayerSel(doc->GetCurLayer());
+}
+
+CMainFrame* GetMainFrame() { return g_mainFrame; }
+void SetMainFrame(CMainFrame* frame) { g_mainFrame = frame; }
+ui::StatusBar* GetStatusBar() { return g_mainFrame ? g_mainFrame->GetStatusBar() : nullptr; }
 
 void CMainFrame::OnActivateInstance() {
     if (!isVisible()) return;  // start-up shows the frame itself

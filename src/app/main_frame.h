@@ -136,4 +136,10 @@ private:
     QTimer idle_;
 };
 
+// The program's main frame, null while there is none; start-up sets it.
+CMainFrame* GetMainFrame();
+void SetMainFrame(CMainFrame* frame);
+// The main frame's status bar, null without a main frame.
+ui::StatusBar* GetStatusBar();
+
 }  // namespace tw::app

@@ -5,11 +5,11 @@
 #include <QScreen>
 
 #include "app/abort_poll.h"
-#include "platform/ui/qt_message_sink.h"
 #include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
 #include "entities/services.h"
+#include "platform/ui/qt_message_sink.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"

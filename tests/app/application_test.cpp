@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 
@@ -31,6 +32,28 @@ TEST_F(AppTest, AStartWithoutAFileHasNoDrawingAndShowsTheFrame) {
     EXPECT_EQ(GetFrameValues().mainFrameCreated, 1);
     EXPECT_EQ(app_->HelpFilePath(), data_ + "TraceWrt4.html");
     EXPECT_TRUE(sink_.Messages().empty());
+}
+
+TEST_F(AppTest, TheSplashWaitHandlesEventsAndEndsWhenTheSplashGoes) {
+    StartOptions o = Options();
+    o.splashMs = 4000;
+    bool splashShown = false, eventHandled = false;
+    QTimer::singleShot(50, [&] { eventHandled = true; });
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "382" && w->isVisible()) {
+                splashShown = true;
+                w->close();
+            }
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(Start({}, o));
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(splashShown);
+    EXPECT_TRUE(eventHandled);
+    EXPECT_TRUE(Frame().isVisible());
 }
 
 TEST_F(AppTest, AFileThatCannotBeOpenedEndsTheStart) {

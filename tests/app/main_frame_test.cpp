@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "app/doc_manager.h"
 #include "app/options_dialogs.h"
@@ -302,6 +303,33 @@ TEST_F(MainFrameTest, TheWorkFolderIsChosenAndWritten) {
     EXPECT_EQ(settings::ReadSetting(settings::kSettingsSection, "WorkDirectory"), folder.toStdString() + "/");
 }
 
+// A view that takes the wheel the frame hands on.
+struct WheelView : QWidget, ViewWheelTarget {
+    using QWidget::QWidget;
+    std::vector<std::pair<unsigned, int>> wheels;
+    bool OnMouseWheel(unsigned flags, int delta, const QPoint&) override {
+        wheels.emplace_back(flags, delta);
+        return true;
+    }
+};
+
+TEST_F(MainFrameTest, TheWheelGoesToTheActiveView) {
+    WheelView* view = nullptr;
+    Hooks().createView = [&view](document::CSdrDoc&, QWidget* parent) { return view = new WheelView(parent); };
+    ASSERT_TRUE(Start());
+    auto wheel = [this](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&Frame(), &e);
+        return e.isAccepted();
+    };
+    EXPECT_FALSE(wheel(Qt::NoModifier)) << "without a drawing the wheel goes nowhere";
+    ASSERT_TRUE(Send(57600));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(wheel(Qt::ControlModifier));
+    EXPECT_EQ(view->wheels, (std::vector<std::pair<unsigned, int>>{{0x8u, -120}}));
+}
+
 class WindowPosTest : public MainFrameTest {
 protected:
     std::vector<long long> WrittenPlacement() {
@@ -355,6 +383,15 @@ TEST_F(WindowPosTest, AStoredPlacementIsAppliedAndAShortOneGivesTheDefault) {
     ASSERT_TRUE(Start());
     EXPECT_FALSE(Frame().isMaximized()) << "fewer than ten numbers: the default placement";
     EXPECT_EQ(Frame().size(), QSize(1024, 768));
+    app_->ExitInstance();
+    app_.reset();
+
+    // A hidden start stays hidden whatever placement is stored.
+    settings::WriteSetting(settings::kPlacementSection, "WindowPos", "0,3,-1,-1,-1,-1,50,60,650,460");
+    StartOptions hidden = Options();
+    hidden.showCommand = 0;
+    ASSERT_TRUE(Start({}, hidden));
+    EXPECT_FALSE(Frame().isVisible());
 }
 
 }  // namespace
