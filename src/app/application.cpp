@@ -89,9 +89,12 @@ bool CSdrApp::InitInstance(const QStringList& args) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tracewright/tracewright.png")));
     // The framework's own dialogs (the folder chooser) speak the program's language.
-    static QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
+    static const bool translated = [] {
+        static QTranslator qtTexts;
+        return qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+               QCoreApplication::installTranslator(&qtTexts);
+    }();
+    (void)translated;
     ui::InstallProgramStrings();
     wiring_ = std::make_unique<Wiring>(nullptr);
     if (options_.messageSink) message::InstallSink(options_.messageSink);
@@ -226,12 +229,14 @@ void CSdrApp::SetUpRecognition() {
 }
 
 int CSdrApp::ExitInstance(int status) {
+    // Only what start-up set up: a copy that handed over never read the
+    // settings and must not write its defaults over them.
     if (settingsReady_) {
         settings::WritePointModeSettings();
         if (ocrPresent_) Recognition().SaveOcrSettings();
-        recent_.WriteList();
     }
     if (tempFolderReady_) settings::ExitTempFolder();
+    if (settingsReady_) recent_.WriteList();
     settingsReady_ = tempFolderReady_ = false;
     return exitCode_ != 0 ? exitCode_ : status;
 }

@@ -119,6 +119,7 @@ TEST_F(AppTest, ASecondStartHandsOverRestoresTheFirstFrameAndEnds) {
     EXPECT_EQ(other.ExitCode(), 0);
     EXPECT_EQ(other.MainFrame(), nullptr);
     EXPECT_EQ(other.ExitInstance(), 0);
+    EXPECT_EQ(SettingsText().find("PntMode="), std::string::npos) << "the second start wrote no settings";
 }
 
 TEST_F(AppTest, EmbeddingAndAutomationEndTheStartWithoutAWindow) {
