@@ -14,10 +14,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
+# Sanitizer builds: leaks of the X and D-Bus client libraries are not ours.
+printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\n' >"$work/lsan.supp"
+export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime SMOKE_EXE=$exe SMOKE_SHOTS=$shots
 unset QT_QPA_PLATFORM
 
-exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 fail() { echo "smoke: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 now() { date +%s%N | cut -c1-13; }  # milliseconds
@@ -49,15 +52,16 @@ eval "$(xdotool getwindowgeometry --shell "$s")"
 read -r mean spread <<<"$(stats splash "${WIDTH}x${HEIGHT}+${X}+${Y}")"
 awk "BEGIN{exit !($spread > 0.05)}" || fail "the splash shows no picture (spread $spread)"
 
-f=""
-while :; do
-  f=$(frame)
-  [ -n "$f" ] && [ -z "$(splash)" ] && break
-  [ $(( $(now) - seen )) -gt 6000 ] && fail "6 s after the splash showed: splash=[$(splash)] frame=[$f]"
+while [ -n "$(splash)" ]; do
+  [ $(( $(now) - seen )) -gt 6000 ] && fail "the splash still shows 6 s after it came"
   kill -0 $pid 2>/dev/null || fail "exited during start-up"
   sleep 0.1
 done
-echo "smoke: splash after $(( seen - start )) ms, gone and the main window there $(( $(now) - seen )) ms later"
+gone=$(now)
+f=""
+for _ in $(seq 1 80); do f=$(frame); [ -n "$f" ] && break; kill -0 $pid 2>/dev/null || fail "exited"; sleep 0.05; done
+[ -n "$f" ] || fail "no main window titled Tracewright 4 s after the splash went"
+echo "smoke: splash after $(( seen - start )) ms, gone $(( gone - seen )) ms later, main window after $(( $(now) - start )) ms"
 sleep 0.5
 shot main
 eval "$(xdotool getwindowgeometry --shell "$f")"
