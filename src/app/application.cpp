@@ -176,10 +176,10 @@ bool CSdrApp::ProcessShellCommand() {
     case CommandLineInfo::FilePrint:
     case CommandLineInfo::FilePrintTo: {
         // Print and end: the view prints without its dialog.
-        document::CSdrDoc* doc = docs_->OpenDocumentFile(commandLine_.fileName);
-        exitCode_ = doc ? 0 : 1;
-        if (doc) {
-            router_->Send(57608);
+        // Success only when a view printed it.
+        exitCode_ = 1;
+        if (docs_->OpenDocumentFile(commandLine_.fileName)) {
+            if (router_->Send(57608)) exitCode_ = 0;
             docs_->CloseAllDocuments();
         }
         return false;

@@ -78,6 +78,29 @@ TEST_F(AppTest, AnOpenedFileBecomesADrawingAndARecentFile) {
     EXPECT_EQ(settings::ReadSetting("Recent File List", "File1"), path);
 }
 
+// A view that prints without its dialog.
+struct PrintingView : QWidget, ui::CommandMap {
+    explicit PrintingView(QWidget* parent, int& printed) : QWidget(parent) {
+        On(57608, [&printed] { ++printed; });
+    }
+};
+
+TEST_F(AppTest, APrintStartPrintsThroughTheViewAndEnds) {
+    const std::string path = root_ + "/plan.rvx";
+    Hooks().openDocument = [](document::CSdrDoc&, const std::string&) { return true; };
+    EXPECT_FALSE(Start({"/p", QString::fromStdString(path)}));
+    EXPECT_EQ(app_->ExitCode(), 1) << "no view could print it";
+    app_->ExitInstance();
+    app_.reset();
+
+    int printed = 0;
+    Hooks().createView = [&printed](document::CSdrDoc&, QWidget* parent) { return new PrintingView(parent, printed); };
+    EXPECT_FALSE(Start({"/p", QString::fromStdString(path)}));
+    EXPECT_EQ(app_->ExitCode(), 0);
+    EXPECT_EQ(printed, 1);
+    EXPECT_TRUE(app_->Documents()->Documents().empty());
+}
+
 TEST_F(AppTest, DroppedFilesOpen) {
     std::vector<std::string> opened;
     Hooks().openDocument = [&](document::CSdrDoc&, const std::string& p) {
