@@ -210,10 +210,14 @@ void QtDc::PrepareCopy() {
     const DcState& s = State();
     QPainter& p = *painter_;
     p.resetTransform();
-    if (s.clipped)
+    if (s.regionClipped) {
+        p.setClipPath(RegionPath(s.clipRegion));
+        if (s.clipped) p.setClipRect(QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height()), Qt::IntersectClip);
+    } else if (s.clipped) {
         p.setClipRect(QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height()));
-    else
+    } else {
         p.setClipping(false);
+    }
     p.translate(s.viewportOrg.x, s.viewportOrg.y);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -343,6 +347,25 @@ bool QtDc::FrameRect(const Rect& r, const Brush& brush) {
         painter_->fillRect(QRect(r.left, r.top + 1, 1, h - 2), b);
         if (w > 1) painter_->fillRect(QRect(r.right - 1, r.top + 1, 1, h - 2), b);
     }
+    return true;
+}
+
+const QPainterPath& QtDc::RegionPath(const Region& region) {
+    if (!(region == pathRegion_) || clipPath_.isEmpty()) {
+        pathRegion_ = region;
+        clipPath_ = QPainterPath();
+        clipPath_.setFillRule(region.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        clipPath_.addPolygon(QPolygonF(ToQPolygon(region.points)));
+        clipPath_.closeSubpath();
+    }
+    return clipPath_;
+}
+
+bool QtDc::FillRegion(const Region& device, const Brush& brush) {
+    if (device.points.size() < 3) return false;
+    PrepareCopy();
+    painter_->resetTransform();  // the region is in device units
+    painter_->fillPath(RegionPath(device), ToQBrush(brush, State()));
     return true;
 }
 

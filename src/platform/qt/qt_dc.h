@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPainter>
+#include <QPainterPath>
 #include <map>
 #include <memory>
 
@@ -56,6 +57,7 @@ public:
     bool Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
     bool FillRect(const gdi::Rect& r, const gdi::Brush& brush) override;
     bool FrameRect(const gdi::Rect& r, const gdi::Brush& brush) override;
+    bool FillRegion(const gdi::Region& device, const gdi::Brush& brush) override;
     bool PatBlt(int x, int y, int width, int height, std::uint32_t rop) override;
     bool TextOut(int x, int y, std::string_view cp932) override;
     gdi::Size GetTextExtent(std::string_view cp932) const override;
@@ -69,6 +71,7 @@ private:
     bool Prepare(Use use);
     void PrepareCopy();
     const QFont& CurrentQFont() const;
+    const QPainterPath& RegionPath(const gdi::Region& region);
 
     std::unique_ptr<QPainter> own_;
     QPainter* painter_;
@@ -76,6 +79,8 @@ private:
     DeviceInfo info_;
     bool rasterOps_ = false;
     mutable std::map<std::string, QFont> fonts_;
+    gdi::Region pathRegion_;  // the region clipPath_ was built from
+    QPainterPath clipPath_;
 };
 
 }  // namespace tw::qtgdi
