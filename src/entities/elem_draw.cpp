@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "entities/draw_context.h"
 #include "entities/elem_basic.h"
@@ -140,13 +141,40 @@ void DashedSegment(const CDrawContext& ctx, int type, const CDPoint& s, const CD
     }
 }
 
-// The arc through DrawArcStyled from the first to the second angle point
-// (counter-clockwise on the screen); nothing when they meet.
+// A flattened curve: a solid one as one polyline (the same line as the
+// dash-after-dash steps of line type 0, in one call), else dashed.
+void DrawCurvePoints(const CDrawContext& ctx, int type, const std::vector<CDPoint>& pts) {
+    gdi::Dc& dc = *ctx.m_pDC;
+    if (pts.empty()) return;
+    if (type != 0) {
+        DrawDashedPolyline(&ctx, dc, type, pts.data(), static_cast<int>(pts.size()));
+        return;
+    }
+    std::vector<gdi::Point> device(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) device[i] = {Round(pts[i].x), Round(pts[i].y)};
+    if (device.size() == 1) device.push_back(device[0]);
+    dc.Polyline(device);
+    dc.MoveTo(device.back().x, device.back().y);
+}
+
+// The arc from the first to the second angle point (counter-clockwise on
+// the screen), as DrawArcStyled draws it: flattened in the square's circle,
+// nothing for a device radius beyond 65535.
 void DrawArcBetween(const CDrawContext& ctx, int type, const CDPoint& centre, double r, gdi::Point first,
                     gdi::Point second) {
     const gdi::Point tl = ctx.DocToLogical(centre - CDPoint{r, r});
     const gdi::Point br = ctx.DocToLogical(centre + CDPoint{r, r});
-    DrawArcStyled(&ctx, *ctx.m_pDC, type, gdi::Rect{tl.x, tl.y, br.x, br.y}, first, second);
+    const gdi::Rect square{tl.x, tl.y, br.x, br.y};
+    if (type != 0) {
+        DrawArcStyled(&ctx, *ctx.m_pDC, type, square, first, second);
+        return;
+    }
+    const int radius = square.Width() / 2;
+    if (radius > 65535) return;
+    const CDPoint c{double(square.left + radius), double(square.top + radius)};
+    std::vector<CDPoint> pts;
+    TessellateArc(&ctx, *ctx.m_pDC, c, ToReal(second), ToReal(first), radius, pts);
+    DrawCurvePoints(ctx, type, pts);
 }
 
 }  // namespace
@@ -296,9 +324,18 @@ void DrawEllipseKind(CDrawContext& ctx, gdi::Dc& dc, int width, int type, CDPoin
     } else {
         SetPenStyle(dc, 0, width);
     }
-    DrawEllipseStyled(&ctx, dc, type, ToReal(ctx.DocToLogical(c)), ToReal(ctx.DocToLogical(first)),
-                      ToReal(ctx.DocToLogical(second)), ctx.DocToLogicalLengthF(rx), ctx.DocToLogicalLengthF(ry),
-                      rotation);
+    const CDPoint centre = ToReal(ctx.DocToLogical(c));
+    const double a = ctx.DocToLogicalLengthF(rx), b = ctx.DocToLogicalLengthF(ry);
+    if (type != 0) {
+        DrawEllipseStyled(&ctx, dc, type, centre, ToReal(ctx.DocToLogical(first)), ToReal(ctx.DocToLogical(second)), a,
+                          b, rotation);
+        return;
+    }
+    // As DrawEllipseStyled flattens it: the step of half the x semi-axis.
+    std::vector<CDPoint> pts;
+    TessellateEllipse(&ctx, dc, centre, ToReal(ctx.DocToLogical(first)), ToReal(ctx.DocToLogical(second)), a, b,
+                      rotation, a / 2, pts);
+    DrawCurvePoints(ctx, type, pts);
 }
 
 }  // namespace

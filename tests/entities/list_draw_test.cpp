@@ -2,6 +2,7 @@
 // one-colour draw, and the draws of the line-like kinds, on the recording Dc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +61,20 @@ protected:
         CElemLine* raw = e.get();
         list.AddElement(std::move(e));
         return raw;
+    }
+    // The points of every polyline drawn (a solid curve is one polyline).
+    std::vector<gdi::Point> CurvePoints() const {
+        std::vector<gdi::Point> pts;
+        for (const std::string& c : Only(dc, {"Polyline("})) {
+            const char* p = c.c_str() + 9;
+            int x = 0, y = 0, used = 0;
+            while (std::sscanf(p, "%d,%d%n", &x, &y, &used) == 2) {
+                pts.push_back({x, y});
+                p += used;
+                if (*p == ' ') ++p;
+            }
+        }
+        return pts;
     }
     // The keys of the lines drawn, in order.
     std::vector<int> Drawn() const {
@@ -269,17 +284,24 @@ TEST_F(ListDraw, PolylinesArcsAndCircles) {
     arc.m_end = {150.2, 100.1};
     dc.ClearCalls();
     arc.Draw(&ctx);
-    EXPECT_EQ(Count(dc, "LineTo"), 0);
+    EXPECT_EQ(Count(dc, "LineTo") + Count(dc, "Polyline"), 0);
     // A circle always closes on itself.
     CElemCirc circle;
     circle.m_center = {100, 100};
     circle.m_radius = 50;
     dc.ClearCalls();
     circle.Draw(&ctx);
-    const Calls path = Only(dc, {"MoveTo", "LineTo"});
+    const std::vector<gdi::Point> path = CurvePoints();
     ASSERT_GT(path.size(), 8u);
-    EXPECT_EQ(path.front(), "MoveTo(150,100)");
-    EXPECT_EQ(path.back(), "LineTo(150,100)");
+    EXPECT_EQ(path.front(), (gdi::Point{150, 100}));
+    EXPECT_EQ(path.back(), (gdi::Point{150, 100}));
+    // Dashed, it goes through the dash table piece by piece.
+    circle.m_style.type = 1;
+    dc.ClearCalls();
+    circle.Draw(&ctx);
+    EXPECT_EQ(Count(dc, "Polyline"), 0);
+    EXPECT_GT(Count(dc, "LineTo"), 8);
+    EXPECT_GT(Count(dc, "MoveTo"), 8);
 }
 
 TEST_F(ListDraw, ArcsRunCounterClockwiseOnTheScreen) {
@@ -289,17 +311,18 @@ TEST_F(ListDraw, ArcsRunCounterClockwiseOnTheScreen) {
     arc.m_start = {150, 100};  // east
     arc.m_end = {100, 50};     // north, a quarter counter-clockwise on the screen
     arc.Draw(&ctx);
-    for (const std::string& c : Only(dc, {"LineTo"})) {
-        int x = 0, y = 0;
-        ASSERT_EQ(std::sscanf(c.c_str(), "LineTo(%d,%d)", &x, &y), 2);
-        EXPECT_GE(x, 100) << c;
-        EXPECT_LE(y, 100) << c;
+    const std::vector<gdi::Point> quarter = CurvePoints();
+    ASSERT_GT(quarter.size(), 2u);
+    for (const gdi::Point& p : quarter) {
+        EXPECT_GE(p.x, 100) << p.x << "," << p.y;
+        EXPECT_LE(p.y, 100) << p.x << "," << p.y;
     }
-    // The direction flag takes the other three quarters.
+    // The direction flag takes the other three quarters, through the west side.
     arc.m_direction = 1;
     dc.ClearCalls();
     arc.Draw(&ctx);
-    EXPECT_GT(Count(dc, "LineTo(5"), 0);  // through the west side
+    const std::vector<gdi::Point> rest = CurvePoints();
+    EXPECT_TRUE(std::any_of(rest.begin(), rest.end(), [](gdi::Point p) { return p.x == 50; }));
 }
 
 TEST_F(ListDraw, BandedPrinting) {
@@ -355,10 +378,10 @@ TEST_F(ListDraw, EllipsesCloseAndEllipticArcsDoNot) {
     oval.m_ry = 50;
     oval.Draw(&ctx);
     // Radii in device units take the half unit of DocToLogicalLengthF.
-    const Calls path = Only(dc, {"MoveTo", "LineTo"});
+    const std::vector<gdi::Point> path = CurvePoints();
     ASSERT_GT(path.size(), 8u);
-    EXPECT_EQ(path.front(), "MoveTo(301,200)");
-    EXPECT_EQ(path.back(), "LineTo(301,200)");
+    EXPECT_EQ(path.front(), (gdi::Point{301, 200}));
+    EXPECT_EQ(path.back(), (gdi::Point{301, 200}));
     CElemEArc earc;
     earc.m_center = {200, 200};
     earc.m_rx = 100;
@@ -367,10 +390,10 @@ TEST_F(ListDraw, EllipsesCloseAndEllipticArcsDoNot) {
     earc.m_end = {200, 150};
     dc.ClearCalls();
     earc.Draw(&ctx);
-    const Calls quarter = Only(dc, {"MoveTo", "LineTo"});
+    const std::vector<gdi::Point> quarter = CurvePoints();
     ASSERT_GT(quarter.size(), 2u);
-    EXPECT_EQ(quarter.front(), "MoveTo(301,200)");
-    EXPECT_EQ(quarter.back(), "LineTo(200,150)");
+    EXPECT_EQ(quarter.front(), (gdi::Point{301, 200}));
+    EXPECT_EQ(quarter.back(), (gdi::Point{200, 150}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 
@@ -69,7 +70,13 @@ private:
     enum class Use { Pen, Brush, PenAndBrush };
     // Sets the painter up for the current state; false when nothing is to be drawn (R2_NOP).
     bool Prepare(Use use);
-    void PrepareCopy();
+    void PrepareCopy();  // no pen, no brush, copy
+    void PrepareBase();  // clip, transform, background
+    void ApplyFrame();
+    void ApplyMode(QPainter::CompositionMode mode);
+    void ApplyPen(const gdi::Pen* pen, const QColor& fixed);      // null: no pen
+    void ApplyBrush(const gdi::Brush* brush, const QColor& fixed);  // null: no brush
+    const QPen& CachedQPen(const gdi::Pen& pen, const QColor& fixed);
     const QFont& CurrentQFont() const;
     const QPainterPath& RegionPath(const gdi::Region& region);
 
@@ -81,6 +88,33 @@ private:
     mutable std::map<std::string, QFont> fonts_;
     gdi::Region pathRegion_;  // the region clipPath_ was built from
     QPainterPath clipPath_;
+    struct PenEntry {
+        gdi::Pen pen;
+        bool fixed;
+        QRgb fixedRgb;
+        QPen qpen;
+    };
+    std::vector<PenEntry> pens_;
+    // What the painter holds now, so that unchanged state is not set again.
+    struct Applied {
+        bool frame = false;  // clip, transform and brush origin
+        bool clipped = false;
+        gdi::Rect clip;
+        bool regionClipped = false;
+        gdi::Region region;
+        gdi::Point org;
+        int mode = -1;
+        int bkMode = -1;
+        bool bkSet = false;
+        gdi::COLORREF bk = 0;
+        bool penSet = false, hasPen = false, penFixed = false;
+        gdi::Pen pen;
+        QRgb penFixedRgb = 0;
+        bool brushSet = false, hasBrush = false, brushFixed = false;
+        gdi::Brush brush;
+        QRgb brushFixedRgb = 0;
+        gdi::COLORREF patternText = 0, patternBk = 0;
+    } applied_;
 };
 
 }  // namespace tw::qtgdi
