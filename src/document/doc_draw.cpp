@@ -86,6 +86,43 @@ void PrepareForEntities(gdi::Dc& dc) {
     dc.SelectFont(gdi::SystemFont());
 }
 
+// The view as the layer preview's context names it: the whole sheet is shown
+// in a device context of its own, so nothing is culled and nothing scrolled.
+class PreviewDrawView : public CDrawView {
+public:
+    PreviewDrawView(CDrawView* view, const CDRect& sheet) : view_(view), sheet_(sheet) {}
+    int IsWholeSheetVisible() const override { return 1; }
+    CDRect GetVisibleRect() const override { return sheet_; }
+    gdi::Point GetScrollPosition() const override { return {}; }
+    gdi::Size GetClientSize() const override { return view_ ? view_->GetClientSize() : gdi::Size{}; }
+    double GetZoom() const override { return view_ ? view_->GetZoom() : 1.0; }
+    void SetZoom(double zoom) override {
+        if (view_) view_->SetZoom(zoom);
+    }
+    void GetCenter(double& x, double& y) const override {
+        x = y = 0.5;
+        if (view_) view_->GetCenter(x, y);
+    }
+    void SetCenter(double x, double y) override {
+        if (view_) view_->SetCenter(x, y);
+    }
+    int GetFitFlag() const override { return view_ ? view_->GetFitFlag() : 1; }
+    void SetFitFlag(int fit) override {
+        if (view_) view_->SetFitFlag(fit);
+    }
+    void GetExtent(double& x, double& y) const override {
+        x = y = 0;
+        if (view_) view_->GetExtent(x, y);
+    }
+    void SetExtent(double x, double y) override {
+        if (view_) view_->SetExtent(x, y);
+    }
+
+private:
+    CDrawView* view_;
+    CDRect sheet_;
+};
+
 }  // namespace
 
 void CSdrDoc::Draw(CDrawContext& ctx, int previewOff) {
@@ -273,8 +310,9 @@ void CSdrDoc::DrawLayerPreview(gdi::Dc& dc, const gdi::Rect& device, int layerIn
     const int w = static_cast<int>(drawing.cx * k), h = static_cast<int>(drawing.cy * k);
     const int left = r.left + (r.Width() - w) / 2 + 7, top = r.top + (r.Height() - h) / 2 + 7;
 
+    PreviewDrawView previewView(view, CDRect(0, 0, drawing.cx, drawing.cy));
     CDrawContext ctx;
-    ctx.m_pView = view;
+    ctx.m_pView = &previewView;
     ctx.m_pDC = &dc;
     ctx.m_rcSheet = {left, top, left + w, top + h};
     ctx.m_dScaleX = ctx.m_dScaleY = k;

@@ -137,7 +137,7 @@ int CElemText::Draw(CDrawContext* ctx) {
         gdi::Point outline[5];
         for (int i = 0; i < 4; ++i) outline[i] = ctx->DocToLogical(preview.Apply(corners[i]));
         outline[4] = outline[0];
-        const int previousRop = dc.SetROP2(preview.m_nDrawMode);
+        const int previousRop = dc.SetROP2(dc.IsPrinting() ? gdi::R2_COPYPEN : preview.m_nDrawMode);
         dc.Polyline(outline);
         dc.SetROP2(previousRop);
     } else {

@@ -131,7 +131,9 @@ TEST_F(DocDraw, RasterColoursForModesDimmingAndDarkPrinting) {
         const long second = Index(PenOfIndex(c.shown0));
         EXPECT_LT(first, static_cast<long>(dc.Calls().size()));
         EXPECT_LT(second, static_cast<long>(dc.Calls().size()));
-        if (c.shown0 != c.shown1) EXPECT_LT(first, second);
+        if (c.shown0 != c.shown1) {
+            EXPECT_LT(first, second);
+        }
         EXPECT_EQ(doc_->GetLayer(0)->m_nColor, c.own0);
         EXPECT_EQ(doc_->GetLayer(1)->m_nColor, c.own1);
     }
@@ -250,7 +252,10 @@ TEST_F(DocDraw, LayerPreview) {
     EXPECT_TRUE(dc.Calls().empty());
     EXPECT_EQ(pv.view.zoom, 2.0);
     EXPECT_EQ(pv.view.centerX, 0.25);
-    // Only the previewed layer's entities, at the preview's own scale.
+    // Only the previewed layer's entities, at the preview's own scale, and
+    // none culled by what the view shows of the sheet.
+    pv.view.whole = 0;
+    pv.view.visible = {15, 8, 20, 10};
     doc_->DrawLayerPreview(dc, {0, 0, 100, 60}, 1);
     EXPECT_EQ(Count(dc, "LineTo"), 1);
     EXPECT_EQ(pv.view.zoom, 2.0);
