@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
+#include "app/child_frame.h"
 #include "app/doc_manager.h"
 #include "app/frame_values.h"
 #include "app/recent_files.h"
@@ -201,7 +202,7 @@ void CMainFrame::UpdateWindowMenu(QMenu* menu) {
     QAction* separator = menu->addSeparator();
     separator->setProperty("twWindowList", true);
     for (int i = 0; i < windows.size(); ++i) {
-        const auto* child = qobject_cast<ChildFrame*>(windows[i]);
+        const auto* child = qobject_cast<CChildFrame*>(windows[i]);
         QAction* a = actions_.Action(kFirstWindow + i);
         QString title = child ? child->Title() : windows[i]->windowTitle();
         a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(title.replace('&', "&&")));

@@ -1,10 +1,11 @@
 // Start-up wiring of the upward services.
 #include "app/wiring.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QApplication>
 
 #include "app/abort_poll.h"
+#include "app/main_frame.h"
+#include "app/shell_hooks.h"
 #include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
@@ -15,6 +16,10 @@
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
+#include "platform/ui/status_bar.h"
+#include "view/cursors.h"
+#include "view/screen_metrics.h"
+#include "view/sdr_view.h"
 
 namespace tw::app {
 
@@ -38,13 +43,19 @@ public:
     void RefillLayerPicker() override {
         if (refillLayerPicker) refillLayerPicker();
     }
-    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
-            return document::DocumentHost::GetScreenMetrics(widthMm, widthPixels);
-        widthMm = screen->physicalSize().width();
-        widthPixels = screen->geometry().width();
+    bool RunNewDocumentDialog(document::NewDocumentValues& values) override {
+        return Hooks().runNewDocumentDialog && Hooks().runNewDocumentDialog(values);
     }
+    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
+        const view::ScreenMetrics m = view::GetScreenMetrics();
+        widthMm = m.widthMm;
+        widthPixels = m.widthPixels;
+    }
+    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+    document::ToolCursor GetCursor() const override { return view::CurrentToolCursor(); }
+    void SetCursor(const document::ToolCursor& cursor) override { view::ApplyToolCursor(cursor); }
+    void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
 };
 
 }  // namespace
@@ -71,9 +82,13 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
 void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
     installed_->messages.SetParent(mainWindow);
     installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
+    view::GetViewHooks().setMessageText = [](const QString& text) {
+        if (ui::StatusBar* bar = GetStatusBar()) bar->SetPaneText(0, text);
+    };
 }
 
 Wiring::~Wiring() {
+    view::ResetViewHooks();
     settings::SetActiveDocumentSource(nullptr);
     document::InstallDocumentHost(nullptr);
     document::InstallLayerServices(nullptr);

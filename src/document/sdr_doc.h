@@ -101,6 +101,10 @@ public:
     // normal creation of the program only notes that it happened and answers
     // FALSE, so the program starts with no drawing.
     int OnNewDocument();
+    // Reads a file into this new document: a raster file other than the
+    // drawing formats becomes one layer "LAYER1" and the sheet takes its
+    // size and resolution. 0 (after message 50015) when it cannot be read.
+    int OnOpenDocument(const char* path);
     // Releases every layer's raster and the file locks; the owner then
     // destroys the document.
     void OnCloseDocument();
@@ -128,6 +132,7 @@ public:
     // Views.
     void AddView(DocumentView* view);
     void RemoveView(DocumentView* view);
+    const std::vector<DocumentView*>& GetViews() const { return m_views; }
     void UpdateAllViews(DocumentView* sender, long hint = 0, const void* object = nullptr);
     // Sends the view command 33850 (fit the sheet) to every view.
     void RefitViews();
@@ -141,6 +146,9 @@ public:
     int DeselectEntities();
     int DeselectRaster();
     void UpdateGuidelineCount();
+    // A child frame of the document stopped being active: the selection is
+    // cleared (with the undo store and a redraw when something was selected).
+    void OnFrameDeactivate();
 
     // Tools.
     DocumentTools& Tools() const { return *m_opCmdManager; }
@@ -310,6 +318,11 @@ private:
     std::unique_ptr<DocumentTools> m_opCmdManager;
     std::vector<DocumentView*> m_views;
 };
+
+// The program's start-up makes the new-document request that the first
+// OnNewDocument swallows only when it starts without a file; a start that
+// makes none says so here, so that the user's first new drawing is made.
+void StartupMakesNoNewDocument();
 
 namespace document_testing {
 // Forgets that the program's first new-document call happened (or notes it).
