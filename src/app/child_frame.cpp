@@ -120,8 +120,10 @@ void CChildFrame::resizeEvent(QResizeEvent* event) {
 
 void CChildFrame::showEvent(QShowEvent* event) {
     QMdiSubWindow::showEvent(event);
-    // Every drawing window is shown maximised.
-    if (!isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
+    // Every drawing window is shown maximised. Only its first showing: the
+    // sub-window shows itself again when its state changes.
+    if (neverShown_ && !isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
+    neverShown_ = false;
 }
 
 void CChildFrame::changeEvent(QEvent* event) {

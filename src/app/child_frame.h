@@ -71,6 +71,7 @@ private:
     document::CSdrDoc& doc_;
     QString title_;
     int showCommand_ = 1;
+    bool neverShown_ = true;
     QRect normal_;
 };
 

@@ -84,8 +84,9 @@ public:
     // The view's draw context as its last set-up left it (scales, sheet
     // rectangle, dots per device unit); every conversion below reads it.
     virtual const CDrawContext& GetDrawContext() const = 0;
-    // Fills ctx for a device context of this view at the current zoom and
-    // scroll position, and refreshes the view's own context.
+    // Fills ctx for a device context of this view (null: none) at the
+    // current zoom; the view's own context is refreshed by its paints and
+    // zooms.
     virtual void SetupDrawContext(gdi::Dc* dc, CDrawContext& ctx) = 0;
     virtual ClientDc GetClientDc() = 0;
 
