@@ -83,7 +83,13 @@ void CDlgNewDoc::EnableFreeSize(bool on) {
         if (QWidget* w = findChild<QWidget*>(QString::number(id))) w->setEnabled(on);
 }
 
-void CDlgNewDoc::OnInitDialog() { EnableFreeSize(m_nPaper == kFreeSize); }
+void CDlgNewDoc::OnInitDialog() {
+    EnableFreeSize(m_nPaper == kFreeSize);
+    // The focus starts on the chosen paper; the arrow keys then choose another.
+    const int id = m_nPaper == kFreeSize ? kFreeSizeButton : kFirstPaper + m_nPaper;
+    if (m_nPaper >= 0)
+        if (auto* b = findChild<QRadioButton*>(QString::number(id))) b->setFocus();
+}
 
 void CDlgNewDoc::OnPaper(int index) {
     m_nPaper = index;
