@@ -23,9 +23,12 @@ namespace tw {
 namespace {
 
 int g_failRenames = 0;
+int g_renamesBeforeFault = 0;
 
 int Rename(const char* from, const char* to) {
-    if (g_failRenames > 0) {
+    if (g_failRenames > 0 && g_renamesBeforeFault > 0) {
+        --g_renamesBeforeFault;
+    } else if (g_failRenames > 0) {
         --g_failRenames;
         errno = EIO;
         return -1;
@@ -220,7 +223,10 @@ bool WriteFileAtomically(const std::string& target, const std::function<void(Fil
     }
 }
 
-void fileio_testing::FailRenames(int count) { g_failRenames = count > 0 ? count : 0; }
+void fileio_testing::FailRenames(int count, int after) {
+    g_failRenames = count > 0 ? count : 0;
+    g_renamesBeforeFault = after > 0 ? after : 0;
+}
 void fileio_testing::FailNextRename() { FailRenames(1); }
 
 std::string MakeUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix) {

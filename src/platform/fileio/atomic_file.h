@@ -64,8 +64,9 @@ std::string MakeUniqueFolder(const std::string& dir, const std::string& prefix);
 
 namespace fileio_testing {
 // Makes the renames of the next count commits fail with EIO, as a full or
-// failing file system would; 0 switches the fault off.
-void FailRenames(int count);
+// failing file system would, once after renames have succeeded; 0 switches
+// the fault off.
+void FailRenames(int count, int after = 0);
 void FailNextRename();
 }  // namespace fileio_testing
 

@@ -1,6 +1,6 @@
 // A document test with files: paths in the test's own folder, raster painted
 // straight into layer pictures, the bytes and entries of what was written,
-// and the outside TIFF tools.
+// and libtiff's tools run on them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "document/doc_fixture.h"
 #include "platform/rasterkit/rast_file.h"
+#include "platform/rasterkit/tool_runner.h"
 
 namespace tw::document::testing {
 
@@ -36,17 +37,6 @@ inline std::set<std::string> Entries(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
     return names;
-}
-
-// Standard output of a command run by the shell (the paths are our own).
-inline std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
 }
 
 inline int Count(const std::string& text, const std::string& what) {
@@ -133,11 +123,16 @@ public:
         ASSERT_EQ(FillRectangleTPicture(layer->m_hCurrent, x1, y1, x2, y2, 1), 1);
         layer->m_bEmpty = 0;
     }
+    // A libtiff tool's status and output; its own files go elsewhere.
+    tool_test::ToolResult Tool(const std::vector<std::string>& args) { return tool_test::RunTool(args, tools_.path()); }
     std::vector<unsigned> MessageIds() const {
         std::vector<unsigned> ids;
         for (const auto& m : messages_.Messages()) ids.push_back(m.id);
         return ids;
     }
+
+private:
+    tool_test::ScratchDir tools_;
 };
 
 }  // namespace tw::document::testing

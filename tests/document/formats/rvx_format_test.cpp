@@ -81,20 +81,19 @@ TEST_F(RvxFormat, ThreeLayerFileIsAMultiPageG4TiffForLibtiff) {
     const std::string path = Path("three.rvx");
     ASSERT_EQ(doc_->WriteRvx(path.c_str()), 1);
 
-    const std::string info = Shell("tiffinfo " + path);
+    const std::string info = Tool({"tiffinfo", path}).out;
     EXPECT_EQ(Count(info, "TIFF Directory at offset"), 3) << info;
     EXPECT_EQ(Count(info, "Bits/Sample: 1"), 3) << info;
     EXPECT_EQ(Count(info, "Compression Scheme: CCITT Group 4"), 3) << info;
     EXPECT_EQ(Count(info, "Resolution: 200, 200 pixels/inch"), 3) << info;
     EXPECT_EQ(Count(info, "Image Width: 157 Image Length: 79"), 3) << info;
 
-    const std::string decoded = Shell("tiffinfo -D " + path + "; echo status=$?");
-    EXPECT_NE(decoded.find("status=0"), std::string::npos) << decoded;
-    EXPECT_EQ(decoded.find("rror"), std::string::npos) << decoded;
-    EXPECT_EQ(decoded.find("arning"), std::string::npos) << decoded;
+    const tool_test::ToolResult decoded = Tool({"tiffinfo", "-D", path});
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_EQ(decoded.err, "");
 
     const Bytes b = ReadAll(path);
-    const std::string dump = Shell("tiffdump " + path);
+    const std::string dump = Tool({"tiffdump", path}).out;
     const std::string first = "Directory 0: offset " + std::to_string(GetLE32(&b[4])) + " ";
     EXPECT_NE(dump.find(first), std::string::npos) << dump;
     EXPECT_EQ(Count(dump, "Directory "), 3) << dump;
@@ -115,7 +114,7 @@ TEST_F(RvxFormat, OddPageOffsetsAreStillFollowed) {
     const std::string path = Path("odd.rvx");
     ASSERT_EQ(doc_->WriteRvx(path.c_str()), 1);
     EXPECT_EQ(GetLE32(&ReadAll(path)[4]), 364u + 5 + 3);
-    EXPECT_EQ(Count(Shell("tiffinfo " + path), "TIFF Directory at offset"), 2);
+    EXPECT_EQ(Count(Tool({"tiffinfo", path}).out, "TIFF Directory at offset"), 2);
     EXPECT_EQ(PageBlack(path, 1), BlackOf(doc_->GetLayer(1)->m_hCurrent));
 }
 
@@ -209,7 +208,7 @@ TEST_F(RvxFormat, EmptyLayersWriteWhitePagesAndReadBackAsEmptyLayersOfTheStoredS
     const std::string path = Path("empty.rvx");
     ASSERT_EQ(doc_->WriteRvx(path.c_str()), 1);
     EXPECT_EQ(FlagsOf(path) & 2, 0);
-    EXPECT_EQ(Count(Shell("tiffinfo " + path), "Image Width: 157 Image Length: 79"), 2);
+    EXPECT_EQ(Count(Tool({"tiffinfo", path}).out, "Image Width: 157 Image Length: 79"), 2);
     for (int page : {0, 1}) {
         TPicture* p = ImportPage(path, page);
         ASSERT_NE(p, nullptr);
