@@ -11,6 +11,7 @@
 #include "entities/contour_search.h"
 #include "entities/entity_settings.h"
 #include "entities/services.h"
+#include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
@@ -63,6 +64,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     InstallEntitySettings();
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
     // For now the one open document; the MDI makes others active later.
@@ -73,6 +75,8 @@ Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
     document::InstallDocumentHost(nullptr);
     document::InstallLayerServices(nullptr);
+    SetRasterRecognizerHooks({});
+    SetRasterConvertHooks({});
     InstallAbortPoll(nullptr);
 }
 

@@ -1,22 +1,20 @@
 // The vectorizer's and the recognizer's entries as the raster engine calls
-// them, installed by the layer that links them (tests install fakes). The
-// vectorizer's CAD and MAP drivers, object snap and progress setter are installed from
-// the start. An entry left null answers as a failed run: 24 for the
-// vectorizers and the recognizer, "nothing found" for the object snap.
+// them. Nothing is installed until the program's wiring (or a test) installs
+// them: the vectorizer's through VectorizerConvertHooks, fakes in tests. An
+// entry left null answers as a failed run: 24 for the vectorizers and the
+// recognizer, "nothing found" for the object snap.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/rasterkit/rasterkit.h"
 #include "raster/edit_records.h"
+#include "vectorizer/vectorizer.h"
 
 struct RasterConvertHooks {
     // rastCadConvert: 0 results produced, 20 nothing to convert, 24 internal
     // failure, 27 out of memory. The image keeps its pixels.
-    int (*cadConvert)(TPicture* image, double orthoTolerance, int orthoUseWidth, double gridTolerance,
-                      int gridUseWidth, int composedSegments, int promoteAlignments, ReditVectorCallback function,
-                      const gPgon* rectifyInfo, int triangles, int spacingFromData, int dashedLines,
-                      int spatialGap) = nullptr;
+    int (*cadConvert)(TPicture* image, const tw::vr::VrCadParams& params) = nullptr;
     // rastMapConvert, the same results.
     int (*mapConvert)(TPicture* image, double lineWidthMax, const double* widths, double smoothing,
                       int composeSegments, int layerFill, int textString, double textOption, char units,
@@ -56,8 +54,11 @@ struct RasterRecognizerHooks {
     int (*touchInit)(const char* cfgFileName, const char* refFileName) = nullptr;
 };
 
-// Installs the entries (a copy is kept); a default-constructed record
-// removes them.
+// The vectorizer's drivers, object snap and progress setter.
+RasterConvertHooks VectorizerConvertHooks();
+
+// Installs the entries (a copy is kept, and kept across an engine reset); a
+// default-constructed record removes them.
 void SetRasterConvertHooks(const RasterConvertHooks& hooks);
 void SetRasterRecognizerHooks(const RasterRecognizerHooks& hooks);
 const RasterConvertHooks& GetRasterConvertHooks();

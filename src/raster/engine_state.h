@@ -7,9 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "raster/convert_hooks.h"
 #include "raster/raster_edit.h"
 
-namespace raster_engine {
+namespace tw::raster {
 
 inline constexpr int kModeNone = 1, kModeAdd = 25, kModeRemove = 31;
 
@@ -90,6 +91,10 @@ struct EngineState {
         std::int32_t v[8];
     };
     std::list<VectorResult> textSizeResults;
+
+    // What the wiring installed; an engine reset keeps it.
+    RasterConvertHooks convertHooks;
+    RasterRecognizerHooks recognizerHooks;
 };
 
 EngineState& Engine();
@@ -109,7 +114,7 @@ void SetDrawingColours(int colour, int second);
 void DrawImage(int slot, int colour);
 void SetPickColour();
 
-}  // namespace raster_engine
+}  // namespace tw::raster
 
 // Handlers (one file per group).
 int RasterLoad(reditLoad* r);

@@ -8,7 +8,7 @@
 #include "raster/rasterize_commands.h"
 #include "raster/warp.h"
 
-namespace raster_engine {
+namespace tw::raster {
 
 EngineState& Engine() {
     static EngineState state;
@@ -148,12 +148,16 @@ void ResetEngine() {
             rastFreeFileInfo(l->info);
         }
     FreeImage(e.pasteBuffer);
+    const RasterConvertHooks convert = e.convertHooks;
+    const RasterRecognizerHooks recognizer = e.recognizerHooks;
     e = EngineState{};
+    e.convertHooks = convert;
+    e.recognizerHooks = recognizer;
 }
 
-}  // namespace raster_engine
+}  // namespace tw::raster
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 long RoundedSqrt(long n) {
     if (n < 0) n = -n;

@@ -11,7 +11,7 @@
 #include "raster/pick/rast_select.h"
 #include "raster/pick_phase.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 
@@ -146,7 +146,14 @@ int SelectArea(const gExtents& area, std::uint32_t sizeMin, std::uint32_t sizeMa
     if (hooks.setProgressCallback) hooks.setProgressCallback(NoProgress);
     if (hooks.cadConvert) {
         gPgon none{{0, 0, 0, 0}, 0, 0, 0, nullptr};
-        hooks.cadConvert(a, 0.0, 1, 0.0, 1, 1, 0, CollectResult, &none, 0, 0, 0, 0);
+        tw::vr::VrCadParams p;
+        p.ortho_tolerance = 0.0;
+        p.grid_tolerance = 0.0;
+        p.promote_alignments = 0;
+        p.function = CollectResult;
+        p.rectify_info = &none;
+        p.spatial_gap = 0;
+        hooks.cadConvert(a, p);
     }
     rastErrorNumber = 0;
     int code = LiftLineWork(a, b, s, gc, sizeMax);
@@ -193,7 +200,7 @@ int LiftAndSelect(bool filled, TPicture* cur, TPicture* a, const gExtents& area,
 
 }  // namespace
 
-namespace raster_engine {
+namespace tw::raster {
 
 int PickTextWindow(reditTextWindow* r, const gExtents&) {
     EngineState& e = Engine();
@@ -254,4 +261,4 @@ int PickTextLine(reditTextLine* r, const gExtents&) {
     return LiftAndSelect(filled, cur, a, box, lo, hi, outline);
 }
 
-}  // namespace raster_engine
+}  // namespace tw::raster

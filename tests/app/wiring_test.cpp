@@ -20,6 +20,9 @@ namespace {
 
 TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
     QWidget window;
+    // The engine reaches no vectorizer until the wiring installs it.
+    EXPECT_EQ(GetRasterConvertHooks().cadConvert, nullptr);
+    EXPECT_EQ(GetRasterConvertHooks().objectSnap, nullptr);
     {
         Wiring wiring(&window);
         EXPECT_NE(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
@@ -29,8 +32,13 @@ TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
         EXPECT_FALSE(document::Services().ScratchFolder().empty());
         EXPECT_EQ(PollAbort(), 0);
         EXPECT_NE(GetRasterRecognizerHooks().convertText, nullptr);
+        EXPECT_NE(GetRasterConvertHooks().cadConvert, nullptr);
+        EXPECT_NE(GetRasterConvertHooks().mapConvert, nullptr);
+        EXPECT_NE(GetRasterConvertHooks().objectSnap, nullptr);
     }
     EXPECT_EQ(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
+    EXPECT_EQ(GetRasterConvertHooks().cadConvert, nullptr);
+    EXPECT_EQ(GetRasterRecognizerHooks().convertText, nullptr);
     EXPECT_EQ(PollAbort(), 0);
 }
 

@@ -182,7 +182,7 @@ public:
         s.paper.width = 20;
         s.paper.height = 10;
         s.paper.orientation = 1;
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         g_engine = {};
         raster_layer_testing::SetEngineEntry(SpyEntry);
@@ -197,7 +197,7 @@ public:
         InstallDocumentHost(nullptr);
         sink_.reset();
         raster_layer_testing::SetEngineEntry(nullptr);
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         settings::ExitTempFolder();
         settings::ResetFolders();

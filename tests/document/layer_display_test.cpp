@@ -30,7 +30,7 @@ struct CapturedViewServices : tw::document::LayerServices {
 class LayerDisplay : public testing::Test {
 protected:
     void SetUp() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         g_previewXform = PreviewTransform{};
         layer_.Init();
@@ -44,7 +44,7 @@ protected:
         tw::document::InstallLayerServices(nullptr);
         tw::settings::ResetSettings();
         g_previewXform = PreviewTransform{};
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
     }
     void Dot(int x1, int x2, int y) {
         ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, x1, y, x2, y, 1));
@@ -74,7 +74,7 @@ TEST_F(LayerDisplay, AOnePixelRunIsALineOnePixelLong) {
     EXPECT_TRUE(Only(dc, "PatBlt").empty());
     // The layer's words are back in the record and the engine holds none.
     EXPECT_NE(layer_.m_hCurrent, nullptr);
-    EXPECT_EQ(raster_engine::Engine().current(), nullptr);
+    EXPECT_EQ(tw::raster::Engine().current(), nullptr);
 }
 
 TEST_F(LayerDisplay, RasterPrinterWithPlotZeroFillsInPaletteColourZero) {

@@ -25,12 +25,8 @@ class VectorizeEndToEnd : public VectorizeTest {
 protected:
     void SetUp() override {
         VectorizeTest::SetUp();
-        raster_engine::ResetEngine();
-        RasterConvertHooks hooks;
-        hooks.cadConvert = tw::vr::rastCadConvert;
-        hooks.mapConvert = tw::vr::rastMapConvert;
-        hooks.setProgressCallback = tw::vr::r2vSetProgressCallback;
-        SetRasterConvertHooks(hooks);
+        tw::raster::ResetEngine();
+        SetRasterConvertHooks(VectorizerConvertHooks());
         g_nRasterLayerCount = 0;
         layer_.Init();
         ASSERT_EQ(layer_.Create(600, 600, 400, 400), 1);
@@ -39,7 +35,7 @@ protected:
         layer_.Release();
         tw::vr::r2vSetProgressCallback(nullptr);
         SetRasterConvertHooks({});
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         VectorizeTest::TearDown();
     }
     void Dot(int x, int y) { ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, x, y, x, y, 1)); }
