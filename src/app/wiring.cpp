@@ -11,6 +11,8 @@
 #include "entities/contour_search.h"
 #include "entities/entity_settings.h"
 #include "entities/services.h"
+#include "platform/gdi/bitmap_surface.h"
+#include "platform/qt/qt_bitmap_surface.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
@@ -64,6 +66,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     InstallEntitySettings();
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
@@ -74,6 +77,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
 Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
     document::InstallDocumentHost(nullptr);
+    gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallLayerServices(nullptr);
     SetRasterRecognizerHooks({});
     SetRasterConvertHooks({});
