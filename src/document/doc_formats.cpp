@@ -442,8 +442,9 @@ int CSdrDoc::WriteRvd(const char* path) {
         }
         PutCompanionName(&h[8], FileNameOfPath(companionPath));
     }
+    // The companion's first page has the first layer's size.
     double width = 0, height = 0;
-    active->GetPixelSize(&width, &height);
+    ((flags & kFlagRaster) ? GetLayer(0) : active)->GetPixelSize(&width, &height);
     PutLEDouble(&h[264], m_dDpiX);
     PutLEDouble(&h[272], m_dDpiY);
     PutLEDouble(&h[280], width);
@@ -508,7 +509,7 @@ CSdrDoc::PageWrite CSdrDoc::WriteCompanion(FileObject& file) {
     {
         MonoBitmapInfo info;
         std::vector<std::uint8_t> bits;
-        if (!CreateLayerDibFor(m_nCurLayer, &info, &bits, 4, 0, 1)) return PageWrite::RenderFailed;
+        if (!CreateLayerDibFor(0, &info, &bits, 4, 0, 1)) return PageWrite::RenderFailed;
         const std::array<std::uint8_t, 48> dib = PackMonoBitmapInfo(info);
         MemoryFile page;
         const std::uint8_t head[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
