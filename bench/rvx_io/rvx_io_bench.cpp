@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,7 +17,9 @@
 #include "entities/elem_text.h"
 #include "platform/fileio/file.h"
 #include "platform/rasterkit/rasterkit.h"
+#include "settings/app_folders.h"
 #include "settings/settings.h"
+#include "settings/temp_folder.h"
 #include "settings/units.h"
 
 namespace {
@@ -103,8 +106,25 @@ std::unique_ptr<tw::CElement> MakeEntity(int i, int layer) {
     return e;
 }
 
+// A user folder of its own with the scratch folder the undo store needs.
+struct Folders {
+    std::string root;
+    Folders() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw_bench_rvx_io_XXXXXX";
+        root = ::mkdtemp(tmpl.data()) ? tmpl : "";
+        tw::settings::MakeUserFolder(root + "/data/", root + "/user/");
+        tw::settings::InitTempFolder();
+    }
+    ~Folders() {
+        tw::settings::ExitTempFolder();
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+};
+
 // The drawing, made once.
 tw::document::CSdrDoc& Drawing() {
+    static Folders folders;
     static std::unique_ptr<tw::document::CSdrDoc> doc = [] {
         tw::settings::ResetSettings();
         tw::settings::Settings& s = tw::settings::CurrentSettings();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "entities/font_table.h"
 #include "platform/message/message_sink.h"
 #include "platform/rasterkit/rast_file.h"
+#include "settings/app_folders.h"
+#include "settings/temp_folder.h"
 
 namespace {
 
@@ -21,13 +24,22 @@ public:
     int Show(const tw::message::Message& m) override { return tw::message::DefaultAnswer(m.type); }
 };
 
-const std::string& Folder() {
-    static const std::string folder = [] {
+// The files' folder, also the user folder with the scratch folder that the
+// undo store of each document needs; removed when the run ends.
+struct Folder {
+    std::string path;
+    Folder() {
         std::string tmpl = "/tmp/tw_fuzz_documents_XXXXXX";
-        return std::string(::mkdtemp(tmpl.data()) ? tmpl : "/tmp");
-    }();
-    return folder;
-}
+        path = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+        tw::settings::MakeUserFolder(path + "/data/", path + "/user/");
+        tw::settings::InitTempFolder();
+    }
+    ~Folder() {
+        tw::settings::ExitTempFolder();
+        std::error_code ec;
+        if (path != "/tmp") std::filesystem::remove_all(path, ec);
+    }
+};
 
 void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
@@ -42,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Keep each run short: a page may declare a huge white image.
     rast_file_testing::SetImportPixelLimit(std::uint64_t(1) << 22);
     rast_file_testing::SetImportMemoryBudget(std::uint64_t(64) << 20);
-    const std::string rvx = Folder() + "/f.rvx", rvd = Folder() + "/f.rvd", rvr = Folder() + "/f.rvr";
+    static Folder folder;
+    const std::string rvx = folder.path + "/f.rvx", rvd = folder.path + "/f.rvd", rvr = folder.path + "/f.rvr";
     Put(rvx, data, size);
     Put(rvd, data, size);
     Put(rvr, data, size);
