@@ -5,14 +5,13 @@
 #include <QScreen>
 
 #include "app/abort_poll.h"
-#include "app/qt_message_sink.h"
 #include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
-#include "entities/entity_settings.h"
 #include "entities/services.h"
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/qt/qt_bitmap_surface.h"
+#include "platform/ui/qt_message_sink.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
@@ -42,6 +41,10 @@ public:
 // join it with their issues.
 class AppDocumentHost : public document::DocumentHost {
 public:
+    std::function<void()> refillLayerPicker;
+    void RefillLayerPicker() override {
+        if (refillLayerPicker) refillLayerPicker();
+    }
     void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
@@ -63,7 +66,6 @@ struct Wiring::Installed {
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
-    InstallEntitySettings();
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
     gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
@@ -72,6 +74,11 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     document::InstallDocumentHost(&installed_->documentHost);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
+}
+
+void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
+    installed_->messages.SetParent(mainWindow);
+    installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
 }
 
 Wiring::~Wiring() {

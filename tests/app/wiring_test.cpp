@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "app/abort_poll.h"
-#include "app/qt_message_sink.h"
+#include "platform/ui/qt_message_sink.h"
 #include "document/layer_services.h"
 #include "document/sdr_doc.h"
 #include "entities/contour_search.h"

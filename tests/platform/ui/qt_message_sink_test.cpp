@@ -1,4 +1,4 @@
-#include "app/qt_message_sink.h"
+#include "platform/ui/qt_message_sink.h"
 
 #include <gtest/gtest.h>
 
