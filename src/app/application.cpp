@@ -20,6 +20,7 @@
 #include "app/wiring.h"
 #include "document/sdr_doc.h"
 #include "entities/entity_settings.h"
+#include "entities/pen_palette.h"
 #include "platform/message/message_sink.h"
 #include "platform/ui/action_registry.h"
 #include "platform/ui/command_router.h"
@@ -43,6 +44,8 @@ constexpr int kFirstWindow = 65280;  // the window list of the Window menu
 // settings hold the palette).
 void InitColorPaletteAtStart() {
     settings::ReadColorSettings();
+    // The scheme first: installing the settings then sets the palette's indices.
+    InitColorPalette();
     InstallEntitySettings();
 }
 

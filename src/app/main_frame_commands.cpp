@@ -30,17 +30,6 @@ std::string WithFinalSlash(std::string folder) {
     return folder;
 }
 
-bool SameLineTables(const settings::LineTableValues& a, const settings::LineTableValues& b) {
-    for (int i = 0; i < settings::LineTableValues::kWidths; ++i)
-        if (a.widths[i] != b.widths[i]) return false;
-    for (int i = 0; i < settings::LineTableValues::kWidths - 1; ++i)
-        if (a.thresholds[i] != b.thresholds[i]) return false;
-    for (int t = 0; t < settings::LineTableValues::kTypes; ++t)
-        for (int j = 0; j < settings::LineTableValues::kDashes; ++j)
-            if (a.dashes[t][j] != b.dashes[t][j]) return false;
-    return true;
-}
-
 double ActiveResolution() {
     double dpi = 200.0;
     settings::GetDocResolution(dpi);
@@ -84,10 +73,11 @@ void CMainFrame::BuildCommands() {
 }
 
 void CMainFrame::OnLineTypeSettings() {
-    const settings::LineTableValues before = settings::CurrentSettings().lines;
+    const CLineWidthTable widthsBefore = settings::CurrentSettings().lineWidths;
+    const CDashTable dashesBefore = settings::CurrentSettings().dashes;
     if (CurrentOptionsDialogs().RunLineType(this) != kOk) return;
     const settings::Settings& s = settings::CurrentSettings();
-    if (!SameLineTables(before, s.lines)) RepaintChildren();
+    if (!(widthsBefore == s.lineWidths) || !(dashesBefore == s.dashes)) RepaintChildren();
     bars_->SetLineWidthSel(s.lineWidthIndex);
     bars_->SetLineTypeSel(s.lineType);
 }

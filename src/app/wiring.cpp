@@ -8,6 +8,7 @@
 #include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/qt/qt_bitmap_surface.h"
@@ -21,16 +22,10 @@ namespace tw::app {
 
 namespace {
 
-// The raster layer's view side: the palette the entity settings hold and
-// this running copy's scratch folder once start-up made it.
+// The raster layer's view side: this running copy's scratch folder once
+// start-up made it.
 class ViewLayerServices : public document::LayerServices {
 public:
-    gdi::COLORREF PaletteColour(int index) const override {
-        const Palette& palette = GetEntitySettings().palette;
-        if (index < 0 || index >= kPaletteSize) return document::LayerServices::PaletteColour(index);
-        return palette[static_cast<std::size_t>(index)];
-    }
-    bool DarkBackground() const override { return GetEntitySettings().colors.darkBackground != 0; }
     std::string ScratchFolder() const override {
         const std::string& folder = settings::TempFolder();
         return folder.empty() ? document::LayerServices::ScratchFolder() : folder;

@@ -16,12 +16,12 @@
 
 namespace tw {
 class CElemList;
+struct CDrawContext;
 }  // namespace tw
 namespace tw::gdi {
 class Dc;
 struct Rect;
 }  // namespace tw::gdi
-struct RasterDrawContext;
 struct reditLinePick;
 struct reditArcPick;
 struct reditCirclePick;
@@ -70,8 +70,10 @@ struct CRasterLayer {
     void ClipToImage(double* x1, double* y1, double* x2, double* y2) const;
 
     // Display (layer_display.cpp). collect: 1 starts a run collection, -1
-    // (Draw, DrawRuns: below 0) stops it, 0 leaves it as it is.
-    void Draw(const RasterDrawContext& context, int collect);
+    // (Draw, DrawRuns: below 0) stops it, 0 leaves it as it is. Draw uses the
+    // context's sheet, dots per unit and band top, and draws nothing in the
+    // vector pass after printed raster bands.
+    void Draw(const tw::CDrawContext& context, int collect);
     void DrawRuns(tw::gdi::Dc& dc, const gExtents& viewport, const tw::gdi::Rect& canvas, int collect);
     // Black on white; mode 1 leaves only the unselected pixels black, mode 2
     // only the selected ones. Null rectangles: the whole image.

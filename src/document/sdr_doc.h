@@ -13,12 +13,18 @@
 #include "document/doc_services.h"
 #include "document/raster_layer.h"
 #include "document/undo_manager.h"
+#include "entities/draw_context.h"
 #include "entities/elem_list.h"
 #include "geometry/point.h"
 #include "platform/fileio/file.h"
+#include "platform/gdi/types.h"
 #include "settings/active_document.h"
 
 struct MonoBitmapInfo;
+
+namespace tw::gdi {
+class Dc;
+}
 
 namespace tw::document {
 
@@ -51,6 +57,31 @@ struct CBackupRectPair {
 // The undo and redo commands.
 inline constexpr int kCmdEditUndo = 57643;
 inline constexpr int kCmdEditRedo = 57644;
+
+// One point of the correction grid (a grid intersection strictly inside the
+// sheet), as the grid correction and its dialogs read it.
+struct CGridPoint {
+    int number = 0;                   // 1-based, in sheet order
+    int correctionWord = 0;           // the grid correction's own
+    CDPoint correctionPoint;          // the grid correction's own
+    double correctionValue = 0.0;     // the grid correction's own
+    CDPoint survey;                   // in survey axes, mm
+    int surveyX = 0, surveyY = 0;     // integer survey coordinates
+    CDPoint sheet;                    // sheet mm
+    int flag = 0;                     // 1: the point takes part
+};
+
+// A grid line clipped to the sheet, in survey axes (mm).
+struct CGridLine {
+    CDPoint p1, p2;
+};
+
+// A grid intersection in survey axes and on the sheet.
+struct CGridCrossing {
+    int flag = 0;
+    CDPoint survey;
+    CDPoint sheet;
+};
 
 // The survey system: origin in sheet mm, rotation in radians, y mirrored.
 struct SurveyXform {
@@ -150,6 +181,31 @@ public:
     int TransformSelection(const CDPoint& base, const CDPoint& target, const CDPoint& third, double angle,
                            double xScale, double yScale, int flags, int move);
 
+    // Drawing (doc_draw.cpp). Draw paints the document through ctx: the
+    // raster layers, the survey axes and correction grid on the screen, the
+    // entities in their unselected and selected passes, a measurement-change
+    // tool's direction marks and the current tool's feedback. previewOff: the
+    // view's paint, which keeps the transform preview off for its duration.
+    void Draw(CDrawContext& ctx, int previewOff);
+    // The survey axes symbol and, while a correction grid is held, its
+    // labels and lines.
+    void DrawCorrectionGrid(CDrawContext& ctx);
+    // One layer (raster and entities) fitted into a device rectangle; a
+    // negative index draws nothing.
+    void DrawLayerPreview(gdi::Dc& dc, const gdi::Rect& device, int layer);
+
+    // Correction grid (correction_grid.cpp): the grid intersections of the
+    // grid interval inside the active layer's sheet, numbered in sheet order.
+    void BuildCorrectionGrid();
+    // Clips the vertical (or horizontal) line to the quadrilateral corners:
+    // its crossings with the four edges whose coordinate along the line lies
+    // in [lo, hi]; one crossing is completed by the farther of lo and hi.
+    // TRUE when two ends result.
+    static int IntersectGridLines(int vertical, double lo, double hi, const CDPoint line[2], const CDPoint corners[4],
+                                  CDPoint& p1, CDPoint& p2);
+    // Orders crossings by sheet y, then sheet x: true when a comes first.
+    static bool CompareGridPoints(const CGridCrossing& a, const CGridCrossing& b);
+
     // Undo and redo commands (57643, 57644) and their enabling.
     void OnEditUndo();
     void OnEditRedo();
@@ -244,7 +300,9 @@ public:
     int m_nGridX = 100;
     int m_nGridY = 100;
     int m_bGridShown = 0;
-    std::vector<CDPoint> m_gridPoints;
+    std::vector<CGridPoint> m_gridPoints;
+    std::vector<CGridLine> m_gridLines;
+    std::vector<CGridCrossing> m_gridCrossings;
     std::vector<CDPoint> m_gridSource;
     std::vector<CDPoint> m_gridTarget;
     int m_bGridCorrecting = 0;

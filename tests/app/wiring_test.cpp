@@ -11,8 +11,10 @@
 #include "document/layer_services.h"
 #include "document/sdr_doc.h"
 #include "entities/contour_search.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "platform/gdi/bitmap_surface.h"
+#include "settings/settings.h"
 #include "raster/convert_hooks.h"
 #include "settings/active_document.h"
 
@@ -28,8 +30,8 @@ TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
         Wiring wiring(&window);
         EXPECT_NE(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
         EXPECT_EQ(settings::GetActiveDoc(), nullptr);
-        // The view's palette reaches the raster layer's display.
-        EXPECT_EQ(document::Services().PaletteColour(14), GetEntitySettings().palette[14]);
+        // The palette takes its scheme and then its indices from the settings.
+        EXPECT_EQ(GetPenPalette().m_nSelectionIndex, settings::CurrentSettings().colors[2]);
         EXPECT_FALSE(document::Services().ScratchFolder().empty());
         EXPECT_EQ(PollAbort(), 0);
         EXPECT_NE(GetRasterRecognizerHooks().convertText, nullptr);
