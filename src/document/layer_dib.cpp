@@ -9,6 +9,7 @@
 
 #include "document/sdr_doc.h"
 #include "entities/draw_context.h"
+#include "entities/elem_list.h"
 #include "exchange/bmp_writer.h"
 #include "platform/gdi/bitmap_surface.h"
 
@@ -21,15 +22,20 @@ namespace {
 // millimetre. selectedOnly: only the selected entities; textPass 1 draws only
 // the text entities, 0 every other kind; visibleOnly: only entities of
 // visible layers.
-//
-// The one-colour list draw that does this belongs to the entity rendering;
-// until it is built this pass draws nothing, and bitmaps hold their raster
-// only.
-int BurnEntitiesMono(const CSdrDoc& doc, gdi::Dc& dc, const gdi::Rect& device, double dotsPerMmX, double dotsPerMmY,
-                     int selectedOnly, int textPass, int visibleOnly) {
-    (void)doc, (void)dc, (void)device, (void)dotsPerMmX, (void)dotsPerMmY;
-    (void)selectedOnly, (void)textPass, (void)visibleOnly;
-    return 1;
+void BurnEntities(const CSdrDoc& doc, CElemList& list, gdi::Dc& dc, const gdi::Rect& device, double dotsPerMmX,
+                  double dotsPerMmY, int selectedOnly, int textPass, int visibleOnly) {
+    std::vector<int> visible(static_cast<std::size_t>(doc.GetLayerCount()));
+    for (int i = 0; i < doc.GetLayerCount(); ++i) visible[static_cast<std::size_t>(i)] = doc.LayerVisible(i) ? 1 : 0;
+    CDrawContext ctx;
+    ctx.m_pDC = &dc;
+    ctx.m_rcSheet = device;
+    ctx.m_dScaleX = dotsPerMmX;
+    ctx.m_dScaleY = dotsPerMmY;
+    ctx.m_pLayerFlags = visible.data();
+    ctx.m_nLayerFlagCount = doc.GetLayerCount();
+    ctx.m_nCurLayer = doc.GetCurLayer();
+    ctx.m_bVectorMode = doc.m_bVectorMode;
+    list.DrawMono(&ctx, selectedOnly, textPass, visibleOnly);
 }
 
 bool HasHatching(const CElemList& list) {
@@ -98,7 +104,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         GetDrawingSize(sheet);
         const double x = m_dDpiX / 25.4, y = m_dDpiY / 25.4;
         const gdi::Rect device{0, 0, static_cast<std::int32_t>(sheet.cx * x), static_cast<std::int32_t>(sheet.cy * y)};
-        BurnEntitiesMono(*this, dc, device, x, y, (content & 1) ? 0 : 1, invert, all);
+        BurnEntities(*this, m_elemList, dc, device, x, y, (content & 1) ? 0 : 1, invert, all);
     }
     if (!surface->Flush()) return 0;
     surface.reset();

@@ -110,5 +110,36 @@ TEST_F(LayerDib, OnlyContentWithEntitiesGoesThroughTheInstalledSurface) {
     }
 }
 
+TEST_F(LayerDib, EntitiesAreBurntInOneColourByTheirSwitches) {
+    OpenAt(50);  // 1.9685 dots per mm: 1 mm is row 2, 5 mm row 10, 8 mm row 16
+    ASSERT_EQ(doc_->AddLayer("hidden", 0, 0), 1);
+    doc_->GetLayer(1)->m_nVisible = 0;
+    Add(MakeLine(1, 1, 15, 1, 0));
+    Add(MakeLine(1, 5, 15, 5, 1));
+    Add(MakeLine(1, 8, 15, 8, 0));
+    Select(2);
+    struct Case {
+        const char* name;
+        int content;
+        int all;
+        std::set<int> rows;
+    };
+    const Case cases[] = {
+        {"visible layers", 1, 1, {2, 16}},
+        {"every layer", 1, 0, {2, 10, 16}},
+        {"the selection", 2, 0, {16}},
+        {"raster only", 4, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonoBitmapInfo info;
+        std::vector<std::uint8_t> bits;
+        ASSERT_EQ(doc_->CreateLayerDib(&info, &bits, c.content, 0, c.all), 1);
+        std::set<int> rows;
+        for (auto [x, y] : BitsBlack(info, bits)) rows.insert(y);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 }  // namespace
 }  // namespace tw::document::testing
