@@ -11,6 +11,8 @@
 #include "entities/contour_search.h"
 #include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "platform/gdi/bitmap_surface.h"
+#include "platform/qt/qt_bitmap_surface.h"
 #include "platform/ui/qt_message_sink.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
@@ -72,6 +74,7 @@ struct Wiring::Installed {
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
@@ -91,6 +94,7 @@ Wiring::~Wiring() {
     view::ResetViewHooks();
     settings::SetActiveDocumentSource(nullptr);
     document::InstallDocumentHost(nullptr);
+    gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallLayerServices(nullptr);
     SetRasterRecognizerHooks({});
     SetRasterConvertHooks({});

@@ -1,6 +1,5 @@
 // Opening a drawing from a file: a raster file (one page, through the
 // raster kit) becomes a one-layer drawing whose sheet is the raster's size.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,14 +12,12 @@ namespace tw::document {
 
 namespace {
 
-// The extension from the file name's last ".", in capitals; empty without one.
-std::string UpperExtension(const std::string& path) {
+// The extension from the file name's last "."; empty without one.
+std::string Extension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
+    return path.substr(dot);
 }
 
 void CannotRead() { message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR); }
@@ -29,27 +26,41 @@ void CannotRead() { message::MessageBoxId(50015, message::MB_OK | message::MB_IC
 
 int CSdrDoc::OnOpenDocument(const char* path) {
     if (!path || !*path) return 0;
-    const std::string ext = UpperExtension(path);
-    if (ext.empty() || ext == ".RVX" || ext == ".RVZ" || ext == ".RVD") {
-        // The drawing formats have readers of their own.
-        CannotRead();
-        return 0;
-    }
+    // The drawing formats by their extension in lower case or capitals; a
+    // mixed-case one is read as a raster (a ".rvx" is a TIFF as well).
+    const std::string ext = Extension(path);
+    const bool rvx = ext == ".RVX" || ext == ".rvx" || ext == ".RVZ" || ext == ".rvz";
+    const bool rvd = ext.empty() || ext == ".RVD" || ext == ".rvd";
 
     m_layers.clear();
     m_nCurLayer = 0;
     m_layers.push_back(MakeLayer());
-    CRasterLayer& layer = *m_layers.front();
-    if (!layer.Load(path)) {
+    int ok = 0;
+    if (rvx) {
+        ok = ReadRvx(path);
+    } else if (rvd) {
+        ok = ReadRvd(path);
+    } else {
+        CRasterLayer& layer = *m_layers.front();
+        ok = layer.Load(path);
+        if (ok) {
+            double columnDpi = 0, rowDpi = 0;
+            layer.GetResolution(&columnDpi, &rowDpi);
+            if (columnDpi > 0) m_dDpiX = columnDpi;
+            if (rowDpi > 0) m_dDpiY = rowDpi;
+        } else {
+            ok = ReadTiffPages(path, nullptr);
+        }
+        for (int i = 0; i < GetLayerCount(); ++i)
+            std::snprintf(m_layers[static_cast<std::size_t>(i)]->m_szName, 41, "LAYER%d", i + 1);
+        if (!ok) CannotRead();
+    }
+    if (!ok || !GetActiveLayer()) {
         m_layers.clear();
-        CannotRead();
+        m_nCurLayer = 0;
         return 0;
     }
-    double columnDpi = 0, rowDpi = 0;
-    layer.GetResolution(&columnDpi, &rowDpi);
-    if (columnDpi > 0) m_dDpiX = columnDpi;
-    if (rowDpi > 0) m_dDpiY = rowDpi;
-    for (int i = 0; i < GetLayerCount(); ++i) std::snprintf(m_layers[static_cast<std::size_t>(i)]->m_szName, 41, "LAYER%d", i + 1);
+    CRasterLayer& layer = *GetActiveLayer();
 
     m_nModified = 0;
     ComputeDotsPerMm();
