@@ -46,7 +46,12 @@ QCursor CursorFor(const document::ToolCursor& cursor) {
 
 void RegisterCursorResource(int resourceId, const QCursor& cursor) { State().resources[resourceId] = cursor; }
 
-void SetCursorTarget(QWidget* widget) { State().target = widget; }
+void SetCursorTarget(QWidget* widget) {
+    CursorState& s = State();
+    // Another view has not shown the cursor yet.
+    if (s.target != widget) s.current = {};
+    s.target = widget;
+}
 
 void ApplyToolCursor(const document::ToolCursor& cursor) {
     CursorState& s = State();
