@@ -27,6 +27,7 @@
 #include "platform/ui/string_table.h"
 #include "settings/active_document.h"
 #include "settings/units.h"
+#include "view/sdr_view.h"
 
 namespace tw::app {
 
@@ -296,6 +297,8 @@ void CMainFrame::LoadBarState(const char* profileName) {
 }
 
 void CMainFrame::RepaintChildren() {
+    // A drawing's view draws anew into its buffer; the rest only repaint.
+    for (view::CSdrView* v : findChildren<view::CSdrView*>()) v->InvalidateAll();
     for (QWidget* w : findChildren<QWidget*>()) w->update();
 }
 

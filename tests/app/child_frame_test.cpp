@@ -15,6 +15,7 @@
 #include "app/doc_manager.h"
 #include "app_fixture.h"
 #include "document/raster_layer.h"
+#include "entities/pen_palette.h"
 #include "raster/engine_state.h"
 #include "view/screen_metrics.h"
 #include "view/sdr_view.h"
@@ -249,6 +250,20 @@ TEST_F(DrawingWindowTest, SwitchingDrawingsActivatesTheirRasterAndRefreshesThePi
     app_->MainFrame()->MdiArea()->setActiveSubWindow(second);
     EXPECT_EQ(raster::Engine().current(), second->Document().GetActiveLayer()->m_hCurrent);
     Frame().SetBarHolder(nullptr);
+}
+
+TEST_F(DrawingWindowTest, ANewColourSchemeIsDrawnIntoTheViews) {
+    ASSERT_TRUE(StartShown());
+    ASSERT_TRUE(Send(57600));
+    view::CSdrView* view = ActiveView();
+    view->Flush();
+    GetPenPalette().Fill(true);
+    Frame().RepaintChildren();
+    view->Flush();
+    const gdi::COLORREF dark = GetPenPalette().m_background;
+    EXPECT_EQ(view->BackBuffer().pixel(5, 5) & 0xFFFFFF,
+              static_cast<QRgb>(gdi::GetRValue(dark) << 16 | gdi::GetGValue(dark) << 8 | gdi::GetBValue(dark)));
+    GetPenPalette().Fill(false);
 }
 
 TEST_F(DrawingWindowTest, TheScreenMetricsGiveTheDocumentsScreenFactor) {
