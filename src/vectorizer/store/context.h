@@ -75,10 +75,24 @@ struct VrScanState {
     bool active = false;
 };
 
+// Where the last look-up of a blob's link ended, so that walking a blob's
+// links position by position steps over each continue record once. Valid
+// while the blob's list starts at head; releasing cont forgets it.
+struct VrBlobCursor {
+    const VrRecord* blob = nullptr;
+    const VrContinueRecord* head = nullptr;
+    int block = 0;  // index of cont in the blob's continue list
+    VrContinueRecord* cont = nullptr;
+};
+
 struct VrStoreState {
     VrObject anchor{};  // its next link is the head of the current object list
     VrObject* current = nullptr;
     VrScanState scan;
+    VrBlobCursor cursor;
+    // Continue records stepped over by the link look-ups and walks: the
+    // tests measure the cost of blob operations with it.
+    std::uint64_t continue_steps = 0;
 };
 
 // State of the consistency checks.
