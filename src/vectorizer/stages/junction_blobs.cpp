@@ -3,8 +3,10 @@
 // redrawn as unions of discs and described by polygon and disc shapes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "vectorizer/stages/vectorizer_state.h"
+#include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
 
 namespace tw::vr {
@@ -61,6 +63,9 @@ void Redirect(VrRecord* link, VrRecord* from_vertex, VrRecord* blob) {
 
 void vrvBlobAddLink(VrVectorizerState* s, VrRecord* blob, VrRecord* link) {
     const int k = blob->nlinks;
+    // The count is a signed 16-bit field: a junction of more links (dense
+    // speckle makes them) cannot be held and ends the run.
+    if (k >= INT16_MAX) Err_Rtn("Error: vrvBlobAddLink(): too many links", 58);
     if (k < VR_INLINE_LINKS) {
         blob->links[k] = link;
     } else {
