@@ -1,5 +1,6 @@
 // Both conversions on pages of random speckle, the pictures of a dirty scan:
-// a junction of more links than its count holds ends the run cleanly.
+// a junction of more links than its count holds ends the run cleanly, and the
+// forced checks stay quiet after every pass.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "vectorizer/passes/cad_driver_fixture.h"
+#include "vectorizer/passes/map_checks_fixture.h"
 #include "vectorizer/passes/map_driver_fixture.h"
 #include "vectorizer/store/store_fixture.h"
 
@@ -63,6 +65,40 @@ TEST_F(DenseSpeckle, AJunctionBeyondItsLinkCountEndsTheRunWith24) {
     Picture bar(vrdraw::Blank(200, 100));
     vrdraw::Bar(bar.p, 20, 50, 180, 50, 3);
     EXPECT_EQ(RunCad(bar.p, cad).records.size(), 1u);
+}
+
+// Pages on which a purge of spatial desegmentation once left a node listing
+// the record it deleted (96 x 96 at 30 %, seed 959), and sparser and denser
+// ones: the checks forced after every pass of either driver report nothing.
+TEST_F(DenseSpeckle, ForcedChecksStayQuietAfterEveryPass) {
+    const struct {
+        int size;
+        double fraction;
+        unsigned seed;
+    } pages[] = {{96, 0.3, 959}, {160, 0.1, 3}, {160, 0.5, 4}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(::testing::Message() << page.size << " px, " << page.fraction << ", seed " << page.seed);
+        Picture p(vrdraw::Noise(page.size, page.size, page.fraction, page.seed));
+        reports_.clear();
+        VrCadRun cad;
+        cad.config = &config_;
+        cad.after_pass = [this](const char* pass, VrDatabase* db) {
+            pass_ = pass;
+            vrCheckNow(db);
+        };
+        EXPECT_EQ(RunCad(p.p, cad).status, R2V_OK);
+        EXPECT_EQ(reports_, std::vector<std::string>{});
+
+        EveryPassChecks checks;
+        VrConfig map_config = config_;
+        map_config.debug_sink = [&](std::string_view s) { checks.Sink(s); };
+        VrMapRun map;
+        map.config = &map_config;
+        map.prepare = [](VrContext&) { vrForceChecks(true); };
+        map.after_pass = [&](const char* pass, VrDatabase* db) { checks.After(pass, db); };
+        EXPECT_EQ(RunMap(p.p, map).status, R2V_OK);
+        EXPECT_EQ(checks.Unexplained(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
