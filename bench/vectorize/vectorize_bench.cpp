@@ -1,10 +1,15 @@
 // The CAD conversion with the program's parameters on a synthetic A0 drawing
-// at 400 dpi and an A4 sheet of lettering-sized objects at 200 dpi: Mpx/s,
-// records/s, the peak memory of a conversion (a child process's maximum
-// resident size) and the time of every stage; the median time of one object
-// snap on a 40 x 40 window; and potrace tracing the same images (as PBM) to
-// SVG and to DXF, started with an argument vector, for comparison.
+// at 400 dpi, the same drawing as a dirty scan at three densities of speckle
+// and broken strokes, an A4 sheet of lettering-sized objects at 200 dpi, and
+// pages of random speckle (600 x 600 and 1000 x 1000, 10 %, 30 % and 50 %
+// black): Mpx/s, records/s, black pixels, the peak memory of a conversion
+// (how far a child process's resident size rises while it converts, beside
+// what a copy of the image takes) and the time of every stage; the median
+// time of one object snap on a 40 x 40 window; and potrace tracing the clean
+// images (as PBM) to SVG and to DXF, started with an argument vector, for
+// comparison.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,7 +19,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -87,13 +95,78 @@ TPicture* DrawA4() {
     return p;
 }
 
+// White spans over a disc: a gap cut into a stroke.
+void Erase(TPicture* p, double cx, double cy, double r) {
+    for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y) {
+        const double dy = y + 0.5 - cy, half = r * r - dy * dy;
+        if (half < 0) continue;
+        const double w = std::sqrt(half);
+        DrawSpanTPicture(p, y, static_cast<int>(std::ceil(cx - w - 0.5)), static_cast<int>(std::floor(cx + w - 0.5)), 0);
+    }
+}
+
+// The A0 drawing as a dirty scan, level 1 to 3: speckle (dots 1 to 4 px
+// across) over 0.1 %, 0.5 % or 2 % of the sheet; broken strokes: 500, 2500 or
+// 10000 stray scratches drawn in dashes of 2 to 12 px, and 1000, 5000 or
+// 20000 gaps of 2 to 8 px cut into the drawing's own strokes.
+TPicture* DrawDirtyA0(int level) {
+    TPicture* p = DrawA0();
+    std::mt19937 rng(100 + level);
+    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const double speckle[] = {0.001, 0.005, 0.02};
+    const int scratches[] = {500, 2500, 10000};
+    const int gaps[] = {1000, 5000, 20000};
+    const double w = p->columns, h = p->rows;
+    const long dots = static_cast<long>(w * h * speckle[level - 1] / (M_PI * 1.25 * 1.25));
+    for (long i = 0; i < dots; ++i) vrdraw::Disc(p, u(0, w), u(0, h), u(0.5, 2.0));
+    for (int i = 0; i < scratches[level - 1]; ++i) {
+        const double x = u(0, w), y = u(0, h), a = u(0, 2 * M_PI), len = u(20, 200);
+        vrdraw::DashedBar(p, x, y, x + len * std::cos(a), y + len * std::sin(a), u(1, 3), u(2, 12), u(1, 6));
+    }
+    for (int i = 0; i < gaps[level - 1];) {
+        const int x = static_cast<int>(u(0, w)), y = static_cast<int>(u(0, h));
+        if (!TPicturePixelIsBlack(p, x, y)) continue;
+        Erase(p, x + 0.5, y + 0.5, u(1, 4));
+        ++i;
+    }
+    return p;
+}
+
+struct Page {
+    const char* name;
+    TPicture* (*make)();
+};
+
+const Page kPages[] = {
+    {"A0_400dpi", DrawA0},
+    {"A4_200dpi_lettering", DrawA4},
+    {"A0_400dpi_dirty_light", [] { return DrawDirtyA0(1); }},
+    {"A0_400dpi_dirty_medium", [] { return DrawDirtyA0(2); }},
+    {"A0_400dpi_dirty_heavy", [] { return DrawDirtyA0(3); }},
+    {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }},
+    {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }},
+    {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }},
+    {"noise_1000_10pct", [] { return vrdraw::Noise(1000, 1000, 0.10, 1); }},
+    {"noise_1000_30pct", [] { return vrdraw::Noise(1000, 1000, 0.30, 1); }},
+    {"noise_1000_50pct", [] { return vrdraw::Noise(1000, 1000, 0.50, 1); }},
+};
+constexpr int kPageCount = static_cast<int>(std::size(kPages));
+
 TPicture* Image(int which) {
-    static TPicture* images[2] = {nullptr, nullptr};
-    if (!images[which]) images[which] = which == 0 ? DrawA0() : DrawA4();
+    static TPicture* images[kPageCount] = {};
+    if (!images[which]) images[which] = kPages[which].make();
     return images[which];
 }
 
-const char* kNames[2] = {"A0_400dpi", "A4_200dpi_lettering"};
+double BlackPixels(const TPicture* image) {
+    double n = 0;
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(image->columns) + 4);
+    for (int y = 0; y < image->rows; ++y) {
+        GetSlineTPicture(image, y, runs.data(), 0, image->columns - 1, nullptr);
+        for (std::size_t i = 0; runs[i] >= 0; i += 2) n += runs[i + 1] - runs[i];
+    }
+    return n;
+}
 
 tw::vr::VrConfig QuietConfig() {
     tw::vr::VrConfig c;
@@ -147,23 +220,54 @@ void PipelineStages(TPicture* image, double& grab, double& stages, double& vecto
     vectorize = t.vectorizer;
 }
 
-// Maximum resident size (KiB) of a child that runs fn.
+// A field of /proc/self/status in KiB ("VmRSS:" resident now, "VmHWM:" the
+// peak since the last reset), -1 when missing.
+long StatusKiB(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    long kib = -1;
+    char line[256];
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kib = std::strtol(line + n, nullptr, 10);
+    std::fclose(f);
+    return kib;
+}
+
+// The memory fn needs: how far the resident size of a child process that runs
+// it rises above where it started (MiB). The child first hands its free heap
+// back, so that what earlier runs left is not reused unseen, and resets its
+// peak.
 template <class F>
-long ChildPeakKiB(F&& fn) {
+double ChildGrowthMiB(F&& fn) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const long start = StatusKiB("VmRSS:");
         fn();
+        const long grown = StatusKiB("VmHWM:") - start;
+        if (write(fds[1], &grown, sizeof grown) != sizeof grown) _exit(1);
         _exit(0);
     }
+    close(fds[1]);
+    long grown = -1;
+    if (read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+    close(fds[0]);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+    waitpid(pid, &status, 0);
+    return grown < 0 ? -1 : grown / 1024.0;
 }
 
 void BM_Convert(benchmark::State& state) {
     TPicture* image = Image(static_cast<int>(state.range(0)));
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(kPages[state.range(0)].name);
     Timed last;
     for (auto _ : state) last = Convert(image);
     const double mpx = static_cast<double>(image->columns) * image->rows / 1e6;
@@ -171,6 +275,9 @@ void BM_Convert(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(last.records);
     state.counters["Mpx_per_s"] = mpx / last.total;
     state.counters["records_per_s"] = static_cast<double>(last.records) / last.total;
+    state.counters["black_px"] = BlackPixels(image);
+    state.counters["s_total"] = last.total;
+    state.counters["status"] = last.status;  // 24: a junction beyond its link count
     std::map<std::string, double> sums;
     for (auto& [name, s] : last.stages) state.counters["s_" + name] = s;
     double grab, stages, vectorize;
@@ -178,10 +285,10 @@ void BM_Convert(benchmark::State& state) {
     state.counters["s_grab"] = grab;
     state.counters["s_raster_stages"] = stages;
     state.counters["s_vectorizer"] = vectorize;
-    state.counters["peak_MiB_child"] = ChildPeakKiB([&] { Convert(image); }) / 1024.0;
-    state.counters["base_MiB_child"] = ChildPeakKiB([] {}) / 1024.0;
+    state.counters["peak_MiB"] = ChildGrowthMiB([&] { Convert(image); });
+    state.counters["image_MiB"] = ChildGrowthMiB([&] { rastFreeImage(rastCopyImage(image)); });
 }
-BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->DenseRange(0, kPageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ObjectSnapWindow(benchmark::State& state) {
     TPicture* sheet = Image(1);
@@ -249,8 +356,8 @@ void BM_Potrace(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const bool dxf = state.range(1) != 0;
     TPicture* image = Image(which);
-    state.SetLabel(std::string(kNames[which]) + (dxf ? " dxf" : " svg"));
-    const std::string pbm = WritePbm(image, std::string("vrbench_") + kNames[which] + ".pbm");
+    state.SetLabel(std::string(kPages[which].name) + (dxf ? " dxf" : " svg"));
+    const std::string pbm = WritePbm(image, std::string("vrbench_") + kPages[which].name + ".pbm");
     const std::string out = pbm + (dxf ? ".dxf" : ".svg");
     std::pair<double, long> r{-1, -1};
     for (auto _ : state)
