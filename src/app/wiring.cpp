@@ -1,12 +1,17 @@
 // Start-up wiring of the upward services.
 #include "app/wiring.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/abort_poll.h"
 #include "app/qt_message_sink.h"
+#include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
 #include "entities/entity_settings.h"
 #include "entities/services.h"
+#include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
@@ -31,6 +36,19 @@ public:
     }
 };
 
+// The document's window on the GUI; the dialogs, pickers and tool manager
+// join it with their issues.
+class AppDocumentHost : public document::DocumentHost {
+public:
+    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
+            return document::DocumentHost::GetScreenMetrics(widthMm, widthPixels);
+        widthMm = screen->physicalSize().width();
+        widthPixels = screen->geometry().width();
+    }
+};
+
 }  // namespace
 
 struct Wiring::Installed {
@@ -39,20 +57,26 @@ struct Wiring::Installed {
     message::ScopedSink sink;
     QtAbortPoll abortPoll;
     ViewLayerServices layer;
+    AppDocumentHost documentHost;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
     InstallEntitySettings();
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
-    // No document is open until the document layer provides its source.
-    settings::SetActiveDocumentSource(nullptr);
+    document::InstallDocumentHost(&installed_->documentHost);
+    // For now the one open document; the MDI makes others active later.
+    settings::SetActiveDocumentSource(document::ActiveDocumentSource);
 }
 
 Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
+    document::InstallDocumentHost(nullptr);
     document::InstallLayerServices(nullptr);
+    SetRasterRecognizerHooks({});
+    SetRasterConvertHooks({});
     InstallAbortPoll(nullptr);
 }
 

@@ -199,15 +199,20 @@ int CRasterLayer::Save(const char* path, double angle, int format) {
 }
 
 int CRasterLayer::Import(const char* path) {
-    std::unique_ptr<tw::PosixFile> file;
+    TPicture* image = nullptr;
     try {
-        file = std::make_unique<tw::PosixFile>(path ? path : "", tw::PosixFile::ReadOnly);
+        tw::PosixFile file = rastOpenImageFile(path ? path : "");
+        rastErrorNumber = 0;
+        image = rastImportImage(file, RAST_FMT_DETECT, 0, nullptr, nullptr, ContinueCallback, nullptr);
     } catch (const tw::FileError&) {
+    }
+    // A picture the kit could read only in part (error word set) is refused
+    // like a file it cannot read: the images in memory stay.
+    if (!image || rastErrorNumber != 0) {
+        if (image) rastFreeImage(image);
         ShowCannotRead();
         return 0;
     }
-    TPicture* image = rastImportImage(*file, RAST_FMT_DETECT, 0, nullptr, nullptr, ContinueCallback, nullptr);
-    if (!image) return 0;  // the images in memory stay
     Frame frame(*this);
     // The layer's images are replaced, not leaked.
     for (int slot = 0; slot < 4; ++slot) {

@@ -2,6 +2,7 @@
 #include "entities/elem_list.h"
 
 #include <new>
+#include <utility>
 
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
@@ -112,6 +113,20 @@ std::unique_ptr<CElement> CElemList::Detach(int i) {
     if (IsGuide(e)) --m_guideCount;
     m_items.erase(m_items.begin() + i);
     return std::unique_ptr<CElement>(e);
+}
+
+std::unique_ptr<CElement> CElemList::ExchangeAt(int i, std::unique_ptr<CElement> e) {
+    if (!ValidIndex(i)) return e;
+    CElement*& slot = m_items[static_cast<std::size_t>(i)];
+    std::unique_ptr<CElement> old(slot);
+    slot = e.release();
+    m_guideCount += IsGuide(slot) - IsGuide(old.get());
+    return old;
+}
+
+void CElemList::ExchangeItems(CElemList& other) {
+    m_items.swap(other.m_items);
+    std::swap(m_guideCount, other.m_guideCount);
 }
 
 int CElemList::RemoveElement(int i) {

@@ -84,6 +84,11 @@ public:
     int DropLast(int n);
     // Takes element i out without destroying it (null for a bad index).
     std::unique_ptr<CElement> Detach(int i);
+    // Puts e in the place of element i and answers the element that was
+    // there; for a bad index e comes back untouched.
+    std::unique_ptr<CElement> ExchangeAt(int i, std::unique_ptr<CElement> e);
+    // Swaps the elements (and their guideline counts) with other's.
+    void ExchangeItems(CElemList& other);
     void RemoveAll();
 
     int GetCount() const { return static_cast<int>(m_items.size()); }

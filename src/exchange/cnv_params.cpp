@@ -65,7 +65,7 @@ double Length(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
 // index with; keys that are missing keep the documented behaviour.
 class Reader {
 public:
-    explicit Reader(const std::string& path) : file_(path) { file_.Load(); }
+    explicit Reader(const ProfileFile& file) : file_(file) {}
 
     void Byte(const char* section, const char* key, std::uint8_t& field, int lo = 0, int hi = 255) {
         if (!file_.HasKey(section, key)) return;
@@ -86,7 +86,7 @@ public:
     std::int32_t Colour(const std::string& key) { return Clamp(ParseInt(file_.GetString(kParam, key)), 0, 6); }
 
 private:
-    ProfileFile file_;
+    const ProfileFile& file_;
 };
 
 std::string Text(long long v) {
@@ -111,8 +111,14 @@ void ResetCnvParams() {
 }
 
 void ReadCnvParamFile(const std::string& path) {
+    ProfileFile file(path);
+    file.Load();
+    ReadCnvParams(file);
+}
+
+void ReadCnvParams(const ProfileFile& file) {
     CnvParamRecord& p = CnvParams();
-    Reader r(path);
+    Reader r(file);
     r.Byte(kParam, "SEPLAYER", p.SEPLAYER);
     r.Int(kParam, "CNVTYPE", p.CNVTYPE, 0, 3);
     r.Byte(kParam, "ENABLELAYER", p.ENABLELAYER);
@@ -138,9 +144,13 @@ void ReadCnvParamFile(const std::string& path) {
 }
 
 bool WriteCnvParamFile(const std::string& path) {
-    const CnvParamRecord& p = CnvParams();
     ProfileFile f(path);
     if (!f.Load()) return false;
+    return WriteCnvParams(f) && f.Save();
+}
+
+bool WriteCnvParams(ProfileFile& f) {
+    const CnvParamRecord& p = CnvParams();
     bool ok = true;
     auto put = [&](const char* section, const std::string& key, const std::string& value) {
         ok = f.WriteString(section, key, value) && ok;
@@ -165,7 +175,7 @@ bool WriteCnvParamFile(const std::string& path) {
     put(kMulti, "CNVSMOOTH", Text(p.CNVSMOOTH));
     put(kMulti, "MAXLINEWIDTH", Fixed6(p.MAXLINEWIDTH));
     put(kMulti, "OUTTYPE", Text(p.OUTTYPE));
-    return ok && f.Save();
+    return ok;
 }
 
 void LoadDefaultCnvParam() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/profile/profile.h"
+
 namespace tw::exchange {
 
 // Field names are the keys of the file. Lengths are pixels at CnvResolution().
@@ -40,9 +42,14 @@ void ResetCnvParams();
 
 // Reads a parameter file into CnvParams(). Missing keys keep the value or take
 // the documented default; a value from the file is brought into its range.
+// A file that cannot be read reads as an empty one.
 void ReadCnvParamFile(const std::string& path);
+// The same from a parameter file already read.
+void ReadCnvParams(const ProfileFile& file);
 // Writes all 50 keys in file order; false when the file cannot be written.
 bool WriteCnvParamFile(const std::string& path);
+// The same keys into a parameter file held in memory, unsaved.
+bool WriteCnvParams(ProfileFile& file);
 // Reads CnvParamPath(), which the settings name (the user folder's "default.cnv"
 // unless "ParamFileName" says otherwise) when it is still empty.
 void LoadDefaultCnvParam();

@@ -16,19 +16,10 @@ using namespace raster_engine;
 
 namespace {
 
-// The vectorizer's CAD and MAP drivers and object snap unless something else
-// is installed.
-RasterConvertHooks VectorizerHooks() {
-    RasterConvertHooks h;
-    h.cadConvert = tw::vr::rastCadConvert;
-    h.mapConvert = tw::vr::rastMapConvert;
-    h.objectSnap = tw::vr::rastObjectSnap;
-    h.setProgressCallback = tw::vr::r2vSetProgressCallback;
-    return h;
+int CadDriver(TPicture* image, const tw::vr::VrCadParams& params) {
+    if (!image) return tw::vr::R2V_FAILED;
+    return tw::vr::vrCadConvert(image, params);
 }
-
-RasterConvertHooks g_convert = VectorizerHooks();
-RasterRecognizerHooks g_recognizer;
 
 bool TakeSelection() {
     EngineState& e = Engine();
@@ -39,18 +30,31 @@ bool TakeSelection() {
 }
 
 int CadConvert(TPicture* image, const reditConvert& r) {
-    if (!g_convert.cadConvert) return REDIT_ERR_KIT;
+    const RasterConvertHooks& h = Engine().convertHooks;
+    if (!h.cadConvert) return REDIT_ERR_KIT;
     // The record is packed: the polygon may be misaligned where it stands.
     const gPgon rectify = r.rectifyInfo;
-    return g_convert.cadConvert(image, r.orthoTolerance, r.orthoUseWidth, r.gridTolerance, r.gridUseWidth,
-                                r.composedSegments, r.promoteAlignments, r.function, &rectify, r.triangles,
-                                r.spacingFromData, r.dashedLines, r.spatialGap);
+    tw::vr::VrCadParams p;
+    p.ortho_tolerance = r.orthoTolerance;
+    p.ortho_use_width = r.orthoUseWidth;
+    p.grid_tolerance = r.gridTolerance;
+    p.grid_use_width = r.gridUseWidth;
+    p.composed_segments = r.composedSegments;
+    p.promote_alignments = r.promoteAlignments;
+    p.function = r.function;
+    p.rectify_info = &rectify;
+    p.triangles = r.triangles;
+    p.spacing_from_data = r.spacingFromData;
+    p.dashed_lines = r.dashedLines;
+    p.spatial_gap = r.spatialGap;
+    return h.cadConvert(image, p);
 }
 
 int MapConvert(TPicture* image, const reditContour& r) {
-    if (!g_convert.mapConvert) return REDIT_ERR_KIT;
-    return g_convert.mapConvert(image, r.lineWidthMax, r.widths, r.smoothing, r.composeSegments, r.layerFill,
-                                r.textString, r.textOption, r.units, r.function);
+    const RasterConvertHooks& h = Engine().convertHooks;
+    if (!h.mapConvert) return REDIT_ERR_KIT;
+    return h.mapConvert(image, r.lineWidthMax, r.widths, r.smoothing, r.composeSegments, r.layerFill,
+                        r.textString, r.textOption, r.units, r.function);
 }
 
 // ---- Outline on tile words. Words are taken into bit order (pixel 0 the
@@ -103,10 +107,19 @@ void WordsToRuns(const std::vector<std::uint32_t>& words, int columns, std::vect
 
 }  // namespace
 
-void SetRasterConvertHooks(const RasterConvertHooks& hooks) { g_convert = hooks; }
-void SetRasterRecognizerHooks(const RasterRecognizerHooks& hooks) { g_recognizer = hooks; }
-const RasterConvertHooks& GetRasterConvertHooks() { return g_convert; }
-const RasterRecognizerHooks& GetRasterRecognizerHooks() { return g_recognizer; }
+RasterConvertHooks VectorizerConvertHooks() {
+    RasterConvertHooks h;
+    h.cadConvert = CadDriver;
+    h.mapConvert = tw::vr::rastMapConvert;
+    h.objectSnap = tw::vr::rastObjectSnap;
+    h.setProgressCallback = tw::vr::r2vSetProgressCallback;
+    return h;
+}
+
+void SetRasterConvertHooks(const RasterConvertHooks& hooks) { Engine().convertHooks = hooks; }
+void SetRasterRecognizerHooks(const RasterRecognizerHooks& hooks) { Engine().recognizerHooks = hooks; }
+const RasterConvertHooks& GetRasterConvertHooks() { return Engine().convertHooks; }
+const RasterRecognizerHooks& GetRasterRecognizerHooks() { return Engine().recognizerHooks; }
 const TPicture* RasterPreviewCurrent() { return Engine().current(); }
 const TPicture* RasterPreviewPicked() { return Engine().selection(); }
 
@@ -239,8 +252,9 @@ int RasterConvertText(reditConvertText* r) {
     EngineState& e = Engine();
     TPicture* copy = rastCopyImage(e.selection());
     int ok = 0;
-    if (copy && g_recognizer.convertText) {
-        ok = g_recognizer.convertText(copy, static_cast<int>(r->charAlignment), r->spaceSize, r->callback,
+    const RasterRecognizerHooks& recognizer = Engine().recognizerHooks;
+    if (copy && recognizer.convertText) {
+        ok = recognizer.convertText(copy, static_cast<int>(r->charAlignment), r->spaceSize, r->callback,
                                       static_cast<int>(r->recogThresh), r->icrflag, r->maxSpaces,
                                       r->minCharSize, r->maxCharSize, r->ambiguous, r->numAmbiguous,
                                       r->ptrVerifyFunction, r->wordflag, r->wordlowsim, r->wordhighsim,
@@ -288,7 +302,8 @@ int RasterSnap(reditSnap* r) {
     gPoint at{r->source.x - xmin, r->source.y - ymin};
     gPoint snap{};
     std::uint32_t type = 0;
-    int found = g_convert.objectSnap ? g_convert.objectSnap(copy, &at, r->tolerance, mode, &snap, &type) : 0;
+    const RasterConvertHooks& hooks = Engine().convertHooks;
+    int found = hooks.objectSnap ? hooks.objectSnap(copy, &at, r->tolerance, mode, &snap, &type) : 0;
     rastFreeImage(copy);
     if (!found || (type != 1 && type != 2 && type != 4 && type != 8)) return REDIT_ERR_EMPTY;
     r->result = {snap.x + xmin, snap.y + ymin};
@@ -297,7 +312,7 @@ int RasterSnap(reditSnap* r) {
 }
 
 int RasterRecognizerCommand(std::uint32_t command, void* handle) {
-    const RasterRecognizerHooks& h = g_recognizer;
+    const RasterRecognizerHooks& h = Engine().recognizerHooks;
     switch (command) {
         case REDIT_TEXT_ICR_EDIT: {
             if (h.editReferences) h.editReferences(static_cast<const reditICREdit*>(handle));

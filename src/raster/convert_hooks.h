@@ -1,22 +1,20 @@
 // The vectorizer's and the recognizer's entries as the raster engine calls
-// them, installed by the layer that links them (tests install fakes). The
-// vectorizer's CAD and MAP drivers, object snap and progress setter are installed from
-// the start. An entry left null answers as a failed run: 24 for the
-// vectorizers and the recognizer, "nothing found" for the object snap.
+// them. Nothing is installed until the program's wiring (or a test) installs
+// them: the vectorizer's through VectorizerConvertHooks, fakes in tests. An
+// entry left null answers as a failed run: 24 for the vectorizers and the
+// recognizer, "nothing found" for the object snap.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/rasterkit/rasterkit.h"
 #include "raster/edit_records.h"
+#include "vectorizer/vectorizer.h"
 
 struct RasterConvertHooks {
     // rastCadConvert: 0 results produced, 20 nothing to convert, 24 internal
     // failure, 27 out of memory. The image keeps its pixels.
-    int (*cadConvert)(TPicture* image, double orthoTolerance, int orthoUseWidth, double gridTolerance,
-                      int gridUseWidth, int composedSegments, int promoteAlignments, ReditVectorCallback function,
-                      const gPgon* rectifyInfo, int triangles, int spacingFromData, int dashedLines,
-                      int spatialGap) = nullptr;
+    int (*cadConvert)(TPicture* image, const tw::vr::VrCadParams& params) = nullptr;
     // rastMapConvert, the same results.
     int (*mapConvert)(TPicture* image, double lineWidthMax, const double* widths, double smoothing,
                       int composeSegments, int layerFill, int textString, double textOption, char units,
@@ -35,7 +33,7 @@ struct RasterRecognizerHooks {
     int (*convertText)(TPicture* image, int charAlignment, double spaceSize, IcrTextFunction callback,
                        int recogThresh, int icrflag, int maxSpaces, int minCharSize, int maxCharSize,
                        const char** ambiguous, int numAmbiguous, IcrVerifyFunction verify, int wordflag,
-                       int wordlowsim, int wordhighsim, void* wordVerify, int touchflag) = nullptr;
+                       int wordlowsim, int wordhighsim, IcrWordVerifyFunction wordVerify, int touchflag) = nullptr;
     // The training files are the recognizer's own: these entries reach them
     // through the recognizer's state, not through the engine.
     int (*editReferences)(const reditICREdit* record) = nullptr;
@@ -45,14 +43,22 @@ struct RasterRecognizerHooks {
     int (*train)(int fileId, int trainOn) = nullptr;
     int (*save)(const char* fileName, int fileId, std::int32_t* numOfChars) = nullptr;
     int (*close)(std::int32_t* fileId) = nullptr;
+    // Word dictionaries: 0, 1 when a dictionary could not be opened, 2
+    // without memory.
     int (*wordInit)(int dictCount, const char** dictNames, std::int32_t* errorFlags, int trainIndex,
                     const char* simFileName) = nullptr;
+    // 0, or non-zero when writing the trained dictionary failed.
     int (*wordSave)(reditWordSave* record) = nullptr;
+    // Touching-character patterns: 0 loaded, 1 none (released), 2 without
+    // memory.
     int (*touchInit)(const char* cfgFileName, const char* refFileName) = nullptr;
 };
 
-// Installs the entries (a copy is kept); a default-constructed record
-// removes them.
+// The vectorizer's drivers, object snap and progress setter.
+RasterConvertHooks VectorizerConvertHooks();
+
+// Installs the entries (a copy is kept, and kept across an engine reset); a
+// default-constructed record removes them.
 void SetRasterConvertHooks(const RasterConvertHooks& hooks);
 void SetRasterRecognizerHooks(const RasterRecognizerHooks& hooks);
 const RasterConvertHooks& GetRasterConvertHooks();

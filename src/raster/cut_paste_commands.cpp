@@ -3,6 +3,7 @@
 // selection, the selection removed or merged, and the undo toggle.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/fileio/atomic_file.h"
@@ -45,24 +46,19 @@ int WriteWindow(const std::string& name, const gExtents& window, int format) {
     return REDIT_OK;
 }
 
-// The pasted image, or null with *result set.
-TPicture* ImageToPaste(reditPaste* r, const std::string& name, int* result) {
+// The pasted image (from file, or the paste buffer when file is null), or
+// null.
+TPicture* ImageToPaste(reditPaste* r, tw::PosixFile* file) {
     EngineState& e = Engine();
-    if (name == kPasteBuffer) {
+    if (!file) {
         TPicture* buf = e.pasteBuffer;
         if (r->rowDpi == 0 || r->columnDpi == 0 || !(buf->rowDpi > 0) || !(buf->columnDpi > 0))
             return rastCopyImage(buf);
         double k = LayerUnits() / e.pasteUnits;
         return rastScaleImage(buf, r->rowDpi / buf->rowDpi * k, r->columnDpi / buf->columnDpi * k);
     }
-    try {
-        tw::PosixFile file(name, tw::PosixFile::ReadOnly);
-        if (r->rowDpi == 0 || r->columnDpi == 0) return rastImportImage(file, r->fmt);
-        return rastImportImageResampled(file, r->fmt, r->rowDpi, r->columnDpi);
-    } catch (const tw::FileError&) {
-        *result = REDIT_ERR_FILE;
-        return nullptr;
-    }
+    if (r->rowDpi == 0 || r->columnDpi == 0) return rastImportImage(*file, r->fmt);
+    return rastImportImageResampled(*file, r->fmt, r->rowDpi, r->columnDpi);
 }
 
 // The pasted image brought to the size of the current image with its lower
@@ -159,10 +155,12 @@ int RasterPaste(reditPaste* r) {
     if (name.empty()) return finish(REDIT_ERR_FILE);
     if (name == kPasteBuffer && !e.pasteBuffer) return finish(REDIT_ERR_EMPTY);
     if (!e.current() || !e.selection() || !e.workB()) return finish(REDIT_ERR_NO_IMAGE);
+    // Opened before anything changes, so a file that cannot be read changes
+    // nothing.
+    std::optional<tw::PosixFile> file;
     if (name != kPasteBuffer) {
-        // Checked before anything changes, so a missing file changes nothing.
         try {
-            tw::PosixFile probe(name, tw::PosixFile::ReadOnly);
+            file.emplace(rastOpenImageFile(name));
         } catch (const tw::FileError&) {
             return finish(REDIT_ERR_FILE);
         }
@@ -176,9 +174,10 @@ int RasterPaste(reditPaste* r) {
     rastUndoResetImage(e.current());
 
     rastErrorNumber = 0;
-    TPicture* pasted = ImageToPaste(r, name, &result);
+    TPicture* pasted = ImageToPaste(r, file ? &*file : nullptr);
+    file.reset();
     if (!pasted) {
-        int code = result != REDIT_OK ? result : MemoryOr(REDIT_ERR_READ);
+        int code = MemoryOr(REDIT_ERR_READ);
         int realloc = ReallocateWork(2);
         return finish(realloc != REDIT_OK ? realloc : code);
     }

@@ -21,6 +21,17 @@ using IcrTextFunction = int (*)(int count, char** strings, double* heights, gPoi
                                 int first);
 using IcrVerifyFunction = int (*)(int mode, char* id, int idSize, double* size, double* angle, int confidence,
                                   IcrDrawFunction drawContext, IcrDrawFunction drawCharacter, int* train);
+// Word verification: the recognised word, the dictionary's candidate and the
+// proposal (the candidate, or the word when the similarity is below the low
+// limit), the output buffer filled with the proposal and its size 80 (the
+// answer is read up to its first zero, at most 80 characters), the strings'
+// orientation in degrees, the similarity 0-100, the two preview drawers (the
+// raster about the word, a frame around it) and the train flag, 1 on entry
+// when a trained dictionary is loaded. 0 ends the check and empties this
+// string and all after it, negative drops the word, positive takes the text.
+using IcrWordVerifyFunction = int (*)(const char* word, const char* candidate, const char* proposal, char* text,
+                                      int textSize, double* orientation, int similarity,
+                                      IcrDrawFunction drawContext, IcrDrawFunction drawWord, int* train);
 
 // Receives one vector record of the vectorizers: the record code and its
 // payload (32-bit integers, or doubles for the point lists), valid only
@@ -208,7 +219,7 @@ struct reditConvertText {
     std::int32_t wordflag;
     std::int32_t wordlowsim;
     std::int32_t wordhighsim;
-    void* ptrWordVerifyFunction;
+    IcrWordVerifyFunction ptrWordVerifyFunction;
     std::int32_t touchflag;
 };
 

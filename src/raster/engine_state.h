@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "raster/convert_hooks.h"
 #include "raster/raster_edit.h"
 
 namespace raster_engine {
@@ -90,6 +91,10 @@ struct EngineState {
         std::int32_t v[8];
     };
     std::list<VectorResult> textSizeResults;
+
+    // What the wiring installed; an engine reset keeps it.
+    RasterConvertHooks convertHooks;
+    RasterRecognizerHooks recognizerHooks;
 };
 
 EngineState& Engine();

@@ -64,7 +64,7 @@ int RasterLoad(reditLoad* r) {
     RastReaderCallback reader = nullptr;
     RastFileInfo* info = nullptr;
     try {
-        tw::PosixFile file(name, tw::PosixFile::ReadOnly);
+        tw::PosixFile file = rastOpenImageFile(name);
         if (r->columnDpi != 0 && r->rowDpi != 0)
             image = rastImportImageResampled(file, format, r->rowDpi, r->columnDpi, r->option, &reader, &info);
         else

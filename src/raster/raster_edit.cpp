@@ -148,7 +148,11 @@ void ResetEngine() {
             rastFreeFileInfo(l->info);
         }
     FreeImage(e.pasteBuffer);
+    const RasterConvertHooks convert = e.convertHooks;
+    const RasterRecognizerHooks recognizer = e.recognizerHooks;
     e = EngineState{};
+    e.convertHooks = convert;
+    e.recognizerHooks = recognizer;
 }
 
 }  // namespace raster_engine

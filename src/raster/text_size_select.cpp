@@ -146,7 +146,14 @@ int SelectArea(const gExtents& area, std::uint32_t sizeMin, std::uint32_t sizeMa
     if (hooks.setProgressCallback) hooks.setProgressCallback(NoProgress);
     if (hooks.cadConvert) {
         gPgon none{{0, 0, 0, 0}, 0, 0, 0, nullptr};
-        hooks.cadConvert(a, 0.0, 1, 0.0, 1, 1, 0, CollectResult, &none, 0, 0, 0, 0);
+        tw::vr::VrCadParams p;
+        p.ortho_tolerance = 0.0;
+        p.grid_tolerance = 0.0;
+        p.promote_alignments = 0;
+        p.function = CollectResult;
+        p.rectify_info = &none;
+        p.spatial_gap = 0;
+        hooks.cadConvert(a, p);
     }
     rastErrorNumber = 0;
     int code = LiftLineWork(a, b, s, gc, sizeMax);

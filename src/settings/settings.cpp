@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 #include "platform/profile/profile.h"
@@ -49,12 +50,46 @@ Settings::Settings() {
     textConvert.maxSize = UnitToMM(kUnitPixel, 80, dpi);
 }
 
+namespace {
+
+// The settings file as read at start-up or at the last reload, kept in step
+// with what the writers save: reading a key never goes to the disk.
+struct SettingsFileCopy {
+    std::mutex mutex;
+    std::optional<ProfileFile> file;
+};
+
+SettingsFileCopy& Copy() {
+    static SettingsFileCopy copy;
+    return copy;
+}
+
+// Runs read on the copy, reading the file first when there is none yet or
+// the folders have moved since.
+template <class Read>
+auto WithSettingsFile(Read read) {
+    SettingsFileCopy& c = Copy();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.file || c.file->Path() != Folders().settingsFile) {
+        c.file.emplace(Folders().settingsFile);
+        c.file->Load();
+    }
+    return read(static_cast<const ProfileFile&>(*c.file));
+}
+
+}  // namespace
+
 Settings& CurrentSettings() {
     static Settings settings;
     return settings;
 }
 
-void ResetSettings() { CurrentSettings() = Settings(); }
+void ResetSettings() {
+    CurrentSettings() = Settings();
+    SettingsFileCopy& c = Copy();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.file.reset();
+}
 
 int ToThousandths(double value) {
     double x = value * 1000.0;
@@ -131,7 +166,8 @@ std::string Int(long long v) {
     return std::string(buf, end);
 }
 
-// Collects the keys of one writer and saves the settings file once.
+// Collects the keys of one writer and saves the settings file once. It reads
+// the file anew, so that a save keeps what others wrote meanwhile.
 class KeyWriter {
 public:
     KeyWriter() : file_(Folders().settingsFile) { loaded_ = file_.Load(); }
@@ -144,6 +180,12 @@ public:
     bool Save() {
         if (!loaded_) return false;
         bool saved = !file_.Modified() || file_.Save();
+        if (saved) {
+            SettingsFileCopy& c = Copy();
+            std::lock_guard<std::mutex> lock(c.mutex);
+            c.file = std::move(file_);
+            loaded_ = false;
+        }
         return saved && ok_;
     }
 
@@ -181,10 +223,15 @@ bool SameAscii(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+void ReloadSettingsFile() {
+    SettingsFileCopy& c = Copy();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.file.emplace(Folders().settingsFile);
+    c.file->Load();
+}
+
 std::string ReadSetting(const char* section, const char* key) {
-    ProfileFile file(Folders().settingsFile);
-    file.Load();
-    return CutUtf8(file.GetString(section, key), 254);
+    return WithSettingsFile([&](const ProfileFile& file) { return CutUtf8(file.GetString(section, key), 254); });
 }
 
 bool WriteSetting(const char* section, const char* key, const char* text) {
@@ -215,7 +262,10 @@ bool WriteWindowPos(const WindowPlacement& wp) {
 
 void ReadFontSetting() {
     std::string text = ReadSetting(kSettingsSection, "Font");
-    if (!text.empty() && text.size() <= 63) CurrentSettings().font = text;
+    // The limit counts the code page 932 bytes the face buffer holds, not
+    // UTF-8: 32 bytes of half-width kana from "vdxffnt.ini" are 96 in UTF-8.
+    std::optional<std::string> cp932 = text::Utf8ToCp932(text);
+    if (!text.empty() && (cp932 ? cp932->size() : text.size()) <= 63) CurrentSettings().font = text;
 }
 
 bool WriteFontSetting(const std::string& face) { return KeyWriter().Put("Font", face).Save(); }
@@ -321,15 +371,16 @@ bool WriteAllColorSettings() { return KeyWriter().Put("Colors", JoinInts(Current
 
 bool WriteColorSettings() {
     const Settings& s = CurrentSettings();
-    std::string stored = ReadSetting(kSettingsSection, "Colors");
-    if (stored.empty()) return WriteAllColorSettings();
+    KeyWriter w;
+    // The stored numbers as the file holds them now, not as read at start.
+    std::string stored = CutUtf8(w.File().GetString(kSettingsSection, "Colors"), 254);
     // The four stored numbers stay; the ones the text lacks come from memory.
     long long v[4];
-    int n = ScanInts(stored, v, 4);
+    int n = stored.empty() ? 0 : ScanInts(stored, v, 4);
     int out[5];
     for (int i = 0; i < 4; ++i) out[i] = i < n ? Clamp32(v[i]) : s.colors[i];
     out[4] = s.colors[4];
-    return KeyWriter().Put("Colors", JoinInts(out, 5)).Save();
+    return w.Put("Colors", JoinInts(out, 5)).Save();
 }
 
 void ReadDimSettings() {
@@ -495,18 +546,20 @@ bool WritePointModeSettings() {
 }
 
 void ReadTextStack(std::vector<std::string>& items) {
-    ProfileFile file(Folders().settingsFile);
-    file.Load();
     long long count = 0;
-    if (ScanInts(file.GetString(kTextStackSection, "TStackCount"), &count, 1) != 1) count = 0;
+    std::vector<std::pair<std::string, std::string>> keys;
+    WithSettingsFile([&](const ProfileFile& file) {
+        if (ScanInts(CutUtf8(file.GetString(kTextStackSection, "TStackCount"), 254), &count, 1) != 1) count = 0;
+        keys = file.Keys(kTextStackSection);
+    });
     // Walk the keys there are rather than the count the file claims.
     std::vector<std::pair<long long, std::string>> found;
-    for (const std::string& key : file.KeyNames(kTextStackSection)) {
+    for (auto& [key, value] : keys) {
         if (key.size() <= 10 || key[10] == '0' || !SameAscii(key.substr(0, 10), "TStackItem")) continue;
         long long n = 0;
         auto [end, ec] = std::from_chars(key.data() + 10, key.data() + key.size(), n);
         if (ec != std::errc() || end != key.data() + key.size() || n < 1 || n > count) continue;
-        std::string item = CutUtf8(file.GetString(kTextStackSection, key), 254);
+        std::string item = CutUtf8(std::move(value), 254);
         if (!item.empty()) found.emplace_back(n, std::move(item));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -551,6 +604,7 @@ void InitSettings(const std::string& dataFolder, const std::string& userFolder) 
     std::string data = dataFolder.empty() ? FindDataFolder() : dataFolder;
     std::string user = userFolder.empty() ? DefaultUserFolder(data) : userFolder;
     MakeUserFolder(data, user);
+    ReloadSettingsFile();
     LoadPaperSettings();
     LoadDxfFontName();
     ReadPointModeSettings();

@@ -84,6 +84,7 @@ struct PointModeSettings {
 struct PaperSettings {
     static constexpr std::int32_t kTag = 8195;
     static constexpr int kFileBytes = 56;
+    static constexpr std::int32_t kMaxSide = 100000;  // mm: far past any sheet a scanner or plotter takes
     std::int32_t index = 4;  // 0-11 the standard sheets, 12 the user's size
     std::int32_t width = 297;
     std::int32_t height = 210;
@@ -95,7 +96,7 @@ struct PaperSettings {
 // Every settings variable with its built-in default. Texts are UTF-8 except
 // the dimension font face, which is code page 932 like every LOGFONT.
 struct Settings {
-    std::string font;  // "Font": carried from start to close
+    std::string font;  // "Font": carried from start to close; at most 63 bytes in code page 932
     int unit = 0;
     double dpi = 200.0;
     double speckleWidth = 5.0, speckleHeight = 5.0;
@@ -123,9 +124,15 @@ struct Settings {
     static gdi::LOGFONT DefaultDimensionFont();
 };
 
-// The process-wide settings; ResetSettings restores the built-in defaults.
+// The process-wide settings; ResetSettings restores the built-in defaults
+// and forgets the settings file as read.
 Settings& CurrentSettings();
 void ResetSettings();
+
+// The settings file is read once, at start-up (InitSettings) or at the first
+// key read, and again only here; the writers keep what was read in step with
+// what they save. A change made by hand meanwhile is seen after a reload.
+void ReloadSettingsFile();
 
 // The hatch lists used when "HatchStyle" is missing and when it is malformed.
 extern const double kHatchDefaults[28];
@@ -169,13 +176,17 @@ bool WriteTextStack(const std::vector<std::string>& items);
 bool ReadDialogPos(int& x, int& y);
 bool WriteDialogPos(int x, int y);
 
-// "paper.ini" of the user folder. Load: false when the file cannot be opened;
-// a file of another tag or size leaves the defaults, an index outside 0-12
-// reads as 4. Save: false when the file cannot be written.
+// "paper.ini" of the user folder. Load: false when the file cannot be opened
+// (a FIFO or a device is not opened); a file of another tag or size leaves the
+// defaults, an index outside 0-12 reads as 4, a width or height outside
+// 1-kMaxSide mm gives both sides their defaults, and margins that are not
+// finite, are negative, or meet across the sheet (as the new-document dialog
+// checks them) all read as 0. Save: false when the file cannot be written.
 bool LoadPaperSettings();
 bool SavePaperSettings();
 // The "Font" value from the first 32 bytes of the data folder's "vdxffnt.ini",
-// up to a zero byte or a line end; false when the file cannot be opened.
+// up to a zero byte or a line end; false when the file cannot be opened (a
+// FIFO or a device is not opened).
 bool LoadDxfFontName();
 
 // The readers the main frame runs at its creation, in their order.

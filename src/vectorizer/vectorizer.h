@@ -21,12 +21,12 @@
 //       stages/junction_blobs    the blobs and their shapes where chains meet
 //   passes/hole_filling      short loops and parallel pairs absorbed into blobs
 //   passes/cad_deseg         per object: vector_deseg (straight chains) and
-//                            arc_deseg (circular chains, arc_sectors) over
-//                            deseg_combine, then deseg_overlaps; deseg_fold
+//                            arc_deseg (circular chains, arc_sectors), both
+//                            over deseg_combine; then deseg_overlaps
 //   passes/bend_reclassify   fillet bends become arcs
 //   passes/blob_shapes       solid triangles (arrowheads)
-//   passes/cad_deseg         spatial desegmentation across gaps (with
-//                            arc_deseg_lines), then deseg_fold
+//   passes/cad_deseg         deseg_fold, then spatial desegmentation across
+//                            gaps (store/quad_index, arc_deseg_lines)
 //   passes/result_snap       composed records and dashes, extended_conversion,
 //                            ortho and grid snap, arc rectification
 //                            (result_snap_ortho), then
@@ -38,8 +38,10 @@
 // hole filling, map_deseg (vector desegmentation; polylines: map_junctions
 // prepares crossings, map_polylines chains them, width_snap cuts them at width
 // classes; spatial desegmentation), junction processing, then its records. The
-// object snap (passes/object_snap.cpp) runs the CAD steps up to junction
-// processing on the caller's window.
+// object snap (passes/object_snap.cpp) runs the object pipeline, the CAD
+// repair passes and junction processing on the caller's window. Beside the
+// stages: run_bitmap (row-run bitmaps for frames and blob shapes) and
+// stage_runs (the stages alone, for tool/vrtool.cpp and the benchmarks).
 //
 // Under them all, store/ (it includes nothing of stages/ or passes/, and
 // stages/ nothing of passes/): records.h, context (per-conversion state and

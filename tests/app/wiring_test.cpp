@@ -9,6 +9,7 @@
 #include "app/abort_poll.h"
 #include "app/qt_message_sink.h"
 #include "document/layer_services.h"
+#include "document/sdr_doc.h"
 #include "entities/contour_search.h"
 #include "entities/services.h"
 #include "raster/convert_hooks.h"
@@ -19,6 +20,9 @@ namespace {
 
 TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
     QWidget window;
+    // The engine reaches no vectorizer until the wiring installs it.
+    EXPECT_EQ(GetRasterConvertHooks().cadConvert, nullptr);
+    EXPECT_EQ(GetRasterConvertHooks().objectSnap, nullptr);
     {
         Wiring wiring(&window);
         EXPECT_NE(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
@@ -28,9 +32,31 @@ TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
         EXPECT_FALSE(document::Services().ScratchFolder().empty());
         EXPECT_EQ(PollAbort(), 0);
         EXPECT_NE(GetRasterRecognizerHooks().convertText, nullptr);
+        EXPECT_NE(GetRasterConvertHooks().cadConvert, nullptr);
+        EXPECT_NE(GetRasterConvertHooks().mapConvert, nullptr);
+        EXPECT_NE(GetRasterConvertHooks().objectSnap, nullptr);
     }
     EXPECT_EQ(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
+    EXPECT_EQ(GetRasterConvertHooks().cadConvert, nullptr);
+    EXPECT_EQ(GetRasterRecognizerHooks().convertText, nullptr);
     EXPECT_EQ(PollAbort(), 0);
+}
+
+TEST(Wiring, TheOneOpenDocumentIsTheActiveDocument) {
+    QWidget window;
+    Wiring wiring(&window);
+    message::RecordingSink quiet;  // the undo store finds no scratch folder here
+    message::ScopedSink sink(quiet);
+    {
+        document::CSdrDoc doc;
+        EXPECT_EQ(settings::GetActiveDoc(), &doc);
+        EXPECT_GT(doc.m_dScreenFactor, 0.0);
+        document::CSdrDoc second;
+        EXPECT_EQ(settings::GetActiveDoc(), nullptr);  // two, and the GUI made none active
+        document::SetActiveSdrDoc(&second);
+        EXPECT_EQ(settings::GetActiveDoc(), &second);
+    }
+    EXPECT_EQ(settings::GetActiveDoc(), nullptr);
 }
 
 // Counts the keys a widget receives.

@@ -10,6 +10,7 @@
 
 #include "exchange/cnv_params.h"
 #include "platform/message/message_sink.h"
+#include "support/fifo.h"
 
 namespace tw::document {
 namespace {
@@ -77,6 +78,25 @@ TEST_F(CnvParamsTest, OpenAndSaveThroughTheFileDialog) {
     SaveCnvParamFile();
     EXPECT_EQ(CnvParamPath(), dir_ + "/saved.cnv");
     EXPECT_NE(Slurp(dir_ + "/saved.cnv").find("CNVTYPE=2\n"), std::string::npos);
+}
+
+TEST_F(CnvParamsTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    message::RecordingSink sink;
+    message::ScopedSink scoped(sink);
+    const std::string fifo = dir_ + "/pipe.cnv";
+    ASSERT_TRUE(tw::testing::MakeFifo(fifo));
+    SetCnvFileChooser([&](bool, const std::string&, const std::string&) { return std::optional<std::string>(fifo); });
+    CnvParamPath() = dir_ + "/current.cnv";
+    int opened = -1;
+    EXPECT_FALSE(tw::testing::BlocksOnFifo(fifo, [&] { opened = OpenCnvParamFile(); }));
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(sink.Messages().size(), 1u);
+    EXPECT_EQ(sink.Messages()[0].id, 50015u);
+    EXPECT_EQ(CnvParamPath(), dir_ + "/current.cnv");
+    // Read directly, it reads as a missing file would: nothing changes.
+    CnvParams().CNVTYPE = 2;
+    EXPECT_FALSE(tw::testing::BlocksOnFifo(fifo, [&] { exchange::ReadCnvParamFile(fifo); }));
+    EXPECT_EQ(CnvParams().CNVTYPE, 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "raster/edit_records.h"
 #include "raster/engine_state.h"
 #include "raster/raster_edit.h"
+#include "support/fifo_guard.h"
 
 namespace {
 
@@ -285,17 +287,30 @@ TEST_F(LayerOperations, CutsWriteTheCutFileAndEraseThePixels) {
     EXPECT_EQ(Black(layer_.m_hCurrent).size(), 9u);
 }
 
-TEST_F(LayerOperations, ImportOfABadFileKeepsTheImage) {
+// Whatever cannot be read whole (missing, not an image, damaged image
+// data, a FIFO or a folder) shows "cannot read" and keeps the image.
+TEST_F(LayerOperations, ImportOfABadFileShowsCannotReadAndKeepsTheImage) {
     ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, 1, 1, 1, 1, 1));
     TPicture* current = layer_.m_hCurrent;
-    EXPECT_EQ(layer_.Import((fs::path(scratch_.folder) / "missing.tif").c_str()), 0);
-    ASSERT_FALSE(messages_.Messages().empty());
-    EXPECT_EQ(messages_.Messages().back().id, 50015u);
+    std::string data = std::string(TW_TEST_DATA_DIR) + "/raster/import/";
     fs::path junk = fs::path(scratch_.folder) / "junk.tif";
     std::ofstream(junk) << "not an image";
-    EXPECT_EQ(layer_.Import(junk.c_str()), 0);
-    EXPECT_EQ(layer_.m_hCurrent, current);
-    EXPECT_TRUE(TPicturePixelIsBlack(layer_.m_hCurrent, 1, 1));
+    std::ifstream in(data + "drawing.tif", std::ios::binary);
+    test_support::FifoGuard fifo((fs::path(scratch_.folder) / "fifo.tif").string(),
+                                 std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(fifo.Made());
+    for (std::string path : {(fs::path(scratch_.folder) / "missing.tif").string(), junk.string(),
+                             data + "strip_past_end.tif", data + "lzw_noise.tif", fifo.Path(), scratch_.folder}) {
+        std::size_t shown = messages_.Messages().size();
+        EXPECT_EQ(layer_.Import(path.c_str()), 0) << path;
+        ASSERT_EQ(messages_.Messages().size(), shown + 1) << path;
+        EXPECT_EQ(messages_.Messages().back().id, 50015u);
+        EXPECT_EQ(layer_.m_hCurrent, current);
+        EXPECT_TRUE(TPicturePixelIsBlack(layer_.m_hCurrent, 1, 1));
+    }
+    ASSERT_EQ(layer_.Import((data + "drawing.tif").c_str()), 1);
+    EXPECT_EQ(layer_.m_hCurrent->columns, 64);
+    EXPECT_TRUE(TPicturePixelIsBlack(layer_.m_hCurrent, 63, 23));
 }
 
 }  // namespace

@@ -56,14 +56,14 @@ void Emit(ReditVectorCallback function) {
     for (std::int32_t code : g_driver.emit) function(code, line);
 }
 
-int FakeCad(TPicture*, double orthoTolerance, int orthoUseWidth, double gridTolerance, int gridUseWidth,
-            int composedSegments, int promoteAlignments, ReditVectorCallback function, const gPgon* rectify,
-            int triangles, int spacingFromData, int dashedLines, int spatialGap) {
-    CadCall c{orthoTolerance, gridTolerance, orthoUseWidth, gridUseWidth, composedSegments, promoteAlignments,
-              triangles, spacingFromData, dashedLines, spatialGap, function, *rectify, {}};
+int FakeCad(TPicture*, const tw::vr::VrCadParams& p) {
+    const gPgon* rectify = p.rectify_info;
+    CadCall c{p.ortho_tolerance, p.grid_tolerance, p.ortho_use_width, p.grid_use_width, p.composed_segments,
+              p.promote_alignments, p.triangles, p.spacing_from_data, p.dashed_lines, p.spatial_gap, p.function,
+              *rectify, {}};
     for (int i = 0; i < rectify->count; ++i) c.vertices.push_back(rectify->points[i]);
     g_driver.cad.push_back(c);
-    Emit(function);
+    Emit(p.function);
     return g_driver.status;
 }
 

@@ -26,11 +26,7 @@ protected:
     void SetUp() override {
         VectorizeTest::SetUp();
         raster_engine::ResetEngine();
-        RasterConvertHooks hooks;
-        hooks.cadConvert = tw::vr::rastCadConvert;
-        hooks.mapConvert = tw::vr::rastMapConvert;
-        hooks.setProgressCallback = tw::vr::r2vSetProgressCallback;
-        SetRasterConvertHooks(hooks);
+        SetRasterConvertHooks(VectorizerConvertHooks());
         g_nRasterLayerCount = 0;
         layer_.Init();
         ASSERT_EQ(layer_.Create(600, 600, 400, 400), 1);

@@ -34,17 +34,16 @@ Pixels BlackOf(const TPicture* p) {
     return out;
 }
 
-int FakeCad(TPicture* image, double ortho, int, double, int, int, int, ReditVectorCallback fn, const gPgon*,
-            int triangles, int spacing, int dashed, int gap) {
+int FakeCad(TPicture* image, const tw::vr::VrCadParams& p) {
     ++g_run.calls;
     g_run.image = BlackOf(image);
-    g_run.triangles = triangles;
-    g_run.spacing = spacing;
-    g_run.dashed = dashed;
-    g_run.spatialGap = gap;
-    g_run.orthoTolerance = ortho;
+    g_run.triangles = p.triangles;
+    g_run.spacing = p.spacing_from_data;
+    g_run.dashed = p.dashed_lines;
+    g_run.spatialGap = p.spatial_gap;
+    g_run.orthoTolerance = p.ortho_tolerance;
     std::int32_t line[5] = {0, 0, 1024, 1024, 1024};
-    if (fn) fn(1, line);
+    if (p.function) p.function(1, line);
     return g_run.result;
 }
 
@@ -262,7 +261,7 @@ TEST_F(ConvertDispatch, SnapCopiesTheApertureWindowWithTheSelection) {
 
 int g_textResult = 1;
 int FakeText(TPicture*, int, double, IcrTextFunction, int, int, int, int, int, const char**, int, IcrVerifyFunction,
-             int, int, int, void*, int) {
+             int, int, int, IcrWordVerifyFunction, int) {
     return g_textResult;
 }
 

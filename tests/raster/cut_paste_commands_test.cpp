@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../platform/rasterkit/tool_runner.h"
 #include "engine_fixture.h"
 #include "platform/fileio/file.h"
 #include "raster/edit_records.h"
+#include "support/fifo_guard.h"
 
 using namespace engine_test;
 using namespace tool_test;
@@ -113,6 +117,29 @@ TEST_F(CutPasteCommands, PasteFromAFileUnscaledAndOffTheEdge) {
     reditPaste q = PasteRecord(path, {80, 50});
     ASSERT_EQ(Cmd(REDIT_PASTE, &q), 0);
     EXPECT_EQ(Black(Sel()), Rect(80, 0, 99, 49));
+}
+
+// A damaged file pastes the part read with the read warning; a FIFO or a
+// folder is refused like a file that cannot be opened, without waiting.
+TEST_F(CutPasteCommands, PasteFromADamagedFileWarnsAndFromAFifoIsRefused) {
+    std::string damaged = std::string(TW_TEST_DATA_DIR) + "/raster/import/strip_past_end.tif";
+    Create(64, 64);
+    reditPaste p = PasteRecord(damaged, {0, 24});
+    ASSERT_EQ(Cmd(REDIT_PASTE, &p), 26);
+    EXPECT_TRUE(TPicturePixelIsBlack(Sel(), 5, 0));
+    EXPECT_FALSE(TPicturePixelIsBlack(Sel(), 5, 23));
+
+    ScratchDir dir;
+    std::ifstream in(std::string(TW_TEST_DATA_DIR) + "/raster/import/drawing.tif", std::ios::binary);
+    test_support::FifoGuard fifo(dir.path() + "/fifo.tif",
+                                 std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(fifo.Made());
+    Create(64, 64);
+    reditPaste f = PasteRecord(fifo.Path(), {0, 24});
+    EXPECT_EQ(Cmd(REDIT_PASTE, &f), 19);
+    reditPaste d = PasteRecord(dir.path(), {0, 24});
+    EXPECT_EQ(Cmd(REDIT_PASTE, &d), 19);
+    EXPECT_TRUE(Black(Cur()).empty());
 }
 
 TEST_F(CutPasteCommands, PasteNamesAndEmptyBuffer) {

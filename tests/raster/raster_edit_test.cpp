@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "platform/rasterkit/tool_runner.h"
 #include "raster/engine_state.h"
 #include "raster/raster_edit.h"
+#include "support/fifo_guard.h"
 
 using namespace tool_test;
 using raster_engine::Engine;
@@ -215,6 +217,30 @@ TEST_F(RasterEditTest, LoadChecksAndDefaults) {
     RasterEdit(REDIT_STATUS, &st);
     EXPECT_EQ(st.rowDpi, 300);
     EXPECT_EQ(st.columnDpi, 150);
+}
+
+// Damaged image data is a read warning with the part read loaded; a coding
+// that cannot be decoded, a picture beyond the memory budget and anything
+// that is not a regular file are refused and leave the images as they were.
+TEST_F(RasterEditTest, LoadWarnsOfDamageAndRefusesWhatItCannotRead) {
+    auto fixture = [](const char* name) { return std::string(TW_TEST_DATA_DIR) + "/raster/import/" + name; };
+    ASSERT_EQ(Load(fixture("strip_past_end.tif")), REDIT_ERR_READ_WARNING);
+    TPicture* loaded = Engine().current();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->columns, 64);
+    EXPECT_TRUE(TPicturePixelIsBlack(loaded, 5, 0));     // the first strips are there
+    EXPECT_FALSE(TPicturePixelIsBlack(loaded, 5, 23));   // the last one is not
+
+    EXPECT_EQ(Load(fixture("unknown_compression.tif")), REDIT_ERR_READ);
+    EXPECT_EQ(Load(fixture("grey_bomb.tif")), REDIT_ERR_MEMORY);
+    ScratchDir dir;
+    std::ifstream in(fixture("drawing.tif"), std::ios::binary);
+    std::vector<std::uint8_t> drawing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test_support::FifoGuard fifo(dir.File("fifo.tif"), drawing);
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_EQ(Load(fifo.Path()), REDIT_ERR_FILE);
+    EXPECT_EQ(Load(dir.path()), REDIT_ERR_FILE);
+    EXPECT_EQ(Engine().current(), loaded);
 }
 
 TEST_F(RasterEditTest, CreateAndStatusEdges) {

@@ -11,9 +11,9 @@ namespace {
 // The fake vectorizer reports the one long vertical line the tests draw.
 int g_lineX = 61;
 int g_progressSet = 0;
-int FakeCad(TPicture*, double, int, double, int, int, int, ReditVectorCallback fn, const gPgon*, int, int, int, int) {
+int FakeCad(TPicture*, const tw::vr::VrCadParams& p) {
     std::int32_t line[5] = {g_lineX * 1024, 30 * 1024, g_lineX * 1024, 70 * 1024, 3 * 1024};
-    fn(1, line);
+    p.function(1, line);
     return 0;
 }
 void FakeProgress(void (*)(int)) { ++g_progressSet; }

@@ -3,9 +3,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/fileio/file.h"
 #include "settings/registry_values.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
+#include "support/fifo.h"
 
 namespace tw::settings {
 namespace {
@@ -95,6 +101,72 @@ TEST_F(FoldersTest, DamagedPaperFilesLeaveTheDefaults) {
     EXPECT_FALSE(SavePaperSettings());
 }
 
+// A "paper.ini" laid out field by field: tag 8195, index, width, height,
+// orientation, reserved, margins left, top, right, bottom.
+std::string PaperBytes(int index, int width, int height, int orientation, std::array<double, 4> margins) {
+    std::uint8_t b[PaperSettings::kFileBytes];
+    const std::int32_t ints[6] = {8195, index, width, height, orientation, 1};
+    for (int i = 0; i < 6; ++i) PutLE32(b + 4 * i, static_cast<std::uint32_t>(ints[i]));
+    for (int i = 0; i < 4; ++i) PutLEDouble(b + 24 + 8 * i, margins[i]);
+    return std::string(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+TEST_F(FoldersTest, ImpossiblePaperValuesTakeTheDefaults) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int width, height;
+        double left, bottom;
+    } cases[] = {
+        {"A3 portrait, margins that fit", PaperBytes(2, 400, 600, 0, {150, 10, 146.5, 409.5}), 400, 600, 150, 409.5},
+        {"NaN margin", PaperBytes(2, 400, 600, 0, {10, nan, 10, 10}), 400, 600, 0, 0},
+        {"infinite margin", PaperBytes(2, 400, 600, 0, {inf, 10, 10, 10}), 400, 600, 0, 0},
+        {"negative margin", PaperBytes(2, 400, 600, 0, {10, 10, -0.5, 10}), 400, 600, 0, 0},
+        {"side margins as wide as the sheet", PaperBytes(2, 400, 600, 0, {150, 10, 147, 10}), 400, 600, 0, 0},
+        {"A3 landscape is wider", PaperBytes(2, 400, 600, 1, {150, 10, 147, 10}), 400, 600, 150, 10},
+        {"user size 500 x 300 landscape", PaperBytes(12, 500, 300, 1, {250, 10, 249, 289}), 500, 300, 250, 289},
+        {"user size, margins taller than it", PaperBytes(12, 500, 300, 1, {250, 10, 249, 290}), 500, 300, 0, 0},
+        {"user size portrait is 300 wide", PaperBytes(12, 500, 300, 0, {150, 10, 150, 10}), 500, 300, 0, 0},
+        {"zero width", PaperBytes(2, 0, 600, 0, {1, 2, 3, 4}), 297, 210, 1, 4},
+        {"negative height", PaperBytes(2, 400, -600, 0, {1, 2, 3, 4}), 297, 210, 1, 4},
+        {"largest side", PaperBytes(2, 100000, 1, 0, {1, 2, 3, 4}), 100000, 1, 1, 4},
+        {"side past the largest", PaperBytes(2, 100001, 600, 0, {1, 2, 3, 4}), 297, 210, 1, 4},
+        {"a damaged user size takes the default, which the margins must fit",
+         PaperBytes(12, INT32_MAX, 600, 1, {200, 2, 100, 4}), 297, 210, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSettings();
+        Spit(user_ + "paper.ini", c.bytes);
+        EXPECT_TRUE(LoadPaperSettings());
+        const PaperSettings& p = CurrentSettings().paper;
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.margins[0], c.left);
+        EXPECT_EQ(p.margins[3], c.bottom);
+        for (double m : p.margins) EXPECT_TRUE(std::isfinite(m));
+    }
+}
+
+TEST_F(FoldersTest, FifosInPlaceOfTheSettingsFilesAreNotWaitedOn) {
+    const std::string fifos[] = {data_ + "vdxffnt.ini", user_ + "paper.ini", user_ + "QXSTUDIO.INI",
+                                 user_ + "registry.ini"};
+    for (const std::string& f : fifos) ASSERT_TRUE(tw::testing::MakeFifo(f));
+    const std::vector<std::string> paths(std::begin(fifos), std::end(fifos));
+    ResetSettings();
+    EXPECT_FALSE(tw::testing::BlocksOnFifo(paths, [&] {
+        EXPECT_FALSE(LoadDxfFontName());
+        EXPECT_FALSE(LoadPaperSettings());
+        InitSettings(data_, user_);
+        ReadAllSettings();
+        EXPECT_EQ(ReadRegistryInt("Key", "Value", -1), -1);
+        EXPECT_FALSE(WriteDefaultSettings());  // what could not be read is not replaced
+    }));
+    EXPECT_EQ(CurrentSettings().paper.index, 4);
+    EXPECT_EQ(CurrentSettings().unit, 0);
+}
+
 TEST_F(FoldersTest, FontFaceFromTheFontFile) {
     struct Case {
         const char* name;
@@ -106,6 +178,8 @@ TEST_F(FoldersTest, FontFaceFromTheFontFile) {
         {"zero byte", std::string("Arial\0junk", 10), "Arial"},
         {"32-byte limit inside a character", "あああああああああああ", "ああああああああああ"},  // 30 bytes + 2 of the 11th
         {"line end", "Face\nrest", "Face"},
+        // Not UTF-8 (E0 9A would be an overlong form) nor code page 932 (FF): the valid start.
+        {"neither", "if\xE0\x9A\xB1\x96\xFF", "if"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +190,18 @@ TEST_F(FoldersTest, FontFaceFromTheFontFile) {
     }
     std::filesystem::remove(data_ + "vdxffnt.ini");
     EXPECT_FALSE(LoadDxfFontName());
+}
+
+TEST_F(FoldersTest, TheFontFileFaceSurvivesTheSettingsFile) {
+    // 32 half-width kana in code page 932: 96 bytes of UTF-8, still 32 in the face buffer.
+    Spit(data_ + "vdxffnt.ini", std::string(32, '\xB1') + "more");
+    ASSERT_TRUE(LoadDxfFontName());
+    const std::string face = CurrentSettings().font;
+    EXPECT_EQ(face.size(), 96u);
+    ASSERT_TRUE(WriteFontSetting(face));
+    ResetSettings();
+    ReadFontSetting();
+    EXPECT_EQ(CurrentSettings().font, face);
 }
 
 TEST_F(FoldersTest, RegistryValuesLiveInTheirOwnFile) {

@@ -384,6 +384,30 @@ TEST_F(SettingsTest, DamagedFileWithWindowsLineEndsKeepsTheGoodKeys) {
     EXPECT_NE(text.find(std::string("bad\0value=1\r\n", 13)), std::string::npos);
 }
 
+TEST_F(SettingsTest, TheFileIsReadOncePerStartAndReload) {
+    testing::Spit(data_ + "QXSTUDIO.INI", "[TracewrightSettings]\nUnit=3\nPntMode=1,0,3\n");
+    InitSettings(data_, root_ + "/fresh/");
+    // Edited behind the program's back: nothing reads it until a reload.
+    testing::Spit(Folders().settingsFile, "[TracewrightSettings]\nUnit=2\n[TextStack]\nTStackCount=1\nTStackItem1=x\n");
+    EXPECT_EQ(ReadSetting(kSettingsSection, "Unit"), "3");
+    ReadAllSettings();
+    EXPECT_EQ(CurrentSettings().unit, 3);
+    std::vector<std::string> items;
+    ReadTextStack(items);
+    EXPECT_TRUE(items.empty());
+
+    // The program's own writes are seen at once; a writer starts from the file as it is now.
+    ASSERT_TRUE(WriteDialogPos(7, 8));
+    EXPECT_EQ(ReadSetting(kStatesSection, "DialogPos0"), "7,8");
+    EXPECT_EQ(ReadSetting(kSettingsSection, "Unit"), "2");
+
+    testing::Spit(Folders().settingsFile, "[TracewrightSettings]\nUnit=1\n");
+    EXPECT_EQ(ReadSetting(kSettingsSection, "Unit"), "2");
+    ReloadSettingsFile();
+    EXPECT_EQ(ReadSetting(kSettingsSection, "Unit"), "1");
+    EXPECT_EQ(ReadSetting(kStatesSection, "DialogPos0"), "");
+}
+
 TEST_F(SettingsTest, DeletingASectionAndUnwritableFile) {
     SetSettingsText("[A]\nk=1\n[B]\nk=2\n");
     ASSERT_TRUE(WriteSetting("A", nullptr, nullptr));

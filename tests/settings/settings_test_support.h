@@ -43,7 +43,11 @@ protected:
         std::filesystem::remove_all(root_);
     }
     std::string SettingsText() const { return Slurp(Folders().settingsFile); }
-    void SetSettingsText(const std::string& text) const { Spit(Folders().settingsFile, text); }
+    // Replaces the file and reads it again, as a new start of the program would.
+    void SetSettingsText(const std::string& text) const {
+        Spit(Folders().settingsFile, text);
+        ReloadSettingsFile();
+    }
 
     std::string root_, data_, user_;
 };

@@ -1,18 +1,25 @@
 // Temporary-file-and-rename writer and unique scratch names.
 #include "platform/fileio/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <string_view>
 #include <vector>
 
 namespace tw {
 
 namespace {
+
 int g_failRenames = 0;
 
 int Rename(const char* from, const char* to) {
@@ -23,6 +30,9 @@ int Rename(const char* from, const char* to) {
     }
     return ::rename(from, to);
 }
+
+constexpr const char* kTempPrefix = ".tracewright.";
+constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
 
 std::string DirOf(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -41,18 +51,80 @@ void SyncDir(const std::string& dir) {
         ::close(fd);
     }
 }
+
+// The file a chain of symbolic links finally names (it need not exist yet).
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> buf(PATH_MAX);
+        ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0) throw FileError(FileError::Open, path, errno);
+        if (n == 0 || static_cast<std::size_t>(n) >= buf.size()) throw FileError(FileError::Open, path, ENAMETOOLONG);
+        std::string link(buf.data(), static_cast<std::size_t>(n));
+        path = link.front() == '/' ? link : DirOf(path) + "/" + link;
+    }
+    throw FileError(FileError::Open, path, ELOOP);
+}
+
+// "<prefix><8 hex digits>." from the target's name (FNV-1a), so that a later
+// save finds the temporaries of the same target.
+std::string TempStem(const std::string& base) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : base) h = (h ^ c) * 16777619u;
+    const char* hex = "0123456789abcdef";
+    std::string stem = kTempPrefix;
+    for (int i = 7; i >= 0; --i) stem += hex[(h >> (4 * i)) & 0xF];
+    return stem + ".";
+}
+
+// Removes the temporaries "<stem>XXXXXX" in dir that are ours, older than a
+// day and not locked by a writer that is still running.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& stem) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.size() != stem.size() + 6 || name.substr(0, stem.size()) != stem) continue;
+        int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st, again;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtime > kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_ino == st.st_ino &&
+            again.st_dev == st.st_dev)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
-    std::string tmpl = DirOf(target_) + "/." + BaseOf(target_) + ".XXXXXX";
+AtomicFile::AtomicFile(std::string target) : target_(FollowLinks(std::move(target))) {
+    // rename() would replace a read-only file, and root may write any file:
+    // the permission bits decide.
+    struct stat st;
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && S_ISREG(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0))
+        throw FileError(FileError::Write, target_, EACCES);
+
+    const std::string dir = DirOf(target_);
+    const std::string stem = TempStem(BaseOf(target_));
+    RemoveStaleTemporaries(dir, stem);
+    std::string tmpl = dir + "/" + stem + "XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     int fd = ::mkostemp(buf.data(), O_CLOEXEC);
     if (fd < 0) throw FileError(FileError::Open, target_, errno);
     temp_ = buf.data();
+    // Held until the file is closed: tells a cleaning writer it is in use.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // Keep the permissions an existing target has.
-    struct stat st;
-    if (::stat(target_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (exists) ::fchmod(fd, st.st_mode & 07777);
     else {
         mode_t um = ::umask(0);
         ::umask(um);

@@ -9,9 +9,16 @@
 
 namespace tw {
 
+// The temporary file is named ".tracewright.<8 hex digits of the target's
+// name>.XXXXXX", short enough beside any name the folder can hold. One that a
+// crash left behind is removed by a later save of the same target once it is
+// a day old and no running writer holds it.
 class AtomicFile {
 public:
-    // Creates the temporary file beside target; raises FileError(Open).
+    // Creates the temporary file beside target; raises FileError(Open). A
+    // symbolic link is followed to the file it names, which is then written in
+    // its own folder and the link kept. A target without write permission
+    // raises FileError(Write), whoever runs the program.
     explicit AtomicFile(std::string target);
     ~AtomicFile();  // removes the temporary file unless committed
     AtomicFile(const AtomicFile&) = delete;
@@ -19,7 +26,7 @@ public:
 
     FileObject& File() { return file_; }
     const std::string& TempPath() const { return temp_; }
-    const std::string& Target() const { return target_; }
+    const std::string& Target() const { return target_; }  // links followed
     // Flushes, syncs and renames over the target; raises FileError. On failure
     // the temporary file is removed and the target stays as it was.
     void Commit();

@@ -40,15 +40,43 @@ void FileObject::ReadExact(void* buffer, std::size_t n) {
     if (Read(buffer, n) != n) throw FileError(FileError::EndOfFile, GetFilePath(), 0);
 }
 
+namespace {
+// Why a file cannot be read as a document: 0 for a regular file.
+int NotARegularFile(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+}  // namespace
+
 PosixFile::PosixFile(const std::string& path, Mode mode) : path_(path) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case ReadOnly: flags |= O_RDONLY; break;
+    case ReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
     case ReadWrite: flags |= O_RDWR; break;
     case CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
+    if (mode == ReadOnly) {
+        // A FIFO or a device is refused before it is opened (opening one can
+        // wait for a writer, or act on the device); the non-blocking open and
+        // the check of what was opened cover a name swapped in between.
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) throw FileError(FileError::Open, path, errno);
+        if (int cause = NotARegularFile(st)) throw FileError(FileError::Open, path, cause);
+    }
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) throw FileError(FileError::Open, path, errno);
+    if (mode == ReadOnly) {
+        struct stat st;
+        int cause = ::fstat(fd_, &st) != 0 ? errno : NotARegularFile(st);
+        if (cause == 0) {
+            int fl = ::fcntl(fd_, F_GETFL);
+            if (fl >= 0) ::fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
+        } else {
+            ::close(fd_);
+            fd_ = -1;
+            throw FileError(FileError::Open, path, cause);
+        }
+    }
 }
 
 PosixFile::~PosixFile() {

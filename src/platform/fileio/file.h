@@ -45,6 +45,8 @@ public:
 // A POSIX file. Closing on destruction never raises.
 class PosixFile : public FileObject {
 public:
+    // ReadOnly opens regular files only: a folder, a FIFO or a device raises
+    // FileError(Open) at once, never waiting for a writer.
     enum Mode { ReadOnly, ReadWrite, CreateTruncate };
     PosixFile() = default;
     PosixFile(const std::string& path, Mode mode);  // raises FileError(Open)

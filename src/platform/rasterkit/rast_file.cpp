@@ -1,10 +1,13 @@
-// Raster file import and export: format detection, TIFF through libtiff and
-// 1-bit BMP.
+// Raster file import and export: format detection, the size and memory
+// checks and the row sink of every reader, the BMP reader, the TIFF and BMP
+// writers. The TIFF reader is in tiff_import.cpp.
 #include "platform/rasterkit/rast_file.h"
 
-#include <tiffio.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,17 +17,102 @@
 #include <vector>
 
 #include "platform/fileio/file.h"
+#include "platform/rasterkit/internal/import.h"
 #include "platform/rasterkit/internal/store.h"
+#include "platform/rasterkit/internal/tiff_channel.h"
 
-using namespace rastkit;
+namespace rastkit {
 
 namespace {
 
 // Largest picture import will build. A compressed file can describe a huge
 // white image in a few bytes, so the declared size alone is bounded here.
 std::uint64_t g_pixelLimit = std::uint64_t(1) << 33;
-// Largest single allocation libtiff may make while reading one file.
-constexpr tmsize_t kLibtiffMaxAlloc = 256 << 20;
+// Memory a picture and the reader's buffers may come to take. The picture is
+// counted as if every tile held a buffer: that is what its pixels may cost.
+std::uint64_t g_memoryBudget = std::uint64_t(1) << 31;
+// Buffers of a small picture may still take this much.
+constexpr std::uint64_t kMinBufferCap = 1 << 20;
+
+std::uint64_t BandWords(std::int64_t width) { return (static_cast<std::uint64_t>(width) + 31) / 32 * 32; }
+
+}  // namespace
+
+std::uint64_t PictureBytes(std::uint64_t rows, std::uint64_t columns) {
+    std::uint64_t tileRows = (rows + 31) / 32, tiles = (columns + 31) / 32 * tileRows;
+    return tiles * (32 * 4 + 4) + tileRows * sizeof(void*);
+}
+
+int CheckImport(std::int64_t width, std::int64_t height, std::initializer_list<std::uint64_t> buffers) {
+    if (width <= 0 || height <= 0 || width > 2147483647 || height > 2147483647 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > g_pixelLimit)
+        return RAST_ERR_SIZE;
+    std::uint64_t picture = PictureBytes(static_cast<std::uint64_t>(height), static_cast<std::uint64_t>(width));
+    std::uint64_t cap = std::max(picture, kMinBufferCap);
+    std::uint64_t total = picture + RowSink::BandBytes(width);
+    for (std::uint64_t b : buffers) {
+        if (b > cap) return RAST_ERR_NO_MEMORY;
+        total += b;
+    }
+    return total > g_memoryBudget ? RAST_ERR_NO_MEMORY : 0;
+}
+
+RowSink::RowSink(TPicture* picture, bool flipRows, bool flipColumns)
+    : p_(picture), flipRows_(flipRows), flipColumns_(flipColumns),
+      band_(static_cast<std::size_t>(BandWords(picture->columns))) {
+    if (flipColumns_) mirrored_.resize(band_.size() / 8);
+}
+
+// The band of 32 rows and, for a mirrored page, one row.
+std::uint64_t RowSink::BandBytes(std::int64_t width) { return BandWords(width) * 4 + BandWords(width) / 8; }
+
+bool RowSink::Put(std::uint32_t y, const std::uint8_t* row) {
+    std::uint32_t target = flipRows_ ? static_cast<std::uint32_t>(p_->rows) - 1 - y : y;
+    if (static_cast<std::int64_t>(target >> 5) != tileRow_) {
+        if (!Flush()) return false;
+        tileRow_ = target >> 5;
+    }
+    std::size_t rowBytes = (static_cast<std::size_t>(p_->columns) + 7) / 8;
+    if (flipColumns_) {
+        std::fill(mirrored_.begin(), mirrored_.end(), 0);
+        std::uint32_t w = static_cast<std::uint32_t>(p_->columns);
+        for (std::uint32_t x = 0; x < w; ++x)
+            if (row[x >> 3] & (0x80 >> (x & 7))) {
+                std::uint32_t m = w - 1 - x;
+                mirrored_[m >> 3] |= static_cast<std::uint8_t>(0x80 >> (m & 7));
+            }
+        row = mirrored_.data();
+    }
+    int yy = static_cast<int>(target & 31);
+    for (std::uint32_t c = 0; c < p_->tileColumns; ++c) {
+        std::uint8_t b[4] = {0, 0, 0, 0};
+        std::size_t at = static_cast<std::size_t>(c) * 4;
+        std::memcpy(b, row + at, std::min<std::size_t>(4, rowBytes - at));
+        std::uint32_t w;
+        std::memcpy(&w, b, 4);
+        if (c + 1 == p_->tileColumns) w &= ColumnMask(p_, c);
+        band_[static_cast<std::size_t>(c) * 32 + static_cast<std::size_t>(yy)] = w;
+    }
+    return true;
+}
+
+bool RowSink::Flush() {
+    if (tileRow_ < 0) return true;
+    std::uint32_t first = static_cast<std::uint32_t>(tileRow_) * p_->tileColumns;
+    for (std::uint32_t c = 0; c < p_->tileColumns; ++c)
+        if (!StoreTile(p_, first + c, band_.data() + static_cast<std::size_t>(c) * 32, "rastImportImage")) return false;
+    std::fill(band_.begin(), band_.end(), 0);
+    tileRow_ = -1;
+    return true;
+}
+
+bool RowSink::Finish() { return Flush(); }
+
+}  // namespace rastkit
+
+using namespace rastkit;
+
+namespace {
 
 std::string& LastPath() {
     static std::string path;
@@ -36,280 +124,7 @@ int ReaderCallback(int request, const char** name) {
     return 1;
 }
 
-// ---- libtiff over a FileObject. Offsets are relative to the position the
-// file had when it was opened.
-
-struct Channel {
-    tw::FileObject* file;
-    std::int64_t base;
-    std::string error;  // first error libtiff reported
-};
-
-tmsize_t ChannelRead(thandle_t h, void* buf, tmsize_t n) {
-    auto* c = static_cast<Channel*>(h);
-    try {
-        return static_cast<tmsize_t>(c->file->Read(buf, static_cast<std::size_t>(n)));
-    } catch (const tw::FileError&) {
-        return -1;
-    }
-}
-
-tmsize_t ChannelWrite(thandle_t h, void* buf, tmsize_t n) {
-    auto* c = static_cast<Channel*>(h);
-    try {
-        c->file->Write(buf, static_cast<std::size_t>(n));
-        return n;
-    } catch (const tw::FileError&) {
-        return -1;
-    }
-}
-
-toff_t ChannelSeek(thandle_t h, toff_t off, int whence) {
-    auto* c = static_cast<Channel*>(h);
-    try {
-        std::int64_t pos;
-        if (whence == SEEK_SET) {
-            if (off > static_cast<toff_t>(std::numeric_limits<std::int64_t>::max() - c->base)) return static_cast<toff_t>(-1);
-            pos = c->file->Seek(c->base + static_cast<std::int64_t>(off), tw::FileObject::Begin);
-        } else if (whence == SEEK_CUR) {
-            pos = c->file->Seek(static_cast<std::int64_t>(off), tw::FileObject::Current);
-        } else {
-            pos = c->file->Seek(static_cast<std::int64_t>(off), tw::FileObject::End);
-        }
-        return static_cast<toff_t>(pos - c->base);
-    } catch (const tw::FileError&) {
-        return static_cast<toff_t>(-1);
-    }
-}
-
-int ChannelClose(thandle_t) { return 0; }
-
-toff_t ChannelSize(thandle_t h) {
-    auto* c = static_cast<Channel*>(h);
-    try {
-        return static_cast<toff_t>(c->file->GetLength() - c->base);
-    } catch (const tw::FileError&) {
-        return 0;
-    }
-}
-
-int ChannelError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
-    auto* c = static_cast<Channel*>(user);
-    if (c->error.empty()) {
-        char text[256];
-        std::vsnprintf(text, sizeof text, fmt, ap);
-        c->error = text[0] ? text : "libtiff error";
-    }
-    return 1;
-}
-
-int ChannelWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffPtr OpenTiff(Channel& ch, const char* mode) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    if (!opts) return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kLibtiffMaxAlloc);
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, ChannelError, &ch);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, ChannelWarning, &ch);
-    TIFF* t = TIFFClientOpenExt(ch.file->GetFilePath().c_str(), mode, &ch, ChannelRead, ChannelWrite, ChannelSeek,
-                                ChannelClose, ChannelSize, nullptr, nullptr, opts);
-    TIFFOpenOptionsFree(opts);
-    return TiffPtr(t);
-}
-
-// ---- Import
-
-struct Progress {
-    RastProgressCallback fn;
-    void* data;
-    bool Step(long done, long total) const {
-        if (!fn || total <= 0 || (done & 255) != 0) return true;
-        return fn(data, static_cast<int>(done * 100 / total)) != 0;
-    }
-};
-
-bool SizeAllowed(std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0 || width > 2147483647 || height > 2147483647) return false;
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= g_pixelLimit;
-}
-
-// Sets the bits of a row of packed MSB-first bytes (1 = black) into row y.
-bool PutPackedRow(TPicture* p, int y, const std::uint8_t* bytes, const char* op) {
-    std::uint32_t r = static_cast<std::uint32_t>(y) >> 5;
-    int yy = y & 31;
-    std::size_t rowBytes = (static_cast<std::size_t>(p->columns) + 7) / 8;
-    for (std::uint32_t c = 0; c < p->tileColumns; ++c) {
-        std::uint8_t b[4] = {0, 0, 0, 0};
-        std::size_t at = static_cast<std::size_t>(c) * 4;
-        std::memcpy(b, bytes + at, std::min<std::size_t>(4, rowBytes - at));
-        std::uint32_t w;
-        std::memcpy(&w, b, 4);
-        if (c + 1 == p->tileColumns) w &= ColumnMask(p, c);
-        if (w == 0) continue;  // a new picture is white
-        std::uint32_t* t = WritableTile(p, r * p->tileColumns + c, op);
-        if (!t) return false;
-        t[yy] = w;
-    }
-    return true;
-}
-
-struct ImportResult {
-    TPicture* picture = nullptr;
-    RastFileInfo info;
-    bool damaged = false;  // the picture was read in part
-};
-
-bool ReadTiff(tw::FileObject& file, int page, const Progress& progress, ImportResult& out, int* error) {
-    static const char* op = "rastImportImage";
-    Channel ch{&file, 0, {}};
-    try {
-        ch.base = file.Seek(0, tw::FileObject::Begin);
-    } catch (const tw::FileError&) {
-        *error = RAST_ERR_IO;
-        return false;
-    }
-    TiffPtr tif = OpenTiff(ch, "rm");
-    if (!tif) {
-        *error = RAST_ERR_BAD_FILE;
-        return false;
-    }
-    int pages = TIFFNumberOfDirectories(tif.get());
-    if (pages < 1) pages = 1;
-    if (page >= pages || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page))) {
-        *error = page >= pages ? RAST_ERR_RANGE : RAST_ERR_BAD_FILE;
-        return false;
-    }
-    std::uint32_t width = 0, height = 0;
-    std::uint16_t bps = 1, spp = 1, photometric = 0, compression = 1, fillOrder = 1, unit = RESUNIT_INCH, planar = 1;
-    float xres = 0, yres = 0;
-    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height)) {
-        *error = RAST_ERR_BAD_FILE;
-        return false;
-    }
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_FILLORDER, &fillOrder);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISWHITE;
-    TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xres);
-    TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yres);
-    if (!SizeAllowed(width, height)) {
-        *error = RAST_ERR_SIZE;
-        return false;
-    }
-    double scale = unit == RESUNIT_CENTIMETER ? 2.54 : (unit == RESUNIT_NONE ? 0 : 1);
-    auto dpi = [&](float r) { return std::isfinite(r) && r > 0 && r < 1e6 ? r * scale : 0.0; };
-    out.info.format = RAST_FMT_TIFF;
-    out.info.width = static_cast<std::int32_t>(width);
-    out.info.height = static_cast<std::int32_t>(height);
-    out.info.columnDpi = dpi(xres);
-    out.info.rowDpi = dpi(yres);
-    out.info.compression = compression;
-    out.info.photometric = photometric;
-    out.info.fillOrder = fillOrder;
-    out.info.page = page;
-    out.info.pageCount = pages;
-    out.info.bitsPerSample = bps;
-    out.info.samplesPerPixel = spp;
-
-    TPicture* p = AllocTPicture(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width));
-    if (!p) {
-        *error = RAST_ERR_NO_MEMORY;
-        return false;
-    }
-    p->columnDpi = static_cast<float>(out.info.columnDpi);
-    p->rowDpi = static_cast<float>(out.info.rowDpi);
-    out.picture = p;
-    std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
-    bool bilevel = bps == 1 && spp == 1 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) &&
-                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
-    try {
-        if (bilevel) {
-            tmsize_t scan = TIFFScanlineSize(tif.get());
-            if (scan <= 0 || static_cast<std::size_t>(scan) < rowBytes) {
-                *error = RAST_ERR_BAD_FILE;
-                return false;
-            }
-            std::vector<std::uint8_t> row(static_cast<std::size_t>(scan) + 4, 0);
-            for (std::uint32_t y = 0; y < height; ++y) {
-                if (TIFFReadScanline(tif.get(), row.data(), y, 0) < 0) {
-                    out.damaged = true;
-                    break;
-                }
-                if (photometric == PHOTOMETRIC_MINISBLACK)
-                    for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
-                if (!PutPackedRow(p, static_cast<int>(y), row.data(), op)) {
-                    *error = RAST_ERR_NO_MEMORY;
-                    return false;
-                }
-                if (!progress.Step(y, height)) {
-                    *error = RAST_ERR_IO;
-                    return false;
-                }
-            }
-        } else {
-            // Any other layout: libtiff's RGBA reader, a band of rows at a
-            // time, thresholded at the middle grey.
-            char message[1024] = "";
-            if (!TIFFRGBAImageOK(tif.get(), message)) {
-                *error = RAST_ERR_NOT_AVAILABLE;
-                return false;
-            }
-            TIFFRGBAImage img;
-            if (!TIFFRGBAImageBegin(&img, tif.get(), 0, message)) {
-                *error = RAST_ERR_BAD_FILE;
-                return false;
-            }
-            img.req_orientation = ORIENTATION_TOPLEFT;
-            std::uint32_t band = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((1u << 20) / width));
-            band = std::min(band, height);
-            std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * band);
-            std::vector<std::uint8_t> row(rowBytes + 4);
-            for (std::uint32_t y0 = 0; y0 < height && !out.damaged; y0 += band) {
-                std::uint32_t n = std::min(band, height - y0);
-                img.row_offset = static_cast<int>(y0);
-                img.col_offset = 0;
-                std::fill(raster.begin(), raster.end(), 0xFFFFFFFFu);
-                if (!TIFFRGBAImageGet(&img, raster.data(), width, n)) out.damaged = true;
-                for (std::uint32_t k = 0; k < n; ++k) {
-                    std::fill(row.begin(), row.end(), 0);
-                    const std::uint32_t* px = raster.data() + static_cast<std::size_t>(k) * width;
-                    for (std::uint32_t x = 0; x < width; ++x) {
-                        std::uint32_t v = px[x];
-                        unsigned lum = (299 * TIFFGetR(v) + 587 * TIFFGetG(v) + 114 * TIFFGetB(v)) / 1000;
-                        if (TIFFGetA(v) >= 128 && lum < 128) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-                    }
-                    if (!PutPackedRow(p, static_cast<int>(y0 + k), row.data(), op)) {
-                        TIFFRGBAImageEnd(&img);
-                        *error = RAST_ERR_NO_MEMORY;
-                        return false;
-                    }
-                }
-                if (!progress.Step(y0 & ~255u, height)) {
-                    TIFFRGBAImageEnd(&img);
-                    *error = RAST_ERR_IO;
-                    return false;
-                }
-            }
-            TIFFRGBAImageEnd(&img);
-        }
-    } catch (const std::bad_alloc&) {
-        *error = RAST_ERR_NO_MEMORY;
-        return false;
-    }
-    if (!ch.error.empty()) out.damaged = true;
-    return true;
-}
-
-bool ReadBmp(tw::FileObject& file, const Progress& progress, ImportResult& out, int* error) {
-    static const char* op = "rastImportImage";
+bool ReadBmp(tw::FileObject& file, const FileProgress& progress, ImportResult& out, int* error) {
     try {
         std::int64_t length = file.Seek(0, tw::FileObject::End);
         file.Seek(0, tw::FileObject::Begin);
@@ -352,11 +167,15 @@ bool ReadBmp(tw::FileObject& file, const Progress& progress, ImportResult& out, 
         }
         bool topDown = height < 0;
         if (topDown) height = -height;
-        if (planes != 1 || !SizeAllowed(width, height)) {
-            *error = width > 0 && height > 0 ? RAST_ERR_SIZE : RAST_ERR_BAD_FILE;
+        if (planes != 1 || width <= 0 || height <= 0) {
+            *error = RAST_ERR_BAD_FILE;
             return false;
         }
         std::int64_t stride = (width + 31) / 32 * 4;
+        if (int e = CheckImport(width, height, {static_cast<std::uint64_t>(stride)})) {
+            *error = e;
+            return false;
+        }
         std::int64_t paletteAt = 14 + static_cast<std::int64_t>(infoSize);
         int entry = infoSize == 12 ? 3 : 4;
         if (colours == 0 || colours > 2) colours = 2;
@@ -385,14 +204,14 @@ bool ReadBmp(tw::FileObject& file, const Progress& progress, ImportResult& out, 
         out.info.height = static_cast<std::int32_t>(height);
         out.info.columnDpi = p->columnDpi;
         out.info.rowDpi = p->rowDpi;
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(stride) + 4);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
+        RowSink sink(p, !topDown, false);
         file.Seek(offBits, tw::FileObject::Begin);
         for (std::int64_t k = 0; k < height; ++k) {
             file.ReadExact(row.data(), static_cast<std::size_t>(stride));
             if (!oneIsBlack)
                 for (std::int64_t i = 0; i < stride; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
-            int y = static_cast<int>(topDown ? k : height - 1 - k);
-            if (!PutPackedRow(p, y, row.data(), op)) {
+            if (!sink.Put(static_cast<std::uint32_t>(k), row.data())) {
                 *error = RAST_ERR_NO_MEMORY;
                 return false;
             }
@@ -400,6 +219,10 @@ bool ReadBmp(tw::FileObject& file, const Progress& progress, ImportResult& out, 
                 *error = RAST_ERR_IO;
                 return false;
             }
+        }
+        if (!sink.Finish()) {
+            *error = RAST_ERR_NO_MEMORY;
+            return false;
         }
     } catch (const tw::FileError&) {
         *error = RAST_ERR_BAD_FILE;
@@ -437,7 +260,7 @@ TPicture* Import(tw::FileObject& file, int format, int option, RastReaderCallbac
     if (format != RAST_FMT_TIFF && format != RAST_FMT_BMP) return FailNull<TPicture>(RAST_ERR_NOT_AVAILABLE, op);
     ImportResult result;
     int error = 0;
-    Progress progress{progressFn, progressData};
+    FileProgress progress{progressFn, progressData};
     bool ok = format == RAST_FMT_TIFF ? ReadTiff(file, option, progress, result, &error)
                                       : (option == 0 ? ReadBmp(file, progress, result, &error)
                                                      : (error = RAST_ERR_RANGE, false));
@@ -462,9 +285,9 @@ TPicture* Import(tw::FileObject& file, int format, int option, RastReaderCallbac
 
 // ---- Export
 
-bool WriteTiff(tw::FileObject& file, const TPicture* image, const RastFileInfo* info, const Progress& progress,
+bool WriteTiff(tw::FileObject& file, const TPicture* image, const RastFileInfo* info, const FileProgress& progress,
                int* error) {
-    Channel ch{&file, 0, {}};
+    TiffChannel ch(&file);
     try {
         ch.base = file.GetPosition();
     } catch (const tw::FileError&) {
@@ -550,7 +373,7 @@ bool WriteTiff(tw::FileObject& file, const TPicture* image, const RastFileInfo* 
     return true;
 }
 
-bool WriteBmp(tw::FileObject& file, const TPicture* image, const Progress& progress, int* error) {
+bool WriteBmp(tw::FileObject& file, const TPicture* image, const FileProgress& progress, int* error) {
     if (image->rows <= 0 || image->columns <= 0) {
         *error = RAST_ERR_SIZE;
         return false;
@@ -607,7 +430,7 @@ int Export(tw::FileObject& file, const TPicture* image, int format, const RastFi
     if (!Alive(image)) return Fail(RAST_ERR_NO_IMAGE, op);
     if (format < 0 || format > RAST_FMT_LAST) return Fail(RAST_ERR_MODE, op);
     if (format != RAST_FMT_TIFF && format != RAST_FMT_BMP) return Fail(RAST_ERR_NOT_AVAILABLE, op);
-    Progress progress{progressFn, progressData};
+    FileProgress progress{progressFn, progressData};
     int error = 0;
     bool ok = format == RAST_FMT_TIFF ? WriteTiff(file, image, info, progress, &error)
                                       : WriteBmp(file, image, progress, &error);
@@ -616,6 +439,18 @@ int Export(tw::FileObject& file, const TPicture* image, int format, const RastFi
 }
 
 }  // namespace
+
+tw::PosixFile rastOpenImageFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw tw::FileError(tw::FileError::Open, path, errno);
+    tw::PosixFile file = tw::PosixFile::Adopt(fd, path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) throw tw::FileError(tw::FileError::Open, path, errno);
+    if (!S_ISREG(st.st_mode)) throw tw::FileError(tw::FileError::Open, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw tw::FileError(tw::FileError::Open, path, errno);
+    return file;
+}
 
 TPicture* rastImportImage(tw::FileObject& file, int format, int option, RastReaderCallback* callback,
                           RastFileInfo** info, RastProgressCallback progress, void* progressData) {
@@ -655,7 +490,7 @@ int rastCountImagePages(tw::FileObject& file) {
     int format = Detect(file);
     if (format == RAST_FMT_BMP) return 1;
     if (format != RAST_FMT_TIFF) return 0;
-    Channel ch{&file, 0, {}};
+    TiffChannel ch(&file);
     try {
         file.Seek(0, tw::FileObject::Begin);
     } catch (const tw::FileError&) {
@@ -694,5 +529,6 @@ int rastExportImageWindow(tw::FileObject& file, const TPicture* image, int forma
 }
 
 namespace rast_file_testing {
-void SetImportPixelLimit(std::uint64_t pixels) { g_pixelLimit = pixels; }
+void SetImportPixelLimit(std::uint64_t pixels) { rastkit::g_pixelLimit = pixels; }
+void SetImportMemoryBudget(std::uint64_t bytes) { rastkit::g_memoryBudget = bytes; }
 }  // namespace rast_file_testing

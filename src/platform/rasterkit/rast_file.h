@@ -1,18 +1,16 @@
 // Raster file import and export of the raster kit: TIFF through libtiff
-// (uncompressed, PackBits, CCITT G3 and G4, any photometric and fill order,
-// any page of a multi-page file) and 1-bit BMP. Colour and grey images are
-// thresholded at the middle grey. Every size and offset a file gives is
-// checked before anything is allocated; a damaged file fails with error 11.
+// (every compression its codecs decode, strips or tiles, any photometric and
+// fill order, any page of a multi-page file) and 1-bit BMP. Colour and grey
+// images are thresholded at the middle grey. Every size and offset a file
+// gives is checked before anything is allocated, and what a picture may cost
+// is checked against a memory budget; a damaged file fails with error 11.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/fileio/file.h"
 #include "platform/rasterkit/rasterkit.h"
-
-namespace tw {
-class FileObject;
-}
 
 // Tags of the file read, kept by the engine and handed to every export so
 // that a saved file keeps them where its format allows.
@@ -39,6 +37,11 @@ using RastReaderCallback = int (*)(int request, const char** name);
 // 0 stops the operation, which then fails with error 12.
 using RastProgressCallback = int (*)(void* data, int percent);
 
+// Opens path for one of the raster readers: without waiting on a FIFO or a
+// device, and only when it is a regular file. Raises tw::FileError(Open)
+// otherwise, as for a file that cannot be opened.
+tw::PosixFile rastOpenImageFile(const std::string& path);
+
 // Reads one image from the file's current content (the whole file is read
 // from its start). format: 0 detects from the content, RAST_FMT_TIFF or
 // RAST_FMT_BMP; any other code of 0..34 fails with error 10, beyond with 8.
@@ -46,9 +49,12 @@ using RastProgressCallback = int (*)(void* data, int percent);
 // fails with error 2). On success *callback (when given) receives the kit's
 // reader callback and *info (when given) a new record the caller frees with
 // rastFreeFileInfo. A picture whose image data could be decoded only in part
-// (a damaged strip) is still returned, with rastErrorNumber set to 11.
-// Unrecognised content (detection) fails with error 10, a damaged header or
-// directory with 11, a size beyond the kit's limits with 9.
+// (a damaged strip or tile, coded data that ends too soon) is still
+// returned, with rastErrorNumber set to 11: callers must look at it.
+// Unrecognised content (detection) and a compression or sample layout that
+// cannot be decoded fail with error 10, a damaged header or directory with
+// 11, a size beyond the kit's limits with 9, and a picture that would pass
+// the memory budget with 1 at once, before anything is allocated.
 TPicture* rastImportImage(tw::FileObject& file, int format, int option = 0,
                           RastReaderCallback* callback = nullptr, RastFileInfo** info = nullptr,
                           RastProgressCallback progress = nullptr, void* progressData = nullptr);
@@ -80,4 +86,7 @@ namespace rast_file_testing {
 // Largest width x height import accepts (default 2^33); the fuzz target
 // lowers it to keep each run short.
 void SetImportPixelLimit(std::uint64_t pixels);
+// Bytes a picture (counted with a buffer in every tile) and the reader's
+// buffers may take together (default 2 GiB).
+void SetImportMemoryBudget(std::uint64_t bytes);
 }  // namespace rast_file_testing

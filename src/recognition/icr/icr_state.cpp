@@ -20,6 +20,8 @@ void ResetIcr() {
     s.rotTables.clear();
     s.reservedWords.seed(1);
     s.preview = {};
+    s.words = IcrWordState{};
+    s.touch = CrsegState{};
 }
 
 void EnsureTables() {

@@ -1,8 +1,9 @@
 // The recognizer's process-wide state (one owner, reset for tests): the open
 // training files, the orientation list with its rotation tables, the weight
-// and product tables, the generator of the training files' reserved words
-// and what the preview drawers of the character or reference under
-// verification read.
+// and product tables, the generator of the training files' reserved words,
+// what the preview drawers of the character, word or reference under
+// verification read, the word dictionaries with their cost tables, and the
+// touching-character patterns with their configuration and work bitmap.
 #pragma once
 
 #include <array>
@@ -12,11 +13,14 @@
 #include <vector>
 
 #include "recognition/icr/icr_records.h"
+#include "recognition/icr/touch_split.h"
+#include "recognition/icr/word_dictionary.h"
 
 namespace icr {
 
 struct IcrPreview {
-    // The character under verification: normalisation centre and size.
+    // The character under verification: normalisation centre and size; for
+    // a word, its centre, preview size and the pixels of its frame.
     int cx = 0, cy = 0, size = 1;
     std::vector<gPoint> points;
     // The reference being walked by REDIT_TEXT_ICR_EDIT.
@@ -36,11 +40,15 @@ struct IcrState {
 
     std::minstd_rand reservedWords{1};
     IcrPreview preview;
+
+    IcrWordState words;
+    CrsegState touch;
 };
 
 IcrState& Icr();
 // Closes every training file and forgets the orientations, tables and
-// preview (tests).
+// preview, unloads the dictionaries and the touching-character patterns and
+// puts the default costs and configuration back (tests).
 void ResetIcr();
 
 // W and P, made once.

@@ -11,5 +11,8 @@ void InstallBuiltInRecognizer() {
     h.train = icrTrain;
     h.save = icrSave;
     h.close = icrClose;
+    h.wordInit = icrWordInit;
+    h.wordSave = icrWordSave;
+    h.touchInit = icrTouchInit;
     SetRasterRecognizerHooks(h);
 }

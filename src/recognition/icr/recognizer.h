@@ -1,8 +1,9 @@
 // The built-in trainable recognizer as the raster engine reaches it: the
-// entries of REDIT_CONVERT_TEXT and REDIT_TEXT_ICR_EDIT to _CLOSE, and the
-// function that installs them into the engine. Results follow the engine's
-// hook contract (convert_hooks.h): 1/0 for convertText, init, train and
-// close, a status code for open and save.
+// entries of REDIT_CONVERT_TEXT, REDIT_TEXT_ICR_EDIT to _CLOSE,
+// REDIT_TEXT_WORD_INIT, _WORD_SAVE and _TOUCH_INIT, and the function that
+// installs them into the engine. Results follow the engine's hook contract
+// (convert_hooks.h): 1/0 for convertText, init, train and close, a status
+// code for the others, which the engine maps.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 int icrConvertText(TPicture* image, int charAlignment, double spaceSize, IcrTextFunction callback, int recogThresh,
                    int icrflag, int maxSpaces, int minCharSize, int maxCharSize, const char** ambiguous,
                    int numAmbiguous, IcrVerifyFunction verify, int wordflag, int wordlowsim, int wordhighsim,
-                   void* wordVerify, int touchflag);
+                   IcrWordVerifyFunction wordVerify, int touchflag);
 // Walks the references of the trainable files through the record's callback.
 int icrEditReferences(const reditICREdit* record);
 // Replaces the orientation list and rebuilds the rotation tables. 0 without
@@ -33,6 +34,20 @@ int icrTrain(int fileId, int trainOn);
 int icrSave(const char* fileName, int fileId, std::int32_t* numOfChars);
 // 1 and *fileId -1, or 0 for an id that is not open.
 int icrClose(std::int32_t* fileId);
+
+// Loads the dictionaries and the similarity file; dictCount 0 (or less)
+// unloads every dictionary. 0; 1 when a dictionary could not be opened
+// (errorFlags[i] 1, the others 0); 2 without memory.
+int icrWordInit(int dictCount, const char** dictNames, std::int32_t* errorFlags, int trainIndex,
+                const char* simFileName);
+// Rewrites the trained dictionary's file, one word per line. 0 (also when
+// there is none or its file cannot be created); 6 when writing failed, the
+// old file then unchanged.
+int icrWordSave(reditWordSave* record);
+// Loads the touching-character configuration and reference patterns. 0; 1
+// when the reference file cannot be opened or holds no usable pattern, or
+// for an empty name (the patterns are then released); 2 without memory.
+int icrTouchInit(const char* cfgFileName, const char* refFileName);
 
 // Fills the engine's recognizer hooks with the entries above.
 void InstallBuiltInRecognizer();

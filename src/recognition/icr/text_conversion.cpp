@@ -1,5 +1,6 @@
-// REDIT_CONVERT_TEXT: extraction, recognition with verification and
-// learning, reading frames, and the strings of each orientation handed to the
+// REDIT_CONVERT_TEXT: extraction, the split of touching characters,
+// recognition with verification and learning, reading frames, and the
+// strings of each orientation, word-checked on request, handed to the
 // caller's text callback.
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "recognition/icr/recognizer.h"
 #include "recognition/icr/string_assembly.h"
 #include "recognition/icr/testing.h"
+#include "recognition/icr/touch_split.h"
+#include "recognition/icr/word_check.h"
 
 using namespace icr;
 
@@ -32,6 +35,8 @@ struct Options {
     int numAmbiguous = 0;
     IcrVerifyFunction verify = nullptr;
     int wordflag = 0;
+    IcrWordCheckOptions words;
+    int touchflag = 0;
 };
 
 enum class Step { Done, Stopped, Failed };
@@ -52,68 +57,6 @@ bool Ambiguous(const char* id, const Options& o) {
     for (int i = 0; i < o.numAmbiguous && o.ambiguous[i] && o.ambiguous[i][0]; ++i)
         if (std::strncmp(id, o.ambiguous[i], kIdLength) == 0) return true;
     return false;
-}
-
-// The raster around the character under verification, from the current
-// image and then the pick: a square window of side 10 * size about its
-// centre, scaled into the caller's area; what leaves the image is clipped
-// from the window and the area alike.
-void DrawContext(int width, int height, IcrSpanFunction span) {
-    const IcrPreview& p = Icr().preview;
-    const TPicture* images[2] = {RasterPreviewCurrent(), RasterPreviewPicked()};
-    if (!span || !images[0] || width <= 0 || height <= 0) return;
-    const long side = 10L * p.size;
-    const long imageW = static_cast<long>(rastGetImageWidth(images[0]));
-    const long imageH = static_cast<long>(rastGetImageHeight(images[0]));
-    long x0 = p.cx - side / 2, x1 = p.cx + side / 2, y0 = p.cy - side / 2, y1 = p.cy + side / 2;
-    long w = width, h = height, offX = 0, offY = 0;
-    if (x0 < 0) {
-        const long d = -x0 * w / side;
-        offX += d;
-        w -= d;
-        x0 = 0;
-    }
-    if (x1 > imageW) {
-        w -= (x1 - imageW) * w / side;
-        x1 = imageW;
-    }
-    if (y0 < 0) {
-        const long d = -y0 * h / side;
-        offY += d;
-        h -= d;
-        y0 = 0;
-    }
-    if (y1 > imageH) {
-        h -= (y1 - imageH) * h / side;
-        y1 = imageH;
-    }
-    if (w <= 0 || h <= 0 || x1 <= x0 || y1 <= y0) return;
-    const gExtents viewport{double(x0), double(y0), double(x1), double(y1)};
-    for (const TPicture* image : images)
-        if (image)
-            rastDisplayImageAsLineDraw(image, span, static_cast<int>(offX), static_cast<int>(offY), static_cast<int>(w),
-                                       static_cast<int>(h), &viewport);
-}
-
-// The character's pixels as runs, scaled like the context.
-void DrawCharacter(int width, int height, IcrSpanFunction span) {
-    const IcrPreview& p = Icr().preview;
-    if (!span || p.points.empty()) return;
-    std::vector<std::pair<long, long>> pixels;  // (y, x)
-    pixels.reserve(p.points.size());
-    for (const gPoint& q : p.points) pixels.push_back({static_cast<long>(q.y), static_cast<long>(q.x)});
-    std::sort(pixels.begin(), pixels.end());
-    const long side = 10L * p.size;
-    auto X = [&](long x) { return static_cast<int>(width * (x - p.cx) / side + width / 2); };
-    auto Y = [&](long y) { return static_cast<int>(height * (y - p.cy) / side + height / 2); };
-    for (std::size_t i = 0; i < pixels.size();) {
-        std::size_t j = i;
-        while (j + 1 < pixels.size() && pixels[j + 1].first == pixels[i].first &&
-               pixels[j + 1].second == pixels[j].second + 1)
-            ++j;
-        span(X(pixels[i].second) - 1, X(pixels[j].second), Y(pixels[i].first));
-        i = j + 1;
-    }
 }
 
 // Classification, verification and learning of one character. Raises
@@ -145,7 +88,8 @@ Step Recognise(const IcrChar& ch, IcrResult& r, const Options& o) {
     double size = r.height, angle = r.angle;
     int train = 0;
     const int mode = o.icrflag && TrainableFile() ? 1 : 3;
-    const int answer = o.verify(mode, id, kIdLength, &size, &angle, r.confidence, DrawContext, DrawCharacter, &train);
+    const int answer = o.verify(mode, id, kIdLength, &size, &angle, r.confidence, DrawPreviewContext,
+                                DrawPreviewCharacter, &train);
     s.preview = {};
     if (answer == 0) return Step::Stopped;
     if (answer < 0) {
@@ -184,7 +128,9 @@ Step Convert(std::vector<IcrChar>& chars, const Options& o) {
         std::vector<IcrString> strings;
         try {
             strings = AssembleStrings(chars, results, orientation, o.assembly);
+            if (o.wordflag) CheckWords(strings, orientation, o.words);
         } catch (const std::bad_alloc&) {
+            Icr().preview = {};
             rastReportError(19, "ERROR: Memory allocation error\n");
             return Step::Failed;
         }
@@ -209,7 +155,8 @@ Step Convert(std::vector<IcrChar>& chars, const Options& o) {
 
 int icrConvertText(TPicture* image, int charAlignment, double spaceSize, IcrTextFunction callback, int recogThresh,
                    int icrflag, int maxSpaces, int minCharSize, int maxCharSize, const char** ambiguous,
-                   int numAmbiguous, IcrVerifyFunction verify, int wordflag, int, int, void*, int) {
+                   int numAmbiguous, IcrVerifyFunction verify, int wordflag, int wordlowsim, int wordhighsim,
+                   IcrWordVerifyFunction wordVerify, int touchflag) {
     std::unique_ptr<RastGC, GcDeleter> gc(rastAllocGC());
     if (!gc || !rastSetGCColor(gc.get(), 1)) return 0;
     if (g_forcedColour) gc->color = *g_forcedColour;
@@ -227,10 +174,15 @@ int icrConvertText(TPicture* image, int charAlignment, double spaceSize, IcrText
     o.numAmbiguous = numAmbiguous;
     o.verify = verify;
     o.wordflag = wordflag;
+    o.words.lowSim = wordlowsim;
+    o.words.highSim = wordhighsim;
+    o.words.verify = wordVerify;
+    o.touchflag = touchflag;
 
     try {
         std::vector<IcrChar> chars;
         if (!ExtractCharacters(image, gc->color, &chars) || chars.empty()) return 0;
+        if (o.touchflag && Icr().touch.Available() && !SplitTouching(chars, o.minCharSize, o.maxCharSize)) return 0;
         return Convert(chars, o) == Step::Done ? 1 : 0;
     } catch (const std::bad_alloc&) {
         Icr().preview = {};

@@ -18,8 +18,6 @@ namespace tw::vr {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 struct Candidate {
     VrRecord* record;
     std::uint32_t score;
@@ -254,7 +252,8 @@ std::int32_t Arc_fit_limit(int side, VrPoint16 f, const VrArcChainRecord* c, con
     const float len = static_cast<float>(q.r) * theta;
     if (len >= 720.0f) return 512;
     if (len <= 32.0f) return 256;
-    const std::int32_t base = theta <= kPi ? 256 : static_cast<std::int32_t>((theta - kPi) * 50.92958f + 256.0f);
+    const std::int32_t base =
+        theta <= kPiFloat ? 256 : static_cast<std::int32_t>((theta - kPiFloat) * 50.92958f + 256.0f);
     return base + static_cast<std::int32_t>((len - 32.0f) / 688.0f * static_cast<float>(512 - base));
 }
 

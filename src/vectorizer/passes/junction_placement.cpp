@@ -151,46 +151,18 @@ void AddWeights(VrRecord* j, VrRecord* l, VrRecord* firm, double* wx, double* wy
 
 void place_weighted_centre(VrRecord* j, VrRecord* firm) {
     std::vector<VrRecord*>& links = jpState().end_list;
-    double sx = 0, sy = 0, sw = 0;
-    int n = firm ? 1 : 0;
-    for (VrRecord* l : links) {
-        double wx, wy, w;
-        AddWeights(j, l, firm, &wx, &wy, &w);
-        if (w == 0) continue;
-        sx += wx;
-        sy += wy;
-        sw += w;
-        ++n;
-    }
     const double reach = WidthRadiusSq(j->width, 10);
-    std::int32_t cx = 0, cy = 0;
-    auto centre = [&] {
-        cx = static_cast<std::int32_t>(std::clamp(std::trunc(sx / sw), -2147483648.0, 2147483647.0));
-        cy = static_cast<std::int32_t>(std::clamp(std::trunc(sy / sw), -2147483648.0, 2147483647.0));
+    auto weigh = [&](VrRecord* l) {
+        JpWeight s;
+        AddWeights(j, l, firm, &s.wx, &s.wy, &s.w);
+        s.counts = s.w != 0;
+        return s;
     };
-    for (;;) {
-        if (sw == 0 || n < 2) break;
-        centre();
-        bool excluded = false;
-        for (VrRecord* l : links) {
-            if (l->flags & JP_MARK) continue;
-            if (V_Dist_to_record(cx, cy, l) <= link_tolerance(l) && Sqr_dist(cx, cy, j->cx, j->cy) <= reach) continue;
-            double wx, wy, w;
-            AddWeights(j, l, firm, &wx, &wy, &w);
-            sx -= wx;
-            sy -= wy;
-            sw -= w;
-            if (w != 0) --n;
-            l->flags |= JP_MARK;
-            excluded = true;
-        }
-        if (!excluded) break;
-    }
-    bool place = !(sw == 0 || n <= 1);
-    if (place) {
-        centre();
-        place = jpInRange(cx, cy);
-    }
+    auto too_far = [&](VrRecord* l, std::int32_t cx, std::int32_t cy) {
+        return !(V_Dist_to_record(cx, cy, l) <= link_tolerance(l) && Sqr_dist(cx, cy, j->cx, j->cy) <= reach);
+    };
+    std::int32_t cx = 0, cy = 0;
+    const bool place = jpWeightedCentre(links, firm ? 1 : 0, weigh, too_far, &cx, &cy) && jpInRange(cx, cy);
     if (place)
         for (VrRecord* l : links)
             if (!(l->flags & JP_MARK)) set_link_end(j, l, cx, cy, l != firm, nullptr);

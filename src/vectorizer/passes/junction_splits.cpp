@@ -101,12 +101,12 @@ std::int32_t angle_key(const VrRecord* r) {
     const double dy = static_cast<double>(std::int64_t{vrY1(r)} - r->refy);
     float a;
     if (dx == 0) {
-        a = dy >= 0 ? 1.5707964f : 4.712389f;
+        a = dy >= 0 ? kHalfPiFloat : kThreeHalfPiFloat;
     } else {
         a = std::atan2(static_cast<float>(dy), static_cast<float>(dx));
-        if (a < 0) a += 6.2831855f;
+        if (a < 0) a += kTwoPiFloat;
     }
-    const double key = std::trunc(static_cast<double>(a) / 6.283185307179586 * 2147483647.0);
+    const double key = std::trunc(static_cast<double>(a) / (2 * kPi) * 2147483647.0);
     return static_cast<std::int32_t>(std::clamp(key, 0.0, 2147483647.0));
 }
 

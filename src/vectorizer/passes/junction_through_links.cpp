@@ -182,50 +182,22 @@ void group_attached_links(VrRecord* j) {
                                                   [&](const JpSplitEntry& e) { return e.link == l && e.target == target; });
                 if (attached) group.push_back(l);
             }
-            double sx = 0, sy = 0, sw = 0;
-            int n = 0;
-            auto contribution = [&](VrRecord* l, double* wx, double* wy, double* w) {
-                *wx = *wy = *w = 0;
-                if (!jpPinnedAt(l, j)) return;
+            auto weigh = [&](VrRecord* l) {
+                JpWeight s;
+                if (!jpPinnedAt(l, j)) return s;
                 std::int32_t x, y;
                 jpEndAt(l, j, &x, &y);
-                *w = link_length_sq(l);
-                *wx = x * *w;
-                *wy = y * *w;
+                s.w = link_length_sq(l);
+                s.wx = x * s.w;
+                s.wy = y * s.w;
+                s.counts = true;
+                return s;
             };
-            for (VrRecord* l : group) {
-                double wx, wy, w;
-                contribution(l, &wx, &wy, &w);
-                if (!jpPinnedAt(l, j)) continue;
-                sx += wx;
-                sy += wy;
-                sw += w;
-                ++n;
-            }
+            auto too_far = [](VrRecord* l, std::int32_t cx, std::int32_t cy) {
+                return !(V_Dist_to_record(cx, cy, l) <= link_tolerance(l));
+            };
             std::int32_t cx = 0, cy = 0;
-            auto centre = [&] {
-                cx = static_cast<std::int32_t>(std::clamp(std::trunc(sx / sw), -2147483648.0, 2147483647.0));
-                cy = static_cast<std::int32_t>(std::clamp(std::trunc(sy / sw), -2147483648.0, 2147483647.0));
-            };
-            for (;;) {
-                if (sw == 0 || n < 2) break;
-                centre();
-                bool excluded = false;
-                for (VrRecord* l : group) {
-                    if (Marked(l) || V_Dist_to_record(cx, cy, l) <= link_tolerance(l)) continue;
-                    double wx, wy, w;
-                    contribution(l, &wx, &wy, &w);
-                    sx -= wx;
-                    sy -= wy;
-                    sw -= w;
-                    if (jpPinnedAt(l, j)) --n;
-                    l->flags |= JP_MARK;
-                    excluded = true;
-                }
-                if (!excluded) break;
-            }
-            if (sw == 0 || n < 2) break;
-            centre();
+            if (!jpWeightedCentre(group, 0, weigh, too_far, &cx, &cy)) break;
             for (VrRecord* l : group) {
                 if (Marked(l)) {
                     l->flags &= static_cast<std::uint16_t>(~JP_MARK);

@@ -7,6 +7,8 @@
 // names the curve and whose end junction is the curve's junction).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +79,57 @@ void jpClamp(std::int32_t* x, std::int32_t* y);
 JpSplitState& jpSplit(const VrRecord* r);
 std::uint16_t jpSplitType(const VrRecord* r);
 int jpRefCount(VrRecord* junction);  // 2 for a node
+
+// One link end's share of a weighted centre: x w, y w, w, and whether it
+// counts towards the two shares a centre needs.
+struct JpWeight {
+    double wx = 0, wy = 0, w = 0;
+    bool counts = false;
+};
+
+// The weighted centre of link ends, shared by the placement and the
+// through-link groups: the shares of `links` (weigh(l)) are summed, counted
+// from `count`; while links left unmarked lie too far from the centre
+// (too_far(l, cx, cy)), their shares are taken back and they get JP_MARK,
+// which stays for the caller. True with the centre (truncated, clamped to 32
+// bits) when at least two shares and a nonzero weight remain.
+template <class Weigh, class TooFar>
+bool jpWeightedCentre(const std::vector<VrRecord*>& links, int count, Weigh weigh, TooFar too_far, std::int32_t* cx,
+                      std::int32_t* cy) {
+    double sx = 0, sy = 0, sw = 0;
+    int n = count;
+    for (VrRecord* l : links) {
+        const JpWeight s = weigh(l);
+        if (!s.counts) continue;
+        sx += s.wx;
+        sy += s.wy;
+        sw += s.w;
+        ++n;
+    }
+    auto centre = [&] {
+        *cx = static_cast<std::int32_t>(std::clamp(std::trunc(sx / sw), -2147483648.0, 2147483647.0));
+        *cy = static_cast<std::int32_t>(std::clamp(std::trunc(sy / sw), -2147483648.0, 2147483647.0));
+    };
+    for (;;) {
+        if (sw == 0 || n < 2) break;
+        centre();
+        bool excluded = false;
+        for (VrRecord* l : links) {
+            if ((l->flags & JP_MARK) || !too_far(l, *cx, *cy)) continue;
+            const JpWeight s = weigh(l);
+            sx -= s.wx;
+            sy -= s.wy;
+            sw -= s.w;
+            if (s.counts) --n;
+            l->flags |= JP_MARK;
+            excluded = true;
+        }
+        if (!excluded) break;
+    }
+    if (sw == 0 || n < 2) return false;
+    centre();
+    return true;
+}
 
 // ---- driver (junctions.cpp) ----
 int classify_junction_links(VrRecord* junction);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
 
+#include "geometry/point.h"
 #include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/extended_conversion.h"
 #include "vectorizer/passes/internal/result_snap_steps.h"
@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kSource = "SOURCE\\r2vsnap";
 constexpr std::size_t kListMax = 1024;
-constexpr double kPi = std::numbers::pi;
 // Types 1, 2, 3, 5, 6, 7, 8 and 10: the links and the composed records.
 constexpr std::uint16_t kLinkMask = 0x5EE;
 constexpr std::uint16_t kComposedMask = 0x5A0;

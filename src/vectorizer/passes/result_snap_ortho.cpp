@@ -3,9 +3,9 @@
 // composed records and their pieces.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "geometry/point.h"
 #include "vectorizer/passes/internal/result_snap_steps.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/regression.h"
@@ -15,7 +15,6 @@ namespace tw::vr {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr std::uint16_t kLineMask = 0x22;  // types 1 and 5
 constexpr int kMaxVertices = 64;
 constexpr std::size_t kHistogramMax = 30;

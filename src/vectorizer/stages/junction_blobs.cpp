@@ -47,20 +47,6 @@ void vrFreeGroupList(VrVectorizerState* s) {
     s->groups = nullptr;
 }
 
-namespace {
-
-void Redirect(VrRecord* link, VrRecord* from_vertex, VrRecord* blob) {
-    if (link->start == from_vertex) {
-        link->start = blob;
-        if (vrType(link) == VR_CURVE && link->line1) link->line1->end = blob;
-    } else {
-        link->end = blob;
-        if (vrType(link) == VR_CURVE && link->line2) link->line2->end = blob;
-    }
-}
-
-}  // namespace
-
 void vrvBlobAddLink(VrVectorizerState* s, VrRecord* blob, VrRecord* link) {
     const int k = blob->nlinks;
     // The count is a signed 16-bit field: a junction of more links (dense
@@ -351,7 +337,7 @@ void GatherAt(VrVectorizerState* s, GroupBlock*& last, VrvVertex* v) {
         if (l.record) {
             VrRecord* r = l.record;
             vrvBlobAddLink(s, blob, r);
-            Redirect(r, reinterpret_cast<VrRecord*>(v), blob);
+            vrvRedirectEnd(r, reinterpret_cast<VrRecord*>(v), blob);
             vrvRemoveLinkAt(v, i);
             if (v->link_count == 0) {
                 vrvUnlinkVertex(s, v);

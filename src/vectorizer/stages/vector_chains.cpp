@@ -588,20 +588,6 @@ void vrChainPass(VrVectorizerState* s) {
     }
 }
 
-namespace {
-
-void RedirectEnd(VrRecord* link, VrRecord* from, VrRecord* blob) {
-    if (link->start == from) {
-        link->start = blob;
-        if (vrType(link) == VR_CURVE && link->line1) link->line1->end = blob;
-    } else {
-        link->end = blob;
-        if (vrType(link) == VR_CURVE && link->line2) link->line2->end = blob;
-    }
-}
-
-}  // namespace
-
 void vrVertexPass(VrVectorizerState* s) {
     while (VrvVertex* v = s->vertices) {
         auto* blob = Calloc<VrRecord>(s, VrvSite::VertexBlob);
@@ -615,7 +601,7 @@ void vrVertexPass(VrVectorizerState* s) {
                 VrRecord* r = v->links[i].record;
                 if (!r) continue;
                 vrvBlobAddLink(s, blob, r);
-                RedirectEnd(r, AsRecord(v), blob);
+                vrvRedirectEnd(r, AsRecord(v), blob);
             }
         } else {
             const int r = ((v->width & 0x7FFF) + 5) / 10;
@@ -791,6 +777,16 @@ void vrvFreeChain(VrvChain* c) {
         b = next;
     }
     vrFree(c);
+}
+
+void vrvRedirectEnd(VrRecord* link, VrRecord* from, VrRecord* blob) {
+    if (link->start == from) {
+        link->start = blob;
+        if (vrType(link) == VR_CURVE && link->line1) link->line1->end = blob;
+    } else {
+        link->end = blob;
+        if (vrType(link) == VR_CURVE && link->line2) link->line2->end = blob;
+    }
 }
 
 void vrvAppendRecord(VrVectorizerState* s, VrRecord* r) {

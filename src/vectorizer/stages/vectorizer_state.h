@@ -193,6 +193,9 @@ void vrvFreeChain(VrvChain* chain);
 void vrvAppendRecord(VrVectorizerState* state, VrRecord* record);
 // Adds a link to a blob: 11 inline, then blocks of 19.
 void vrvBlobAddLink(VrVectorizerState* state, VrRecord* blob, VrRecord* link);
+// The link's end at `from` (a vertex or node) moves to the blob; a curve's
+// end record at that end follows.
+void vrvRedirectEnd(VrRecord* link, VrRecord* from, VrRecord* blob);
 // Frees everything the state still holds (chains, vertices, pieces, span
 // image, group list and the container with its records) and the state.
 void vrFreeVectorizerState(VrVectorizerState* state);

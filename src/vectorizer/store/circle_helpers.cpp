@@ -7,8 +7,6 @@ namespace tw::vr {
 
 namespace {
 
-constexpr double kPi = kTwoPi / 2;
-
 bool Equal(double a, double b) { return std::fabs(a - b) < kDgeomEps; }
 
 double SqDist(const DPoint& a, const DPoint& b) {

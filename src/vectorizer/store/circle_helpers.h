@@ -7,12 +7,13 @@
 // nothing return 0 and leave their outputs unchanged.
 #pragma once
 
+#include "geometry/point.h"
 #include "vectorizer/vectorizer.h"
 
 namespace tw::vr {
 
 inline constexpr double kDgeomEps = 1e-8;
-inline constexpr double kTwoPi = 6.283185307179586;
+inline constexpr double kTwoPi = 2 * kPi;
 
 struct DSegment {
     DPoint p1;
@@ -48,6 +49,7 @@ double Mirror_angle(double a, double b);
 
 // Circle_through_3_points, DPoint and DCircle are declared in vectorizer.h,
 // where the raster warp reaches them.
+
 // Start angle at p1, end at p3, swapped when p2 is not between them; 0 when collinear.
 int Arc_through_3_points(const DPoint& p1, const DPoint& p2, const DPoint& p3, DArc& out);
 

@@ -315,17 +315,7 @@ VrRecord* DBG_Next_record() {
 void DBG_End_scan() { Dbg().scan = VrScanState{}; }
 
 VrRecord* DBG_Get_topo_ref(VrRecord* j, int position) {
-    switch (vrType(j)) {
-        case VR_BLOB: {
-            if (position < 0 || position >= j->nlinks) return nullptr;
-            VrRecord** slot = vrBlobSlot(j, position);
-            return slot ? *slot : nullptr;
-        }
-        case VR_NODE:
-            return position == 0 || position == 1 ? j->links[position] : nullptr;
-        default:
-            Err_Rtn("Error: DBG_Get_topo_ref(): default case", 58);
-    }
+    return vrTopoRef(j, position, "Error: DBG_Get_topo_ref(): default case");
 }
 
 // ---- entry points ----

@@ -20,9 +20,9 @@ VrRecord* vrGetFaultyRecord();
 
 int DBG_vr_data_consistent(const char* file, int line, VrDatabase* database);
 int DBG_check_database_handle(VrDatabase* database, std::uint16_t phase);
+int DBG_check_database(std::uint16_t phase);  // over the store's current list
 // vrCheckNow and vrForceChecks (vectorizer.h) force the checks for the tool,
 // the tests and the fuzz target, which check after every pass.
-int DBG_check_database(std::uint16_t phase);  // over the store's current list
 
 int DBG_check_chains();
 int DBG_check_junctions();

@@ -4,11 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <type_traits>

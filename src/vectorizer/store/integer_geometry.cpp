@@ -55,8 +55,6 @@ int Point_side_of_line(std::int32_t px, std::int32_t py, std::int32_t x1, std::i
 
 namespace {
 
-constexpr double kTwoPiD = 6.283185307179586;
-
 std::int32_t Clamp32(double v) {
     if (!(v > -2147483648.0)) return v != v ? 0 : std::numeric_limits<std::int32_t>::min();
     if (!(v < 2147483647.0)) return std::numeric_limits<std::int32_t>::max();
@@ -114,18 +112,17 @@ int Point_in_box(std::int32_t px, std::int32_t py, std::int32_t x1, std::int32_t
 }
 
 float Angle_of_vector(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    if (x2 == x1) return y2 < y1 ? 4.712389f : 1.5707964f;
+    if (x2 == x1) return y2 < y1 ? kThreeHalfPiFloat : kHalfPiFloat;
     const float a = static_cast<float>(
         std::atan2(static_cast<double>(std::int64_t{y2} - y1), static_cast<double>(std::int64_t{x2} - x1)));
-    return a < 0 ? static_cast<float>(a + kTwoPiD) : a;
+    return a < 0 ? static_cast<float>(a + 2 * kPi) : a;
 }
 
 // Single precision throughout, so that a half turn is exactly half the code
 // range. An angle just below 2π rounds up to a full turn or a little over,
 // which would overflow the code: the code is held at a full turn.
 std::int32_t Angle_code(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    const float twoPi = 2.0f * 3.14159265358979f;
-    const float code = Angle_of_vector(x1, y1, x2, y2) / twoPi * 2147483647.0f;
+    const float code = Angle_of_vector(x1, y1, x2, y2) / kTwoPiFloat * 2147483647.0f;
     return code >= 2147483647.0f ? 2147483647 : static_cast<std::int32_t>(code);
 }
 
@@ -134,7 +131,7 @@ float Angle_between(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int3
     if ((x1 == x0 && y1 == y0) || (x2 == x0 && y2 == y0)) return 0;
     const double a1 = std::atan2(static_cast<double>(std::int64_t{y1} - y0), static_cast<double>(std::int64_t{x1} - x0));
     const double a2 = std::atan2(static_cast<double>(std::int64_t{y2} - y0), static_cast<double>(std::int64_t{x2} - x0));
-    return static_cast<float>(a1 > a2 ? a1 - a2 : kTwoPiD - (a2 - a1));
+    return static_cast<float>(a1 > a2 ? a1 - a2 : 2 * kPi - (a2 - a1));
 }
 
 // A null direction (never produced by Direction_vector of a non-null

@@ -5,7 +5,18 @@
 
 #include <cstdint>
 
+#include "geometry/point.h"
+
 namespace tw::vr {
+
+// The engine's single-precision angles (Angle_of_vector and the keys and
+// limits read from it) compare with π and its multiples rounded to float.
+inline constexpr float kPiFloat = static_cast<float>(kPi);
+inline constexpr float kHalfPiFloat = static_cast<float>(kPi / 2);
+inline constexpr float kThreeHalfPiFloat = static_cast<float>(3 * kPi / 2);
+inline constexpr float kTwoPiFloat = static_cast<float>(2 * kPi);
+static_assert(kPiFloat == 3.14159265f && kHalfPiFloat == 1.5707964f && kThreeHalfPiFloat == 4.712389f &&
+              kTwoPiFloat == 6.2831855f && kTwoPiFloat == 2.0f * 3.14159265358979f);
 
 // The one-pixel tolerance of the circle intersections: 1 for plain pixels,
 // 1024 after the extended-integer conversion.

@@ -361,7 +361,7 @@ void V_End_scan() {
 
 // ---- topological references ----
 
-VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
+VrRecord* vrTopoRef(VrRecord* j, int position, const char* not_a_junction) {
     switch (vrType(j)) {
         case VR_BLOB: {
             if (position < 0 || position >= j->nlinks) return nullptr;
@@ -371,8 +371,12 @@ VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
         case VR_NODE:
             return position == 0 || position == 1 ? j->links[position] : nullptr;
         default:
-            Err_Rtn("Error: V_Get_topo_ref(): default case", kInternal);
+            Err_Rtn(not_a_junction, kInternal);
     }
+}
+
+VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
+    return vrTopoRef(j, position, "Error: V_Get_topo_ref(): default case");
 }
 
 void V_Set_topo_ref(VrRecord* j, int position, VrRecord* ref) {

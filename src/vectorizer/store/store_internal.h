@@ -25,6 +25,10 @@ private:
 };
 
 int vrContinueCount(const VrRecord* blob);
+// The reference at position of a blob or node, null beyond its links; any
+// other record is the internal error `not_a_junction` (code 58, fatal). The
+// store and the checks each name themselves in that message.
+VrRecord* vrTopoRef(VrRecord* junction, int position, const char* not_a_junction);
 
 // Removes owner from the owner slots of every record of the current object
 // list (closing the gaps, clearing the ownership state of a record left

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ctime>
 #include <fstream>
 #include <iterator>
+
+#include "support/fifo.h"
 
 namespace tw {
 namespace {
@@ -80,6 +87,39 @@ TEST(PosixFile, OpenFailureNamesPathAndCause) {
     }
 }
 
+TEST(PosixFile, ReadingRefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.tif";
+    ASSERT_TRUE(tw::testing::MakeFifo(fifo));
+    Spit(dir.path() + "/plain.tif", "data");
+    ASSERT_EQ(::symlink("plain.tif", (dir.path() + "/link.tif").c_str()), 0);
+    struct Case {
+        std::string path;
+        int cause;  // 0: opens
+    } cases[] = {
+        {fifo, EINVAL},
+        {dir.path(), EISDIR},
+        {"/dev/null", EINVAL},
+        {dir.path() + "/link.tif", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int cause = -1;
+        EXPECT_FALSE(tw::testing::BlocksOnFifo(fifo, [&] {
+            try {
+                PosixFile f(c.path, PosixFile::ReadOnly);
+                char b[8];
+                EXPECT_EQ(f.Read(b, sizeof b), 4u);
+                cause = 0;
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), FileError::Open);
+                cause = e.cause();
+            }
+        }));
+        EXPECT_EQ(cause, c.cause);
+    }
+}
+
 TEST(MemoryFile, ShortReadIsDetected) {
     MemoryFile f({1, 2, 3});
     std::uint8_t b[4];
@@ -141,6 +181,143 @@ TEST(AtomicFile, UnwritableFolderFailsCleanly) {
     Spit(notAFolder, "x");
     EXPECT_FALSE(WriteFileAtomically(notAFolder + "/out.tif", [](FileObject& f) { f.Write("y", 1); }));
     EXPECT_EQ(Slurp(notAFolder), "x");
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TEST(AtomicFile, SavingThroughALinkWritesItsTargetInPlace) {
+    TempDir dir;
+    const std::string links = dir.path() + "/links", files = dir.path() + "/files";
+    ASSERT_EQ(::mkdir(links.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(files.c_str(), 0755), 0);
+    Spit(files + "/drawing.dxf", "old");
+    ::chmod((files + "/drawing.dxf").c_str(), 0640);
+    ASSERT_EQ(::symlink((files + "/drawing.dxf").c_str(), (links + "/absolute.dxf").c_str()), 0);
+    ASSERT_EQ(::symlink("relative.dxf", (links + "/chain.dxf").c_str()), 0);
+    ASSERT_EQ(::symlink("../files/drawing.dxf", (links + "/relative.dxf").c_str()), 0);
+    ASSERT_EQ(::symlink("../files/new.dxf", (links + "/dangling.dxf").c_str()), 0);
+
+    for (const char* link : {"absolute.dxf", "chain.dxf", "dangling.dxf"}) {
+        SCOPED_TRACE(link);
+        const std::string text = std::string("through ") + link;
+        ASSERT_TRUE(WriteFileAtomically(links + "/" + link, [&](FileObject& f) { f.Write(text.data(), text.size()); }));
+        EXPECT_TRUE(IsLink(links + "/" + link));
+        EXPECT_EQ(Slurp(links + "/" + link), text);
+    }
+    EXPECT_EQ(Slurp(files + "/drawing.dxf"), "through chain.dxf");
+    EXPECT_EQ(Slurp(files + "/new.dxf"), "through dangling.dxf");
+    struct stat st;
+    ASSERT_EQ(::stat((files + "/drawing.dxf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // No temporary was left in either folder.
+    EXPECT_EQ(Slurp(links + "/relative.dxf"), "through chain.dxf");
+    std::vector<std::string> inFiles;
+    for (const auto& e : std::filesystem::directory_iterator(files)) inFiles.push_back(e.path().filename());
+    std::sort(inFiles.begin(), inFiles.end());
+    EXPECT_EQ(inFiles, (std::vector<std::string>{"drawing.dxf", "new.dxf"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(links), {}), 4);
+
+    ASSERT_EQ(::symlink("loop2", (links + "/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (links + "/loop2").c_str()), 0);
+    EXPECT_FALSE(WriteFileAtomically(links + "/loop1", [](FileObject& f) { f.Write("x", 1); }));
+    EXPECT_TRUE(IsLink(links + "/loop1"));
+}
+
+TEST(AtomicFile, ReadOnlyTargetIsRefused) {
+    TempDir dir;
+    const std::string target = dir.path() + "/locked.tif";
+    Spit(target, "keep");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    ASSERT_EQ(::symlink("locked.tif", (dir.path() + "/link.tif").c_str()), 0);
+    for (const std::string& name : {target, dir.path() + "/link.tif"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(WriteFileAtomically(name, [](FileObject& f) { f.Write("new", 3); }, &error));
+        EXPECT_EQ(error.rfind("cannot write", 0), 0u) << error;
+        try {
+            AtomicFile f(name);
+            ADD_FAILURE();
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), FileError::Write);
+        }
+    }
+    EXPECT_EQ(Slurp(target), "keep");
+    EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+TEST(AtomicFile, LongestNamesSave) {
+    TempDir dir;
+    for (std::size_t length : {248u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = dir.path() + "/" + std::string(length - 4, 'n') + ".tif";
+        ASSERT_TRUE(WriteFileAtomically(name, [](FileObject& f) { f.Write("one", 3); }));
+        ASSERT_TRUE(WriteFileAtomically(name, [](FileObject& f) { f.Write("two", 3); }));
+        EXPECT_EQ(Slurp(name), "two");
+    }
+    EXPECT_EQ(dir.Entries().size(), 3u);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(dir.path() + "/" + std::string(256, 'n'), [](FileObject& f) { f.Write("x", 1); }, &error));
+    EXPECT_EQ(dir.Entries().size(), 3u);
+}
+
+// A save interrupted by a crash: the child process dies before committing.
+std::string CrashedSave(const TempDir& dir, const std::string& target) {
+    std::vector<std::string> before = dir.Entries();
+    pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFile f(target);
+        f.File().Write("partial", 7);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const std::string& e : dir.Entries())
+        if (std::find(before.begin(), before.end(), e) == before.end()) return dir.path() + "/" + e;
+    return {};
+}
+
+void Age(const std::string& path, int hours) {
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - hours * 3600;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+TEST(AtomicFile, TemporariesAreOursAndStaleOnesAreRemoved) {
+    TempDir dir;
+    const std::string target = dir.path() + "/plan.dxf", other = dir.path() + "/other.dxf";
+    {
+        AtomicFile f(target);
+        const std::string name = f.TempPath().substr(dir.path().size() + 1);
+        EXPECT_EQ(name.rfind(".tracewright.", 0), 0u) << name;
+        EXPECT_LE(name.size(), 28u);
+    }
+    const std::string stale = CrashedSave(dir, target);
+    const std::string recent = CrashedSave(dir, target);
+    const std::string otherStale = CrashedSave(dir, other);
+    ASSERT_FALSE(stale.empty());
+    ASSERT_FALSE(recent.empty());
+    ASSERT_FALSE(otherStale.empty());
+    Age(stale, 25);
+    Age(recent, 23);
+    Age(otherStale, 48);
+    // An old temporary that a running writer still holds is left alone.
+    auto running = std::make_unique<AtomicFile>(target);
+    Age(running->TempPath(), 72);
+
+    ASSERT_TRUE(WriteFileAtomically(target, [](FileObject& f) { f.Write("saved", 5); }));
+    EXPECT_FALSE(Exists(stale));
+    EXPECT_TRUE(Exists(recent));
+    EXPECT_TRUE(Exists(otherStale));
+    EXPECT_TRUE(Exists(running->TempPath()));
+    running->File().Write("later", 5);
+    running->Commit();
+    EXPECT_EQ(Slurp(target), "later");
 }
 
 TEST(ScratchNames, AreUniqueAndCreated) {

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/fileio/file.h"
+#include "support/fifo.h"
 
 namespace tw {
 namespace {
@@ -199,6 +200,76 @@ TEST(ProfileFile, UnreadableFileIsNeverOverwritten) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(WriteProfileString(path, "S", "k", "v"));
     EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST(ProfileFile, FilesOfTooManyLinesAreRefused) {
+    TempDir dir;
+    const std::string path = dir.path() + "/t.ini";
+    const std::string atLimit = "[S]\n" + std::string(ProfileFile::kMaxLines - 2, '\n') + "k=1";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"8 MB of blank lines", std::string(8 << 20, '\n'), false},
+        {"at the line limit", atLimit, true},
+        {"one line more", atLimit + "\n\n", false},
+        {"one line more without a line end", atLimit + "\nx", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spit(path, c.text);
+        ProfileFile f(path);
+        EXPECT_EQ(f.Load(), c.loads);
+        EXPECT_EQ(f.GetString("S", "k", "d"), c.loads ? "1" : "d");
+        EXPECT_EQ(ProfileFile().Parse(c.text), c.loads);
+        // What could not be read is never written over.
+        EXPECT_EQ(WriteProfileString(path, "S", "k", "2"), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(Slurp(path).size(), c.text.size());
+        }
+    }
+}
+
+TEST(ProfileFile, NotARegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string path = dir.path() + "/t.ini";
+    ASSERT_TRUE(tw::testing::MakeFifo(path));
+    ProfileFile f(path);
+    bool loaded = true;
+    EXPECT_FALSE(tw::testing::BlocksOnFifo(path, [&] { loaded = f.Load(); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(f.Save());
+    EXPECT_FALSE(tw::testing::BlocksOnFifo(path, [&] { EXPECT_EQ(GetProfileString(path, "S", "k", "d"), "d"); }));
+}
+
+TEST(ProfileFile, ManyEditsKeepEveryLine) {
+    // Edits replace lines many times over, so that the old text is dropped
+    // along the way; the file must read and write as a fresh one would.
+    ProfileFile f;
+    ASSERT_TRUE(f.Parse("; head\r\n[Keep]\r\nA=1\r\n[Churn]\r\nx=0"));
+    std::string expectChurn;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string value(static_cast<std::size_t>(round % 97), static_cast<char>('a' + round % 26));
+        ASSERT_TRUE(f.WriteString("Churn", "x", value));
+        ASSERT_TRUE(f.WriteString("Churn", "k" + std::to_string(round % 50), value));
+        if (round % 500 == 250) {
+            ASSERT_TRUE(f.DeleteSection("Churn"));
+        }
+        if (round % 700 == 0) {
+            ASSERT_TRUE(f.DeleteKey("churn", "k3"));
+        }
+    }
+    const std::string text = f.Text();
+    EXPECT_EQ(text.rfind("; head\r\n[Keep]\r\nA=1\r\n", 0), 0u);
+    ProfileFile again;
+    ASSERT_TRUE(again.Parse(text));
+    EXPECT_EQ(again.Text(), text);
+    EXPECT_EQ(f.GetString("keep", "a"), "1");
+    for (const std::string& section : again.SectionNames())
+        for (const auto& [key, value] : again.Keys(section)) EXPECT_EQ(f.GetString(section, key), value);
+    EXPECT_EQ(f.GetString("churn", "x"), std::string(2999 % 97, static_cast<char>('a' + 2999 % 26)));
+    EXPECT_EQ(again.KeyNames("Churn").size(), 51u);
 }
 
 TEST(ProfileFile, SaveKeepsEveryUnreadLine) {

@@ -9,6 +9,17 @@
 //             meets the glyphs (tile row by tile row, tile column by tile
 //             column, then row by row inside the tile); "origin" and the
 //             least x and greatest y of the pixels of A.
+//   touch23.tif  the same "2" and "3", the "3" moved left pixel by pixel
+//             until its ink touches that of the "2" (8-neighbours), so that
+//             the pair is one connected component.
+//   touch23.txt  "touch" and the column of the rightmost pixel of the "2"
+//             that touches the "3"; "box" and the least and greatest x of
+//             the pair's ink.
+//   refs23.txt  the "2" and the "3" as touching-character reference
+//             patterns in their text format: a line "-", the class between
+//             single quotes, "orientation: 0", a line "pattern", then one
+//             row per pixel row of the glyph's box, "|" followed by "*"
+//             for ink and " " for paper.
 #include <QDir>
 #include <QFont>
 #include <QFontInfo>
@@ -59,6 +70,13 @@ Glyph Render(const QFont& font, char id, int x) {
                 g.ymin = std::min(g.ymin, y);
                 g.ymax = std::max(g.ymax, y);
             }
+    return g;
+}
+
+Glyph Shifted(Glyph g, int dx) {
+    for (auto& p : g.pixels) p.first += dx;
+    g.xmin += dx;
+    g.xmax += dx;
     return g;
 }
 
@@ -141,5 +159,37 @@ int main(int argc, char** argv) {
     note << "order";
     for (const Glyph& g : met) note << ' ' << g.id;
     note << "\norigin " << A.xmin << ' ' << A.ymax << '\n';
-    return note ? 0 : 1;
+    if (!note) return 1;
+
+    // The "3" moved left until it touches the "2".
+    Glyph touching = three;
+    while (!Touch(two, touching) && touching.xmin > two.xmin) touching = Shifted(touching, -1);
+    if (!Touch(two, touching)) {
+        std::fprintf(stderr, "icr_glyph_fixture: the 2 and the 3 never touch\n");
+        return 1;
+    }
+    int contact = -1;
+    for (auto [x, y] : two.pixels)
+        for (auto [u, v] : touching.pixels)
+            if (std::abs(x - u) <= 1 && std::abs(y - v) <= 1) contact = std::max(contact, x);
+    if (!WriteTiff(dir + "/touch23.tif", {two, touching})) {
+        std::fprintf(stderr, "icr_glyph_fixture: cannot write %s/touch23.tif\n", dir.c_str());
+        return 1;
+    }
+    std::ofstream touchNote(dir + "/touch23.txt");
+    touchNote << "touch " << contact << "\nbox " << std::min(two.xmin, touching.xmin) << ' '
+              << std::max(two.xmax, touching.xmax) << '\n';
+    if (!touchNote) return 1;
+
+    std::ofstream refs(dir + "/refs23.txt");
+    for (const Glyph& g : {two, three}) {
+        refs << "-\nclass '" << g.id << "'\norientation: 0\npattern\n";
+        for (int y = g.ymin; y <= g.ymax; ++y) {
+            std::string row(std::size_t(g.xmax - g.xmin + 1), ' ');
+            for (auto [x, v] : g.pixels)
+                if (v == y) row[std::size_t(x - g.xmin)] = '*';
+            refs << '|' << row << '\n';
+        }
+    }
+    return refs ? 0 : 1;
 }

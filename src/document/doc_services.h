@@ -1,0 +1,123 @@
+// What the document calls upwards: its views, its tool manager and the
+// program-wide parts of the GUI (the new-document dialog, the layer picker,
+// the command-line prompt, cursors, the screen). The GUI installs them;
+// without it the defaults below serve (tests and headless use).
+#pragma once
+
+#include <memory>
+
+#include "settings/active_document.h"
+
+namespace tw::document {
+
+class CSdrDoc;
+
+// Bits of an update hint as the view reads them.
+inline constexpr long kHintRect = 0x1;     // object: a const CDRect* in document mm
+inline constexpr long kHintEntity = 0x2;   // object: a const CElement*
+inline constexpr long kHintRepaint = 0x20; // repaint before returning
+
+// The command that makes a view fit the sheet into its window.
+inline constexpr int kCmdFitSheet = 33850;
+
+// One view of a document. A view registers itself with CSdrDoc::AddView and
+// leaves with RemoveView before it goes.
+class DocumentView {
+public:
+    virtual ~DocumentView() = default;
+    // sender is the view that caused the change (never told), or null.
+    virtual void OnUpdate(DocumentView* sender, long hint, const void* object) = 0;
+    // A command sent to the view, such as kCmdFitSheet.
+    virtual void OnViewCommand(int id) { (void)id; }
+    // Places the view's child frame (a new document's windows).
+    virtual void PlaceFrame() {}
+};
+
+// The document's tool manager (COpCmdManager) as the document and its undo
+// records call it. The defaults are those of a manager without a tool.
+class DocumentTools {
+public:
+    virtual ~DocumentTools() = default;
+    // Command id of the temporary tool when there is one, else of the primary tool; 0 without a tool.
+    virtual int GetCurCommandId() const { return 0; }
+    virtual settings::VCZOperate* GetCurOperation() const { return nullptr; }
+    // Object selection (33451) becomes the primary tool.
+    virtual void SelectDefaultOperation() {}
+    // Starts move and resize (33389) as its command does (nothing when it is current).
+    virtual void StartMoveResize() {}
+    // While move and resize is current: its tracker follows the selection's bounds.
+    virtual void SyncTrackerWithSelection() {}
+    // The current tool's step (0 idle), and back to step 0.
+    virtual int GetCurStep() const { return 0; }
+    virtual void ResetCurStep() {}
+    // The current dimension tool's automatic label counter, one step back or on.
+    virtual void PrevDimensionLabel() {}
+    virtual void NextDimensionLabel() {}
+    // The polyline-edit tool's edited entity.
+    virtual void SetPolyEditIndex(int index) { (void)index; }
+};
+
+// The sheet of a new document as the new-document dialog (366) shows it:
+// lengths in the current display unit.
+struct NewDocumentValues {
+    double dpi = 200.0;
+    int paperIndex = 4;  // 0-11 the paper table, 12 the user size
+    int landscape = 1;
+    double userFirst = 297.0;
+    double userSecond = 210.0;
+    double margins[4] = {0.0, 0.0, 0.0, 0.0};  // left, top, right, bottom
+};
+
+// A tool cursor: a system cursor or one of the program's cursor resources.
+struct ToolCursor {
+    enum Kind { kNone = 0, kStandard = 1, kResource = 2 };
+    int kind = kNone;
+    int id = 0;
+    friend bool operator==(const ToolCursor&, const ToolCursor&) = default;
+};
+// The system arrow (IDC_ARROW).
+inline constexpr int kArrowCursor = 32512;
+
+class DocumentHost {
+public:
+    virtual ~DocumentHost() = default;
+    // Dialog 366 with values; true on OK (the values then hold the results).
+    virtual bool RunNewDocumentDialog(NewDocumentValues& values) {
+        (void)values;
+        return true;
+    }
+    // The colour index the colour settings give new layers.
+    virtual int NewLayerColour() const { return 0; }
+    // The main frame's layer picker shows the active document's layers anew.
+    virtual void RefillLayerPicker() {}
+    // The command-line bar rebuilds its prompt.
+    virtual void RebuildPrompt() {}
+    // The screen's physical width in mm (HORZSIZE) and in pixels (HORZRES).
+    virtual void GetScreenMetrics(double& widthMm, double& widthPixels) const {
+        widthMm = 508.0;
+        widthPixels = 1920.0;
+    }
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+    virtual ToolCursor GetCursor() const { return {}; }
+    virtual void SetCursor(const ToolCursor& cursor) { (void)cursor; }
+    // Frees the mouse from a confinement a tool set.
+    virtual void ReleaseCursorClip() {}
+    // The tool manager of a new document.
+    virtual std::unique_ptr<DocumentTools> CreateTools(CSdrDoc& doc);
+};
+
+// Installs host (null: the defaults); the caller keeps ownership.
+void InstallDocumentHost(DocumentHost* host);
+DocumentHost& Host();
+
+// The documents that are open, and the active one: the one the GUI made
+// active, else the only open document; null when there is none.
+CSdrDoc* GetActiveSdrDoc();
+void SetActiveSdrDoc(CSdrDoc* doc);
+int GetOpenDocumentCount();
+// GetActiveSdrDoc as the layers below see it: the source the program
+// installs with settings::SetActiveDocumentSource.
+settings::ActiveDocument* ActiveDocumentSource();
+
+}  // namespace tw::document

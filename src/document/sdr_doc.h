@@ -1,0 +1,261 @@
+// CSdrDoc: one open drawing. It owns the layer table (1 to 64 raster layer
+// records), the one entity list of every layer, the selection record, the
+// sheet and its resolution and scale, the survey coordinate system, the undo
+// store and the tool manager. Lengths are millimetres of the sheet, y down,
+// unless a name says pixels (dots of the layer images).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/doc_services.h"
+#include "document/raster_layer.h"
+#include "document/undo_manager.h"
+#include "entities/elem_list.h"
+#include "geometry/point.h"
+#include "platform/fileio/file.h"
+#include "settings/active_document.h"
+
+namespace tw::document {
+
+// Process-wide mode words read when a document is created.
+extern int g_nOpenMode;       // 0 normal, 1 conversion, 2 new scan
+extern int g_bBackupRunning;  // 1 while backups are saved or restored
+
+// A layer record owned by the table or by an undo record: made by MakeLayer
+// (Init), released once when its owner lets it go (Release).
+struct LayerRelease {
+    void operator()(CRasterLayer* layer) const;
+};
+using LayerPtr = std::unique_ptr<CRasterLayer, LayerRelease>;
+LayerPtr MakeLayer();
+
+inline constexpr int kMaxLayers = 64;
+
+struct IntSize {
+    int cx = 0;
+    int cy = 0;
+};
+
+// Two rectangles carried with a backup copy of the drawing: left, top,
+// right, bottom of each.
+struct CBackupRectPair {
+    std::int32_t first[4] = {0, 0, 0, 0};
+    std::int32_t second[4] = {0, 0, 0, 0};
+};
+
+// The undo and redo commands.
+inline constexpr int kCmdEditUndo = 57643;
+inline constexpr int kCmdEditRedo = 57644;
+
+// The survey system: origin in sheet mm, rotation in radians, y mirrored.
+struct SurveyXform {
+    double x = 0.0;
+    double y = 0.0;
+    double angle = 0.0;
+    int mirror = 0;
+};
+
+class CSdrDoc : public settings::ActiveDocument {
+public:
+    CSdrDoc();
+    ~CSdrDoc() override;
+    CSdrDoc(const CSdrDoc&) = delete;
+    CSdrDoc& operator=(const CSdrDoc&) = delete;
+
+    // Creation (normal, conversion or backup restore, as g_nOpenMode and
+    // g_bBackupRunning say); FALSE leaves no usable document. The very first
+    // normal creation of the program only notes that it happened and answers
+    // FALSE, so the program starts with no drawing.
+    int OnNewDocument();
+    // Releases every layer's raster and the file locks; the owner then
+    // destroys the document.
+    void OnCloseDocument();
+
+    // 0 not modified, 1 modified, 2 modified with entities that only memory
+    // holds (the last save went to a raster file). Marking a modified
+    // document 1 keeps 2 while it has entities.
+    int IsModified() const { return m_nModified; }
+    void SetModifiedFlag(int modified = 1);
+
+    // Layer table.
+    int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
+    CRasterLayer* GetLayer(int index) const;
+    CRasterLayer* GetActiveLayer() const { return GetLayer(m_nCurLayer); }
+    int GetCurLayer() const { return m_nCurLayer; }
+    void SetActiveLayer(int index, int redraw);
+    // name: code page 932 bytes, at most 40 kept; null or empty gives "LAYER<n>".
+    int AddLayer(const char* name, int colour, int refreshPicker);
+    void DeleteLayer(int index, int refreshPicker);
+    void ActivateRaster();
+    // The layer-delete undo record moves records out of and into the table.
+    LayerPtr TakeLayer(int index);
+    void InsertLayer(int index, LayerPtr layer);
+
+    // Views.
+    void AddView(DocumentView* view);
+    void RemoveView(DocumentView* view);
+    void UpdateAllViews(DocumentView* sender, long hint = 0, const void* object = nullptr);
+    // Sends the view command 33850 (fit the sheet) to every view.
+    void RefitViews();
+
+    // Selection.
+    int ClearSelection(int redraw);
+    int HasSelection(int layer, int withoutGuidelines) const;
+    int GetSelectionBounds(CDRect& rect, int layer);
+    int GetSelectionCenter(CDPoint& point);
+    void SelectEntity(int index);
+    int DeselectEntities();
+    int DeselectRaster();
+    void UpdateGuidelineCount();
+
+    // Tools.
+    DocumentTools& Tools() const { return *m_opCmdManager; }
+    void SetTools(std::unique_ptr<DocumentTools> tools);
+    int GetCurCommandId() const { return m_opCmdManager->GetCurCommandId(); }
+    void SelectDefaultTool() { m_opCmdManager->SelectDefaultOperation(); }
+    int IsUndoCommandCurrent() const;
+    void SetStandardCursor(int systemCursorId);
+    void SetCursorResource(int resourceId);
+    int ApplyCursor();
+
+    // Coordinates and sizes.
+    CDPoint DotsToMm(const CDPoint& dots) const;
+    CDRect DotsToMmRect(const CDRect& dots) const;
+    CDPoint MmToDots(const CDPoint& mm) const;
+    void PointsToPixels(int count, const CDPoint* in, CDPoint* out) const;
+    double ApplyUnitFactor(double length) const { return length * m_dDotsPerMmX; }
+    double GetScaleRatio() const { return static_cast<double>(m_nScaleNum) / m_nScaleDen; }
+    void GetDrawingSize(IntSize& size);
+    void GetRasterExtent(CDPoint& extent) const;
+    // unit 0-4: mm, cm, m, inch, pixel.
+    void GetInputLimits(int unit, double& minimum, double& maximum) const;
+    // Survey coordinates are metres.
+    void SurveyToDoc(const CDPoint& survey, CDPoint& doc) const;
+    void DocToSurvey(const CDPoint& doc, CDPoint& survey) const;
+    void DocToSurveyPoint(const CDPoint& doc, int& x, int& y) const;
+    void LocalToSurveyPoint(const CDPoint& local, int& x, int& y) const;
+    // The sheet the entity copies carry: the active layer's raster in whole mm.
+    SheetSize GetSheetSize();
+
+    // Moves (move set) or copies the selection by base point, target point,
+    // scale about the target and rotation about the third point; 0 when the
+    // undo record could not be opened.
+    // angle in radians; the entity transform scales by xScale and is
+    // applied when flags is non-zero.
+    int TransformSelection(const CDPoint& base, const CDPoint& target, const CDPoint& third, double angle,
+                           double xScale, double yScale, int flags, int move);
+
+    // Undo and redo commands (57643, 57644) and their enabling.
+    void OnEditUndo();
+    void OnEditRedo();
+    int CanUndo() const;
+    int CanRedo() const;
+
+    void UnlockFile();
+
+    // The active-document interface below the document.
+    double Resolution() const override { return m_dDpiX; }
+    void GetScale(int& num, int& den) const override {
+        num = m_nScaleNum;
+        den = m_nScaleDen;
+    }
+    void SetScale(int num, int den) override;
+    void GetSurveyOrigin(int& x, int& y) const override {
+        x = m_ptSurveyOrigin.cx;
+        y = m_ptSurveyOrigin.cy;
+    }
+    void SetSurveyOrigin(int x, int y) override { m_ptSurveyOrigin = {x, y}; }
+    void GetCoordOrigin(double& x, double& y, double& third, int& mode) const override;
+    void SetCoordOrigin(double x, double y, double third, int mode) override;
+    void GetGridInterval(int& x, int& y) const override {
+        x = m_nGridX;
+        y = m_nGridY;
+    }
+    void SetGridInterval(int x, int y) override {
+        m_nGridX = x;
+        m_nGridY = y;
+    }
+    void GetInputLimits(double& smallest, double& largest) const override { GetInputLimits(0, smallest, largest); }
+    settings::VCZOperate* ActiveOperation() const override { return m_opCmdManager->GetCurOperation(); }
+    int VectorMode() const override { return m_bVectorMode; }
+    int CurrentLayer() const override { return m_nCurLayer; }
+    int LayerCount() const override { return GetLayerCount(); }
+    bool LayerVisible(int layer) const override;
+    int LayerColor(int layer) const override;
+
+    // Members, in the documented order.
+    int m_bSaveOnClose = 0;
+    ToolCursor m_hToolCursor;
+    int m_nSnapResult = 0;
+    int m_nMainContourLayer = -1;
+    int m_nIndexContourLayer = -1;
+    CElemList m_elemList;
+    CElemSelection m_selection;
+    int m_bPickRemove = 0;
+    int m_bVectorMode = 0;
+    int m_bPickFilter = 0;
+    int m_nPickAction = 0;
+    int m_nPaperIndex = 4;
+    IntSize m_sizeUserPaper;
+    int m_bLandscape = 1;
+    double m_dMargin[4] = {0.0, 0.0, 0.0, 0.0};
+    IntSize m_sizePaper;
+    double m_dDpiX = 200.0;
+    double m_dDpiY = 200.0;
+    double m_dDotsPerMmX = 0.0;
+    double m_dDotsPerMmY = 0.0;
+    double m_dScreenFactor = 0.0;
+    int m_bDocumentSource = 0;
+    int m_nScaleNum = 1;
+    int m_nScaleDen = 1;
+    IntSize m_ptSurveyOrigin;
+    SurveyXform m_surveyXform;
+    int m_nGridX = 100;
+    int m_nGridY = 100;
+    int m_bGridShown = 0;
+    std::vector<CDPoint> m_gridPoints;
+    std::vector<CDPoint> m_gridSource;
+    std::vector<CDPoint> m_gridTarget;
+    int m_bGridCorrecting = 0;
+    int m_nExportSource = 0;
+    int m_bReadOnly = 0;
+    double m_dEraserX = 16.0;
+    double m_dEraserY = 16.0;
+    int m_nEraserWidth = 8;
+    int m_nEraserMode = 1;
+    int m_nEraserState = 0;
+    CUndoManager m_undo;
+    CDPoint m_ptLast;
+    std::vector<CBackupRectPair> m_rectPairs;
+    std::unique_ptr<FileObject> m_fileLock;
+    std::unique_ptr<FileObject> m_fileLockRaster;
+
+private:
+    void PlaceSheet();
+    void ComputeDotsPerMm();
+    void TakeNewDocumentDefaults();
+    // The table becomes n fresh records of width x height pixels at the
+    // document's resolution; layer 0 active. Answers how many rasters were made.
+    int BuildLayers(int n, double width, double height);
+    int NewFromActiveDocument();
+    int NewNormal();
+    void ResetSurvey();
+    void ForwardRotation(double x, double y, double& X, double& Y) const;
+    void InverseRotation(double X, double Y, double& x, double& y) const;
+
+    std::vector<LayerPtr> m_layers;
+    int m_nCurLayer = 0;
+    int m_nModified = 0;
+    std::unique_ptr<DocumentTools> m_opCmdManager;
+    std::vector<DocumentView*> m_views;
+};
+
+namespace document_testing {
+// Forgets that the program's first new-document call happened (or notes it).
+void SetFirstNewDocumentDone(bool done);
+}  // namespace document_testing
+
+}  // namespace tw::document

@@ -1,0 +1,837 @@
+// The entity undo records: copies of the selection (E1), exchanges by index
+// (E2), entities held back from the end of the drawing (E3), and the records
+// of pastes, dimensions, line styles, corners, joins, polylines and groups.
+//
+// Entities taken out of the drawing are held by the record or destroyed, so
+// the drawing and a record never own the same entity. Steps that append
+// copies remember how many they appended; the opposite step removes exactly
+// that many.
+#include <algorithm>
+
+#include "document/internal/undo_support.h"
+#include "document/undo_records.h"
+#include "entities/elem_basic.h"
+#include "entities/elem_poly.h"
+
+namespace tw::document {
+
+namespace undo_support {
+
+bool TakeLast(CElemList& list, int n, Held& held) {
+    if (n <= 0 || list.GetCount() < n) return false;
+    Held taken;
+    taken.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) taken.push_back(list.Detach(list.GetCount() - 1));
+    std::reverse(taken.begin(), taken.end());
+    for (auto& e : taken) held.push_back(std::move(e));
+    return true;
+}
+
+bool AppendHeld(CElemList& list, Held& held) {
+    std::size_t k = 0;
+    for (; k < held.size(); ++k) {
+        if (held[k] && !list.AddElement(held[k].get())) break;
+        held[k].release();
+    }
+    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(k));
+    return held.empty();
+}
+
+int DiscardLast(CElemList& list, int n) {
+    if (n <= 0) return n == 0 ? 1 : 0;
+    Held gone;
+    return TakeLast(list, n, gone) ? 1 : 0;
+}
+
+void CloneLast(const CElemList& list, int n, CElemList& target) {
+    target.RemoveAll();
+    for (int i = std::max(0, list.GetCount() - n); i < list.GetCount(); ++i)
+        if (const CElement* e = list.GetAt(i))
+            if (auto c = e->Clone()) target.AddElement(std::move(c));
+}
+
+int PasteBack(CElemList& list, CElemSelection* sel, const CElemList& source, const SheetSize* sheet) {
+    const int before = list.GetCount();
+    list.Paste(sheet, sel, 0, 0.0, source);
+    return list.GetCount() - before;
+}
+
+bool AppendSelected(CElemList& list, std::unique_ptr<CElement> e, CElemSelection& sel) {
+    if (!e) return false;
+    e->AndFlags(~EF_SELECTED);
+    CElement* raw = e.get();
+    if (!list.AddElement(raw)) return false;
+    e.release();
+    list.SelectAt(list.GetCount() - 1, &sel);
+    return true;
+}
+
+}  // namespace undo_support
+
+namespace {
+
+using namespace undo_support;
+
+bool IsDimensionCommand(int id) { return id >= 33590 && id <= 33601; }
+constexpr int kPolyEditCommand = 33750;
+
+// Access to the store's flags and the document for the records below.
+class EntityRecord : public CUndoRecord {
+public:
+    using CUndoRecord::CUndoRecord;
+
+protected:
+    CUndoManager& M() const { return *m_pManager; }
+    CSdrDoc& D() const { return Doc(m_pManager); }
+    CElemList& L() const { return Drawing(m_pManager); }
+    CElemSelection& Sel() const { return Selection(m_pManager); }
+    void Rebuild() const { L().RebuildSelection(&Sel()); }
+};
+
+template <int Kind, int Target = 1>
+class KindRecord : public EntityRecord {
+public:
+    using EntityRecord::EntityRecord;
+    int GetKind() const override { return Kind; }
+    int GetTarget() const override { return Target; }
+};
+
+// --- E1: copies of the selection
+
+// Kinds 19 and 21: the selected entities leave the drawing; undo puts
+// copies back at its end.
+template <int Kind>
+class CutRecord : public KindRecord<Kind> {
+public:
+    using KindRecord<Kind>::KindRecord;
+    int Begin(const UndoArg&) override {
+        S_ = this->Sel();
+        pasted_ = S_.m_total;
+        const SheetSize sheet = Sheet(this->m_pManager);
+        this->L().CopySelected(&sheet, A_);
+        return 1;
+    }
+    int Undo() override {
+        S_.Reset();
+        pasted_ = PasteBack(this->L(), &S_, A_);
+        this->M().m_bRedoReady = 1;
+        this->Rebuild();
+        this->M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        this->M().m_bUndoReady = DiscardLast(this->L(), pasted_);
+        this->Rebuild();
+        this->M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    CElemSelection S_;
+    CElemList A_;
+    int pasted_ = 0;
+};
+using CUndoCutEntities = CutRecord<UNDO_CUT_ENTITIES>;
+using CUndoDeleteEntities = CutRecord<UNDO_DELETE_ENTITIES>;
+
+// Kind 20: the pasted entities are the selected ones. Redo appends the
+// copies kept at commit, not the clipboard, which may hold something else
+// by then.
+class CUndoPasteEntities : public KindRecord<UNDO_PASTE_ENTITIES> {
+public:
+    using KindRecord::KindRecord;
+    int End() override {
+        L().CopySelected(nullptr, A_);
+        return 1;
+    }
+    int Undo() override {
+        Held gone;
+        M().m_bRedoReady = L().RemoveSelected(&Sel(), &gone);
+        M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        const int pasted = PasteBack(L(), &Sel(), A_);
+        M().m_bUndoReady = 1;
+        M().m_bRedoReady = 0;
+        if (pasted > 0) D().Tools().StartMoveResize();
+        return 1;
+    }
+
+private:
+    CElemList A_;
+};
+
+// Kinds 22 and 54: the selection before (A) and, once undone, after (B) a
+// change made in place.
+template <int Kind, int Target, bool StartsTool>
+class InPlaceRecord : public KindRecord<Kind, Target> {
+public:
+    using KindRecord<Kind, Target>::KindRecord;
+    int Begin(const UndoArg&) override {
+        const SheetSize sheet = Sheet(this->m_pManager);
+        this->L().CopySelected(&sheet, A_);
+        return 1;
+    }
+    int Undo() override {
+        const SheetSize sheet = Sheet(this->m_pManager);
+        this->L().CopySelected(&sheet, B_);
+        Held gone;
+        this->L().RemoveSelected(&this->Sel(), &gone);
+        PasteBack(this->L(), &this->Sel(), A_, &sheet);
+        this->M().m_bRedoReady = 1;
+        this->M().m_bUndoReady = 0;
+        if (StartsTool) this->D().Tools().StartMoveResize();
+        return 1;
+    }
+    int Redo() override {
+        Held gone;
+        this->L().RemoveSelected(&this->Sel(), &gone);
+        PasteBack(this->L(), &this->Sel(), B_);
+        this->M().m_bUndoReady = 1;
+        this->M().m_bRedoReady = 0;
+        if (StartsTool) this->D().Tools().StartMoveResize();
+        return 1;
+    }
+
+private:
+    CElemList A_, B_;
+};
+// Kind 22 reports target 2: in vector mode its undo is offered only while
+// move and resize is current, the tool whose selection it restores.
+using CUndoMoveEntities = InPlaceRecord<UNDO_MOVE_ENTITIES, 2, true>;
+using CUndoPolyHeight = InPlaceRecord<UNDO_POLY_HEIGHT, 1, false>;
+
+// Kinds 23 and 24: the command appended transformed copies of the selected
+// entities and removed the originals.
+template <int Kind>
+class ReplaceRecord : public KindRecord<Kind> {
+public:
+    using KindRecord<Kind>::KindRecord;
+    int Begin(const UndoArg&) override {
+        S_ = this->Sel();
+        last_ = S_.m_total;
+        const SheetSize sheet = Sheet(this->m_pManager);
+        this->L().CopySelected(&sheet, A_);
+        return 1;
+    }
+    int Undo() override {
+        if (this->L().GetCount() < last_) return 1;
+        CloneLast(this->L(), last_, B_);
+        DiscardLast(this->L(), last_);
+        const SheetSize sheet = Sheet(this->m_pManager);
+        S_.Reset();
+        last_ = PasteBack(this->L(), &S_, A_, &sheet);
+        this->M().m_bRedoReady = 1;
+        this->Rebuild();
+        this->M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        if (!DiscardLast(this->L(), last_)) return 1;
+        S_.Reset();
+        last_ = PasteBack(this->L(), &S_, B_);
+        this->M().m_bUndoReady = 1;
+        this->Rebuild();
+        this->M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    CElemSelection S_;
+    CElemList A_, B_;
+    int last_ = 0;
+};
+using CUndoRotate90Entities = ReplaceRecord<UNDO_ROTATE90_ENTITIES>;
+using CUndoFlipEntities = ReplaceRecord<UNDO_FLIP_ENTITIES>;
+
+// Kind 44: copies appended to the end (to another layer). The copies are
+// kept at commit for redo.
+class CUndoLayerCopyEntities : public KindRecord<UNDO_LAYER_COPY_ENTITIES> {
+public:
+    using KindRecord::KindRecord;
+    int Begin(const UndoArg&) override {
+        S_ = Sel();
+        last_ = S_.m_total;
+        return 1;
+    }
+    int End() override {
+        CloneLast(L(), last_, A_);
+        return 1;
+    }
+    // Both directions rebuild the selection: the copies are selected.
+    int Undo() override {
+        M().m_bRedoReady = DiscardLast(L(), last_);
+        Rebuild();
+        M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        S_.Reset();
+        last_ = PasteBack(L(), &S_, A_);
+        Rebuild();
+        M().m_bUndoReady = 1;
+        M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    CElemSelection S_;
+    CElemList A_;
+    int last_ = 0;
+};
+
+// Kind 46: the selected entities moved in place.
+class CUndoMoveXformEntities : public KindRecord<UNDO_MOVE_XFORM_ENTITIES> {
+public:
+    using KindRecord::KindRecord;
+    int Begin(const UndoArg&) override {
+        S_ = Sel();
+        const SheetSize sheet = Sheet(m_pManager);
+        L().CopySelected(&sheet, A_);
+        return 1;
+    }
+    int Undo() override {
+        const SheetSize sheet = Sheet(m_pManager);
+        L().CopySelected(&sheet, B_);
+        Held gone;
+        L().RemoveSelected(&S_, &gone);
+        PasteBack(L(), &S_, A_, &sheet);
+        M().m_bRedoReady = 1;
+        Rebuild();
+        M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        Held gone;
+        L().RemoveSelected(&S_, &gone);
+        PasteBack(L(), &S_, B_);
+        M().m_bUndoReady = 1;
+        Rebuild();
+        M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    CElemSelection S_;
+    CElemList A_, B_;
+};
+
+// Kinds 48 and 50: copies appended and left selected; the record keeps them
+// at commit. Both rebuild the selection, so that no index of a removed copy
+// stays in it.
+template <int Kind>
+class AppendedCopiesRecord : public KindRecord<Kind> {
+public:
+    using KindRecord<Kind>::KindRecord;
+    int End() override {
+        S_ = this->Sel();
+        last_ = S_.m_total;
+        const SheetSize sheet = Sheet(this->m_pManager);
+        this->L().CopySelected(&sheet, A_);
+        return 1;
+    }
+    int Undo() override {
+        this->M().m_bRedoReady = DiscardLast(this->L(), last_);
+        this->Rebuild();
+        this->M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        S_.Reset();
+        last_ = PasteBack(this->L(), &S_, A_);
+        this->M().m_bUndoReady = 1;
+        this->Rebuild();
+        this->M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    CElemSelection S_;
+    CElemList A_;
+    int last_ = 0;
+};
+using CUndoCopyXformEntities = AppendedCopiesRecord<UNDO_COPY_XFORM_ENTITIES>;
+using CUndoArrayEntities = AppendedCopiesRecord<UNDO_ARRAY_ENTITIES>;
+
+// --- E3: entities appended by the change
+
+class HeldRecord : public EntityRecord {
+public:
+    using EntityRecord::EntityRecord;
+
+protected:
+    // n entities appended; answers whether they were taken.
+    bool TakeBack(int n) {
+        M().m_bUndoReady = 0;
+        if (!TakeLast(L(), n, held_)) return false;
+        M().m_bRedoReady = 1;
+        return true;
+    }
+    bool PutBack() {
+        M().m_bRedoReady = 0;
+        if (held_.empty()) return true;
+        if (!AppendHeld(L(), held_)) return false;
+        M().m_bUndoReady = 1;
+        return true;
+    }
+    Held held_;
+};
+
+template <int Kind, int N>
+class AddedRecord : public HeldRecord {
+public:
+    using HeldRecord::HeldRecord;
+    int GetKind() const override { return Kind; }
+    int Begin(const UndoArg& arg) override {
+        n_ = N > 0 ? N : static_cast<int>(arg.value);
+        return 1;
+    }
+    int Undo() override {
+        TakeBack(n_);
+        return 1;
+    }
+    int Redo() override {
+        PutBack();
+        return 1;
+    }
+
+private:
+    int n_ = N;
+};
+using CUndoAddEntity = AddedRecord<UNDO_ADD_ENTITY, 1>;
+using CUndoKind26 = AddedRecord<UNDO_KIND_26, 4>;
+using CUndoOffset = AddedRecord<UNDO_OFFSET, 0>;
+
+class CUndoAddDimension : public HeldRecord {
+public:
+    using HeldRecord::HeldRecord;
+    int GetKind() const override { return UNDO_ADD_DIMENSION; }
+    int Begin(const UndoArg& arg) override {
+        if (arg.ptr) code_ = *static_cast<const int*>(arg.ptr);
+        return 1;
+    }
+    void AddCount(int n) override { code_ += 100 * n; }
+    int Undo() override {
+        if (!TakeBack(DimensionEntityCount(code_))) return 1;
+        if (IsDimensionCommand(D().GetCurCommandId())) D().Tools().PrevDimensionLabel();
+        return 1;
+    }
+    int Redo() override {
+        if (!PutBack()) return 1;
+        if (IsDimensionCommand(D().GetCurCommandId())) D().Tools().NextDimensionLabel();
+        return 1;
+    }
+
+private:
+    int code_ = 0;
+};
+
+// --- line style
+
+class CUndoLineStyle : public KindRecord<UNDO_LINE_STYLE> {
+public:
+    using KindRecord::KindRecord;
+    int Begin(const UndoArg& arg) override {
+        if (arg.ptr) block_ = std::make_unique<LineStyleBlock>(*static_cast<const LineStyleBlock*>(arg.ptr));
+        return 1;
+    }
+    int Undo() override {
+        M().m_bUndoReady = 0;
+        if (block_) {
+            const int n = static_cast<int>(std::min(block_->types.size(), block_->widths.size()));
+            L().SetSelectedLineStyles(n, block_->types.data(), block_->widths.data());
+            M().m_bRedoReady = 1;
+        }
+        return 1;
+    }
+    int Redo() override {
+        M().m_bRedoReady = 0;
+        if (block_) {
+            L().SetSelectedLineStyle(block_->newType, block_->newWidth, 0);
+            M().m_bUndoReady = 1;
+        }
+        return 1;
+    }
+
+private:
+    std::unique_ptr<LineStyleBlock> block_;
+};
+
+// --- E2: exchanges by index
+
+class SwapRecord : public EntityRecord {
+public:
+    using EntityRecord::EntityRecord;
+    int Undo() override {
+        M().m_bUndoReady = 0;
+        if (clones_.empty()) return 1;
+        Exchange();
+        M().m_bRedoReady = 1;
+        return 1;
+    }
+    int Redo() override {
+        M().m_bRedoReady = 0;
+        if (clones_.empty()) return 1;
+        Exchange();
+        M().m_bUndoReady = 1;
+        return 1;
+    }
+
+protected:
+    void Keep(int index, bool deselect) {
+        if (index < 0 || index >= L().GetCount() || !L().GetAt(index)) return;
+        std::unique_ptr<CElement> c = L().GetAt(index)->Clone();
+        if (!c) return;
+        if (deselect) c->AndFlags(~EF_SELECTED);
+        indices_.push_back(index);
+        clones_.push_back(std::move(c));
+    }
+    bool HasBoth() const { return clones_.size() == 2; }
+    // The same exchange serves both directions; the selection record
+    // follows the flags the exchanged entities carry.
+    virtual void Exchange() {
+        for (std::size_t k = 0; k < clones_.size(); ++k)
+            clones_[k] = L().ExchangeAt(indices_[k], std::move(clones_[k]));
+        Rebuild();
+    }
+
+    std::vector<int> indices_;
+    Held clones_;
+};
+
+// Indices given as Begin's argument: one int, a vector, a count of ints or a -1 ended list.
+enum class IndexArg { One, Vector, Counted, Ended };
+
+template <int Kind, IndexArg From, bool Deselect>
+class IndexedSwapRecord : public SwapRecord {
+public:
+    using SwapRecord::SwapRecord;
+    int GetKind() const override { return Kind; }
+    int Begin(const UndoArg& arg) override {
+        if (!arg.ptr) return 1;
+        switch (From) {
+        case IndexArg::One: Keep(*static_cast<const int*>(arg.ptr), Deselect); break;
+        case IndexArg::Vector:
+            for (int i : *static_cast<const std::vector<int>*>(arg.ptr)) Keep(i, Deselect);
+            break;
+        case IndexArg::Counted: {
+            const int* p = static_cast<const int*>(arg.ptr);
+            for (int k = 0; k < M().m_nCount; ++k) Keep(p[k], Deselect);
+            break;
+        }
+        case IndexArg::Ended:
+            for (const int* p = static_cast<const int*>(arg.ptr); *p != -1; ++p) Keep(*p, Deselect);
+            break;
+        }
+        return 1;
+    }
+};
+using CUndoEndpoint = IndexedSwapRecord<UNDO_ENDPOINT, IndexArg::One, true>;
+using CUndoEndpoint2 = IndexedSwapRecord<UNDO_ENDPOINT2, IndexArg::Vector, true>;
+using CUndoTextEdit = IndexedSwapRecord<UNDO_TEXT_EDIT, IndexArg::Counted, false>;
+using CUndoDimDirection = IndexedSwapRecord<UNDO_DIM_DIRECTION, IndexArg::Ended, true>;
+using CUndoProperties = IndexedSwapRecord<UNDO_PROPERTIES, IndexArg::Vector, true>;
+
+class CUndoLayerMoveEntities : public SwapRecord {
+public:
+    using SwapRecord::SwapRecord;
+    int GetKind() const override { return UNDO_LAYER_MOVE_ENTITIES; }
+    int Begin(const UndoArg&) override {
+        std::vector<unsigned> selected;
+        L().GetSelectedIndices(&selected, nullptr);
+        for (unsigned i : selected) Keep(static_cast<int>(i), false);
+        return 1;
+    }
+};
+
+class CUndoPolyVertex : public IndexedSwapRecord<UNDO_POLY_VERTEX, IndexArg::One, false> {
+public:
+    using IndexedSwapRecord::IndexedSwapRecord;
+
+protected:
+    void Exchange() override {
+        for (std::size_t k = 0; k < clones_.size(); ++k) {
+            clones_[k] = L().ExchangeAt(indices_[k], std::move(clones_[k]));
+            if (D().Tools().GetCurStep() == 0 && indices_[k] < L().GetCount())
+                L().GetAt(indices_[k])->AndFlags(~EF_SELECTED);
+        }
+        Rebuild();
+    }
+};
+
+// Kinds 35 and 40: two entities changed; the corner also appended one.
+template <int Kind, bool Appends>
+class TwoEntityRecord : public SwapRecord {
+public:
+    using SwapRecord::SwapRecord;
+    int GetKind() const override { return Kind; }
+    int Begin(const UndoArg& arg) override {
+        if (!arg.ptr) return 1;
+        const int* pair = static_cast<const int*>(arg.ptr);
+        Keep(pair[0], true);
+        Keep(pair[1], true);
+        if (!HasBoth()) {
+            clones_.clear();
+            indices_.clear();
+        }
+        return 1;
+    }
+    int Undo() override {
+        M().m_bUndoReady = 0;
+        if (!HasBoth()) return 1;
+        Exchange();
+        if (Appends && !TakeLast(L(), 1, appended_)) return 1;
+        M().m_bRedoReady = 1;
+        return 1;
+    }
+    int Redo() override {
+        M().m_bRedoReady = 0;
+        if (!HasBoth()) return 1;
+        Exchange();
+        if (Appends && !AppendHeld(L(), appended_)) return 1;
+        M().m_bUndoReady = 1;
+        return 1;
+    }
+
+private:
+    Held appended_;
+};
+using CUndoCorner = TwoEntityRecord<UNDO_CORNER, true>;
+using CUndoEndpointPerp = TwoEntityRecord<UNDO_ENDPOINT_PERP, false>;
+
+// --- join, polyline explosion and split
+
+class CUndoJoin : public KindRecord<UNDO_JOIN> {
+public:
+    using KindRecord::KindRecord;
+    int Begin(const UndoArg&) override {
+        const SheetSize sheet = Sheet(m_pManager);
+        L().CopySelected(&sheet, A_);
+        return 1;
+    }
+    int Undo() override {
+        if (L().GetCount() == 0) return 1;
+        TakeLast(L(), 1, joined_);
+        const SheetSize sheet = Sheet(m_pManager);
+        pasted_ = PasteBack(L(), &Sel(), A_, &sheet);
+        M().m_bRedoReady = 1;
+        M().m_bUndoReady = 0;
+        D().ClearSelection(0);
+        D().Tools().ResetCurStep();
+        Host().ReleaseCursorClip();
+        return 1;
+    }
+    int Redo() override {
+        // The entities Undo put back, however many the join had taken.
+        M().m_bRedoReady = 0;
+        if (!DiscardLast(L(), pasted_)) return 1;
+        if (!AppendHeld(L(), joined_)) return 1;
+        M().m_bUndoReady = 1;
+        Rebuild();
+        return 1;
+    }
+
+private:
+    CElemList A_;
+    Held joined_;
+    int pasted_ = 0;
+};
+
+std::unique_ptr<CElemPoly> ClonePoly(const void* arg) {
+    const auto* e = static_cast<const CElement*>(arg);
+    if (!e || e->GetType() != ELEM_POLY) return nullptr;
+    return std::make_unique<CElemPoly>(static_cast<const CElemPoly&>(*e));
+}
+
+class CUndoPolyExplode : public KindRecord<UNDO_POLY_EXPLODE> {
+public:
+    using KindRecord::KindRecord;
+    int Begin(const UndoArg& arg) override {
+        poly_ = ClonePoly(arg.ptr);
+        return poly_ != nullptr;
+    }
+    int Undo() override {
+        M().m_bUndoReady = 0;
+        if (!DiscardLast(L(), Lines())) return 1;
+        AppendSelected(L(), poly_->Clone(), Sel());
+        M().m_bRedoReady = 1;
+        return 1;
+    }
+    int Redo() override {
+        M().m_bRedoReady = 0;
+        if (!DiscardLast(L(), 1)) return 1;
+        const int count = poly_->GetCount();
+        for (int i = 0; i < Lines(); ++i) {
+            auto line = std::make_unique<CElemLine>();
+            line->m_layer = poly_->m_layer;
+            line->m_color = poly_->m_color;
+            line->m_style = poly_->m_style;
+            line->m_start = poly_->m_pts[static_cast<std::size_t>(i)];
+            line->m_end = poly_->m_pts[static_cast<std::size_t>((i + 1) % count)];
+            L().AddElement(std::move(line));
+        }
+        M().m_bUndoReady = 1;
+        return 1;
+    }
+
+private:
+    int Lines() const { return std::max(0, poly_->GetCount() - (poly_->IsOpen() ? 1 : 0)); }
+    std::unique_ptr<CElemPoly> poly_;
+};
+
+class CUndoPolyVertexMove : public KindRecord<UNDO_POLY_VERTEX_MOVE> {
+public:
+    using KindRecord::KindRecord;
+    // A kept record's Begin replaces the "before" polyline.
+    int Begin(const UndoArg& arg) override {
+        before_ = ClonePoly(arg.ptr);
+        return before_ != nullptr;
+    }
+    int End() override {
+        if (L().GetCount() < 2) return 0;
+        CloneLast(L(), 2, after_);
+        return after_.GetCount() == 2;
+    }
+    int Undo() override {
+        if (!DiscardLast(L(), 2)) return 1;
+        D().ClearSelection(0);
+        AppendSelected(L(), before_->Clone(), Sel());
+        FollowTool();
+        M().m_bUndoReady = 0;
+        M().m_bRedoReady = 1;
+        return 1;
+    }
+    int Redo() override {
+        if (!DiscardLast(L(), 1)) return 1;
+        D().ClearSelection(0);
+        L().AddElement(after_.GetAt(0)->Clone());
+        AppendSelected(L(), after_.GetAt(1)->Clone(), Sel());
+        FollowTool();
+        M().m_bUndoReady = 1;
+        M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    void FollowTool() {
+        if (D().GetCurCommandId() == kPolyEditCommand) D().Tools().SetPolyEditIndex(L().GetCount() - 1);
+    }
+    std::unique_ptr<CElemPoly> before_;
+    CElemList after_;
+};
+
+// --- groups
+
+class CUndoGroup : public KindRecord<UNDO_GROUP> {
+public:
+    using KindRecord::KindRecord;
+    int Begin(const UndoArg&) override { return L().GetSelectedIndices(nullptr, &flags_) > 0; }
+    int Undo() override {
+        const int k = static_cast<int>(flags_.size()), n = L().GetCount();
+        if (n < k) return 1;
+        L().SetFlagsRange(n - k, n - 1, flags_.data());
+        Rebuild();
+        M().m_bRedoReady = 1;
+        M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        const int k = static_cast<int>(flags_.size()), n = L().GetCount();
+        if (n < k) return 1;
+        L().MarkGroup(n - k, n - 1);
+        Rebuild();
+        M().m_bUndoReady = 1;
+        M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    std::vector<unsigned> flags_;
+};
+
+class CUndoUngroup : public KindRecord<UNDO_UNGROUP> {
+public:
+    using KindRecord::KindRecord;
+    int Begin(const UndoArg&) override { return L().GetSelectedIndices(&indices_, &flags_) > 0; }
+    int Undo() override {
+        L().SetFlagsAt(static_cast<int>(indices_.size()), indices_.data(), flags_.data());
+        Rebuild();
+        M().m_bRedoReady = 1;
+        M().m_bUndoReady = 0;
+        return 1;
+    }
+    int Redo() override {
+        L().ClearGroupAt(static_cast<int>(indices_.size()), indices_.data());
+        Rebuild();
+        M().m_bUndoReady = 1;
+        M().m_bRedoReady = 0;
+        return 1;
+    }
+
+private:
+    std::vector<unsigned> indices_, flags_;
+};
+
+template <class R>
+std::unique_ptr<CUndoRecord> Make(CUndoManager* m) {
+    return std::make_unique<R>(m);
+}
+
+}  // namespace
+
+int DimensionEntityCount(int code, int counts[5]) {
+    int n[5] = {8, 4, 6, 5, 5};
+    int h = 0, c = code;
+    if (c >= 100) {
+        h = c / 100;
+        c %= 100;
+    }
+    if (c >= 10) {
+        const int less[5] = {2, 1, 2, 1, 1};
+        for (int k = 0; k < 5; ++k) n[k] -= less[k];
+        c %= 10;
+    }
+    for (int k = 0; k < 5; ++k) n[k] -= h;
+    if (counts) std::copy(n, n + 5, counts);
+    // A code outside the five dimension kinds appended nothing the record knows of.
+    return c >= 0 && c <= 4 ? std::max(0, n[c]) : 0;
+}
+
+std::unique_ptr<CUndoRecord> undo_support::CreateEntityRecord(int kind, CUndoManager* m) {
+    switch (kind) {
+    case UNDO_CUT_ENTITIES: return Make<CUndoCutEntities>(m);
+    case UNDO_PASTE_ENTITIES: return Make<CUndoPasteEntities>(m);
+    case UNDO_DELETE_ENTITIES: return Make<CUndoDeleteEntities>(m);
+    case UNDO_MOVE_ENTITIES: return Make<CUndoMoveEntities>(m);
+    case UNDO_ROTATE90_ENTITIES: return Make<CUndoRotate90Entities>(m);
+    case UNDO_FLIP_ENTITIES: return Make<CUndoFlipEntities>(m);
+    case UNDO_ADD_ENTITY: return Make<CUndoAddEntity>(m);
+    case UNDO_KIND_26: return Make<CUndoKind26>(m);
+    case UNDO_ADD_DIMENSION: return Make<CUndoAddDimension>(m);
+    case UNDO_LINE_STYLE: return Make<CUndoLineStyle>(m);
+    case UNDO_ENDPOINT: return Make<CUndoEndpoint>(m);
+    case UNDO_ENDPOINT2: return Make<CUndoEndpoint2>(m);
+    case UNDO_TEXT_EDIT: return Make<CUndoTextEdit>(m);
+    case UNDO_CORNER: return Make<CUndoCorner>(m);
+    case UNDO_OFFSET: return Make<CUndoOffset>(m);
+    case UNDO_JOIN: return Make<CUndoJoin>(m);
+    case UNDO_ENDPOINT_PERP: return Make<CUndoEndpointPerp>(m);
+    case UNDO_LAYER_MOVE_ENTITIES: return Make<CUndoLayerMoveEntities>(m);
+    case UNDO_LAYER_COPY_ENTITIES: return Make<CUndoLayerCopyEntities>(m);
+    case UNDO_MOVE_XFORM_ENTITIES: return Make<CUndoMoveXformEntities>(m);
+    case UNDO_COPY_XFORM_ENTITIES: return Make<CUndoCopyXformEntities>(m);
+    case UNDO_ARRAY_ENTITIES: return Make<CUndoArrayEntities>(m);
+    case UNDO_POLY_VERTEX: return Make<CUndoPolyVertex>(m);
+    case UNDO_POLY_EXPLODE: return Make<CUndoPolyExplode>(m);
+    case UNDO_POLY_VERTEX_MOVE: return Make<CUndoPolyVertexMove>(m);
+    case UNDO_POLY_HEIGHT: return Make<CUndoPolyHeight>(m);
+    case UNDO_DIM_DIRECTION: return Make<CUndoDimDirection>(m);
+    case UNDO_PROPERTIES: return Make<CUndoProperties>(m);
+    case UNDO_GROUP: return Make<CUndoGroup>(m);
+    case UNDO_UNGROUP: return Make<CUndoUngroup>(m);
+    default: return nullptr;
+    }
+}
+
+}  // namespace tw::document
