@@ -28,7 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/vectorizer/drawing_fixture.h"
+#include "../../tests/vectorizer/sheets_fixture.h"
+#include "../../tests/vectorizer/stream_hash.h"
 #include "vectorizer/vectorizer.h"
 
 extern char** environ;
@@ -38,111 +39,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A0 at 400 dpi: a frame, a grid of parts with lines, arcs, circles, dashed
-// centre lines and crossings.
-TPicture* DrawA0() {
-    TPicture* p = vrdraw::Blank(13244, 18724, 400);
-    std::mt19937 rng(7);
-    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    vrdraw::Bar(p, 100, 100, 13144, 100, 6);
-    vrdraw::Bar(p, 100, 18624, 13144, 18624, 6);
-    vrdraw::Bar(p, 100, 100, 100, 18624, 6);
-    vrdraw::Bar(p, 13144, 100, 13144, 18624, 6);
-    for (int gx = 0; gx < 8; ++gx) {
-        for (int gy = 0; gy < 12; ++gy) {
-            const double x0 = 300 + gx * 1600, y0 = 300 + gy * 1500;
-            const double w = 3 + (gx + gy) % 3;
-            for (int k = 0; k < 12; ++k) {
-                const double a = u(0, M_PI);
-                const double len = u(150, 700), cx = x0 + u(200, 1300), cy = y0 + u(200, 1200);
-                vrdraw::Bar(p, cx - len / 2 * std::cos(a), cy - len / 2 * std::sin(a), cx + len / 2 * std::cos(a),
-                            cy + len / 2 * std::sin(a), w);
-            }
-            for (int k = 0; k < 6; ++k) vrdraw::Bar(p, x0 + 100, y0 + 150 + 180 * k, x0 + 1400, y0 + 150 + 180 * k, w);
-            vrdraw::Ring(p, x0 + 700, y0 + 650, u(80, 400), w);
-            vrdraw::Ring(p, x0 + 400, y0 + 400, u(30, 120), w);
-            vrdraw::Arc(p, x0 + 900, y0 + 900, u(100, 300), w, u(0, 3), u(3.5, 6));
-            vrdraw::DashedBar(p, x0 + 50, y0 + 1300, x0 + 1450, y0 + 1300, 2, 40, 12);
-        }
-    }
-    return p;
-}
-
-// A4 at 200 dpi covered with lettering-sized strokes, rings and dots.
-TPicture* DrawA4() {
-    TPicture* p = vrdraw::Blank(1654, 2339, 200);
-    std::mt19937 rng(11);
-    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    for (double y = 40; y < 2300; y += 28) {
-        for (double x = 40; x < 1610; x += 16) {
-            switch (static_cast<int>(u(0, 4))) {
-                case 0:
-                    vrdraw::Bar(p, x, y, x + u(4, 10), y + u(8, 16), 2);
-                    break;
-                case 1:
-                    vrdraw::Ring(p, x + 5, y + 8, u(3, 6), 2);
-                    break;
-                case 2:
-                    vrdraw::Bar(p, x, y, x, y + 16, 2);
-                    vrdraw::Bar(p, x, y + 8, x + 9, y + 8, 2);
-                    break;
-                default:
-                    vrdraw::Disc(p, x + 3, y + 14, 1.5);
-                    break;
-            }
-        }
-    }
-    return p;
-}
-
-// White spans over a disc: a gap cut into a stroke.
-void Erase(TPicture* p, double cx, double cy, double r) {
-    for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y) {
-        const double dy = y + 0.5 - cy, half = r * r - dy * dy;
-        if (half < 0) continue;
-        const double w = std::sqrt(half);
-        DrawSpanTPicture(p, y, static_cast<int>(std::ceil(cx - w - 0.5)), static_cast<int>(std::floor(cx + w - 0.5)), 0);
-    }
-}
-
-// The A0 drawing as a dirty scan, level 1 to 3: speckle (dots 1 to 4 px
-// across) over 0.1 %, 0.5 % or 2 % of the sheet; broken strokes: 500, 2500 or
-// 10000 stray scratches drawn in dashes of 2 to 12 px, and 1000, 5000 or
-// 20000 gaps of 2 to 8 px cut into the drawing's own strokes.
-TPicture* DrawDirtyA0(int level) {
-    TPicture* p = DrawA0();
-    std::mt19937 rng(100 + level);
-    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    const double speckle[] = {0.001, 0.005, 0.02};
-    const int scratches[] = {500, 2500, 10000};
-    const int gaps[] = {1000, 5000, 20000};
-    const double w = p->columns, h = p->rows;
-    const long dots = static_cast<long>(w * h * speckle[level - 1] / (M_PI * 1.25 * 1.25));
-    for (long i = 0; i < dots; ++i) vrdraw::Disc(p, u(0, w), u(0, h), u(0.5, 2.0));
-    for (int i = 0; i < scratches[level - 1]; ++i) {
-        const double x = u(0, w), y = u(0, h), a = u(0, 2 * M_PI), len = u(20, 200);
-        vrdraw::DashedBar(p, x, y, x + len * std::cos(a), y + len * std::sin(a), u(1, 3), u(2, 12), u(1, 6));
-    }
-    for (int i = 0; i < gaps[level - 1];) {
-        const int x = static_cast<int>(u(0, w)), y = static_cast<int>(u(0, h));
-        if (!TPicturePixelIsBlack(p, x, y)) continue;
-        Erase(p, x + 0.5, y + 0.5, u(1, 4));
-        ++i;
-    }
-    return p;
-}
-
+// stream: the hash of the page's CAD record stream (0: not checked); a run
+// that gives another stream is reported as an error.
 struct Page {
     const char* name;
     TPicture* (*make)();
+    std::uint64_t stream = 0;
 };
 
 const Page kPages[] = {
-    {"A0_400dpi", DrawA0},
-    {"A4_200dpi_lettering", DrawA4},
-    {"A0_400dpi_dirty_light", [] { return DrawDirtyA0(1); }},
-    {"A0_400dpi_dirty_medium", [] { return DrawDirtyA0(2); }},
-    {"A0_400dpi_dirty_heavy", [] { return DrawDirtyA0(3); }},
+    {"A0_400dpi", vrdraw::DrawA0},
+    {"A4_200dpi_lettering", vrdraw::DrawA4},
+    {"A0_400dpi_dirty_light", [] { return vrdraw::DrawDirtyA0(1); }},
+    {"A0_400dpi_dirty_medium", [] { return vrdraw::DrawDirtyA0(2); }},
+    {"A0_400dpi_dirty_heavy", [] { return vrdraw::DrawDirtyA0(3); }},
     {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }},
     {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }},
     {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }},
@@ -179,6 +89,7 @@ tw::vr::VrConfig QuietConfig() {
 struct Timed {
     int status = 0;
     long records = 0;
+    std::uint64_t hash = 0;
     double total = 0;
     std::vector<std::pair<std::string, double>> stages;  // time since the previous mark
 };
@@ -199,8 +110,13 @@ Timed Convert(TPicture* image) {
         t.stages.push_back({pass, Seconds(now - mark)});
         mark = now;
     };
-    run.receive = [&](std::int32_t, const std::int32_t*) { ++t.records; };
+    vrdraw::StreamHash hash;
+    run.receive = [&](std::int32_t code, const std::int32_t* payload) {
+        ++t.records;
+        hash.add(code, payload, vrdraw::CadPayloadWords(code));
+    };
     t.status = vrCadConvert(image, params, run);
+    t.hash = hash.value;
     const auto end = Clock::now();
     t.stages.push_back({"composed segments and emission", Seconds(end - mark)});
     t.total = Seconds(end - start);
@@ -270,6 +186,11 @@ void BM_Convert(benchmark::State& state) {
     state.SetLabel(kPages[state.range(0)].name);
     Timed last;
     for (auto _ : state) last = Convert(image);
+    char hash[40];
+    std::snprintf(hash, sizeof hash, " stream %016llx", static_cast<unsigned long long>(last.hash));
+    state.SetLabel(std::string(kPages[state.range(0)].name) + hash);
+    if (kPages[state.range(0)].stream && kPages[state.range(0)].stream != last.hash)
+        state.SkipWithError("the record stream differs from the recorded one");
     const double mpx = static_cast<double>(image->columns) * image->rows / 1e6;
     state.counters["status"] = last.status;
     state.counters["records"] = static_cast<double>(last.records);
@@ -277,7 +198,6 @@ void BM_Convert(benchmark::State& state) {
     state.counters["records_per_s"] = static_cast<double>(last.records) / last.total;
     state.counters["black_px"] = BlackPixels(image);
     state.counters["s_total"] = last.total;
-    state.counters["status"] = last.status;  // 24: a junction beyond its link count
     std::map<std::string, double> sums;
     for (auto& [name, s] : last.stages) state.counters["s_" + name] = s;
     double grab, stages, vectorize;
