@@ -119,23 +119,48 @@ void ReferenceOwnersAtJunctions() {
 
 // ---- step 4: dashed-line pass.
 
+// Sweeps until no owned record is left: each sweep takes the owner of the
+// first owned record in scan order and deletes every record that owner has,
+// collecting their ends for the dash analysis. One scan finds every sweep:
+// the records with an owner, in scan order, and for each owner the records
+// it has; a sweep takes those not taken by an earlier one. Every owned
+// record goes in some sweep, so all of them are deleted afterwards, in a
+// second scan; the analysis only adds records without owner.
 void DashedLinePass(int dashed_lines) {
+    std::vector<VrRecord*> owned;
+    std::unordered_map<const VrRecord*, std::vector<std::size_t>> members;
+    V_Begin_scan(kLinkMask, 0);
+    while (VrRecord* r = V_Next_record()) {
+        if (!r->owners[0]) continue;
+        const std::size_t at = owned.size();
+        owned.push_back(r);
+        const int slots = vrIsExtended(r) ? 1 : 4;
+        for (int k = 0; k < slots && r->owners[k]; ++k)
+            if (std::find(r->owners, r->owners + k, r->owners[k]) == r->owners + k)
+                members[r->owners[k]].push_back(at);
+    }
+    V_End_scan();
+    if (owned.empty()) return;
+
+    std::vector<char> taken(owned.size(), 0);
     std::vector<VrDashSegment> segments;
-    for (;;) {
-        VrRecord* owner = nullptr;
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+        if (taken[i]) continue;
+        VrRecord* owner = owned[i]->owners[0];
         segments.clear();
-        V_Begin_scan(kLinkMask, 0);
-        while (VrRecord* r = V_Next_record()) {
-            if (!r->owners[0]) continue;
-            if (!owner) owner = r->owners[0];
-            if (!V_Has_owner(r, owner)) continue;
+        for (const std::size_t at : members[owner]) {
+            if (taken[at]) continue;
+            taken[at] = 1;
+            const VrRecord* r = owned[at];
             if (dashed_lines) segments.push_back({vrX1(r), vrY1(r), vrX2(r), vrY2(r), 0, 0, 0});
-            V_Delete_record(r);
         }
-        V_End_scan();
-        if (!owner) return;
         if (dashed_lines) vrAnalyseDashes(owner, segments);
     }
+
+    V_Begin_scan(kLinkMask, 0);
+    while (VrRecord* r = V_Next_record())
+        if (r->owners[0]) V_Delete_record(r);
+    V_End_scan();
 }
 
 // ---- step 5: reference counts of the composed records at their ends.
