@@ -4,7 +4,11 @@
 // pages of random speckle (600 x 600 and 1000 x 1000, 10 %, 30 % and 50 %
 // black): Mpx/s, records/s, black pixels, the peak memory of a conversion
 // (how far a child process's resident size rises while it converts, beside
-// what a copy of the image takes) and the time of every stage; the median
+// what a copy of the image takes), the time of every stage and of every step
+// of result snapping (snap_*, with the largest step's share of the
+// conversion), and for the sheets the G4 import of the same picture in the
+// same run (the conversion over the import, a dirty sheet over the clean
+// one); the median
 // time of one object snap on a 40 x 40 window; and potrace tracing the clean
 // images (as PBM) to SVG and to DXF, started with an argument vector, for
 // comparison.
@@ -30,6 +34,8 @@
 
 #include "../../tests/vectorizer/sheets_fixture.h"
 #include "../../tests/vectorizer/stream_hash.h"
+#include "platform/fileio/file.h"
+#include "platform/rasterkit/rast_file.h"
 #include "vectorizer/vectorizer.h"
 
 extern char** environ;
@@ -48,10 +54,10 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"A0_400dpi", vrdraw::DrawA0},
+    {"A0_400dpi", vrdraw::DrawA0, 0x2431cf778c1b794eull},
     {"A4_200dpi_lettering", vrdraw::DrawA4},
-    {"A0_400dpi_dirty_light", [] { return vrdraw::DrawDirtyA0(1); }},
-    {"A0_400dpi_dirty_medium", [] { return vrdraw::DrawDirtyA0(2); }},
+    {"A0_400dpi_dirty_light", [] { return vrdraw::DrawDirtyA0(1); }, 0x589e80ce8e9877faull},
+    {"A0_400dpi_dirty_medium", [] { return vrdraw::DrawDirtyA0(2); }, 0x0715510f65cc3b8eull},
     {"A0_400dpi_dirty_heavy", [] { return vrdraw::DrawDirtyA0(3); }},
     {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }},
     {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }},
@@ -92,6 +98,7 @@ struct Timed {
     std::uint64_t hash = 0;
     double total = 0;
     std::vector<std::pair<std::string, double>> stages;  // time since the previous mark
+    std::vector<std::pair<std::string, double>> steps;   // of result snapping, the same
 };
 
 Timed Convert(TPicture* image) {
@@ -104,11 +111,16 @@ Timed Convert(TPicture* image) {
     params.rectify_info = &rectify;
     VrCadRun run;
     run.config = &config;
-    auto start = Clock::now(), mark = start;
+    auto start = Clock::now(), mark = start, step_mark = start;
     run.after_pass = [&](const char* pass, VrDatabase*) {
         const auto now = Clock::now();
         t.stages.push_back({pass, Seconds(now - mark)});
-        mark = now;
+        mark = step_mark = now;
+    };
+    run.after_step = [&](const char* step) {
+        const auto now = Clock::now();
+        t.steps.push_back({step, Seconds(now - step_mark)});
+        step_mark = now;
     };
     vrdraw::StreamHash hash;
     run.receive = [&](std::int32_t code, const std::int32_t* payload) {
@@ -119,6 +131,7 @@ Timed Convert(TPicture* image) {
     t.hash = hash.value;
     const auto end = Clock::now();
     t.stages.push_back({"composed segments and emission", Seconds(end - mark)});
+    t.steps.push_back({"emission", Seconds(end - step_mark)});
     t.total = Seconds(end - start);
     return t;
 }
@@ -181,6 +194,23 @@ double ChildGrowthMiB(F&& fn) {
     return grown < 0 ? -1 : grown / 1024.0;
 }
 
+// Seconds to import the picture from a G4 TIFF (written once to a scratch
+// file, removed afterwards); -1 when it cannot be written or read.
+double G4ImportSeconds(const TPicture* image) {
+    const std::string path = (std::filesystem::temp_directory_path() / "vrbench_sheet_g4.tif").string();
+    {
+        tw::PosixFile f(path, tw::PosixFile::CreateTruncate);
+        if (!rastExportImage(f, image, RAST_FMT_TIFF)) return -1;
+    }
+    tw::PosixFile f(path, tw::PosixFile::ReadOnly);
+    const auto a = Clock::now();
+    TPicture* p = rastImportImage(f, 0);
+    const double s = Seconds(Clock::now() - a);
+    rastFreeImage(p);
+    std::filesystem::remove(path);
+    return p ? s : -1;
+}
+
 void BM_Convert(benchmark::State& state) {
     TPicture* image = Image(static_cast<int>(state.range(0)));
     state.SetLabel(kPages[state.range(0)].name);
@@ -200,6 +230,25 @@ void BM_Convert(benchmark::State& state) {
     state.counters["s_total"] = last.total;
     std::map<std::string, double> sums;
     for (auto& [name, s] : last.stages) state.counters["s_" + name] = s;
+    std::string largest;
+    double largest_s = -1;
+    for (auto& [name, s] : last.steps) {
+        state.counters["snap_" + name] = s;
+        if (name != "emission" && s > largest_s) {
+            largest_s = s;
+            largest = name;
+        }
+    }
+    state.counters["snap_largest_pct"] = 100 * largest_s / last.total;
+    state.SetLabel(std::string(kPages[state.range(0)].name) + hash + ", largest snap step: " + largest);
+    static double clean_total = 0;
+    if (state.range(0) == 0) clean_total = last.total;
+    if (std::string_view(kPages[state.range(0)].name).starts_with("A0")) {
+        const double import = G4ImportSeconds(image);
+        state.counters["s_g4_import"] = import;
+        state.counters["convert_over_import"] = last.total / import;
+        if (clean_total > 0) state.counters["over_clean"] = last.total / clean_total;
+    }
     double grab, stages, vectorize;
     PipelineStages(image, grab, stages, vectorize);
     state.counters["s_grab"] = grab;
