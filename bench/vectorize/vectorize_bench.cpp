@@ -58,7 +58,7 @@ const Page kPages[] = {
     {"A4_200dpi_lettering", vrdraw::DrawA4},
     {"A0_400dpi_dirty_light", [] { return vrdraw::DrawDirtyA0(1); }, 0x589e80ce8e9877faull},
     {"A0_400dpi_dirty_medium", [] { return vrdraw::DrawDirtyA0(2); }, 0x0715510f65cc3b8eull},
-    {"A0_400dpi_dirty_heavy", [] { return vrdraw::DrawDirtyA0(3); }},
+    {"A0_400dpi_dirty_heavy", [] { return vrdraw::DrawDirtyA0(3); }, 0x70591b6626c3a3acull},
     {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }},
     {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }},
     {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }},
