@@ -5,6 +5,7 @@
 // way.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -95,36 +96,45 @@ struct Case {
     Stream expected;
 };
 
-TEST(RecordStream, DrawnPicturesKeepTheirStreams) {
-    const Case cases[] = {
-        {"sheet 2 x 2", [] { return vrdraw::DrawSheet(2, 2); }, Mode::Cad, {0, 0xa17c077201850478ull}},
-        {"sheet 2 x 2, dashes", [] { return vrdraw::DrawSheet(2, 2); }, Mode::CadDashed, {0, 0x874fcf8df159ba18ull}},
-        {"sheet 2 x 2, MAP", [] { return vrdraw::DrawSheet(2, 2); }, Mode::Map, {0, 0xd051969fe8ad00faull}},
-        {"dirty sheet 1", [] { return vrdraw::DrawDirtySheet(1, 2, 2); }, Mode::Cad, {0, 0x0cc5105132865175ull}},
-        {"dirty sheet 2", [] { return vrdraw::DrawDirtySheet(2, 2, 2); }, Mode::Cad, {0, 0xa01cfb62ff2969a2ull}},
-        {"dirty sheet 3", [] { return vrdraw::DrawDirtySheet(3, 2, 2); }, Mode::Cad, {0, 0x7f10581a7aa20e86ull}},
-        {"dirty sheet 3, dashes", [] { return vrdraw::DrawDirtySheet(3, 2, 2); }, Mode::CadDashed, {0, 0x5ceff406fd1decfbull}},
-        {"dirty sheet 3, MAP", [] { return vrdraw::DrawDirtySheet(3, 2, 2); }, Mode::Map, {0, 0x1283997d3045b21cull}},
-        {"A4 lettering", vrdraw::DrawA4, Mode::Cad, {0, 0xbb776bbd35dd3fb5ull}},
-        {"dashes", Dashes, Mode::Cad, {0, 0xe68e218faa4c1894ull}},
-        {"dashes, analysed", Dashes, Mode::CadDashed, {0, 0x07933964f2edc754ull}},
-        {"waves", Waves, Mode::Cad, {0, 0x9b77967f06fca516ull}},
-        {"waves, MAP", Waves, Mode::Map, {0, 0x0b4d3f799e4bcaf7ull}},
-        {"speckle 10 %", [] { return vrdraw::Noise(200, 200, 0.1, 1); }, Mode::Cad, {0, 0xf5dc1d1e08788dc4ull}},
-        {"speckle 30 %", [] { return vrdraw::Noise(200, 200, 0.3, 2); }, Mode::Cad, {0, 0x4f6512e085321692ull}},
-        {"speckle 50 %", [] { return vrdraw::Noise(200, 200, 0.5, 1); }, Mode::Cad, {0, 0x5f4600b1bb3b82acull}},
-        {"speckle 30 %, MAP", [] { return vrdraw::Noise(200, 200, 0.3, 2); }, Mode::Map, {0, 0xc65dbde366fbb826ull}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Picture p(c.draw());
-        const Stream s = Convert(p.p, c.mode);
-        char got[64];
-        std::snprintf(got, sizeof got, "{%d, 0x%016llxull}", s.status, static_cast<unsigned long long>(s.hash));
-        EXPECT_EQ(s.status, c.expected.status) << got;
-        EXPECT_EQ(s.hash, c.expected.hash) << got;
-    }
+const Case kCases[] = {
+    {"sheet 2 x 2", [] { return vrdraw::DrawSheet(2, 2); }, Mode::Cad, {0, 0xa17c077201850478ull}},
+    {"sheet 2 x 2, dashes", [] { return vrdraw::DrawSheet(2, 2); }, Mode::CadDashed, {0, 0x874fcf8df159ba18ull}},
+    {"sheet 2 x 2, MAP", [] { return vrdraw::DrawSheet(2, 2); }, Mode::Map, {0, 0xd051969fe8ad00faull}},
+    {"dirty sheet 1", [] { return vrdraw::DrawDirtySheet(1, 2, 2); }, Mode::Cad, {0, 0x0cc5105132865175ull}},
+    {"dirty sheet 2", [] { return vrdraw::DrawDirtySheet(2, 2, 2); }, Mode::Cad, {0, 0xa01cfb62ff2969a2ull}},
+    {"dirty sheet 3", [] { return vrdraw::DrawDirtySheet(3, 2, 2); }, Mode::Cad, {0, 0x7f10581a7aa20e86ull}},
+    {"dirty sheet 3, dashes", [] { return vrdraw::DrawDirtySheet(3, 2, 2); }, Mode::CadDashed, {0, 0x5ceff406fd1decfbull}},
+    {"dirty sheet 3, MAP", [] { return vrdraw::DrawDirtySheet(3, 2, 2); }, Mode::Map, {0, 0x1283997d3045b21cull}},
+    {"A4 lettering", vrdraw::DrawA4, Mode::Cad, {0, 0xbb776bbd35dd3fb5ull}},
+    {"dashes", Dashes, Mode::Cad, {0, 0xe68e218faa4c1894ull}},
+    {"dashes, analysed", Dashes, Mode::CadDashed, {0, 0x07933964f2edc754ull}},
+    {"waves", Waves, Mode::Cad, {0, 0x9b77967f06fca516ull}},
+    {"waves, MAP", Waves, Mode::Map, {0, 0x0b4d3f799e4bcaf7ull}},
+    {"speckle 10 %", [] { return vrdraw::Noise(200, 200, 0.1, 1); }, Mode::Cad, {0, 0xf5dc1d1e08788dc4ull}},
+    {"speckle 30 %", [] { return vrdraw::Noise(200, 200, 0.3, 2); }, Mode::Cad, {0, 0x4f6512e085321692ull}},
+    {"speckle 50 %", [] { return vrdraw::Noise(200, 200, 0.5, 1); }, Mode::Cad, {0, 0x5f4600b1bb3b82acull}},
+    {"speckle 30 %, MAP", [] { return vrdraw::Noise(200, 200, 0.3, 2); }, Mode::Map, {0, 0xc65dbde366fbb826ull}},
+};
+
+class RecordStream : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecordStream, DrawnPictureKeepsItsStream) {
+    const Case& c = GetParam();
+    Picture p(c.draw());
+    const Stream s = Convert(p.p, c.mode);
+    char got[64];
+    std::snprintf(got, sizeof got, "{%d, 0x%016llxull}", s.status, static_cast<unsigned long long>(s.hash));
+    EXPECT_EQ(s.status, c.expected.status) << got;
+    EXPECT_EQ(s.hash, c.expected.hash) << got;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, RecordStream, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tw::vr::testing
