@@ -39,33 +39,43 @@ protected:
     std::vector<std::string> reports_;
 };
 
-// Half black, 900 x 900: one junction blob gathers more than 32767 links. Both
-// drivers give up with 24, the internal error in the log, no record, and
-// nothing left allocated; the next run converts as usual.
-TEST_F(DenseSpeckle, AJunctionBeyondItsLinkCountEndsTheRunWith24) {
+// Half black, 900 x 900: one junction blob gathers more than 32767 links.
+// Either driver gives up with 24, the internal error in the log, no record,
+// and nothing left allocated; the next run converts as usual. (The blob pass
+// is the drivers' shared step, so the MAP driver stops on this page too.)
+class DenseSpeckleDriver : public DenseSpeckle, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DenseSpeckleDriver, AJunctionBeyondItsLinkCountEndsTheRunWith24) {
+    const bool map = GetParam();
     Picture page(vrdraw::Noise(900, 900, 0.5, 1));
-    VrCadRun cad;
-    cad.config = &config_;
-    const CadRun c = RunCad(page.p, cad);
-    EXPECT_EQ(c.status, R2V_FAILED);
-    EXPECT_TRUE(c.records.empty());
-    VrMapRun map;
-    map.config = &config_;
-    const MapRun m = RunMap(page.p, map);
-    EXPECT_EQ(m.status, R2V_FAILED);
-    EXPECT_TRUE(m.records.empty());
+    Picture bar(vrdraw::Blank(200, 100));
+    vrdraw::Bar(bar.p, 20, 50, 180, 50, 3);
+    if (map) {
+        VrMapRun run;
+        run.config = &config_;
+        const MapRun m = RunMap(page.p, run);
+        EXPECT_EQ(m.status, R2V_FAILED);
+        EXPECT_TRUE(m.records.empty());
+        EXPECT_EQ(RunMap(bar.p, run).count(1), 1);
+    } else {
+        VrCadRun run;
+        run.config = &config_;
+        const CadRun c = RunCad(page.p, run);
+        EXPECT_EQ(c.status, R2V_FAILED);
+        EXPECT_TRUE(c.records.empty());
+        EXPECT_EQ(RunCad(bar.p, run).records.size(), 1u);
+    }
     const std::string log = Log();
     std::size_t reports = 0;
     for (std::size_t at = 0; (at = log.find("Error: vrvBlobAddLink(): too many links : Internal Error 58", at)) !=
                              std::string::npos;
          ++at)
         ++reports;
-    EXPECT_EQ(reports, 2u) << log;
-
-    Picture bar(vrdraw::Blank(200, 100));
-    vrdraw::Bar(bar.p, 20, 50, 180, 50, 3);
-    EXPECT_EQ(RunCad(bar.p, cad).records.size(), 1u);
+    EXPECT_EQ(reports, 1u) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DenseSpeckleDriver, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Map" : "Cad"; });
 
 // Pages on which a purge of spatial desegmentation once left a node listing
 // the record it deleted (96 x 96 at 30 %, seed 959), and sparser and denser
