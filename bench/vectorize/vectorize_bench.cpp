@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -239,7 +240,7 @@ void BM_Convert(benchmark::State& state) {
             largest = name;
         }
     }
-    state.counters["snap_largest_pct"] = 100 * largest_s / last.total;
+    if (largest_s >= 0) state.counters["snap_largest_pct"] = 100 * largest_s / last.total;
     state.SetLabel(std::string(kPages[state.range(0)].name) + hash + ", largest snap step: " + largest);
     static double clean_total = 0;
     if (state.range(0) == 0) clean_total = last.total;
@@ -249,8 +250,12 @@ void BM_Convert(benchmark::State& state) {
         state.counters["convert_over_import"] = last.total / import;
         if (clean_total > 0) state.counters["over_clean"] = last.total / clean_total;
     }
-    double grab, stages, vectorize;
-    PipelineStages(image, grab, stages, vectorize);
+    double grab = -1, stages = -1, vectorize = -1;
+    try {
+        PipelineStages(image, grab, stages, vectorize);
+    } catch (const std::exception&) {
+        // a fatal report ends the stages too (a junction beyond its link count)
+    }
     state.counters["s_grab"] = grab;
     state.counters["s_raster_stages"] = stages;
     state.counters["s_vectorizer"] = vectorize;
