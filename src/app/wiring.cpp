@@ -5,12 +5,14 @@
 #include <QScreen>
 
 #include "app/abort_poll.h"
-#include "app/qt_message_sink.h"
 #include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
-#include "entities/entity_settings.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "platform/gdi/bitmap_surface.h"
+#include "platform/qt/qt_bitmap_surface.h"
+#include "platform/ui/qt_message_sink.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
@@ -20,16 +22,10 @@ namespace tw::app {
 
 namespace {
 
-// The raster layer's view side: the palette the entity settings hold and
-// this running copy's scratch folder once start-up made it.
+// The raster layer's view side: this running copy's scratch folder once
+// start-up made it.
 class ViewLayerServices : public document::LayerServices {
 public:
-    gdi::COLORREF PaletteColour(int index) const override {
-        const Palette& palette = GetEntitySettings().palette;
-        if (index < 0 || index >= kPaletteSize) return document::LayerServices::PaletteColour(index);
-        return palette[static_cast<std::size_t>(index)];
-    }
-    bool DarkBackground() const override { return GetEntitySettings().colors.darkBackground != 0; }
     std::string ScratchFolder() const override {
         const std::string& folder = settings::TempFolder();
         return folder.empty() ? document::LayerServices::ScratchFolder() : folder;
@@ -40,6 +36,10 @@ public:
 // join it with their issues.
 class AppDocumentHost : public document::DocumentHost {
 public:
+    std::function<void()> refillLayerPicker;
+    void RefillLayerPicker() override {
+        if (refillLayerPicker) refillLayerPicker();
+    }
     void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
@@ -61,9 +61,9 @@ struct Wiring::Installed {
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
-    InstallEntitySettings();
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
@@ -71,9 +71,15 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
 }
 
+void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
+    installed_->messages.SetParent(mainWindow);
+    installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
+}
+
 Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
     document::InstallDocumentHost(nullptr);
+    gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallLayerServices(nullptr);
     SetRasterRecognizerHooks({});
     SetRasterConvertHooks({});

@@ -1,10 +1,11 @@
 // The one place that installs the services the lower layers own and call
-// upwards: the message sink, the active document, the entity settings, the
-// raster layer's view services, the abort poll of long loops, the built-in
+// upwards: the message sink, the active document, the raster layer's view
+// services, the abort poll of long loops, the built-in
 // recognizer's entries of the raster engine. Tests install
 // fakes through the same functions of the layers.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -17,6 +18,10 @@ class Wiring {
 public:
     explicit Wiring(QWidget* mainWindow);
     ~Wiring();
+
+    // Once the main window exists: message boxes belong to it, and the
+    // document's layer-picker refill reaches it.
+    void SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker);
     Wiring(const Wiring&) = delete;
     Wiring& operator=(const Wiring&) = delete;
 

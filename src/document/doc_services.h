@@ -8,6 +8,11 @@
 
 #include "settings/active_document.h"
 
+namespace tw {
+struct CDrawContext;
+class CDrawView;
+}  // namespace tw
+
 namespace tw::document {
 
 class CSdrDoc;
@@ -31,6 +36,9 @@ public:
     virtual void OnViewCommand(int id) { (void)id; }
     // Places the view's child frame (a new document's windows).
     virtual void PlaceFrame() {}
+    // What the renderers read of the view (the layer preview borrows the
+    // first view's zoom); null for a view that draws nothing.
+    virtual CDrawView* GetDrawView() { return nullptr; }
 };
 
 // The document's tool manager (COpCmdManager) as the document and its undo
@@ -55,6 +63,10 @@ public:
     virtual void NextDimensionLabel() {}
     // The polyline-edit tool's edited entity.
     virtual void SetPolyEditIndex(int index) { (void)index; }
+    // The current tool's XOR feedback, drawn last by the document's draw.
+    virtual void DrawFeedback(CDrawContext* ctx) { (void)ctx; }
+    // The current measurement-change tool (33758-33760) draws its direction marks.
+    virtual void DrawDirectionMarks(CDrawContext* ctx) { (void)ctx; }
 };
 
 // The sheet of a new document as the new-document dialog (366) shows it:
@@ -92,6 +104,8 @@ public:
     virtual void RefillLayerPicker() {}
     // The command-line bar rebuilds its prompt.
     virtual void RebuildPrompt() {}
+    // The command-line bar's coordinate mode (2: survey coordinates).
+    virtual int GetCoordinateMode() const { return 0; }
     // The screen's physical width in mm (HORZSIZE) and in pixels (HORZRES).
     virtual void GetScreenMetrics(double& widthMm, double& widthPixels) const {
         widthMm = 508.0;

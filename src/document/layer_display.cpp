@@ -6,6 +6,7 @@
 #include <new>
 
 #include "document/layer_services.h"
+#include "entities/pen_palette.h"
 #include "settings/settings.h"
 #include "platform/message/message_sink.h"
 #include "raster/engine_state.h"
@@ -14,7 +15,6 @@ using tw::gdi::COLORREF;
 using tw::gdi::Dc;
 using tw::gdi::Rect;
 
-PreviewTransform g_previewXform;
 std::int32_t g_nRunCount = 0;
 std::int32_t g_nRunCapacity = 1000000;
 
@@ -134,10 +134,9 @@ void NoZoomCallback(int, int, int) {}
 void SetRunColor(int index, int) {
     DisplayState& d = Display();
     if (!d.target) return;
-    const auto& services = tw::document::Services();
     if (!d.notRasterPrinter && tw::settings::CurrentSettings().plot == 0) index = 0;
     d.colourIndex = index;
-    services.SelectRunPen(*d.target, index);
+    d.target->SelectPen(tw::GetPenPalette().GetPen(index));
 }
 
 RunPoint RotateIntVector(int x, int y, double angle) {
@@ -153,25 +152,24 @@ void DrawRunCallback(int xFrom, int xTo, int row) {
     if (!d.target) return;
     Dc& dc = *d.target;
     row -= d.bandOffset;
-    if (g_previewXform.active) {
-        const PreviewTransform& t = g_previewXform;
+    const tw::CDrawXform& t = tw::GetDrawXform();
+    if (t.m_bOn) {
         auto map = [&](int x, int y) {
-            RunPoint p = RotateIntVector(static_cast<int>((x - t.sourceX) * t.scaleX),
-                                         static_cast<int>((y - t.sourceY) * t.scaleY), t.angle);
-            return RunPoint{p.x + t.destinationX, p.y + t.destinationY};
+            RunPoint p = RotateIntVector(static_cast<int>((x - t.m_ptRasterOrigin.x) * t.m_dScaleX),
+                                         static_cast<int>((y - t.m_ptRasterOrigin.y) * t.m_dScaleY), t.m_dAngle);
+            return RunPoint{p.x + t.m_ptRasterOffset.x, p.y + t.m_ptRasterOffset.y};
         };
         RunPoint a = map(xFrom, row), b = map(xTo, row);
-        dc.SetROP2(t.rop2);
+        dc.SetROP2(dc.IsPrinting() ? tw::gdi::R2_COPYPEN : t.m_nDrawMode);
         dc.MoveTo(a.x, a.y);
         dc.LineTo(b.x + 1, b.y);
         return;
     }
-    const auto& services = tw::document::Services();
     if (d.notRasterPrinter || tw::settings::CurrentSettings().plot == 1) {
         dc.MoveTo(xFrom, row);
         dc.LineTo(xTo + 1, row);
     } else {
-        tw::gdi::Brush previous = dc.SelectBrush(tw::gdi::Brush::Solid(services.PaletteColour(d.colourIndex)));
+        tw::gdi::Brush previous = dc.SelectBrush(tw::gdi::Brush::Solid(tw::GetPenPalette().Color(d.colourIndex)));
         dc.PatBlt(xFrom, row, xTo - xFrom + 1, 1, tw::gdi::PATCOPY);
         dc.SelectBrush(previous);
     }
@@ -201,15 +199,17 @@ CRasterRunSnapshot::CRasterRunSnapshot() {
     }
 }
 
-void CRasterLayer::Draw(const RasterDrawContext& context, int collect) {
-    if (context.partialDraw1 && context.partialDraw2) return;
+void CRasterLayer::Draw(const tw::CDrawContext& context, int collect) {
+    // The vectors printed after the bands come without the raster.
+    if (context.m_bBandPass && context.m_bVectorsAfterBands) return;
     if (collect != 0) g_nRunCount = 0;
-    if (m_bEmpty || !context.dc) return;
-    Rect clip = context.dc->GetClipBox();
-    clip.top += context.bandOffset;
-    clip.bottom += context.bandOffset;
+    if (m_bEmpty || !context.m_pDC) return;
+    const bool preview = tw::GetDrawXform().m_bOn;
+    Rect clip = context.m_pDC->GetClipBox();
+    clip.top += context.m_nBandTop;
+    clip.bottom += context.m_nBandTop;
     clip = {clip.left - 1, clip.top - 1, clip.right + 1, clip.bottom + 1};
-    const Rect& sheet = context.sheet;
+    const Rect& sheet = context.m_rcSheet;
     Rect r{std::max(clip.left, sheet.left), std::max(clip.top, sheet.top), std::min(clip.right, sheet.right),
            std::min(clip.bottom, sheet.bottom)};
     if (r.IsEmpty()) return;
@@ -217,22 +217,22 @@ void CRasterLayer::Draw(const RasterDrawContext& context, int collect) {
     GetPixelSize(&width, &height);
     gExtents viewport;
     Rect canvas = r;
-    if (g_previewXform.active) {
+    if (preview) {
         viewport = {0, 0, width, height};
         canvas = sheet;
     } else {
-        viewport.xmin = std::trunc((r.left - sheet.left) * context.pixelsPerUnitX);
-        viewport.xmax = std::trunc((r.right - sheet.left) * context.pixelsPerUnitX);
-        viewport.ymin = std::trunc((r.top - sheet.top) * context.pixelsPerUnitY);
-        viewport.ymax = std::trunc((r.bottom - sheet.top) * context.pixelsPerUnitY);
+        viewport.xmin = std::trunc((r.left - sheet.left) * context.m_dDotsPerUnitX);
+        viewport.xmax = std::trunc((r.right - sheet.left) * context.m_dDotsPerUnitX);
+        viewport.ymin = std::trunc((r.top - sheet.top) * context.m_dDotsPerUnitY);
+        viewport.ymax = std::trunc((r.bottom - sheet.top) * context.m_dDotsPerUnitY);
         if (viewport.xmax > width) viewport.xmax = width;
         if (viewport.ymax > height) viewport.ymax = height;
     }
     if (!(viewport.xmin < viewport.xmax) || !(viewport.ymin < viewport.ymax)) return;
     if (canvas.left < 0) canvas.left = 0;
     if (canvas.top < 0) canvas.top = 0;
-    Display().bandOffset = context.bandOffset;
-    DrawRuns(*context.dc, viewport, canvas, collect);
+    Display().bandOffset = context.m_nBandTop;
+    DrawRuns(*context.m_pDC, viewport, canvas, collect);
 }
 
 void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas, int collect) {
@@ -247,10 +247,11 @@ void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas
         SwapIn();
         reditZoom z = ZoomRecord(viewport, canvas);
         RasterLayerCommand(REDIT_ZOOM, &z);
-        InstallCallbacks(g_previewXform.active ? tw::document::kHighlightIndex : m_nColor, tw::document::kBackgroundIndex,
+        const bool preview = tw::GetDrawXform().m_bOn;
+        InstallCallbacks(preview ? tw::document::kHighlightIndex : m_nColor, tw::document::kBackgroundIndex,
                          tw::document::kHighlightIndex);
         InstallRunFunction();
-        if (g_previewXform.active) {
+        if (preview) {
             RasterLayerCommand(REDIT_DRAW_SELECTION, nullptr);
         } else {
             if (collect < 0) d.collecting = false;
@@ -281,7 +282,8 @@ void CRasterLayer::DrawToDC(Dc& dc, const gExtents* source, const Rect* target, 
         canvas = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     }
     SetTarget(dc);
-    const bool dark = tw::document::Services().DarkBackground();
+    // The palette's scheme: index 14 is black on a dark one, 0 on a light one.
+    const bool dark = tw::GetPenPalette().IsDark();
     const int ink = dark ? 14 : 0, paper = dark ? 0 : 14;
     int fg = mode == 2 ? paper : ink;
     int hl = mode == 1 ? paper : ink;

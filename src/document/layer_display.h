@@ -1,37 +1,16 @@
 // The raster display: the engine hands every black run of a layer to
 // DrawRunCallback, which draws it into the target device context (a line,
 // or a one-pixel fill on raster printers with "Plot" 0, or through the
-// preview transform) and may collect it for the hatching painter.
+// transform preview, tw::GetDrawXform) and may collect it for the hatching
+// painter.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "document/raster_layer.h"
+#include "entities/draw_context.h"
 #include "platform/gdi/dc.h"
-
-// The view's drawing state as the raster display reads it.
-struct RasterDrawContext {
-    tw::gdi::Dc* dc = nullptr;
-    tw::gdi::Rect sheet;               // device units
-    double pixelsPerUnitX = 1;         // image pixels per device unit
-    double pixelsPerUnitY = 1;
-    int bandOffset = 0;                // device units, while printing in bands
-    bool partialDraw1 = false;         // raster layers skipped when both are set
-    bool partialDraw2 = false;
-};
-
-// The selection tracker's preview of a move, scale or rotation (owned by
-// the view, read here): while active every run is drawn through it.
-struct PreviewTransform {
-    int active = 0;
-    std::int32_t sourceX = 0, sourceY = 0;
-    std::int32_t destinationX = 0, destinationY = 0;
-    double scaleX = 1, scaleY = 1;
-    double angle = 0;  // radians
-    int rop2 = 13;     // R2_COPYPEN
-};
-extern PreviewTransform g_previewXform;
 
 struct RunPoint {
     std::int32_t x;

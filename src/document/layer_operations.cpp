@@ -49,7 +49,7 @@ bool CopyName(char (&fn)[256], const std::string& path) {
     return true;
 }
 
-TPicture*& EngineWord(int slot) { return raster_engine::Engine().images[slot]; }
+TPicture*& EngineWord(int slot) { return tw::raster::Engine().images[slot]; }
 
 int Ok(int status) { return status == REDIT_OK ? 1 : 0; }
 
@@ -176,9 +176,10 @@ int CRasterLayer::Create(double width, double height, double rowDpi, double colu
     return Ok(status);
 }
 
-int CRasterLayer::Load(const char* path) {
+int CRasterLayer::Load(const char* path, int page) {
     reditLoad l{};
-    if (!path || !CopyName(l.fn, path)) return 0;
+    if (!path || !CopyName(l.fn, path) || page < 0) return 0;
+    l.option = page;
     int status;
     {
         Frame frame(*this);
@@ -452,7 +453,7 @@ int CRasterLayer::Warp(const gPoint* source, const gPoint* destination, int coun
         return 0;
     };
     {
-        TPicture** w = raster_engine::Engine().images;
+        TPicture** w = tw::raster::Engine().images;
         w[0] = m_hSelection;
         w[1] = m_hCurrent;
         w[2] = m_hWork1;

@@ -48,42 +48,6 @@ std::string InScratch(const char* name) {
 
 }  // namespace
 
-tw::gdi::COLORREF LayerServices::PaletteColour(int index) const {
-    using tw::gdi::RGB;
-    switch (index) {
-        case 0:
-        case 1:
-            return RGB(0, 0, 0);
-        case 2:
-        case 3:
-            return RGB(255, 0, 0);
-        case 4:
-        case 5:
-            return RGB(0, 255, 0);
-        case 6:
-        case 7:
-            return RGB(0, 0, 255);
-        case 8:
-        case 9:
-            return RGB(255, 255, 0);
-        case 10:
-        case 11:
-            return RGB(255, 0, 255);
-        case 12:
-        case 13:
-            return RGB(0, 255, 255);
-        case 14:
-        case 15:
-            return RGB(255, 255, 255);
-        default:
-            return RGB(128, 128, 128);
-    }
-}
-
-void LayerServices::SelectRunPen(tw::gdi::Dc& dc, int index) const {
-    dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_SOLID, 1, PaletteColour(index)});
-}
-
 std::string LayerServices::ScratchFolder() const { return DefaultScratch(); }
 
 void InstallLayerServices(const LayerServices* services) { g_services = services; }

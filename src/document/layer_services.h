@@ -1,6 +1,6 @@
 // What the raster layer operations need from the layers above them: the
-// colour palette and pen cache of the view, the captured view bitmap and this
-// running copy's scratch folder. The program installs its implementation at
+// captured view bitmap and this running copy's scratch folder (the palette
+// is entities/pen_palette.h). The program installs its implementation at
 // start-up; without one the defaults below serve (tests). The settings they
 // read ("Plot", "SelTextSize", the resolution) come from settings/.
 #pragma once
@@ -14,12 +14,6 @@ namespace tw::document {
 class LayerServices {
 public:
     virtual ~LayerServices() = default;
-
-    // Palette: 0 drawing colour, 14 paper, 4 highlight; dark-background switch.
-    virtual tw::gdi::COLORREF PaletteColour(int index) const;
-    virtual bool DarkBackground() const { return false; }
-    // Selects the view's cached one-pixel pen of the colour index.
-    virtual void SelectRunPen(tw::gdi::Dc& dc, int index) const;
 
     // The bitmap captured of the view before a text recognition and where
     // it goes (the scroll position); null when none was captured.

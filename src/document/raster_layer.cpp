@@ -16,7 +16,7 @@ int (*g_entry)(std::uint32_t, void*) = nullptr;
 
 
 void ClearEngineWords() {
-    for (TPicture*& w : raster_engine::Engine().images) w = nullptr;
+    for (TPicture*& w : tw::raster::Engine().images) w = nullptr;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ CRasterLayer* CRasterLayer::Init() {
 }
 
 void CRasterLayer::SwapIn() const {
-    TPicture** w = raster_engine::Engine().images;
+    TPicture** w = tw::raster::Engine().images;
     w[0] = m_hCurrent;
     w[1] = m_hSelection;
     w[2] = m_hWork1;
@@ -48,7 +48,7 @@ void CRasterLayer::SwapIn() const {
 }
 
 CRasterLayer* CRasterLayer::SwapOut() {
-    TPicture** w = raster_engine::Engine().images;
+    TPicture** w = tw::raster::Engine().images;
     m_hCurrent = w[0];
     m_hSelection = w[1];
     m_hWork1 = w[2];

@@ -16,12 +16,12 @@
 
 namespace tw {
 class CElemList;
+struct CDrawContext;
 }  // namespace tw
 namespace tw::gdi {
 class Dc;
 struct Rect;
 }  // namespace tw::gdi
-struct RasterDrawContext;
 struct reditLinePick;
 struct reditArcPick;
 struct reditCirclePick;
@@ -70,8 +70,10 @@ struct CRasterLayer {
     void ClipToImage(double* x1, double* y1, double* x2, double* y2) const;
 
     // Display (layer_display.cpp). collect: 1 starts a run collection, -1
-    // (Draw, DrawRuns: below 0) stops it, 0 leaves it as it is.
-    void Draw(const RasterDrawContext& context, int collect);
+    // (Draw, DrawRuns: below 0) stops it, 0 leaves it as it is. Draw uses the
+    // context's sheet, dots per unit and band top, and draws nothing in the
+    // vector pass after printed raster bands.
+    void Draw(const tw::CDrawContext& context, int collect);
     void DrawRuns(tw::gdi::Dc& dc, const gExtents& viewport, const tw::gdi::Rect& canvas, int collect);
     // Black on white; mode 1 leaves only the unselected pixels black, mode 2
     // only the selected ones. Null rectangles: the whole image.
@@ -95,7 +97,8 @@ struct CRasterLayer {
 
     // Operations (layer_operations.cpp): 1 success, 0 failure.
     int Create(double width, double height, double rowDpi, double columnDpi);
-    int Load(const char* path);
+    // page: of a multi-page TIFF file, 0 the first.
+    int Load(const char* path, int page = 0);
     int Save(const char* path, double angle, int format);
     int Import(const char* path);
     int Turn(double angle);

@@ -13,10 +13,18 @@
 #include "document/doc_services.h"
 #include "document/raster_layer.h"
 #include "document/undo_manager.h"
+#include "entities/draw_context.h"
 #include "entities/elem_list.h"
 #include "geometry/point.h"
 #include "platform/fileio/file.h"
+#include "platform/gdi/types.h"
 #include "settings/active_document.h"
+
+struct MonoBitmapInfo;
+
+namespace tw::gdi {
+class Dc;
+}
 
 namespace tw::document {
 
@@ -49,6 +57,31 @@ struct CBackupRectPair {
 // The undo and redo commands.
 inline constexpr int kCmdEditUndo = 57643;
 inline constexpr int kCmdEditRedo = 57644;
+
+// One point of the correction grid (a grid intersection strictly inside the
+// sheet), as the grid correction and its dialogs read it.
+struct CGridPoint {
+    int number = 0;                   // 1-based, in sheet order
+    int correctionWord = 0;           // the grid correction's own
+    CDPoint correctionPoint;          // the grid correction's own
+    double correctionValue = 0.0;     // the grid correction's own
+    CDPoint survey;                   // in survey axes, mm
+    int surveyX = 0, surveyY = 0;     // integer survey coordinates
+    CDPoint sheet;                    // sheet mm
+    int flag = 0;                     // 1: the point takes part
+};
+
+// A grid line clipped to the sheet, in survey axes (mm).
+struct CGridLine {
+    CDPoint p1, p2;
+};
+
+// A grid intersection in survey axes and on the sheet.
+struct CGridCrossing {
+    int flag = 0;
+    CDPoint survey;
+    CDPoint sheet;
+};
 
 // The survey system: origin in sheet mm, rotation in radians, y mirrored.
 struct SurveyXform {
@@ -148,6 +181,31 @@ public:
     int TransformSelection(const CDPoint& base, const CDPoint& target, const CDPoint& third, double angle,
                            double xScale, double yScale, int flags, int move);
 
+    // Drawing (doc_draw.cpp). Draw paints the document through ctx: the
+    // raster layers, the survey axes and correction grid on the screen, the
+    // entities in their unselected and selected passes, a measurement-change
+    // tool's direction marks and the current tool's feedback. previewOff: the
+    // view's paint, which keeps the transform preview off for its duration.
+    void Draw(CDrawContext& ctx, int previewOff);
+    // The survey axes symbol and, while a correction grid is held, its
+    // labels and lines.
+    void DrawCorrectionGrid(CDrawContext& ctx);
+    // One layer (raster and entities) fitted into a device rectangle; a
+    // negative index draws nothing.
+    void DrawLayerPreview(gdi::Dc& dc, const gdi::Rect& device, int layer);
+
+    // Correction grid (correction_grid.cpp): the grid intersections of the
+    // grid interval inside the active layer's sheet, numbered in sheet order.
+    void BuildCorrectionGrid();
+    // Clips the vertical (or horizontal) line to the quadrilateral corners:
+    // its crossings with the four edges whose coordinate along the line lies
+    // in [lo, hi]; one crossing is completed by the farther of lo and hi.
+    // TRUE when two ends result.
+    static int IntersectGridLines(int vertical, double lo, double hi, const CDPoint line[2], const CDPoint corners[4],
+                                  CDPoint& p1, CDPoint& p2);
+    // Orders crossings by sheet y, then sheet x: true when a comes first.
+    static bool CompareGridPoints(const CGridCrossing& a, const CGridCrossing& b);
+
     // Undo and redo commands (57643, 57644) and their enabling.
     void OnEditUndo();
     void OnEditRedo();
@@ -155,6 +213,32 @@ public:
     int CanRedo() const;
 
     void UnlockFile();
+
+    // Document files (doc_formats.cpp): ".rvx" (version 20031125), ".rvz"
+    // (19990901) and ".rvd" (19980918) with its raster companion ".rvr". Each
+    // answers 1, or 0 after its message; a target on disk is replaced only by
+    // a complete file. The readers fill a document being opened and decide by
+    // the version stored, not by the extension.
+    int WriteRvx(const char* path);
+    int ReadRvx(const char* path);
+    int WriteRvz(const char* path);
+    int ReadRvz(const char* path);
+    int WriteRvd(const char* path);
+    int WriteRvr(const char* path);
+    int ReadRvd(const char* path);
+    // A bottom-up 1-bit bitmap of the active layer's size (layer_dib.cpp).
+    // content: 4 raster, 1 entities, 2 selected entities; invert 1 puts black
+    // first in the palette and draws only the text entities; all: every
+    // visible layer rather than the active one. 0 when it cannot be made.
+    int CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert, int all);
+    // Every page of a TIFF file into its own layer (at most 64), resized to
+    // the largest page with each image centred; colours[k] for page k, or
+    // null. 0 when the file has no page that loads; *failed (when given)
+    // counts the pages that did not load and were left empty.
+    int ReadTiffPages(const char* path, const int* colours, int* failed = nullptr);
+    // Appends layers 2 to n as further pages to the TIFF file at path, which
+    // is replaced only when every page was added.
+    int WriteTiffPages(const char* path);
 
     // The active-document interface below the document.
     double Resolution() const override { return m_dDpiX; }
@@ -216,7 +300,9 @@ public:
     int m_nGridX = 100;
     int m_nGridY = 100;
     int m_bGridShown = 0;
-    std::vector<CDPoint> m_gridPoints;
+    std::vector<CGridPoint> m_gridPoints;
+    std::vector<CGridLine> m_gridLines;
+    std::vector<CGridCrossing> m_gridCrossings;
     std::vector<CDPoint> m_gridSource;
     std::vector<CDPoint> m_gridTarget;
     int m_bGridCorrecting = 0;
@@ -234,6 +320,20 @@ public:
     std::unique_ptr<FileObject> m_fileLockRaster;
 
 private:
+    struct FileHeader;
+    int ReadDocumentFile(FileObject& file, const char* path, int version);
+    int WriteRvxFile(const char* path, int version);
+    int ApplyRaster(const FileHeader& header, const char* path);
+    void ApplyNames(const FileHeader& header);
+    // Reported: the page writer showed its own message.
+    enum class PageWrite { Ok, RenderFailed, Reported, ImportFailed, ExportFailed };
+    PageWrite WriteCompanion(FileObject& file);
+    PageWrite AppendLayerPages(FileObject& file);
+    // 1 for Ok, else 0 after the result's message.
+    int ReportCompanion(PageWrite result);
+    int CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert,
+                          int all);
+    void ReplaceLayers(std::vector<LayerPtr> layers);
     void PlaceSheet();
     void ComputeDotsPerMm();
     void TakeNewDocumentDefaults();
@@ -252,6 +352,14 @@ private:
     std::unique_ptr<DocumentTools> m_opCmdManager;
     std::vector<DocumentView*> m_views;
 };
+
+// The ".rvr" companion of a ".rvd" path: its extension replaced, or ".rvr"
+// appended when the file name has none.
+std::string RvrCompanionPath(const std::string& path);
+
+// 1 when the TIFF file at path has a second image file directory (every
+// offset checked against the file), else 0.
+int IsMultiPageTiff(const char* path);
 
 namespace document_testing {
 // Forgets that the program's first new-document call happened (or notes it).

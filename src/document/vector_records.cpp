@@ -11,7 +11,7 @@
 #include "entities/elem_list.h"
 #include "entities/elem_poly.h"
 #include "entities/factory.h"
-#include "entities/line_width_table.h"
+#include "entities/line_tables.h"
 #include "entities/services.h"
 #include "settings/active_document.h"
 #include "settings/settings.h"

@@ -11,7 +11,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_list.h"
 #include "entities/factory.h"
-#include "entities/line_width_table.h"
+#include "entities/line_tables.h"
 #include "exchange/cnv_params.h"
 #include "raster/convert_hooks.h"
 #include "raster/edit_records.h"
@@ -106,7 +106,7 @@ void FillMap(reditContour& r, double maxLineWidth, double* widths, int smoothing
 }
 
 void CopyTableWidths(double* out, int count) {
-    const CLineWidthTable& table = LineWidthTable();
+    const tw::CLineWidthTable& table = tw::LineWidthTable();
     for (int i = 0; i < count; ++i) out[i] = table.widths[i];
 }
 

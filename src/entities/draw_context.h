@@ -1,7 +1,11 @@
-// The drawing state handed to every element's Draw. The view fills it for a
-// device context; the default mapping is linear (device = doc * scale + origin)
-// and a view may replace it.
+// The render state handed to every Draw (CDrawContext), the view it names
+// (CDrawView, implemented by the GUI's view) and the program-wide transform
+// preview (CDrawXform). Document coordinates are millimetres, y down; logical
+// coordinates are integer units of the device context.
 #pragma once
+
+#include <cstdint>
+#include <memory>
 
 #include "geometry/point.h"
 #include "platform/gdi/types.h"
@@ -12,49 +16,100 @@ namespace gdi {
 class Dc;
 }
 
+// What the renderers read of the view that set a context up.
+class CDrawView {
+public:
+    virtual ~CDrawView() = default;
+    // 1 when the client area holds the whole sheet (set at every paint).
+    virtual int IsWholeSheetVisible() const = 0;
+    // The document rectangle of the sheet's visible part (set at every paint).
+    virtual CDRect GetVisibleRect() const = 0;
+    // Logical point of the client area's top-left corner.
+    virtual gdi::Point GetScrollPosition() const = 0;
+    virtual gdi::Size GetClientSize() const = 0;
+    // Zoom (1.0 fits the sheet), centre fractions of the scroll extent, the
+    // fit flag, and the scroll extent (0 until the view first had a size).
+    virtual double GetZoom() const = 0;
+    virtual void SetZoom(double zoom) = 0;
+    virtual void GetCenter(double& x, double& y) const = 0;
+    virtual void SetCenter(double x, double y) = 0;
+    virtual int GetFitFlag() const = 0;
+    virtual void SetFitFlag(int fit) = 0;
+    virtual void GetExtent(double& x, double& y) const = 0;
+    virtual void SetExtent(double x, double y) = 0;
+};
+
 struct CDrawContext {
-    virtual ~CDrawContext() = default;
+    CDrawContext() = default;
+    CDrawContext(const CDrawContext&) = default;
+    CDrawContext& operator=(const CDrawContext&) = default;
 
-    gdi::Dc* dc = nullptr;
-    bool printing = false;       // the device context prints
-    int colorMode = 1;           // the document's vector-mode switch: 0 draws every entity grey
-    int currentLayer = 0;
-    bool feedback = false;
-    bool elementFeedback = false;
-    bool keepColor = false;      // draw bodies leave the pen colour alone
+    CDrawView* m_pView = nullptr;
+    gdi::Dc* m_pDC = nullptr;
+    gdi::Rect m_rcSheet;                // the sheet in logical units
+    double m_dScaleX = 1.0;             // device units per millimetre
+    double m_dScaleY = 1.0;
+    double m_dDotsPerUnitX = 1.0;       // raster dots per device unit
+    double m_dDotsPerUnitY = 1.0;
+    int m_bKeepColor = 0;               // 1: draws keep the pen colour the caller selected
+    int m_nSelectionPass = 0;           // 0 unselected only, 1 or 2 selected only, else all
+    int m_bDrawFeedback = 1;            // the document draw ends with the tool's feedback
+    int m_bVectorMode = 0;              // the document's selection mode: 1 vector, 0 raster
+    const int* m_pLayerFlags = nullptr; // per layer, non-zero when visible
+    int m_nLayerFlagCount = 0;
+    int m_nCurLayer = 0;
+    int m_nBandTop = 0;                 // device y of the printed band's top
+    int m_bBandPass = 0;                // the raster is being printed in bands
+    int m_bVectorsAfterBands = 0;       // the vectors are printed after the bands
+    int m_bRasterPresent = 0;           // some layer holds raster data
 
-    // Fields of the raster display.
-    gdi::Rect sheet;             // device units
-    double pixelsPerUnitX = 1.0;
-    double pixelsPerUnitY = 1.0;
-    int bandOffset = 0;
-    bool partialDrawA = false;
-    bool partialDrawB = false;
+    bool IsPrinting() const;
+    // The device reports itself a raster display.
+    bool IsDisplay() const;
+    // Whether the layer's entry in the layer flags is non-zero; a layer the
+    // array does not cover is hidden.
+    bool LayerVisible(int layer) const;
 
-    double scale = 1.0;          // device units per millimetre
-    double originX = 0.0;        // device point of the sheet origin
-    double originY = 0.0;
-
-    virtual gdi::Point DocToLogical(const CDPoint& p) const;
-    // Rounded to whole device units.
-    virtual int DocToLogicalLength(double length) const;
-    virtual double DocToLogicalLengthF(double length) const { return length * scale; }
+    // truncate(x * xs + 0.5) + left, truncate(y * ys + 0.5) + top.
+    gdi::Point DocToLogical(const CDPoint& p) const;
     void DocToLogicalPoints(int n, const CDPoint* in, gdi::Point* out) const;
+    gdi::Rect DocToLogicalRect(const CDRect& r) const;
+    CDPoint LogicalToDoc(int x, int y) const;
+    CDPoint LogicalToDots(int x, int y) const;
+    // truncate(length * xs + 0.5).
+    int DocToLogicalLength(double length) const;
+    // length * xs + 0.5, not truncated.
+    double DocToLogicalLengthF(double length) const { return length * m_dScaleX + 0.5; }
+    double LogicalToDocLength(int n) const { return n / m_dScaleX; }
+    // A polygon region of the document points in device units of the
+    // context's device; null without a device context, a view or an area.
+    std::unique_ptr<gdi::Region> CreatePolygonRgn(const CDPoint* pts, int n) const;
+    // 1 when an entity with this flags word belongs to the selection pass.
+    int PassesSelectionPass(std::int32_t flags) const;
 };
 
-// The view's transformed preview (move, scale, rotate of the selection):
-// while active, draw bodies pass every defining point through
-// TransformPoint(p, origin, offset, scale, angle) (document units) and draw
-// with the raster operation rop.
-struct PreviewXform {
-    bool active = false;
-    CDPoint origin;
-    CDPoint offset;
-    double scale = 1.0;
-    double angle = 0.0;
-    int rop = 10;  // R2_NOTXORPEN
+// The transform preview of the copy, move and resize tools: while m_bOn is
+// set every entity draw maps its points through TransformPoint(p, m_origin,
+// m_offset, m_dScaleX, m_dAngle) and draws with m_nDrawMode; the raster
+// display maps its runs from m_ptRasterOrigin to m_ptRasterOffset (logical
+// units) scaled by both factors and turned by the angle.
+struct CDrawXform {
+    std::uint8_t m_bOn = 0;
+    std::uint8_t m_bTracker = 0;
+    CDPoint m_origin;
+    CDPoint m_offset;
+    gdi::Point m_ptRasterOrigin;
+    gdi::Point m_ptRasterOffset;
+    double m_dScaleX = 1.0;
+    double m_dScaleY = 1.0;
+    double m_dAngle = 0.0;  // radians
+    int m_nDrawMode = 10;   // R2_NOTXORPEN
+
+    CDPoint Apply(const CDPoint& p) const;
+    // The preview scale of a length (the factor applies from 1e-12 on).
+    double ScaleLength(double length) const;
 };
 
-PreviewXform& GetPreviewXform();
+CDrawXform& GetDrawXform();
 
 }  // namespace tw

@@ -72,8 +72,6 @@ void CElemLine::Mirror(int kind, int width, int height, double x0, double y0) {
     MirrorPoint(m_end, kind, width, height, x0, y0);
 }
 
-int CElemLine::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
-
 int CElemLine::ProjectPoint(const CDPoint& p, CDPoint* q) const {
     CDPoint r;
     int ok = PerpendicularFoot(p, m_start, m_end, r);
@@ -156,8 +154,6 @@ void CElemArc::Mirror(int kind, int width, int height, double x0, double y0) {
     SwapPoints(m_start, m_end);
 }
 
-int CElemArc::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
-
 int CElemArc::ContainsPoint(const CDPoint& p, double margin) const {
     CDPoint d = p - m_center;
     double rm = m_radius + margin;
@@ -222,8 +218,6 @@ void CElemCirc::Mirror(int kind, int width, int height, double x0, double y0) {
     MirrorPoint(m_center, kind, width, height, x0, y0);
 }
 
-int CElemCirc::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
-
 int CElemCirc::ContainsPoint(const CDPoint& p, double margin) const {
     CDPoint d = p - m_center;
     double rm = m_radius + margin;
@@ -280,7 +274,5 @@ void CElemArrow::Rotate(const CDPoint& centre, double c, double s) {
 void CElemArrow::Mirror(int kind, int width, int height, double x0, double y0) {
     for (CDPoint& q : m_pts) MirrorPoint(q, kind, width, height, x0, y0);
 }
-
-int CElemArrow::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
 
 }  // namespace tw

@@ -22,6 +22,7 @@ public:
     void Rotate(const CDPoint& centre, double c, double s) override;
     void Mirror(int kind, int width, int height, double x0, double y0) override;
     void FlipY(double y0) override { Mirror(3, 0, 0, 0.0, y0); }
+    // Clipped to the device's clip box; dashed by the dash table.
     int Draw(CDrawContext* ctx) override;
     int DistanceTo(const CDPoint& p, int* part, double* d) const override;
     int CrossesSegment(const CDPoint& a, const CDPoint& b) const override;
@@ -32,6 +33,8 @@ public:
     int NearestEndPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
     int NearestPoint(const CDPoint& p, CElement** e, CDPoint* q, double* d) override;
     int GetKeyPoints(CDPoint* out) const override;
+    // One device-space segment in the line type, its pattern starting at s.
+    void DrawDashedSegment(CDrawContext* ctx, const CDPoint& s, const CDPoint& e) const;
 };
 
 // Runs counter-clockwise on the screen from m_start to m_end while

@@ -97,8 +97,6 @@ void CElemOval::FlipY(double y0) {
     m_rotation = kTwoPi - m_rotation;
 }
 
-int CElemOval::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
-
 int CElemOval::ContainsPoint(const CDPoint& p, double margin) const {
     return InsideWidened(ToOwnAxes(p, m_center, m_rotation), m_rx, m_ry, margin);
 }
@@ -217,8 +215,6 @@ void CElemEArc::FlipY(double y0) {
     m_rotation = kTwoPi - m_rotation;
     std::swap(m_start, m_end);
 }
-
-int CElemEArc::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
 
 int CElemEArc::ContainsPoint(const CDPoint& p, double margin) const {
     CDPoint uv = ToOwnAxes(p, m_center, m_rotation);

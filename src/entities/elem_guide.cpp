@@ -3,6 +3,7 @@
 
 #include "entities/draw_context.h"
 #include "entities/element_geometry.h"
+#include "entities/pen_palette.h"
 #include "entities/pick_tolerance.h"
 #include "entities/services.h"
 #include "entities/stream_codec.h"
@@ -54,12 +55,10 @@ void CElemCLine::Rotate(const CDPoint& centre, double c, double s) {
 }
 
 int CElemCLine::Draw(CDrawContext* ctx) {
-    if (!ctx || !ctx->dc) return 0;
-    const EntitySettings& settings = GetEntitySettings();
-    const int index = IsSelected() ? settings.colors.selectionIndex : settings.colors.guidelineIndex;
-    const gdi::COLORREF colour =
-        (index >= 0 && index < kPaletteSize) ? settings.palette[static_cast<std::size_t>(index)] : settings.palette[10];
-    gdi::Dc& dc = *ctx->dc;
+    if (!ctx || !ctx->m_pDC) return 0;
+    const CPenPalette& palette = GetPenPalette();
+    const gdi::COLORREF colour = palette.Color(IsSelected() ? palette.m_nSelectionIndex : palette.m_nGuidelineIndex);
+    gdi::Dc& dc = *ctx->m_pDC;
     const gdi::Pen old = dc.SelectPen(gdi::Pen{gdi::PS_DASHDOT, 0, colour});
     const gdi::Point a = ctx->DocToLogical(m_p1);
     const gdi::Point b = ctx->DocToLogical(m_p2);

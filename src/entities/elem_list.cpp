@@ -249,8 +249,6 @@ void CElemList::SetLayerColor(int layer, int colour) {
         if (e && e->m_layer == layer && !e->IsGuideline()) e->m_color = colour;
 }
 
-int CElemList::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
-
 // --- groups
 
 int CElemList::Group(CElemSelection* sel) {

@@ -66,7 +66,18 @@ public:
 
     // The stored bounds when they are valid.
     int GetBounds(CDRect& box) const override;
+    // Two passes: the entities of the other visible layers in list order,
+    // then those of the current layer and the guidelines (shown ones, on a
+    // display only). The outermost list draw keeps to the context's selection
+    // pass; on a display whose view does not show the whole sheet, entities
+    // outside the visible rectangle are culled (not while the transform
+    // preview is on). Answers 1.
     int Draw(CDrawContext* ctx) override;
+    // One colour (the caller's pen colour) for burning vectors into a layer
+    // bitmap: every entity but guidelines, only selected ones when
+    // selectedOnly, only on visible layers when visibleOnly, only texts in the
+    // text pass and no texts otherwise. No culling, no layer order. Answers 1.
+    int DrawMono(CDrawContext* ctx, int selectedOnly, int textPass, int visibleOnly);
     void FreeData() override { RemoveAll(); }
 
     // Membership and access.
@@ -211,6 +222,9 @@ private:
     friend class EntityStream;
 
     bool ValidIndex(int i) const { return i >= 0 && i < GetCount(); }
+    void DrawMonoAll(CDrawContext* ctx, int textPass, int visibleOnly);
+    void DrawMonoSelected(CDrawContext* ctx, int textPass, int visibleOnly);
+    void DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly);
     // The marking step of the window, crossing and pick operations; answers
     // whether a mark changed and moves *i to the last element of a group.
     bool MarkStep(int* i, int toggle, bool groups, CElemSelection* sel);
@@ -234,5 +248,9 @@ private:
 
 // The program-wide entity clipboard.
 CElemList& GetEntityClipboard();
+
+// The list whose draw is running, or null; members of a list drawn inside
+// another list's draw are not filtered by the selection pass again.
+extern CElemList* g_pDrawingList;
 
 }  // namespace tw

@@ -80,8 +80,6 @@ void CElemPoly::Mirror(int kind, int width, int height, double x0, double y0) {
     for (CDPoint& q : m_pts) MirrorPoint(q, kind, width, height, x0, y0);
 }
 
-int CElemPoly::Draw(CDrawContext* ctx) { return CallDrawBody(*this, ctx); }
-
 void CElemPoly::FreeData() {
     m_pts.clear();
     m_pts.shrink_to_fit();

@@ -50,6 +50,8 @@ public:
     int RemoveVertex(int i);
     int InsertVertex(int i, double x, double y);
     int IsOpen() const { return m_open; }
+    // One device-space segment in the line type, its pattern starting at s.
+    void DrawDashedSegment(CDrawContext* ctx, const CDPoint& s, const CDPoint& e) const;
     void SetOpen(int v) { m_open = v; }
 };
 

@@ -7,6 +7,7 @@
 
 #include "entities/draw_context.h"
 #include "entities/element_geometry.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "entities/stream_codec.h"
 #include "entities/text_layout.h"
@@ -114,8 +115,8 @@ void CElemText::Mirror(int kind, int width, int height, double x0, double y0) {
 
 int CElemText::CalcExtent(const CDrawContext* ctx, gdi::Size& size) const {
     size = {};
-    if (!ctx || !ctx->dc) return 0;
-    return CalcExtentForHeight(*ctx->dc, ctx->DocToLogicalLength(m_height), size);
+    if (!ctx || !ctx->m_pDC) return 0;
+    return CalcExtentForHeight(*ctx->m_pDC, ctx->DocToLogicalLength(m_height), size);
 }
 
 int CElemText::CalcExtentForHeight(gdi::Dc& dc, int h, gdi::Size& size) const {
@@ -123,28 +124,28 @@ int CElemText::CalcExtentForHeight(gdi::Dc& dc, int h, gdi::Size& size) const {
 }
 
 int CElemText::Draw(CDrawContext* ctx) {
-    if (!ctx || !ctx->dc) return 0;
-    if (ctx->feedback && !ctx->elementFeedback) return 1;
-    gdi::Dc& dc = *ctx->dc;
-    if (!ctx->keepColor) SetPenColor(dc, GetDrawColor(ctx));
-    const PreviewXform& preview = GetPreviewXform();
-    if (preview.active) {
+    if (!ctx || !ctx->m_pDC) return 0;
+    if (ctx->m_bBandPass && !ctx->m_bVectorsAfterBands) return 1;
+    gdi::Dc& dc = *ctx->m_pDC;
+    if (!ctx->m_bKeepColor) SetPenColor(dc, GetDrawColor(ctx));
+    const CDrawXform& preview = GetDrawXform();
+    if (preview.m_bOn) {
         CDRect box;
         GetBounds(box);
         CDPoint corners[4];
         box.GetCorners(corners);
         gdi::Point outline[5];
-        for (int i = 0; i < 4; ++i)
-            outline[i] = ctx->DocToLogical(TransformPoint(corners[i], preview.origin, preview.offset, preview.scale, preview.angle));
+        for (int i = 0; i < 4; ++i) outline[i] = ctx->DocToLogical(preview.Apply(corners[i]));
         outline[4] = outline[0];
-        const int previousRop = dc.SetROP2(preview.rop);
+        const int previousRop = dc.SetROP2(dc.IsPrinting() ? gdi::R2_COPYPEN : preview.m_nDrawMode);
         dc.Polyline(outline);
         dc.SetROP2(previousRop);
     } else {
         const gdi::Point at = ctx->DocToLogical(m_pos);
         DrawTextBlock(dc, m_text, at.x, at.y, m_dir, m_font, std::max(2, ctx->DocToLogicalLength(m_height)));
     }
-    if (!IsSelected() && !ctx->keepColor) SetPenColor(dc, GetEntitySettings().palette[10]);
+    const CPenPalette& palette = GetPenPalette();
+    if (!IsSelected() && !ctx->m_bKeepColor) SetPenColor(dc, palette.Color(palette.m_nVectorIndex));
     return 1;
 }
 

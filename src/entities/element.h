@@ -53,12 +53,13 @@ public:
     CElement(const CElement&) = default;
     CElement& operator=(const CElement&) = default;
 
-    // Header words; origin and serial are never stored.
+    // Header words; origin, serial and the drawn flag are never stored.
     std::int32_t m_flags = 0;
     std::int32_t m_origin = 0;
     std::int32_t m_serial = 0;
     std::int32_t m_layer = 0;
     std::int32_t m_color = 0;
+    std::int32_t m_bDrawn = 0;  // written by the list draw: 0 when culled, 1 after drawing; never stored
 
     // The virtual interface, in its documented order.
     std::int32_t GetSize() const override { return 16; }

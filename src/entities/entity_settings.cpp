@@ -1,6 +1,7 @@
 // The settings values of the entity model, from the program-wide settings.
 #include "entities/entity_settings.h"
 
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "settings/settings.h"
 
@@ -25,10 +26,11 @@ void InstallEntitySettings() {
     EntitySettings& e = GetEntitySettings();
     e.colors.rasterColorMode = s.colors[0];
     e.colors.vectorColorMode = s.colors[1];
-    e.colors.selectionIndex = s.colors[2];
-    e.colors.guidelineIndex = s.colors[3];
     e.colors.darkBackground = s.colors[4];
-    e.palette = MakeDefaultPalette(s.colors[4] != 0);
+    // The palette's colours stay those of the start; only its indices follow.
+    CPenPalette& palette = GetPenPalette();
+    palette.m_nSelectionIndex = s.colors[2];
+    palette.m_nGuidelineIndex = s.colors[3];
     const auto blocks = HatchBlocksFromList(s.hatch);
     for (int k = 0; k < 16; ++k)
         for (int i = 0; i < 5; ++i) e.hatchDefaults[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = blocks[k][i];

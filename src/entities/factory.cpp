@@ -9,6 +9,7 @@
 #include "entities/elem_list.h"
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 
 namespace tw {
@@ -32,24 +33,23 @@ std::unique_ptr<CElement> CreateElement(std::int32_t type) {
 
 std::uint32_t CElement::GetDrawColor(const CDrawContext* ctx) const {
     const EntitySettings& settings = GetEntitySettings();
-    const Palette& palette = settings.palette;
-    auto entry = [&](int i) { return palette[static_cast<std::size_t>(i >= 0 && i < kPaletteSize ? i : 10)]; };
+    const CPenPalette& palette = GetPenPalette();
 
-    if (IsSelected()) return entry(settings.colors.selectionIndex);
-    const bool printing = ctx && ctx->dc && ctx->printing;
-    if (!ctx || (ctx->colorMode == 0 && !printing)) return entry(17);
+    if (IsSelected()) return palette.Color(palette.m_nSelectionIndex);
+    const bool printing = ctx && ctx->IsPrinting();
+    if (!ctx || (ctx->m_bVectorMode == 0 && !printing)) return palette.Color(17);
 
     const int c = m_color;
     gdi::COLORREF colour;
-    if (c < 0 || c > 16) colour = entry(10);
-    else if (settings.colors.vectorColorMode != 0 && m_layer != ctx->currentLayer)
-        colour = entry(c == 16 ? 16 : 18 + c / 2);  // grey has no dimmed entry of its own
-    else if (ctx->feedback && ctx->elementFeedback) colour = entry(0);
-    else colour = entry(c);
+    if (c < 0 || c > 16) colour = palette.Color(palette.m_nVectorIndex);
+    else if (settings.colors.vectorColorMode != 0 && m_layer != ctx->m_nCurLayer)
+        colour = palette.Color(c == 16 ? 16 : 18 + c / 2);  // grey has no dimmed entry of its own
+    else if (ctx->m_bBandPass && ctx->m_bVectorsAfterBands) colour = palette.Color(0);
+    else colour = palette.Color(c);
 
     if (printing && settings.colors.darkBackground == 1) {
-        if (c == 0 || c == 1) colour = entry(14);
-        else if (c == 14 || c == 15) colour = entry(0);
+        if (c == 0 || c == 1) colour = palette.Color(14);
+        else if (c == 14 || c == 15) colour = palette.Color(0);
     }
     return colour;
 }

@@ -1,4 +1,4 @@
-// Dash table, dashed drawing and curve flattening.
+// Dashed drawing and curve flattening.
 #include "entities/line_types.h"
 
 #include <algorithm>
@@ -11,86 +11,6 @@
 #include "platform/gdi/dc.h"
 
 namespace tw {
-
-// --- dash table
-
-CDashTable::CDashTable() {
-    for (auto& row : m_len) std::fill(std::begin(row), std::end(row), 1.0);
-    m_len[1][0] = 5.0;
-    m_len[1][1] = 2.0;
-    m_len[3][0] = 4.0;
-    m_len[4][0] = 4.0;
-}
-
-int CDashTable::EntriesUsed(int type) {
-    static constexpr int kUsed[kTypes] = {1, 2, 2, 4, 6};
-    return (type >= 0 && type < kTypes) ? kUsed[type] : 0;
-}
-
-void CDashTable::DefaultRow(int type, double out[kEntries]) {
-    static constexpr int kDefaults[kTypes][kEntries] = {
-        {300, 300, 300, 300, 300, 300},
-        {5000, 2000, 300, 300, 300, 300},
-        {1000, 1000, 300, 300, 300, 300},
-        {4000, 1000, 1000, 1000, 300, 300},
-        {4000, 1000, 1000, 1000, 1000, 1000},
-    };
-    for (int i = 0; i < kEntries; ++i) out[i] = kDefaults[type][i] / 1000.0;
-}
-
-bool CDashTable::SetRow(int type, const double lengths[kEntries]) {
-    if (type < 0 || type >= kTypes) return false;
-    bool ok = lengths != nullptr;
-    for (int i = 0; ok && i < EntriesUsed(type); ++i) ok = lengths[i] > 0;  // also refuses NaN
-    if (ok) {
-        std::copy(lengths, lengths + kEntries, m_len[type]);
-        return true;
-    }
-    DefaultRow(type, m_len[type]);
-    return false;
-}
-
-bool CDashTable::SetRowFromSetting(int type, const std::string* text) {
-    double lengths[kEntries];
-    int v[kEntries];
-    int used = 0;
-    bool ok = text && std::sscanf(text->c_str(), "%d,%d,%d,%d,%d,%d%n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &used) == 6 &&
-              static_cast<std::size_t>(used) == text->size();
-    if (ok)
-        for (int i = 0; i < kEntries; ++i) lengths[i] = v[i] / 1000.0;
-    return SetRow(type, ok ? lengths : nullptr);
-}
-
-std::string CDashTable::RowSetting(int type) const {
-    std::string s;
-    for (int i = 0; i < kEntries; ++i) {
-        if (i) s += ',';
-        s += std::to_string(static_cast<long>(std::lround(m_len[type][i] * 1000)));
-    }
-    return s;
-}
-
-bool CDashTable::operator==(const CDashTable& other) const {
-    for (int t = 0; t < kTypes; ++t)
-        for (int i = 0; i < kEntries; ++i)
-            if (m_len[t][i] != other.m_len[t][i]) return false;
-    return true;
-}
-
-namespace {
-CDashTable& DashTable() {
-    static CDashTable table;
-    return table;
-}
-}  // namespace
-
-CDashTable& GetDashTable() { return DashTable(); }
-void ResetDashTable() { DashTable() = CDashTable(); }
-
-double GetDashLength(int type, int i) {
-    if (type < 0 || type >= CDashTable::kTypes || i < 0 || i >= CDashTable::kEntries) return 0.0;
-    return DashTable().Get(type, i);
-}
 
 // --- dashed polylines
 
@@ -107,7 +27,8 @@ int NextPatternIndex(int type, int i) {
     }
 }
 
-double ToDevice(const CDrawContext* ctx, double mm) { return ctx ? ctx->DocToLogicalLengthF(mm) : mm; }
+// Unrounded: the dash phase and the arc step follow the exact device length.
+double ToDevice(const CDrawContext* ctx, double mm) { return ctx ? mm * ctx->m_dScaleX : mm; }
 
 }  // namespace
 

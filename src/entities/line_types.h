@@ -1,10 +1,11 @@
-// Line types (a process-wide dash table), dashed polylines with the dash
-// phase carried across vertices, and flattening of circular and elliptic arcs.
+// Dashed polylines with the dash phase carried across vertices, and
+// flattening of circular and elliptic arcs.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "entities/line_tables.h"
 #include "geometry/point.h"
 #include "platform/gdi/types.h"
 
@@ -14,35 +15,6 @@ namespace gdi {
 class Dc;
 }
 struct CDrawContext;
-
-// 5 line types by 6 lengths in millimetres; even entries dash, odd entries gap.
-class CDashTable {
-public:
-    static constexpr int kTypes = 5;
-    static constexpr int kEntries = 6;
-
-    CDashTable();  // the values of a new table (before the settings are read)
-    double Get(int type, int i) const { return m_len[type][i]; }
-    // A settings row "%d,%d,%d,%d,%d,%d" in thousandths of a millimetre. A row
-    // that is missing, malformed, or has a length of 0 or less among the
-    // entries its type uses gets the defaults; answers false then.
-    bool SetRowFromSetting(int type, const std::string* text);
-    // The same rule for six lengths in millimetres (the line-type dialog).
-    bool SetRow(int type, const double lengths[kEntries]);
-    std::string RowSetting(int type) const;
-    bool operator==(const CDashTable& other) const;
-
-    // Number of entries a type's pattern uses: 1, 2, 2, 4, 6.
-    static int EntriesUsed(int type);
-    static void DefaultRow(int type, double out[kEntries]);
-
-private:
-    double m_len[kTypes][kEntries];
-};
-
-CDashTable& GetDashTable();
-void ResetDashTable();
-double GetDashLength(int type, int i);
 
 // Draws the polyline (device units) in the line type, dash phase carried
 // from segment to segment; dashes of segments outside the clip box are skipped.

@@ -4,29 +4,8 @@
 #include <map>
 
 #include "entities/element.h"
-#include "platform/gdi/dc.h"
 
 namespace tw {
-
-Palette MakeDefaultPalette(bool dark) {
-    using gdi::RGB;
-    const gdi::COLORREF fore = dark ? RGB(255, 255, 255) : RGB(0, 0, 0);
-    const gdi::COLORREF back = dark ? RGB(0, 0, 0) : RGB(255, 255, 255);
-    const gdi::COLORREF pairs[8] = {fore, RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255),
-                                    RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255), back};
-    Palette p{};
-    for (int i = 0; i < 8; ++i) {
-        p[2 * i] = p[2 * i + 1] = pairs[i];
-        // Dimmed: halfway towards the background.
-        auto mix = [&](std::uint8_t c, std::uint8_t b) { return static_cast<std::uint8_t>((c + b) / 2); };
-        p[18 + i] = RGB(mix(gdi::GetRValue(pairs[i]), gdi::GetRValue(back)),
-                        mix(gdi::GetGValue(pairs[i]), gdi::GetGValue(back)),
-                        mix(gdi::GetBValue(pairs[i]), gdi::GetBValue(back)));
-    }
-    p[14] = p[15] = back;
-    p[16] = p[17] = RGB(128, 128, 128);
-    return p;
-}
 
 int HatchParamCount(int kind) {
     static constexpr int kCounts[kHatchKinds] = {0, 2, 4, 3, 0, 0, 0, 0, 2, 0, 3, 0, 5, 5, 3, 1};
@@ -75,13 +54,5 @@ int CallDrawBody(CElement& e, CDrawContext* ctx) {
 }
 
 void ResetDrawBodies() { DrawBodies().clear(); }
-
-void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour) {
-    dc.SetTextColor(colour);
-    gdi::Pen pen = dc.GetCurrentPen();
-    if (pen.color == colour) return;
-    pen.color = colour;
-    dc.SelectPen(pen);
-}
 
 }  // namespace tw

@@ -19,22 +19,13 @@ class CElement;
 class CElemList;
 struct CDrawContext;
 
-// Settings key "Colors".
+// Settings key "Colors" as the entity model reads it; the selection and
+// guideline colour indices live in the palette (entities/pen_palette.h).
 struct ColorSettings {
     int rasterColorMode = 0;
-    int vectorColorMode = 0;   // not 0: elements of other layers than the current one are dimmed
-    int selectionIndex = 4;
-    int guidelineIndex = 12;
-    int darkBackground = 0;
+    int vectorColorMode = 0;   // the dimming switch: entities of other layers than the current one are dimmed
+    int darkBackground = 0;    // as set now; the palette's scheme is the one of the start
 };
-
-inline constexpr int kPaletteSize = 26;
-using Palette = std::array<gdi::COLORREF, kPaletteSize>;
-
-// The palette the view builds from the colour settings: 0-1 drawing colour,
-// 2-13 red, green, blue, yellow, magenta, cyan in pairs, 14-15 background,
-// 16-17 grey, 18-25 the dimmed colours of the pairs 0-1 .. 14-15.
-Palette MakeDefaultPalette(bool dark);
 
 inline constexpr int kHatchKinds = 16;
 inline constexpr int kHatchMaxParams = 5;
@@ -45,7 +36,6 @@ int HatchParamCount(int kind);
 // The entity layer's share of the program settings.
 struct EntitySettings {
     ColorSettings colors;
-    Palette palette = MakeDefaultPalette(false);
     // Current default parameter block of each hatch kind (settings key "HatchStyle").
     std::array<std::array<double, kHatchMaxParams>, kHatchKinds> hatchDefaults = DefaultHatchBlocks();
     double smallWidth = 5.0;
@@ -59,19 +49,12 @@ struct EntitySettings {
 EntitySettings& GetEntitySettings();
 void ResetEntitySettings();
 
-// Draw bodies of the kinds whose drawing belongs to the view; the view
-// installs one per type code. A kind without a body draws nothing and answers 0.
+// Draw bodies of the kinds drawn by the hatch painter and the measure-mark
+// drawing (types 9 and 17), installed per type code. A kind without a body
+// draws nothing and answers 0.
 using DrawBody = std::function<int(CElement&, CDrawContext*)>;
 void InstallDrawBody(std::int32_t type, DrawBody body);
 int CallDrawBody(CElement& e, CDrawContext* ctx);
 void ResetDrawBodies();
-
-namespace gdi {
-class Dc;
-}
-
-// The view's pen cache: sets the text colour and, when the pen's colour
-// differs, selects a pen of the same style and width in that colour.
-void SetPenColor(gdi::Dc& dc, gdi::COLORREF colour);
 
 }  // namespace tw

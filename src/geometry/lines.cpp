@@ -260,4 +260,26 @@ int ClipSegmentToRect(const DeviceRect& rect, CDPoint& p, CDPoint& q) {
     return 1;
 }
 
+int FindCrossedSegment(const CDPoint& a, const CDPoint& b, int n, const CDPoint* pts, int& index, CDPoint& at) {
+    if (!pts) return 0;
+    const CDPoint d1 = b - a;
+    for (int i = n - 2; i >= 0; --i) {
+        const CDPoint& p = pts[i];
+        const CDPoint& q = pts[i + 1];
+        const CDPoint d2 = q - p;
+        // a + s d1 = p + t d2, by Cramer's rule.
+        const double det = d1.x * -d2.y - d1.y * -d2.x;
+        if (det == 0.0) continue;
+        const CDPoint r = p - a;
+        const double s = (r.x * -d2.y - r.y * -d2.x) / det;
+        const CDPoint x = a + d1 * s;
+        if (DotProduct(x - a, x - b) <= 0.0 && DotProduct(x - p, x - q) <= 0.0) {
+            index = i;
+            at = x;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace tw

@@ -45,5 +45,9 @@ CDPoint TransformPoint(const CDPoint& p, const CDPoint& origin, const CDPoint& o
 void RotateIntPoint(int cx, int cy, int px, int py, int& ox, int& oy, double angle);
 // Clips p-q to rect in place; 0 when nothing remains.
 int ClipSegmentToRect(const DeviceRect& rect, CDPoint& p, CDPoint& q);
+// Where the segment a-b crosses the polyline pts (n points), searched from its
+// last segment back to its first: 1 with the segment's index and the
+// crossing, 0 when none does. Parallel segments never cross.
+int FindCrossedSegment(const CDPoint& a, const CDPoint& b, int n, const CDPoint* pts, int& index, CDPoint& at);
 
 }  // namespace tw

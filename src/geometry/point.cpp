@@ -132,4 +132,9 @@ void BoundsOfPoints(int n, const CDPoint* pts, CDRect& out) {
     for (int i = 1; i < n; ++i) out.AddPoint(pts[i].x, pts[i].y);
 }
 
+bool RectsOverlap(const CDRect& a, const CDRect& b) {
+    constexpr double kTol = 1e-6;
+    return b.x1 - kTol <= a.x2 && b.x2 + kTol >= a.x1 && b.y1 - kTol <= a.y2 && b.y2 + kTol >= a.y1;
+}
+
 }  // namespace tw

@@ -86,4 +86,7 @@ struct CDRect {
 // Box of n >= 1 points.
 void BoundsOfPoints(int n, const CDPoint* pts, CDRect& out);
 
+// Whether two boxes (x1 <= x2, y1 <= y2) touch or overlap, within 1e-6.
+bool RectsOverlap(const CDRect& a, const CDRect& b);
+
 }  // namespace tw

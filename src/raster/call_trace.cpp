@@ -760,12 +760,12 @@ bool Lines(Writer& w, std::uint32_t c, const void* h) {
 
 }  // namespace
 
-namespace raster_trace_testing {
-void Reset() { raster_engine::Engine().traceOff = false; }
-}  // namespace raster_trace_testing
+namespace tw::raster::trace_testing {
+void Reset() { tw::raster::Engine().traceOff = false; }
+}  // namespace tw::raster::trace_testing
 
 void RasterTrace(std::uint32_t command, const void* handle) {
-    bool& traceOff = raster_engine::Engine().traceOff;
+    bool& traceOff = tw::raster::Engine().traceOff;
     if (traceOff) return;
     const char* path = std::getenv("RASTTRACE");
     if (!path) {

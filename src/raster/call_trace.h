@@ -8,7 +8,7 @@
 
 void RasterTrace(std::uint32_t command, const void* handle);
 
-namespace raster_trace_testing {
+namespace tw::raster::trace_testing {
 // Forgets that RASTTRACE was found unset (tests).
 void Reset();
-}  // namespace raster_trace_testing
+}  // namespace tw::raster::trace_testing

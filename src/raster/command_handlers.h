@@ -13,13 +13,13 @@ int RasterSelectionDispatch(std::uint32_t command, void* handle);
 // -1 for any other code.
 int RasterSelectionCommand(std::uint32_t command, void* handle);
 
-namespace raster_engine {
+namespace tw::raster {
 
 // Pick steps (the search window is the zoom viewport clamped to the image).
 int PickTextWindow(reditTextWindow* r, const gExtents& search);
 int PickTextLine(reditTextLine* r, const gExtents& search);
 
-}  // namespace raster_engine
+}  // namespace tw::raster
 
 // Transforms.
 int RasterMove(reditMove* r);

@@ -12,7 +12,7 @@
 #include "raster/tile_helpers.h"
 #include "vectorizer/vectorizer.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 

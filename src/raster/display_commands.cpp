@@ -5,7 +5,7 @@
 #include "raster/engine_state.h"
 #include "raster/pick_phase.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 

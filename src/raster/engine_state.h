@@ -10,7 +10,7 @@
 #include "raster/convert_hooks.h"
 #include "raster/raster_edit.h"
 
-namespace raster_engine {
+namespace tw::raster {
 
 inline constexpr int kModeNone = 1, kModeAdd = 25, kModeRemove = 31;
 
@@ -114,7 +114,7 @@ void SetDrawingColours(int colour, int second);
 void DrawImage(int slot, int colour);
 void SetPickColour();
 
-}  // namespace raster_engine
+}  // namespace tw::raster
 
 // Handlers (one file per group).
 int RasterLoad(reditLoad* r);

@@ -13,7 +13,7 @@
 #include "raster/engine_state.h"
 #include "raster/pick/rast_select.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 

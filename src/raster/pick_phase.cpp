@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace raster_engine {
+namespace tw::raster {
 
 int MemoryOr(int otherwise) { return rastErrorNumber == RAST_ERR_NO_MEMORY ? REDIT_ERR_MEMORY : otherwise; }
 
@@ -135,4 +135,4 @@ int ReallocateWork(int slot) {
     return REDIT_OK;
 }
 
-}  // namespace raster_engine
+}  // namespace tw::raster

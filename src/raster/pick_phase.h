@@ -7,7 +7,7 @@
 
 #include "raster/engine_state.h"
 
-namespace raster_engine {
+namespace tw::raster {
 
 // 27 when the kit's last failure was out of memory, else the given code.
 int MemoryOr(int otherwise);
@@ -45,4 +45,4 @@ int EraseSelection();
 // command 53 when it cannot be had. 0 or 1.
 int ReallocateWork(int slot);
 
-}  // namespace raster_engine
+}  // namespace tw::raster

@@ -8,7 +8,7 @@
 #include "raster/rasterize_commands.h"
 #include "raster/warp.h"
 
-namespace raster_engine {
+namespace tw::raster {
 
 EngineState& Engine() {
     static EngineState state;
@@ -155,9 +155,9 @@ void ResetEngine() {
     e.recognizerHooks = recognizer;
 }
 
-}  // namespace raster_engine
+}  // namespace tw::raster
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 long RoundedSqrt(long n) {
     if (n < 0) n = -n;

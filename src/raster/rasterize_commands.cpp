@@ -15,7 +15,7 @@
 #include "raster/command_handlers.h"
 #include "raster/pick_phase.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 
@@ -128,7 +128,7 @@ int PolygonIslands(gPgon* pg, TPicture* target, const RastGC* gc) {
 
 }  // namespace
 
-namespace raster_engine {
+namespace tw::raster {
 
 bool ScaledSelectionActive() { return Engine().scaledSelection; }
 
@@ -141,7 +141,7 @@ void EndScaledSelection() {
     ReallocateWork(2);
 }
 
-}  // namespace raster_engine
+}  // namespace tw::raster
 
 int RasterBeginRasterize(reditBeginRasterize* r) {
     EngineState& e = Engine();

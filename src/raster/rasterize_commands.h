@@ -37,8 +37,8 @@ int RasterizeShape(std::uint32_t command, void* handle);
 int RasterScaleSelection(reditScaleSelection* r);
 int RasterSaveSelection(reditSaveSelection* r);
 
-namespace raster_engine {
+namespace tw::raster {
 // Ends a scaled selection (REDIT_CANCEL without picks).
 void EndScaledSelection();
 bool ScaledSelectionActive();
-}  // namespace raster_engine
+}  // namespace tw::raster

@@ -15,7 +15,7 @@
 #include "raster/pick_phase.h"
 #include "raster/rasterize_commands.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "raster/pick/rast_select.h"
 #include "raster/pick_phase.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 
@@ -200,7 +200,7 @@ int LiftAndSelect(bool filled, TPicture* cur, TPicture* a, const gExtents& area,
 
 }  // namespace
 
-namespace raster_engine {
+namespace tw::raster {
 
 int PickTextWindow(reditTextWindow* r, const gExtents&) {
     EngineState& e = Engine();
@@ -261,4 +261,4 @@ int PickTextLine(reditTextLine* r, const gExtents&) {
     return LiftAndSelect(filled, cur, a, box, lo, hi, outline);
 }
 
-}  // namespace raster_engine
+}  // namespace tw::raster

@@ -10,7 +10,7 @@
 #include "raster/command_handlers.h"
 #include "raster/pick_phase.h"
 
-using namespace raster_engine;
+using namespace tw::raster;
 
 namespace {
 

@@ -362,7 +362,7 @@ bool BuildWarpMesh(Mesh& m, reditWarp* r, double w, double h) {
 }  // namespace
 
 int RasterWarp(reditWarp* r) {
-    using namespace raster_engine;
+    using namespace tw::raster;
     if (!r || r->numberOfPoints <= 0) return REDIT_OK;
     if (!r->source || !r->destination) return REDIT_OK;
     EngineState& e = Engine();
@@ -401,7 +401,7 @@ int RasterWarp(reditWarp* r) {
     }
 }
 
-namespace raster_warp_testing {
+namespace tw::raster::warp_testing {
 int CountMeshTriangles(const gPoint* source, const gPoint* destination, int n) {
     if (n <= 0) return 0;
     Mesh m;
@@ -409,4 +409,4 @@ int CountMeshTriangles(const gPoint* source, const gPoint* destination, int n) {
     for (int k = 1; k < n; ++k) InsertPoint(m, source[k], destination[k]);
     return static_cast<int>(m.list.size());
 }
-}  // namespace raster_warp_testing
+}  // namespace tw::raster::warp_testing

@@ -21,7 +21,7 @@ struct reditWarp {
 // image (the images are then unchanged).
 int RasterWarp(reditWarp* r);
 
-namespace raster_warp_testing {
+namespace tw::raster::warp_testing {
 // Triangles of the mesh built for the (normalised) points, for tests.
 int CountMeshTriangles(const gPoint* source, const gPoint* destination, int n);
-}  // namespace raster_warp_testing
+}  // namespace tw::raster::warp_testing

@@ -21,18 +21,6 @@ const double kHatchDefaults[28] = {45, 10, 45, 135, 10, 10, 45, 3,  10, 0,  16, 
 const double kHatchMalformedDefaults[28] = {45, 10, 45, 45, 10, 10, 45, 3,  10, 0,  16, 0,  1.6, 1.6,
                                             0,  18, 28, 2,  2,  0,  18, 28, 2,  2,  45, 3,  10,  50};
 
-void LineTableValues::Init() {
-    static const double kDefaultWidths[kWidths] = {0.15, 0.3, 0.5, 0.75, 1.0, 1.5, 2.0, 2.5,
-                                            3.0,  3.5, 4.0, 4.5,  5.0, 6.0, 7.0, 8.0};
-    static const double kDefaultDashes[kTypes][kDashes] = {
-        {1, 1, 1, 1, 1, 1}, {5, 2, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {4, 1, 1, 1, 1, 1}, {4, 1, 1, 1, 1, 1}};
-    for (int i = 0; i < kWidths; ++i) widths[i] = kDefaultWidths[i];
-    for (int i = 0; i + 1 < kWidths; ++i) thresholds[i] = (widths[i] + widths[i + 1]) / 2;
-    maxWidth = 20.0;
-    for (int t = 0; t < kTypes; ++t)
-        for (int j = 0; j < kDashes; ++j) dashes[t][j] = kDefaultDashes[t][j];
-}
-
 gdi::LOGFONT Settings::DefaultDimensionFont() {
     gdi::LOGFONT lf;
     lf.lfHeight = 10;
@@ -326,17 +314,20 @@ void ReadLineSettings() {
     int widths[16], maxes[15];
     if (!ReadInts("LWidth", widths, 16)) return;
     if (!ReadInts("LWidthMax", maxes, 15)) return;
-    for (int n = 0; n < LineTableValues::kTypes; ++n) {
+    for (int n = 0; n < CDashTable::kTypes; ++n) {
         std::string key = "LPitch" + Int(n);
         int pitch[6];
-        if (!ReadInts(key.c_str(), pitch, 6)) DefaultLinePitch(n, pitch);
-        for (int j = 0; j < 6; ++j) s.lines.dashes[n][j] = pitch[j] / 1000.0;
+        double lengths[6];
+        const bool ok = ReadInts(key.c_str(), pitch, 6);
+        for (int j = 0; j < 6; ++j) lengths[j] = pitch[j] / 1000.0;
+        // A row the dashed-line renderer could not step along gets the defaults too.
+        s.dashes.SetRow(n, ok ? lengths : nullptr);
     }
     int type[2];
     // Width indices 0-15: the width picker offers all sixteen widths.
     if (!ReadInts("LType", type, 2) || type[0] < 0 || type[0] > 4 || type[1] < 0 || type[1] > 15) return;
-    for (int i = 0; i < 16; ++i) s.lines.widths[i] = widths[i] / 1000.0;
-    for (int i = 0; i < 15; ++i) s.lines.thresholds[i] = maxes[i] / 1000.0;
+    for (int i = 0; i < 16; ++i) s.lineWidths.widths[i] = widths[i] / 1000.0;
+    for (int i = 0; i < 15; ++i) s.lineWidths.thresholds[i] = maxes[i] / 1000.0;
     s.lineType = type[0];
     s.lineWidthIndex = type[1];
 }
@@ -344,9 +335,8 @@ void ReadLineSettings() {
 bool WriteLineSettings() {
     const Settings& s = CurrentSettings();
     KeyWriter w;
-    w.Put("LWidth", Thousandths(s.lines.widths, 16)).Put("LWidthMax", Thousandths(s.lines.thresholds, 15));
-    for (int n = 0; n < LineTableValues::kTypes; ++n)
-        w.Put(("LPitch" + Int(n)).c_str(), Thousandths(s.lines.dashes[n], 6));
+    w.Put("LWidth", Thousandths(s.lineWidths.widths, 16)).Put("LWidthMax", Thousandths(s.lineWidths.thresholds, 15));
+    for (int n = 0; n < CDashTable::kTypes; ++n) w.Put(("LPitch" + Int(n)).c_str(), s.dashes.RowSetting(n));
     int type[2] = {s.lineType, s.lineWidthIndex};
     return w.Put("LType", JoinInts(type, 2)).Save();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/log_font.h"
+#include "settings/line_tables.h"
 
 namespace tw::settings {
 
@@ -25,20 +26,6 @@ struct WindowPlacement {
     std::int32_t minX = 0, minY = 0;
     std::int32_t maxX = 0, maxY = 0;
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// The values of the line-width and dash tables that the settings keep; the
-// draw context takes its tables from here. Millimetres.
-struct LineTableValues {
-    static constexpr int kWidths = 16;
-    static constexpr int kTypes = 5;
-    static constexpr int kDashes = 6;
-    double widths[kWidths];
-    double thresholds[kWidths - 1];  // each the mean of two neighbouring widths by default
-    double maxWidth;
-    double dashes[kTypes][kDashes];
-    LineTableValues() { Init(); }
-    void Init();
 };
 
 struct DimensionStyle {
@@ -106,7 +93,9 @@ struct Settings {
     int plot = 1;
     int surveyMode = 1;
     std::string workDirectory = kNoWorkFolder;
-    LineTableValues lines;
+    // The program's one line-width table and dash table.
+    CLineWidthTable lineWidths;
+    CDashTable dashes;
     int lineType = 0;
     int lineWidthIndex = 0;
     int colors[5] = {0, 0, 4, 12, 0};

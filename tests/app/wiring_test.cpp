@@ -7,11 +7,14 @@
 #include <QWidget>
 
 #include "app/abort_poll.h"
-#include "app/qt_message_sink.h"
+#include "platform/ui/qt_message_sink.h"
 #include "document/layer_services.h"
 #include "document/sdr_doc.h"
 #include "entities/contour_search.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "platform/gdi/bitmap_surface.h"
+#include "settings/settings.h"
 #include "raster/convert_hooks.h"
 #include "settings/active_document.h"
 
@@ -27,15 +30,20 @@ TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
         Wiring wiring(&window);
         EXPECT_NE(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
         EXPECT_EQ(settings::GetActiveDoc(), nullptr);
-        // The view's palette reaches the raster layer's display.
-        EXPECT_EQ(document::Services().PaletteColour(14), GetEntitySettings().palette[14]);
+        // The palette takes its scheme and then its indices from the settings.
+        EXPECT_EQ(GetPenPalette().m_nSelectionIndex, settings::CurrentSettings().colors[2]);
         EXPECT_FALSE(document::Services().ScratchFolder().empty());
         EXPECT_EQ(PollAbort(), 0);
         EXPECT_NE(GetRasterRecognizerHooks().convertText, nullptr);
         EXPECT_NE(GetRasterConvertHooks().cadConvert, nullptr);
         EXPECT_NE(GetRasterConvertHooks().mapConvert, nullptr);
         EXPECT_NE(GetRasterConvertHooks().objectSnap, nullptr);
+        // Layer bitmaps with entities draw through Qt, which draws text.
+        gdi::Dib bitmap = gdi::Dib::Make(16, 16, 1);
+        EXPECT_TRUE(gdi::CreateBitmapSurface(bitmap)->GetDc().TextOut(0, 0, "A"));
     }
+    gdi::Dib bitmap = gdi::Dib::Make(16, 16, 1);
+    EXPECT_FALSE(gdi::CreateBitmapSurface(bitmap)->GetDc().TextOut(0, 0, "A"));
     EXPECT_EQ(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
     EXPECT_EQ(GetRasterConvertHooks().cadConvert, nullptr);
     EXPECT_EQ(GetRasterRecognizerHooks().convertText, nullptr);

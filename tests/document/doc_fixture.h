@@ -17,6 +17,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_guide.h"
 #include "entities/elem_poly.h"
+#include "platform/gdi/dc.h"
 #include "platform/fileio/file.h"
 #include "platform/message/message_sink.h"
 #include "raster/engine_state.h"
@@ -60,6 +61,9 @@ public:
     void PrevDimensionLabel() override { --label; }
     void NextDimensionLabel() override { ++label; }
     void SetPolyEditIndex(int index) override { polyIndex = index; }
+    // Each leaves a mark in the device context, so the order of a draw shows.
+    void DrawFeedback(CDrawContext* ctx) override { ctx->m_pDC->TextOut(0, 0, "feedback"); }
+    void DrawDirectionMarks(CDrawContext* ctx) override { ctx->m_pDC->TextOut(0, 0, "marks"); }
 
     int command = 33453;  // a selection tool
     int step = 0;
@@ -88,6 +92,7 @@ public:
         widthPixels = 1600.0;  // four pixels are 1 mm
     }
     void ReleaseCursorClip() override { ++clipReleases; }
+    int GetCoordinateMode() const override { return coordinateMode; }
     std::unique_ptr<DocumentTools> CreateTools(CSdrDoc& doc) override {
         auto tools = std::make_unique<FakeTools>(doc);
         lastTools = tools.get();
@@ -102,6 +107,7 @@ public:
     int pickerRefills = 0;
     int prompts = 0;
     int clipReleases = 0;
+    int coordinateMode = 0;
     FakeTools* lastTools = nullptr;
 };
 
@@ -182,7 +188,7 @@ public:
         s.paper.width = 20;
         s.paper.height = 10;
         s.paper.orientation = 1;
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         g_engine = {};
         raster_layer_testing::SetEngineEntry(SpyEntry);
@@ -197,7 +203,7 @@ public:
         InstallDocumentHost(nullptr);
         sink_.reset();
         raster_layer_testing::SetEngineEntry(nullptr);
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         settings::ExitTempFolder();
         settings::ResetFolders();

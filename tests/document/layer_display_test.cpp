@@ -30,9 +30,9 @@ struct CapturedViewServices : tw::document::LayerServices {
 class LayerDisplay : public testing::Test {
 protected:
     void SetUp() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
-        g_previewXform = PreviewTransform{};
+        tw::GetDrawXform() = tw::CDrawXform{};
         layer_.Init();
         ASSERT_EQ(layer_.Create(20, 10, 200, 200), 1);
     }
@@ -43,8 +43,8 @@ protected:
         raster_display_testing::FailGrowth(0);
         tw::document::InstallLayerServices(nullptr);
         tw::settings::ResetSettings();
-        g_previewXform = PreviewTransform{};
-        raster_engine::ResetEngine();
+        tw::GetDrawXform() = tw::CDrawXform{};
+        tw::raster::ResetEngine();
     }
     void Dot(int x1, int x2, int y) {
         ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, x1, y, x2, y, 1));
@@ -74,7 +74,7 @@ TEST_F(LayerDisplay, AOnePixelRunIsALineOnePixelLong) {
     EXPECT_TRUE(Only(dc, "PatBlt").empty());
     // The layer's words are back in the record and the engine holds none.
     EXPECT_NE(layer_.m_hCurrent, nullptr);
-    EXPECT_EQ(raster_engine::Engine().current(), nullptr);
+    EXPECT_EQ(tw::raster::Engine().current(), nullptr);
 }
 
 TEST_F(LayerDisplay, RasterPrinterWithPlotZeroFillsInPaletteColourZero) {
@@ -106,7 +106,12 @@ TEST_F(LayerDisplay, PreviewTransformTurnsRunsAboutTheSourceOrigin) {
     // The preview draws only the picked pixels.
     Dot(5, 5, 5);
     ASSERT_EQ(layer_.PickWindow({0, 0}, {20, 10}, 0), 1);
-    g_previewXform = {1, 2, 1, 100, 200, 1, 1, 1.5707963267948966, 7};
+    tw::CDrawXform& x = tw::GetDrawXform();
+    x.m_bOn = 1;
+    x.m_ptRasterOrigin = {2, 1};
+    x.m_ptRasterOffset = {100, 200};
+    x.m_dAngle = 1.5707963267948966;
+    x.m_nDrawMode = 7;
     RecordingDc dc;
     DrawAll(dc, 1);
     // (5, 5) - (2, 1) = (3, 4) -> (-4, 3) -> (96, 203).
@@ -118,20 +123,25 @@ TEST_F(LayerDisplay, PreviewTransformTurnsRunsAboutTheSourceOrigin) {
 
 TEST_F(LayerDisplay, DrawCutsTheViewportAndSkipsEmptyLayers) {
     Dot(0, 19, 9);
-    RasterDrawContext ctx;
+    tw::CDrawContext ctx;
     RecordingDc dc;
-    ctx.dc = &dc;
-    ctx.sheet = {0, 0, 40, 20};  // two device units per pixel
-    ctx.pixelsPerUnitX = ctx.pixelsPerUnitY = 0.5;
+    ctx.m_pDC = &dc;
+    ctx.m_rcSheet = {0, 0, 40, 20};  // two device units per pixel
+    ctx.m_dDotsPerUnitX = ctx.m_dDotsPerUnitY = 0.5;
     layer_.Draw(ctx, 0);
     // The viewport's right edge beyond the image is cut at its width.
     EXPECT_FALSE(Only(dc, "LineTo").empty());
     dc.ClearCalls();
-    ctx.sheet = {2000, 2000, 2040, 2020};  // the clip box lies outside it
+    ctx.m_rcSheet = {2000, 2000, 2040, 2020};  // the clip box lies outside it
     layer_.Draw(ctx, 0);
     EXPECT_TRUE(Only(dc, "LineTo").empty());
     dc.ClearCalls();
-    ctx.sheet = {0, 0, 40, 20};
+    ctx.m_rcSheet = {0, 0, 40, 20};
+    // The vectors printed after raster bands take no raster.
+    ctx.m_bBandPass = ctx.m_bVectorsAfterBands = 1;
+    layer_.Draw(ctx, 0);
+    EXPECT_TRUE(Only(dc, "LineTo").empty());
+    ctx.m_bBandPass = ctx.m_bVectorsAfterBands = 0;
     layer_.m_bEmpty = 1;
     g_nRunCount = 5;
     layer_.Draw(ctx, 1);

@@ -63,7 +63,7 @@ struct Scratch : tw::document::LayerServices {
 class LayerOperations : public testing::Test {
 protected:
     void SetUp() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         scratch_.folder = (fs::temp_directory_path() / ("tw-layerops-" + std::to_string(getpid()))).string();
         fs::create_directories(scratch_.folder);
@@ -78,7 +78,7 @@ protected:
         tw::document::InstallLayerServices(nullptr);
         sink_.reset();
         fs::remove_all(scratch_.folder);
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
     }
     void UseFake() {
         g_fake = Fake{};

@@ -8,7 +8,7 @@
 #include "raster/engine_state.h"
 #include "raster/raster_edit.h"
 
-using raster_engine::Engine;
+using tw::raster::Engine;
 
 namespace {
 
@@ -22,14 +22,14 @@ int CountingEntry(std::uint32_t command, void* handle) {
 class RasterLayerTest : public testing::Test {
 protected:
     void SetUp() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         g_commands.clear();
         raster_layer_testing::SetEngineEntry(CountingEntry);
     }
     void TearDown() override {
         raster_layer_testing::SetEngineEntry(nullptr);
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
     }
 };

@@ -508,8 +508,8 @@ TEST_F(DocTest, ActivateRasterHandsTheActiveLayersImagesToTheEngine) {
     ASSERT_EQ(doc.AddLayer("B", 0, 0), 1);
     doc.SetActiveLayer(1, 0);
     doc.ActivateRaster();
-    EXPECT_EQ(raster_engine::Engine().images[0], doc.GetLayer(1)->m_hCurrent);
-    EXPECT_EQ(raster_engine::Engine().images[1], doc.GetLayer(1)->m_hSelection);
+    EXPECT_EQ(tw::raster::Engine().images[0], doc.GetLayer(1)->m_hCurrent);
+    EXPECT_EQ(tw::raster::Engine().images[1], doc.GetLayer(1)->m_hSelection);
     doc.GetLayer(1)->SwapOut();
 }
 

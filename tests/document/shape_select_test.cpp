@@ -35,7 +35,7 @@ int FakeEngine(std::uint32_t command, void* handle) {
 class ShapeSelect : public testing::Test {
 protected:
     void SetUp() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g_nRasterLayerCount = 0;
         layer_.Init();
     }
@@ -44,7 +44,7 @@ protected:
         tw::document::InstallLayerServices(nullptr);
         tw::settings::ResetSettings();
         layer_.Release();
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
     }
     void Fake(int removeAnswer) {
         g_calls.clear();
@@ -116,7 +116,7 @@ TEST_F(ShapeSelect, PicksThroughTheEngine) {
     EXPECT_EQ(layer_.DeselectAll(), 0);  // nothing selected yet
     EXPECT_EQ(layer_.PickWindow({8, 8}, {16, 16}, 0), 1);
     EXPECT_EQ(layer_.HasSelection(), 1);
-    EXPECT_EQ(raster_engine::Engine().current(), nullptr);  // swapped out
+    EXPECT_EQ(tw::raster::Engine().current(), nullptr);  // swapped out
     EXPECT_EQ(layer_.DeselectAll(), 1);
     EXPECT_EQ(layer_.HasSelection(), 0);
     layer_.m_nVisible = 0;

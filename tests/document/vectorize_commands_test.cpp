@@ -84,7 +84,7 @@ protected:
     void SetUp() override {
         VectorizeTest::SetUp();
         g_driver = Driver{};
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         RasterConvertHooks hooks;
         hooks.cadConvert = FakeCad;
         hooks.mapConvert = FakeMap;
@@ -100,7 +100,7 @@ protected:
         raster_layer_testing::SetEngineEntry(nullptr);
         layer_.Release();
         SetRasterConvertHooks({});
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         VectorizeTest::TearDown();
     }
     void Bar() {
@@ -144,7 +144,7 @@ protected:
         for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(m.widths[i], widths[i], 1e-12) << i;
     }
     static std::vector<double> TableWidths(int n) {
-        return std::vector<double>(LineWidthTable().widths, LineWidthTable().widths + n);
+        return std::vector<double>(tw::LineWidthTable().widths, tw::LineWidthTable().widths + n);
     }
     int PickedBlack() const {
         int n = 0;
@@ -207,7 +207,7 @@ TEST_F(VectorizeCommands, MapRecordsTakeTheSettingsAndTheWidthTable) {
     options_.mapMode = 1;
     options_.maxLineWidth = 2.5;
     options_.smoothing = 7;
-    LineWidthTable().widths[3] = 0.8;
+    tw::LineWidthTable().widths[3] = 0.8;
     EXPECT_EQ(layer_.VectorizeRaster(&list_, 0), 0);  // nothing delivered
     ASSERT_EQ(g_driver.map.size(), 1u);
     ExpectMap(g_driver.map[0], 2.5, 7, TableWidths(8));

@@ -25,7 +25,7 @@ class VectorizeEndToEnd : public VectorizeTest {
 protected:
     void SetUp() override {
         VectorizeTest::SetUp();
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         SetRasterConvertHooks(VectorizerConvertHooks());
         g_nRasterLayerCount = 0;
         layer_.Init();
@@ -35,7 +35,7 @@ protected:
         layer_.Release();
         tw::vr::r2vSetProgressCallback(nullptr);
         SetRasterConvertHooks({});
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         VectorizeTest::TearDown();
     }
     void Dot(int x, int y) { ASSERT_TRUE(FillRectangleTPicture(layer_.m_hCurrent, x, y, x, y, 1)); }

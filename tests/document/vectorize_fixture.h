@@ -6,7 +6,7 @@
 
 #include "document/vectorize.h"
 #include "entities/elem_list.h"
-#include "entities/line_width_table.h"
+#include "entities/line_tables.h"
 #include "entities/services.h"
 #include "exchange/cnv_params.h"
 #include "settings/active_document.h"
@@ -27,7 +27,7 @@ protected:
         tw::settings::ResetSettings();
         tw::exchange::ResetCnvParams();
         tw::document::ResetConvertState();
-        LineWidthTable().Init();
+        tw::LineWidthTable().Init();
     }
     void TearDown() override {
         tw::settings::SetActiveDocumentSource(nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "settings/settings.h"
 
@@ -33,14 +34,17 @@ TEST(EntitySettings, InstalledFromTheSettings) {
     s.speckleWidth = 2.5;
     InstallEntitySettings();
     const EntitySettings& e = GetEntitySettings();
-    EXPECT_EQ(e.colors.selectionIndex, 6);
+    EXPECT_EQ(GetPenPalette().m_nSelectionIndex, 6);
     EXPECT_EQ(e.colors.darkBackground, 1);
-    EXPECT_EQ(e.palette, MakeDefaultPalette(true));
+    // The scheme is chosen once, at start-up: installing keeps the colours.
+    EXPECT_FALSE(GetPenPalette().IsDark());
+    EXPECT_EQ(GetPenPalette().Color(0), gdi::RGB(0, 0, 0));
     EXPECT_EQ(e.hatchDefaults[1][0], 30);
     EXPECT_EQ(e.smallWidth, 2.5);
     EXPECT_EQ(e.smallHeight, 5.0);
     settings::ResetSettings();
     ResetEntitySettings();
+    GetPenPalette().Fill(false);
 }
 
 }  // namespace

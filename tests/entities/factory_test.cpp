@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entities/draw_context.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "fixtures.h"
 
@@ -26,20 +27,23 @@ TEST(Factory, MakesEveryListedKind) {
 class DrawColorTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetEntitySettings(); }
-    void TearDown() override { ResetEntitySettings(); }
-    gdi::COLORREF Entry(int i) const { return GetEntitySettings().palette[static_cast<std::size_t>(i)]; }
+    void TearDown() override {
+        ResetEntitySettings();
+        GetPenPalette().Fill(false);
+    }
+    gdi::COLORREF Entry(int i) const { return GetPenPalette().m_colors[static_cast<std::size_t>(i)]; }
     testing::RecordingDc dc;
 };
 
 TEST_F(DrawColorTest, Cases) {
     // Distinct entries so that every answer is recognisable.
-    for (int i = 0; i < kPaletteSize; ++i) GetEntitySettings().palette[static_cast<std::size_t>(i)] = 1000 + i;
+    for (int i = 0; i < kPaletteSize; ++i) GetPenPalette().m_colors[static_cast<std::size_t>(i)] = 1000 + i;
     struct Case {
         const char* what;
         int colour, layer, flags;
-        int colorMode, currentLayer;
-        bool printing, feedback, elementFeedback;
-        int vectorMode, dark;
+        int vectorMode, currentLayer;
+        bool printing, bandPass, vectorsAfterBands;
+        int dimming, dark;
         int entry;
     } cases[] = {
         {"plain", 5, 0, 0, 1, 0, false, false, false, 0, 0, 5},
@@ -51,8 +55,8 @@ TEST_F(DrawColorTest, Cases) {
         {"other layer dimmed", 5, 2, 0, 1, 0, false, false, false, 1, 0, 20},
         {"same layer not dimmed", 5, 2, 0, 1, 2, false, false, false, 1, 0, 5},
         {"dimmed grey", 16, 2, 0, 1, 0, false, false, false, 1, 0, 16},
-        {"feedback", 5, 0, 0, 1, 0, false, true, true, 0, 0, 0},
-        {"feedback without element feedback", 5, 0, 0, 1, 0, false, true, false, 0, 0, 5},
+        {"vectors after bands", 5, 0, 0, 1, 0, false, true, true, 0, 0, 0},
+        {"band pass alone", 5, 0, 0, 1, 0, false, true, false, 0, 0, 5},
         {"printed dark colour 0", 0, 0, 0, 1, 0, true, false, false, 0, 1, 14},
         {"printed dark colour 15", 15, 0, 0, 1, 0, true, false, false, 0, 1, 0},
         {"screen dark colour 0", 0, 0, 0, 1, 0, false, false, false, 0, 1, 0},
@@ -63,40 +67,30 @@ TEST_F(DrawColorTest, Cases) {
         e.m_color = c.colour;
         e.m_layer = c.layer;
         e.m_flags = c.flags;
-        GetEntitySettings().colors.vectorColorMode = c.vectorMode;
+        GetEntitySettings().colors.vectorColorMode = c.dimming;
         GetEntitySettings().colors.darkBackground = c.dark;
+        dc.printing = c.printing;
         CDrawContext ctx;
-        ctx.dc = &dc;
-        ctx.printing = c.printing;
-        ctx.colorMode = c.colorMode;
-        ctx.currentLayer = c.currentLayer;
-        ctx.feedback = c.feedback;
-        ctx.elementFeedback = c.elementFeedback;
+        ctx.m_pDC = &dc;
+        ctx.m_bVectorMode = c.vectorMode;
+        ctx.m_nCurLayer = c.currentLayer;
+        ctx.m_bBandPass = c.bandPass;
+        ctx.m_bVectorsAfterBands = c.vectorsAfterBands;
         EXPECT_EQ(e.GetDrawColor(&ctx), Entry(c.entry));
     }
 }
 
-TEST_F(DrawColorTest, DefaultPaletteOfTheLightScheme) {
-    const Palette p = MakeDefaultPalette(false);
-    EXPECT_EQ(p[0], gdi::RGB(0, 0, 0));
-    EXPECT_EQ(p[2], gdi::RGB(255, 0, 0));
-    EXPECT_EQ(p[5], gdi::RGB(0, 255, 0));
-    EXPECT_EQ(p[14], gdi::RGB(255, 255, 255));
-    EXPECT_EQ(p[17], gdi::RGB(128, 128, 128));
-    EXPECT_EQ(MakeDefaultPalette(true)[0], gdi::RGB(255, 255, 255));
-}
-
 TEST(DrawBodies, InstalledBodiesAreCalled) {
     int calls = 0;
-    InstallDrawBody(ELEM_LINE, [&](CElement& e, CDrawContext*) {
+    InstallDrawBody(ELEM_FILL, [&](CElement& e, CDrawContext*) {
         ++calls;
         return e.GetType();
     });
-    CElemLine line;
-    EXPECT_EQ(line.Draw(nullptr), ELEM_LINE);
-    EXPECT_EQ(CElemCirc().Draw(nullptr), 0);
+    CElemFill fill;
+    EXPECT_EQ(fill.Draw(nullptr), ELEM_FILL);
+    EXPECT_EQ(CElemMeasure().Draw(nullptr), 0);
     ResetDrawBodies();
-    EXPECT_EQ(line.Draw(nullptr), 0);
+    EXPECT_EQ(fill.Draw(nullptr), 0);
     EXPECT_EQ(calls, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "entities/draw_context.h"
+#include "entities/pen_palette.h"
 #include "entities/pick_tolerance.h"
 #include "entities/services.h"
 #include "fixtures.h"
@@ -326,20 +327,20 @@ TEST_F(GuidelineTest, DrawsDashDotInItsColour) {
     ResetEntitySettings();
     testing::RecordingDc dc;
     CDrawContext ctx;
-    ctx.dc = &dc;
-    ctx.scale = 2;
-    ctx.originX = 100;
+    ctx.m_pDC = &dc;
+    ctx.m_dScaleX = ctx.m_dScaleY = 2;
+    ctx.m_rcSheet.left = 100;
     ASSERT_EQ(g.Draw(&ctx), 1);
     ASSERT_EQ(dc.lines.size(), 1u);
     EXPECT_EQ(dc.lines[0].from, (gdi::Point{100, 0}));
     EXPECT_EQ(dc.lines[0].to, (gdi::Point{120, 0}));
     EXPECT_EQ(dc.lines[0].pen.style, gdi::PS_DASHDOT);
     EXPECT_EQ(dc.lines[0].pen.width, 0);
-    EXPECT_EQ(dc.lines[0].pen.color, GetEntitySettings().palette[12]);
+    EXPECT_EQ(dc.lines[0].pen.color, GetPenPalette().Color(12));
     EXPECT_EQ(dc.GetCurrentPen().style, gdi::PS_SOLID);  // restored
     g.OrFlags(EF_SELECTED);
     g.Draw(&ctx);
-    EXPECT_EQ(dc.lines[1].pen.color, GetEntitySettings().palette[4]);
+    EXPECT_EQ(dc.lines[1].pen.color, GetPenPalette().Color(4));
     EXPECT_EQ(g.Draw(nullptr), 0);
 }
 

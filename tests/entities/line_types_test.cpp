@@ -84,7 +84,7 @@ TEST_F(LineTypesTest, ZeroLengthsInTheTableDoNotHang) {
     GetDashTable().SetRow(1, zeros);  // refused: defaults
     EXPECT_EQ(GetDashLength(1, 0), 5.0);
     CDrawContext tiny;
-    tiny.scale = 0;  // every length is 0 on this device
+    tiny.m_dScaleX = tiny.m_dScaleY = 0;  // every length is 0 on this device
     const CDPoint pts[] = {{0, 0}, {10, 0}, {10, 10}};
     DrawDashedPolyline(&tiny, dc, 1, pts, 3);
     EXPECT_EQ(dc.trace.size(), 3u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entities/draw_context.h"
+#include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "fixtures.h"
 
@@ -75,11 +76,11 @@ protected:
     void SetUp() override {
         testing::FillDocFontTable();
         ResetEntitySettings();
-        ctx.dc = &dc;
+        ctx.m_pDC = &dc;
     }
     void TearDown() override {
         ResetDocFontTable();
-        GetPreviewXform() = {};
+        GetDrawXform() = {};
     }
     testing::RecordingDc dc;
     CDrawContext ctx;
@@ -153,24 +154,25 @@ TEST_F(TextDrawTest, ElementDrawColourFeedbackAndPreview) {
     t.m_height = 3;
     t.m_textWidth = 4;
     t.m_color = 2;
-    ctx.scale = 2;
+    ctx.m_dScaleX = ctx.m_dScaleY = 2;
     ASSERT_EQ(t.Draw(&ctx), 1);
     ASSERT_EQ(dc.texts.size(), 1u);
     EXPECT_EQ(dc.texts[0].at, (gdi::Point{20, 40}));
     EXPECT_EQ(dc.texts[0].font.lfHeight, -6);
-    EXPECT_EQ(dc.GetTextColor(), GetEntitySettings().palette[10]);  // set back afterwards
+    EXPECT_EQ(dc.GetTextColor(), GetPenPalette().Color(10));  // set back afterwards
 
-    ctx.feedback = true;
+    ctx.m_bBandPass = 1;  // a raster band of banded printing
     EXPECT_EQ(t.Draw(&ctx), 1);
     EXPECT_EQ(dc.texts.size(), 1u);
-    ctx.feedback = false;
+    ctx.m_bBandPass = 0;
 
-    ctx.scale = 0.1;  // at least two device units high
+    ctx.m_dScaleX = ctx.m_dScaleY = 0.1;  // at least two device units high
     t.Draw(&ctx);
     EXPECT_EQ(dc.texts[1].font.lfHeight, -2);
 
-    GetPreviewXform() = {true, {0, 0}, {100, 0}, 1.0, 0.0, gdi::R2_NOTXORPEN};
-    ctx.scale = 1;
+    GetDrawXform().m_bOn = 1;
+    GetDrawXform().m_offset = {100, 0};
+    ctx.m_dScaleX = ctx.m_dScaleY = 1;
     t.Draw(&ctx);
     ASSERT_EQ(dc.polylines.size(), 1u);
     ASSERT_EQ(dc.polylines[0].size(), 5u);

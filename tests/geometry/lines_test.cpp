@@ -182,5 +182,25 @@ TEST(Lines, ClipSegmentToRect) {
     EXPECT_EQ(ClipSegmentToRect(r, p, q), 0);
 }
 
+TEST(Lines, FindCrossedSegmentSearchesFromTheLastSegment) {
+    // A zigzag that the segment a-b crosses twice: the later segment wins.
+    const CDPoint zig[] = {{0, 0}, {10, 10}, {20, 0}, {30, 10}};
+    int index = -1;
+    CDPoint at;
+    ASSERT_EQ(FindCrossedSegment({0, 5}, {30, 5}, 4, zig, index, at), 1);
+    EXPECT_EQ(index, 2);
+    EXPECT_NEAR(at.x, 25, 1e-9);
+    EXPECT_NEAR(at.y, 5, 1e-9);
+    // Touching an end of the segment counts; stopping short does not.
+    EXPECT_EQ(FindCrossedSegment({0, 5}, {5, 5}, 4, zig, index, at), 1);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(FindCrossedSegment({0, 5}, {4, 5}, 4, zig, index, at), 0);
+    // Parallel to every segment: no crossing, even where they overlap.
+    const CDPoint line[] = {{0, 0}, {10, 0}, {20, 0}};
+    EXPECT_EQ(FindCrossedSegment({5, 0}, {15, 0}, 3, line, index, at), 0);
+    EXPECT_EQ(FindCrossedSegment({0, 1}, {30, 1}, 3, line, index, at), 0);
+    EXPECT_EQ(FindCrossedSegment({0, 5}, {30, 5}, 1, zig, index, at), 0);
+}
+
 }  // namespace
 }  // namespace tw

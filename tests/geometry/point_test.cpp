@@ -137,5 +137,21 @@ TEST(Rect, BoundsOfPoints) {
     EXPECT_EQ(r.y2, 7);
 }
 
+TEST(Rect, RectsOverlapWithinAMillionth) {
+    const CDRect a{0, 0, 10, 10};
+    struct Case {
+        CDRect b;
+        bool overlap;
+    } cases[] = {
+        {{5, 5, 20, 20}, true},           {{10, 0, 20, 10}, true},       // sharing an edge
+        {{10.0000005, 0, 20, 10}, true},  {{10.00001, 0, 20, 10}, false}, {{-5, 11, 5, 12}, false},
+        {{2, 2, 3, 3}, true},             {{-1, -1, 11, 11}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RectsOverlap(a, c.b), c.overlap) << c.b.x1 << "," << c.b.y1;
+        EXPECT_EQ(RectsOverlap(c.b, a), c.overlap) << c.b.x1 << "," << c.b.y1;
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -26,18 +26,18 @@ std::string Read(const std::filesystem::path& p) {
 class CallTrace : public testing::Test {
 protected:
     void SetUp() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         dir_ = std::filesystem::temp_directory_path() /
                ("tw-trace-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(dir_);
         file_ = dir_ / "trace.c";
-        raster_trace_testing::Reset();
+        tw::raster::trace_testing::Reset();
     }
     void TearDown() override {
         unsetenv("RASTTRACE");
-        raster_trace_testing::Reset();
-        raster_engine::ResetEngine();
+        tw::raster::trace_testing::Reset();
+        tw::raster::ResetEngine();
         std::filesystem::remove_all(dir_);
     }
     std::filesystem::path dir_, file_;
@@ -100,7 +100,7 @@ TEST_F(CallTrace, AnUnopenableFileIsSkippedAndTheCommandStillRuns) {
     setenv("RASTTRACE", (dir_ / "missing" / "trace.c").c_str(), 1);
     reditCreate c{20, 10, 200, 200};
     EXPECT_EQ(RasterEdit(REDIT_CREATE, &c), 0);
-    EXPECT_NE(raster_engine::Engine().current(), nullptr);
+    EXPECT_NE(tw::raster::Engine().current(), nullptr);
     // The next call tries again.
     std::filesystem::create_directories(dir_ / "missing");
     RasterEdit(REDIT_ADD, nullptr);

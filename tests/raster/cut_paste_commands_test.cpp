@@ -14,7 +14,7 @@
 
 using namespace engine_test;
 using namespace tool_test;
-using raster_engine::Engine;
+using tw::raster::Engine;
 
 namespace {
 

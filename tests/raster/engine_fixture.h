@@ -23,12 +23,12 @@ inline void NoDraw(int, int, int) {}
 class EngineTest : public testing::Test {
 protected:
     void SetUp() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         SetRasterConvertHooks({});
         SetRasterRecognizerHooks({});
     }
     void TearDown() override {
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         SetRasterConvertHooks({});
         SetRasterRecognizerHooks({});
     }
@@ -44,8 +44,8 @@ protected:
         RasterEdit(REDIT_ZOOM, &z);
     }
 
-    static TPicture* Cur() { return raster_engine::Engine().current(); }
-    static TPicture* Sel() { return raster_engine::Engine().selection(); }
+    static TPicture* Cur() { return tw::raster::Engine().current(); }
+    static TPicture* Sel() { return tw::raster::Engine().selection(); }
 
     static void Fill(TPicture* p, int x1, int y1, int x2, int y2) {
         ASSERT_TRUE(FillRectangleTPicture(p, x1, y1, x2, y2, 1));

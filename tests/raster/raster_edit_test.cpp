@@ -16,16 +16,16 @@
 #include "support/fifo_guard.h"
 
 using namespace tool_test;
-using raster_engine::Engine;
+using tw::raster::Engine;
 
 namespace {
 
 class RasterEditTest : public testing::Test {
 protected:
-    void SetUp() override { raster_engine::ResetEngine(); }
+    void SetUp() override { tw::raster::ResetEngine(); }
     void TearDown() override {
         tw::fileio_testing::FailWritesAfter(-1);
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
     }
 };
 
@@ -412,7 +412,7 @@ TEST_F(RasterEditTest, RedrawInAPickPhaseDrawsCurrentThenSelectionInHighlight) {
     DrawSpanTPicture(Engine().selection(), 10, 2, 4, 1);
     InstallDisplay(20, 20, {0, 0, 20, 20});
     Engine().phaseOpen = true;  // as two window picks in add mode leave it
-    Engine().pickMode = raster_engine::kModeAdd;
+    Engine().pickMode = tw::raster::kModeAdd;
     Engine().pickCount = 2;
     Engine().lastPickCommand = REDIT_WINDOW;
     RasterEdit(REDIT_REDRAW, nullptr);
@@ -457,10 +457,10 @@ TEST_F(RasterEditTest, ZoomSelectionShowsTheSelectionAtTheGivenResolutionAndPuts
     EXPECT_TRUE(g_calls.runs.empty());
 
     Engine().phaseOpen = true;
-    Engine().pickMode = raster_engine::kModeAdd;
+    Engine().pickMode = tw::raster::kModeAdd;
     Engine().pickCount = 1;
     Engine().lastPickCommand = REDIT_WINDOW;
-    Engine().lastPickMode = raster_engine::kModeAdd;
+    Engine().lastPickMode = tw::raster::kModeAdd;
     g_calls = {};
     ASSERT_EQ(RasterEdit(REDIT_ZOOM_SELECTION, &z), 0);
     EXPECT_FALSE(Engine().phaseOpen);

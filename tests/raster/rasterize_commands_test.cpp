@@ -86,7 +86,7 @@ TEST_F(Rasterize, QuarterTurnedScaledSelectionIsSavedTurned) {
     s.ncols = 200;
     s.angle = 1.5707963267948966;
     ASSERT_EQ(Cmd(REDIT_SCALE_SELECTION, &s), 0);
-    TPicture* a = raster_engine::Engine().workA();
+    TPicture* a = tw::raster::Engine().workA();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->rows, 200);
     EXPECT_EQ(a->columns, 100);
@@ -112,7 +112,7 @@ TEST_F(Rasterize, QuarterTurnedScaledSelectionIsSavedTurned) {
     }
     fs::remove(out);
     // A fresh A like the current image afterwards.
-    EXPECT_EQ(raster_engine::Engine().workA()->rows, 300);
+    EXPECT_EQ(tw::raster::Engine().workA()->rows, 300);
 }
 
 TEST_F(Rasterize, ScaledSelectionRefusesEmptyWindowsAndUnwritableFiles) {

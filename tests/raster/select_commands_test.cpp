@@ -4,7 +4,7 @@
 #include "raster/edit_records.h"
 
 using namespace engine_test;
-using raster_engine::Engine;
+using tw::raster::Engine;
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST_F(SelectCommands, RemoveBeforeAnyCountedStepGives18) {
     EXPECT_EQ(Cmd(REDIT_REMOVE), 18);
     EXPECT_EQ(Black(Cur()), before);
     EXPECT_TRUE(Black(Sel()).empty());
-    EXPECT_EQ(Engine().pickMode, raster_engine::kModeAdd);
+    EXPECT_EQ(Engine().pickMode, tw::raster::kModeAdd);
 }
 
 TEST_F(SelectCommands, WindowPickLiftsPixelsAndASecondPickAddsNothing) {

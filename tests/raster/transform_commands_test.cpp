@@ -8,7 +8,7 @@
 #include "raster/edit_records.h"
 
 using namespace engine_test;
-using raster_engine::Engine;
+using tw::raster::Engine;
 
 namespace {
 

@@ -40,13 +40,13 @@ protected:
 TEST_F(Warp, MeshCountsAndIgnoredPoints) {
     gPoint src[3] = {{0.5, 0.5}, {0.25, 0.3}, {1.5, 0.5}};
     gPoint dst[3] = {{0.5, 0.5}, {0.25, 0.3}, {1.5, 0.5}};
-    EXPECT_EQ(raster_warp_testing::CountMeshTriangles(src, dst, 1), 4);
-    EXPECT_EQ(raster_warp_testing::CountMeshTriangles(src, dst, 2), 6);
+    EXPECT_EQ(tw::raster::warp_testing::CountMeshTriangles(src, dst, 1), 4);
+    EXPECT_EQ(tw::raster::warp_testing::CountMeshTriangles(src, dst, 2), 6);
     // Outside the unit square: skipped.
-    EXPECT_EQ(raster_warp_testing::CountMeshTriangles(src, dst, 3), 6);
+    EXPECT_EQ(tw::raster::warp_testing::CountMeshTriangles(src, dst, 3), 6);
     // On the edge between two triangles (the diagonal from the corner).
     gPoint onEdge[2] = {{0.5, 0.5}, {0.25, 0.25}};
-    EXPECT_EQ(raster_warp_testing::CountMeshTriangles(onEdge, onEdge, 2), 6);
+    EXPECT_EQ(tw::raster::warp_testing::CountMeshTriangles(onEdge, onEdge, 2), 6);
 }
 
 TEST_F(Warp, OneControlPointPullsTheImageAndKeepsTheCorners) {

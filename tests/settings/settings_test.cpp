@@ -61,9 +61,10 @@ TEST_F(SettingsTest, ChangedValuesRoundTripWithoutLosingThousandths) {
     s.selTextMin = 9.009, s.selTextMax = 300.5;
     s.edge = 1, s.plot = 0;
     s.workDirectory = "/home/user/図面 work/";
-    s.lines.widths[3] = 1.001;
-    s.lines.thresholds[14] = 7.777;
-    s.lines.dashes[4][5] = 2.301;
+    s.lineWidths.widths[3] = 1.001;
+    s.lineWidths.thresholds[14] = 7.777;
+    const double row[6] = {4, 1, 1, 1, 1, 2.301};
+    ASSERT_TRUE(s.dashes.SetRow(4, row));
     s.lineType = 4, s.lineWidthIndex = 12;
     s.colors[0] = 1, s.colors[2] = 14, s.colors[4] = 1;
     s.dim.terminal = 2, s.dim.arrowAngle = 33.333;
@@ -74,7 +75,7 @@ TEST_F(SettingsTest, ChangedValuesRoundTripWithoutLosingThousandths) {
     s.pointMode = PointModeSettings{1, 2, 0x1F};
     ExpectRoundTrip(Folders().settingsFile);
     EXPECT_EQ(CurrentSettings().lineWidthIndex, 12);
-    EXPECT_DOUBLE_EQ(CurrentSettings().lines.thresholds[14], 7.777);
+    EXPECT_DOUBLE_EQ(CurrentSettings().lineWidths.thresholds[14], 7.777);
 }
 
 TEST_F(SettingsTest, ThousandthsAreCutTowardZeroWithoutDrift) {
@@ -260,6 +261,8 @@ TEST_F(SettingsTest, LineSettings) {
     } cases[] = {
         {"all valid; width index 9 accepted", widths + maxes + "LPitch1=7000,1,1,1,1,1\nLType=3,9\n", 0.1, 7.0, 0.3, 3, 9},
         {"width index 16 refused, dashes still taken", widths + maxes + "LType=3,16\n", 0.15, 5.0, 0.3, 0, 0},
+        {"a row with a zero dash gets its defaults", widths + maxes + "LPitch1=0,2000,1,1,1,1\nLType=3,9\n", 0.1, 5.0, 0.3,
+         3, 9},
         {"type 5 refused", widths + maxes + "LPitch1=7000,1,1,1,1,1\nLType=5,0\n", 0.15, 7.0, 0.3, 0, 0},
         {"LWidth with 15 numbers: nothing read", "LWidth=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n" + maxes +
                                                      "LPitch1=7000,1,1,1,1,1\nLType=3,9\n",
@@ -272,19 +275,19 @@ TEST_F(SettingsTest, LineSettings) {
         SetSettingsText("[TracewrightSettings]\n" + c.keys);
         ReadLineSettings();
         const Settings& s = CurrentSettings();
-        EXPECT_EQ(s.lines.widths[0], c.width0);
-        EXPECT_EQ(s.lines.dashes[1][0], c.dash1);
-        EXPECT_EQ(s.lines.dashes[0][0], c.dash0);
+        EXPECT_EQ(s.lineWidths.widths[0], c.width0);
+        EXPECT_EQ(s.dashes.Get(1, 0), c.dash1);
+        EXPECT_EQ(s.dashes.Get(0, 0), c.dash0);
         EXPECT_EQ(s.lineType, c.type);
         EXPECT_EQ(s.lineWidthIndex, c.widthIndex);
     }
     ResetSettings();
-    const LineTableValues before = CurrentSettings().lines;
+    const CLineWidthTable before = CurrentSettings().lineWidths;
     ASSERT_TRUE(WriteLineSettings());
     ResetSettings();
-    for (double& t : CurrentSettings().lines.thresholds) t = 0;
+    for (double& t : CurrentSettings().lineWidths.thresholds) t = 0;
     ReadLineSettings();
-    for (int i = 0; i < 15; ++i) EXPECT_DOUBLE_EQ(CurrentSettings().lines.thresholds[i], before.thresholds[i]);
+    for (int i = 0; i < 15; ++i) EXPECT_DOUBLE_EQ(CurrentSettings().lineWidths.thresholds[i], before.thresholds[i]);
 }
 
 TEST_F(SettingsTest, ColorWriterKeepsTheFourStoredValues) {

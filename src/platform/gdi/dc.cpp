@@ -20,15 +20,36 @@ Point Dc::SetViewportOrg(int x, int y) { return std::exchange(state_.viewportOrg
 
 Point Dc::MoveTo(int x, int y) { return std::exchange(state_.position, Point{x, y}); }
 
+namespace {
+
+void Intersect(Rect& r, const Rect& with) {
+    r.left = std::max(r.left, with.left);
+    r.top = std::max(r.top, with.top);
+    r.right = std::min(r.right, with.right);
+    r.bottom = std::min(r.bottom, with.bottom);
+    if (r.IsEmpty()) r = Rect{};
+}
+
+}  // namespace
+
+Rect Region::Bounds() const {
+    if (points.empty()) return Rect{};
+    Rect r{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const Point& p : points) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    ++r.right;
+    ++r.bottom;
+    return r;
+}
+
 Rect Dc::GetClipBox() const {
     Rect r{0, 0, GetDeviceCaps(HORZRES), GetDeviceCaps(VERTRES)};
-    if (state_.clipped) {
-        r.left = std::max(r.left, state_.clip.left);
-        r.top = std::max(r.top, state_.clip.top);
-        r.right = std::min(r.right, state_.clip.right);
-        r.bottom = std::min(r.bottom, state_.clip.bottom);
-        if (r.IsEmpty()) r = Rect{};
-    }
+    if (state_.clipped) Intersect(r, state_.clip);
+    if (state_.regionClipped) Intersect(r, state_.clipRegion.Bounds());
     const Point o = state_.viewportOrg;
     return Rect{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
 }
@@ -49,7 +70,30 @@ void Dc::IntersectClipRect(int left, int top, int right, int bottom) {
 
 void Dc::SelectClipRect(const Rect* logical) {
     state_.clipped = false;
+    state_.regionClipped = false;
+    state_.clipRegion = Region{};
     if (logical) IntersectClipRect(logical->left, logical->top, logical->right, logical->bottom);
+}
+
+void Dc::SelectClipRegion(const Region* device) {
+    state_.clipped = false;
+    state_.regionClipped = device != nullptr;
+    state_.clipRegion = device ? *device : Region{};
+}
+
+bool Dc::FillRegion(const Region& device, const Brush& brush) {
+    if (device.points.size() < 3) return false;
+    std::vector<Point> logical;
+    logical.reserve(device.points.size());
+    for (const Point& p : device.points) logical.push_back(DPtoLP(p));
+    const DcState saved = state_;
+    state_.pen = Pen{PS_NULL, 0, 0};
+    state_.brush = brush;
+    state_.rop2 = R2_COPYPEN;
+    state_.polyFillMode = device.fillMode;
+    const bool ok = Polygon(logical);
+    state_ = saved;
+    return ok;
 }
 
 int Dc::SaveDC() {

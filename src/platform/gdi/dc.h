@@ -31,6 +31,8 @@ struct DcState {
     Point viewportOrg;  // device point of the logical origin
     bool clipped = false;
     Rect clip;  // device units, valid when clipped
+    bool regionClipped = false;
+    Region clipRegion;  // device units, valid when regionClipped; cut by clip when both are set
 };
 
 class Dc {
@@ -72,7 +74,10 @@ public:
     // (HORZRES x VERTRES) cut by the clip rectangle.
     virtual Rect GetClipBox() const;
     virtual void IntersectClipRect(int left, int top, int right, int bottom);
-    virtual void SelectClipRect(const Rect* logical);  // null removes the clip
+    virtual void SelectClipRect(const Rect* logical);  // null removes the clip, region included
+    // Makes the region (device units) the clip, in place of any clip
+    // rectangle; null removes every clip.
+    virtual void SelectClipRegion(const Region* device);
 
     // Saves the state; RestoreDC(-1) restores the last one, RestoreDC(n) the
     // one SaveDC answered n for (dropping those saved after it). 0 on a bad level.
@@ -100,6 +105,9 @@ public:
     virtual bool FillRect(const Rect& r, const Brush& brush) = 0;
     // A one-pixel frame painted with the brush.
     virtual bool FrameRect(const Rect& r, const Brush& brush) = 0;
+    // The region's inside (device units) painted with the brush, without
+    // outline and without the raster operation of the pen.
+    virtual bool FillRegion(const Region& device, const Brush& brush);
     // PATCOPY, PATINVERT, DSTINVERT, BLACKNESS or WHITENESS with the current brush.
     virtual bool PatBlt(int x, int y, int width, int height, std::uint32_t rop) = 0;
 

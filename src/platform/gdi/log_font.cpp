@@ -78,4 +78,24 @@ bool operator==(const LOGFONT& a, const LOGFONT& b) {
     return std::memcmp(x, y, kLogFontBytes) == 0;
 }
 
+LOGFONT SystemFont() {
+    LOGFONT lf;
+    lf.lfHeight = 16;
+    lf.lfWeight = FW_BOLD;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    SetFaceName(lf, "System");
+    return lf;
+}
+
+LOGFONT SystemFixedFont() {
+    LOGFONT lf;
+    lf.lfHeight = 16;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    SetFaceName(lf, "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");  // "ＭＳ ゴシック"
+    return lf;
+}
+
 }  // namespace tw::gdi

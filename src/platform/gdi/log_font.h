@@ -54,4 +54,14 @@ LOGFONT LogFontFromBytes(const std::uint8_t in[kLogFontBytes]);
 
 bool operator==(const LOGFONT& a, const LOGFONT& b);
 
+inline constexpr std::uint8_t FIXED_PITCH = 1;
+inline constexpr std::uint8_t VARIABLE_PITCH = 2;
+inline constexpr std::uint8_t FF_SWISS = 0x20;
+inline constexpr std::uint8_t FF_MODERN = 0x30;
+
+// The stock fonts of a device context: the system font and the system's
+// fixed-pitch font, both of the Japanese system (Shift-JIS).
+LOGFONT SystemFont();
+LOGFONT SystemFixedFont();
+
 }  // namespace tw::gdi

@@ -41,6 +41,10 @@ std::string Rop3(std::uint32_t rop) {
     }
 }
 
+std::string DescribeRegion(const Region& r) {
+    return Points(r.points) + (r.fillMode == WINDING ? " winding" : "");
+}
+
 }  // namespace
 
 std::string DescribePen(const Pen& pen) {
@@ -127,7 +131,13 @@ void RecordingDc::SelectClipRect(const Rect* r) {
              : std::string("SelectClipRect(null)"));
     // Call the base's IntersectClipRect directly so the record shows one call.
     MutableState().clipped = false;
+    MutableState().regionClipped = false;
+    MutableState().clipRegion = Region{};
     if (r) Dc::IntersectClipRect(r->left, r->top, r->right, r->bottom);
+}
+void RecordingDc::SelectClipRegion(const Region* r) {
+    Record(r ? "SelectClipRegion(" + DescribeRegion(*r) + ")" : std::string("SelectClipRegion(null)"));
+    Dc::SelectClipRegion(r);
 }
 int RecordingDc::SaveDC() {
     const int level = Dc::SaveDC();
@@ -191,6 +201,10 @@ bool RecordingDc::FillRect(const Rect& r, const Brush& brush) {
 bool RecordingDc::FrameRect(const Rect& r, const Brush& brush) {
     Record(Format("FrameRect(%d,%d,%d,%d,", r.left, r.top, r.right, r.bottom) + DescribeBrush(brush) + ")");
     return true;
+}
+bool RecordingDc::FillRegion(const Region& r, const Brush& brush) {
+    Record("FillRegion(" + DescribeRegion(r) + "," + DescribeBrush(brush) + ")");
+    return r.points.size() >= 3;
 }
 bool RecordingDc::PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
     Record(Format("PatBlt(%d,%d,%d,%d,", x, y, w, h) + Rop3(rop) + ")");

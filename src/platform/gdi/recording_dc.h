@@ -26,7 +26,8 @@ public:
 
     // One entry per call, e.g. "SetROP2(10)", "MoveTo(1,2)", "LineTo(3,4)",
     // "Polyline(0,0 5,0 5,5)", "SelectPen(style=0,width=1,color=0x0000FF)",
-    // "TextOut(10,20,\"図面\")" (texts shown as UTF-8).
+    // "TextOut(10,20,\"図面\")" (texts shown as UTF-8), "SelectClipRegion(0,0 9,0 9,9)"
+    // (an ALTERNATE region; "winding" follows the points otherwise).
     const std::vector<std::string>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 
@@ -45,6 +46,7 @@ public:
     Point SetViewportOrg(int x, int y) override;
     void IntersectClipRect(int left, int top, int right, int bottom) override;
     void SelectClipRect(const Rect* logical) override;
+    void SelectClipRegion(const Region* device) override;
     int SaveDC() override;
     bool RestoreDC(int level) override;
 
@@ -58,6 +60,7 @@ public:
     bool Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
     bool FillRect(const Rect& r, const Brush& brush) override;
     bool FrameRect(const Rect& r, const Brush& brush) override;
+    bool FillRegion(const Region& device, const Brush& brush) override;
     bool PatBlt(int x, int y, int width, int height, std::uint32_t rop) override;
     bool TextOut(int x, int y, std::string_view cp932) override;
     Size GetTextExtent(std::string_view cp932) const override;

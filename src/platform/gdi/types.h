@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tw::gdi {
 
@@ -138,6 +139,16 @@ inline constexpr int OPAQUE = 2;
 // Polygon fill modes.
 inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
+
+// A polygon region in device units: the closed polygon through the points,
+// its inside by the fill mode (ALTERNATE: the even-odd rule).
+struct Region {
+    std::vector<Point> points;
+    int fillMode = ALTERNATE;
+    // The smallest rectangle (right and bottom exclusive) holding the polygon.
+    Rect Bounds() const;
+    friend bool operator==(const Region&, const Region&) = default;
+};
 
 // Text alignment flags (SetTextAlign); TA_BASELINE includes the TA_BOTTOM bit.
 inline constexpr unsigned TA_NOUPDATECP = 0;

@@ -169,6 +169,8 @@ DeviceInfo DeviceInfoFor(const QPaintDevice& d) {
 QtDc::QtDc(QImage& image)
     : own_(std::make_unique<QPainter>(&image)), painter_(own_.get()), image_(&image), info_(DeviceInfoFor(image)) {
     rasterOps_ = painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
 QtDc::QtDc(QPainter& painter, const DeviceInfo& info) : painter_(&painter), info_(info) {
@@ -177,6 +179,8 @@ QtDc::QtDc(QPainter& painter, const DeviceInfo& info) : painter_(&painter), info
     rasterOps_ = !info.printing && painter.paintEngine() &&
                  painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
     painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
 QtDc::~QtDc() {
@@ -206,28 +210,119 @@ int QtDc::GetDeviceCaps(int index) const {
     }
 }
 
-void QtDc::PrepareCopy() {
+// The painter's state is set only where it differs from what was applied
+// last: entity drawing changes little between thousands of short lines.
+void QtDc::ApplyFrame() {
     const DcState& s = State();
+    Applied& a = applied_;
+    if (a.frame && a.clipped == s.clipped && (!s.clipped || a.clip == s.clip) && a.regionClipped == s.regionClipped &&
+        (!s.regionClipped || a.region == s.clipRegion) && a.org == s.viewportOrg)
+        return;
     QPainter& p = *painter_;
     p.resetTransform();
-    if (s.clipped)
+    if (s.regionClipped) {
+        p.setClipPath(RegionPath(s.clipRegion));
+        if (s.clipped) p.setClipRect(QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height()), Qt::IntersectClip);
+    } else if (s.clipped) {
         p.setClipRect(QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height()));
-    else
+    } else {
         p.setClipping(false);
+    }
     p.translate(s.viewportOrg.x, s.viewportOrg.y);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    p.setBackground(ToQColor(s.bkColor));
     p.setBrushOrigin(-s.viewportOrg.x, -s.viewportOrg.y);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::NoBrush);
+    a.frame = true;
+    a.clipped = s.clipped;
+    a.clip = s.clip;
+    a.regionClipped = s.regionClipped;
+    a.region = s.regionClipped ? s.clipRegion : Region{};
+    a.org = s.viewportOrg;
+}
+
+void QtDc::ApplyMode(QPainter::CompositionMode mode) {
+    if (applied_.mode == int(mode)) return;
+    painter_->setCompositionMode(mode);
+    applied_.mode = int(mode);
+}
+
+void QtDc::ApplyPen(const Pen* pen, const QColor& fixed) {
+    Applied& a = applied_;
+    const QRgb fixedRgb = fixed.isValid() ? fixed.rgb() : 0;
+    if (a.penSet && a.hasPen == (pen != nullptr) && (!pen || (a.pen == *pen && a.penFixed == fixed.isValid() &&
+                                                               a.penFixedRgb == fixedRgb)))
+        return;
+    if (pen)
+        painter_->setPen(CachedQPen(*pen, fixed));
+    else
+        painter_->setPen(Qt::NoPen);
+    a.penSet = true;
+    a.hasPen = pen != nullptr;
+    if (pen) a.pen = *pen;
+    a.penFixed = fixed.isValid();
+    a.penFixedRgb = fixedRgb;
+}
+
+// Entity drawing switches among a few pens thousands of times a frame; a
+// QPen made once is shared instead of built again each time.
+const QPen& QtDc::CachedQPen(const Pen& pen, const QColor& fixed) {
+    const QRgb fixedRgb = fixed.isValid() ? fixed.rgb() : 0;
+    for (const PenEntry& e : pens_)
+        if (e.pen == pen && e.fixed == fixed.isValid() && e.fixedRgb == fixedRgb) return e.qpen;
+    if (pens_.size() >= 32) pens_.erase(pens_.begin());
+    pens_.push_back({pen, fixed.isValid(), fixedRgb, ToQPen(pen, fixed.isValid() ? fixed : ToQColor(pen.color))});
+    return pens_.back().qpen;
+}
+
+void QtDc::ApplyBrush(const Brush* brush, const QColor& fixed) {
+    Applied& a = applied_;
+    const DcState& s = State();
+    const QRgb fixedRgb = fixed.isValid() ? fixed.rgb() : 0;
+    // A pattern brush paints in the text and background colours of the moment.
+    const bool pattern = brush && brush->style == BS_PATTERN;
+    if (a.brushSet && a.hasBrush == (brush != nullptr) &&
+        (!brush || (a.brush == *brush && a.brushFixed == fixed.isValid() && a.brushFixedRgb == fixedRgb &&
+                    (!pattern || (a.patternText == s.textColor && a.patternBk == s.bkColor)))))
+        return;
+    if (!brush)
+        painter_->setBrush(Qt::NoBrush);
+    else if (fixed.isValid() && brush->style != BS_NULL)
+        painter_->setBrush(fixed);
+    else
+        painter_->setBrush(ToQBrush(*brush, s));
+    a.brushSet = true;
+    a.hasBrush = brush != nullptr;
+    if (brush) a.brush = *brush;
+    a.brushFixed = fixed.isValid();
+    a.brushFixedRgb = fixedRgb;
+    a.patternText = s.textColor;
+    a.patternBk = s.bkColor;
+}
+
+void QtDc::PrepareCopy() {
+    PrepareBase();
+    ApplyPen(nullptr, QColor());
+    ApplyBrush(nullptr, QColor());
+}
+
+void QtDc::PrepareBase() {
+    const DcState& s = State();
+    QPainter& p = *painter_;
+    ApplyFrame();
+    ApplyMode(QPainter::CompositionMode_SourceOver);
+    const int bkMode = s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode;
+    if (applied_.bkMode != bkMode) {
+        p.setBackgroundMode(Qt::BGMode(bkMode));
+        applied_.bkMode = bkMode;
+    }
+    if (!applied_.bkSet || applied_.bk != s.bkColor) {
+        p.setBackground(ToQColor(s.bkColor));
+        applied_.bkSet = true;
+        applied_.bk = s.bkColor;
+    }
 }
 
 bool QtDc::Prepare(Use use) {
     const DcState& s = State();
-    PrepareCopy();
+    PrepareBase();
     int rop = s.rop2;
     if (rop == R2_NOP) return false;
     // R2_BLACK and R2_WHITE paint their colour whatever the pen; other
@@ -236,14 +331,9 @@ bool QtDc::Prepare(Use use) {
     if (rop == R2_BLACK) fixed = Qt::black;
     if (rop == R2_WHITE) fixed = Qt::white;
     if (!rasterOps_ || fixed.isValid()) rop = R2_COPYPEN;
-    painter_->setCompositionMode(ModeForRop2(rop));
-    if (use != Use::Brush) painter_->setPen(ToQPen(s.pen, fixed.isValid() ? fixed : ToQColor(s.pen.color)));
-    if (use != Use::Pen) {
-        if (fixed.isValid() && s.brush.style != BS_NULL)
-            painter_->setBrush(fixed);
-        else
-            painter_->setBrush(ToQBrush(s.brush, s));
-    }
+    ApplyMode(ModeForRop2(rop));
+    ApplyPen(use == Use::Brush ? nullptr : &s.pen, fixed);
+    ApplyBrush(use == Use::Pen ? nullptr : &s.brush, fixed);
     return true;
 }
 
@@ -346,6 +436,26 @@ bool QtDc::FrameRect(const Rect& r, const Brush& brush) {
     return true;
 }
 
+const QPainterPath& QtDc::RegionPath(const Region& region) {
+    if (!(region == pathRegion_) || clipPath_.isEmpty()) {
+        pathRegion_ = region;
+        clipPath_ = QPainterPath();
+        clipPath_.setFillRule(region.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        clipPath_.addPolygon(QPolygonF(ToQPolygon(region.points)));
+        clipPath_.closeSubpath();
+    }
+    return clipPath_;
+}
+
+bool QtDc::FillRegion(const Region& device, const Brush& brush) {
+    if (device.points.size() < 3) return false;
+    PrepareCopy();
+    painter_->resetTransform();  // the region is in device units
+    applied_.frame = false;
+    painter_->fillPath(RegionPath(device), ToQBrush(brush, State()));
+    return true;
+}
+
 bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
     if (width < 0) x += width, width = -width;
     if (height < 0) y += height, height = -height;
@@ -355,12 +465,12 @@ bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
     switch (rop) {
     case PATCOPY: painter_->fillRect(r, ToQBrush(State().brush, State())); return true;
     case PATINVERT:
-        if (rasterOps_) painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        if (rasterOps_) ApplyMode(QPainter::RasterOp_SourceXorDestination);
         painter_->fillRect(r, ToQBrush(State().brush, State()));
         return true;
     case DSTINVERT:
         if (!rasterOps_) return false;
-        painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
+        ApplyMode(QPainter::RasterOp_NotDestination);
         painter_->fillRect(r, Qt::black);
         return true;
     case BLACKNESS: painter_->fillRect(r, Qt::black); return true;
@@ -404,6 +514,8 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     const double degrees = s.font.lfEscapement / 10.0;
     painter_->translate(x, y);
     painter_->rotate(-degrees);
+    applied_.frame = false;
+    applied_.penSet = false;
     if (s.bkMode == OPAQUE)
         painter_->fillRect(QRect(dx, dy - m.ascent(), advance, m.ascent() + m.descent()), ToQColor(s.bkColor));
     painter_->setFont(font);
@@ -432,7 +544,7 @@ int QtDc::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, 
     const QImage img = ToQImage(dib);
     if (img.isNull()) return 0;
     PrepareCopy();
-    if (rasterOps_) painter_->setCompositionMode(mode);
+    if (rasterOps_) ApplyMode(mode);
     painter_->drawImage(QRect(xd, yd, wd, hd), img, QRect(xs, ys, ws, hs));
     return hs;
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QPainter>
+#include <QPainterPath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 
@@ -56,6 +58,7 @@ public:
     bool Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
     bool FillRect(const gdi::Rect& r, const gdi::Brush& brush) override;
     bool FrameRect(const gdi::Rect& r, const gdi::Brush& brush) override;
+    bool FillRegion(const gdi::Region& device, const gdi::Brush& brush) override;
     bool PatBlt(int x, int y, int width, int height, std::uint32_t rop) override;
     bool TextOut(int x, int y, std::string_view cp932) override;
     gdi::Size GetTextExtent(std::string_view cp932) const override;
@@ -67,8 +70,15 @@ private:
     enum class Use { Pen, Brush, PenAndBrush };
     // Sets the painter up for the current state; false when nothing is to be drawn (R2_NOP).
     bool Prepare(Use use);
-    void PrepareCopy();
+    void PrepareCopy();  // no pen, no brush, copy
+    void PrepareBase();  // clip, transform, background
+    void ApplyFrame();
+    void ApplyMode(QPainter::CompositionMode mode);
+    void ApplyPen(const gdi::Pen* pen, const QColor& fixed);      // null: no pen
+    void ApplyBrush(const gdi::Brush* brush, const QColor& fixed);  // null: no brush
+    const QPen& CachedQPen(const gdi::Pen& pen, const QColor& fixed);
     const QFont& CurrentQFont() const;
+    const QPainterPath& RegionPath(const gdi::Region& region);
 
     std::unique_ptr<QPainter> own_;
     QPainter* painter_;
@@ -76,6 +86,35 @@ private:
     DeviceInfo info_;
     bool rasterOps_ = false;
     mutable std::map<std::string, QFont> fonts_;
+    gdi::Region pathRegion_;  // the region clipPath_ was built from
+    QPainterPath clipPath_;
+    struct PenEntry {
+        gdi::Pen pen;
+        bool fixed;
+        QRgb fixedRgb;
+        QPen qpen;
+    };
+    std::vector<PenEntry> pens_;
+    // What the painter holds now, so that unchanged state is not set again.
+    struct Applied {
+        bool frame = false;  // clip, transform and brush origin
+        bool clipped = false;
+        gdi::Rect clip;
+        bool regionClipped = false;
+        gdi::Region region;
+        gdi::Point org;
+        int mode = -1;
+        int bkMode = -1;
+        bool bkSet = false;
+        gdi::COLORREF bk = 0;
+        bool penSet = false, hasPen = false, penFixed = false;
+        gdi::Pen pen;
+        QRgb penFixedRgb = 0;
+        bool brushSet = false, hasBrush = false, brushFixed = false;
+        gdi::Brush brush;
+        QRgb brushFixedRgb = 0;
+        gdi::COLORREF patternText = 0, patternBk = 0;
+    } applied_;
 };
 
 }  // namespace tw::qtgdi

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tw::gdi {
 namespace {
 
@@ -65,6 +67,29 @@ TEST(DcState, ClipBoxIsTheDeviceCutByTheClipInLogicalUnits) {
     const Rect r{2000, 0, 3000, 10};  // off the device
     dc.SelectClipRect(&r);
     EXPECT_TRUE(dc.GetClipBox().IsEmpty());
+}
+
+TEST(DcState, RegionClipReplacesTheRectangleAndIsRecorded) {
+    RecordingDc dc;
+    dc.SetViewportOrg(-100, -50);  // logical = device + (100, 50)
+    const Rect r{0, 0, 400, 400};
+    dc.SelectClipRect(&r);
+    const Region region{{{10, 10}, {60, 10}, {10, 40}}, ALTERNATE};
+    dc.SelectClipRegion(&region);
+    // The box of the region in logical units, the rectangle gone.
+    EXPECT_EQ(dc.GetClipBox(), (Rect{110, 60, 161, 91}));
+    const int saved = dc.SaveDC();
+    dc.SelectClipRect(nullptr);  // removes the region too
+    EXPECT_EQ(dc.GetClipBox(), (Rect{100, 50, 1124, 818}));
+    dc.RestoreDC(saved);
+    EXPECT_TRUE(dc.State().regionClipped);
+    dc.FillRegion(region, Brush::Solid(RGB(1, 2, 3)));
+    dc.SelectClipRegion(nullptr);
+    const auto& calls = dc.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SelectClipRegion(10,10 60,10 10,40)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FillRegion(10,10 60,10 10,40,solid,color=0x030201)"), calls.end());
+    EXPECT_EQ(calls.back(), "SelectClipRegion(null)");
+    EXPECT_FALSE(dc.State().regionClipped);
 }
 
 }  // namespace

@@ -335,5 +335,28 @@ TEST(QtDcBrushes, HatchGapsTakeTheBackgroundOnlyWhenOpaque) {
     }
 }
 
+TEST(QtDc, PolygonRegionsClipAndFillByTheEvenOddRule) {
+    QImage img = WhiteImage(40, 40);
+    {
+        QtDc dc(img);
+        dc.SetViewportOrg(-10, 0);  // regions stay in device units
+        // A bow tie (its left and right triangles inside), and a square filled through it.
+        const Region tie{{{0, 0}, {20, 20}, {20, 0}, {0, 20}}, ALTERNATE};
+        dc.SelectClipRegion(&tie);
+        dc.SelectBrush(Brush::Solid(RGB(0, 0, 255)));
+        dc.SelectPen(Pen{PS_NULL, 0, 0});
+        dc.Rectangle(0, 0, 60, 60);
+        dc.SelectClipRegion(nullptr);
+        // A frame whose hole stays white under the even-odd fill.
+        const Region frame{{{25, 25}, {39, 25}, {39, 39}, {25, 39}, {25, 25}, {29, 29}, {35, 29}, {35, 35}, {29, 35}, {29, 29}},
+                           ALTERNATE};
+        dc.FillRegion(frame, Brush::Solid(RGB(255, 0, 0)));
+    }
+    EXPECT_EQ(img.pixel(4, 10), qRgb(0, 0, 255));      // inside the left triangle
+    EXPECT_EQ(img.pixel(10, 4), qRgb(255, 255, 255));  // between the triangles
+    EXPECT_EQ(img.pixel(26, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(32, 32), qRgb(255, 255, 255));  // the hole
+}
+
 }  // namespace
 }  // namespace tw::qtgdi

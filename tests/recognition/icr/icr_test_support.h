@@ -32,7 +32,7 @@ inline std::pair<int, std::string> LastError() {
 inline void ResetAll() {
     icr::ResetIcr();
     icr_testing::ClearExtractionColour();
-    raster_engine::ResetEngine();
+    tw::raster::ResetEngine();
     SetRasterRecognizerHooks({});
     InstallBuiltInRecognizer();
     Errors().clear();
@@ -48,7 +48,7 @@ protected:
         rastErrorNumber = 0;
         icr::ResetIcr();
         icr_testing::ClearExtractionColour();
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         SetRasterRecognizerHooks({});
     }
 };

@@ -216,7 +216,7 @@ TEST_F(TextConversion, EdgeCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         icr_test::ResetAll();
-        raster_engine::ResetEngine();
+        tw::raster::ResetEngine();
         g = {};
         Orientations(c.orientations);
         if (c.trainingFile) {

@@ -1,0 +1,140 @@
+// Drawing 100,000 mixed entities into a 1920 x 1080 QImage through Dc: the
+// whole A0 sheet in the window, and zoomed in 16 times about its centre
+// (the list culls by bounds). The time is per frame, background included.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <memory>
+#include <random>
+
+#include "entities/draw_context.h"
+#include "entities/elem_basic.h"
+#include "entities/elem_ellipse.h"
+#include "entities/elem_list.h"
+#include "entities/elem_poly.h"
+#include "entities/pen_palette.h"
+#include "platform/qt/qt_dc.h"
+
+namespace {
+
+constexpr int kEntities = 100000;
+constexpr double kSheetW = 1189, kSheetH = 841;  // A0 landscape, mm
+constexpr int kWidth = 1920, kHeight = 1080;
+
+class View : public tw::CDrawView {
+public:
+    int whole = 1;
+    tw::CDRect visible{0, 0, kSheetW, kSheetH};
+    int IsWholeSheetVisible() const override { return whole; }
+    tw::CDRect GetVisibleRect() const override { return visible; }
+    tw::gdi::Point GetScrollPosition() const override { return {}; }
+    tw::gdi::Size GetClientSize() const override { return {kWidth, kHeight}; }
+    double GetZoom() const override { return 1; }
+    void SetZoom(double) override {}
+    void GetCenter(double& x, double& y) const override { x = y = 0.5; }
+    void SetCenter(double, double) override {}
+    int GetFitFlag() const override { return 0; }
+    void SetFitFlag(int) override {}
+    void GetExtent(double& x, double& y) const override { x = kWidth, y = kHeight; }
+    void SetExtent(double, double) override {}
+};
+
+// Lines (half of them, a fifth dashed), arcs, circles, arrowheads,
+// polylines, ellipses and elliptic arcs of 1 to 20 mm, on four layers.
+std::unique_ptr<tw::CElemList> MakeDrawing() {
+    auto list = std::make_unique<tw::CElemList>();
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<double> px(10, kSheetW - 10), py(10, kSheetH - 10), size(1, 20), unit(0, 1);
+    for (int i = 0; i < kEntities; ++i) {
+        const tw::CDPoint c{px(rng), py(rng)};
+        const double r = size(rng) / 2;
+        std::unique_ptr<tw::CElement> e;
+        const int kind = i % 10;
+        if (kind < 5) {
+            auto l = std::make_unique<tw::CElemLine>();
+            const double a = unit(rng) * 6.283;
+            l->m_start = c;
+            l->m_end = {c.x + 2 * r * std::cos(a), c.y + 2 * r * std::sin(a)};
+            l->m_style.type = kind == 0 ? 1 + i % 4 : 0;
+            e = std::move(l);
+        } else if (kind == 5) {
+            auto a = std::make_unique<tw::CElemArc>();
+            a->m_center = c;
+            a->m_radius = r;
+            a->m_start = {c.x + r, c.y};
+            a->m_end = {c.x, c.y - r};
+            e = std::move(a);
+        } else if (kind == 6) {
+            auto k = std::make_unique<tw::CElemCirc>();
+            k->m_center = c;
+            k->m_radius = r;
+            e = std::move(k);
+        } else if (kind == 7) {
+            auto p = std::make_unique<tw::CElemPoly>();
+            for (int v = 0; v < 6; ++v) p->m_pts.push_back({c.x + r * unit(rng), c.y + r * unit(rng)});
+            p->m_open = i % 2;
+            e = std::move(p);
+        } else if (kind == 8) {
+            auto o = std::make_unique<tw::CElemOval>();
+            o->m_center = c;
+            o->m_rx = r;
+            o->m_ry = r / 2;
+            o->m_rotation = unit(rng);
+            e = std::move(o);
+        } else {
+            auto w = std::make_unique<tw::CElemArrow>();
+            w->m_pts[0] = c;
+            w->m_pts[1] = {c.x + r, c.y + r / 4};
+            w->m_pts[2] = {c.x, c.y + r / 2};
+            e = std::move(w);
+        }
+        e->m_layer = i % 4;
+        e->m_color = i % 14;
+        list->AddElement(std::move(e));
+    }
+    return list;
+}
+
+void DrawFrames(benchmark::State& state, double zoom) {
+    static const std::unique_ptr<tw::CElemList> list = MakeDrawing();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    View view;
+    const int layers[4] = {1, 1, 1, 1};
+    const double scale = std::min(kWidth / kSheetW, kHeight / kSheetH) * zoom;
+    tw::CDrawContext ctx;
+    ctx.m_pView = &view;
+    ctx.m_dScaleX = ctx.m_dScaleY = scale;
+    ctx.m_pLayerFlags = layers;
+    ctx.m_nLayerFlagCount = 4;
+    ctx.m_bVectorMode = 1;
+    // The window's centre on the sheet's centre.
+    const double w = kWidth / scale, h = kHeight / scale;
+    const double left = (kSheetW - w) / 2, top = (kSheetH - h) / 2;
+    ctx.m_rcSheet = {static_cast<int>(-left * scale), static_cast<int>(-top * scale), 0, 0};
+    view.whole = zoom <= 1 ? 1 : 0;
+    view.visible = {std::max(0.0, left), std::max(0.0, top), std::min(kSheetW, left + w), std::min(kSheetH, top + h)};
+    long drawn = 0;
+    for (auto _ : state) {
+        tw::qtgdi::QtDc dc(image);
+        ctx.m_pDC = &dc;
+        dc.FillRect({0, 0, kWidth, kHeight}, tw::GetPenPalette().m_backgroundBrush);
+        tw::ResetPenCache(dc, tw::GetPenPalette().Color(10), 1, tw::gdi::PS_SOLID);
+        for (int pass = 0; pass < 2; ++pass) {
+            ctx.m_nSelectionPass = pass;
+            list->Draw(&ctx);
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    for (int i = 0; i < list->GetCount(); ++i) drawn += list->GetAt(i)->m_bDrawn;
+    state.counters["drawn"] = static_cast<double>(drawn);
+}
+
+void BM_RenderWholeSheet(benchmark::State& state) { DrawFrames(state, 1); }
+void BM_RenderZoomed16(benchmark::State& state) { DrawFrames(state, 16); }
+
+BENCHMARK(BM_RenderWholeSheet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderZoomed16)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+// The main frame's bar holder as the frame calls it: the toolbars, their
+// pickers and the command-line bar. The toolbars issue supplies it; until
+// then the frame's own status bar stands alone and these calls reach nothing.
+#pragma once
+
+namespace tw::document {
+class CSdrDoc;
+}
+
+namespace tw::app {
+
+class BarHolder {
+public:
+    virtual ~BarHolder() = default;
+    // Notification 0x464 of the toolbar manager.
+    virtual void OnBarNotify(long wParam, long lParam) {
+        (void)wParam;
+        (void)lParam;
+    }
+    // A command is about to run through a drawing (group buttons follow it).
+    virtual void OnCommandExecuted(int id) { (void)id; }
+    // The layer picker shows the document's layers (null empties it).
+    virtual void SetLayerDocument(document::CSdrDoc* doc) { (void)doc; }
+    virtual void SetLayerSel(int index) { (void)index; }
+    virtual void SetLineWidthSel(int index) { (void)index; }
+    virtual void SetLineTypeSel(int index) { (void)index; }
+    // The command-line bar (308).
+    virtual bool IsCommandBarVisible() const { return false; }
+    virtual void ToggleCommandBar() {}
+};
+
+}  // namespace tw::app

@@ -1,0 +1,110 @@
+// The document template (resource 101) and the open drawings: each a
+// CSdrDoc in a child frame of the main frame's MDI area with its view.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMdiArea;
+
+namespace tw::document {
+class CSdrDoc;
+}
+
+namespace tw::app {
+
+class CDocTemplate {
+public:
+    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    explicit CDocTemplate(unsigned resourceId = 101) : resourceId_(resourceId) {}
+    unsigned ResourceId() const { return resourceId_; }
+    // The part of the template string (its seven parts split at line feeds).
+    std::string GetDocString(DocStringIndex index) const;
+
+private:
+    unsigned resourceId_;
+};
+
+// A drawing's window in the MDI area; closing it closes the drawing.
+class ChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    ChildFrame(document::CSdrDoc& doc, QWidget* parent = nullptr);
+    // The view goes first: it may still speak to its drawing as it ends.
+    ~ChildFrame() override { delete widget(); }
+    document::CSdrDoc& Document() const { return doc_; }
+    QWidget* View() const { return widget(); }
+    // The drawing's title, shown on the frame while it is not maximised (the
+    // main frame's own title names the active drawing).
+    void SetTitle(const QString& title);
+    const QString& Title() const { return title_; }
+
+signals:
+    void closeRequested(ChildFrame* frame, bool* allow);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    document::CSdrDoc& doc_;
+    QString title_;
+};
+
+class DocManager : public QObject {
+    Q_OBJECT
+public:
+    DocManager(QMdiArea& area, CDocTemplate docTemplate, QObject* parent = nullptr);
+    ~DocManager() override;
+
+    const CDocTemplate& Template() const { return template_; }
+
+    // The new-file command: a new drawing, or null when the document
+    // declined (the program's first new drawing does, so it starts with none).
+    document::CSdrDoc* OnFileNew();
+    // Opens a file, or activates the drawing that already shows it; null when
+    // the document could not read it (it has said why).
+    document::CSdrDoc* OpenDocumentFile(const std::string& path);
+
+    // Asks every modified drawing to be saved; false when the user cancelled.
+    bool SaveAllModified();
+    // Closes one drawing after its save question; false when cancelled.
+    bool CloseDocument(document::CSdrDoc* doc);
+    // Closes every drawing without asking.
+    void CloseAllDocuments();
+
+    std::vector<document::CSdrDoc*> Documents() const;
+    document::CSdrDoc* ActiveDocument() const;
+    ChildFrame* FrameOf(const document::CSdrDoc* doc) const;
+    ChildFrame* ActiveFrame() const;
+    // "TraceWrt<n>" for a new drawing, the file name for an opened one.
+    std::string Title(const document::CSdrDoc* doc) const;
+    std::string PathName(const document::CSdrDoc* doc) const;
+
+signals:
+    void activeDocumentChanged(document::CSdrDoc* doc);
+    void documentOpened(const QString& path);
+
+private:
+    struct Entry {
+        std::unique_ptr<document::CSdrDoc> doc;
+        QPointer<ChildFrame> frame;
+        std::string title;
+        std::string path;
+    };
+    Entry* FindEntry(const document::CSdrDoc* doc) const;
+    document::CSdrDoc* Add(std::unique_ptr<document::CSdrDoc> doc, std::string title, std::string path);
+    void Destroy(document::CSdrDoc* doc);
+
+    QMdiArea& area_;
+    CDocTemplate template_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    int untitledCount_ = 0;
+    bool closingAll_ = false;
+};
+
+}  // namespace tw::app

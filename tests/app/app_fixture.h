@@ -1,0 +1,57 @@
+// A program started in fresh folders (no splash wait), with its messages recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+#include "app/application.h"
+#include "app/frame_values.h"
+#include "app/main_frame.h"
+#include "app/shell_hooks.h"
+#include "document/sdr_doc.h"
+#include "platform/message/message_sink.h"
+#include "platform/ui/command_router.h"
+#include "settings/settings_test_support.h"
+#include "support/qt_print.h"
+
+namespace tw::app::testing {
+
+class AppTest : public settings::testing::AppFolderTest {
+protected:
+    void SetUp() override {
+        AppFolderTest::SetUp();
+        ResetFrameValues();
+        ResetHooks();
+        document::document_testing::SetFirstNewDocumentDone(false);
+    }
+    void TearDown() override {
+        if (app_) app_->ExitInstance();
+        app_.reset();
+        ResetHooks();
+        AppFolderTest::TearDown();
+    }
+    StartOptions Options() {
+        StartOptions o;
+        o.splashMs = 0;
+        o.dataFolder = data_;
+        o.userFolder = user_;
+        o.installFolder = root_ + "/bin";
+        o.messageSink = &sink_;
+        return o;
+    }
+    // Starts the program; false when start-up ended it.
+    bool Start(const QStringList& args = {}, StartOptions options = {}) {
+        document::document_testing::SetFirstNewDocumentDone(false);
+        app_ = std::make_unique<CSdrApp>(options.userFolder.empty() ? Options() : options);
+        return app_->InitInstance(args);
+    }
+    CMainFrame& Frame() { return *app_->MainFrame(); }
+    bool Send(int id) { return app_->Router().Send(id); }
+
+    message::RecordingSink sink_;
+    std::unique_ptr<CSdrApp> app_;
+};
+
+}  // namespace tw::app::testing

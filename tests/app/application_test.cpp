@@ -1,0 +1,220 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/recognition_setup.h"
+#include "app_fixture.h"
+#include "platform/ui/single_instance.h"
+#include "settings/active_document.h"
+#include "settings/temp_folder.h"
+
+namespace tw::app {
+namespace {
+
+using testing::AppTest;
+namespace fs = std::filesystem;
+
+TEST_F(AppTest, AStartWithoutAFileHasNoDrawingAndShowsTheFrame) {
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_EQ(Frame().windowTitle(), "Tracewright");
+    EXPECT_TRUE(app_->Documents()->Documents().empty());
+    EXPECT_EQ(GetFrameValues().mainFrameCreated, 1);
+    EXPECT_EQ(app_->HelpFilePath(), data_ + "TraceWrt4.html");
+    EXPECT_TRUE(sink_.Messages().empty());
+}
+
+TEST_F(AppTest, TheSplashWaitHandlesEventsAndEndsWhenTheSplashGoes) {
+    StartOptions o = Options();
+    o.splashMs = 4000;
+    bool splashShown = false, eventHandled = false;
+    QTimer::singleShot(50, [&] { eventHandled = true; });
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "382" && w->isVisible()) {
+                splashShown = true;
+                w->close();
+            }
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(Start({}, o));
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(splashShown);
+    EXPECT_TRUE(eventHandled);
+    EXPECT_TRUE(Frame().isVisible());
+}
+
+TEST_F(AppTest, AFileThatCannotBeOpenedEndsTheStart) {
+    EXPECT_FALSE(Start({QString::fromStdString(root_ + "/missing.rvx")}));
+    EXPECT_NE(app_->ExitCode(), 0);
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].id, 50015u);
+}
+
+TEST_F(AppTest, AnOpenedFileBecomesADrawingAndARecentFile) {
+    Hooks().openDocument = [](document::CSdrDoc&, const std::string&) { return true; };
+    const std::string path = root_ + "/plan.rvx";
+    settings::testing::Spit(path, "x");
+    ASSERT_TRUE(Start({QString::fromStdString(path)}));
+    EXPECT_EQ(Frame().windowTitle(), "Tracewright - plan.rvx");
+    // The same file again: the drawing that shows it comes to the front.
+    EXPECT_EQ(app_->Documents()->OpenDocumentFile(path), app_->Documents()->ActiveDocument());
+    EXPECT_EQ(app_->Documents()->Documents().size(), 1u);
+    EXPECT_EQ(app_->RecentFiles().Entries(), std::vector<std::string>{path});
+    Frame().close();
+    app_->ExitInstance();
+    EXPECT_EQ(settings::ReadSetting("Recent File List", "File1"), path);
+}
+
+// A view that prints without its dialog.
+struct PrintingView : QWidget, ui::CommandMap {
+    explicit PrintingView(QWidget* parent, int& printed) : QWidget(parent) {
+        On(57608, [&printed] { ++printed; });
+    }
+};
+
+TEST_F(AppTest, APrintStartPrintsThroughTheViewAndEnds) {
+    const std::string path = root_ + "/plan.rvx";
+    Hooks().openDocument = [](document::CSdrDoc&, const std::string&) { return true; };
+    EXPECT_FALSE(Start({"/p", QString::fromStdString(path)}));
+    EXPECT_EQ(app_->ExitCode(), 1) << "no view could print it";
+    app_->ExitInstance();
+    app_.reset();
+
+    int printed = 0;
+    Hooks().createView = [&printed](document::CSdrDoc&, QWidget* parent) { return new PrintingView(parent, printed); };
+    EXPECT_FALSE(Start({"/p", QString::fromStdString(path)}));
+    EXPECT_EQ(app_->ExitCode(), 0);
+    EXPECT_EQ(printed, 1);
+    EXPECT_TRUE(app_->Documents()->Documents().empty());
+}
+
+TEST_F(AppTest, DroppedFilesOpen) {
+    std::vector<std::string> opened;
+    Hooks().openDocument = [&](document::CSdrDoc&, const std::string& p) {
+        opened.push_back(p);
+        return true;
+    };
+    ASSERT_TRUE(Start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(root_ + "/a.tif")),
+                  QUrl::fromLocalFile(QString::fromStdString(root_ + "/b.rvx"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &drop);
+    EXPECT_EQ(opened, (std::vector<std::string>{root_ + "/a.tif", root_ + "/b.rvx"}));
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(AppTest, ASecondStartHandsOverRestoresTheFirstFrameAndEnds) {
+    ASSERT_TRUE(Start());
+    Frame().showMinimized();
+    ASSERT_TRUE(Frame().isMinimized());
+
+    // What a second start sends, as the first copy's local server receives it.
+    QLocalSocket second;
+    second.connectToServer(app_->Instance()->Name());
+    ASSERT_TRUE(second.waitForConnected(1000));
+    second.write("TracewrightVer1001ZrkKelvo\n");
+    QElapsedTimer t;
+    t.start();
+    while (Frame().isMinimized() && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(Frame().isMinimized());
+    EXPECT_TRUE(Frame().isVisible());
+
+    // A second program in the same folders finds the first and ends at once.
+    CSdrApp other(Options());
+    EXPECT_FALSE(other.InitInstance({}));
+    EXPECT_EQ(other.ExitCode(), 0);
+    EXPECT_EQ(other.MainFrame(), nullptr);
+    EXPECT_EQ(other.ExitInstance(), 0);
+    EXPECT_EQ(SettingsText().find("PntMode="), std::string::npos) << "the second start wrote no settings";
+}
+
+TEST_F(AppTest, EmbeddingAndAutomationEndTheStartWithoutAWindow) {
+    for (const char* flag : {"/Embedding", "/Automation"}) {
+        EXPECT_FALSE(Start({flag})) << flag;
+        EXPECT_NE(app_->ExitCode(), 0);
+        ASSERT_NE(app_->MainFrame(), nullptr);
+        EXPECT_FALSE(Frame().isVisible());
+        app_->ExitInstance();
+        app_.reset();
+    }
+}
+
+TEST_F(AppTest, ShutDownSavesThePointModeAndRemovesThisCopysScratchFolder) {
+    ASSERT_TRUE(Start());
+    const std::string scratch = settings::TempFolder();
+    ASSERT_TRUE(fs::is_directory(scratch));
+    settings::CurrentSettings().lineDeg = 30.0;
+    Frame().close();
+    app_->ExitInstance();
+    EXPECT_NE(SettingsText().find("PntMode="), std::string::npos);
+    EXPECT_NE(SettingsText().find("LineDeg=30000"), std::string::npos);
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+// Records what start-up and shut-down ask of recognition.
+struct RecordingRecognition : RecognitionSetup {
+    std::vector<std::string> calls;
+    void PrepareRecognizer() override { calls.push_back("prepare"); }
+    void WriteOcrSysIni(const std::string& ini, const std::string& dir) override { calls.push_back(ini + " " + dir); }
+    void LoadOcrSettings() override { calls.push_back("load"); }
+    void SaveOcrSettings() override { calls.push_back("save"); }
+};
+
+TEST_F(AppTest, TheOcrLibraryIsSetUpOnlyWhenItIsThere) {
+    RecordingRecognition recognition;
+    InstallRecognitionSetup(&recognition);
+    ASSERT_TRUE(Start());
+    app_->ExitInstance();
+    EXPECT_EQ(recognition.calls, std::vector<std::string>{"prepare"});
+    EXPECT_FALSE(settings::IsOcrAvailable());
+    EXPECT_FALSE(fs::exists(user_ + "Ocrsys"));
+    app_.reset();
+
+    recognition.calls.clear();
+    fs::create_directories(root_ + "/bin");
+    settings::testing::Spit(root_ + "/bin/libocrsys.so", "");
+    fs::create_directories(data_ + "Ocrsys/DIC");
+    settings::testing::Spit(data_ + "Ocrsys/DIC/UserWord.dic", "shipped");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(settings::IsOcrAvailable());
+    EXPECT_EQ(settings::testing::Slurp(user_ + "Ocrsys/DIC/UserWord.dic"), "shipped");
+    app_->ExitInstance();
+    EXPECT_EQ(recognition.calls, (std::vector<std::string>{"prepare", user_ + "OcrSys.ini " + data_ + "Ocrsys/", "load",
+                                                           "save"}));
+    app_.reset();
+
+    // An existing user dictionary stays as it is.
+    settings::testing::Spit(user_ + "Ocrsys/DIC/UserWord.dic", "learnt");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(settings::testing::Slurp(user_ + "Ocrsys/DIC/UserWord.dic"), "learnt");
+    InstallRecognitionSetup(nullptr);
+}
+
+TEST(DocTemplate, SplitsTheTemplateString) {
+    const CDocTemplate t(101);
+    EXPECT_EQ(t.GetDocString(CDocTemplate::windowTitle), "");
+    EXPECT_EQ(t.GetDocString(CDocTemplate::docName), "TraceWrt");
+    EXPECT_EQ(t.GetDocString(CDocTemplate::filterName), "Tracewright ﾌｧｲﾙ (*.rvx)");
+    EXPECT_EQ(t.GetDocString(CDocTemplate::filterExt), ".RVX");
+    EXPECT_EQ(t.GetDocString(CDocTemplate::regFileTypeName), "Tracewrite ﾌｧｲﾙ");
+}
+
+}  // namespace
+}  // namespace tw::app

@@ -1,0 +1,104 @@
+// docs/menus.md and the menus the program builds list the same menus.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+
+#include "app_fixture.h"
+#include "platform/ui/action_registry.h"
+
+namespace tw::app {
+namespace {
+
+using testing::AppTest;
+
+// One line per menu entry, "depth|text" for a pop-up, "depth|id|text" for an
+// item and "depth|---" for a separator; the bars under "## " headings.
+std::map<std::string, std::vector<std::string>> ReadDocument() {
+    QFile file(QStringLiteral(TW_SOURCE_DIR "/docs/menus.md"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<std::string, std::vector<std::string>> bars;
+    std::vector<std::string>* current = nullptr;
+    static const QRegularExpression entry(QStringLiteral("^( *)- (?:(\\d+) )?`([^`]*)`"));
+    static const QRegularExpression separator(QStringLiteral("^( *)- ---$"));
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith("## ")) {
+            current = line.contains("(menu 100)") ? &bars["100"] : line.contains("(menu 101)") ? &bars["101"] : nullptr;
+            continue;
+        }
+        if (!current) continue;
+        if (const auto m = separator.match(line); m.hasMatch()) {
+            current->push_back(std::to_string(m.captured(1).size() / 2) + "|---");
+        } else if (const auto m = entry.match(line); m.hasMatch()) {
+            const std::string depth = std::to_string(m.captured(1).size() / 2);
+            const std::string text = m.captured(3).replace("\\t", "\t").toStdString();
+            current->push_back(m.captured(2).isEmpty() ? depth + "|" + text
+                                                       : depth + "|" + m.captured(2).toStdString() + "|" + text);
+        }
+    }
+    return bars;
+}
+
+void Walk(const QList<QAction*>& actions, int depth, std::vector<std::string>& out) {
+    for (QAction* a : actions) {
+        const std::string d = std::to_string(depth);
+        if (a->isSeparator()) {
+            out.push_back(d + "|---");
+        } else if (a->menu()) {
+            out.push_back(d + "|" + a->menu()->title().toStdString());
+            Walk(a->menu()->actions(), depth + 1, out);
+        } else {
+            out.push_back(d + "|" + a->objectName().toStdString() + "|" + a->text().toStdString());
+        }
+    }
+}
+
+TEST_F(AppTest, TheDocumentedMenusAreTheBuiltMenus) {
+    ASSERT_TRUE(Start());
+    const auto documented = ReadDocument();
+    ASSERT_EQ(documented.size(), 2u);
+    std::vector<std::string> built;
+    Walk(Frame().menuBar()->actions(), 0, built);
+    EXPECT_EQ(built, documented.at("100"));
+    Frame().ShowDrawingMenu(true);
+    built.clear();
+    Walk(Frame().menuBar()->actions(), 0, built);
+    EXPECT_EQ(built, documented.at("101"));
+}
+
+TEST_F(AppTest, MenuCommandsWithoutAHandlerStandDisabled) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Send(57600));  // a drawing, so that its commands are routed too
+    app_->Actions().UpdateAll();
+    struct Case {
+        int id;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {57600, true},  {57665, true},  {59393, true},  {33812, true},  {33030, true},  {57602, true},
+        {57601, false}, {33302, false}, {33808, false}, {33851, false}, {59392, false}, {33521, false},
+        {57643, false},  // undo: there is nothing to undo yet
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(app_->Actions().Find(c.id), nullptr) << c.id;
+        EXPECT_EQ(app_->Actions().Find(c.id)->isEnabled(), c.enabled) << c.id;
+    }
+}
+
+TEST_F(AppTest, MenuItemsCarryTheirPromptsAndKeys) {
+    ASSERT_TRUE(Start());
+    QAction* line = app_->Actions().Find(33521);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->statusTip(), "単直線入力ツールを選択します");
+    EXPECT_EQ(line->toolTip(), "単直線入力");
+    QAction* fit = app_->Actions().Find(33851);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Home)}));
+}
+
+}  // namespace
+}  // namespace tw::app
