@@ -347,8 +347,10 @@ TEST_F(R2vTest, AllocationFailuresLeaveNothingBehind) {
 // its standard error into *err when given).
 std::pair<int, std::vector<std::string>> RunVrtool(const std::filesystem::path& tool, std::vector<std::string> args,
                                                    std::string* err = nullptr) {
-    const std::string out_path = ::testing::TempDir() + "vrtool_out.txt";
-    const std::string err_path = ::testing::TempDir() + "vrtool_err.txt";
+    // Per process: the runner starts the tests that call vrtool side by side.
+    const std::string stem = ::testing::TempDir() + "vrtool_" + std::to_string(getpid());
+    const std::string out_path = stem + "_out.txt";
+    const std::string err_path = stem + "_err.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -370,6 +372,8 @@ std::pair<int, std::vector<std::string>> RunVrtool(const std::filesystem::path& 
         std::ifstream e(err_path);
         err->assign(std::istreambuf_iterator<char>(e), {});
     }
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
     return {status, lines};
 }
 
@@ -411,7 +415,7 @@ TEST_F(R2vTest, VrtoolRefusesDamagedImageData) {
     } files[] = {{"strip past the end", SmallTiff(4096, "")},
                  {"strip cut short", SmallTiff(static_cast<std::uint32_t>(header), std::string(10, '\xff'))}};
     for (const auto& f : files) {
-        const std::string path = ::testing::TempDir() + "vrtool_damaged.tif";
+        const std::string path = ::testing::TempDir() + "vrtool_damaged_" + std::to_string(getpid()) + ".tif";
         std::ofstream(path, std::ios::binary) << f.bytes;
         for (const char* mode : {"", "--map", "--cad", "--contour"}) {
             SCOPED_TRACE(::testing::Message() << f.name << " " << mode);
@@ -423,6 +427,7 @@ TEST_F(R2vTest, VrtoolRefusesDamagedImageData) {
             EXPECT_TRUE(lines.empty());
             EXPECT_NE(err.find("damaged image data"), std::string::npos) << err;
         }
+        std::remove(path.c_str());
     }
 }
 
