@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "vectorizer/passes/cad_driver_fixture.h"
@@ -95,6 +96,8 @@ struct Case {
     Mode mode;
     Stream expected;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"sheet 2 x 2", [] { return vrdraw::DrawSheet(2, 2); }, Mode::Cad, {0, 0xa17c077201850478ull}},
