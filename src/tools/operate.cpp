@@ -14,7 +14,6 @@
 #include "entities/elem_fill.h"
 #include "entities/elem_guide.h"
 #include "entities/elem_poly.h"
-#include "entities/elem_text.h"
 #include "entities/pen_palette.h"
 #include "entities/pick_tolerance.h"
 #include "entities/rop_draw.h"

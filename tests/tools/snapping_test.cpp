@@ -109,6 +109,11 @@ TEST_F(SnapTest, CursorFollowsTheSnapResult) {
         ASSERT_EQ(view_.cursors.size(), 1u);
         EXPECT_EQ(view_.cursors[0], c.cursor.kind ? c.cursor : toolCursor_) << c.kinds << " area " << c.area;
     }
+    // Point mode off: the mouse point with the tool cursor.
+    SetPointMode(0, 15);
+    view_.cursors.clear();
+    EXPECT_EQ(SnapAt(6, 5), kSnapMouse);
+    EXPECT_EQ(view_.cursors, (std::vector<ToolCursor>{toolCursor_}));
     // A tool that sets its own cursor keeps it.
     tool_.ownCursor = 1;
     view_.cursors.clear();
@@ -167,15 +172,19 @@ TEST_F(SnapTest, ShiftSearchesTheRasterWithTheRecordInItsOrder) {
         EXPECT_EQ(SnapAt(7, 3, MK_SHIFT), c.result) << c.kinds << " area " << c.area;
         EXPECT_EQ(g_log.commands, (std::vector<std::uint32_t>{REDIT_PICK_SELECT, REDIT_ADD, REDIT_SNAP, REDIT_ADD,
                                                                REDIT_PREVIOUS}));
-        const reditSnap r = g_log.record;
-        EXPECT_DOUBLE_EQ(r.source.x, 7 * dpmm);
-        EXPECT_DOUBLE_EQ(r.source.y, 3 * doc_->m_dDotsPerMmY);
-        EXPECT_EQ(r.mode, c.mode);
-        EXPECT_NEAR(r.aperture, c.apertureMm * dpmm, 1e-9) << "area " << c.area;
-        EXPECT_NEAR(r.tolerance, c.apertureMm * dpmm / 2, 1e-9);
-        EXPECT_EQ(r.result.x, 0.0);
-        EXPECT_EQ(r.result.y, 0.0);
-        EXPECT_EQ(r.type, 999u);
+        // The record is packed: its fields are read by value.
+        const reditSnap& r = g_log.record;
+        const gPoint source = r.source, preset = r.result;
+        const double aperture = r.aperture, tolerance = r.tolerance;
+        const std::uint32_t mode = r.mode, type = r.type;
+        EXPECT_DOUBLE_EQ(source.x, 7 * dpmm);
+        EXPECT_DOUBLE_EQ(source.y, 3 * doc_->m_dDotsPerMmY);
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_NEAR(aperture, c.apertureMm * dpmm, 1e-9) << "area " << c.area;
+        EXPECT_NEAR(tolerance, c.apertureMm * dpmm / 2, 1e-9);
+        EXPECT_EQ(preset.x, 0.0);
+        EXPECT_EQ(preset.y, 0.0);
+        EXPECT_EQ(type, 999u);
         EXPECT_NEAR(tool_.m_ptSnap.x, 20.0 / dpmm, 1e-9);
         EXPECT_NEAR(tool_.m_ptSnap.y, 7.0 / doc_->m_dDotsPerMmY, 1e-9);
         ASSERT_EQ(view_.cursors.size(), 1u);
