@@ -12,6 +12,8 @@
 #include "entities/contour_search.h"
 #include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "platform/gdi/bitmap_surface.h"
+#include "platform/qt/qt_bitmap_surface.h"
 #include "platform/ui/qt_message_sink.h"
 #include "platform/ui/status_bar.h"
 #include "raster/convert_hooks.h"
@@ -91,6 +93,7 @@ struct Wiring::Installed {
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
     InstallAbortPoll(&installed_->abortPoll);
     document::InstallLayerServices(&installed_->layer);
+    gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
@@ -108,6 +111,7 @@ Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
     tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);
+    gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallLayerServices(nullptr);
     SetRasterRecognizerHooks({});
     SetRasterConvertHooks({});

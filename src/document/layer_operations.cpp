@@ -176,9 +176,10 @@ int CRasterLayer::Create(double width, double height, double rowDpi, double colu
     return Ok(status);
 }
 
-int CRasterLayer::Load(const char* path) {
+int CRasterLayer::Load(const char* path, int page) {
     reditLoad l{};
-    if (!path || !CopyName(l.fn, path)) return 0;
+    if (!path || !CopyName(l.fn, path) || page < 0) return 0;
+    l.option = page;
     int status;
     {
         Frame frame(*this);

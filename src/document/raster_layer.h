@@ -97,7 +97,8 @@ struct CRasterLayer {
 
     // Operations (layer_operations.cpp): 1 success, 0 failure.
     int Create(double width, double height, double rowDpi, double columnDpi);
-    int Load(const char* path);
+    // page: of a multi-page TIFF file, 0 the first.
+    int Load(const char* path, int page = 0);
     int Save(const char* path, double angle, int format);
     int Import(const char* path);
     int Turn(double angle);

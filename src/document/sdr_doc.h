@@ -20,6 +20,8 @@
 #include "platform/gdi/types.h"
 #include "settings/active_document.h"
 
+struct MonoBitmapInfo;
+
 namespace tw::gdi {
 class Dc;
 }
@@ -212,6 +214,32 @@ public:
 
     void UnlockFile();
 
+    // Document files (doc_formats.cpp): ".rvx" (version 20031125), ".rvz"
+    // (19990901) and ".rvd" (19980918) with its raster companion ".rvr". Each
+    // answers 1, or 0 after its message; a target on disk is replaced only by
+    // a complete file. The readers fill a document being opened and decide by
+    // the version stored, not by the extension.
+    int WriteRvx(const char* path);
+    int ReadRvx(const char* path);
+    int WriteRvz(const char* path);
+    int ReadRvz(const char* path);
+    int WriteRvd(const char* path);
+    int WriteRvr(const char* path);
+    int ReadRvd(const char* path);
+    // A bottom-up 1-bit bitmap of the active layer's size (layer_dib.cpp).
+    // content: 4 raster, 1 entities, 2 selected entities; invert 1 puts black
+    // first in the palette and draws only the text entities; all: every
+    // visible layer rather than the active one. 0 when it cannot be made.
+    int CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert, int all);
+    // Every page of a TIFF file into its own layer (at most 64), resized to
+    // the largest page with each image centred; colours[k] for page k, or
+    // null. 0 when the file has no page that loads; *failed (when given)
+    // counts the pages that did not load and were left empty.
+    int ReadTiffPages(const char* path, const int* colours, int* failed = nullptr);
+    // Appends layers 2 to n as further pages to the TIFF file at path, which
+    // is replaced only when every page was added.
+    int WriteTiffPages(const char* path);
+
     // The active-document interface below the document.
     double Resolution() const override { return m_dDpiX; }
     void GetScale(int& num, int& den) const override {
@@ -292,6 +320,20 @@ public:
     std::unique_ptr<FileObject> m_fileLockRaster;
 
 private:
+    struct FileHeader;
+    int ReadDocumentFile(FileObject& file, const char* path, int version);
+    int WriteRvxFile(const char* path, int version);
+    int ApplyRaster(const FileHeader& header, const char* path);
+    void ApplyNames(const FileHeader& header);
+    // Reported: the page writer showed its own message.
+    enum class PageWrite { Ok, RenderFailed, Reported, ImportFailed, ExportFailed };
+    PageWrite WriteCompanion(FileObject& file);
+    PageWrite AppendLayerPages(FileObject& file);
+    // 1 for Ok, else 0 after the result's message.
+    int ReportCompanion(PageWrite result);
+    int CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert,
+                          int all);
+    void ReplaceLayers(std::vector<LayerPtr> layers);
     void PlaceSheet();
     void ComputeDotsPerMm();
     void TakeNewDocumentDefaults();
@@ -310,6 +352,14 @@ private:
     std::unique_ptr<DocumentTools> m_opCmdManager;
     std::vector<DocumentView*> m_views;
 };
+
+// The ".rvr" companion of a ".rvd" path: its extension replaced, or ".rvr"
+// appended when the file name has none.
+std::string RvrCompanionPath(const std::string& path);
+
+// 1 when the TIFF file at path has a second image file directory (every
+// offset checked against the file), else 0.
+int IsMultiPageTiff(const char* path);
 
 namespace document_testing {
 // Forgets that the program's first new-document call happened (or notes it).

@@ -48,6 +48,17 @@ int Luminance(COLORREF c) {
 
 }  // namespace
 
+std::array<std::uint8_t, 48> PackMonoBitmapInfo(const MonoBitmapInfo& info) {
+    std::array<std::uint8_t, 48> out{};
+    WriteHeader(out.data(), info.header);
+    for (int i = 0; i < 2; ++i) {
+        const tw::gdi::RGBQUAD& q = info.colors[i];
+        std::uint8_t* e = out.data() + 40 + 4 * i;
+        e[0] = q.rgbBlue, e[1] = q.rgbGreen, e[2] = q.rgbRed, e[3] = q.rgbReserved;
+    }
+    return out;
+}
+
 int WriteMonoBmp(const char* path, const MonoBitmapInfo& info, const std::uint8_t* bits) {
     const std::uint32_t size = info.header.biSizeImage;
     bool ok = path && *path && (bits || size == 0) &&
@@ -57,14 +68,9 @@ int WriteMonoBmp(const char* path, const MonoBitmapInfo& info, const std::uint8_
                   head[1] = 'M';
                   Put32(head + 2, size + 62);
                   Put32(head + 10, 62);
-                  WriteHeader(head + 14, info.header);
-                  for (int i = 0; i < 2; ++i) {
-                      const tw::gdi::RGBQUAD& q = info.colors[i];
-                      std::uint8_t* e = head + 54 + 4 * i;
-                      e[0] = q.rgbBlue, e[1] = q.rgbGreen, e[2] = q.rgbRed, e[3] = q.rgbReserved;
-                  }
-                  f.Write(head, 14);
-                  f.Write(head + 14, 48);
+                  const std::array<std::uint8_t, 48> packed = PackMonoBitmapInfo(info);
+                  std::copy(packed.begin(), packed.end(), head + 14);
+                  f.Write(head, sizeof head);
                   if (size) f.Write(bits, size);
               });
     if (!ok) {

@@ -3,6 +3,7 @@
 // from a screen rectangle or cut out of another packed DIB.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct MonoBitmapInfo {
     BITMAPINFOHEADER header;
     tw::gdi::RGBQUAD colors[2];
 };
+
+// The 48 bytes of a MonoBitmapInfo as DIBs and the TIFF writer read them:
+// the header little-endian, then each entry blue, green, red, reserved.
+std::array<std::uint8_t, 48> PackMonoBitmapInfo(const MonoBitmapInfo& info);
 
 // A packed DIB; empty stands for "no DIB".
 using PackedDib = std::vector<std::uint8_t>;

@@ -9,6 +9,7 @@
 #include "entities/elem_list.h"
 #include "exchange/cnv_params.h"
 #include "platform/fileio/atomic_file.h"
+#include "platform/fileio/path.h"
 #include "platform/message/message_sink.h"
 
 namespace tw::exchange {
@@ -79,10 +80,8 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
 }
 
 std::string BaseName(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string name = FileNameOfPath(path);
+    return name.substr(0, name.size() - ExtensionOfPath(name).size());
 }
 
 std::string Upper(std::string s) {

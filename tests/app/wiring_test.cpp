@@ -13,6 +13,7 @@
 #include "entities/contour_search.h"
 #include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "platform/gdi/bitmap_surface.h"
 #include "settings/settings.h"
 #include "raster/convert_hooks.h"
 #include "settings/active_document.h"
@@ -37,7 +38,12 @@ TEST(Wiring, InstallsTheServicesForItsLifeAndPutsTheDefaultsBack) {
         EXPECT_NE(GetRasterConvertHooks().cadConvert, nullptr);
         EXPECT_NE(GetRasterConvertHooks().mapConvert, nullptr);
         EXPECT_NE(GetRasterConvertHooks().objectSnap, nullptr);
+        // Layer bitmaps with entities draw through Qt, which draws text.
+        gdi::Dib bitmap = gdi::Dib::Make(16, 16, 1);
+        EXPECT_TRUE(gdi::CreateBitmapSurface(bitmap)->GetDc().TextOut(0, 0, "A"));
     }
+    gdi::Dib bitmap = gdi::Dib::Make(16, 16, 1);
+    EXPECT_FALSE(gdi::CreateBitmapSurface(bitmap)->GetDc().TextOut(0, 0, "A"));
     EXPECT_EQ(dynamic_cast<QtMessageSink*>(&message::CurrentSink()), nullptr);
     EXPECT_EQ(GetRasterConvertHooks().cadConvert, nullptr);
     EXPECT_EQ(GetRasterRecognizerHooks().convertText, nullptr);

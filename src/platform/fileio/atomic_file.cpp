@@ -16,14 +16,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fileio/path.h"
+
 namespace tw {
 
 namespace {
 
 int g_failRenames = 0;
+int g_renamesBeforeFault = 0;
 
 int Rename(const char* from, const char* to) {
-    if (g_failRenames > 0) {
+    if (g_failRenames > 0 && g_renamesBeforeFault > 0) {
+        --g_renamesBeforeFault;
+    } else if (g_failRenames > 0) {
         --g_failRenames;
         errno = EIO;
         return -1;
@@ -34,16 +39,6 @@ int Rename(const char* from, const char* to) {
 constexpr const char* kTempPrefix = ".tracewright.";
 constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
 
-std::string DirOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-std::string BaseOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 void SyncDir(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -62,7 +57,7 @@ std::string FollowLinks(std::string path) {
         if (n < 0) throw FileError(FileError::Open, path, errno);
         if (n == 0 || static_cast<std::size_t>(n) >= buf.size()) throw FileError(FileError::Open, path, ENAMETOOLONG);
         std::string link(buf.data(), static_cast<std::size_t>(n));
-        path = link.front() == '/' ? link : DirOf(path) + "/" + link;
+        path = link.front() == '/' ? link : FolderOfPath(path) + "/" + link;
     }
     throw FileError(FileError::Open, path, ELOOP);
 }
@@ -112,8 +107,8 @@ AtomicFile::AtomicFile(std::string target) : target_(FollowLinks(std::move(targe
         ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0))
         throw FileError(FileError::Write, target_, EACCES);
 
-    const std::string dir = DirOf(target_);
-    const std::string stem = TempStem(BaseOf(target_));
+    const std::string dir = FolderOfPath(target_);
+    const std::string stem = TempStem(FileNameOfPath(target_));
     RemoveStaleTemporaries(dir, stem);
     std::string tmpl = dir + "/" + stem + "XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -146,17 +141,74 @@ void AtomicFile::Abandon() {
 }
 
 void AtomicFile::Commit() {
-    if (done_) throw FileError(FileError::Close, target_, EINVAL);
+    Finish();
     try {
-        file_.Sync();
-        file_.Close();
         if (Rename(temp_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Write, target_, errno);
     } catch (...) {
         Abandon();
         throw;
     }
     done_ = true;
-    SyncDir(DirOf(target_));
+    SyncDir(FolderOfPath(target_));
+}
+
+void AtomicFile::Finish() {
+    if (done_) throw FileError(FileError::Close, target_, EINVAL);
+    try {
+        file_.Sync();
+        file_.Close();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+void CommitBoth(AtomicFile& first, AtomicFile& second) {
+    try {
+        first.Finish();
+        second.Finish();
+    } catch (...) {
+        first.Abandon();
+        second.Abandon();
+        throw;
+    }
+    // A second name for the first target's earlier file, to put back if the
+    // second rename fails. Without hard links there is nothing to put back.
+    std::string kept;
+    struct stat st;
+    if (::lstat(first.target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        for (int attempt = 0; attempt < 8 && kept.empty(); ++attempt) {
+            std::string name;
+            try {
+                name = MakeUniqueFile(FolderOfPath(first.target_), TempStem(FileNameOfPath(first.target_)));
+            } catch (const FileError&) {
+                break;
+            }
+            ::unlink(name.c_str());
+            if (::link(first.target_.c_str(), name.c_str()) == 0) kept = name;
+            else if (errno != EEXIST) break;
+        }
+    }
+    if (Rename(first.temp_.c_str(), first.target_.c_str()) != 0) {
+        const int cause = errno;
+        if (!kept.empty()) ::unlink(kept.c_str());
+        first.Abandon();
+        second.Abandon();
+        throw FileError(FileError::Write, first.target_, cause);
+    }
+    first.done_ = true;
+    if (Rename(second.temp_.c_str(), second.target_.c_str()) != 0) {
+        const int cause = errno;
+        if (!kept.empty()) ::rename(kept.c_str(), first.target_.c_str());
+        else ::unlink(first.target_.c_str());
+        second.Abandon();
+        SyncDir(FolderOfPath(first.target_));
+        throw FileError(FileError::Write, second.target_, cause);
+    }
+    second.done_ = true;
+    if (!kept.empty()) ::unlink(kept.c_str());
+    SyncDir(FolderOfPath(first.target_));
+    SyncDir(FolderOfPath(second.target_));
 }
 
 bool WriteFileAtomically(const std::string& target, const std::function<void(FileObject&)>& body, std::string* error) {
@@ -171,7 +223,11 @@ bool WriteFileAtomically(const std::string& target, const std::function<void(Fil
     }
 }
 
-void fileio_testing::FailRenames(int count) { g_failRenames = count > 0 ? count : 0; }
+void fileio_testing::FailRenames(int count, int after) {
+    g_failRenames = count > 0 ? count : 0;
+    g_renamesBeforeFault = after > 0 ? after : 0;
+}
+void fileio_testing::FailNextRename() { FailRenames(1); }
 
 std::string MakeUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix) {
     std::string tmpl = dir + "/" + prefix + "XXXXXX" + suffix;

@@ -33,11 +33,22 @@ public:
     void Abandon();
 
 private:
+    friend void CommitBoth(AtomicFile& first, AtomicFile& second);
+    // Syncs and closes the temporary file; raises FileError (then abandoned).
+    void Finish();
+
     std::string target_;
     std::string temp_;
     PosixFile file_;
     bool done_ = false;
 };
+
+// Commits two files that belong together (a document and its companion),
+// first then second. Raises FileError; on any failure both targets stay as
+// they were (the first's earlier file is put back when the second rename
+// fails; a first target that did not exist is removed again) and both
+// temporary files are removed.
+void CommitBoth(AtomicFile& first, AtomicFile& second);
 
 // Runs body on a fresh temporary file and commits it. Returns false (with the
 // reason in *error when given) on any FileError, leaving the target untouched.
@@ -53,8 +64,10 @@ std::string MakeUniqueFolder(const std::string& dir, const std::string& prefix);
 
 namespace fileio_testing {
 // Makes the renames of the next count commits fail with EIO, as a full or
-// failing file system would; 0 switches the fault off.
-void FailRenames(int count);
+// failing file system would, once after renames have succeeded; 0 switches
+// the fault off.
+void FailRenames(int count, int after = 0);
+void FailNextRename();
 }  // namespace fileio_testing
 
 }  // namespace tw

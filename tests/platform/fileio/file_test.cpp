@@ -320,6 +320,45 @@ TEST(AtomicFile, TemporariesAreOursAndStaleOnesAreRemoved) {
     EXPECT_EQ(Slurp(target), "later");
 }
 
+TEST(AtomicFile, CommitBothReplacesBothOrNeither) {
+    struct Case {
+        const char* what;
+        int fail;   // renames failing
+        int after;  // renames that succeed first
+        bool companionBefore;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"both renames succeed", 0, 0, true, true},
+        {"the first rename fails", 1, 0, true, false},
+        {"the second rename fails", 1, 1, true, false},
+        {"the second fails where the first file is new", 1, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string first = dir.path() + "/d.rvr", second = dir.path() + "/d.rvd";
+        if (c.companionBefore) Spit(first, "old raster");
+        Spit(second, "old document");
+        auto before = dir.Entries();
+        std::sort(before.begin(), before.end());
+        {
+            AtomicFile a(first), b(second);
+            a.File().Write("new raster", 10);
+            b.File().Write("new document", 12);
+            fileio_testing::FailRenames(c.fail, c.after);
+            if (c.fail) EXPECT_THROW(CommitBoth(a, b), FileError);
+            else CommitBoth(a, b);
+            fileio_testing::FailRenames(0);
+        }
+        auto after = dir.Entries();
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(Slurp(second), c.replaced ? "new document" : "old document");
+        if (c.companionBefore) EXPECT_EQ(Slurp(first), c.replaced ? "new raster" : "old raster");
+    }
+}
+
 TEST(ScratchNames, AreUniqueAndCreated) {
     TempDir dir;
     std::string a = MakeUniqueFile(dir.path(), "cut", ".$$$");

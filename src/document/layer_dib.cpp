@@ -1,0 +1,116 @@
+// Rendering layers into a 1-bit bitmap: the start of every raster page of the
+// document files and of every raster export. Raster-only content is drawn by
+// our own 1-bit back end; content with entities goes through the surface the
+// program installs (it draws text and curves).
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "document/sdr_doc.h"
+#include "entities/draw_context.h"
+#include "entities/elem_list.h"
+#include "exchange/bmp_writer.h"
+#include "platform/gdi/bitmap_surface.h"
+
+namespace tw::document {
+
+namespace {
+
+// The entity pass of a layer bitmap: the entities drawn in one colour into
+// dc, whose device rectangle is the drawing size at the given dots per
+// millimetre. selectedOnly: only the selected entities; textPass 1 draws only
+// the text entities, 0 every other kind; visibleOnly: only entities of
+// visible layers.
+void BurnEntities(const CSdrDoc& doc, CElemList& list, gdi::Dc& dc, const gdi::Rect& device, double dotsPerMmX,
+                  double dotsPerMmY, int selectedOnly, int textPass, int visibleOnly) {
+    std::vector<int> visible(static_cast<std::size_t>(doc.GetLayerCount()));
+    for (int i = 0; i < doc.GetLayerCount(); ++i) visible[static_cast<std::size_t>(i)] = doc.LayerVisible(i) ? 1 : 0;
+    CDrawContext ctx;
+    ctx.m_pDC = &dc;
+    ctx.m_rcSheet = device;
+    ctx.m_dScaleX = dotsPerMmX;
+    ctx.m_dScaleY = dotsPerMmY;
+    ctx.m_pLayerFlags = visible.data();
+    ctx.m_nLayerFlagCount = doc.GetLayerCount();
+    ctx.m_nCurLayer = doc.GetCurLayer();
+    ctx.m_bVectorMode = doc.m_bVectorMode;
+    list.DrawMono(&ctx, selectedOnly, textPass, visibleOnly);
+}
+
+bool HasHatching(const CElemList& list) {
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (const CElement* e = list.GetAt(i); e && e->GetType() == ELEM_FILL) return true;
+    return false;
+}
+
+}  // namespace
+
+int CSdrDoc::CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert, int all) {
+    return CreateLayerDibFor(m_nCurLayer, info, bits, content, invert, all);
+}
+
+int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content,
+                               int invert, int all) {
+    CRasterLayer* layer = GetLayer(index);
+    if (!layer || !info || !bits) return 0;
+    double width = 0, height = 0;
+    layer->GetPixelSize(&width, &height);
+    if (!(width >= 1) || !(height >= 1) || width > 2147483647.0 || height > 2147483647.0) return 0;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+    const std::uint64_t size = stride * static_cast<std::uint64_t>(height);
+    if (size > 0xFFFFFFFFull) return 0;
+
+    MonoBitmapInfo mi;
+    mi.header.biWidth = static_cast<std::int32_t>(width);
+    mi.header.biHeight = static_cast<std::int32_t>(height);
+    mi.header.biSizeImage = static_cast<std::uint32_t>(size);
+    mi.header.biXPelsPerMeter = static_cast<std::int32_t>(m_dDpiX * 1000 / 25.4);
+    mi.header.biYPelsPerMeter = static_cast<std::int32_t>(m_dDpiY * 1000 / 25.4);
+    const gdi::RGBQUAD white{255, 255, 255, 0}, black{0, 0, 0, 0};
+    mi.colors[0] = invert ? black : white;
+    mi.colors[1] = invert ? white : black;
+
+    gdi::Dib dib;
+    dib.width = mi.header.biWidth;
+    dib.height = mi.header.biHeight;
+    dib.bitCount = 1;
+    dib.palette = {mi.colors[0], mi.colors[1]};
+    try {
+        dib.bits.assign(static_cast<std::size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::unique_ptr<gdi::BitmapSurface> surface =
+        (content & 3) ? gdi::CreateBitmapSurface(dib) : gdi::MakeMonoSurface(dib);
+    if (!surface) return 0;
+    gdi::Dc& dc = surface->GetDc();
+
+    if (content & 4) {
+        // -1 collects the runs of the first layer with raster for the hatching.
+        int fill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
+        if (all) {
+            for (const LayerPtr& each : m_layers) {
+                if (!(each->m_nVisible & 1)) continue;
+                each->DrawToDC(dc, nullptr, nullptr, fill);
+                if (fill == -1 && !each->IsEmpty()) fill = 0;
+            }
+        } else {
+            layer->DrawToDC(dc, nullptr, nullptr, fill);
+        }
+    }
+    if ((content & 3) && !m_elemList.IsEmpty(1)) {
+        IntSize sheet;
+        GetDrawingSize(sheet);
+        const double x = m_dDpiX / 25.4, y = m_dDpiY / 25.4;
+        const gdi::Rect device{0, 0, static_cast<std::int32_t>(sheet.cx * x), static_cast<std::int32_t>(sheet.cy * y)};
+        BurnEntities(*this, m_elemList, dc, device, x, y, (content & 1) ? 0 : 1, invert, all);
+    }
+    if (!surface->Flush()) return 0;
+    surface.reset();
+    *info = mi;
+    *bits = std::move(dib.bits);
+    return 1;
+}
+
+}  // namespace tw::document

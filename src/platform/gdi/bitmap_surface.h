@@ -1,0 +1,36 @@
+// Drawing into a 1-bit bitmap: a surface lends a Dc that draws into a target
+// Dib and, when flushed, leaves the drawing in the target's bits. The program
+// installs a factory (the Qt back end, which draws text and curves); without
+// one, and for raster-only content, our own 1-bit back end serves.
+#pragma once
+
+#include <memory>
+
+#include "platform/gdi/dc.h"
+
+namespace tw::gdi {
+
+class BitmapSurface {
+public:
+    virtual ~BitmapSurface() = default;
+    virtual Dc& GetDc() = 0;
+    // Puts everything drawn so far into the target's bits (each pixel becomes
+    // the index of the nearer palette entry); false when it cannot.
+    virtual bool Flush() = 0;
+};
+
+// target: a 1-bit Dib with its palette set; it must outlive the surface.
+// Null when the surface cannot be made (no memory).
+using BitmapSurfaceFactory = std::unique_ptr<BitmapSurface> (*)(Dib& target);
+
+// Our 1-bit back end (MonoDc).
+std::unique_ptr<BitmapSurface> MakeMonoSurface(Dib& target);
+
+// Installs the program's factory (null: our 1-bit back end).
+void InstallBitmapSurfaceFactory(BitmapSurfaceFactory factory);
+std::unique_ptr<BitmapSurface> CreateBitmapSurface(Dib& target);
+
+// The index (0 or 1) of the palette entry nearer to c; entry 0 on a tie.
+int NearestPaletteIndex(const std::array<RGBQUAD, 2>& palette, COLORREF c);
+
+}  // namespace tw::gdi

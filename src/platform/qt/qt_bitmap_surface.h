@@ -1,0 +1,15 @@
+// The program's bitmap surface: QtDc draws (text and curves included) on an
+// RGB32 image, which the flush turns into the 1-bit target.
+#pragma once
+
+#include <memory>
+
+#include "platform/gdi/bitmap_surface.h"
+
+namespace tw::qtgdi {
+
+// Null when the image cannot be had (no memory). The image starts in the
+// colour of the target's palette entry 0, as a new bitmap's zero bits are.
+std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target);
+
+}  // namespace tw::qtgdi
