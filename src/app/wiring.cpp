@@ -5,6 +5,8 @@
 #include <QScreen>
 
 #include "app/abort_poll.h"
+#include "app/command_line_bar.h"
+#include "app/main_frame.h"
 #include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
@@ -13,10 +15,12 @@
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/qt/qt_bitmap_surface.h"
 #include "platform/ui/qt_message_sink.h"
+#include "platform/ui/status_bar.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
+#include "tools/tool_services.h"
 
 namespace tw::app {
 
@@ -40,12 +44,37 @@ public:
     void RefillLayerPicker() override {
         if (refillLayerPicker) refillLayerPicker();
     }
+    void RebuildPrompt() override {
+        if (CMainFrame* frame = GetMainFrame())
+            if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->UpdatePrompt(1);
+    }
+    int GetCoordinateMode() const override {
+        const CMainFrame* frame = GetMainFrame();
+        const CCommandLineBar* bar = frame ? frame->GetCommandLineBar() : nullptr;
+        return bar ? bar->GetCoordMode() : 0;
+    }
     void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
             return document::DocumentHost::GetScreenMetrics(widthMm, widthPixels);
         widthMm = screen->physicalSize().width();
         widthPixels = screen->geometry().width();
+    }
+};
+
+// The tools' view of the main window: its command-line bar and status pane.
+class AppToolHost : public tools::ToolHost {
+public:
+    tools::CommandLine* GetCommandLineBar() const override {
+        const CMainFrame* frame = GetMainFrame();
+        return frame ? frame->GetCommandLineBar() : nullptr;
+    }
+    bool ShowStatusText(const std::string& text) override {
+        ui::StatusBar* bar = GetStatusBar();
+        if (!bar) return false;
+        bar->SetPaneText(0, QString::fromStdString(text));
+        bar->repaint();
+        return true;
     }
 };
 
@@ -58,6 +87,7 @@ struct Wiring::Installed {
     QtAbortPoll abortPoll;
     ViewLayerServices layer;
     AppDocumentHost documentHost;
+    AppToolHost toolHost;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -67,6 +97,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
+    tools::InstallToolHost(&installed_->toolHost);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
 }
@@ -78,6 +109,7 @@ void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLaye
 
 Wiring::~Wiring() {
     settings::SetActiveDocumentSource(nullptr);
+    tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);
     gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallLayerServices(nullptr);
