@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,13 +116,21 @@ struct Outcome {
     bool too_many_links = false;
 };
 
-// The log folder of this process's runs; each run starts with an empty log.
+// The log folder of this process's runs, removed when the process exits;
+// each run starts with an empty log.
 const std::string& LogFolder() {
-    static const std::string folder = [] {
-        char name[] = "/tmp/vrfuzzXXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp");
-    }();
-    return folder;
+    static const struct Folder {
+        std::string path;
+        Folder() {
+            char name[] = "/tmp/vrfuzzXXXXXX";
+            path = mkdtemp(name) ? name : "";
+        }
+        ~Folder() {
+            if (!path.empty()) std::filesystem::remove_all(path);
+        }
+    } folder;
+    static const std::string fallback = "/tmp";
+    return folder.path.empty() ? fallback : folder.path;
 }
 
 void ClearLog() { std::remove((LogFolder() + "/osr.err").c_str()); }
