@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/abort_poll.h"
+#include "app/command_line_bar.h"
 #include "app/main_frame.h"
 #include "app/shell_hooks.h"
 #include "document/doc_services.h"
@@ -14,11 +15,12 @@
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/qt/qt_bitmap_surface.h"
 #include "platform/ui/qt_message_sink.h"
+#include "platform/ui/status_bar.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
-#include "platform/ui/status_bar.h"
+#include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view/screen_metrics.h"
 #include "view/sdr_view.h"
@@ -48,6 +50,15 @@ public:
     bool RunNewDocumentDialog(document::NewDocumentValues& values) override {
         return Hooks().runNewDocumentDialog && Hooks().runNewDocumentDialog(values);
     }
+    void RebuildPrompt() override {
+        if (CMainFrame* frame = GetMainFrame())
+            if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->UpdatePrompt(1);
+    }
+    int GetCoordinateMode() const override {
+        const CMainFrame* frame = GetMainFrame();
+        const CCommandLineBar* bar = frame ? frame->GetCommandLineBar() : nullptr;
+        return bar ? bar->GetCoordMode() : 0;
+    }
     void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
         const view::ScreenMetrics m = view::GetScreenMetrics();
         widthMm = m.widthMm;
@@ -60,6 +71,22 @@ public:
     void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
 };
 
+// The tools' view of the main window: its command-line bar and status pane.
+class AppToolHost : public tools::ToolHost {
+public:
+    tools::CommandLine* GetCommandLineBar() const override {
+        const CMainFrame* frame = GetMainFrame();
+        return frame ? frame->GetCommandLineBar() : nullptr;
+    }
+    bool ShowStatusText(const std::string& text) override {
+        ui::StatusBar* bar = GetStatusBar();
+        if (!bar) return false;
+        bar->SetPaneText(0, QString::fromStdString(text));
+        bar->repaint();
+        return true;
+    }
+};
+
 }  // namespace
 
 struct Wiring::Installed {
@@ -69,6 +96,7 @@ struct Wiring::Installed {
     QtAbortPoll abortPoll;
     ViewLayerServices layer;
     AppDocumentHost documentHost;
+    AppToolHost toolHost;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -78,6 +106,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
+    tools::InstallToolHost(&installed_->toolHost);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
 }
@@ -85,14 +114,12 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
 void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
     installed_->messages.SetParent(mainWindow);
     installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
-    view::GetViewHooks().setMessageText = [](const QString& text) {
-        if (ui::StatusBar* bar = GetStatusBar()) bar->SetPaneText(0, text);
-    };
 }
 
 Wiring::~Wiring() {
     view::ResetViewHooks();
     settings::SetActiveDocumentSource(nullptr);
+    tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);
     gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallLayerServices(nullptr);
