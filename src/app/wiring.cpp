@@ -1,12 +1,12 @@
 // Start-up wiring of the upward services.
 #include "app/wiring.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QApplication>
 
 #include "app/abort_poll.h"
 #include "app/command_line_bar.h"
 #include "app/main_frame.h"
+#include "app/shell_hooks.h"
 #include "document/doc_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
@@ -20,7 +20,11 @@
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
+#include "platform/ui/status_bar.h"
 #include "tools/tool_services.h"
+#include "view/cursors.h"
+#include "view/screen_metrics.h"
+#include "view/sdr_view.h"
 
 namespace tw::app {
 
@@ -53,13 +57,19 @@ public:
         const CCommandLineBar* bar = frame ? frame->GetCommandLineBar() : nullptr;
         return bar ? bar->GetCoordMode() : 0;
     }
-    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
-            return document::DocumentHost::GetScreenMetrics(widthMm, widthPixels);
-        widthMm = screen->physicalSize().width();
-        widthPixels = screen->geometry().width();
+    bool RunNewDocumentDialog(document::NewDocumentValues& values) override {
+        return Hooks().runNewDocumentDialog && Hooks().runNewDocumentDialog(values);
     }
+    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
+        const view::ScreenMetrics m = view::GetScreenMetrics();
+        widthMm = m.widthMm;
+        widthPixels = m.widthPixels;
+    }
+    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+    document::ToolCursor GetCursor() const override { return view::CurrentToolCursor(); }
+    void SetCursor(const document::ToolCursor& cursor) override { view::ApplyToolCursor(cursor); }
+    void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
 };
 
 // The tools' view of the main window: its command-line bar and status pane.
@@ -105,9 +115,13 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
 void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
     installed_->messages.SetParent(mainWindow);
     installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
+    view::GetViewHooks().setMessageText = [](const QString& text) {
+        if (ui::StatusBar* bar = GetStatusBar()) bar->SetPaneText(0, text);
+    };
 }
 
 Wiring::~Wiring() {
+    view::ResetViewHooks();
     settings::SetActiveDocumentSource(nullptr);
     tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);

@@ -103,6 +103,12 @@ public:
     // normal creation of the program only notes that it happened and answers
     // FALSE, so the program starts with no drawing.
     int OnNewDocument();
+    // Reads a file into this new document: ".rvx", ".rvz", ".rvd" (lower
+    // case or capitals, or no extension) through their readers; any other
+    // file as a raster, one page in "LAYER1" (every page in its own layer
+    // when the raster kit cannot read it). The sheet takes the active
+    // layer's size. 0, after the reader's message or 50015, when it fails.
+    int OnOpenDocument(const char* path);
     // Releases every layer's raster and the file locks; the owner then
     // destroys the document.
     void OnCloseDocument();
@@ -130,6 +136,7 @@ public:
     // Views.
     void AddView(DocumentView* view);
     void RemoveView(DocumentView* view);
+    const std::vector<DocumentView*>& GetViews() const { return m_views; }
     void UpdateAllViews(DocumentView* sender, long hint = 0, const void* object = nullptr);
     // Sends the view command 33850 (fit the sheet) to every view.
     void RefitViews();
@@ -143,6 +150,9 @@ public:
     int DeselectEntities();
     int DeselectRaster();
     void UpdateGuidelineCount();
+    // A child frame of the document stopped being active: the selection is
+    // cleared (with the undo store and a redraw when something was selected).
+    void OnFrameDeactivate();
 
     // Tools.
     DocumentTools& Tools() const { return *m_opCmdManager; }
@@ -352,6 +362,11 @@ private:
     std::unique_ptr<DocumentTools> m_opCmdManager;
     std::vector<DocumentView*> m_views;
 };
+
+// The program's start-up makes the new-document request that the first
+// OnNewDocument swallows only when it starts without a file; a start that
+// makes none says so here, so that the user's first new drawing is made.
+void StartupMakesNoNewDocument();
 
 // The ".rvr" companion of a ".rvd" path: its extension replaced, or ".rvr"
 // appended when the file name has none.
