@@ -66,9 +66,9 @@ document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, CChil
 
 void DocManager::OnSubWindowActivated(QMdiSubWindow* window) {
     auto* frame = qobject_cast<CChildFrame*>(window);
-    if (frame == activeFrame_) return;
-    CChildFrame* previous = activeFrame_;
-    activeFrame_ = frame;
+    if (window == activeFrame_) return;
+    auto* previous = qobject_cast<CChildFrame*>(activeFrame_.data());
+    activeFrame_ = window;
     if (previous) previous->OnMDIActivate(false, frame, previous);
     emit activeDocumentChanged(frame ? &frame->Document() : nullptr);
     if (frame) frame->OnMDIActivate(true, frame, previous);

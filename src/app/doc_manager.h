@@ -86,7 +86,9 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     int untitledCount_ = 0;
     bool closingAll_ = false;
-    QPointer<CChildFrame> activeFrame_;
+    // A sub-window, not the frame: it may be past the frame's destructor
+    // when the area activates another.
+    QPointer<QMdiSubWindow> activeFrame_;
 };
 
 }  // namespace tw::app
