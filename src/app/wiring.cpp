@@ -47,9 +47,6 @@ public:
     void RefillLayerPicker() override {
         if (refillLayerPicker) refillLayerPicker();
     }
-    bool RunNewDocumentDialog(document::NewDocumentValues& values) override {
-        return Hooks().runNewDocumentDialog && Hooks().runNewDocumentDialog(values);
-    }
     void RebuildPrompt() override {
         if (CMainFrame* frame = GetMainFrame())
             if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->UpdatePrompt(1);
@@ -58,6 +55,9 @@ public:
         const CMainFrame* frame = GetMainFrame();
         const CCommandLineBar* bar = frame ? frame->GetCommandLineBar() : nullptr;
         return bar ? bar->GetCoordMode() : 0;
+    }
+    bool RunNewDocumentDialog(document::NewDocumentValues& values) override {
+        return Hooks().runNewDocumentDialog && Hooks().runNewDocumentDialog(values);
     }
     void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
         const view::ScreenMetrics m = view::GetScreenMetrics();
