@@ -20,7 +20,6 @@
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
-#include "platform/ui/status_bar.h"
 #include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view/screen_metrics.h"
@@ -115,9 +114,6 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
 void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
     installed_->messages.SetParent(mainWindow);
     installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
-    view::GetViewHooks().setMessageText = [](const QString& text) {
-        if (ui::StatusBar* bar = GetStatusBar()) bar->SetPaneText(0, text);
-    };
 }
 
 Wiring::~Wiring() {

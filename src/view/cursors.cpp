@@ -3,14 +3,14 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
-#include <map>
+
+#include "platform/ui/cursors.h"
 
 namespace tw::view {
 
 namespace {
 
 struct CursorState {
-    std::map<int, QCursor> resources;
     QPointer<QWidget> target;
     document::ToolCursor current;
 };
@@ -23,28 +23,9 @@ CursorState& State() {
 }  // namespace
 
 QCursor CursorFor(const document::ToolCursor& cursor) {
-    if (cursor.kind == document::ToolCursor::kResource) {
-        const auto it = State().resources.find(cursor.id);
-        return it != State().resources.end() ? it->second : QCursor(Qt::CrossCursor);
-    }
-    switch (cursor.id) {
-    case 32513: return QCursor(Qt::IBeamCursor);
-    case 32514: return QCursor(Qt::WaitCursor);
-    case 32515: return QCursor(Qt::CrossCursor);
-    case 32516: return QCursor(Qt::UpArrowCursor);
-    case 32642: return QCursor(Qt::SizeFDiagCursor);
-    case 32643: return QCursor(Qt::SizeBDiagCursor);
-    case 32644: return QCursor(Qt::SizeHorCursor);
-    case 32645: return QCursor(Qt::SizeVerCursor);
-    case 32646: return QCursor(Qt::SizeAllCursor);
-    case 32648: return QCursor(Qt::ForbiddenCursor);
-    case 32649: return QCursor(Qt::PointingHandCursor);
-    case 32650: return QCursor(Qt::BusyCursor);
-    default: return QCursor(Qt::ArrowCursor);
-    }
+    return cursor.kind == document::ToolCursor::kResource ? ui::ResourceCursor(cursor.id)
+                                                          : ui::StandardCursor(cursor.id);
 }
-
-void RegisterCursorResource(int resourceId, const QCursor& cursor) { State().resources[resourceId] = cursor; }
 
 void SetCursorTarget(QWidget* widget) {
     CursorState& s = State();

@@ -11,11 +11,9 @@ class QWidget;
 
 namespace tw::view {
 
-// The cursor of a tool cursor: the system cursors by their ids (IDC_ARROW
-// 32512, IDC_IBEAM 32513, IDC_WAIT 32514, IDC_CROSS 32515, ...), a resource
-// by its registered picture (a cross until one is registered).
+// The cursor of a tool cursor: a system cursor by its id, or one of the
+// program's cursor resources (platform/ui/cursors.h).
 QCursor CursorFor(const document::ToolCursor& cursor);
-void RegisterCursorResource(int resourceId, const QCursor& cursor);
 
 // The widget a cursor query is about (the view under the mouse); the
 // document's cursor goes there.

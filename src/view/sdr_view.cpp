@@ -45,6 +45,7 @@ CSdrView::CSdrView(document::CSdrDoc& doc, QWidget* parent) : QAbstractScrollAre
 }
 
 CSdrView::~CSdrView() {
+    toolDc_.reset();
     ReleaseCursorClip();
     if (doc_) doc_->RemoveView(this);
 }
@@ -63,6 +64,7 @@ QSize CSdrView::FitSize() const {
     return size;
 }
 
+// The screen's set-up; a printer's comes with printing.
 void CSdrView::SetupDrawContext(gdi::Dc* dc, CDrawContext& ctx) {
     if (m_dExtentX == 0.0) {
         m_dExtentX = viewport()->width();

@@ -1,11 +1,10 @@
 // What a view asks of the windows around it: the child frame that places
-// itself for a new drawing, and the program's parts that come in through
-// hooks (the status bar's message pane, the document's raster pick of the
-// visible area). The main frame hands the wheel on through ViewWheelTarget.
+// itself for a new drawing, and the document's raster pick of the visible
+// area, which comes with the document's commands. The main frame hands the
+// wheel on through ViewWheelTarget.
 #pragma once
 
 #include <QPoint>
-#include <QString>
 #include <functional>
 
 #include "geometry/point.h"
@@ -32,8 +31,6 @@ public:
 };
 
 struct ViewHooks {
-    // Pane 0 of the status bar shows the text. Default: nothing.
-    std::function<void(const QString& text)> setMessageText;
     // The document picks the raster inside two corners in dots (command
     // 33480). Default: nothing.
     std::function<void(document::CSdrDoc& doc, const CDPoint& first, const CDPoint& second)> selectRasterInRect;

@@ -17,6 +17,7 @@
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
 #include "platform/qt/qt_dc.h"
+#include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view/sdr_view.h"
 
@@ -104,8 +105,8 @@ void CSdrView::OnActivateView(bool activate, CSdrView* activated, CSdrView* deac
     if (activate) {
         document::Host().RefillLayerPicker();
         if (!tools.RefreshPrompt(0)) {
-            document::Host().RebuildPrompt();
-            if (GetViewHooks().setMessageText) GetViewHooks().setMessageText(QStringLiteral("ﾚﾃﾞｨ"));
+            if (tools::CommandLine* bar = tools::GetCommandLineBar()) bar->UpdatePrompt(0);
+            tools::GetToolHost().ShowStatusText("ﾚﾃﾞｨ");
         }
     }
     if (tools.GetCurCommandId() != 0) tools.OnViewActivate(activate ? 5 : 0);
@@ -186,6 +187,16 @@ void CSdrView::WarpCursor(int x, int y, gdi::Point* screen) {
 }
 
 bool CSdrView::IsAltKeyDown() const { return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier; }
+
+unsigned CSdrView::GetKeyState() const {
+    return KeyFlags(Qt::NoButton, QGuiApplication::queryKeyboardModifiers());
+}
+
+void CSdrView::SetCursor(const document::ToolCursor& cursor) {
+    if (cursor.kind == document::ToolCursor::kNone) return;
+    SetCursorTarget(viewport());
+    ApplyToolCursor(cursor);
+}
 
 bool CSdrView::OnMouseWheel(unsigned flags, int delta, const QPoint& screenPoint) {
     (void)screenPoint;

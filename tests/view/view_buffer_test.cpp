@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "entities/elem_basic.h"
+#include "tools/operate.h"
 #include "entities/pen_palette.h"
 #include "settings/settings.h"
 #include "view_fixture.h"
@@ -126,6 +127,46 @@ TEST_F(ViewTest, OneClientDcAtATime) {
     EXPECT_FALSE(view_->PendingRegion().isEmpty());
     first.Release();
     EXPECT_TRUE(view_->GetClientDc());
+}
+
+}  // namespace
+}  // namespace tw::view::testing
+
+namespace tw::view::testing {
+namespace {
+
+// A tool of the framework with a rubber band in XOR, as drawing tools have.
+class BandTool : public tools::VCZOperate {
+public:
+    int DrawFeedback(CDrawContext* ctx) override {
+        gdi::Dc& dc = *ctx->m_pDC;
+        const int rop = dc.SetROP2(gdi::R2_NOTXORPEN);
+        const gdi::Point a = ctx->DocToLogical({30, 30}), b = ctx->DocToLogical({150, 100});
+        dc.MoveTo(a.x, a.y);
+        dc.LineTo(b.x, b.y);
+        dc.SetROP2(rop);
+        return 1;
+    }
+};
+
+TEST_F(FeedbackTest, AFrameworkToolsFeedbackTogglesOnTheViewsBuffer) {
+    BandTool tool;
+    tool.m_pView = view_.get();
+    const QImage before = view_->BackBuffer().copy();
+    EXPECT_EQ(tool.ToggleFeedback(), 1);
+    EXPECT_NE(view_->BackBuffer(), before);
+    EXPECT_EQ(tool.ToggleFeedback(), 1);
+    EXPECT_EQ(view_->BackBuffer(), before);
+    // The two faces of the view are one object.
+    document::ToolView* events = view_.get();
+    EXPECT_EQ(dynamic_cast<tools::ToolView*>(events), static_cast<tools::ToolView*>(view_.get()));
+    // Its conversions agree with the view's own.
+    const CDPoint p = static_cast<tools::ToolView&>(*view_).ClientToDoc(gdi::Point{120, 80});
+    CDPoint q;
+    view_->ClientToDoc(gdi::Point{120, 80}, q);
+    EXPECT_EQ(p.x, q.x);
+    EXPECT_EQ(p.y, q.y);
+    EXPECT_EQ(static_cast<tools::ToolView&>(*view_).GetScaleX(), view_->m_dc.m_dScaleX);
 }
 
 }  // namespace

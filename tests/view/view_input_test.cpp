@@ -9,6 +9,7 @@
 #include "dialogs/text_edit_dialog.h"
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
+#include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view_fixture.h"
 
@@ -99,23 +100,43 @@ TEST_F(ViewTest, KeysForTheToolsAndThePreview) {
     }
 }
 
+// The command-line bar and the status pane as the tools reach them.
+struct PromptRecord : tools::CommandLine, tools::ToolHost {
+    std::vector<int> updates;
+    std::vector<std::string> status;
+    void UpdatePrompt(int focus) override { updates.push_back(focus); }
+    void SetMessage(const char*) override {}
+    int GetCoordMode() const override { return 0; }
+    int GetOptionSel(int) const override { return -1; }
+    int GetChangedOption() const override { return 0; }
+    int ParsePointInput(double*) override { return tools::kInputEmpty; }
+    int ParseValueInput(double*) override { return tools::kInputEmpty; }
+    int ShowInputError(int) override { return 0; }
+    tools::CommandLine* GetCommandLineBar() const override { return const_cast<PromptRecord*>(this); }
+    bool ShowStatusText(const std::string& text) override {
+        status.push_back(text);
+        return true;
+    }
+};
+
 TEST_F(ViewTest, ActivationRefreshesThePickerAndThePrompt) {
-    QStringList shown;
-    GetViewHooks().setMessageText = [&shown](const QString& text) { shown << text; };
-    // No tool: the command line's prompt and "ﾚﾃﾞｨ".
+    PromptRecord bar;
+    tools::InstallToolHost(&bar);
+    // No tool: the command line's prompt without the focus, and "ﾚﾃﾞｨ".
     view_->OnActivateView(true, view_.get(), nullptr);
     EXPECT_EQ(host_.pickerRefills, 1);
-    EXPECT_EQ(host_.prompts, 1);
-    EXPECT_EQ(shown, QStringList{"ﾚﾃﾞｨ"});
+    EXPECT_EQ(bar.updates, std::vector<int>{0});
+    EXPECT_EQ(bar.status, std::vector<std::string>{"ﾚﾃﾞｨ"});
     EXPECT_TRUE(tool_->activations.empty());
     // A tool: its own prompt, and it hears of the activation both ways.
     tool_->command = 33457;
     view_->OnActivateView(true, view_.get(), nullptr);
     view_->OnActivateView(false, nullptr, view_.get());
     EXPECT_EQ(host_.pickerRefills, 2);
-    EXPECT_EQ(host_.prompts, 1);
+    EXPECT_EQ(bar.updates.size(), 1u);
     EXPECT_EQ(tool_->prompts, (std::vector<int>{0, 0}));
     EXPECT_EQ(tool_->activations, (std::vector<int>{5, 0}));
+    tools::InstallToolHost(nullptr);
 }
 
 TEST_F(ViewTest, TheWheelScrollsTheViewButNotWithShiftOrCtrl) {
