@@ -62,7 +62,9 @@ DocManager::Entry* DocManager::FindEntry(const document::CSdrDoc* doc) const {
 
 document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, std::string title, std::string path) {
     auto entry = std::make_unique<Entry>();
-    entry->title = std::move(title);
+    if (path.empty()) doc->SetTitle(title);
+    else doc->SetPathName(path);
+    entry->title = doc->GetTitle();
     entry->path = std::move(path);
     document::CSdrDoc* raw = doc.get();
     entry->doc = std::move(doc);
@@ -107,9 +109,10 @@ document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
     const std::string full = info.absoluteFilePath().toStdString();
     const QString canonical = info.canonicalFilePath();
     for (const auto& e : entries_) {
-        const QFileInfo open(QString::fromStdString(e->path));
-        const bool same = e->path == full || (!canonical.isEmpty() && open.canonicalFilePath() == canonical);
-        if (!e->path.empty() && same) {
+        const std::string& openPath = e->doc->GetPathName();
+        const QFileInfo open(QString::fromStdString(openPath));
+        const bool same = openPath == full || (!canonical.isEmpty() && open.canonicalFilePath() == canonical);
+        if (!openPath.empty() && same) {
             if (e->frame) area_.setActiveSubWindow(e->frame);
             return e->doc.get();
         }
@@ -163,12 +166,20 @@ ChildFrame* DocManager::FrameOf(const document::CSdrDoc* doc) const {
 
 std::string DocManager::Title(const document::CSdrDoc* doc) const {
     Entry* e = FindEntry(doc);
-    return e ? e->title : std::string();
+    return e ? e->doc->GetTitle() : std::string();
 }
 
 std::string DocManager::PathName(const document::CSdrDoc* doc) const {
     Entry* e = FindEntry(doc);
-    return e ? e->path : std::string();
+    return e ? e->doc->GetPathName() : std::string();
+}
+
+void DocManager::PathNameChanged(document::CSdrDoc& doc) {
+    Entry* e = FindEntry(&doc);
+    if (!e) return;
+    e->title = doc.GetTitle();
+    e->path = doc.GetPathName();
+    if (e->frame) e->frame->SetTitle(QString::fromStdString(e->title));
 }
 
 }  // namespace tw::app

@@ -84,6 +84,8 @@ public:
     // "TraceWrt<n>" for a new drawing, the file name for an opened one.
     std::string Title(const document::CSdrDoc* doc) const;
     std::string PathName(const document::CSdrDoc* doc) const;
+    // A drawing was saved under another name: its frame shows the new title.
+    void PathNameChanged(document::CSdrDoc& doc);
 
 signals:
     void activeDocumentChanged(document::CSdrDoc* doc);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "platform/message/message_sink.h"
+#include "document/sdr_doc.h"
 
 namespace tw::app {
 
@@ -10,11 +10,10 @@ namespace {
 
 ShellHooks Defaults() {
     ShellHooks h;
-    h.openDocument = [](document::CSdrDoc&, const std::string&) {
-        message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
-        return false;
+    h.openDocument = [](document::CSdrDoc& doc, const std::string& path) {
+        return doc.OnOpenDocument(path.c_str()) != 0;
     };
-    h.saveModified = [](document::CSdrDoc&) { return true; };
+    h.saveModified = [](document::CSdrDoc& doc) { return doc.SaveModified() != 0; };
     h.createView = [](document::CSdrDoc&, QWidget* parent) {
         auto* view = new QWidget(parent);
         view->setAutoFillBackground(true);

@@ -5,7 +5,11 @@
 #include <QScreen>
 
 #include "app/abort_poll.h"
+#include "app/file_dialogs.h"
+#include "app/main_frame.h"
+#include "dialogs/tiff_page_dialog.h"
 #include "document/doc_services.h"
+#include "document/file_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
 #include "entities/pen_palette.h"
@@ -49,6 +53,33 @@ public:
     }
 };
 
+// The page choice, the save dialog and the application's recent-file list
+// and titles, as opening and saving reach them.
+class AppFileServices : public document::DocumentFileServices {
+public:
+    std::function<void(const std::string&)> addRecentFile;
+    std::function<void(document::CSdrDoc&)> pathNameChanged;
+
+    int ChooseTiffPage(const std::string& path, document::TiffPagePurpose purpose, int preselect) override {
+        dialogs::CDlgTiffPage dialog(path, purpose, preselect, GetMainFrame());
+        return dialog.DoModal() == dialogs::CDlgTiffPage::kOk ? dialog.Page() : -1;
+    }
+    bool RunSaveAsDialog(document::CSdrDoc& doc, document::SaveAsChoice& choice) override {
+        CZFileDialog dialog(false, QString::fromStdString(choice.fileName), SaveFilters(), GetMainFrame(), &doc);
+        if (choice.filterIndex) dialog.SetFilterIndex(choice.filterIndex);
+        if (dialog.DoModal() != 1) return false;
+        choice.fileName = dialog.GetPathName().toStdString();
+        choice.filterIndex = dialog.GetFilterIndex();
+        return true;
+    }
+    void AddToRecentFileList(const std::string& path) override {
+        if (addRecentFile) addRecentFile(path);
+    }
+    void PathNameChanged(document::CSdrDoc& doc) override {
+        if (pathNameChanged) pathNameChanged(doc);
+    }
+};
+
 }  // namespace
 
 struct Wiring::Installed {
@@ -58,6 +89,7 @@ struct Wiring::Installed {
     QtAbortPoll abortPoll;
     ViewLayerServices layer;
     AppDocumentHost documentHost;
+    AppFileServices files;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -67,6 +99,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
+    document::InstallFileServices(&installed_->files);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
 }
@@ -76,7 +109,14 @@ void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLaye
     installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
 }
 
+void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentFile,
+                              std::function<void(document::CSdrDoc&)> pathNameChanged) {
+    installed_->files.addRecentFile = std::move(addRecentFile);
+    installed_->files.pathNameChanged = std::move(pathNameChanged);
+}
+
 Wiring::~Wiring() {
+    document::InstallFileServices(nullptr);
     settings::SetActiveDocumentSource(nullptr);
     document::InstallDocumentHost(nullptr);
     gdi::InstallBitmapSurfaceFactory(nullptr);
