@@ -182,7 +182,7 @@ bool CSdrApp::ProcessShellCommand() {
         docs_->OnFileNew();
         return true;
     case CommandLineInfo::FileOpen:
-        if (OpenReported(commandLine_.fileName) == 1) return true;
+        if (docs_->OpenAndReport(commandLine_.fileName) == 1) return true;
         exitCode_ = 1;
         return false;
     case CommandLineInfo::FilePrint:
@@ -190,7 +190,7 @@ bool CSdrApp::ProcessShellCommand() {
         // Print and end: the view prints without its dialog.
         // Success only when a view printed it.
         exitCode_ = 1;
-        if (OpenReported(commandLine_.fileName) == 1) {
+        if (docs_->OpenAndReport(commandLine_.fileName) == 1) {
             if (router_->Send(57608)) exitCode_ = 0;
             docs_->CloseAllDocuments();
         }
@@ -322,14 +322,6 @@ void CSdrApp::BuildCommands() {
     });
 }
 
-int CSdrApp::OpenReported(const std::string& path) {
-    const bool opened = docs_ && docs_->OpenDocumentFile(path) != nullptr;
-    const int result = opened ? 1 : document::g_bTiffPageFlag ? -1 : 0;
-    if (result == 0) message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
-    document::g_bTiffPageFlag = 0;
-    return result;
-}
-
 void CSdrApp::OnFileOpen() {
     const std::string& work = settings::CurrentSettings().workDirectory;
     const std::string start = work.empty() || work == settings::kNoWorkFolder ? "*.tif" : work + "*.tif";
@@ -339,14 +331,14 @@ void CSdrApp::OnFileOpen() {
     // A bare name gets the extension of the type chosen (all files: none).
     const int type = dialog.GetFilterIndex();
     if (ExtensionOfPath(path).empty() && type >= 1 && type <= 8) path += document::FileTypeExtension(type);
-    OpenReported(path);
+    docs_->OpenAndReport(path);
 }
 
 void CSdrApp::OpenRecentFile(int index) {
     if (index < 0 || index >= static_cast<int>(recent_.Entries().size()) || !docs_) return;
     const std::string path = recent_.Entries()[static_cast<std::size_t>(index)];
     // The entry stays when the open ended without a word (a page choice cancelled).
-    if (OpenReported(path) != 0) return;
+    if (docs_->OpenAndReport(path) != 0) return;
     const auto& entries = recent_.Entries();
     const auto it = std::find(entries.begin(), entries.end(), path);
     if (it != entries.end()) recent_.Remove(static_cast<int>(it - entries.begin()));

@@ -75,10 +75,7 @@ private:
     void OpenRecentFile(int index);
     // Open (57601): the Open dialog, then the file chosen.
     void OnFileOpen();
-    // Opens path as a drawing: 1 opened; 0 failed, with message 50015; -1
-    // ended without a message (a page choice cancelled). The open-failure
-    // mark is reset after every attempt.
-    int OpenReported(const std::string& path);
+
 
     StartOptions options_;
     CommandLineInfo commandLine_;

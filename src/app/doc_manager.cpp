@@ -7,6 +7,7 @@
 
 #include "app/shell_hooks.h"
 #include "document/sdr_doc.h"
+#include "platform/message/message_sink.h"
 #include "platform/ui/string_table.h"
 
 namespace tw::app {
@@ -122,6 +123,14 @@ document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
     document::CSdrDoc* raw = Add(std::move(doc), info.fileName().toStdString(), full);
     emit documentOpened(QString::fromStdString(full));
     return raw;
+}
+
+int DocManager::OpenAndReport(const std::string& path) {
+    const bool opened = OpenDocumentFile(path) != nullptr;
+    const int result = opened ? 1 : document::g_bTiffPageFlag ? -1 : 0;
+    if (result == 0) message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
+    document::g_bTiffPageFlag = 0;
+    return result;
 }
 
 bool DocManager::SaveAllModified() {

@@ -70,6 +70,11 @@ public:
     // the document could not read it (it has said why).
     document::CSdrDoc* OpenDocumentFile(const std::string& path);
 
+    // OpenDocumentFile as the commands run it: 1 opened; 0 failed, with
+    // message 50015; -1 ended without a message (a page choice cancelled).
+    // The open-failure mark is reset after every attempt.
+    int OpenAndReport(const std::string& path);
+
     // Asks every modified drawing to be saved; false when the user cancelled.
     bool SaveAllModified();
     // Closes one drawing after its save question; false when cancelled.
