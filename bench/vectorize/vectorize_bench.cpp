@@ -1,10 +1,19 @@
 // The CAD conversion with the program's parameters on a synthetic A0 drawing
-// at 400 dpi and an A4 sheet of lettering-sized objects at 200 dpi: Mpx/s,
-// records/s, the peak memory of a conversion (a child process's maximum
-// resident size) and the time of every stage; the median time of one object
-// snap on a 40 x 40 window; and potrace tracing the same images (as PBM) to
-// SVG and to DXF, started with an argument vector, for comparison.
+// at 400 dpi, the same drawing as a dirty scan at three densities of speckle
+// and broken strokes, an A4 sheet of lettering-sized objects at 200 dpi, and
+// pages of random speckle (600 x 600 and 1000 x 1000, 10 %, 30 % and 50 %
+// black): Mpx/s, records/s, black pixels, the peak memory of a conversion
+// (how far a child process's resident size rises while it converts, beside
+// what a copy of the image takes), the time of every stage and of every step
+// of result snapping (snap_*, with the largest step's share of the
+// conversion), and for the sheets the G4 import of the same picture in the
+// same run (the conversion over the import, a dirty sheet over the clean
+// one); the median
+// time of one object snap on a 40 x 40 window; and potrace tracing the clean
+// images (as PBM) to SVG and to DXF, started with an argument vector, for
+// comparison.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,13 +23,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "../../tests/vectorizer/drawing_fixture.h"
+#include "../../tests/vectorizer/sheets_fixture.h"
+#include "../../tests/vectorizer/stream_hash.h"
+#include "platform/fileio/file.h"
+#include "platform/rasterkit/rast_file.h"
 #include "vectorizer/vectorizer.h"
 
 extern char** environ;
@@ -30,70 +46,44 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A0 at 400 dpi: a frame, a grid of parts with lines, arcs, circles, dashed
-// centre lines and crossings.
-TPicture* DrawA0() {
-    TPicture* p = vrdraw::Blank(13244, 18724, 400);
-    std::mt19937 rng(7);
-    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    vrdraw::Bar(p, 100, 100, 13144, 100, 6);
-    vrdraw::Bar(p, 100, 18624, 13144, 18624, 6);
-    vrdraw::Bar(p, 100, 100, 100, 18624, 6);
-    vrdraw::Bar(p, 13144, 100, 13144, 18624, 6);
-    for (int gx = 0; gx < 8; ++gx) {
-        for (int gy = 0; gy < 12; ++gy) {
-            const double x0 = 300 + gx * 1600, y0 = 300 + gy * 1500;
-            const double w = 3 + (gx + gy) % 3;
-            for (int k = 0; k < 12; ++k) {
-                const double a = u(0, M_PI);
-                const double len = u(150, 700), cx = x0 + u(200, 1300), cy = y0 + u(200, 1200);
-                vrdraw::Bar(p, cx - len / 2 * std::cos(a), cy - len / 2 * std::sin(a), cx + len / 2 * std::cos(a),
-                            cy + len / 2 * std::sin(a), w);
-            }
-            for (int k = 0; k < 6; ++k) vrdraw::Bar(p, x0 + 100, y0 + 150 + 180 * k, x0 + 1400, y0 + 150 + 180 * k, w);
-            vrdraw::Ring(p, x0 + 700, y0 + 650, u(80, 400), w);
-            vrdraw::Ring(p, x0 + 400, y0 + 400, u(30, 120), w);
-            vrdraw::Arc(p, x0 + 900, y0 + 900, u(100, 300), w, u(0, 3), u(3.5, 6));
-            vrdraw::DashedBar(p, x0 + 50, y0 + 1300, x0 + 1450, y0 + 1300, 2, 40, 12);
-        }
-    }
-    return p;
-}
+// stream: the hash of the page's CAD record stream (0: not checked); a run
+// that gives another stream is reported as an error.
+struct Page {
+    const char* name;
+    TPicture* (*make)();
+    std::uint64_t stream = 0;
+};
 
-// A4 at 200 dpi covered with lettering-sized strokes, rings and dots.
-TPicture* DrawA4() {
-    TPicture* p = vrdraw::Blank(1654, 2339, 200);
-    std::mt19937 rng(11);
-    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    for (double y = 40; y < 2300; y += 28) {
-        for (double x = 40; x < 1610; x += 16) {
-            switch (static_cast<int>(u(0, 4))) {
-                case 0:
-                    vrdraw::Bar(p, x, y, x + u(4, 10), y + u(8, 16), 2);
-                    break;
-                case 1:
-                    vrdraw::Ring(p, x + 5, y + 8, u(3, 6), 2);
-                    break;
-                case 2:
-                    vrdraw::Bar(p, x, y, x, y + 16, 2);
-                    vrdraw::Bar(p, x, y + 8, x + 9, y + 8, 2);
-                    break;
-                default:
-                    vrdraw::Disc(p, x + 3, y + 14, 1.5);
-                    break;
-            }
-        }
-    }
-    return p;
-}
+const Page kPages[] = {
+    {"A0_400dpi", vrdraw::DrawA0, 0x2431cf778c1b794eull},
+    {"A4_200dpi_lettering", vrdraw::DrawA4},
+    {"A0_400dpi_dirty_light", [] { return vrdraw::DrawDirtyA0(1); }, 0x589e80ce8e9877faull},
+    {"A0_400dpi_dirty_medium", [] { return vrdraw::DrawDirtyA0(2); }, 0x0715510f65cc3b8eull},
+    {"A0_400dpi_dirty_heavy", [] { return vrdraw::DrawDirtyA0(3); }, 0x70591b6626c3a3acull},
+    {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }},
+    {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }},
+    {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }},
+    {"noise_1000_10pct", [] { return vrdraw::Noise(1000, 1000, 0.10, 1); }},
+    {"noise_1000_30pct", [] { return vrdraw::Noise(1000, 1000, 0.30, 1); }},
+    {"noise_1000_50pct", [] { return vrdraw::Noise(1000, 1000, 0.50, 1); }},
+};
+constexpr int kPageCount = static_cast<int>(std::size(kPages));
 
 TPicture* Image(int which) {
-    static TPicture* images[2] = {nullptr, nullptr};
-    if (!images[which]) images[which] = which == 0 ? DrawA0() : DrawA4();
+    static TPicture* images[kPageCount] = {};
+    if (!images[which]) images[which] = kPages[which].make();
     return images[which];
 }
 
-const char* kNames[2] = {"A0_400dpi", "A4_200dpi_lettering"};
+double BlackPixels(const TPicture* image) {
+    double n = 0;
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(image->columns) + 4);
+    for (int y = 0; y < image->rows; ++y) {
+        GetSlineTPicture(image, y, runs.data(), 0, image->columns - 1, nullptr);
+        for (std::size_t i = 0; runs[i] >= 0; i += 2) n += runs[i + 1] - runs[i];
+    }
+    return n;
+}
 
 tw::vr::VrConfig QuietConfig() {
     tw::vr::VrConfig c;
@@ -106,8 +96,10 @@ tw::vr::VrConfig QuietConfig() {
 struct Timed {
     int status = 0;
     long records = 0;
+    std::uint64_t hash = 0;
     double total = 0;
     std::vector<std::pair<std::string, double>> stages;  // time since the previous mark
+    std::vector<std::pair<std::string, double>> steps;   // of result snapping, the same
 };
 
 Timed Convert(TPicture* image) {
@@ -120,16 +112,27 @@ Timed Convert(TPicture* image) {
     params.rectify_info = &rectify;
     VrCadRun run;
     run.config = &config;
-    auto start = Clock::now(), mark = start;
+    auto start = Clock::now(), mark = start, step_mark = start;
     run.after_pass = [&](const char* pass, VrDatabase*) {
         const auto now = Clock::now();
         t.stages.push_back({pass, Seconds(now - mark)});
-        mark = now;
+        mark = step_mark = now;
     };
-    run.receive = [&](std::int32_t, const std::int32_t*) { ++t.records; };
+    run.after_step = [&](const char* step) {
+        const auto now = Clock::now();
+        t.steps.push_back({step, Seconds(now - step_mark)});
+        step_mark = now;
+    };
+    vrdraw::StreamHash hash;
+    run.receive = [&](std::int32_t code, const std::int32_t* payload) {
+        ++t.records;
+        hash.add(code, payload, vrdraw::CadPayloadWords(code));
+    };
     t.status = vrCadConvert(image, params, run);
+    t.hash = hash.value;
     const auto end = Clock::now();
     t.stages.push_back({"composed segments and emission", Seconds(end - mark)});
+    t.steps.push_back({"emission", Seconds(end - step_mark)});
     t.total = Seconds(end - start);
     return t;
 }
@@ -147,41 +150,119 @@ void PipelineStages(TPicture* image, double& grab, double& stages, double& vecto
     vectorize = t.vectorizer;
 }
 
-// Maximum resident size (KiB) of a child that runs fn.
+// A field of /proc/self/status in KiB ("VmRSS:" resident now, "VmHWM:" the
+// peak since the last reset), -1 when missing.
+long StatusKiB(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    long kib = -1;
+    char line[256];
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kib = std::strtol(line + n, nullptr, 10);
+    std::fclose(f);
+    return kib;
+}
+
+// The memory fn needs: how far the resident size of a child process that runs
+// it rises above where it started (MiB). The child first hands its free heap
+// back, so that what earlier runs left is not reused unseen, and resets its
+// peak.
 template <class F>
-long ChildPeakKiB(F&& fn) {
+double ChildGrowthMiB(F&& fn) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const long start = StatusKiB("VmRSS:");
         fn();
+        const long grown = StatusKiB("VmHWM:") - start;
+        if (write(fds[1], &grown, sizeof grown) != sizeof grown) _exit(1);
         _exit(0);
     }
+    close(fds[1]);
+    long grown = -1;
+    if (read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+    close(fds[0]);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+    waitpid(pid, &status, 0);
+    return grown < 0 ? -1 : grown / 1024.0;
+}
+
+// Seconds to import the picture from a G4 TIFF (written once to a scratch
+// file, removed afterwards); -1 when it cannot be written or read.
+double G4ImportSeconds(const TPicture* image) {
+    const std::string path = (std::filesystem::temp_directory_path() / "vrbench_sheet_g4.tif").string();
+    {
+        tw::PosixFile f(path, tw::PosixFile::CreateTruncate);
+        if (!rastExportImage(f, image, RAST_FMT_TIFF)) return -1;
+    }
+    tw::PosixFile f(path, tw::PosixFile::ReadOnly);
+    const auto a = Clock::now();
+    TPicture* p = rastImportImage(f, 0);
+    const double s = Seconds(Clock::now() - a);
+    rastFreeImage(p);
+    std::filesystem::remove(path);
+    return p ? s : -1;
 }
 
 void BM_Convert(benchmark::State& state) {
     TPicture* image = Image(static_cast<int>(state.range(0)));
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(kPages[state.range(0)].name);
     Timed last;
     for (auto _ : state) last = Convert(image);
+    char hash[40];
+    std::snprintf(hash, sizeof hash, " stream %016llx", static_cast<unsigned long long>(last.hash));
+    state.SetLabel(std::string(kPages[state.range(0)].name) + hash);
+    if (kPages[state.range(0)].stream && kPages[state.range(0)].stream != last.hash)
+        state.SkipWithError("the record stream differs from the recorded one");
     const double mpx = static_cast<double>(image->columns) * image->rows / 1e6;
     state.counters["status"] = last.status;
     state.counters["records"] = static_cast<double>(last.records);
     state.counters["Mpx_per_s"] = mpx / last.total;
     state.counters["records_per_s"] = static_cast<double>(last.records) / last.total;
+    state.counters["black_px"] = BlackPixels(image);
+    state.counters["s_total"] = last.total;
     std::map<std::string, double> sums;
     for (auto& [name, s] : last.stages) state.counters["s_" + name] = s;
-    double grab, stages, vectorize;
-    PipelineStages(image, grab, stages, vectorize);
+    std::string largest;
+    double largest_s = -1;
+    for (auto& [name, s] : last.steps) {
+        state.counters["snap_" + name] = s;
+        if (name != "emission" && s > largest_s) {
+            largest_s = s;
+            largest = name;
+        }
+    }
+    if (largest_s >= 0) state.counters["snap_largest_pct"] = 100 * largest_s / last.total;
+    state.SetLabel(std::string(kPages[state.range(0)].name) + hash + ", largest snap step: " + largest);
+    static double clean_total = 0;
+    if (state.range(0) == 0) clean_total = last.total;
+    if (std::string_view(kPages[state.range(0)].name).starts_with("A0")) {
+        const double import = G4ImportSeconds(image);
+        state.counters["s_g4_import"] = import;
+        state.counters["convert_over_import"] = last.total / import;
+        if (clean_total > 0) state.counters["over_clean"] = last.total / clean_total;
+    }
+    double grab = -1, stages = -1, vectorize = -1;
+    try {
+        PipelineStages(image, grab, stages, vectorize);
+    } catch (const std::exception&) {
+        // a fatal report ends the stages too (a junction beyond its link count)
+    }
     state.counters["s_grab"] = grab;
     state.counters["s_raster_stages"] = stages;
     state.counters["s_vectorizer"] = vectorize;
-    state.counters["peak_MiB_child"] = ChildPeakKiB([&] { Convert(image); }) / 1024.0;
-    state.counters["base_MiB_child"] = ChildPeakKiB([] {}) / 1024.0;
+    state.counters["peak_MiB"] = ChildGrowthMiB([&] { Convert(image); });
+    state.counters["image_MiB"] = ChildGrowthMiB([&] { rastFreeImage(rastCopyImage(image)); });
 }
-BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->DenseRange(0, kPageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ObjectSnapWindow(benchmark::State& state) {
     TPicture* sheet = Image(1);
@@ -249,8 +330,8 @@ void BM_Potrace(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const bool dxf = state.range(1) != 0;
     TPicture* image = Image(which);
-    state.SetLabel(std::string(kNames[which]) + (dxf ? " dxf" : " svg"));
-    const std::string pbm = WritePbm(image, std::string("vrbench_") + kNames[which] + ".pbm");
+    state.SetLabel(std::string(kPages[which].name) + (dxf ? " dxf" : " svg"));
+    const std::string pbm = WritePbm(image, std::string("vrbench_") + kPages[which].name + ".pbm");
     const std::string out = pbm + (dxf ? ".dxf" : ".svg");
     std::pair<double, long> r{-1, -1};
     for (auto _ : state)

@@ -1,6 +1,6 @@
 // The main frame's bar holder as the frame calls it: the toolbars, their
-// pickers and the command-line bar. The toolbars issue supplies it; until
-// then the frame's own status bar stands alone and these calls reach nothing.
+// pickers and the command-line bar. Until the toolbars come the frame's own
+// holder (FrameBars) holds the command-line bar alone.
 #pragma once
 
 namespace tw::document {
@@ -8,6 +8,8 @@ class CSdrDoc;
 }
 
 namespace tw::app {
+
+class CCommandLineBar;
 
 class BarHolder {
 public:
@@ -24,7 +26,8 @@ public:
     virtual void SetLayerSel(int index) { (void)index; }
     virtual void SetLineWidthSel(int index) { (void)index; }
     virtual void SetLineTypeSel(int index) { (void)index; }
-    // The command-line bar (308).
+    // The command-line bar (308); null when there is none.
+    virtual CCommandLineBar* GetCommandLineBar() const { return nullptr; }
     virtual bool IsCommandBarVisible() const { return false; }
     virtual void ToggleCommandBar() {}
 };

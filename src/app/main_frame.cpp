@@ -120,6 +120,7 @@ int CMainFrame::OnCreate() {
     // Clicks on the panes (labels that ignore them) reach the bar itself.
     statusBar_->installEventFilter(this);
     setStatusBar(statusBar_);
+    ownBars_.Create(*this, router_);
     LoadBarState("QXToolBar");
 
     BuildMenus();
@@ -284,14 +285,19 @@ bool CMainFrame::ApplyWindowPlacement(int showCommand) {
 }
 
 void CMainFrame::SaveBarState(const char* profileName) {
-    // One section per bar, as the dock state keeps them: here the status bar.
-    const std::string section = std::string(profileName) + "-Bar59393";
-    settings::WriteSetting(section.c_str(), "Visible", statusBar_ && !statusBar_->isHidden() ? "1" : "0");
+    // One section per bar, as the dock state keeps them: the status bar and
+    // the command-line bar.
+    const std::string prefix = std::string(profileName) + "-Bar";
+    settings::WriteSetting((prefix + "59393").c_str(), "Visible", statusBar_ && !statusBar_->isHidden() ? "1" : "0");
+    if (GetCommandLineBar())
+        settings::WriteSetting((prefix + "308").c_str(), "Visible", bars_->IsCommandBarVisible() ? "1" : "0");
 }
 
 void CMainFrame::LoadBarState(const char* profileName) {
-    const std::string section = std::string(profileName) + "-Bar59393";
-    if (statusBar_ && settings::ReadSetting(section.c_str(), "Visible") == "0") statusBar_->hide();
+    const std::string prefix = std::string(profileName) + "-Bar";
+    if (statusBar_ && settings::ReadSetting((prefix + "59393").c_str(), "Visible") == "0") statusBar_->hide();
+    if (CCommandLineBar* bar = GetCommandLineBar(); bar && settings::ReadSetting((prefix + "308").c_str(), "Visible") == "0")
+        bar->hide();
 }
 
 void CMainFrame::RepaintChildren() {

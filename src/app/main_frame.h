@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/bar_holder.h"
+#include "app/frame_bars.h"
 #include "platform/ui/command.h"
 #include "settings/settings.h"
 
@@ -58,8 +59,10 @@ public:
 
     void SetDocManager(DocManager* docs) { docs_ = docs; }
     void SetRecentFiles(RecentFileList* recent) { recent_ = recent; }
-    void SetBarHolder(BarHolder* bars) { bars_ = bars ? bars : &noBars_; }
+    void SetBarHolder(BarHolder* bars) { bars_ = bars ? bars : &ownBars_; }
     BarHolder& Bars() { return *bars_; }
+    // The command-line bar of the bar holder, null when there is none.
+    CCommandLineBar* GetCommandLineBar() const { return bars_->GetCommandLineBar(); }
 
     ui::CommandMap& Commands() { return commands_; }
     ui::StatusBar* GetStatusBar() const { return statusBar_; }
@@ -128,8 +131,8 @@ private:
     ui::StatusBar* statusBar_ = nullptr;
     DocManager* docs_ = nullptr;
     RecentFileList* recent_ = nullptr;
-    BarHolder noBars_;
-    BarHolder* bars_ = &noBars_;
+    FrameBars ownBars_;
+    BarHolder* bars_ = &ownBars_;
     std::vector<QMenu*> noDrawingMenus_, drawingMenus_;
     QMenu* unitMenu_ = nullptr;
     bool drawingMenu_ = false;

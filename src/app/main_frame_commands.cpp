@@ -50,7 +50,10 @@ void CMainFrame::BuildCommands() {
     m.On(33810, [this] { OnConvertSettings(); });
     m.On(33811, [this] { OnTextConvertSettings(); });
     m.On(33492, [this] { OnFilterSize(); });
-    m.On(33805, [this] { CurrentOptionsDialogs().RunPointMode(this); });
+    m.On(33805, [this] {
+        CurrentOptionsDialogs().RunPointMode(this);
+        InstallEntitySettings();
+    });
     for (int id : {33808, 33806, 33807, 33809, 34011, 33810, 33811, 33492, 33805}) m.OnUpdate(id, dialogThere);
 
     m.On(33812, [] { GetFrameValues().fitToPage = GetFrameValues().fitToPage ? 0 : 1; });

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/abort_poll.h"
+#include "app/command_line_bar.h"
 #include "app/file_dialogs.h"
 #include "app/main_frame.h"
 #include "dialogs/tiff_page_dialog.h"
@@ -17,10 +18,12 @@
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/qt/qt_bitmap_surface.h"
 #include "platform/ui/qt_message_sink.h"
+#include "platform/ui/status_bar.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
+#include "tools/tool_services.h"
 
 namespace tw::app {
 
@@ -43,6 +46,15 @@ public:
     std::function<void()> refillLayerPicker;
     void RefillLayerPicker() override {
         if (refillLayerPicker) refillLayerPicker();
+    }
+    void RebuildPrompt() override {
+        if (CMainFrame* frame = GetMainFrame())
+            if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->UpdatePrompt(1);
+    }
+    int GetCoordinateMode() const override {
+        const CMainFrame* frame = GetMainFrame();
+        const CCommandLineBar* bar = frame ? frame->GetCommandLineBar() : nullptr;
+        return bar ? bar->GetCoordMode() : 0;
     }
     void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -80,6 +92,22 @@ public:
     }
 };
 
+// The tools' view of the main window: its command-line bar and status pane.
+class AppToolHost : public tools::ToolHost {
+public:
+    tools::CommandLine* GetCommandLineBar() const override {
+        const CMainFrame* frame = GetMainFrame();
+        return frame ? frame->GetCommandLineBar() : nullptr;
+    }
+    bool ShowStatusText(const std::string& text) override {
+        ui::StatusBar* bar = GetStatusBar();
+        if (!bar) return false;
+        bar->SetPaneText(0, QString::fromStdString(text));
+        bar->repaint();
+        return true;
+    }
+};
+
 }  // namespace
 
 struct Wiring::Installed {
@@ -90,6 +118,7 @@ struct Wiring::Installed {
     ViewLayerServices layer;
     AppDocumentHost documentHost;
     AppFileServices files;
+    AppToolHost toolHost;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -100,6 +129,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
     document::InstallFileServices(&installed_->files);
+    tools::InstallToolHost(&installed_->toolHost);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
 }
@@ -118,6 +148,7 @@ void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentF
 Wiring::~Wiring() {
     document::InstallFileServices(nullptr);
     settings::SetActiveDocumentSource(nullptr);
+    tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);
     gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallLayerServices(nullptr);

@@ -1,7 +1,8 @@
 // The one place that installs the services the lower layers own and call
 // upwards: the message sink, the active document, the raster layer's view
 // services, the abort poll of long loops, the built-in
-// recognizer's entries of the raster engine. Tests install
+// recognizer's entries of the raster engine, and the command-line bar and
+// status pane as the document and the tools reach them. Tests install
 // fakes through the same functions of the layers.
 #pragma once
 

@@ -48,7 +48,7 @@ public:
     virtual ~DocumentTools() = default;
     // Command id of the temporary tool when there is one, else of the primary tool; 0 without a tool.
     virtual int GetCurCommandId() const { return 0; }
-    virtual settings::VCZOperate* GetCurOperation() const { return nullptr; }
+    virtual tools::VCZOperate* GetCurOperation() const { return nullptr; }
     // Object selection (33451) becomes the primary tool.
     virtual void SelectDefaultOperation() {}
     // Starts move and resize (33389) as its command does (nothing when it is current).

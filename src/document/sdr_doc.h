@@ -303,7 +303,7 @@ public:
         m_nGridY = y;
     }
     void GetInputLimits(double& smallest, double& largest) const override { GetInputLimits(0, smallest, largest); }
-    settings::VCZOperate* ActiveOperation() const override { return m_opCmdManager->GetCurOperation(); }
+    tools::VCZOperate* ActiveOperation() const override { return m_opCmdManager->GetCurOperation(); }
     int VectorMode() const override { return m_bVectorMode; }
     int CurrentLayer() const override { return m_nCurLayer; }
     int LayerCount() const override { return GetLayerCount(); }

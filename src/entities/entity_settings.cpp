@@ -36,6 +36,8 @@ void InstallEntitySettings() {
         for (int i = 0; i < 5; ++i) e.hatchDefaults[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = blocks[k][i];
     e.smallWidth = s.speckleWidth;
     e.smallHeight = s.speckleHeight;
+    const int area = s.pointMode.searchSize;
+    e.pointSearchArea = area >= 0 && area <= 2 ? area : 1;
 }
 
 }  // namespace tw

@@ -11,7 +11,8 @@ namespace tw {
 std::array<std::array<double, 5>, 16> HatchBlocksFromList(const double list[28]);
 
 // Copies the current settings into tw::GetEntitySettings(); run after the
-// settings are read and after an Options dialog changed them.
+// settings are read and after an Options dialog changed them. A point-mode
+// search area outside 0-2 becomes 1.
 void InstallEntitySettings();
 
 }  // namespace tw

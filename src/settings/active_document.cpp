@@ -81,7 +81,7 @@ void GetUnitRange(int /*unit*/, double& smallest, double& largest, double dpi) {
     largest = UnitToMM(kUnitPixel, 1000000, dpi);
 }
 
-VCZOperate* GetActiveOperation() {
+tools::VCZOperate* GetActiveOperation() {
     ActiveDocument* doc = GetActiveDoc();
     return doc ? doc->ActiveOperation() : nullptr;
 }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 
-namespace tw::settings {
-
+namespace tw::tools {
 class VCZOperate;  // the current tool; defined by the tool framework
+}
+
+namespace tw::settings {
 
 // The active document as every layer below the document sees it: the
 // facades below, the entity code (layer visibility, the layer and colour of
@@ -32,7 +34,7 @@ public:
     virtual void SetGridInterval(int, int) {}
     // Input limits in millimetres (GetInputLimits with unit 0).
     virtual void GetInputLimits(double& smallest, double& largest) const { smallest = largest = 0; }
-    virtual VCZOperate* ActiveOperation() const { return nullptr; }
+    virtual tools::VCZOperate* ActiveOperation() const { return nullptr; }
     virtual int VectorMode() const { return 0; }
     virtual int CurrentLayer() const { return 0; }
     virtual int LayerCount() const { return 1; }
@@ -57,7 +59,7 @@ bool SetGridInterval(int x, int y);
 // Always millimetres, whatever unit is passed; without a document 1 and
 // 1,000,000 pixels at dpi.
 void GetUnitRange(int unit, double& smallest, double& largest, double dpi);
-VCZOperate* GetActiveOperation();
+tools::VCZOperate* GetActiveOperation();
 bool GetSelectMode(int& mode);
 bool GetActiveLayerIndex(int& index);
 // One byte per layer (the caller's array holds 64); false for a null array.

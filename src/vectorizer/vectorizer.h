@@ -147,6 +147,9 @@ struct VrCadRun {
     // A record stream receiver with state, used in place of the params'
     // function when set.
     std::function<void(std::int32_t code, const std::int32_t* payload)> receive;
+    // Called as each step of result snapping ends (inside the passes, so the
+    // database is not handed over: it may lie between two steps); for timing.
+    std::function<void(const char* step)> after_step;
 };
 int vrCadConvert(TPicture* image, const VrCadParams& params, const VrCadRun& run = {});
 

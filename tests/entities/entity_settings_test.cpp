@@ -32,6 +32,7 @@ TEST(EntitySettings, InstalledFromTheSettings) {
     s.colors[4] = 1;
     s.hatch[0] = 30;
     s.speckleWidth = 2.5;
+    s.pointMode.searchSize = 2;
     InstallEntitySettings();
     const EntitySettings& e = GetEntitySettings();
     EXPECT_EQ(GetPenPalette().m_nSelectionIndex, 6);
@@ -42,6 +43,10 @@ TEST(EntitySettings, InstalledFromTheSettings) {
     EXPECT_EQ(e.hatchDefaults[1][0], 30);
     EXPECT_EQ(e.smallWidth, 2.5);
     EXPECT_EQ(e.smallHeight, 5.0);
+    EXPECT_EQ(e.pointSearchArea, 2);
+    s.pointMode.searchSize = 7;
+    InstallEntitySettings();
+    EXPECT_EQ(e.pointSearchArea, 1);
     settings::ResetSettings();
     ResetEntitySettings();
     GetPenPalette().Fill(false);

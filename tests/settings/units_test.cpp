@@ -29,7 +29,7 @@ struct FakeDoc : ActiveDocument {
     void GetGridInterval(int& x, int& y) const override { x = y = 5; }
     void SetGridInterval(int, int) override {}
     void GetInputLimits(double& lo, double& hi) const override { lo = 0.5, hi = 99; }
-    VCZOperate* ActiveOperation() const override { return nullptr; }
+    tools::VCZOperate* ActiveOperation() const override { return nullptr; }
     int VectorMode() const override { return 1; }
     int CurrentLayer() const override { return 2; }
     int LayerCount() const override { return 3; }

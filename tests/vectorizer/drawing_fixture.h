@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,28 @@ inline void DashedBar(TPicture* p, double x1, double y1, double x2, double y2, d
 inline void DashedArc(TPicture* p, double cx, double cy, double r, double w, double a0, double a1, double dash,
                       double gap) {
     for (double t = a0; t < a1; t += (dash + gap) / r) Arc(p, cx, cy, r, w, t, std::min(a1, t + dash / r));
+}
+
+// Random speckle over a w x h picture: a pixel is black when its draw from
+// std::mt19937 (seed), one draw per pixel in row order, falls below fraction
+// of the generator's range, so the picture is the same on every platform.
+inline TPicture* Noise(int w, int h, double fraction, unsigned seed) {
+    TPicture* p = Blank(w, h);
+    if (!p) return nullptr;
+    std::mt19937 rng(seed);
+    const auto limit = static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * 4294967295.0);
+    for (int y = 0; y < h; ++y) {
+        int start = -1;
+        for (int x = 0; x <= w; ++x) {
+            const bool black = x < w && rng() < limit;
+            if (black && start < 0) start = x;
+            if (!black && start >= 0) {
+                DrawSpanTPicture(p, y, start, x - 1, 1);
+                start = -1;
+            }
+        }
+    }
+    return p;
 }
 
 // Black pixels as (x, y) pairs.

@@ -165,6 +165,7 @@ int vrCadConvert(TPicture* image, const VrCadParams& params, const VrCadRun& run
     VrContextScope scope(ctx);
     ctx.state<DriverProgress>() = {g_progress.load(), INT_MAX};
     if (run.after_pass) vrSetPassObserver(run.after_pass);
+    if (run.after_step) vrSetStepObserver(run.after_step);
     if (run.prepare) run.prepare(ctx);
     std::function<void(std::int32_t, const std::int32_t*)> receive = run.receive;
     if (!receive && params.function) {

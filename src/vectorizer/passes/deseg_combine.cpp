@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/quad_index.h"
 #include "vectorizer/store/regression.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -183,22 +186,93 @@ int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::
     return 1;
 }
 
+namespace {
+
+// The record a combined-away one now lives on: its first owner, followed
+// while that was combined away too; null when the chain ends without one.
+VrRecord* Survivor(VrRecord* r) {
+    // A damaged chain of owners must not loop for ever.
+    for (int step = 0; r && (r->flags & VR_MARK_COMBINED) && step < 10000; ++step) r = r->owners[0];
+    return r && !(r->flags & VR_MARK_COMBINED) ? r : nullptr;
+}
+
+bool Purged(const VrRecord* r, std::uint16_t mask) {
+    return r && (r->flags & VR_MARK_COMBINED) && vrTypeIn(r, mask);
+}
+
+// A junction's references to combined-away records. A record listed twice
+// (the junction lies inside what it was merged into) is listed as its
+// survivor instead; so is one the purge deletes when the survivor ends at the
+// junction, and otherwise that one is dropped. Nodes are junctions too: a
+// piece merged across the node between two pieces leaves the node listing it
+// twice.
+void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& refs) {
+    const bool node = vrType(j) == VR_NODE;
+    const int n = node ? 2 : j->nlinks;
+    refs.clear();
+    BlobSlots slots(j);
+    for (int i = 0; i < n; ++i, slots.next()) {
+        VrRecord** slot = node ? &j->links[i] : slots.get();
+        if (!slot) break;  // fewer continue records than the count needs
+        refs.push_back(*slot);
+    }
+    std::unordered_map<VrRecord*, int> count;
+    for (VrRecord* r : refs)
+        if (r && (r->flags & VR_MARK_COMBINED)) ++count[r];
+    if (count.empty()) return;
+    std::vector<VrRecord*> dropped;
+    for (auto [r, k] : count) {
+        const bool purged = Purged(r, mask);
+        if (k < 2 && !purged) continue;
+        VrRecord* survivor = Survivor(r);
+        if (survivor && (k >= 2 || survivor->start == j || survivor->end == j))
+            std::replace(refs.begin(), refs.end(), r, survivor);
+        else if (purged)
+            dropped.push_back(r);
+    }
+    if (node) {
+        for (int i = 0; i < 2; ++i)
+            j->links[i] = std::find(dropped.begin(), dropped.end(), refs[i]) != dropped.end() ? nullptr : refs[i];
+        return;
+    }
+    BlobSlots out(j);
+    for (VrRecord* r : refs) {
+        *out.get() = r;
+        out.next();
+    }
+    for (VrRecord* r : dropped) V_Remove_topo_references(j, r);
+}
+
+}  // namespace
+
+// No reference to a deleted record may stay behind: the junctions that list
+// one and the records it owns are redirected to its survivor first.
 void Purge_combined_records(std::uint16_t mask) {
-    V_Begin_scan(vrTypeBit(VR_BLOB), 0);
-    while (VrRecord* blob = V_Next_record()) {
-        for (int i = 0; i < blob->nlinks; ++i) {
-            VrRecord* r = V_Get_topo_ref(blob, i);
-            if (!r || !(r->flags & VR_MARK_COMBINED)) continue;
-            bool again = false;
-            for (int k = i + 1; k < blob->nlinks && !again; ++k) again = V_Get_topo_ref(blob, k) == r;
-            if (!again) continue;
-            VrRecord* survivor = r;
-            // A damaged chain of owners must not loop for ever.
-            for (int step = 0; survivor && (survivor->flags & VR_MARK_COMBINED) && step < 10000; ++step)
-                survivor = survivor->owners[0];
-            if (survivor && !(survivor->flags & VR_MARK_COMBINED)) V_Replace_topo_references(blob, r, survivor);
+    std::vector<VrRecord*> refs;
+    V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
+    while (VrRecord* j = V_Next_record()) RedirectCombined(j, mask, refs);
+
+    // Owners: a record merged into one that is now deleted (a line kept
+    // absorbed in an arc, say) is owned by the survivor instead.
+    V_Begin_scan(0x7fff & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE)), 0);
+    while (VrRecord* r = V_Next_record()) {
+        if (Purged(r, mask)) continue;
+        for (int k = 0; k < 4;) {
+            VrRecord* o = r->owners[k];
+            if (!Purged(o, mask)) {
+                ++k;
+                continue;
+            }
+            VrRecord* survivor = Survivor(o);
+            if (survivor && survivor != r && !V_Has_owner(r, survivor)) {
+                r->owners[k++] = survivor;
+                continue;
+            }
+            V_Remove_owner(r, o);  // the next owner moves into this slot
+            if (r->owners[k] == o) r->owners[k++] = nullptr;  // beyond a gap
         }
     }
+
     V_Begin_scan(mask, 0);
     while (VrRecord* r = V_Next_record())
         if (r->flags & VR_MARK_COMBINED) V_Delete_record(r);

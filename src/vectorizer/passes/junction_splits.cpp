@@ -269,6 +269,17 @@ void merge_junctions(VrRecord* a, VrRecord* b) {
         *tail = b->shapes;
         b->shapes = nullptr;
     }
+    // a now lists what b listed, the members noted at b among them.
+    JpState& s = jpState();
+    if (const auto it = s.junction_members.find(b); it != s.junction_members.end()) {
+        const std::vector<const VrRecord*> members = std::move(it->second);
+        s.junction_members.erase(it);
+        for (const VrRecord* q : members) {
+            if (const auto at = s.member_junctions.find(q); at != s.member_junctions.end())
+                std::replace(at->second.begin(), at->second.end(), b, a);
+            s.junction_members[a].push_back(q);
+        }
+    }
     V_Delete_record(b);
 
     const int n = a->nlinks;
@@ -315,6 +326,64 @@ void merge_junctions(VrRecord* a, VrRecord* b) {
         } else {
             for (VrRecord* o : {q->owners[0], q->polyline})
                 if (o) ForEachEndAt(o, a, [&](VrRecord* r, bool start) { MoveEnd(r, start, cx, cy); });
+        }
+    }
+}
+
+namespace {
+
+bool DeletedForItsPieces(const VrRecord* r) {
+    return vrType(r) != VR_CURVE && jpSplitType(r) && !jpSplit(r).curve_end && r->polyline && r->listlink;
+}
+
+double DistanceSqToPiece(std::int32_t x, std::int32_t y, const VrRecord* p) {
+    const double ax = vrX1(p), ay = vrY1(p), dx = vrX2(p) - ax, dy = vrY2(p) - ay;
+    const double len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0) : 0.0;
+    const double ex = ax + t * dx - x, ey = ay + t * dy - y;
+    return ex * ex + ey * ey;
+}
+
+// Every junction still listing r, a member about to be deleted for its
+// pieces, lists the piece that passes nearest to it instead.
+void RelistPieces(VrRecord* r, const std::vector<VrRecord*>& pieces) {
+    JpState& s = jpState();
+    const auto it = s.member_junctions.find(r);
+    if (it == s.member_junctions.end()) return;
+    for (VrRecord* j : it->second) {
+        VrRecord* nearest = nullptr;
+        double best = 0;
+        for (VrRecord* p : pieces) {
+            const double d = DistanceSqToPiece(j->cx, j->cy, p);
+            if (!nearest || d < best) {
+                nearest = p;
+                best = d;
+            }
+        }
+        for (int i = 0, n = jpRefCount(j); i < n; ++i)
+            if (V_Get_topo_ref(j, i) == r) V_Set_topo_ref(j, i, nearest);
+    }
+    s.member_junctions.erase(it);
+}
+
+}  // namespace
+
+void note_member_junctions() {
+    JpState& s = jpState();
+    s.member_junctions.clear();
+    s.junction_members.clear();
+    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next) {
+        for (int t : {VR_BLOB, VR_NODE}) {
+            for (VrRecord* j = vrAsObject(o)->chains[t]; j; j = j->next) {
+                for (int i = 0, n = jpRefCount(j); i < n; ++i) {
+                    VrRecord* q = V_Get_topo_ref(j, i);
+                    if (!q || !DeletedForItsPieces(q)) continue;
+                    std::vector<VrRecord*>& at = s.member_junctions[q];
+                    if (!at.empty() && at.back() == j) continue;
+                    at.push_back(j);
+                    s.junction_members[j].push_back(q);
+                }
+            }
         }
     }
 }
@@ -389,6 +458,7 @@ void insert_pieces_in_polyline(VrRecord* r) {
             poly->first_listlink = links.front();
     }
     if (replace) {
+        RelistPieces(r, pieces);
         V_Free_listlink(anchor);
         r->listlink = nullptr;
         jpState().split.erase(r);

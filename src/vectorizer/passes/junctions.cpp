@@ -164,6 +164,7 @@ void split_and_relink() {
             [](VrRecord* r) {
                 if (jpSplitType(r)) commit_split_line(r);
             });
+    note_member_junctions();
     ForEach(vrTypeBit(VR_POLYLINE), CommitPolylineMembers);
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
         for (VrRecord* e : {c->line1, c->line2})

@@ -57,6 +57,11 @@ struct JpState {
     std::int32_t sort_reference = 0;
     // Looked up only, never iterated: no result depends on addresses.
     std::unordered_map<const VrRecord*, JpSplitState> split;
+    // The junctions that list a split polyline member, noted before the
+    // members give way to their pieces (note_member_junctions), and the
+    // members each such junction lists. Looked up only, like split.
+    std::unordered_map<const VrRecord*, std::vector<VrRecord*>> member_junctions;
+    std::unordered_map<const VrRecord*, std::vector<const VrRecord*>> junction_members;
 };
 
 JpState& jpState();
@@ -172,6 +177,9 @@ void add_split_point(VrRecord* r, VrRecord* blob);
 void re_order_split_line(VrRecord* r);
 void commit_split_line(VrRecord* r);
 void insert_pieces_in_polyline(VrRecord* r);
+// Notes the junctions that list each split polyline member: a junction that
+// processing skipped (too many links) keeps listing a member it passes.
+void note_member_junctions();
 void restore_curve_end(VrRecord* curve, VrRecord* end_record);
 void update_polyline_ends(VrRecord* polyline);
 void merge_junctions(VrRecord* a, VrRecord* b);

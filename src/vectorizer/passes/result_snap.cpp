@@ -29,6 +29,7 @@ constexpr std::uint16_t kComposedMask = 0x5A0;
 
 struct PassWatch {
     VrPassObserver observer;
+    std::function<void(const char*)> step;
 };
 
 std::int32_t Nearest(double v) { return static_cast<std::int32_t>(std::lround(v)); }
@@ -119,23 +120,48 @@ void ReferenceOwnersAtJunctions() {
 
 // ---- step 4: dashed-line pass.
 
+// Sweeps until no owned record is left: each sweep takes the owner of the
+// first owned record in scan order and deletes every record that owner has,
+// collecting their ends for the dash analysis. One scan finds every sweep:
+// the records with an owner, in scan order, and for each owner the records
+// it has; a sweep takes those not taken by an earlier one. Every owned
+// record goes in some sweep, so all of them are deleted afterwards, in a
+// second scan; the analysis only adds records without owner.
 void DashedLinePass(int dashed_lines) {
+    std::vector<VrRecord*> owned;
+    std::unordered_map<const VrRecord*, std::vector<std::size_t>> members;
+    V_Begin_scan(kLinkMask, 0);
+    while (VrRecord* r = V_Next_record()) {
+        if (!r->owners[0]) continue;
+        const std::size_t at = owned.size();
+        owned.push_back(r);
+        const int slots = vrIsExtended(r) ? 1 : 4;
+        for (int k = 0; k < slots && r->owners[k]; ++k)
+            if (std::find(r->owners, r->owners + k, r->owners[k]) == r->owners + k)
+                members[r->owners[k]].push_back(at);
+    }
+    V_End_scan();
+    if (owned.empty()) return;
+
+    std::vector<char> taken(owned.size(), 0);
     std::vector<VrDashSegment> segments;
-    for (;;) {
-        VrRecord* owner = nullptr;
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+        if (taken[i]) continue;
+        VrRecord* owner = owned[i]->owners[0];
         segments.clear();
-        V_Begin_scan(kLinkMask, 0);
-        while (VrRecord* r = V_Next_record()) {
-            if (!r->owners[0]) continue;
-            if (!owner) owner = r->owners[0];
-            if (!V_Has_owner(r, owner)) continue;
+        for (const std::size_t at : members[owner]) {
+            if (taken[at]) continue;
+            taken[at] = 1;
+            const VrRecord* r = owned[at];
             if (dashed_lines) segments.push_back({vrX1(r), vrY1(r), vrX2(r), vrY2(r), 0, 0, 0});
-            V_Delete_record(r);
         }
-        V_End_scan();
-        if (!owner) return;
         if (dashed_lines) vrAnalyseDashes(owner, segments);
     }
+
+    V_Begin_scan(kLinkMask, 0);
+    while (VrRecord* r = V_Next_record())
+        if (r->owners[0]) V_Delete_record(r);
+    V_End_scan();
 }
 
 // ---- step 5: reference counts of the composed records at their ends.
@@ -387,19 +413,36 @@ void vrAnalyseDashes(VrRecord* owner, std::vector<VrDashSegment>& s) {
 
 void vrPromoteAlignments(int dashed_lines) {
     CloseNearlyFullArcs();
+    vrAfterStep("closing of nearly full arcs");
     V_Begin_scan(vrTypeBit(VR_NODE), 0);
     while (VrRecord* node = V_Next_record()) V_Node_to_blob(node);
     V_End_scan();
+    vrAfterStep("nodes to blobs");
     ReferenceOwnersAtJunctions();
+    vrAfterStep("owners at junctions");
     DashedLinePass(dashed_lines);
+    vrAfterStep("dashed-line pass");
     MendComposedReferences();
+    vrAfterStep("composed references");
     V_Fold_type(VR_LINE_DS, VR_LINE);
     V_Fold_type(VR_BENT_LINE_DS, VR_BENT_LINE);
     V_Fold_type(VR_ARC_DS, VR_ARC);
     V_Fold_type(VR_CIRCLE_DS, VR_CIRCLE);
+    vrAfterStep("type fold");
 }
 
 void vrSetPassObserver(VrPassObserver observer) { vrCtx().state<PassWatch>().observer = std::move(observer); }
+
+void vrSetStepObserver(std::function<void(const char*)> observer) {
+    vrCtx().state<PassWatch>().step = std::move(observer);
+}
+
+void vrAfterStep(const char* step) {
+    if (VrContext* ctx = vrCurrentContext()) {
+        PassWatch& w = ctx->state<PassWatch>();
+        if (w.step) w.step(step);
+    }
+}
 
 void vrAfterPass(const char* pass, VrDatabase* database) {
     if (VrContext* ctx = vrCurrentContext()) {
@@ -426,29 +469,36 @@ VrDatabase* r2vSnap(VrDatabase* db, double ortho_tolerance, int ortho_use_width,
         db->objects = CurrentList();
         vrAfterPass("alignment promotion", db);
         ok = DBG_vr_data_consistent(__FILE__, __LINE__, db);
+        vrAfterStep("consistency check");
         V_Set_object_list(db->objects);
         V_Set_current_object(db->objects);
     } else {
         V_Keep_best_owners();
+        vrAfterStep("best owners");
     }
     V_Convert_to_extended();
     db->extended = 1;
+    vrAfterStep("extended conversion");
     vrAfterPass("extended conversion", db);
     std::vector<VrReference> refs = vrReferenceEntries(rectify);
     vrOrthoSnap(refs, ortho_tolerance, ortho_use_width, grid_tolerance, grid_use_width, spacing_from_data);
+    vrAfterStep("ortho snap");
     vrAfterPass("ortho snap", db);
     vrRectifyArcs();
+    vrAfterStep("arc rectification");
     vrAfterPass("arc rectification", db);
     if (!ok) return db;
     if (junction_processing) {
         juncproc();
         db->junctions_done = 1;
         db->objects = CurrentList();
+        vrAfterStep("junction processing");
         vrAfterPass("junction processing", db);
         V_Set_object_list(db->objects);
         V_Set_current_object(db->objects);
     }
     vrComposedSegments(composed_segments);
+    vrAfterStep("composed segments");
     return db;
 }
 

@@ -26,4 +26,8 @@ VrDatabase* r2vSnap(VrDatabase* database, double ortho_tolerance, int ortho_use_
 void vrSetPassObserver(VrPassObserver observer);
 void vrAfterPass(const char* pass, VrDatabase* database);
 
+// The step observer (VrCadRun::after_step) of the current context.
+void vrSetStepObserver(std::function<void(const char* step)> observer);
+void vrAfterStep(const char* step);
+
 }  // namespace tw::vr

@@ -3,8 +3,10 @@
 // redrawn as unions of discs and described by polygon and disc shapes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "vectorizer/stages/vectorizer_state.h"
+#include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
 
 namespace tw::vr {
@@ -47,17 +49,35 @@ void vrFreeGroupList(VrVectorizerState* s) {
 
 void vrvBlobAddLink(VrVectorizerState* s, VrRecord* blob, VrRecord* link) {
     const int k = blob->nlinks;
+    // The count is a signed 16-bit field: a junction of more links (dense
+    // speckle makes them) cannot be held and ends the run.
+    if (k >= INT16_MAX) Err_Rtn("Error: vrvBlobAddLink(): too many links", 58);
     if (k < VR_INLINE_LINKS) {
         blob->links[k] = link;
     } else {
         const int j = k - VR_INLINE_LINKS;
-        VrContinueRecord** slot = &blob->cont;
-        for (int b = 0; b < j / VR_CONTINUE_LINKS; ++b) slot = &(*slot)->next;
-        if (!*slot) {
-            *slot = static_cast<VrContinueRecord*>(V_Calloc(1, sizeof(VrContinueRecord)));
-            if (!*slot) vrVecNoMemory(s, j == 0 ? VrvSite::LinkBlockFirst : VrvSite::LinkBlockFurther);
+        const int block = j / VR_CONTINUE_LINKS;
+        // Every blob passes block 0 here before its further blocks, so the
+        // cached tail never belongs to a freed blob at the same address.
+        if (block == 0 || s->link_blob != blob || s->link_block != block - (j % VR_CONTINUE_LINKS == 0)) {
+            s->link_blob = blob;
+            s->link_tail = nullptr;
+            s->link_block = -1;
+            for (VrContinueRecord* c = blob->cont; c && s->link_block < block; c = c->next) {
+                s->link_tail = c;
+                ++s->link_block;
+            }
         }
-        (*slot)->links[j % VR_CONTINUE_LINKS] = link;
+        if (s->link_block < block) {
+            VrContinueRecord*& next = block == 0 ? blob->cont : s->link_tail->next;
+            if (!next) {
+                next = static_cast<VrContinueRecord*>(V_Calloc(1, sizeof(VrContinueRecord)));
+                if (!next) vrVecNoMemory(s, j == 0 ? VrvSite::LinkBlockFirst : VrvSite::LinkBlockFurther);
+            }
+            s->link_tail = next;
+            s->link_block = block;
+        }
+        s->link_tail->links[j % VR_CONTINUE_LINKS] = link;
     }
     blob->nlinks = static_cast<std::int16_t>(k + 1);
 }

@@ -117,6 +117,11 @@ struct VrVectorizerState {
 
     // Blob pass.
     VrRecord* blob;  // the blob being built
+    // The continue record (number link_block) that took link_blob's last
+    // link: links are appended, so adding one never walks the blob's blocks.
+    VrRecord* link_blob;
+    VrContinueRecord* link_tail;
+    int link_block;
     std::int32_t ref_width;
     VrSpanImage* span_image;
     GroupBlock* groups;  // chains of the group being built

@@ -1,11 +1,14 @@
 // Consistency checks and record dumps.
 #include "vectorizer/store/consistency_checks.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/fileio/atomic_file.h"
 #include "vectorizer/store/context.h"
@@ -41,13 +44,40 @@ bool IsJunction(const VrRecord* r) { return vrType(r) == VR_BLOB || vrType(r) ==
 
 int LinkCount(VrRecord* j) { return vrType(j) == VR_NODE ? 2 : j->nlinks; }
 
+// While the links are checked (the database does not change), the counts of
+// a long junction are made in one walk and kept, so that checking each of its
+// n links does not walk its n references again.
+struct LongJunctionCounts {
+    bool active = false;
+    std::unordered_map<const VrRecord*, std::unordered_map<const VrRecord*, int>> of;
+};
+constexpr int kLongJunction = 32;
+
 int CountReferences(VrRecord* j, VrRecord* link) {
-    int count = 0;
     const int n = LinkCount(j);
+    LongJunctionCounts& memo = vrCtx().state<LongJunctionCounts>();
+    if (memo.active && n > kLongJunction) {
+        auto [it, made] = memo.of.try_emplace(j);
+        if (made)
+            for (int i = 0; i < n; ++i)
+                if (VrRecord* r = DBG_Get_topo_ref(j, i)) ++it->second[r];
+        auto found = it->second.find(link);
+        return found == it->second.end() ? 0 : found->second;
+    }
+    int count = 0;
     for (int i = 0; i < n; ++i)
         if (DBG_Get_topo_ref(j, i) == link) ++count;
     return count;
 }
+
+struct KeepLongJunctionCounts {
+    LongJunctionCounts& memo = vrCtx().state<LongJunctionCounts>();
+    KeepLongJunctionCounts() { memo.active = true; }
+    ~KeepLongJunctionCounts() {
+        memo.active = false;
+        memo.of.clear();
+    }
+};
 
 bool Lists(VrRecord* j, VrRecord* link) { return CountReferences(j, link) > 0; }
 
@@ -447,11 +477,19 @@ int DBG_check_back_references() {
 }
 
 void DBG_check_blob_back_references(VrRecord* j) {
+    // The references are counted in one walk, so that a blob of many links
+    // costs time in proportion to them.
     const int n = LinkCount(j);
+    std::vector<VrRecord*> refs;
+    refs.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    std::unordered_map<const VrRecord*, int> counts;
     for (int i = 0; i < n; ++i) {
-        VrRecord* r = DBG_Get_topo_ref(j, i);
+        refs.push_back(DBG_Get_topo_ref(j, i));
+        if (refs.back()) ++counts[refs.back()];
+    }
+    for (VrRecord* r : refs) {
         if (!r) continue;
-        const int k = CountReferences(j, r);
+        const int k = counts[r];
         if (vrType(r) == VR_CROSSOVER) {
             if (k != 2) Msg("DBG: junction 0x%lx points to crossover 0x%lx an invalid nr of times\n", P(j), P(r));
             if (r->blob != j) Msg("DBG: crossover 0x%lx does not point back to junction 0x%lx\n", P(r), P(j));
@@ -473,6 +511,7 @@ void DBG_check_node_back_references(VrRecord* node) {
 int DBG_check_links() {
     VrDebugState& d = Dbg();
     d.verdict = 1;
+    KeepLongJunctionCounts counts;
     DBG_Begin_scan(0x67FE, 0);
     while (VrRecord* r = DBG_Next_record()) {
         if (!DBG_pointer_valid(r)) {

@@ -1,6 +1,8 @@
 // The per-conversion context, its heap and the thread's current context.
 #include "vectorizer/store/context.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +42,28 @@ VrConfig vrInstalledConfig() {
 
 VrContext::VrContext() : VrContext(vrInstalledConfig()) {}
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
 VrHeap::~VrHeap() {
-    while (head_) {
-        Block* b = head_;
-        head_ = b->next;
+    while (large_) {
+        Large* b = large_;
+        large_ = b->next;
         std::free(b);
+    }
+    while (chunks_) {
+        Chunk* c = chunks_;
+        chunks_ = c->next;
+        std::free(c);
     }
 }
 
@@ -54,29 +73,81 @@ bool VrHeap::admit() {
     return true;
 }
 
-void* VrHeap::allocate(std::size_t size, bool zero) {
-    if (!admit()) return nullptr;
-    if (size > SIZE_MAX - sizeof(Block)) return nullptr;
-    Block* b = static_cast<Block*>(zero ? std::calloc(1, sizeof(Block) + size) : std::malloc(sizeof(Block) + size));
+void* VrHeap::allocate_large(std::size_t size, bool zero) {
+    if (size > SIZE_MAX - sizeof(Large)) return nullptr;
+    Large* b = static_cast<Large*>(zero ? std::calloc(1, sizeof(Large) + size) : std::malloc(sizeof(Large) + size));
     if (!b) return nullptr;
     b->prev = nullptr;
-    b->next = head_;
-    b->size = size;
-    if (head_) head_->prev = b;
-    head_ = b;
+    b->next = large_;
+    b->tag.size_class = kClasses;
+    if (large_) large_->prev = b;
+    large_ = b;
     ++live_;
     return b + 1;
 }
 
+VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
+    const std::size_t bytes = sizeof(Tag) + (size_class + 1) * kGrain;
+    if (carve_left_ < bytes) {
+        auto* c = static_cast<Chunk*>(std::malloc(kChunkBytes));
+        if (!c) return nullptr;
+        c->next = chunks_;
+        chunks_ = c;
+        // What is left of the previous chunk goes to the free lists.
+        while (carve_left_ >= sizeof(Tag) + kGrain) {
+            const std::size_t k = std::min(kClasses, (carve_left_ - sizeof(Tag)) / kGrain) - 1;
+            auto* slot = reinterpret_cast<FreeSlot*>(carve_ + sizeof(Tag));
+            reinterpret_cast<Tag*>(carve_)->size_class = k;
+            slot->next = free_[k];
+            free_[k] = slot;
+            const std::size_t used = sizeof(Tag) + (k + 1) * kGrain;
+            carve_ += used;
+            carve_left_ -= used;
+        }
+        carve_ = reinterpret_cast<unsigned char*>(c) + kChunkHeader;
+        carve_left_ = kChunkBytes - kChunkHeader;
+    }
+    Tag* t = reinterpret_cast<Tag*>(carve_);
+    t->size_class = size_class;
+    carve_ += bytes;
+    carve_left_ -= bytes;
+    return t;
+}
+
+void* VrHeap::allocate(std::size_t size, bool zero) {
+    if (!admit()) return nullptr;
+    if (!kPooled || size > kSmallMax) return allocate_large(size, zero);
+    const std::size_t k = size == 0 ? 0 : (size - 1) / kGrain;
+    void* p;
+    if (FreeSlot* f = free_[k]) {
+        free_[k] = f->next;
+        p = f;
+    } else {
+        Tag* t = new_slot(k);
+        if (!t) return nullptr;
+        p = t + 1;
+    }
+    if (zero) std::memset(p, 0, size);
+    ++live_;
+    return p;
+}
+
 void VrHeap::release(void* p) {
     if (!p) return;
-    Block* b = static_cast<Block*>(p) - 1;
+    Tag* t = static_cast<Tag*>(p) - 1;
+    --live_;
+    if (t->size_class < kClasses) {
+        auto* f = static_cast<FreeSlot*>(p);
+        f->next = free_[t->size_class];
+        free_[t->size_class] = f;
+        return;
+    }
+    Large* b = reinterpret_cast<Large*>(reinterpret_cast<unsigned char*>(t) - offsetof(Large, tag));
     if (b->prev)
         b->prev->next = b->next;
     else
-        head_ = b->next;
+        large_ = b->next;
     if (b->next) b->next->prev = b->prev;
-    --live_;
     std::free(b);
 }
 

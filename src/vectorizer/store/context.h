@@ -18,8 +18,11 @@
 namespace tw::vr {
 
 // Every engine allocation is a block of this heap, so destroying the context
-// releases whatever a fatal error left behind. Blocks are kept in an intrusive
-// list: no lookup ever depends on an address.
+// releases whatever a fatal error left behind. Blocks up to kSmallMax bytes
+// are cut from chunks the heap holds, one free list per 16-byte size class,
+// so a record costs no malloc of its own; larger ones are kept in an
+// intrusive list. No lookup ever depends on an address. Under AddressSanitizer
+// every block is its own malloc, so a read of a freed record is still caught.
 class VrHeap {
 public:
     VrHeap() = default;
@@ -39,14 +42,38 @@ public:
     std::size_t live_blocks() const { return live_; }
     long allocations() const { return count_; }
 
+    static constexpr std::size_t kSmallMax = 512;
+
 private:
-    struct Block {
-        Block* prev;
-        Block* next;
-        std::size_t size;
-        std::max_align_t pad;  // keeps the payload maximally aligned
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kClasses = kSmallMax / kGrain;
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    // Precedes every payload: the size class (kClasses for a large block).
+    struct alignas(std::max_align_t) Tag {
+        std::size_t size_class;
     };
-    Block* head_ = nullptr;
+    struct Large {
+        Large* prev;
+        Large* next;
+        Tag tag;
+    };
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    struct Chunk {
+        Chunk* next;
+    };
+    static constexpr std::size_t kChunkHeader = (sizeof(Chunk) + alignof(std::max_align_t) - 1) /
+                                                alignof(std::max_align_t) * alignof(std::max_align_t);
+
+    void* allocate_large(std::size_t size, bool zero);
+    Tag* new_slot(std::size_t size_class);
+
+    Large* large_ = nullptr;
+    Chunk* chunks_ = nullptr;
+    unsigned char* carve_ = nullptr;  // free bytes at the end of the newest chunk
+    std::size_t carve_left_ = 0;
+    FreeSlot* free_[kClasses] = {};
     std::size_t live_ = 0;
     long count_ = 0;
     long fail_countdown_ = 0;
@@ -72,10 +99,24 @@ struct VrScanState {
     bool active = false;
 };
 
+// Where the last look-up of a blob's link ended, so that walking a blob's
+// links position by position steps over each continue record once. Valid
+// while the blob's list starts at head; releasing cont forgets it.
+struct VrBlobCursor {
+    const VrRecord* blob = nullptr;
+    const VrContinueRecord* head = nullptr;
+    int block = 0;  // index of cont in the blob's continue list
+    VrContinueRecord* cont = nullptr;
+};
+
 struct VrStoreState {
     VrObject anchor{};  // its next link is the head of the current object list
     VrObject* current = nullptr;
     VrScanState scan;
+    VrBlobCursor cursor;
+    // Continue records stepped over by the link look-ups and walks: the
+    // tests measure the cost of blob operations with it.
+    std::uint64_t continue_steps = 0;
 };
 
 // State of the consistency checks.

@@ -35,16 +35,44 @@ void KeepScanValid(VrRecord* r) {
 
 }  // namespace
 
+BlobSlots::BlobSlots(VrRecord* blob) : blob_(blob) {}
+
+VrRecord** BlobSlots::get() const {
+    if (position_ < VR_INLINE_LINKS) return &blob_->links[position_];
+    return cont_ ? &cont_->links[offset_] : nullptr;
+}
+
+void BlobSlots::next() {
+    ++position_;
+    if (position_ == VR_INLINE_LINKS) {
+        cont_ = blob_->cont;
+        offset_ = 0;
+    } else if (position_ > VR_INLINE_LINKS && ++offset_ == VR_CONTINUE_LINKS) {
+        if (cont_) {
+            cont_ = cont_->next;
+            ++Store().continue_steps;
+        }
+        offset_ = 0;
+    }
+}
+
 VrRecord** vrBlobSlot(VrRecord* blob, int position) {
     if (position < 0) return nullptr;
     if (position < VR_INLINE_LINKS) return &blob->links[position];
-    int k = position - VR_INLINE_LINKS;
-    VrContinueRecord* c = blob->cont;
-    while (c && k >= VR_CONTINUE_LINKS) {
+    const int block = (position - VR_INLINE_LINKS) / VR_CONTINUE_LINKS;
+    VrStoreState& s = Store();
+    VrBlobCursor& cur = s.cursor;
+    // Callers walk positions upwards: resume where the last look-up ended.
+    const bool resume = cur.blob == blob && cur.head == blob->cont && cur.cont && cur.block <= block;
+    VrContinueRecord* c = resume ? cur.cont : blob->cont;
+    int at = resume ? cur.block : 0;
+    for (; c && at < block; ++at) {
         c = c->next;
-        k -= VR_CONTINUE_LINKS;
+        ++s.continue_steps;
     }
-    return c ? &c->links[k] : nullptr;
+    if (!c) return nullptr;
+    cur = VrBlobCursor{blob, blob->cont, block, c};
+    return &c->links[(position - VR_INLINE_LINKS) % VR_CONTINUE_LINKS];
 }
 
 int vrContinueCount(const VrRecord* blob) {
@@ -371,9 +399,24 @@ void V_Set_topo_ref(VrRecord* j, int position, VrRecord* ref) {
 void V_Expand_blob_record(VrRecord* blob) {
     auto* c = vrAllocZeroed<VrContinueRecord>();
     if (!c) OutOfMemory(460, "V_Expand_blob_record() - out of memory");
-    VrContinueRecord** tail = &blob->cont;
-    while (*tail) tail = &(*tail)->next;
-    *tail = c;
+    VrStoreState& s = Store();
+    VrBlobCursor& cur = s.cursor;
+    int block = 0;
+    if (blob->cont) {
+        // Growing a blob link by link: the tail is where the cursor was left.
+        const bool resume = cur.blob == blob && cur.head == blob->cont && cur.cont;
+        VrContinueRecord* tail = resume ? cur.cont : blob->cont;
+        block = resume ? cur.block : 0;
+        for (; tail->next; ++block) {
+            tail = tail->next;
+            ++s.continue_steps;
+        }
+        tail->next = c;
+        ++block;
+    } else {
+        blob->cont = c;
+    }
+    cur = VrBlobCursor{blob, blob->cont, block, c};
 }
 
 void V_Add_topo_ref(VrRecord* blob, VrRecord* ref) {
@@ -441,25 +484,25 @@ void V_Replace_first_topo_reference(VrRecord* j, VrRecord* old_ref, VrRecord* ne
 
 void V_Remove_topo_references(VrRecord* blob, VrRecord* record) {
     if (vrType(blob) != VR_BLOB) Err_Rtn("Error: V_Remove_topo_references(): not a blob", kInternal);
-    int n = blob->nlinks;
-    bool removed = false;
-    for (int i = 0; i < n;) {
-        VrRecord** slot = vrBlobSlot(blob, i);
+    // One pass: the kept references move down over the removed ones, and the
+    // slots they leave behind are cleared.
+    const int count = blob->nlinks;
+    int removed = 0;
+    BlobSlots read(blob), write(blob);
+    for (int i = 0; i < count; ++i, read.next()) {
+        VrRecord** slot = read.get();
         if (!slot) break;  // fewer continue records than the count needs
-        if (*slot != record) {
-            ++i;
+        if (*slot == record) {
+            ++removed;
             continue;
         }
-        for (int k = i; k + 1 < n; ++k) {
-            VrRecord** to = vrBlobSlot(blob, k);
-            VrRecord** from = vrBlobSlot(blob, k + 1);
-            *to = from ? *from : nullptr;
-        }
-        if (VrRecord** last = vrBlobSlot(blob, n - 1)) *last = nullptr;
-        --n;
-        removed = true;
+        *write.get() = *slot;
+        write.next();
     }
     if (!removed) return;
+    for (int i = count - removed; i < count; ++i, write.next())
+        if (VrRecord** slot = write.get()) *slot = nullptr;
+    const int n = count - removed;
     const int keep = n <= VR_INLINE_LINKS ? 0 : (n - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS;
     VrContinueRecord** link = &blob->cont;
     for (int k = 0; k < keep && *link; ++k) link = &(*link)->next;
@@ -503,7 +546,9 @@ void* V_Calloc(std::size_t count, std::size_t size) {
 }
 
 int V_Free(void* p) {
-    vrCtx().heap.release(p);
+    VrContext& ctx = vrCtx();
+    if (p && p == ctx.store.cursor.cont) ctx.store.cursor = VrBlobCursor{};
+    ctx.heap.release(p);
     return 1;
 }
 

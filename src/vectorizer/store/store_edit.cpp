@@ -170,12 +170,20 @@ void V_Merge_blobs(VrRecord* keep, VrRecord* gone) {
     const int kept = keep->nlinks;
     const int total = kept + gone->nlinks;
     if (total > INT16_MAX) Err_Rtn("Error: V_Merge_blobs(): too many links", 58);
-    while (VR_INLINE_LINKS + VR_CONTINUE_LINKS * vrContinueCount(keep) < total) V_Expand_blob_record(keep);
-    for (int i = 0; i < gone->nlinks; ++i) *vrBlobSlot(keep, kept + i) = V_Get_topo_ref(gone, i);
+    for (int blocks = vrContinueCount(keep); VR_INLINE_LINKS + VR_CONTINUE_LINKS * blocks < total; ++blocks)
+        V_Expand_blob_record(keep);
+    // Walked slot by slot: both lists may be long.
+    BlobSlots to(keep), from(gone);
+    for (int i = 0; i < kept; ++i) to.next();
+    for (int i = kept; i < total; ++i, to.next(), from.next()) {
+        VrRecord** slot = from.get();
+        *to.get() = slot ? *slot : nullptr;
+    }
     keep->nlinks = static_cast<std::int16_t>(total);
 
-    for (int i = 0; i < total; ++i) {
-        VrRecord* link = V_Get_topo_ref(keep, i);
+    BlobSlots walk(keep);
+    for (int i = 0; i < total; ++i, walk.next()) {
+        VrRecord* link = *walk.get();
         if (!link) continue;
         if (link->start == gone) link->start = keep;
         if (link->end == gone) link->end = keep;

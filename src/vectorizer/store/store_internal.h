@@ -8,6 +8,22 @@ namespace tw::vr {
 
 // The slot of a blob's link at position, null when no continue record holds it.
 VrRecord** vrBlobSlot(VrRecord* blob, int position);
+
+// A blob's link slots from position 0 upwards, one continue record step at a
+// time; get() is null past the last continue record.
+class BlobSlots {
+public:
+    explicit BlobSlots(VrRecord* blob);
+    VrRecord** get() const;
+    void next();
+
+private:
+    VrRecord* blob_;
+    int position_ = 0;
+    VrContinueRecord* cont_ = nullptr;
+    int offset_ = 0;
+};
+
 int vrContinueCount(const VrRecord* blob);
 // The reference at position of a blob or node, null beyond its links; any
 // other record is the internal error `not_a_junction` (code 58, fatal). The

@@ -11,7 +11,8 @@
 //   vrtool [--map | --cad | --contour] FILE
 //
 // Exit status: 0 done (also for an image without black pixels), 1 usage,
-// 2 the file cannot be read, 3 the engine failed, 4 a check reported.
+// 2 the file cannot be read or its image data is damaged, 3 the engine
+// failed, 4 a check reported.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,6 +27,7 @@ namespace {
 
 TPicture* Load(const std::string& path) {
     TPicture* image = nullptr;
+    rastErrorNumber = RAST_OK;
     try {
         tw::PosixFile file(path, tw::PosixFile::ReadOnly);
         image = rastImportImage(file, RAST_FMT_TIFF);
@@ -33,8 +35,18 @@ TPicture* Load(const std::string& path) {
         std::fprintf(stderr, "vrtool: %s: %s\n", path.c_str(), e.what());
         return nullptr;
     }
-    if (!image)
+    if (!image) {
         std::fprintf(stderr, "vrtool: %s: not a readable TIFF (raster kit error %d)\n", path.c_str(), rastErrorNumber);
+        return nullptr;
+    }
+    // The kit hands back what it could decode of a damaged picture: converting
+    // that would pass a wrong picture off as the file's.
+    if (rastErrorNumber == RAST_ERR_BAD_FILE) {
+        std::fprintf(stderr, "vrtool: %s: damaged image data, read in part only (raster kit error %d)\n", path.c_str(),
+                     rastErrorNumber);
+        rastFreeImage(image);
+        return nullptr;
+    }
     return image;
 }
 

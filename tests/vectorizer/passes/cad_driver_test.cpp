@@ -167,12 +167,12 @@ TEST(CadDriver, ProgressIsFilteredInThePipelineAndStraightAfterIt) {
     // A second run reports its first value again: each run starts afresh.
     const int first = g_progress.front();
     g_progress.clear();
-    ASSERT_EQ(RunCad(sample.p, VrCadRun{&config, {}, {}, {}}).status, R2V_OK);
+    ASSERT_EQ(RunCad(sample.p, VrCadRun{&config, {}, {}, {}, {}}).status, R2V_OK);
     ASSERT_FALSE(g_progress.empty());
     EXPECT_EQ(g_progress.front(), first);
     r2vSetProgressCallback(nullptr);
     g_progress.clear();
-    ASSERT_EQ(RunCad(sample.p, VrCadRun{&config, {}, {}, {}}).status, R2V_OK);
+    ASSERT_EQ(RunCad(sample.p, VrCadRun{&config, {}, {}, {}, {}}).status, R2V_OK);
     EXPECT_TRUE(g_progress.empty());
 }
 

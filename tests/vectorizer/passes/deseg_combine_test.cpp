@@ -129,6 +129,57 @@ TEST_F(CombineTest, AChainCombinedInTurnLeavesItsJunctionsReferencingTheSurvivor
     EXPECT_THAT(Check(), ElementsAre());
 }
 
+// A node between two pieces of one stroke lists the kept piece twice once
+// they are combined; when a later chain combines that piece away in turn, the
+// purge deletes it and the node (like a blob) must list the survivor instead.
+TEST_F(CombineTest, ThePurgeLeavesNoJunctionListingADeletedRecord) {
+    for (bool node : {true, false}) {
+        SCOPED_TRACE(node ? "node" : "blob");
+        V_Set_object_list(nullptr);
+        object_ = V_New_object();
+        V_Set_current_object(object_);
+        VrRecord* j0 = Blob(20, 10);
+        VrRecord* inside = node ? Node(30, 10) : Blob(30, 10);
+        VrRecord* j2 = Blob(40, 10);
+        VrRecord* a = Traced(j0, inside, 20, 10, 30, 10);
+        VrRecord* b = Traced(inside, j2, 30, 10, 40, 10);
+        VrRecord* z = Traced(Blob(10, 10), j0, 10, 10, 20, 10);
+        IndexAll(100, 100);
+        Combine_recs(a, b, inside, 1, nullptr);
+        ASSERT_THAT(Refs(inside), ElementsAre(a, a));
+        Combine_recs(z, a, j0, 1, nullptr);
+        Purge_combined_records(0x06);
+        EXPECT_THAT(OfType(VR_LINE), ElementsAre(z));
+        EXPECT_THAT(Refs(inside), ElementsAre(z, z));
+        EXPECT_EQ(z->end, j2);
+        EXPECT_THAT(Check(), ElementsAre());
+    }
+}
+
+// A record left combined away (a line merged into an arc stays absorbed)
+// keeps its geometry's owner when that owner is deleted: the survivor.
+TEST_F(CombineTest, ThePurgeMovesOwnershipFromADeletedRecordToItsSurvivor) {
+    VrRecord* j0 = Blob(10, 10);
+    VrRecord* j1 = Blob(20, 10);
+    VrRecord* j2 = Blob(30, 10);
+    VrRecord* a = Traced(j0, j1, 10, 10, 20, 10);
+    VrRecord* b = Traced(j1, j2, 20, 10, 30, 10);
+    IndexAll(100, 100);
+    VrRecord* kept = Traced(nullptr, nullptr, 50, 50, 60, 60, 10, VR_ARC);
+    kept->flags |= VR_MARK_COMBINED;
+    vrSetOwnership(kept, 1);
+    kept->owners[0] = b;
+    VrRecord* dropped = Traced(nullptr, nullptr, 50, 70, 60, 80, 10, VR_ARC);
+    dropped->owners[0] = b;
+    dropped->owners[1] = a;
+    vrSetOwnership(dropped, 1);
+    Combine_recs(a, b, j1, 1, nullptr);
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), ElementsAre(a));
+    EXPECT_THAT(Owners(kept), ElementsAre(a));
+    EXPECT_THAT(Owners(dropped), ElementsAre(a));  // listed once, not twice
+}
+
 // An end point sharing its cell with the kept end stays listed there.
 TEST_F(CombineTest, TheIndexKeepsTheUnmovedEndsCell) {
     VrRecord* p = Blob(3, 3);

@@ -2,6 +2,7 @@
 
 #include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/store/database.h"
+#include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store_fixture.h"
 
 namespace tw::vr::testing {
@@ -94,6 +95,23 @@ TEST_F(FoldTest, NodeWithADoublyOwnedLinkBecomesABlobOfThreeResults) {
     EXPECT_THAT(Refs(n), ElementsAre(g1, g3, g2));
     EXPECT_THAT(Refs(a), ElementsAre(g1, g2));
     EXPECT_THAT(Check(), IsEmpty());
+}
+
+// The owners a blob gains in place of its doubly owned links must still fit
+// its 16-bit link count; one more ends the run with an internal error.
+TEST_F(FoldTest, OwnersBeyondTheLinkCountsRangeEndTheRun) {
+    VrRecord* j = Blob(0, 0);
+    VrRecord* line = Link(VR_LINE, j, Blob(10, 0), 0, 0, 10, 0);
+    Group(VR_LINE_DS, j, nullptr, 0, 0, 10, 0, {line});
+    Group(VR_LINE_DS, j, nullptr, 0, 0, 10, 0, {line});
+    while (j->nlinks < INT16_MAX) V_Add_topo_ref(j, line);
+    try {
+        V_Redirect_links_to_owners(j);
+        ADD_FAILURE() << "no fatal report";
+    } catch (const VrFatalError& e) {
+        EXPECT_EQ(e.message(), "Error: V_Redirect_links_to_owners(): too many links : Internal Error 58");
+    }
+    EXPECT_GE(j->nlinks, 0);
 }
 
 TEST_F(FoldTest, CircleKeepsItsOwnJunctionAndDropsTheOthers) {

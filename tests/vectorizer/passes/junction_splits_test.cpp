@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -277,6 +278,55 @@ TEST_F(JuncSplitTest, AMemberCommittedAfterItsJunctionWasMergedAwayIsReplacedInT
     EXPECT_EQ(poly->start, a);
     EXPECT_EQ(poly->end, c);
     EXPECT_THAT(Check(351), IsEmpty());
+}
+
+// A junction that processing skipped (too many links) keeps listing a
+// polyline member that passes through it; when the member gives way to its
+// pieces and is deleted, the junction lists the piece passing nearest to it,
+// never the deleted member; so does a junction it was merged into meanwhile.
+TEST_F(JuncSplitTest, AJunctionAMemberPassesListsItsPieceOnceTheMemberIsDeleted) {
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged);
+        VrRecord* a = XBlob(0, 0);
+        VrRecord* b = XBlob(100, 0);
+        VrRecord* m = XLine(a, b, 0, 0, 100, 0);
+        VrRecord* poly = V_Create_record(VR_POLYLINE);
+        poly->flags |= VR_FLAG_EXTENDED;
+        poly->width = 10;
+        V_Link_record(poly);
+        VrListlink* link = V_Create_listlink();
+        link->member = m;
+        link->flags = 1;
+        link->next = link->prev = link;
+        m->listlink = link;
+        m->polyline = poly;
+        vrSetOwnership(m, 1);
+        poly->first_listlink = link;
+        poly->member_count = 1;
+        VrRecord* passed = XBlob(80, 0);
+        V_Add_topo_ref(passed, m);
+        V_Add_topo_ref(passed, m);
+        add_split_point(m, SplitBlob(m, 30, 0));
+        re_order_split_line(m);
+        note_member_junctions();
+        if (merged) {
+            VrRecord* keeper = XBlob(80, 0);
+            merge_junctions(keeper, passed);  // passed is deleted
+            passed = keeper;
+        }
+        commit_split_line(m);  // m is deleted
+
+        const std::vector<VrRecord*> live = Scan(0x7fff);
+        const std::vector<VrRecord*> refs = Refs(passed);
+        ASSERT_EQ(refs.size(), 2u);
+        EXPECT_EQ(refs[0], refs[1]);
+        EXPECT_NE(std::find(live.begin(), live.end(), refs[0]), live.end());
+        EXPECT_EQ(Start(refs[0]), Pt(30, 0));  // the piece from 30 to 100
+        EXPECT_EQ(refs[0]->polyline, poly);
+        update_polyline_ends(poly);
+        EXPECT_THAT(Check(351), IsEmpty());
+        for (int t = 0; t < 15; ++t) object_->chains[t] = nullptr;
+    }
 }
 
 class CurveSplitTest : public JuncSplitTest {

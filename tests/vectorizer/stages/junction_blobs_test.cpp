@@ -112,6 +112,29 @@ TEST_F(BlobTest, ThreeThinLinesMakeAJunction) {
     EXPECT_EQ(s_->vertices, nullptr);  // both held only the chain and the links
 }
 
+// A blob's link count is a signed 16-bit field: the link that would overflow
+// it (dense speckle gathers that many) ends the run with an internal error,
+// which the drivers return as 24, instead of a write before the blob.
+TEST_F(BlobTest, ALinkBeyondTheCountsRangeEndsTheRun) {
+    auto* blob = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
+    blob->flags = VR_BLOB << 12;
+    vrvAppendRecord(s_, blob);
+    auto* link = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
+    link->flags = VR_LINE << 12;
+    for (int i = 0; i < INT16_MAX; ++i) vrvBlobAddLink(s_, blob, link);
+    ASSERT_EQ(blob->nlinks, INT16_MAX);
+    EXPECT_EQ(V_Get_topo_ref(blob, INT16_MAX - 1), link);
+    try {
+        vrvBlobAddLink(s_, blob, link);
+        ADD_FAILURE() << "no fatal report";
+    } catch (const VrFatalError& e) {
+        EXPECT_EQ(e.code(), VR_ERR_INVALID);
+        EXPECT_EQ(e.message(), "Error: vrvBlobAddLink(): too many links : Internal Error 58");
+    }
+    EXPECT_EQ(blob->nlinks, INT16_MAX);
+    V_Free(link);
+}
+
 // A group without links whose only width is w at one position.
 TEST_F(BlobTest, SingleWidthGroupsTable) {
     struct Case {

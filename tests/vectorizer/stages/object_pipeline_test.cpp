@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "platform/rasterkit/rasterkit.h"
 #include "vectorizer/stages/grabber.h"
@@ -341,13 +343,18 @@ TEST_F(R2vTest, AllocationFailuresLeaveNothingBehind) {
     }
 }
 
-// Runs vrtool with the arguments; its exit status and standard output.
-std::pair<int, std::vector<std::string>> RunVrtool(const std::filesystem::path& tool, std::vector<std::string> args) {
-    const std::string out_path = ::testing::TempDir() + "vrtool_out.txt";
+// Runs vrtool with the arguments; its exit status and standard output (and
+// its standard error into *err when given).
+std::pair<int, std::vector<std::string>> RunVrtool(const std::filesystem::path& tool, std::vector<std::string> args,
+                                                   std::string* err = nullptr) {
+    // Per process: the runner starts the tests that call vrtool side by side.
+    const std::string stem = ::testing::TempDir() + "vrtool_" + std::to_string(getpid());
+    const std::string out_path = stem + "_out.txt";
+    const std::string err_path = stem + "_err.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::string t = tool.string();
     std::vector<char*> argv{t.data()};
     for (std::string& a : args) argv.push_back(a.data());
@@ -361,7 +368,67 @@ std::pair<int, std::vector<std::string>> RunVrtool(const std::filesystem::path& 
     std::ifstream in(out_path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (err) {
+        std::ifstream e(err_path);
+        err->assign(std::istreambuf_iterator<char>(e), {});
+    }
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
     return {status, lines};
+}
+
+// A little-endian TIFF of 16 x 16 1-bit pixels, uncompressed, in one strip of
+// 32 bytes at strip_offset, followed by the data bytes given.
+std::string SmallTiff(std::uint32_t strip_offset, const std::string& data) {
+    std::string t("II*\0\x08\0\0\0", 8);
+    auto put16 = [&](unsigned v) { t += {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    const struct {
+        unsigned tag, type;
+        std::uint32_t value;
+    } entries[] = {{256, 3, 16}, {257, 3, 16}, {258, 3, 1}, {259, 3, 1}, {262, 3, 0},
+                   {273, 4, strip_offset}, {278, 3, 16}, {279, 4, 32}};
+    put16(std::size(entries));
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        put32(e.value);  // a short sits in the low half
+    }
+    put32(0);
+    return t + data;
+}
+
+// A TIFF whose strip lies past the end of the file, or is cut short: the kit
+// returns what it could read with error 11, and vrtool refuses it in every
+// mode with a message and status 2 instead of converting a wrong picture.
+TEST_F(R2vTest, VrtoolRefusesDamagedImageData) {
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vrtool";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "vrtool not built";
+    const std::size_t header = SmallTiff(0, "").size();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"strip past the end", SmallTiff(4096, "")},
+                 {"strip cut short", SmallTiff(static_cast<std::uint32_t>(header), std::string(10, '\xff'))}};
+    for (const auto& f : files) {
+        const std::string path = ::testing::TempDir() + "vrtool_damaged_" + std::to_string(getpid()) + ".tif";
+        std::ofstream(path, std::ios::binary) << f.bytes;
+        for (const char* mode : {"", "--map", "--cad", "--contour"}) {
+            SCOPED_TRACE(::testing::Message() << f.name << " " << mode);
+            std::vector<std::string> args{path};
+            if (*mode) args.insert(args.begin(), mode);
+            std::string err;
+            const auto [status, lines] = RunVrtool(tool, args, &err);
+            EXPECT_EQ(status, 2);
+            EXPECT_TRUE(lines.empty());
+            EXPECT_NE(err.find("damaged image data"), std::string::npos) << err;
+        }
+        std::remove(path.c_str());
+    }
 }
 
 // vrtool on two bars: per object one OBJECT line, two end blobs and one line

@@ -125,6 +125,19 @@ TEST_F(CheckTest, TooManyReferencesCountOnlyInEarlyPhases) {
     EXPECT_THAT(Check(214), ElementsAre("DBG: junction A points to link L1 too many times\n"));
 }
 
+// A long blob is checked in a few walks of its references, however many
+// links it has, and still gives its one message.
+TEST_F(CheckTest, ALongBlobIsCheckedInAFewWalks) {
+    constexpr int kBlocks = 100;
+    VrRecord* z = Name(Blob(100, 100), "Z");
+    for (int i = 0; i < VR_INLINE_LINKS + kBlocks * VR_CONTINUE_LINKS - 1; ++i)
+        Link(VR_LINE, z, Blob(200, i % 1000), 100, 100, 200, i % 1000);
+    V_Add_topo_ref(z, l1_);
+    ctx_.store.continue_steps = 0;
+    EXPECT_THAT(Check(), ElementsAre("DBG: link L1 does not point back to junction Z\n"));
+    EXPECT_LE(ctx_.store.continue_steps, 10u * kBlocks);
+}
+
 TEST_F(CheckTest, FaultyRecordMakesTheEntryPointWalkAndWarn) {
     a_->width = 8;
     VrDatabase* db = vrCreateVrDatabaseHandle();

@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/extended_conversion.h"
@@ -127,6 +131,31 @@ TEST(ContextTest, EveryFailedAllocationUnwindsWithoutLeaks) {
         // whatever is left belongs to the context and goes with it
     }
     std::filesystem::remove_all(folder);
+}
+
+// Blocks of every size class and beyond come back aligned, apart and, when
+// asked, zeroed even where a freed block of the same class is reused.
+TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
+    VrHeap heap;
+    const std::size_t sizes[] = {0, 1, 16, 17, 352, VrHeap::kSmallMax, VrHeap::kSmallMax + 1, 5000};
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+        for (int copy = 0; copy < 300; ++copy) {
+            for (std::size_t size : sizes) {
+                auto* p = static_cast<unsigned char*>(heap.allocate(size, true));
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+                for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size << " round " << round;
+                std::memset(p, static_cast<int>(blocks.size() % 255 + 1), size);
+                blocks.emplace_back(p, size);
+            }
+        }
+        EXPECT_EQ(heap.live_blocks(), blocks.size());
+        for (std::size_t b = 0; b < blocks.size(); ++b)  // no two blocks overlap
+            for (std::size_t i = 0; i < blocks[b].second; ++i) ASSERT_EQ(blocks[b].first[i], b % 255 + 1);
+        for (const auto& [p, size] : blocks) heap.release(p);
+        EXPECT_EQ(heap.live_blocks(), 0u);
+    }
 }
 
 TEST(ContextTest, TwoThreadsShareNothing) {

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <random>
+
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store_fixture.h"
 #include "vectorizer/store/store_internal.h"
@@ -127,6 +130,108 @@ TEST_F(StoreTest, RemovingReferencesShiftsLaterOnesDown) {
     EXPECT_THAT(Refs(blob), ElementsAre(y, z));
     EXPECT_EQ(blob->links[2], nullptr);
     for (VrRecord* r : {x, y, z}) V_Free_record(r);
+}
+
+// A blob's links are walked position by position and edited in one pass, so
+// each operation on a long blob steps over each continue record a bounded
+// number of times, not once per link.
+TEST_F(StoreTest, LongBlobOperationsStepOverEachContinueRecordOnce) {
+    constexpr int kBlocks = 100;
+    constexpr int kLinks = VR_INLINE_LINKS + kBlocks * VR_CONTINUE_LINKS;
+    std::uint64_t& steps = ctx_.store.continue_steps;
+    VrRecord* x = V_Create_record(VR_LINE);  // listed at every third position
+    VrRecord* y = V_Create_record(VR_LINE);
+    auto build = [&](VrRecord* blob) {
+        for (int i = 0; i < kLinks; ++i) V_Add_topo_ref(blob, i % 3 == 0 ? x : V_Create_record(VR_LINE));
+    };
+    auto walk = [&](VrRecord* blob) {
+        for (int i = 0; i < blob->nlinks; ++i) V_Get_topo_ref(blob, i);
+    };
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(9, 9);
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::uint64_t most;
+    } cases[] = {
+        {"growing link by link", [&] { build(a); }, kBlocks},
+        {"reading every position", [&] { walk(a); }, kBlocks},
+        {"replacing a reference", [&] { V_Replace_topo_references(a, x, y); }, kBlocks},
+        {"removing a reference listed a third of the time", [&] { V_Remove_topo_references(a, y); }, 2 * kBlocks},
+        {"merging two long blobs",
+         [&] {
+             build(b);
+             steps = 0;
+             V_Merge_blobs(a, b);
+         },
+         6 * kBlocks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps = 0;
+        c.run();
+        EXPECT_LE(steps, c.most);
+    }
+    EXPECT_EQ(a->nlinks, 2 * kLinks - (kLinks + 2) / 3);
+}
+
+// The look-up cursor never serves a slot of a list that changed: random
+// edits of three blobs agree with plain vectors after every step.
+TEST_F(StoreTest, BlobReferencesFollowEveryEdit) {
+    std::vector<VrRecord*> pool;
+    for (int i = 0; i < 12; ++i) pool.push_back(V_Create_record(VR_LINE));
+    VrRecord* blobs[3];
+    std::vector<VrRecord*> model[3];
+    for (VrRecord*& b : blobs) b = Blob(0, 0);
+    std::mt19937 rng(5);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 4000; ++step) {
+        const int k = pick(3);
+        VrRecord* blob = blobs[k];
+        std::vector<VrRecord*>& m = model[k];
+        switch (pick(6)) {
+            case 0:
+            case 1:
+                for (int n = pick(60); n > 0; --n) {
+                    m.push_back(pool[static_cast<std::size_t>(pick(12))]);
+                    V_Add_topo_ref(blob, m.back());
+                }
+                break;
+            case 2: {
+                VrRecord* r = pool[static_cast<std::size_t>(pick(12))];
+                std::erase(m, r);
+                V_Remove_topo_references(blob, r);
+                break;
+            }
+            case 3:
+                if (!m.empty()) {
+                    const int i = pick(static_cast<int>(m.size()));
+                    m[static_cast<std::size_t>(i)] = pool[static_cast<std::size_t>(pick(12))];
+                    V_Set_topo_ref(blob, i, m[static_cast<std::size_t>(i)]);
+                }
+                break;
+            case 4: {
+                const int other = (k + 1 + pick(2)) % 3;
+                if (m.size() + model[other].size() > 2000) break;
+                m.insert(m.end(), model[other].begin(), model[other].end());
+                V_Merge_blobs(blob, blobs[other]);
+                blobs[other] = Blob(0, 0);
+                model[other].clear();
+                break;
+            }
+            default:
+                for (int n = pick(20); n > 0 && !m.empty(); --n) {
+                    const int i = pick(static_cast<int>(m.size()));
+                    ASSERT_EQ(V_Get_topo_ref(blob, i), m[static_cast<std::size_t>(i)]) << step;
+                }
+                break;
+        }
+        ASSERT_EQ(Refs(blob), m) << step;
+        const int needed = blob->nlinks <= VR_INLINE_LINKS
+                               ? 0
+                               : (blob->nlinks - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS;
+        ASSERT_GE(vrContinueCount(blob), needed) << step;
+    }
 }
 
 TEST_F(StoreTest, NodeReferencesAndMisuseRaiseInternalErrors) {

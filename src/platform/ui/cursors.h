@@ -1,0 +1,18 @@
+// The program's cursors: the system cursors by their documented ids and
+// the cursor resources, drawn here (nothing comes from the original
+// program's resources).
+#pragma once
+
+#include <QCursor>
+
+namespace tw::ui {
+
+// A system cursor id (IDC_ARROW 32512, IDC_CROSS 32515, ...); the arrow for
+// an id without a counterpart.
+QCursor StandardCursor(int systemId);
+// A cursor resource by id: 3431-3433 a point snapped to a key point or an
+// intersection, 3434-3436 a point on an element, each with the large,
+// medium or small search area. The cross for an id not drawn here.
+QCursor ResourceCursor(int id);
+
+}  // namespace tw::ui
