@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/child_frame.h"
 #include "app/file_dialogs.h"
 #include "app/main_frame.h"
 #include "app/recognition_setup.h"
@@ -176,6 +177,9 @@ bool CSdrApp::InitInstance(const QStringList& args) {
 }
 
 bool CSdrApp::ProcessShellCommand() {
+    // Only the start-up's own new-document request is the one the document swallows.
+    if (commandLine_.command != CommandLineInfo::FileNew && commandLine_.command != CommandLineInfo::FileDDE)
+        document::StartupMakesNoNewDocument();
     switch (commandLine_.command) {
     case CommandLineInfo::FileNew:
     case CommandLineInfo::FileDDE:
@@ -259,7 +263,7 @@ std::vector<ui::CommandTarget*> CSdrApp::Chain() {
         chain.push_back(barNotice_.get());
         if (auto* tools = dynamic_cast<ui::CommandTarget*>(&doc->Tools())) chain.push_back(tools);
         chain.push_back(&docCommands_);
-        if (ChildFrame* child = docs_->ActiveFrame()) {
+        if (CChildFrame* child = docs_->ActiveFrame()) {
             if (auto* view = dynamic_cast<ui::CommandTarget*>(child->View())) chain.push_back(view);
             if (auto* target = dynamic_cast<ui::CommandTarget*>(child)) chain.push_back(target);
         }

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <algorithm>
 
+#include "app/child_frame.h"
 #include "app/shell_hooks.h"
 #include "document/sdr_doc.h"
 #include "platform/message/message_sink.h"
@@ -23,34 +24,9 @@ std::string CDocTemplate::GetDocString(DocStringIndex index) const {
     return s.substr(start, s.find('\n', start) - start);
 }
 
-ChildFrame::ChildFrame(document::CSdrDoc& doc, QWidget* parent) : QMdiSubWindow(parent), doc_(doc) {
-    setAttribute(Qt::WA_DeleteOnClose);
-}
-
-void ChildFrame::SetTitle(const QString& title) {
-    title_ = title;
-    // A maximised sub-window would write its title into the main frame's.
-    setWindowTitle(isMaximized() ? QString() : title_);
-}
-
-void ChildFrame::changeEvent(QEvent* event) {
-    QMdiSubWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) SetTitle(title_);
-}
-
-void ChildFrame::closeEvent(QCloseEvent* event) {
-    bool allow = true;
-    emit closeRequested(this, &allow);
-    if (allow) QMdiSubWindow::closeEvent(event);
-    else event->ignore();
-}
-
 DocManager::DocManager(QMdiArea& area, CDocTemplate docTemplate, QObject* parent)
     : QObject(parent), area_(area), template_(docTemplate) {
-    connect(&area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        auto* frame = qobject_cast<ChildFrame*>(w);
-        emit activeDocumentChanged(frame ? &frame->Document() : nullptr);
-    });
+    connect(&area_, &QMdiArea::subWindowActivated, this, &DocManager::OnSubWindowActivated);
 }
 
 DocManager::~DocManager() { CloseAllDocuments(); }
@@ -61,7 +37,16 @@ DocManager::Entry* DocManager::FindEntry(const document::CSdrDoc* doc) const {
     return nullptr;
 }
 
-document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, std::string title, std::string path) {
+CChildFrame* DocManager::CreateFrame(document::CSdrDoc& doc) {
+    auto* frame = new CChildFrame(doc);
+    frame->PreCreateWindow();
+    frame->setWidget(Hooks().createView(doc, frame));
+    area_.addSubWindow(frame);
+    return frame;
+}
+
+document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, CChildFrame* frame, std::string title,
+                                   std::string path) {
     auto entry = std::make_unique<Entry>();
     if (path.empty()) doc->SetTitle(title);
     else doc->SetPathName(path);
@@ -69,22 +54,27 @@ document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, std::
     entry->path = std::move(path);
     document::CSdrDoc* raw = doc.get();
     entry->doc = std::move(doc);
-
-    auto* frame = new ChildFrame(*raw);
-    frame->setWidget(Hooks().createView(*raw, frame));
     frame->SetTitle(QString::fromStdString(entry->title));
-    frame->setObjectName(QStringLiteral("ChildFrame"));
     entry->frame = frame;
-    connect(frame, &ChildFrame::closeRequested, this, [this](ChildFrame* f, bool* allow) {
+    connect(frame, &CChildFrame::closeRequested, this, [this](CChildFrame* f, bool* allow) {
         *allow = closingAll_ || Hooks().saveModified(f->Document());
     });
     connect(frame, &QObject::destroyed, this, [this, raw] { Destroy(raw); });
     entries_.push_back(std::move(entry));
 
-    area_.addSubWindow(frame);
-    frame->showMaximized();
-    area_.setActiveSubWindow(frame);
+    frame->InitialUpdateFrame();
+    if (!frame->isHidden()) area_.setActiveSubWindow(frame);
     return raw;
+}
+
+void DocManager::OnSubWindowActivated(QMdiSubWindow* window) {
+    auto* frame = qobject_cast<CChildFrame*>(window);
+    if (window == activeFrame_) return;
+    auto* previous = qobject_cast<CChildFrame*>(activeFrame_.data());
+    activeFrame_ = window;
+    if (previous) previous->OnMDIActivate(false, frame, previous);
+    emit activeDocumentChanged(frame ? &frame->Document() : nullptr);
+    if (frame) frame->OnMDIActivate(true, frame, previous);
 }
 
 void DocManager::Destroy(document::CSdrDoc* doc) {
@@ -100,9 +90,13 @@ void DocManager::Destroy(document::CSdrDoc* doc) {
 
 document::CSdrDoc* DocManager::OnFileNew() {
     auto doc = std::make_unique<document::CSdrDoc>();
-    if (!doc->OnNewDocument()) return nullptr;
+    CChildFrame* frame = CreateFrame(*doc);
+    if (!doc->OnNewDocument()) {
+        delete frame;
+        return nullptr;
+    }
     std::string title = template_.GetDocString(CDocTemplate::docName) + std::to_string(++untitledCount_);
-    return Add(std::move(doc), std::move(title), {});
+    return Add(std::move(doc), frame, std::move(title), {});
 }
 
 document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
@@ -119,8 +113,12 @@ document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
         }
     }
     auto doc = std::make_unique<document::CSdrDoc>();
-    if (!Hooks().openDocument(*doc, full)) return nullptr;
-    document::CSdrDoc* raw = Add(std::move(doc), info.fileName().toStdString(), full);
+    CChildFrame* frame = CreateFrame(*doc);
+    if (!Hooks().openDocument(*doc, full)) {
+        delete frame;
+        return nullptr;
+    }
+    document::CSdrDoc* raw = Add(std::move(doc), frame, info.fileName().toStdString(), full);
     emit documentOpened(QString::fromStdString(full));
     return raw;
 }
@@ -161,14 +159,14 @@ std::vector<document::CSdrDoc*> DocManager::Documents() const {
     return docs;
 }
 
-ChildFrame* DocManager::ActiveFrame() const { return qobject_cast<ChildFrame*>(area_.activeSubWindow()); }
+CChildFrame* DocManager::ActiveFrame() const { return qobject_cast<CChildFrame*>(area_.activeSubWindow()); }
 
 document::CSdrDoc* DocManager::ActiveDocument() const {
-    ChildFrame* f = ActiveFrame();
+    CChildFrame* f = ActiveFrame();
     return f ? &f->Document() : nullptr;
 }
 
-ChildFrame* DocManager::FrameOf(const document::CSdrDoc* doc) const {
+CChildFrame* DocManager::FrameOf(const document::CSdrDoc* doc) const {
     Entry* e = FindEntry(doc);
     return e ? e->frame.data() : nullptr;
 }

@@ -2,7 +2,6 @@
 // CSdrDoc in a child frame of the main frame's MDI area with its view.
 #pragma once
 
-#include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -10,12 +9,15 @@
 #include <vector>
 
 class QMdiArea;
+class QMdiSubWindow;
 
 namespace tw::document {
 class CSdrDoc;
 }
 
 namespace tw::app {
+
+class CChildFrame;
 
 class CDocTemplate {
 public:
@@ -27,32 +29,6 @@ public:
 
 private:
     unsigned resourceId_;
-};
-
-// A drawing's window in the MDI area; closing it closes the drawing.
-class ChildFrame : public QMdiSubWindow {
-    Q_OBJECT
-public:
-    ChildFrame(document::CSdrDoc& doc, QWidget* parent = nullptr);
-    // The view goes first: it may still speak to its drawing as it ends.
-    ~ChildFrame() override { delete widget(); }
-    document::CSdrDoc& Document() const { return doc_; }
-    QWidget* View() const { return widget(); }
-    // The drawing's title, shown on the frame while it is not maximised (the
-    // main frame's own title names the active drawing).
-    void SetTitle(const QString& title);
-    const QString& Title() const { return title_; }
-
-signals:
-    void closeRequested(ChildFrame* frame, bool* allow);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    document::CSdrDoc& doc_;
-    QString title_;
 };
 
 class DocManager : public QObject {
@@ -84,8 +60,8 @@ public:
 
     std::vector<document::CSdrDoc*> Documents() const;
     document::CSdrDoc* ActiveDocument() const;
-    ChildFrame* FrameOf(const document::CSdrDoc* doc) const;
-    ChildFrame* ActiveFrame() const;
+    CChildFrame* FrameOf(const document::CSdrDoc* doc) const;
+    CChildFrame* ActiveFrame() const;
     // "TraceWrt<n>" for a new drawing, the file name for an opened one.
     std::string Title(const document::CSdrDoc* doc) const;
     std::string PathName(const document::CSdrDoc* doc) const;
@@ -99,19 +75,27 @@ signals:
 private:
     struct Entry {
         std::unique_ptr<document::CSdrDoc> doc;
-        QPointer<ChildFrame> frame;
+        QPointer<CChildFrame> frame;
         std::string title;
         std::string path;
     };
     Entry* FindEntry(const document::CSdrDoc* doc) const;
-    document::CSdrDoc* Add(std::unique_ptr<document::CSdrDoc> doc, std::string title, std::string path);
+    // The frame and view of a drawing about to be made or read, as the
+    // template makes them before the document's own creation runs.
+    CChildFrame* CreateFrame(document::CSdrDoc& doc);
+    document::CSdrDoc* Add(std::unique_ptr<document::CSdrDoc> doc, CChildFrame* frame, std::string title,
+                           std::string path);
     void Destroy(document::CSdrDoc* doc);
+    void OnSubWindowActivated(QMdiSubWindow* window);
 
     QMdiArea& area_;
     CDocTemplate template_;
     std::vector<std::unique_ptr<Entry>> entries_;
     int untitledCount_ = 0;
     bool closingAll_ = false;
+    // A sub-window, not the frame: it may be past the frame's destructor
+    // when the area activates another.
+    QPointer<QMdiSubWindow> activeFrame_;
 };
 
 }  // namespace tw::app

@@ -1,6 +1,7 @@
 // The program-wide values the main frame's commands change, besides the
 // settings: printing to fit, the point kind, whether the main frame exists,
-// and the text font record of the text dialogs.
+// the count of placed child frames, and the text font record of the text
+// dialogs.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct FrameValues {
     int fitToPage = 1;          // 1 printing fits the page, 0 real size
     int pointKind = 2;          // 1 free point, 2 existing point, 4 intersection, 8 on an element
     int mainFrameCreated = 0;   // set once the main frame has read the settings
+    int frameCounter = 0;       // child frames placed so far (m_nFrameCounter), never decreased
     TextFontRecord textFont;
 };
 

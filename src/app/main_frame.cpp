@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
+#include "app/child_frame.h"
 #include "app/doc_manager.h"
 #include "app/frame_values.h"
 #include "app/recent_files.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/string_table.h"
 #include "settings/active_document.h"
 #include "settings/units.h"
+#include "view/sdr_view.h"
 
 namespace tw::app {
 
@@ -202,7 +204,7 @@ void CMainFrame::UpdateWindowMenu(QMenu* menu) {
     QAction* separator = menu->addSeparator();
     separator->setProperty("twWindowList", true);
     for (int i = 0; i < windows.size(); ++i) {
-        const auto* child = qobject_cast<ChildFrame*>(windows[i]);
+        const auto* child = qobject_cast<CChildFrame*>(windows[i]);
         QAction* a = actions_.Action(kFirstWindow + i);
         QString title = child ? child->Title() : windows[i]->windowTitle();
         a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(title.replace('&', "&&")));
@@ -301,6 +303,8 @@ void CMainFrame::LoadBarState(const char* profileName) {
 }
 
 void CMainFrame::RepaintChildren() {
+    // A drawing's view draws anew into its buffer; the rest only repaint.
+    for (view::CSdrView* v : findChildren<view::CSdrView*>()) v->InvalidateAll();
     for (QWidget* w : findChildren<QWidget*>()) w->update();
 }
 

@@ -13,6 +13,7 @@
 #include "app/frame_bars.h"
 #include "platform/ui/command.h"
 #include "settings/settings.h"
+#include "view/view_frame.h"
 
 class QMdiArea;
 class QMenu;
@@ -28,12 +29,7 @@ namespace tw::app {
 class DocManager;
 class RecentFileList;
 
-// A view that scrolls by the wheel the frame hands on (flags as MK_* bits).
-class ViewWheelTarget {
-public:
-    virtual ~ViewWheelTarget() = default;
-    virtual bool OnMouseWheel(unsigned flags, int delta, const QPoint& screenPoint) = 0;
-};
+using view::ViewWheelTarget;
 
 // The status-bar indicators, in pane order after the message pane.
 inline constexpr unsigned kPaneSelectMode = 59144;

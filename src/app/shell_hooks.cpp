@@ -2,11 +2,34 @@
 
 #include <QWidget>
 
+#include "app/main_frame.h"
+#include "dialogs/new_document_dialog.h"
 #include "document/sdr_doc.h"
+#include "view/sdr_view.h"
 
 namespace tw::app {
 
 namespace {
+
+bool RunNewDocumentDialog(document::NewDocumentValues& v) {
+    dialogs::CDlgNewDoc dialog(GetMainFrame());
+    dialog.m_dResolution = v.dpi;
+    dialog.m_nPaper = v.paperIndex;
+    dialog.m_nOrientation = v.landscape;
+    dialog.m_dFirstSize = v.userFirst;
+    dialog.m_dSecondSize = v.userSecond;
+    dialog.m_dLeftMargin = v.margins[0];
+    dialog.m_dTopMargin = v.margins[1];
+    dialog.m_dRightMargin = v.margins[2];
+    dialog.m_dBottomMargin = v.margins[3];
+    if (dialog.DoModal() != dialogs::CDlgNewDoc::kOk) return false;
+    v.dpi = dialog.m_dResolution;
+    v.paperIndex = dialog.m_nPaper;
+    v.landscape = dialog.m_nOrientation;
+    v.userFirst = dialog.m_dFirstSize;
+    v.userSecond = dialog.m_dSecondSize;
+    return true;
+}
 
 ShellHooks Defaults() {
     ShellHooks h;
@@ -14,11 +37,8 @@ ShellHooks Defaults() {
         return doc.OnOpenDocument(path.c_str()) != 0;
     };
     h.saveModified = [](document::CSdrDoc& doc) { return doc.SaveModified() != 0; };
-    h.createView = [](document::CSdrDoc&, QWidget* parent) {
-        auto* view = new QWidget(parent);
-        view->setAutoFillBackground(true);
-        return view;
-    };
+    h.createView = [](document::CSdrDoc& doc, QWidget* parent) { return new view::CSdrView(doc, parent); };
+    h.runNewDocumentDialog = RunNewDocumentDialog;
     h.restartPickFilter = [](document::CSdrDoc&) {};
     return h;
 }

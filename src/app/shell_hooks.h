@@ -1,7 +1,8 @@
-// What the shell asks of parts that come with other issues: reading a
-// document file, the save question before a drawing closes, the view of a
-// child frame and the restart of the active drawing's pick filter. Each
-// has a default that keeps the program usable until its issue lands.
+// What the shell asks of parts that tests replace or that come with other
+// issues: reading a document file, the save question before a drawing
+// closes, the view of a child frame, the new-document dialog and the
+// restart of the active drawing's pick filter. The defaults are the
+// program's own, or keep it usable until their issue lands.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@ class QWidget;
 
 namespace tw::document {
 class CSdrDoc;
+struct NewDocumentValues;
 }
 
 namespace tw::app {
@@ -22,8 +24,10 @@ struct ShellHooks {
     // Asks to save a modified drawing; false cancels the close. Default:
     // the document's own question.
     std::function<bool(document::CSdrDoc& doc)> saveModified;
-    // The view widget of a new child frame. Default: an empty pane.
+    // The view widget of a new child frame. Default: the drawing's view.
     std::function<QWidget*(document::CSdrDoc& doc, QWidget* parent)> createView;
+    // Dialog 366 on the values; true on OK. Default: the dialog, modal.
+    std::function<bool(document::NewDocumentValues& values)> runNewDocumentDialog;
     // The filter size changed: the drawing's pick filter restarts. Default: nothing.
     std::function<void(document::CSdrDoc& doc)> restartPickFilter;
 };

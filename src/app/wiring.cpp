@@ -1,13 +1,13 @@
 // Start-up wiring of the upward services.
 #include "app/wiring.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QApplication>
 
 #include "app/abort_poll.h"
 #include "app/command_line_bar.h"
 #include "app/file_dialogs.h"
 #include "app/main_frame.h"
+#include "app/shell_hooks.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "document/doc_services.h"
 #include "document/file_services.h"
@@ -23,7 +23,11 @@
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
+#include "platform/ui/status_bar.h"
 #include "tools/tool_services.h"
+#include "view/cursors.h"
+#include "view/screen_metrics.h"
+#include "view/sdr_view.h"
 
 namespace tw::app {
 
@@ -56,13 +60,19 @@ public:
         const CCommandLineBar* bar = frame ? frame->GetCommandLineBar() : nullptr;
         return bar ? bar->GetCoordMode() : 0;
     }
-    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen || screen->physicalSize().width() <= 0 || screen->geometry().width() <= 0)
-            return document::DocumentHost::GetScreenMetrics(widthMm, widthPixels);
-        widthMm = screen->physicalSize().width();
-        widthPixels = screen->geometry().width();
+    bool RunNewDocumentDialog(document::NewDocumentValues& values) override {
+        return Hooks().runNewDocumentDialog && Hooks().runNewDocumentDialog(values);
     }
+    void GetScreenMetrics(double& widthMm, double& widthPixels) const override {
+        const view::ScreenMetrics m = view::GetScreenMetrics();
+        widthMm = m.widthMm;
+        widthPixels = m.widthPixels;
+    }
+    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+    document::ToolCursor GetCursor() const override { return view::CurrentToolCursor(); }
+    void SetCursor(const document::ToolCursor& cursor) override { view::ApplyToolCursor(cursor); }
+    void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
 };
 
 // The page choice, the save dialog and the application's recent-file list
@@ -137,6 +147,9 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
 void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
     installed_->messages.SetParent(mainWindow);
     installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
+    view::GetViewHooks().setMessageText = [](const QString& text) {
+        if (ui::StatusBar* bar = GetStatusBar()) bar->SetPaneText(0, text);
+    };
 }
 
 void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentFile,
@@ -146,6 +159,7 @@ void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentF
 }
 
 Wiring::~Wiring() {
+    view::ResetViewHooks();
     document::InstallFileServices(nullptr);
     settings::SetActiveDocumentSource(nullptr);
     tools::InstallToolHost(nullptr);

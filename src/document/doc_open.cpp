@@ -86,7 +86,11 @@ int CSdrDoc::OnOpenDocument(const char* path) {
     else ok = ReadRasterFile(path, allPages, page);
     // A failed read leaves no drawing: the owner discards this document, so
     // that nothing can save an empty drawing over the unreadable file.
-    if (!ok) return 0;
+    if (!ok || !GetActiveLayer()) {
+        m_layers.clear();
+        m_nCurLayer = 0;
+        return 0;
+    }
     m_nTiffPage = page;
     m_nModified = 0;
     LockFile(path);
@@ -121,7 +125,6 @@ void CSdrDoc::FinishOpen() {
     double width = 0, height = 0;
     if (CRasterLayer* layer = GetActiveLayer()) layer->GetPixelSize(&width, &height);
     int first = static_cast<int>(width / m_dDotsPerMmX), second = static_cast<int>(height / m_dDotsPerMmY);
-    m_sizePaper = {first, second};
     m_bLandscape = 1;
     if (first < second && width < height) {
         std::swap(first, second);
@@ -129,6 +132,7 @@ void CSdrDoc::FinishOpen() {
     }
     m_sizeUserPaper = {first, second};
     m_nPaperIndex = settings::FindPaperSize(first, second);
+    PlaceSheet();
     for (DocumentView* view : std::vector<DocumentView*>(m_views)) {
         view->PlaceFrame();
         view->OnViewCommand(kCmdFitSheet);

@@ -21,6 +21,16 @@ int CSdrDoc::ClearSelection(int redraw) {
     return result;
 }
 
+void CSdrDoc::OnFrameDeactivate() {
+    bool selected = m_bVectorMode ? m_selection.m_total > 0 : false;
+    if (!m_bVectorMode)
+        for (const LayerPtr& layer : m_layers) selected = selected || layer->HasSelection();
+    ClearSelection(0);
+    if (!selected) return;
+    m_undo.Clear();
+    UpdateAllViews(nullptr);
+}
+
 int CSdrDoc::HasSelection(int layer, int withoutGuidelines) const {
     if (m_bVectorMode) return m_selection.m_total - (withoutGuidelines ? m_selection.m_guidelines : 0) > 0;
     return CRasterLayer::HasSelection(GetLayer(layer));

@@ -12,10 +12,15 @@ namespace tw {
 struct CDrawContext;
 class CDrawView;
 }  // namespace tw
+namespace tw::gdi {
+class Dc;
+struct Point;
+}  // namespace tw::gdi
 
 namespace tw::document {
 
 class CSdrDoc;
+class ToolView;
 
 // Bits of an update hint as the view reads them.
 inline constexpr long kHintRect = 0x1;     // object: a const CDRect* in document mm
@@ -39,6 +44,8 @@ public:
     // What the renderers read of the view (the layer preview borrows the
     // first view's zoom); null for a view that draws nothing.
     virtual CDrawView* GetDrawView() { return nullptr; }
+    // What tools use of the view; null for a view without tools.
+    virtual ToolView* GetToolView() { return nullptr; }
 };
 
 // The document's tool manager (COpCmdManager) as the document and its undo
@@ -67,6 +74,61 @@ public:
     virtual void DrawFeedback(CDrawContext* ctx) { (void)ctx; }
     // The current measurement-change tool (33758-33760) draws its direction marks.
     virtual void DrawDirectionMarks(CDrawContext* ctx) { (void)ctx; }
+
+    // The view's events for the current tool: key-state flags (MK_* of
+    // tool_view.h), the client point and the view. Non-zero when handled.
+    virtual int OnLButtonDown(unsigned flags, const gdi::Point& client, ToolView* view) {
+        return Unhandled(flags, client, view);
+    }
+    virtual int OnLButtonUp(unsigned flags, const gdi::Point& client, ToolView* view) {
+        return Unhandled(flags, client, view);
+    }
+    virtual int OnLButtonDblClk(unsigned flags, const gdi::Point& client, ToolView* view) {
+        return Unhandled(flags, client, view);
+    }
+    virtual int OnRButtonDown(unsigned flags, const gdi::Point& client, ToolView* view) {
+        return Unhandled(flags, client, view);
+    }
+    virtual int OnRButtonUp(unsigned flags, const gdi::Point& client, ToolView* view) {
+        return Unhandled(flags, client, view);
+    }
+    virtual int OnMouseMove(unsigned flags, const gdi::Point& client, ToolView* view) {
+        return Unhandled(flags, client, view);
+    }
+    // Non-zero when the tool set the cursor itself.
+    virtual int OnSetCursor(ToolView* view, int hitTest) {
+        (void)view;
+        (void)hitTest;
+        return 0;
+    }
+    // Ctrl+arrow (33020-33023) and Enter (33024).
+    virtual int OnCtrlArrow(int commandId) {
+        (void)commandId;
+        return 0;
+    }
+    virtual int OnEnter(ToolView* view) {
+        (void)view;
+        return 0;
+    }
+    // 5 when a view of the document was activated, 0 when deactivated.
+    virtual void OnViewActivate(int state) { (void)state; }
+    // Alt+Space: the transform preview on or off, drawn through dc, a client
+    // device context of view.
+    virtual void TogglePreview(gdi::Dc* dc, ToolView* view) {
+        (void)dc;
+        (void)view;
+    }
+    // A guideline command (33661-33699) is current.
+    virtual int IsGuidelineCommand() const { return 0; }
+    // The current tool refreshes the command line and the status bar
+    // (RefreshPrompt); false when there is no tool.
+    virtual bool RefreshPrompt(int focus) {
+        (void)focus;
+        return false;
+    }
+
+private:
+    static int Unhandled(unsigned, const gdi::Point&, ToolView*) { return 0; }
 };
 
 // The sheet of a new document as the new-document dialog (366) shows it:

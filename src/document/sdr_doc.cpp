@@ -81,6 +81,8 @@ int GetOpenDocumentCount() { return static_cast<int>(Reg().open.size()); }
 
 settings::ActiveDocument* ActiveDocumentSource() { return GetActiveSdrDoc(); }
 
+void StartupMakesNoNewDocument() { Reg().firstNewDone = true; }
+
 namespace document_testing {
 void SetFirstNewDocumentDone(bool done) { Reg().firstNewDone = done; }
 }  // namespace document_testing

@@ -170,6 +170,7 @@ public:
     // Views.
     void AddView(DocumentView* view);
     void RemoveView(DocumentView* view);
+    const std::vector<DocumentView*>& GetViews() const { return m_views; }
     void UpdateAllViews(DocumentView* sender, long hint = 0, const void* object = nullptr);
     // Sends the view command 33850 (fit the sheet) to every view.
     void RefitViews();
@@ -183,6 +184,9 @@ public:
     int DeselectEntities();
     int DeselectRaster();
     void UpdateGuidelineCount();
+    // A child frame of the document stopped being active: the selection is
+    // cleared (with the undo store and a redraw when something was selected).
+    void OnFrameDeactivate();
 
     // Tools.
     DocumentTools& Tools() const { return *m_opCmdManager; }
@@ -407,6 +411,11 @@ private:
     std::string m_strPathName;
     std::string m_strTitle;
 };
+
+// The program's start-up makes the new-document request that the first
+// OnNewDocument swallows only when it starts without a file; a start that
+// makes none says so here, so that the user's first new drawing is made.
+void StartupMakesNoNewDocument();
 
 // The ".rvr" companion of a ".rvd" path: its extension replaced, or ".rvr"
 // appended when the file name has none.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 #include "app/application.h"
 #include "app/frame_values.h"
@@ -24,6 +25,12 @@ protected:
         AppFolderTest::SetUp();
         ResetFrameValues();
         ResetHooks();
+        // Dialog 366 answers OK with the values it was given (a test may change them).
+        Hooks().runNewDocumentDialog = [this](document::NewDocumentValues& values) {
+            ++newDocumentDialogs_;
+            if (newDocumentAnswer_) values = *newDocumentAnswer_;
+            return true;
+        };
         document::document_testing::SetFirstNewDocumentDone(false);
     }
     void TearDown() override {
@@ -52,6 +59,8 @@ protected:
 
     message::RecordingSink sink_;
     std::unique_ptr<CSdrApp> app_;
+    int newDocumentDialogs_ = 0;
+    std::optional<document::NewDocumentValues> newDocumentAnswer_;
 };
 
 }  // namespace tw::app::testing

@@ -57,10 +57,20 @@ TEST_F(AppTest, TheSplashWaitHandlesEventsAndEndsWhenTheSplashGoes) {
 }
 
 TEST_F(AppTest, AFileThatCannotBeOpenedEndsTheStart) {
-    EXPECT_FALSE(Start({QString::fromStdString(root_ + "/missing.rvx")}));
-    EXPECT_NE(app_->ExitCode(), 0);
-    ASSERT_EQ(sink_.Messages().size(), 1u);
-    EXPECT_EQ(sink_.Messages()[0].id, 50015u);
+    // A missing file is said once, whatever its format.
+    struct Case {
+        const char* name;
+        unsigned message;
+    } cases[] = {{"missing.rvx", 50015}, {"missing.tif", 50015}};
+    for (const Case& c : cases) {
+        sink_.Clear();
+        EXPECT_FALSE(Start({QString::fromStdString(root_ + "/" + c.name)}));
+        EXPECT_NE(app_->ExitCode(), 0);
+        ASSERT_EQ(sink_.Messages().size(), 1u) << c.name;
+        EXPECT_EQ(sink_.Messages()[0].id, c.message) << c.name;
+        app_->ExitInstance();
+        app_.reset();
+    }
 }
 
 TEST_F(AppTest, AnOpenedFileBecomesADrawingAndARecentFile) {

@@ -65,9 +65,12 @@ shot shown_again
 view_menu="320x560+${fx}+$((fy + 18))"
 [ "$(differ menu_checked menu_unchecked "$view_menu")" -gt 0 ] || fail "the check mark does not follow the bar"
 
-# A new drawing (File > New) closed again (File > Close): the document going
-# rebuilds the prompt, and the bar is as it was.
-xdotool key alt+f; sleep 0.4; xdotool key n; sleep 1
+# A new drawing (File > New, its dialog taken with OK) closed again (File >
+# Close): the document going rebuilds the prompt, and the bar is as it was.
+xdotool key alt+f; sleep 0.4; xdotool key n
+for _ in $(seq 1 60); do dlg=$(xdotool search --onlyvisible --name "新規作成" 2>/dev/null | head -1); [ -n "$dlg" ] && break; sleep 0.05; done
+[ -n "$dlg" ] || fail "File > New opened no dialog"
+xdotool key Return; sleep 1
 shot with_drawing
 [ "$(differ shown with_drawing "$menu")" -gt 0 ] || fail "no drawing was made (the menu bar did not change)"
 xdotool key alt+f; sleep 0.4; xdotool key c; sleep 1

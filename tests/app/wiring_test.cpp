@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/abort_poll.h"
+#include "app/shell_hooks.h"
 #include "platform/ui/qt_message_sink.h"
 #include "document/layer_services.h"
 #include "document/sdr_doc.h"
@@ -17,6 +18,8 @@
 #include "settings/settings.h"
 #include "raster/convert_hooks.h"
 #include "settings/active_document.h"
+#include "view/cursors.h"
+#include "view/screen_metrics.h"
 
 namespace tw::app {
 namespace {
@@ -65,6 +68,36 @@ TEST(Wiring, TheOneOpenDocumentIsTheActiveDocument) {
         EXPECT_EQ(settings::GetActiveDoc(), &second);
     }
     EXPECT_EQ(settings::GetActiveDoc(), nullptr);
+}
+
+TEST(Wiring, TheDocumentsHostReachesTheDialogTheCursorsAndTheScreen) {
+    QWidget window, area;
+    Wiring wiring(&window);
+    // Dialog 366 as the shell's hook runs it.
+    int asked = 0;
+    Hooks().runNewDocumentDialog = [&asked](document::NewDocumentValues& v) {
+        ++asked;
+        v.paperIndex = 2;
+        return true;
+    };
+    document::NewDocumentValues values;
+    EXPECT_TRUE(document::Host().RunNewDocumentDialog(values));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(values.paperIndex, 2);
+    ResetHooks();
+    // A tool cursor goes to the view the mouse is over.
+    view::SetCursorTarget(&area);
+    document::Host().SetCursor({document::ToolCursor::kStandard, 32515});
+    EXPECT_EQ(area.cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(document::Host().GetCursor(), (document::ToolCursor{document::ToolCursor::kStandard, 32515}));
+    view::SetCursorTarget(nullptr);
+    // The screen's width in mm and pixels, as set for a virtual display.
+    view::SetScreenMetrics({300.0, 1200.0});
+    double mm = 0, pixels = 0;
+    document::Host().GetScreenMetrics(mm, pixels);
+    EXPECT_EQ(mm, 300.0);
+    EXPECT_EQ(pixels, 1200.0);
+    view::SetScreenMetrics({});
 }
 
 // Counts the keys a widget receives.

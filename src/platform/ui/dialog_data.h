@@ -70,7 +70,7 @@ public:
     // The OK, cancel and save buttons; subclasses wire their buttons here.
     virtual void OnOK();
     virtual void OnCancel();
-    void OnSave();
+    virtual void OnSave();
 
 protected:
     virtual void DoDataExchange(DataExchange& dx) { (void)dx; }

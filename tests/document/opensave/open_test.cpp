@@ -181,10 +181,11 @@ TEST_F(OpenTest, TheSheetAndTheSurveyFollowTheRaster) {
         int first, second;  // mm, long side first
         int sheetWidth, sheetHeight;
     };
-    // 100 dpi: 1169 x 827 pixels are 296 x 210 mm, within a millimetre of A4.
+    // 100 dpi: 1169 x 827 pixels are 296 x 210 mm, within a millimetre of A4,
+    // which the sheet then is.
     const Case cases[] = {
-        {1169, 827, 1, 296, 210, 296, 210},
-        {827, 1169, 0, 296, 210, 210, 296},
+        {1169, 827, 1, 296, 210, 297, 210},
+        {827, 1169, 0, 296, 210, 210, 297},
         {40, 80, 0, 20, 10, 10, 20},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,21 @@
+#include "dialogs/text_edit_dialog.h"
+
+namespace tw::dialogs {
+
+int g_bFixedTextSize = 0;
+double g_dFixedTextSize = 3.0;
+
+namespace {
+TextEditDialogRunner& Runner() {
+    static TextEditDialogRunner runner;
+    return runner;
+}
+}  // namespace
+
+void InstallTextEditDialog(TextEditDialogRunner runner) { Runner() = std::move(runner); }
+
+int RunTextEditDialog(QWidget* parent, TextEditValues& values) {
+    return Runner() ? Runner()(parent, values) : 2;
+}
+
+}  // namespace tw::dialogs

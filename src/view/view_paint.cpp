@@ -1,0 +1,184 @@
+// The view's back buffer: re-rendering what was invalidated, the paint that
+// copies the buffer, and the client DC tools draw their feedback through.
+//
+// The buffer always holds the document as drawn plus the current tool's
+// XOR feedback: a re-render draws both over the same clip, and tools toggle
+// their feedback in the buffer itself, so a second toggle restores it.
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScrollBar>
+
+#include "document/sdr_doc.h"
+#include "entities/element.h"
+#include "entities/pen_palette.h"
+#include "platform/qt/qt_dc.h"
+#include "settings/settings.h"
+#include "view/sdr_view.h"
+
+namespace tw::view {
+
+void CSdrView::ResizeBuffer() {
+    const QSize size = viewport()->size();
+    UpdateBarRanges();
+    if (size.isEmpty()) {
+        buffer_ = QImage();
+        pending_ = QRegion();
+        return;
+    }
+    buffer_ = QImage(size, QImage::Format_RGB32);
+    buffer_.fill(Qt::white);
+    pending_ = QRegion(viewport()->rect());
+    Flush(false);
+}
+
+void CSdrView::Invalidate(const QRect& device) {
+    const QRect r = device & viewport()->rect();
+    if (r.isEmpty()) return;
+    pending_ += r;
+    ScheduleFlush();
+}
+
+void CSdrView::ScheduleFlush() {
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<CSdrView>(this)] {
+            if (!self) return;
+            self->flushQueued_ = false;
+            self->Flush(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void CSdrView::Flush(bool now) {
+    if (pending_.isEmpty() || buffer_.isNull()) return;
+    const QRect r = pending_.boundingRect();
+    pending_ = QRegion();
+    Render(r);
+    if (now) viewport()->repaint(r);
+    else viewport()->update(r);
+}
+
+void CSdrView::Render(const QRect& deviceRect) {
+    const QRect device = deviceRect & buffer_.rect();
+    if (device.isEmpty()) return;
+    // A paint under way (this view's or another's) or a tool drawing in the
+    // buffer: the region waits for them.
+    if (g_bPainting || rendering_ || clientDcs_ > 0) {
+        pending_ += device;
+        ScheduleFlush();
+        return;
+    }
+    rendering_ = true;
+    {
+        qtgdi::QtDc dc(buffer_);
+        const gdi::Point scroll = GetScrollPosition();
+        dc.SetViewportOrg(-scroll.x, -scroll.y);
+        const gdi::Rect logical{device.left() + scroll.x, device.top() + scroll.y, device.right() + 1 + scroll.x,
+                                device.bottom() + 1 + scroll.y};
+        dc.IntersectClipRect(logical.left, logical.top, logical.right, logical.bottom);
+        CPenPalette& palette = GetPenPalette();
+        dc.FillRect(logical, palette.m_backgroundBrush);
+
+        SetupDrawContext(&dc, m_dc);
+        g_bPainting = 1;
+        SetupDrawContext(&dc, m_dc);
+        const gdi::Pen previous = dc.SelectPen(palette.GetPen(16));
+        const gdi::Rect& s = m_dc.m_rcSheet;
+        const gdi::Point frame[5] = {{s.left, s.top}, {s.right, s.top}, {s.right, s.bottom}, {s.left, s.bottom},
+                                     {s.left, s.top}};
+        dc.Polyline(frame);
+        dc.SelectPen(previous);
+        m_bWholeSheetVisible = GetVisibleDocRect(&dc, m_dc, m_rcVisible);
+
+        const int selection = palette.m_nSelectionIndex, vector = palette.m_nVectorIndex;
+        m_dc.m_bDrawFeedback = 0;
+        doc_->Draw(m_dc, 1);
+        m_dc.m_bDrawFeedback = 1;
+        palette.m_nSelectionIndex = selection;
+        palette.m_nVectorIndex = vector;
+        // Over the same clip as the document: the buffer's XOR stays whole.
+        doc_->Tools().DrawFeedback(&m_dc);
+        g_bPainting = 0;
+    }
+    m_dc.m_pDC = nullptr;
+    rendering_ = false;
+    // A paint that waited for this one.
+    if (!pending_.isEmpty()) ScheduleFlush();
+}
+
+document::ClientDc CSdrView::GetClientDc() {
+    // One painter at a time on the buffer.
+    if (buffer_.isNull() || rendering_ || clientDcs_ > 0) return {};
+    auto dc = std::make_unique<qtgdi::QtDc>(buffer_);
+    const gdi::Point scroll = GetScrollPosition();
+    dc->SetViewportOrg(-scroll.x, -scroll.y);
+    ++clientDcs_;
+    return document::ClientDc(std::move(dc), [self = QPointer<CSdrView>(this)] {
+        if (!self) return;
+        --self->clientDcs_;
+        self->viewport()->update();
+        if (!self->pending_.isEmpty()) self->ScheduleFlush();
+    });
+}
+
+void CSdrView::OnUpdate(document::DocumentView* sender, long hint, const void* object) {
+    (void)sender;
+    const QRect r = HintRect(hint, object);
+    Invalidate(r.isNull() ? viewport()->rect() : r);
+    if (hint & document::kHintRepaint) Flush(true);
+}
+
+QRect CSdrView::HintRect(long hint, const void* object) {
+    if (!object) return {};
+    CDRect box;
+    int grow = settings::CurrentSettings().lineWidthIndex;
+    if (hint & document::kHintRect) {
+        box = *static_cast<const CDRect*>(object);
+        grow += 1;
+    } else if (hint & document::kHintEntity) {
+        static_cast<const CElement*>(object)->GetBounds(box);
+        grow += 2;
+    } else {
+        return {};
+    }
+    SetupDrawContext(nullptr, m_dc);
+    const gdi::Point scroll = GetScrollPosition();
+    const gdi::Point a = m_dc.DocToLogical({box.x1, box.y1}), b = m_dc.DocToLogical({box.x2, box.y2});
+    const int left = std::min(a.x, b.x) - scroll.x - grow, right = std::max(a.x, b.x) - scroll.x + grow;
+    const int top = std::min(a.y, b.y) - scroll.y - grow, bottom = std::max(a.y, b.y) - scroll.y + grow;
+    // Right and bottom are exclusive, as the window's invalid rectangles are.
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void CSdrView::scrollContentsBy(int dx, int dy) {
+    (void)dx;
+    (void)dy;
+    pending_ = QRegion(viewport()->rect());
+    if (batching_) ScheduleFlush();
+    else Flush(false);
+}
+
+bool CSdrView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Paint: {
+        QPainter painter(viewport());
+        for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) painter.drawImage(r, buffer_, r);
+        return true;
+    }
+    case QEvent::Resize:
+        ResizeBuffer();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        OnMouse(event);
+        return true;
+    default: return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+}  // namespace tw::view

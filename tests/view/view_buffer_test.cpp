@@ -1,0 +1,132 @@
+// The back buffer: what a hint invalidates, when it is re-rendered, and the
+// XOR feedback of tools through the client DC and across re-renders.
+#include <QDir>
+
+#include "entities/elem_basic.h"
+#include "entities/pen_palette.h"
+#include "settings/settings.h"
+#include "view_fixture.h"
+
+namespace tw::view::testing {
+namespace {
+
+QRgb Background() {
+    const gdi::COLORREF c = GetPenPalette().m_background;
+    return qRgb(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c));
+}
+
+TEST_F(ViewTest, AHintInvalidatesItsRectangleGrownByTheLineWidth) {
+    // At zoom 1: 400 / 297 pixels per mm, the sheet 8 pixels down; (10, 10)
+    // to (20, 20) mm is logical (13, 21) to (27, 35).
+    const CDRect rect(10, 10, 20, 20);
+    auto line = document::testing::MakeLine(10, 10, 20, 20);
+    struct Case {
+        long hint;
+        const void* object;
+        int lineWidthIndex;
+        QRect expected;
+    } cases[] = {
+        {0x1, &rect, 0, QRect(QPoint(12, 20), QPoint(27, 35))},
+        {0x1, &rect, 7, QRect(QPoint(13 - 8, 21 - 8), QPoint(27 + 7, 35 + 7))},
+        {0x1, &rect, 15, QRect(QPoint(13 - 16, 21 - 16), QPoint(27 + 15, 35 + 15))},
+        {0x2, line.get(), 0, QRect(QPoint(11, 19), QPoint(28, 36))},
+        {0x3, &rect, 0, QRect(QPoint(12, 20), QPoint(27, 35))},  // the rectangle wins
+        {0x1, nullptr, 0, QRect(0, 0, 400, 300)},
+        {0x0, &rect, 0, QRect(0, 0, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        settings::CurrentSettings().lineWidthIndex = c.lineWidthIndex;
+        view_->Flush();
+        ASSERT_TRUE(view_->PendingRegion().isEmpty());
+        view_->OnUpdate(nullptr, c.hint, c.object);
+        EXPECT_EQ(view_->PendingRegion(), QRegion(c.expected & QRect(0, 0, 400, 300)))
+            << "hint " << c.hint << " index " << c.lineWidthIndex;
+    }
+}
+
+TEST_F(ViewTest, Hint0x20RendersBeforeOnUpdateReturns) {
+    const QImage before = Rendered();
+    List().AddElement(document::testing::MakeLine(10, 50, 200, 50));
+    const CDRect bounds(10, 50, 200, 50);
+    view_->OnUpdate(nullptr, 0x1, &bounds);
+    EXPECT_EQ(view_->BackBuffer(), before) << "without 0x20 the re-render waits";
+    view_->OnUpdate(nullptr, 0x21, &bounds);
+    EXPECT_TRUE(view_->PendingRegion().isEmpty());
+    gdi::Point p;
+    view_->DocToClient({100, 50}, p);
+    EXPECT_NE(view_->BackBuffer().pixel(p.x, p.y), before.pixel(p.x, p.y));
+    EXPECT_NE(view_->BackBuffer().pixel(p.x, p.y), Background());
+}
+
+TEST_F(ViewTest, TheSheetFrameIsPen16) {
+    const QImage image = Rendered();
+    const gdi::COLORREF c = GetPenPalette().Color(16);
+    const QRgb frame = qRgb(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c));
+    const gdi::Rect& s = view_->m_dc.m_rcSheet;
+    for (const QPoint p : {QPoint(s.left, 150), QPoint(s.right, 150), QPoint(200, s.top), QPoint(200, s.bottom)})
+        EXPECT_EQ(image.pixel(p), frame) << p.x() << "," << p.y();
+    EXPECT_EQ(image.pixel(200, s.top - 3), Background());
+}
+
+class FeedbackTest : public ViewTest {
+public:
+    void SetUp() override {
+        ViewTest::SetUp();
+        // Raster and an entity under the rubber band, so that both are redrawn.
+        Ink(100, 100, 600, 420);
+        List().AddElement(document::testing::MakeLine(20, 20, 280, 190));
+        for (int i = 0; i < 2; ++i) view_->OnViewZoomIn();
+        view_->InvalidateAll();
+        view_->Flush();
+    }
+};
+
+TEST_F(FeedbackTest, FeedbackShownAndErasedLeavesTheBufferAsItWas) {
+    const QImage before = view_->BackBuffer().copy();
+    tool_->Toggle(*view_);
+    EXPECT_NE(view_->BackBuffer(), before);
+    tool_->Toggle(*view_);
+    EXPECT_EQ(view_->BackBuffer(), before);
+}
+
+TEST_F(FeedbackTest, APartialRenderUnderFeedbackEqualsAFullOne) {
+    tool_->Toggle(*view_);
+    // A rectangle across the band, the raster and the line.
+    gdi::Rect band;
+    view_->DocToClientRect(tool_->band, band);
+    view_->Invalidate(QRect(QPoint(band.left - 20, band.top + 10), QPoint(band.left + 60, band.bottom + 30)));
+    view_->Flush();
+    const QImage partial = view_->BackBuffer().copy();
+    view_->InvalidateAll();
+    view_->Flush();
+    EXPECT_EQ(partial, view_->BackBuffer());
+    // And the feedback still erases cleanly.
+    tool_->Toggle(*view_);
+    const QImage erased = view_->BackBuffer().copy();
+    view_->InvalidateAll();
+    view_->Flush();
+    EXPECT_EQ(erased, view_->BackBuffer());
+}
+
+TEST_F(FeedbackTest, APaintOnlyCopiesTheBuffer) {
+    tool_->Toggle(*view_);
+    const QImage shown = view_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, view_->BackBuffer());
+    const char* folder = std::getenv("TW_VIEW_SHOTS");
+    if (folder) shown.save(QDir(folder).filePath("view_feedback.png"));
+}
+
+TEST_F(ViewTest, OneClientDcAtATime) {
+    document::ClientDc first = view_->GetClientDc();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(view_->GetClientDc()) << "the buffer has one painter";
+    // A re-render asked for meanwhile waits for the tool to finish.
+    view_->Invalidate(QRect(0, 0, 10, 10));
+    view_->Flush();
+    EXPECT_FALSE(view_->PendingRegion().isEmpty());
+    first.Release();
+    EXPECT_TRUE(view_->GetClientDc());
+}
+
+}  // namespace
+}  // namespace tw::view::testing
