@@ -146,7 +146,10 @@ TEST_F(OpenCommandTest, ClosingAfterARasterSaveOffersRvx) {
     line->m_end = {5, 5};
     doc->m_elemList.AddElement(std::move(line));
     doc->SetModifiedFlag(1);
-    Send(57603);  // Ctrl+S: the raster file again, the vectors only in memory
+    // Ctrl+S: the raster file again, the vectors only in memory.
+    Frame().activateWindow();
+    QApplication::setActiveWindow(&Frame());
+    QTest::keyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(doc->IsModified(), 2);
 
     sink_.Clear();
