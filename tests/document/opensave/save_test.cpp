@@ -130,6 +130,17 @@ TEST_F(SaveTest, BmpLeavesThePathAloneAndDibTakesIt) {
     }
 }
 
+TEST_F(SaveTest, SavesOfTheBackupSetStayOffTheRecentList) {
+    OpenAt(100);
+    g_bBackupRunning = 1;
+    ASSERT_EQ(doc_->OnSaveDocument(Path("Backup1.rvx").c_str()), 1);
+    g_bBackupRunning = 0;
+    EXPECT_TRUE(files_.recent.empty());
+    EXPECT_EQ(doc_->GetPathName(), Path("Backup1.rvx"));
+    ASSERT_EQ(doc_->OnSaveDocument(Path("plan.rvx").c_str()), 1);
+    EXPECT_EQ(files_.recent, std::vector<std::string>{Path("plan.rvx")});
+}
+
 TEST_F(SaveTest, SaveAsNamesFollowTheChosenType) {
     struct Case {
         std::string typed;
