@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListView>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -184,6 +185,26 @@ TEST_F(FileDialogTest, ThePaneShowsTheFileAndThePreviewItsFirstLayerWithoutAskin
     dialog.UpdateFileInfo(In("two.tif"));
     check->setChecked(false);
     EXPECT_TRUE(dialog.PreviewArea()->Picture().isNull());
+}
+
+TEST_F(FileDialogTest, TheListShowsTheTypesFilesWhateverTheCaseOfTheirExtension) {
+    for (const char* name : {"SCAN.TIF", "plan.Tif", "page.tif", "other.rvx", "page.tiff"}) Touch(name);
+    CZFileDialogNew dialog(In("x"));
+    dialog.show();
+    auto* list = dialog.findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    auto listed = [&] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r) names << list->model()->index(r, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(listed(), (QStringList{"SCAN.TIF", "page.tif", "plan.Tif"}));
+    testing::ChooseEntry(Types(dialog), 2);
+    QTRY_COMPARE(listed(), (QStringList{"other.rvx"}));
+    testing::ChooseEntry(Types(dialog), 0);
+    QTRY_COMPARE(listed(), (QStringList{"SCAN.TIF", "page.tif", "plan.Tif"}));
 }
 
 TEST_F(FileDialogTest, SaveDialogLooksRight) {
