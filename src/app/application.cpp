@@ -12,16 +12,20 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/child_frame.h"
+#include "app/file_dialogs.h"
 #include "app/main_frame.h"
 #include "app/recognition_setup.h"
 #include "app/splash.h"
 #include "app/wiring.h"
+#include "document/file_types.h"
 #include "document/sdr_doc.h"
 #include "entities/entity_settings.h"
 #include "entities/pen_palette.h"
+#include "platform/fileio/path.h"
 #include "platform/message/message_sink.h"
 #include "platform/ui/action_registry.h"
 #include "platform/ui/command_router.h"
@@ -137,6 +141,11 @@ bool CSdrApp::InitInstance(const QStringList& args) {
     wiring_->SetMainWindow(frame_, [this] {
         if (frame_) frame_->RefreshLayerCombo();
     });
+    wiring_->SetFileCallbacks([this](const std::string& path) { recent_.Add(path); },
+                              [this](document::CSdrDoc& doc) {
+                                  if (docs_) docs_->PathNameChanged(doc);
+                                  if (frame_) frame_->UpdateFrameTitle();
+                              });
     connect(docs_.get(), &DocManager::activeDocumentChanged, this, &CSdrApp::OnActiveDocumentChanged);
     connect(docs_.get(), &DocManager::documentOpened, this, [this](const QString& path) {
         recent_.Add(path.toStdString());
@@ -177,7 +186,7 @@ bool CSdrApp::ProcessShellCommand() {
         docs_->OnFileNew();
         return true;
     case CommandLineInfo::FileOpen:
-        if (docs_->OpenDocumentFile(commandLine_.fileName)) return true;
+        if (docs_->OpenAndReport(commandLine_.fileName) == 1) return true;
         exitCode_ = 1;
         return false;
     case CommandLineInfo::FilePrint:
@@ -185,7 +194,7 @@ bool CSdrApp::ProcessShellCommand() {
         // Print and end: the view prints without its dialog.
         // Success only when a view printed it.
         exitCode_ = 1;
-        if (docs_->OpenDocumentFile(commandLine_.fileName)) {
+        if (docs_->OpenAndReport(commandLine_.fileName) == 1) {
             if (router_->Send(57608)) exitCode_ = 0;
             docs_->CloseAllDocuments();
         }
@@ -275,11 +284,18 @@ void CSdrApp::BuildCommands() {
         if (document::CSdrDoc* doc = active()) doc->OnEditRedo();
     });
     d.OnUpdate(57644, [active](ui::CmdUI& ui) { ui.Enable(active() && active()->CanRedo()); });
+    d.On(57603, [active] {
+        if (document::CSdrDoc* doc = active()) doc->OnFileSave();
+    });
+    d.On(57604, [active] {
+        if (document::CSdrDoc* doc = active()) doc->OnFileSaveAs();
+    });
 
     ui::CommandMap& a = appCommands_;
     a.On(57600, [this] {
         if (docs_) docs_->OnFileNew();
     });
+    a.On(57601, [this] { OnFileOpen(); });
     a.On(57602, [this, active] {
         if (docs_ && active()) docs_->CloseDocument(active());
     });
@@ -310,9 +326,26 @@ void CSdrApp::BuildCommands() {
     });
 }
 
+void CSdrApp::OnFileOpen() {
+    const std::string& work = settings::CurrentSettings().workDirectory;
+    const std::string start = work.empty() || work == settings::kNoWorkFolder ? "*.tif" : work + "*.tif";
+    CZFileDialogNew dialog(QString::fromStdString(start), frame_);
+    if (dialog.DoModal() != 1) return;
+    std::string path = dialog.GetPathName().toStdString();
+    // A bare name gets the extension of the type chosen (all files: none).
+    const int type = dialog.GetFilterIndex();
+    if (ExtensionOfPath(path).empty() && type >= 1 && type <= 8) path += document::FileTypeExtension(type);
+    docs_->OpenAndReport(path);
+}
+
 void CSdrApp::OpenRecentFile(int index) {
     if (index < 0 || index >= static_cast<int>(recent_.Entries().size()) || !docs_) return;
-    if (!docs_->OpenDocumentFile(recent_.Entries()[static_cast<std::size_t>(index)])) recent_.Remove(index);
+    const std::string path = recent_.Entries()[static_cast<std::size_t>(index)];
+    // The entry stays when the open ended without a word (a page choice cancelled).
+    if (docs_->OpenAndReport(path) != 0) return;
+    const auto& entries = recent_.Entries();
+    const auto it = std::find(entries.begin(), entries.end(), path);
+    if (it != entries.end()) recent_.Remove(static_cast<int>(it - entries.begin()));
 }
 
 void CSdrApp::OnActiveDocumentChanged(document::CSdrDoc* doc) {

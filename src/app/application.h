@@ -73,6 +73,9 @@ private:
     std::vector<ui::CommandTarget*> Chain();
     void OnActiveDocumentChanged(document::CSdrDoc* doc);
     void OpenRecentFile(int index);
+    // Open (57601): the Open dialog, then the file chosen.
+    void OnFileOpen();
+
 
     StartOptions options_;
     CommandLineInfo commandLine_;

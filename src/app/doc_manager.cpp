@@ -8,6 +8,7 @@
 #include "app/child_frame.h"
 #include "app/shell_hooks.h"
 #include "document/sdr_doc.h"
+#include "platform/message/message_sink.h"
 #include "platform/ui/string_table.h"
 
 namespace tw::app {
@@ -47,7 +48,9 @@ CChildFrame* DocManager::CreateFrame(document::CSdrDoc& doc) {
 document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, CChildFrame* frame, std::string title,
                                    std::string path) {
     auto entry = std::make_unique<Entry>();
-    entry->title = std::move(title);
+    if (path.empty()) doc->SetTitle(title);
+    else doc->SetPathName(path);
+    entry->title = doc->GetTitle();
     entry->path = std::move(path);
     document::CSdrDoc* raw = doc.get();
     entry->doc = std::move(doc);
@@ -101,9 +104,10 @@ document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
     const std::string full = info.absoluteFilePath().toStdString();
     const QString canonical = info.canonicalFilePath();
     for (const auto& e : entries_) {
-        const QFileInfo open(QString::fromStdString(e->path));
-        const bool same = e->path == full || (!canonical.isEmpty() && open.canonicalFilePath() == canonical);
-        if (!e->path.empty() && same) {
+        const std::string& openPath = e->doc->GetPathName();
+        const QFileInfo open(QString::fromStdString(openPath));
+        const bool same = openPath == full || (!canonical.isEmpty() && open.canonicalFilePath() == canonical);
+        if (!openPath.empty() && same) {
             if (e->frame) area_.setActiveSubWindow(e->frame);
             return e->doc.get();
         }
@@ -117,6 +121,14 @@ document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
     document::CSdrDoc* raw = Add(std::move(doc), frame, info.fileName().toStdString(), full);
     emit documentOpened(QString::fromStdString(full));
     return raw;
+}
+
+int DocManager::OpenAndReport(const std::string& path) {
+    const bool opened = OpenDocumentFile(path) != nullptr;
+    const int result = opened ? 1 : document::g_bTiffPageFlag ? -1 : 0;
+    if (result == 0) message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
+    document::g_bTiffPageFlag = 0;
+    return result;
 }
 
 bool DocManager::SaveAllModified() {
@@ -161,12 +173,20 @@ CChildFrame* DocManager::FrameOf(const document::CSdrDoc* doc) const {
 
 std::string DocManager::Title(const document::CSdrDoc* doc) const {
     Entry* e = FindEntry(doc);
-    return e ? e->title : std::string();
+    return e ? e->doc->GetTitle() : std::string();
 }
 
 std::string DocManager::PathName(const document::CSdrDoc* doc) const {
     Entry* e = FindEntry(doc);
-    return e ? e->path : std::string();
+    return e ? e->doc->GetPathName() : std::string();
+}
+
+void DocManager::PathNameChanged(document::CSdrDoc& doc) {
+    Entry* e = FindEntry(&doc);
+    if (!e) return;
+    e->title = doc.GetTitle();
+    e->path = doc.GetPathName();
+    if (e->frame) e->frame->SetTitle(QString::fromStdString(e->title));
 }
 
 }  // namespace tw::app

@@ -46,6 +46,11 @@ public:
     // the document could not read it (it has said why).
     document::CSdrDoc* OpenDocumentFile(const std::string& path);
 
+    // OpenDocumentFile as the commands run it: 1 opened; 0 failed, with
+    // message 50015; -1 ended without a message (a page choice cancelled).
+    // The open-failure mark is reset after every attempt.
+    int OpenAndReport(const std::string& path);
+
     // Asks every modified drawing to be saved; false when the user cancelled.
     bool SaveAllModified();
     // Closes one drawing after its save question; false when cancelled.
@@ -60,6 +65,8 @@ public:
     // "TraceWrt<n>" for a new drawing, the file name for an opened one.
     std::string Title(const document::CSdrDoc* doc) const;
     std::string PathName(const document::CSdrDoc* doc) const;
+    // A drawing was saved under another name: its frame shows the new title.
+    void PathNameChanged(document::CSdrDoc& doc);
 
 signals:
     void activeDocumentChanged(document::CSdrDoc* doc);

@@ -377,7 +377,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     if (!docs_) return;
     activateWindow();
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) docs_->OpenDocumentFile(url.toLocalFile().toStdString());
+        if (url.isLocalFile()) docs_->OpenAndReport(url.toLocalFile().toStdString());
     event->acceptProposedAction();
 }
 

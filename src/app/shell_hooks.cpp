@@ -36,7 +36,7 @@ ShellHooks Defaults() {
     h.openDocument = [](document::CSdrDoc& doc, const std::string& path) {
         return doc.OnOpenDocument(path.c_str()) != 0;
     };
-    h.saveModified = [](document::CSdrDoc&) { return true; };
+    h.saveModified = [](document::CSdrDoc& doc) { return doc.SaveModified() != 0; };
     h.createView = [](document::CSdrDoc& doc, QWidget* parent) { return new view::CSdrView(doc, parent); };
     h.runNewDocumentDialog = RunNewDocumentDialog;
     h.restartPickFilter = [](document::CSdrDoc&) {};

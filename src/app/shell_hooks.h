@@ -18,10 +18,11 @@ struct NewDocumentValues;
 namespace tw::app {
 
 struct ShellHooks {
-    // Reads the file into the new document; shows its own message and
-    // answers false on failure. Default: the document's own open.
+    // Reads the file into the new document; false when it could not (the
+    // caller reports it). Default: the document's own open.
     std::function<bool(document::CSdrDoc& doc, const std::string& path)> openDocument;
-    // Asks to save a modified drawing; false cancels the close. Default: true.
+    // Asks to save a modified drawing; false cancels the close. Default:
+    // the document's own question.
     std::function<bool(document::CSdrDoc& doc)> saveModified;
     // The view widget of a new child frame. Default: the drawing's view.
     std::function<QWidget*(document::CSdrDoc& doc, QWidget* parent)> createView;

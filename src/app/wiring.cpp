@@ -5,9 +5,12 @@
 
 #include "app/abort_poll.h"
 #include "app/command_line_bar.h"
+#include "app/file_dialogs.h"
 #include "app/main_frame.h"
 #include "app/shell_hooks.h"
+#include "dialogs/tiff_page_dialog.h"
 #include "document/doc_services.h"
+#include "document/file_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
 #include "entities/pen_palette.h"
@@ -71,6 +74,33 @@ public:
     void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
 };
 
+// The page choice, the save dialog and the application's recent-file list
+// and titles, as opening and saving reach them.
+class AppFileServices : public document::DocumentFileServices {
+public:
+    std::function<void(const std::string&)> addRecentFile;
+    std::function<void(document::CSdrDoc&)> pathNameChanged;
+
+    int ChooseTiffPage(const std::string& path, document::TiffPagePurpose purpose, int preselect) override {
+        dialogs::CDlgTiffPage dialog(path, purpose, preselect, GetMainFrame());
+        return dialog.DoModal() == dialogs::CDlgTiffPage::kOk ? dialog.Page() : -1;
+    }
+    bool RunSaveAsDialog(document::CSdrDoc& doc, document::SaveAsChoice& choice) override {
+        CZFileDialog dialog(false, QString::fromStdString(choice.fileName), SaveFilters(), GetMainFrame(), &doc);
+        if (choice.filterIndex) dialog.SetFilterIndex(choice.filterIndex);
+        if (dialog.DoModal() != 1) return false;
+        choice.fileName = dialog.GetPathName().toStdString();
+        choice.filterIndex = dialog.GetFilterIndex();
+        return true;
+    }
+    void AddToRecentFileList(const std::string& path) override {
+        if (addRecentFile) addRecentFile(path);
+    }
+    void PathNameChanged(document::CSdrDoc& doc) override {
+        if (pathNameChanged) pathNameChanged(doc);
+    }
+};
+
 // The tools' view of the main window: its command-line bar and status pane.
 class AppToolHost : public tools::ToolHost {
 public:
@@ -96,6 +126,7 @@ struct Wiring::Installed {
     QtAbortPoll abortPoll;
     ViewLayerServices layer;
     AppDocumentHost documentHost;
+    AppFileServices files;
     AppToolHost toolHost;
 };
 
@@ -106,6 +137,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
     document::InstallDocumentHost(&installed_->documentHost);
+    document::InstallFileServices(&installed_->files);
     tools::InstallToolHost(&installed_->toolHost);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
@@ -116,8 +148,15 @@ void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLaye
     installed_->documentHost.refillLayerPicker = std::move(refillLayerPicker);
 }
 
+void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentFile,
+                              std::function<void(document::CSdrDoc&)> pathNameChanged) {
+    installed_->files.addRecentFile = std::move(addRecentFile);
+    installed_->files.pathNameChanged = std::move(pathNameChanged);
+}
+
 Wiring::~Wiring() {
     view::ResetViewHooks();
+    document::InstallFileServices(nullptr);
     settings::SetActiveDocumentSource(nullptr);
     tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);

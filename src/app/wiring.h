@@ -8,8 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QWidget;
+
+namespace tw::document {
+class CSdrDoc;
+}
 
 namespace tw::app {
 
@@ -23,6 +28,10 @@ public:
     // Once the main window exists: message boxes belong to it, and the
     // document's layer-picker refill reaches it.
     void SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker);
+    // What opening and saving tell the application: a path for the
+    // recent-file list, and a drawing saved under another name.
+    void SetFileCallbacks(std::function<void(const std::string&)> addRecentFile,
+                          std::function<void(document::CSdrDoc&)> pathNameChanged);
     Wiring(const Wiring&) = delete;
     Wiring& operator=(const Wiring&) = delete;
 

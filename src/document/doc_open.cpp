@@ -1,73 +1,130 @@
-// Opening a drawing from a file: a raster file (one page, through the
-// raster kit) becomes a one-layer drawing whose sheet is the raster's size.
-#include <cstdio>
-#include <cstring>
-#include <string>
+// Opening a drawing: the reader by the file's extension, the in-use question
+// for files another running copy holds, multi-page TIFF files whole or one
+// page of them, the sheet and survey defaults after a read, and the locks.
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "document/file_services.h"
+#include "document/file_types.h"
 #include "document/sdr_doc.h"
+#include "platform/fileio/path.h"
 #include "platform/message/message_sink.h"
 #include "settings/units.h"
 
 namespace tw::document {
 
+int g_bTiffPageFlag = 0;
+
 namespace {
 
-// The extension from the file name's last "."; empty without one.
-std::string Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return path.substr(dot);
+bool IsReadableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
-void CannotRead() { message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR); }
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file that belongs with path: the ".rvr" of a ".rvd" (or of a name
+// without extension, which is read as one), the ".rvd" of a ".rvr".
+std::string CompanionOf(const std::string& path, const std::string& ext) {
+    if (ext == ".rvd" || ext.empty()) return RvrCompanionPath(path);
+    if (ext == ".rvr") return ReplaceExtension(path, ".rvd");
+    return {};
+}
+
+int Ask(unsigned id, const std::string& text) {
+    return message::CurrentSink().Show({id, text, message::MB_YESNO | message::MB_ICONWARNING, {}});
+}
 
 }  // namespace
 
 int CSdrDoc::OnOpenDocument(const char* path) {
     if (!path || !*path) return 0;
-    // The drawing formats by their extension in lower case or capitals; a
-    // mixed-case one is read as a raster (a ".rvx" is a TIFF as well).
-    const std::string ext = Extension(path);
-    const bool rvx = ext == ".RVX" || ext == ".rvx" || ext == ".RVZ" || ext == ".rvz";
-    const bool rvd = ext.empty() || ext == ".RVD" || ext == ".rvd";
+    const std::string given = path;
+    // Nothing to read: the caller reports it.
+    if (!IsReadableFile(given)) return 0;
+    const std::string ext = LowerExtension(given);
 
-    m_layers.clear();
-    m_nCurLayer = 0;
-    m_layers.push_back(MakeLayer());
-    int ok = 0;
-    if (rvx) {
-        ok = ReadRvx(path);
-    } else if (rvd) {
-        ok = ReadRvd(path);
-    } else {
-        CRasterLayer& layer = *m_layers.front();
-        ok = layer.Load(path);
-        if (ok) {
-            double columnDpi = 0, rowDpi = 0;
-            layer.GetResolution(&columnDpi, &rowDpi);
-            if (columnDpi > 0) m_dDpiX = columnDpi;
-            if (rowDpi > 0) m_dDpiY = rowDpi;
-        } else {
-            ok = ReadTiffPages(path, nullptr);
-        }
-        for (int i = 0; i < GetLayerCount(); ++i)
-            std::snprintf(m_layers[static_cast<std::size_t>(i)]->m_szName, 41, "LAYER%d", i + 1);
-        if (!ok) CannotRead();
+    // A document told to open read-only takes no lock and asks nothing.
+    bool inUse = false;
+    if (!m_bReadOnly) {
+        inUse = IsFileInUse(given);
+        const std::string companion = CompanionOf(given, ext);
+        if (!companion.empty() && Exists(companion) && IsFileInUse(companion)) inUse = true;
     }
+
+    bool allPages = false;
+    int page = -1;
+    if ((ext == ".tif" || ext == ".tiff") && IsMultiPageTiff(path)) {
+        if (g_nOpenMode == 1 || Ask(50219, message::LookupString(50219)) == message::IDYES) {
+            allPages = true;
+        } else {
+            page = FileServices().ChooseTiffPage(given, TiffPagePurpose::Open, 0);
+            if (page < 0) {
+                g_bTiffPageFlag = 1;
+                return 0;
+            }
+        }
+    }
+    if (inUse) {
+        if (Ask(50210, FileNameOfPath(given) + " " + message::LookupString(50210)) != message::IDYES) return 0;
+        m_bReadOnly = 1;
+    }
+
+    std::vector<LayerPtr> one;
+    one.push_back(MakeLayer());
+    ReplaceLayers(std::move(one));
+    int ok = 0;
+    if (ext == ".rvx" || ext == ".rvz") ok = ReadRvx(path);
+    else if (ext == ".rvd" || ext.empty()) ok = ReadRvd(path);
+    else ok = ReadRasterFile(path, allPages, page);
+    // A failed read leaves no drawing: the owner discards this document, so
+    // that nothing can save an empty drawing over the unreadable file.
     if (!ok || !GetActiveLayer()) {
         m_layers.clear();
         m_nCurLayer = 0;
         return 0;
     }
-    CRasterLayer& layer = *GetActiveLayer();
-
+    m_nTiffPage = page;
     m_nModified = 0;
+    LockFile(path);
+    FinishOpen();
+    return 1;
+}
+
+int CSdrDoc::ReadRasterFile(const char* path, bool allPages, int page) {
+    int ok = 0;
+    if (allPages) {
+        ok = ReadTiffPages(path, nullptr);
+    } else {
+        CRasterLayer& layer = *GetLayer(0);
+        m_nCurLayer = 0;
+        if (layer.Load(path, std::max(page, 0))) {
+            double columnDpi = 0, rowDpi = 0;
+            layer.GetResolution(&columnDpi, &rowDpi);
+            if (columnDpi > 0) m_dDpiX = columnDpi;
+            if (rowDpi > 0) m_dDpiY = rowDpi;
+            ok = 1;
+        } else if (page < 0) {
+            ok = ReadTiffPages(path, nullptr);
+        }
+    }
+    if (!ok) return 0;
+    for (int i = 0; i < GetLayerCount(); ++i) std::snprintf(GetLayer(i)->m_szName, 41, "LAYER%d", i + 1);
+    return 1;
+}
+
+void CSdrDoc::FinishOpen() {
     ComputeDotsPerMm();
     double width = 0, height = 0;
-    layer.GetPixelSize(&width, &height);
+    if (CRasterLayer* layer = GetActiveLayer()) layer->GetPixelSize(&width, &height);
     int first = static_cast<int>(width / m_dDotsPerMmX), second = static_cast<int>(height / m_dDotsPerMmY);
-    m_nPaperIndex = settings::kUserPaper;
     m_bLandscape = 1;
     if (first < second && width < height) {
         std::swap(first, second);
@@ -83,7 +140,24 @@ int CSdrDoc::OnOpenDocument(const char* path) {
     SelectDefaultTool();
     if (m_surveyXform.x == 0.0 && m_surveyXform.y == 0.0 && m_surveyXform.angle == 0.0 && m_surveyXform.mirror == 0)
         ResetSurvey();
-    return 1;
+}
+
+void CSdrDoc::LockFile(const char* path) {
+    if (m_bReadOnly) return;
+    const std::string target = path && *path ? std::string(path) : m_strPathName;
+    m_fileLock.reset();
+    m_fileLockRaster.reset();
+    if (target.empty()) return;
+    // A file another copy holds stays unlocked, without a word.
+    m_fileLock = FileLock::Take(target);
+    const std::string ext = LowerExtension(target);
+    if (ext == ".rvd" || ext.empty()) m_fileLockRaster = FileLock::Take(RvrCompanionPath(target));
+}
+
+void CSdrDoc::SetPathName(const std::string& path) {
+    m_strPathName = path;
+    m_strTitle = FileNameOfPath(path);
+    FileServices().PathNameChanged(*this);
 }
 
 }  // namespace tw::document

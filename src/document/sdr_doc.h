@@ -17,6 +17,7 @@
 #include "entities/elem_list.h"
 #include "geometry/point.h"
 #include "platform/fileio/file.h"
+#include "platform/fileio/file_lock.h"
 #include "platform/gdi/types.h"
 #include "settings/active_document.h"
 
@@ -31,6 +32,10 @@ namespace tw::document {
 // Process-wide mode words read when a document is created.
 extern int g_nOpenMode;       // 0 normal, 1 conversion, 2 new scan
 extern int g_bBackupRunning;  // 1 while backups are saved or restored
+// 1 while the Save command runs, and after an open that ended without a
+// message (a page choice cancelled): the Open and recent-file commands then
+// neither report nor forget the file, and reset it after every attempt.
+extern int g_bTiffPageFlag;
 
 // A layer record owned by the table or by an undo record: made by MakeLayer
 // (Init), released once when its owner lets it go (Release).
@@ -103,12 +108,41 @@ public:
     // normal creation of the program only notes that it happened and answers
     // FALSE, so the program starts with no drawing.
     int OnNewDocument();
-    // Reads a file into this new document: ".rvx", ".rvz", ".rvd" (lower
-    // case or capitals, or no extension) through their readers; any other
-    // file as a raster, one page in "LAYER1" (every page in its own layer
-    // when the raster kit cannot read it). The sheet takes the active
-    // layer's size. 0, after the reader's message or 50015, when it fails.
+    // Reads the file at path into this new document, by its extension:
+    // ".rvx" and ".rvz", ".rvd" (and a name without extension), any other a
+    // raster file (a multi-page TIFF file whole or one page of it). 1 on
+    // success, the file then locked; 0 when it could not be read (after the
+    // readers' own messages) or the user declined, and the owner then
+    // discards the document.
     int OnOpenDocument(const char* path);
+    // Writes the drawing to path by its extension: the document formats, or
+    // the drawing rendered into a 1-bit raster file. 1 on success; 0 leaves
+    // the file on disk, the path name and the modified flag as they were.
+    int OnSaveDocument(const char* path);
+    // The close question: 1 to go on closing, 0 to cancel.
+    int SaveModified();
+    int PromptSaveModified();
+    // Save (57603) and Save As (57604).
+    void OnFileSave();
+    void OnFileSaveAs();
+    // Locks the file at path (null or empty: the path name) and, for ".rvd"
+    // and a name without extension, its ".rvr", against other running copies.
+    void LockFile(const char* path = nullptr);
+    // 0 when a file exists at path and may not be written (message 50017
+    // when showMessage is set).
+    static int CanWriteFile(const char* path, int showMessage);
+    // The path up to its last "/" ("/" for a file of the root).
+    static std::string GetFolderOfPath(const std::string& path);
+    // A new empty file "TRW*.tif" in this running copy's scratch folder, or
+    // "" when none can be made. The caller removes it.
+    static std::string MakeTempTiffName();
+    // The file the document was read from or last saved as ("" for a new
+    // drawing), and the title shown for it.
+    const std::string& GetPathName() const { return m_strPathName; }
+    void SetPathName(const std::string& path);
+    const std::string& GetTitle() const { return m_strTitle; }
+    void SetTitle(const std::string& title) { m_strTitle = title; }
+
     // Releases every layer's raster and the file locks; the owner then
     // destroys the document.
     void OnCloseDocument();
@@ -326,10 +360,23 @@ public:
     CUndoManager m_undo;
     CDPoint m_ptLast;
     std::vector<CBackupRectPair> m_rectPairs;
-    std::unique_ptr<FileObject> m_fileLock;
-    std::unique_ptr<FileObject> m_fileLockRaster;
+    std::unique_ptr<FileLock> m_fileLock;
+    std::unique_ptr<FileLock> m_fileLockRaster;
+    // The page chosen when the file was opened (-1: the whole file).
+    int m_nTiffPage = -1;
 
 private:
+    // Opening and saving (doc_open.cpp, doc_save.cpp).
+    int ReadRasterFile(const char* path, bool allPages, int page);
+    void FinishOpen();
+    int SaveFile(const std::string& path);
+    int SaveRaster(const std::string& path, const std::string& ext);
+    int RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits);
+    int WriteLayeredTiff(const std::string& path, const MonoBitmapInfo& info, const std::vector<std::uint8_t>& bits);
+    int UpdateTiffPage(const std::string& path, const MonoBitmapInfo& info, const std::vector<std::uint8_t>& bits);
+    int ExportThroughKit(const std::string& path, int format, const MonoBitmapInfo& info,
+                         const std::vector<std::uint8_t>& bits);
+
     struct FileHeader;
     int ReadDocumentFile(FileObject& file, const char* path, int version);
     int WriteRvxFile(const char* path, int version);
@@ -361,6 +408,8 @@ private:
     int m_nModified = 0;
     std::unique_ptr<DocumentTools> m_opCmdManager;
     std::vector<DocumentView*> m_views;
+    std::string m_strPathName;
+    std::string m_strTitle;
 };
 
 // The program's start-up makes the new-document request that the first

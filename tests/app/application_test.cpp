@@ -57,11 +57,11 @@ TEST_F(AppTest, TheSplashWaitHandlesEventsAndEndsWhenTheSplashGoes) {
 }
 
 TEST_F(AppTest, AFileThatCannotBeOpenedEndsTheStart) {
-    // The reader of the format says why, once.
+    // A missing file is said once, whatever its format.
     struct Case {
         const char* name;
         unsigned message;
-    } cases[] = {{"missing.rvx", 50018}, {"missing.tif", 50015}};
+    } cases[] = {{"missing.rvx", 50015}, {"missing.tif", 50015}};
     for (const Case& c : cases) {
         sink_.Clear();
         EXPECT_FALSE(Start({QString::fromStdString(root_ + "/" + c.name)}));

@@ -66,6 +66,7 @@ TEST_F(DocOpen, ARasterBecomesOneLayerAndTheSheetTakesItsSize) {
     }
 }
 
+// The command that opened it says so (50015): a raster has no reader's message.
 TEST_F(DocOpen, AFileThatCannotBeReadLeavesNoLayer) {
     std::ofstream(root_ + "/junk.tif") << "not a raster";
     for (const char* name : {"missing.tif", "junk.tif"}) {
@@ -73,8 +74,7 @@ TEST_F(DocOpen, AFileThatCannotBeReadLeavesNoLayer) {
         CSdrDoc doc;
         EXPECT_EQ(doc.OnOpenDocument((root_ + "/" + name).c_str()), 0) << name;
         EXPECT_EQ(doc.GetLayerCount(), 0);
-        ASSERT_EQ(messages_.Messages().size(), 1u) << name;
-        EXPECT_EQ(messages_.Messages()[0].id, 50015u);
+        EXPECT_TRUE(messages_.Messages().empty()) << name;
     }
 }
 

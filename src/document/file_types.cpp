@@ -1,0 +1,51 @@
+#include "document/file_types.h"
+
+#include <cctype>
+
+#include "platform/fileio/path.h"
+
+namespace tw::document {
+
+namespace {
+
+constexpr const char* kExtensions[kFileTypeCount] = {".tif", ".tiff", ".rvx", ".rvz", ".rvd", ".cg4",
+                                                     ".g3",  ".g4",   ".b4",  ".rnl", ".dsi", ".c4",
+                                                     ".img", ".pcx",  ".rlc", ".mmr", ".cit", ".bmp"};
+
+bool EndsWithIgnoreCase(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && EqualsIgnoreCase(s.substr(s.size() - end.size()), end);
+}
+
+}  // namespace
+
+const char* FileTypeExtension(int index) {
+    return index >= 1 && index <= kFileTypeCount ? kExtensions[index - 1] : "";
+}
+
+bool HasExtensionForm(std::string_view path) {
+    const std::string name = FileNameOfPath(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    return EndsWithIgnoreCase(name, ".tiff") || name.size() - dot - 1 <= 3;
+}
+
+int FindFileType(std::string_view path, int count) {
+    const std::string name = FileNameOfPath(path);
+    for (int i = 1; i <= count && i <= kFileTypeCount; ++i)
+        if (name.size() > std::string_view(kExtensions[i - 1]).size() && EndsWithIgnoreCase(name, kExtensions[i - 1]))
+            return i;
+    return 0;
+}
+
+std::string WithTypeExtension(const std::string& path, int filterIndex) {
+    if (HasExtensionForm(path) && FindFileType(path)) return path;
+    return path + FileTypeExtension(filterIndex);
+}
+
+std::string LowerExtension(std::string_view path) {
+    std::string ext = ExtensionOfPath(path);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace tw::document

@@ -1,0 +1,226 @@
+// The open and save dialogs: the name that follows a type change, the checks
+// of the name when OK is pressed, the information pane and the preview.
+#include "app/file_dialogs.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "app_fixture.h"
+#include "dialog_driver.h"
+#include "platform/fileio/file_lock.h"
+
+namespace tw::app {
+namespace {
+
+using testing::AppTest;
+
+class FileDialogTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(Start());
+        folder_ = QString::fromStdString(root_ + "/files");
+        QDir().mkpath(folder_);
+    }
+    QString In(const char* name) const { return folder_ + "/" + name; }
+    void Touch(const char* name) { settings::testing::Spit(In(name).toStdString(), "x"); }
+    std::vector<unsigned> Ids() const {
+        std::vector<unsigned> ids;
+        for (const auto& m : sink_.Messages()) ids.push_back(m.id);
+        return ids;
+    }
+    // Types name and presses OK; true when the dialog took the name.
+    static bool Press(CZFileDialog& dialog, const QString& name) {
+        dialog.FileNameBox()->setText(name);
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result() == QDialog::Accepted;
+    }
+    static QComboBox* Types(CZFileDialog& dialog) { return dialog.findChild<QComboBox*>("fileTypeCombo"); }
+
+    QString folder_;
+};
+
+TEST_F(FileDialogTest, TheNameFollowsTheChosenType) {
+    struct Case {
+        bool open;
+        const char* typed;
+        int entry;  // of the type list
+        const char* shown;
+    };
+    const Case cases[] = {
+        {false, "plan", 3, "plan.rvz"},
+        {false, "scan.tiff", 2, "scan.rvx"},
+        {false, "scan.data", 2, "scan.data.rvx"},
+        {false, "scan.TIF", 5, "scan.bmp"},
+        {false, "", 2, "*.rvx"},
+        {true, "plan.tif", 5, "plan"},  // all files: no extension
+        {true, "plan.pcx", 4, "plan.rvd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CZFileDialog dialog(c.open, In("x"), c.open ? OpenFilters() : SaveFilters());
+        dialog.show();
+        dialog.FileNameBox()->setText(c.typed);
+        testing::ChooseEntry(Types(dialog), c.entry);
+        EXPECT_EQ(dialog.FileNameBox()->text(), c.shown);
+        EXPECT_EQ(dialog.FileNameBox()->objectName(), "1152");
+    }
+}
+
+TEST_F(FileDialogTest, SaveNamesAreCheckedWhenOkIsPressed) {
+    for (const char* name : {"page.tif", "page.tiff", "page.rvx", "own.rvx", "held.rvx", "drawing.rvx"}) Touch(name);
+    document::CSdrDoc doc;
+    doc.SetPathName(In("own.rvx").toStdString());
+    doc.m_bReadOnly = 1;
+    const std::unique_ptr<FileLock> held = FileLock::Take(In("held.rvx").toStdString());
+    ASSERT_NE(held, nullptr);
+    struct Case {
+        const char* typed;
+        int type;
+        int answer;
+        bool accepted;
+        std::vector<unsigned> messages;
+        const char* boxAfter;  // the file-name box when refused
+    };
+    const Case cases[] = {
+        {"page.tif", 1, 0, true, {}, nullptr},  // its page is updated: no question
+        {"page.tiff", 1, message::IDNO, false, {50204}, "page.tiff"},
+        {"page.rvx", 3, message::IDYES, true, {50204}, nullptr},
+        {"new.rvx", 3, 0, true, {}, nullptr},
+        {"plan.rvz", 1, 0, true, {}, nullptr},  // the typed extension wins
+        {"drawing", 3, message::IDNO, false, {50204}, "drawing"},  // checked as drawing.rvx
+        {"a>b", 3, 0, false, {50035}, "*.rvx"},
+        {"held.rvx", 3, 0, false, {50211}, "held.rvx"},
+        {"own.rvx", 3, 0, false, {50209}, "own.rvx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sink_.Clear();
+        if (c.answer) sink_.QueueAnswer(c.answer);
+        CZFileDialog dialog(false, In("x"), SaveFilters(), nullptr, &doc);
+        dialog.SetFilterIndex(c.type);
+        dialog.show();
+        EXPECT_EQ(Press(dialog, c.typed), c.accepted);
+        EXPECT_EQ(Ids(), c.messages);
+        if (c.accepted) {
+            EXPECT_EQ(dialog.GetPathName(), In(c.typed));
+        } else {
+            EXPECT_EQ(dialog.FileNameBox()->text(), c.boxAfter);
+        }
+    }
+}
+
+TEST_F(FileDialogTest, OpenNamesAreCheckedWhenOkIsPressed) {
+    for (const char* name : {"plan.rvx", "page.tif", "x.foo"}) Touch(name);
+    struct Case {
+        const char* typed;
+        int type;
+        bool accepted;
+        std::vector<unsigned> messages;
+    };
+    const Case cases[] = {
+        {"plan", 18, false, {50035}},     // all files and no extension
+        {"x.foo", 18, false, {50036}},    // an unknown extension, though the file is there
+        {"y.foo", 18, false, {50036}},    // ... before the file is looked for
+        {"plan", 3, true, {}},            // plan.rvx is there
+        {"missing", 3, false, {50035}},
+        {"page.tif", 1, true, {}},
+        {"page.tif", 18, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.type));
+        sink_.Clear();
+        CZFileDialogNew dialog(In("*.tif"));
+        dialog.SetFilterIndex(c.type);
+        dialog.show();
+        EXPECT_EQ(Press(dialog, c.typed), c.accepted);
+        EXPECT_EQ(Ids(), c.messages);
+        if (c.accepted) {
+            EXPECT_EQ(dialog.GetPathName(), In(c.typed));
+        }
+    }
+}
+
+TEST_F(FileDialogTest, ThePaneShowsTheFileAndThePreviewItsFirstLayerWithoutAsking) {
+    for (int k = 1; k <= 2; ++k)
+        testing::WriteTiffPage(In(("p" + std::to_string(k) + ".tif").c_str()).toStdString(), 200, 100,
+                               {{10 * k, 10}, {10 * k + 1, 10}});
+    ASSERT_EQ(std::system(("tiffcp " + In("p1.tif") + " " + In("p2.tif") + " " + In("two.tif")).toStdString().c_str()),
+              0);
+    CZFileDialogNew dialog(In("*.tif"));
+    dialog.resize(1000, 520);
+    dialog.show();
+    auto* check = dialog.findChild<QCheckBox*>("3502");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "プレビュー(&V)");
+    dialog.UpdateFileInfo(In("two.tif"));
+    EXPECT_EQ(dialog.findChild<QLabel*>("3505")->text(), QStringLiteral("%1 bytes").arg(QFileInfo(In("two.tif")).size()));
+    const QRegularExpression time(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d (AM|PM)$"));
+    for (const char* id : {"3506", "3507", "3508"})
+        EXPECT_TRUE(time.match(dialog.findChild<QLabel*>(id)->text()).hasMatch()) << id;
+    EXPECT_TRUE(dialog.PreviewArea()->Picture().isNull());  // the preview is off
+
+    check->setChecked(true);  // the selected file is drawn at once
+    const QImage picture = dialog.PreviewArea()->Picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), dialog.PreviewArea()->PictureSize());
+    EXPECT_TRUE(sink_.Messages().empty());  // no page question
+    const QRgb background = picture.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ink += picture.pixel(x, y) != background;
+    EXPECT_GT(ink, 0);
+    dialog.selectFile(In("two.tif"));
+    QTest::qWait(300);  // the folder's listing
+    testing::SaveShot(&dialog, "open_dialog_preview");
+
+    // A file that is no drawing empties the preview; so does unchecking.
+    Touch("text.tif");
+    dialog.UpdateFileInfo(In("text.tif"));
+    EXPECT_TRUE(dialog.PreviewArea()->Picture().isNull());
+    EXPECT_EQ(dialog.findChild<QLabel*>("3505")->text(), "1 bytes");
+    dialog.UpdateFileInfo(In("two.tif"));
+    check->setChecked(false);
+    EXPECT_TRUE(dialog.PreviewArea()->Picture().isNull());
+}
+
+TEST_F(FileDialogTest, TheListShowsTheTypesFilesWhateverTheCaseOfTheirExtension) {
+    for (const char* name : {"SCAN.TIF", "plan.Tif", "page.tif", "other.rvx", "page.tiff"}) Touch(name);
+    CZFileDialogNew dialog(In("x"));
+    dialog.show();
+    auto* list = dialog.findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    auto listed = [&] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r) names << list->model()->index(r, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(listed(), (QStringList{"SCAN.TIF", "page.tif", "plan.Tif"}));
+    testing::ChooseEntry(Types(dialog), 2);
+    QTRY_COMPARE(listed(), (QStringList{"other.rvx"}));
+    testing::ChooseEntry(Types(dialog), 0);
+    QTRY_COMPARE(listed(), (QStringList{"SCAN.TIF", "page.tif", "plan.Tif"}));
+}
+
+TEST_F(FileDialogTest, SaveDialogLooksRight) {
+    CZFileDialog dialog(false, In("plan.rvx"), SaveFilters());
+    dialog.SetFilterIndex(3);
+    dialog.resize(800, 480);
+    dialog.show();
+    QStringList types;
+    for (int i = 0; i < Types(dialog)->count(); ++i) types << Types(dialog)->itemText(i);
+    EXPECT_EQ(types, (QStringList{"TIFF ﾌｧｲﾙ(*.tif)", "TIFF ﾌｧｲﾙ(*.tiff)", "TracewrightV4 ﾌｧｲﾙ (*.rvx)",
+                                  "TracewrightV3 ﾌｧｲﾙ (*.rvz)", "TracewrightV2 ﾌｧｲﾙ (*.rvd)", "Bitmap ﾌｧｲﾙ (*.bmp)"}));
+    EXPECT_EQ(dialog.FileNameBox()->text(), "plan.rvx");
+    EXPECT_EQ(dialog.GetFilterIndex(), 3);
+    QTest::qWait(300);
+    testing::SaveShot(&dialog, "save_dialog");
+}
+
+}  // namespace
+}  // namespace tw::app
