@@ -52,6 +52,15 @@ public:
     virtual unsigned GetKeyState() const = 0;
     // The cursor shown over the view; a cursor of kind kNone changes nothing.
     virtual void SetCursor(const document::ToolCursor& cursor) = 0;
+
+    // Zooms so that the rectangle of corners p1 (top left) and p2 fills the
+    // window; a refused zoom leaves the view as it was (message 50200).
+    virtual void ZoomToRect(const CDPoint& p1, const CDPoint& p2) {
+        (void)p1;
+        (void)p2;
+    }
+    // A client point as a point of the screen (where a pop-up menu opens).
+    virtual gdi::Point ClientToScreen(const gdi::Point& client) const { return client; }
 };
 
 // A client device context of a view for one scope; empty without a view or
