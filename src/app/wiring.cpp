@@ -72,6 +72,16 @@ public:
     document::ToolCursor GetCursor() const override { return view::CurrentToolCursor(); }
     void SetCursor(const document::ToolCursor& cursor) override { view::ApplyToolCursor(cursor); }
     void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
+    void OnCommandExecuted(int id) override {
+        if (CMainFrame* frame = GetMainFrame()) frame->Bars().OnCommandExecuted(id);
+    }
+    void SendMainWindowCommand(int id) override {
+        if (CMainFrame* frame = GetMainFrame()) frame->SendCommand(id);
+    }
+    void ShowPrompt(const std::string& text) override {
+        if (CMainFrame* frame = GetMainFrame())
+            if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->SetMessage(text.empty() ? nullptr : text.c_str());
+    }
 };
 
 // The page choice, the save dialog and the application's recent-file list
