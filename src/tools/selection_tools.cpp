@@ -79,6 +79,13 @@ void CSelectionTool::XorLineIn(CDrawContext* ctx, const CDPoint& a, const CDPoin
     DrawLineRop(*ctx->m_pDC, p.x, p.y, q.x, q.y, gdi::R2_NOTXORPEN, GetPenPalette().m_xorPen);
 }
 
+void CSelectionTool::WarpTo(const CDPoint& p) {
+    if (!m_pView) return;
+    gdi::Point at;
+    m_pView->DocToClient(p, at);
+    m_pView->WarpCursor(at.x, at.y, nullptr);
+}
+
 int CSelectionTool::BackStep() {
     if (m_nStep == 0) return 0;
     ToggleFeedback();
@@ -447,6 +454,7 @@ int COpPolygonSelect::OnRButtonDown(unsigned, gdi::Point, ToolView* view) {
         m_vertices.pop_back();
         --m_nStep;
         m_ptCur = removed;
+        WarpTo(removed);
     }
     ToggleFeedback();
     RefreshPrompt(1);
@@ -490,7 +498,13 @@ int COpLineSelect::OnTrackRaw(unsigned flags, gdi::Point mouse, ToolView* view) 
     ToggleFeedback();
     TakePoint(flags, mouse, view);
     m_pt2 = m_ptSnap;
-    if (flags & MK_CONTROL) SnapAngle(m_pt1, m_pt2);
+    if (flags & MK_CONTROL) {
+        SnapAngle(m_pt1, m_pt2);
+        gdi::Point at;
+        view->DocToClient(m_pt2, at);
+        // The cursor follows the turned point once it is visibly apart.
+        if (std::abs(at.x - mouse.x) > 5 || std::abs(at.y - mouse.y) > 5) view->WarpCursor(at.x, at.y, nullptr);
+    }
     ToggleFeedback();
     return 1;
 }
@@ -636,6 +650,7 @@ int COpArcSelect::OnRButtonDown(unsigned, gdi::Point, ToolView* view) {
     if (m_nStep == 0) return 0;
     ToggleFeedback();
     --m_nStep;
+    if (m_nStep == 1) WarpTo(m_pt[1]);
     ToggleFeedback();
     RefreshPrompt(1);
     return 1;

@@ -35,6 +35,8 @@ protected:
     static bool Drawable(CDrawContext* ctx);
     static void XorLineIn(CDrawContext* ctx, const CDPoint& a, const CDPoint& b);
     int BackStep();
+    // Moves the mouse cursor onto a sheet point of the tool's view.
+    void WarpTo(const CDPoint& p);
 };
 
 // 33451, 33457: a click picks the entity or object at the point, a drag the

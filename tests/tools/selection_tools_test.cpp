@@ -56,7 +56,11 @@ public:
         return *tool_;
     }
     // Client pixels of a sheet point.
-    gdi::Point At(double x, double y) { return view_->DocToClient({x, y}); }
+    gdi::Point At(double x, double y) {
+        gdi::Point p;
+        view_->DocToClient({x, y}, p);
+        return p;
+    }
     void Press(gdi::Point p, unsigned keys = 0) { tool_->OnLButtonDown(keys | MK_LBUTTON, p, view_.get()); }
     void Drag(gdi::Point from, gdi::Point to, unsigned keys = 0) {
         Press(from, keys);
