@@ -54,19 +54,32 @@ void InitColorPaletteAtStart() {
     InstallEntitySettings();
 }
 
-// Tells the bar holder the command before a drawing's chain runs it.
-class BarNotice : public ui::CommandTarget {
+// The active drawing's part of the chain: its OnCmdMsg (the bar holder's
+// notice, the tool manager, the document's own map).
+class DocumentTarget : public ui::CommandTarget {
 public:
-    explicit BarNotice(CMainFrame*& frame) : frame_(frame) {}
+    explicit DocumentTarget(std::function<document::CSdrDoc*()> active) : active_(std::move(active)) {}
     bool OnCommand(int id) override {
-        if (frame_) frame_->Bars().OnCommandExecuted(id);
-        return false;
+        document::CSdrDoc* doc = active_();
+        return doc && doc->OnCmdMsg(id, document::kCmdExecute) != 0;
     }
-    bool OnUpdateCommand(ui::CmdUI&) override { return false; }
-    bool HasCommand(int) const override { return false; }
+    bool OnUpdateCommand(ui::CmdUI& ui) override {
+        document::CSdrDoc* doc = active_();
+        document::CmdState state;
+        state.id = ui.Id();
+        if (!doc || !doc->OnCmdMsg(ui.Id(), document::kCmdUpdate, &state)) return false;
+        ui.Enable(state.enabled);
+        if (state.check >= 0) ui.SetCheck(state.check);
+        if (state.hasText) ui.SetText(state.text);
+        return true;
+    }
+    bool HasCommand(int id) const override {
+        document::CSdrDoc* doc = active_();
+        return doc && doc->OnCmdMsg(id, document::kCmdExecute, nullptr, 1) != 0;
+    }
 
 private:
-    CMainFrame*& frame_;
+    std::function<document::CSdrDoc*()> active_;
 };
 
 }  // namespace
@@ -76,7 +89,7 @@ CSdrApp::CSdrApp(StartOptions options)
       router_(std::make_unique<ui::CommandRouter>()),
       template_(101) {
     actions_ = std::make_unique<ui::ActionRegistry>(*router_, ui::StringTable::Program());
-    barNotice_ = std::make_unique<BarNotice>(frame_);
+    docTarget_ = std::make_unique<DocumentTarget>([this] { return docs_ ? docs_->ActiveDocument() : nullptr; });
     router_->SetChain([this] { return Chain(); });
     BuildCommands();
 }
@@ -259,10 +272,8 @@ int CSdrApp::ExitInstance(int status) {
 
 std::vector<ui::CommandTarget*> CSdrApp::Chain() {
     std::vector<ui::CommandTarget*> chain;
-    if (document::CSdrDoc* doc = docs_ ? docs_->ActiveDocument() : nullptr) {
-        chain.push_back(barNotice_.get());
-        if (auto* tools = dynamic_cast<ui::CommandTarget*>(&doc->Tools())) chain.push_back(tools);
-        chain.push_back(&docCommands_);
+    if (docs_ && docs_->ActiveDocument()) {
+        chain.push_back(docTarget_.get());
         if (CChildFrame* child = docs_->ActiveFrame()) {
             if (auto* view = dynamic_cast<ui::CommandTarget*>(child->View())) chain.push_back(view);
             if (auto* target = dynamic_cast<ui::CommandTarget*>(child)) chain.push_back(target);
@@ -274,23 +285,7 @@ std::vector<ui::CommandTarget*> CSdrApp::Chain() {
 }
 
 void CSdrApp::BuildCommands() {
-    ui::CommandMap& d = docCommands_;
     auto active = [this] { return docs_ ? docs_->ActiveDocument() : nullptr; };
-    d.On(57643, [active] {
-        if (document::CSdrDoc* doc = active()) doc->OnEditUndo();
-    });
-    d.OnUpdate(57643, [active](ui::CmdUI& ui) { ui.Enable(active() && active()->CanUndo()); });
-    d.On(57644, [active] {
-        if (document::CSdrDoc* doc = active()) doc->OnEditRedo();
-    });
-    d.OnUpdate(57644, [active](ui::CmdUI& ui) { ui.Enable(active() && active()->CanRedo()); });
-    d.On(57603, [active] {
-        if (document::CSdrDoc* doc = active()) doc->OnFileSave();
-    });
-    d.On(57604, [active] {
-        if (document::CSdrDoc* doc = active()) doc->OnFileSaveAs();
-    });
-
     ui::CommandMap& a = appCommands_;
     a.On(57600, [this] {
         if (docs_) docs_->OnFileNew();

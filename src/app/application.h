@@ -94,8 +94,8 @@ private:
     CMainFrame* frame_ = nullptr;
     std::unique_ptr<DocManager> docs_;
     ui::CommandMap appCommands_;
-    ui::CommandMap docCommands_;
-    std::unique_ptr<ui::CommandTarget> barNotice_;
+    // The active drawing's OnCmdMsg.
+    std::unique_ptr<ui::CommandTarget> docTarget_;
 };
 
 }  // namespace tw::app

@@ -262,6 +262,8 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 void SetMainFrame(CMainFrame* frame) { g_mainFrame = frame; }
 ui::StatusBar* GetStatusBar() { return g_mainFrame ? g_mainFrame->GetStatusBar() : nullptr; }
 
+bool CMainFrame::SendCommand(int id) { return router_.Send(id); }
+
 void CMainFrame::OnActivateInstance() {
     if (!isVisible()) return;  // start-up shows the frame itself
     if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

@@ -62,6 +62,8 @@ public:
     CCommandLineBar* GetCommandLineBar() const { return bars_->GetCommandLineBar(); }
 
     ui::CommandMap& Commands() { return commands_; }
+    // Runs a command through the command chain, as a menu choice does.
+    bool SendCommand(int id);
     ui::StatusBar* GetStatusBar() const { return statusBar_; }
     QMdiArea* MdiArea() const { return mdi_; }
 

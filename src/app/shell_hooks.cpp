@@ -39,7 +39,7 @@ ShellHooks Defaults() {
     h.saveModified = [](document::CSdrDoc& doc) { return doc.SaveModified() != 0; };
     h.createView = [](document::CSdrDoc& doc, QWidget* parent) { return new view::CSdrView(doc, parent); };
     h.runNewDocumentDialog = RunNewDocumentDialog;
-    h.restartPickFilter = [](document::CSdrDoc&) {};
+    h.restartPickFilter = [](document::CSdrDoc& doc) { doc.RestartFilter(); };
     return h;
 }
 

@@ -28,7 +28,8 @@ struct ShellHooks {
     std::function<QWidget*(document::CSdrDoc& doc, QWidget* parent)> createView;
     // Dialog 366 on the values; true on OK. Default: the dialog, modal.
     std::function<bool(document::NewDocumentValues& values)> runNewDocumentDialog;
-    // The filter size changed: the drawing's pick filter restarts. Default: nothing.
+    // The filter size changed: the drawing's pick filter restarts. Default:
+    // the document's own restart.
     std::function<void(document::CSdrDoc& doc)> restartPickFilter;
 };
 

@@ -81,6 +81,16 @@ public:
     std::unique_ptr<document::DocumentTools> CreateTools(document::CSdrDoc& doc) override {
         return std::make_unique<tools::COpCmdManager>(&doc);
     }
+    void OnCommandExecuted(int id) override {
+        if (CMainFrame* frame = GetMainFrame()) frame->Bars().OnCommandExecuted(id);
+    }
+    void SendMainWindowCommand(int id) override {
+        if (CMainFrame* frame = GetMainFrame()) frame->SendCommand(id);
+    }
+    void ShowPrompt(const std::string& text) override {
+        if (CMainFrame* frame = GetMainFrame())
+            if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->SetMessage(text.empty() ? nullptr : text.c_str());
+    }
 };
 
 // The page choice, the save dialog and the application's recent-file list

@@ -26,9 +26,11 @@ void CSdrDoc::OnFrameDeactivate() {
     if (!m_bVectorMode)
         for (const LayerPtr& layer : m_layers) selected = selected || layer->HasSelection();
     ClearSelection(0);
-    if (!selected) return;
-    m_undo.Clear();
-    UpdateAllViews(nullptr);
+    if (selected) {
+        m_undo.Clear();
+        UpdateAllViews(nullptr);
+    }
+    if (m_bPickFilter) EndFilter();
 }
 
 int CSdrDoc::HasSelection(int layer, int withoutGuidelines) const {

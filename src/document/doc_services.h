@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "settings/active_document.h"
 
@@ -29,6 +30,35 @@ inline constexpr long kHintRepaint = 0x20; // repaint before returning
 
 // The command that makes a view fit the sheet into its window.
 inline constexpr int kCmdFitSheet = 33850;
+
+// The two calls of the command routing: run a command, or fill its state
+// for a menu item or button.
+inline constexpr int kCmdExecute = 0;
+inline constexpr int kCmdUpdate = -1;
+
+// What an update rule gives a command: enabled, check mark (-1 untouched,
+// 0 none, 1 ticked) and a text in place of the menu's (UTF-8).
+struct CmdState {
+    int id = 0;
+    bool enabled = true;
+    int check = -1;
+    bool hasText = false;
+    std::string text;
+    void Enable(bool on) { enabled = on; }
+    void SetCheck(bool on) { check = on ? 1 : 0; }
+};
+
+// The array-copy dialog's values (312): counts, spacings in mm; the range
+// it checks against and the resolution it converts pixels with.
+struct ArrayCopyValues {
+    int columns = 1;
+    int rows = 1;
+    double dx = 1.0;
+    double dy = 1.0;
+    double rangeX = 0.0;
+    double rangeY = 0.0;
+    double dpi = 200.0;
+};
 
 // One view of a document. A view registers itself with CSdrDoc::AddView and
 // leaves with RemoveView before it goes.
@@ -56,13 +86,6 @@ public:
     // Command id of the temporary tool when there is one, else of the primary tool; 0 without a tool.
     virtual int GetCurCommandId() const { return 0; }
     virtual tools::VCZOperate* GetCurOperation() const { return nullptr; }
-    // OnCmdMsg: the command offered to the current tool (the temporary one
-    // when there is one, else the primary one), then to the manager's own
-    // command map; true when one of them ran it.
-    virtual bool OnCmdMsg(int id) {
-        (void)id;
-        return false;
-    }
     // Object selection (33451) becomes the primary tool.
     virtual void SelectDefaultOperation() {}
     // Starts move and resize (33389) as its command does (nothing when it is current).
@@ -133,6 +156,17 @@ public:
         (void)focus;
         return false;
     }
+    // The manager's part of the document's command routing: the current
+    // tool (temporary, else primary), then the manager's own map. code
+    // kCmdExecute runs the command, or with query set only answers whether
+    // it would; kCmdUpdate fills state. Non-zero when handled.
+    virtual int OnCmdMsg(int id, int code, CmdState* state, int query) {
+        (void)id;
+        (void)code;
+        (void)state;
+        (void)query;
+        return 0;
+    }
 
 private:
     static int Unhandled(unsigned, const gdi::Point&, ToolView*) { return 0; }
@@ -186,6 +220,26 @@ public:
     virtual void SetCursor(const ToolCursor& cursor) { (void)cursor; }
     // Frees the mouse from a confinement a tool set.
     virtual void ReleaseCursorClip() {}
+    // A command is about to run through a drawing: the main frame's bar
+    // holder notes it (a pop-up group button shows the last one used).
+    virtual void OnCommandExecuted(int id) { (void)id; }
+    // Sends a command to the main window, as a menu choice would.
+    virtual void SendMainWindowCommand(int id) { (void)id; }
+    // The command-line bar shows text in place of the tool's prompt; an
+    // empty text brings the tool's prompt back.
+    virtual void ShowPrompt(const std::string& text) { (void)text; }
+    // Dialog 310 with the line type and width to start from; true on OK
+    // with the chosen pair.
+    virtual bool RunLineTypeDialog(int& type, int& width) {
+        (void)type;
+        (void)width;
+        return false;
+    }
+    // Dialog 312; true on OK with the values chosen.
+    virtual bool RunArrayCopyDialog(ArrayCopyValues& values) {
+        (void)values;
+        return false;
+    }
     // The tool manager of a new document.
     virtual std::unique_ptr<DocumentTools> CreateTools(CSdrDoc& doc);
 };

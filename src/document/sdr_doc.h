@@ -250,6 +250,47 @@ public:
     // Orders crossings by sheet y, then sheet x: true when a comes first.
     static bool CompareGridPoints(const CGridCrossing& a, const CGridCrossing& b);
 
+    // Command routing (doc_commands.cpp): the bar holder's notice, then the
+    // tool manager, then the document's own map. code kCmdExecute runs the
+    // command (query: only answers whether it would), kCmdUpdate fills
+    // state. Non-zero when handled.
+    int OnCmdMsg(int id, int code, CmdState* state = nullptr, int query = 0);
+
+    // The editing commands of the map (doc_commands.cpp).
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditDelete();
+    void OnChangeLineType();
+    // Restyles the selected line-capable entities under one record (kind 29);
+    // which is passed on to each entity's line-style call (1 type, 2 width).
+    void SetSelectionLineStyle(int type, int width, int which);
+    void OnGroup(int ungroup);
+    void OnArrayCopy();
+    // columns x rows copies, dx to the right and dy upwards, in mm.
+    void ArrayCopy(int columns, int rows, double dx, double dy);
+    void OnScalePick();
+    void OnSelectAll();
+    void OnSelectNone();
+    void OnEscape();
+    void OnPickAction(int action);
+    // The raster pick of the view's area command (33480): corners in raster pixels.
+    void SelectRasterInRect(const CDPoint& a, const CDPoint& b);
+    // The picked raster of the active layer vectorized under one record of
+    // kind 5 (the pick action "選択時ベクタ化"); whenBegun: only when the
+    // record opened. Answers the vectorization's result.
+    int VectorizePick(int whenBegun);
+    // The selection filter (the speckle filter of raster mode): started
+    // again with the settings' size after it changed, or ended (another
+    // document's filter switched on, the frame deactivated).
+    void RestartFilter();
+    void EndFilter();
+    // ClearSelection without redraw; when it removed something the undo
+    // store is cleared and, with redraw, the views updated. Answers it.
+    int ClearSelectionAndStore(int redraw);
+    // The line-capable selected entities: all but lists, texts and guidelines.
+    int LineCapableCount() const;
+
     // Undo and redo commands (57643, 57644) and their enabling.
     void OnEditUndo();
     void OnEditRedo();

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "geometry/point.h"
+
 namespace tw::document {
 
 enum UndoKind : int {
@@ -73,6 +75,11 @@ enum UndoKind : int {
 inline constexpr int kUndoKindCount = 62;
 
 // Begin's argument by kind (UndoArg::ptr unless said otherwise):
+//   3         const StraightenArgs*
+//   4         const double*: the rotation angle, radians
+//   28        const TextFramePolygon*: the frame whose raster the text erased
+//   34        const int*: the edge-edit mode
+//   43        const int*: the target layer's index
 //   27        const int*: the dimension code
 //   29        LineStyleBlock*: the record takes the block's contents over
 //   31        const int*: the changed entity's index
@@ -94,6 +101,20 @@ struct LineStyleBlock {
     int newWidth = 0;
     std::vector<int> types;
     std::vector<int> widths;
+};
+
+// The two-point correction's arguments (kind 3), raster pixels.
+struct StraightenArgs {
+    CDPoint first;
+    CDPoint second;
+    int vertical = 0;
+};
+
+// The frame of a text whose raster was erased (kind 28): up to five
+// vertices in raster pixels.
+struct TextFramePolygon {
+    int count = 0;
+    CDPoint points[5];
 };
 
 // The number of entities a dimension appended, from its code (hundreds: the

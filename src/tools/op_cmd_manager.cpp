@@ -269,6 +269,23 @@ int COpCmdManager::OnEnter(ToolView* view) {
     return tool->OnEnter(view);
 }
 
+int COpCmdManager::OnCmdMsg(int id, int code, document::CmdState* state, int query) {
+    if (code == document::kCmdExecute) return query ? HasCommand(id) : OnCommand(id);
+    if (code != document::kCmdUpdate) return 0;
+    ui::CmdUI ui(id);
+    if (!OnUpdateCommand(ui)) return 0;
+    if (state) {
+        state->id = id;
+        state->enabled = ui.Enabled();
+        if (ui.Check()) state->check = *ui.Check() ? 1 : 0;
+        if (ui.Text()) {
+            state->hasText = true;
+            state->text = *ui.Text();
+        }
+    }
+    return 1;
+}
+
 int COpCmdManager::OnCtrlArrow(int commandId) {
     VCZOperate* tool = GetCurOperation();
     if (!tool) return 0;

@@ -62,7 +62,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
     bool HasCommand(int id) const override;
-    bool OnCmdMsg(int id) override { return OnCommand(id); }
+    // The document's routing reaches the same three calls through this.
+    int OnCmdMsg(int id, int code, document::CmdState* state, int query) override;
 
     VCZOperate* GetCurOperation() const override { return m_pTemp ? m_pTemp.get() : m_pPrimary.get(); }
     int GetCurCommandId() const override;

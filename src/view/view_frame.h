@@ -32,7 +32,7 @@ public:
 
 struct ViewHooks {
     // The document picks the raster inside two corners in dots (command
-    // 33480). Default: nothing.
+    // 33480). Default: the document's SelectRasterInRect.
     std::function<void(document::CSdrDoc& doc, const CDPoint& first, const CDPoint& second)> selectRasterInRect;
 };
 

@@ -55,12 +55,22 @@ void ReleaseViewCursorClip() {
     if (CSdrView* view = ClipOwner()) view->ReleaseCursorClip();
 }
 
+namespace {
+ViewHooks DefaultViewHooks() {
+    ViewHooks hooks;
+    hooks.selectRasterInRect = [](document::CSdrDoc& doc, const CDPoint& first, const CDPoint& second) {
+        doc.SelectRasterInRect(first, second);
+    };
+    return hooks;
+}
+}  // namespace
+
 ViewHooks& GetViewHooks() {
-    static ViewHooks hooks;
+    static ViewHooks hooks = DefaultViewHooks();
     return hooks;
 }
 
-void ResetViewHooks() { GetViewHooks() = ViewHooks{}; }
+void ResetViewHooks() { GetViewHooks() = DefaultViewHooks(); }
 
 void CSdrView::BuildCommands() {
     ui::CommandMap& m = commands_;

@@ -64,6 +64,13 @@ public:
     // Each leaves a mark in the device context, so the order of a draw shows.
     void DrawFeedback(CDrawContext* ctx) override { ctx->m_pDC->TextOut(0, 0, "feedback"); }
     void DrawDirectionMarks(CDrawContext* ctx) override { ctx->m_pDC->TextOut(0, 0, "marks"); }
+    // Takes the commands in handles (and notes them) before the document's map.
+    int OnCmdMsg(int id, int code, CmdState* state, int query) override {
+        if (!handles.count(id)) return 0;
+        if (code == kCmdExecute && !query) routed.push_back(id);
+        if (code == kCmdUpdate && state) state->Enable(false);
+        return 1;
+    }
 
     int command = 33453;  // a selection tool
     int step = 0;
@@ -71,6 +78,8 @@ public:
     int syncs = 0;
     int label = 0;
     int polyIndex = -1;
+    std::set<int> handles;
+    std::vector<int> routed;
 
 private:
     CSdrDoc& doc_;
@@ -93,6 +102,14 @@ public:
     }
     void ReleaseCursorClip() override { ++clipReleases; }
     int GetCoordinateMode() const override { return coordinateMode; }
+    void OnCommandExecuted(int id) override { executed.push_back(id); }
+    void SendMainWindowCommand(int id) override { mainCommands.push_back(id); }
+    bool RunArrayCopyDialog(ArrayCopyValues& values) override {
+        shownArray = values;
+        if (!arrayAnswer) return false;
+        values = *arrayAnswer;
+        return true;
+    }
     std::unique_ptr<DocumentTools> CreateTools(CSdrDoc& doc) override {
         auto tools = std::make_unique<FakeTools>(doc);
         lastTools = tools.get();
@@ -109,6 +126,10 @@ public:
     int clipReleases = 0;
     int coordinateMode = 0;
     FakeTools* lastTools = nullptr;
+    std::vector<int> executed;
+    std::vector<int> mainCommands;
+    std::unique_ptr<ArrayCopyValues> arrayAnswer;
+    ArrayCopyValues shownArray;
 };
 
 class RecordingView : public DocumentView {

@@ -216,7 +216,8 @@ TEST_F(UndoStoreTest, AFailedSnapshotLeavesNothingToUndo) {
     } const cases[] = {
         {"group with nothing selected", [](UndoStoreTest& t) { return t.Store().BeginUndo(UNDO_GROUP); },
          [](UndoStoreTest&) {}},
-        {"raster record", [](UndoStoreTest& t) { return t.Store().BeginUndo(UNDO_CUT_RASTER); },
+        {"rasterization record, until its command comes",
+         [](UndoStoreTest& t) { return t.Store().BeginUndo(UNDO_RASTERIZE); },
          [](UndoStoreTest&) {}},
         {"merged split without its polyline",
          [](UndoStoreTest& t) {
@@ -257,12 +258,19 @@ TEST_F(UndoStoreTest, AFailedSnapshotLeavesNothingToUndo) {
     }
 }
 
-TEST_F(UndoStoreTest, RasterModeTransformIsRefusedUntilTheRasterRecordsExist) {
+TEST_F(UndoStoreTest, RasterModeTransformsOpenTheRasterRecords) {
     AddLine(1);
     doc_->m_bVectorMode = 0;
-    EXPECT_EQ(doc_->TransformSelection({0, 0}, {1, 1}, {1, 1}, 0, 1, 1, 1, 1), 0);
-    EXPECT_EQ(doc_->TransformSelection({0, 0}, {1, 1}, {1, 1}, 0, 1, 1, 1, 0), 0);
-    EXPECT_EQ(Store().CanUndo(), 0);
+    CRasterLayer& layer = *doc_->GetActiveLayer();
+    ASSERT_TRUE(FillRectangleTPicture(layer.m_hCurrent, 2, 2, 6, 4, 1));
+    layer.m_bEmpty = 0;
+    ASSERT_EQ(layer.SelectAll(0, 1), 1);
+    for (int move : {1, 0}) {
+        EXPECT_EQ(doc_->TransformSelection({0, 0}, {1, 1}, {1, 1}, 0, 1, 1, 1, move), 1) << move;
+        ASSERT_NE(Store().GetRecord(), nullptr);
+        EXPECT_EQ(Store().GetRecord()->GetKind(), move ? UNDO_MOVE_XFORM_RASTER : UNDO_COPY_XFORM_RASTER);
+        EXPECT_EQ(Store().CanUndo(), 1);
+    }
     EXPECT_EQ(Xs(), std::vector<double>{1});
 }
 
