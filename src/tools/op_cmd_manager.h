@@ -62,7 +62,6 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
     bool HasCommand(int id) const override;
-    bool OnCmdMsg(int id) override { return OnCommand(id); }
 
     VCZOperate* GetCurOperation() const override { return m_pTemp ? m_pTemp.get() : m_pPrimary.get(); }
     int GetCurCommandId() const override;
