@@ -14,11 +14,12 @@ class Dc;
 }
 namespace tw::document {
 class CSdrDoc;
+class ToolView;
 }
 
 namespace tw::tools {
 
-class ToolView;
+using document::ToolView;
 
 // The twelve words of the coordinate-management dialog.
 struct CoordValues {

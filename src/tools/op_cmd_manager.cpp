@@ -287,35 +287,6 @@ bool COpCmdManager::RefreshPrompt(int focus) {
     return true;
 }
 
-// The document's view is also the tools' view.
-namespace {
-ToolView* AsToolView(document::ToolView* view) { return dynamic_cast<ToolView*>(view); }
-}  // namespace
-
-int COpCmdManager::OnLButtonDown(unsigned flags, const gdi::Point& client, document::ToolView* view) {
-    return OnLButtonDown(flags, client, AsToolView(view));
-}
-int COpCmdManager::OnLButtonUp(unsigned flags, const gdi::Point& client, document::ToolView* view) {
-    return OnLButtonUp(flags, client, AsToolView(view));
-}
-int COpCmdManager::OnLButtonDblClk(unsigned flags, const gdi::Point& client, document::ToolView* view) {
-    return OnLButtonDblClk(flags, client, AsToolView(view));
-}
-int COpCmdManager::OnRButtonDown(unsigned flags, const gdi::Point& client, document::ToolView* view) {
-    return OnRButtonDown(flags, client, AsToolView(view));
-}
-int COpCmdManager::OnRButtonUp(unsigned flags, const gdi::Point& client, document::ToolView* view) {
-    return OnRButtonUp(flags, client, AsToolView(view));
-}
-int COpCmdManager::OnMouseMove(unsigned flags, const gdi::Point& client, document::ToolView* view) {
-    return OnMouseMove(flags, client, AsToolView(view));
-}
-int COpCmdManager::OnSetCursor(document::ToolView* view, int hitTest) {
-    return OnSetCursor(AsToolView(view), hitTest);
-}
-int COpCmdManager::OnEnter(document::ToolView* view) { return OnEnter(AsToolView(view)); }
-void COpCmdManager::TogglePreview(gdi::Dc* dc, document::ToolView* view) { TogglePreview(dc, AsToolView(view)); }
-
 void COpCmdManager::TogglePreview(gdi::Dc* dc, ToolView* view) {
     VCZOperate* tool = GetCurOperation();
     const int id = GetCurCommandId();

@@ -83,17 +83,7 @@ public:
     void SelectDefaultOperation() override;
     void OnEndTemporary() { EndOperation(1, 1); }
 
-    // The view's events, with the tools' view.
-    int OnLButtonDown(unsigned flags, const gdi::Point& client, ToolView* view);
-    int OnLButtonUp(unsigned flags, const gdi::Point& client, ToolView* view);
-    int OnLButtonDblClk(unsigned flags, const gdi::Point& client, ToolView* view);
-    int OnRButtonDown(unsigned flags, const gdi::Point& client, ToolView* view);
-    int OnRButtonUp(unsigned flags, const gdi::Point& client, ToolView* view);
-    int OnMouseMove(unsigned flags, const gdi::Point& client, ToolView* view);
-    int OnSetCursor(ToolView* view, int hitTest);
-    int OnEnter(ToolView* view);
-    void TogglePreview(gdi::Dc* dc, ToolView* view);
-    // The same events as the document's view sends them.
+    // The view's events.
     int OnLButtonDown(unsigned flags, const gdi::Point& client, document::ToolView* view) override;
     int OnLButtonUp(unsigned flags, const gdi::Point& client, document::ToolView* view) override;
     int OnLButtonDblClk(unsigned flags, const gdi::Point& client, document::ToolView* view) override;

@@ -100,6 +100,8 @@ TEST_F(MainFrameTest, WithADrawingThePanesFollowItAndADoubleClickPostsTheOtherMo
     Frame().UpdatePanes();
     EXPECT_EQ(PaneShown(59144), "選択ﾓｰﾄﾞ ベクタ");
     EXPECT_EQ(PaneShown(59143), "尺度 1/50");
+    // The double click posts the other mode's command, which the drawing's
+    // tool manager carries out.
     QTest::mouseDClick(Pane(59144), Qt::LeftButton);
     EXPECT_EQ(doc->m_bVectorMode, 1) << "posted, not sent";
     QCoreApplication::processEvents();
