@@ -511,7 +511,10 @@ int COpCmdManager::ImagePresent() const {
 
 int COpCmdManager::ElementsPresent() const { return m_pDoc && m_pDoc->m_elemList.GetCount() > 0; }
 
-void COpCmdManager::CheckCurrent(ui::CmdUI& ui) const { ui.SetCheck(GetCurCommandId() == ui.Id() ? 1 : 0); }
+// An unchecked command is left without a mark, so that the menus show no empty check box.
+void COpCmdManager::CheckCurrent(ui::CmdUI& ui) const {
+    if (GetCurCommandId() == ui.Id()) ui.SetCheck(1);
+}
 
 void COpCmdManager::BuildCommands() {
     ui::CommandMap& m = *this;
@@ -664,13 +667,13 @@ void COpCmdManager::BuildCommands() {
         m.OnUpdate(id, [this](ui::CmdUI& ui) {
             ui.Enable(true);
             const int vector = m_pDoc && m_pDoc->m_bVectorMode;
-            ui.SetCheck((ui.Id() == kCmdVectorSelect) == (vector != 0) ? 1 : 0);
+            if ((ui.Id() == kCmdVectorSelect) == (vector != 0)) ui.SetCheck(1);
         });
     }
     m.On(kCmdPickFilter, [this] { OnPickFilter(); });
     m.OnUpdate(kCmdPickFilter, [this](ui::CmdUI& ui) {
         ui.Enable(true);
-        ui.SetCheck(m_pDoc && m_pDoc->m_bPickFilter ? 1 : 0);
+        if (m_pDoc && m_pDoc->m_bPickFilter) ui.SetCheck(1);
     });
 }
 

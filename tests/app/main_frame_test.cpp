@@ -94,6 +94,7 @@ TEST_F(MainFrameTest, WithADrawingThePanesFollowItAndADoubleClickPostsTheOtherMo
     Frame().show();
     document::CSdrDoc* doc = app_->Documents()->OnFileNew();
     ASSERT_NE(doc, nullptr);
+    // The selection-mode commands are the tool manager's: they switch the drawing's mode.
     doc->m_bVectorMode = 1;
     doc->SetScale(1, 50);
     Frame().UpdatePanes();

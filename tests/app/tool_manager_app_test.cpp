@@ -16,6 +16,7 @@
 #include "app/command_line_bar.h"
 #include "app_fixture.h"
 #include "tools/op_cmd_manager.h"
+#include "tools/tool_factory.h"
 #include "tools/zoom_window.h"
 #include "view/sdr_view.h"
 
@@ -228,6 +229,39 @@ TEST_F(ZoomWindowAppTest, TheViewMenusZoomWindowZoomsToTwoCornersAndEnds) {
         bar_->grab().save(QDir(dir).filePath("zoom_command_line.png"));
         popup->grab().save(QDir(dir).filePath("zoom_input_error.png"));
     }
+}
+
+// A selection tool stands in for the one its folder registers.
+class IdleTool : public tools::VCZOperate {
+public:
+    std::string GetToolName() const override { return "選択"; }
+};
+
+TEST_F(ZoomWindowAppTest, ARightClickNoToolTakesOpensTheContextMenuOverTheView) {
+    tools::RegisterToolClass<IdleTool>("COpObjectSelect");
+    manager_->SelectDefaultOperation();
+    ASSERT_EQ(doc_->GetCurCommandId(), 33451);
+    const QPoint at(120, 90);
+    QTest::mouseMove(view_->viewport(), at);
+    QTest::mouseClick(view_->viewport(), Qt::RightButton, {}, at);
+    QMenu* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) shown = menu;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->objectName(), "ラスタ編集");
+    EXPECT_EQ(shown->pos(), view_->viewport()->mapToGlobal(at));
+    // What is chosen reaches the drawing as an ordinary command: ベクタ選択.
+    QAction* vector = nullptr;
+    for (QAction* a : shown->actions())
+        if (a->menu())
+            for (QAction* item : a->menu()->actions())
+                if (item->objectName() == "33486") vector = item;
+    ASSERT_NE(vector, nullptr);
+    shown->hide();
+    vector->trigger();
+    EXPECT_EQ(doc_->m_bVectorMode, 1);
+    EXPECT_EQ(doc_->GetCurCommandId(), 33451);
+    tools::factory_testing::ResetRegistrations();
 }
 
 TEST_F(ZoomWindowAppTest, ARectangleTooSmallIsRefusedWithItsMessageAndStillEndsTheTool) {
