@@ -30,6 +30,17 @@ struct ShellHooks {
     std::function<bool(document::NewDocumentValues& values)> runNewDocumentDialog;
     // The filter size changed: the drawing's pick filter restarts. Default: nothing.
     std::function<void(document::CSdrDoc& doc)> restartPickFilter;
+    // Another drawing switched its selection filter: this one's ends.
+    // Default: the raster pick dropped and the speckle filter ended.
+    std::function<void(document::CSdrDoc& doc)> endPickFilter;
+    // The batch conversion dialog (317), which converts each chosen file
+    // with CSdrApp::ConvertFile. Default: none, and the command stays off.
+    std::function<void(QWidget* parent)> runBatchConvertDialog;
+    // The CAD export of a converted drawing to a path; 1 on success.
+    // Default: none (the conversion then fails).
+    std::function<int(document::CSdrDoc& doc, const std::string& path)> exportCad;
+    // Opens a web address in the user's browser. Default: the desktop's.
+    std::function<void(const std::string& url)> openUrl;
 };
 
 ShellHooks& Hooks();

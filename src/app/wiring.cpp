@@ -72,6 +72,10 @@ public:
     document::ToolCursor GetCursor() const override { return view::CurrentToolCursor(); }
     void SetCursor(const document::ToolCursor& cursor) override { view::ApplyToolCursor(cursor); }
     void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
+    std::function<void(document::CSdrDoc&)> clearOtherSelections;
+    void ClearOtherSelections(document::CSdrDoc& doc) override {
+        if (clearOtherSelections) clearOtherSelections(doc);
+    }
 };
 
 // The page choice, the save dialog and the application's recent-file list
@@ -152,6 +156,10 @@ void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentF
                               std::function<void(document::CSdrDoc&)> pathNameChanged) {
     installed_->files.addRecentFile = std::move(addRecentFile);
     installed_->files.pathNameChanged = std::move(pathNameChanged);
+}
+
+void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> clear) {
+    installed_->documentHost.clearOtherSelections = std::move(clear);
 }
 
 Wiring::~Wiring() {

@@ -179,6 +179,8 @@ public:
     virtual void SetCursor(const ToolCursor& cursor) { (void)cursor; }
     // Frees the mouse from a confinement a tool set.
     virtual void ReleaseCursorClip() {}
+    // The selection filter of doc was switched: every other open drawing ends its own.
+    virtual void ClearOtherSelections(CSdrDoc& doc) { (void)doc; }
     // The tool manager of a new document.
     virtual std::unique_ptr<DocumentTools> CreateTools(CSdrDoc& doc);
 };
