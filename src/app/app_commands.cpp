@@ -132,9 +132,11 @@ int CSdrApp::ConvertFile(const std::string& source, const std::string& output) {
     document::g_nOpenMode = 1;
     document::CSdrDoc* doc = docs->OpenHiddenCopy(source);
     document::g_nOpenMode = 0;
+    // The open reported its own failure when it set the mark.
+    const bool reported = document::g_bTiffPageFlag != 0;
     document::g_bTiffPageFlag = 0;
     if (!doc) {
-        message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
+        if (!reported) message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
         return 0;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

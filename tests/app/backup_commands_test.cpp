@@ -102,6 +102,7 @@ TEST_F(BackupCommandTest, ASetComesBackAfterARestartWithWhatTheCopiesDoNotHold) 
     EXPECT_TRUE(Send(33303));
     EXPECT_TRUE(sink_.Messages().empty()) << Texts().front();
     ASSERT_EQ(Docs().Documents().size(), 3u);
+    EXPECT_EQ(app_->RecentFiles().Entries(), (std::vector<std::string>{In("changed.rvx"), In("layered.rvx")}));
 
     document::CSdrDoc* layered = Find("layered.rvx");
     ASSERT_NE(layered, nullptr);
