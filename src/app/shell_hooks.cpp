@@ -7,7 +7,7 @@
 #include "app/main_frame.h"
 #include "dialogs/new_document_dialog.h"
 #include "document/sdr_doc.h"
-#include "settings/settings.h"
+#include "tools/op_cmd_manager.h"
 #include "view/sdr_view.h"
 
 namespace tw::app {
@@ -34,19 +34,6 @@ bool RunNewDocumentDialog(document::NewDocumentValues& v) {
     return true;
 }
 
-// The selection filter of raster mode is the active layer's speckle filter.
-void EndPickFilter(document::CSdrDoc& doc) {
-    if (!doc.m_bVectorMode && doc.ClearSelection(0)) {
-        doc.m_undo.Clear();
-        doc.UpdateAllViews(nullptr);
-    }
-    if (!doc.m_bPickFilter) return;
-    doc.m_bPickFilter = 0;
-    const settings::Settings& s = settings::CurrentSettings();
-    if (CRasterLayer* layer = doc.GetActiveLayer())
-        layer->Speckle(0, s.speckleWidth * doc.m_dDotsPerMmX, s.speckleHeight * doc.m_dDotsPerMmX);
-}
-
 ShellHooks Defaults() {
     ShellHooks h;
     h.openDocument = [](document::CSdrDoc& doc, const std::string& path) {
@@ -56,7 +43,7 @@ ShellHooks Defaults() {
     h.createView = [](document::CSdrDoc& doc, QWidget* parent) { return new view::CSdrView(doc, parent); };
     h.runNewDocumentDialog = RunNewDocumentDialog;
     h.restartPickFilter = [](document::CSdrDoc&) {};
-    h.endPickFilter = EndPickFilter;
+    h.endPickFilter = tools::EndPickFilter;
     h.openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return h;
 }

@@ -31,7 +31,7 @@ struct ShellHooks {
     // The filter size changed: the drawing's pick filter restarts. Default: nothing.
     std::function<void(document::CSdrDoc& doc)> restartPickFilter;
     // Another drawing switched its selection filter: this one's ends.
-    // Default: the raster pick dropped and the speckle filter ended.
+    // Default: the tool manager's end of the filter.
     std::function<void(document::CSdrDoc& doc)> endPickFilter;
     // The batch conversion dialog (317), which converts each chosen file
     // with CSdrApp::ConvertFile. Default: none, and the command stays off.

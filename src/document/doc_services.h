@@ -56,6 +56,13 @@ public:
     // Command id of the temporary tool when there is one, else of the primary tool; 0 without a tool.
     virtual int GetCurCommandId() const { return 0; }
     virtual tools::VCZOperate* GetCurOperation() const { return nullptr; }
+    // OnCmdMsg: the command offered to the current tool (the temporary one
+    // when there is one, else the primary one), then to the manager's own
+    // command map; true when one of them ran it.
+    virtual bool OnCmdMsg(int id) {
+        (void)id;
+        return false;
+    }
     // Object selection (33451) becomes the primary tool.
     virtual void SelectDefaultOperation() {}
     // Starts move and resize (33389) as its command does (nothing when it is current).
@@ -179,8 +186,6 @@ public:
     virtual void SetCursor(const ToolCursor& cursor) { (void)cursor; }
     // Frees the mouse from a confinement a tool set.
     virtual void ReleaseCursorClip() {}
-    // The selection filter of doc was switched: every other open drawing ends its own.
-    virtual void ClearOtherSelections(CSdrDoc& doc) { (void)doc; }
     // The tool manager of a new document.
     virtual std::unique_ptr<DocumentTools> CreateTools(CSdrDoc& doc);
 };

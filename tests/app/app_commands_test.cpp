@@ -28,6 +28,7 @@
 #include "exchange/cnv_params.h"
 #include "platform/fileio/file.h"
 #include "platform/fileio/file_lock.h"
+#include "tools/manager_services.h"
 
 namespace tw::app {
 namespace {
@@ -373,7 +374,7 @@ TEST_F(AppCommandTest, TheOtherDrawingsEndTheirSelectionFilters) {
     document::CSdrDoc* b = Docs().OnFileNew();
     document::CSdrDoc* c = Docs().OnFileNew();
     for (document::CSdrDoc* d : {a, b, c}) d->m_bPickFilter = 1;
-    document::Host().ClearOtherSelections(*b);
+    tools::GetManagerHost().ClearOtherSelections(*b);
     EXPECT_EQ(a->m_bPickFilter, 0);
     EXPECT_EQ(b->m_bPickFilter, 1);
     EXPECT_EQ(c->m_bPickFilter, 0);
