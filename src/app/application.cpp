@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/app_commands.h"
 #include "app/child_frame.h"
 #include "app/file_dialogs.h"
 #include "app/main_frame.h"
@@ -104,6 +105,12 @@ bool CSdrApp::OcrLibraryIn(const std::string& folder) {
     return !folder.empty() && QFileInfo(QDir(QString::fromStdString(folder)).filePath("libocrsys.so")).isFile();
 }
 
+std::string CSdrApp::InstallFolder() const {
+    std::string folder = options_.installFolder;
+    if (folder.empty()) settings::GetInstallFolder(folder);
+    return folder;
+}
+
 bool CSdrApp::InitInstance(const QStringList& args) {
     // Windows close and open during start-up (the splash); the program ends
     // when the main frame closes, not when the last window does.
@@ -159,6 +166,7 @@ bool CSdrApp::InitInstance(const QStringList& args) {
                                   if (docs_) docs_->PathNameChanged(doc);
                                   if (frame_) frame_->UpdateFrameTitle();
                               });
+    wiring_->SetClearOtherSelections([this](document::CSdrDoc& doc) { ClearOtherSelections(&doc); });
     connect(docs_.get(), &DocManager::activeDocumentChanged, this, &CSdrApp::OnActiveDocumentChanged);
     connect(docs_.get(), &DocManager::documentOpened, this, [this](const QString& path) {
         recent_.Add(path.toStdString());
@@ -240,8 +248,7 @@ void CSdrApp::RunSplash() {
 }
 
 void CSdrApp::SetUpRecognition() {
-    std::string install = options_.installFolder;
-    if (install.empty()) settings::GetInstallFolder(install);
+    const std::string install = InstallFolder();
     ocrPresent_ = OcrLibraryIn(install);
     settings::SetOcrAvailable(ocrPresent_);
     if (!ocrPresent_) return;
@@ -287,6 +294,7 @@ std::vector<ui::CommandTarget*> CSdrApp::Chain() {
 void CSdrApp::BuildCommands() {
     auto active = [this] { return docs_ ? docs_->ActiveDocument() : nullptr; };
     ui::CommandMap& a = appCommands_;
+    AddApplicationCommands(*this, a);
     a.On(57600, [this] {
         if (docs_) docs_->OnFileNew();
     });

@@ -62,6 +62,15 @@ public:
     const std::string& HelpFilePath() const { return helpFilePath_; }
     ui::SingleInstance* Instance() const { return instance_; }
 
+    // The folder of the running program file (the outside programs' folder).
+    std::string InstallFolder() const;
+
+    // Converts one file into CAD output through a hidden copy of the drawing
+    // (the batch conversion dialog's worker): 1 on success.
+    int ConvertFile(const std::string& source, const std::string& output);
+    // Ends the selection filter of every open drawing but doc.
+    void ClearOtherSelections(document::CSdrDoc* doc);
+
     // Whether the outside OCR library ("libocrsys.so") lies in the folder.
     static bool OcrLibraryIn(const std::string& folder);
 

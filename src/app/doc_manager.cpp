@@ -153,6 +153,53 @@ void DocManager::CloseAllDocuments() {
     closingAll_ = false;
 }
 
+bool DocManager::CloseAllAsking() {
+    for (document::CSdrDoc* doc : Documents()) {
+        if (!FindEntry(doc)) continue;
+        if (!Hooks().saveModified(*doc)) return false;
+        CloseWithoutAsking(doc);
+    }
+    return true;
+}
+
+void DocManager::CloseWithoutAsking(document::CSdrDoc* doc) {
+    Entry* e = FindEntry(doc);
+    if (!e) return;
+    if (e->frame) delete e->frame.data();  // its destruction closes the drawing
+    else Destroy(doc);
+}
+
+document::CSdrDoc* DocManager::OpenHiddenCopy(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    const std::string full = info.absoluteFilePath().toStdString();
+    auto doc = std::make_unique<document::CSdrDoc>();
+    for (const auto& e : entries_)
+        if (e->doc->GetPathName() == full) doc->m_bReadOnly = 1;
+    CChildFrame* frame = CreateFrame(*doc);
+    if (!Hooks().openDocument(*doc, full)) {
+        delete frame;
+        return nullptr;
+    }
+    return Add(std::move(doc), frame, info.fileName().toStdString(), full);
+}
+
+document::CSdrDoc* DocManager::NewDocumentFrom(const std::function<int(document::CSdrDoc&)>& read) {
+    auto doc = std::make_unique<document::CSdrDoc>();
+    CChildFrame* frame = CreateFrame(*doc);
+    if (!doc->OnNewDocument() || !read(*doc)) {
+        delete frame;
+        return nullptr;
+    }
+    std::string title = doc->GetTitle(), path = doc->GetPathName();
+    document::CSdrDoc* raw = Add(std::move(doc), frame, title, {});
+    // Add named it by its title: the path it was given comes back, without
+    // a word to the recent-file list.
+    raw->SetPathName(path);
+    raw->SetTitle(title);
+    PathNameChanged(*raw);
+    return raw;
+}
+
 std::vector<document::CSdrDoc*> DocManager::Documents() const {
     std::vector<document::CSdrDoc*> docs;
     for (const auto& e : entries_) docs.push_back(e->doc.get());

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,19 @@ public:
     bool CloseDocument(document::CSdrDoc* doc);
     // Closes every drawing without asking.
     void CloseAllDocuments();
+    // Close all as the command runs it: each drawing in turn after its save
+    // question; false at the first one cancelled (those before it are closed).
+    bool CloseAllAsking();
+    // Closes one drawing without asking.
+    void CloseWithoutAsking(document::CSdrDoc* doc);
+    // A drawing of its own read from path into a hidden window, even when the
+    // file is open already (read-only then, without locks); null when it
+    // could not be read.
+    document::CSdrDoc* OpenHiddenCopy(const std::string& path);
+    // A new drawing made in backup mode and filled by read (which answers
+    // 1 when it could); shown under the title it ends with. Null when the
+    // drawing or its window could not be made.
+    document::CSdrDoc* NewDocumentFrom(const std::function<int(document::CSdrDoc&)>& read);
 
     std::vector<document::CSdrDoc*> Documents() const;
     document::CSdrDoc* ActiveDocument() const;

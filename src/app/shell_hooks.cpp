@@ -1,10 +1,13 @@
 #include "app/shell_hooks.h"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QWidget>
 
 #include "app/main_frame.h"
 #include "dialogs/new_document_dialog.h"
 #include "document/sdr_doc.h"
+#include "tools/op_cmd_manager.h"
 #include "view/sdr_view.h"
 
 namespace tw::app {
@@ -40,6 +43,10 @@ ShellHooks Defaults() {
     h.createView = [](document::CSdrDoc& doc, QWidget* parent) { return new view::CSdrView(doc, parent); };
     h.runNewDocumentDialog = RunNewDocumentDialog;
     h.restartPickFilter = [](document::CSdrDoc& doc) { doc.RestartFilter(); };
+    h.endPickFilter = [](document::CSdrDoc& doc) {
+        if (doc.m_bPickFilter) doc.EndFilter();
+    };
+    h.openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return h;
 }
 

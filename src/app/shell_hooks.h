@@ -31,6 +31,17 @@ struct ShellHooks {
     // The filter size changed: the drawing's pick filter restarts. Default:
     // the document's own restart.
     std::function<void(document::CSdrDoc& doc)> restartPickFilter;
+    // Another drawing switched its selection filter: this one's ends.
+    // Default: the tool manager's end of the filter.
+    std::function<void(document::CSdrDoc& doc)> endPickFilter;
+    // The batch conversion dialog (317), which converts each chosen file
+    // with CSdrApp::ConvertFile. Default: none, and the command stays off.
+    std::function<void(QWidget* parent)> runBatchConvertDialog;
+    // The CAD export of a converted drawing to a path; 1 on success.
+    // Default: none (the conversion then fails).
+    std::function<int(document::CSdrDoc& doc, const std::string& path)> exportCad;
+    // Opens a web address in the user's browser. Default: the desktop's.
+    std::function<void(const std::string& url)> openUrl;
 };
 
 ShellHooks& Hooks();

@@ -147,12 +147,16 @@ public:
     void PostCommand(int id) override {
         if (CMainFrame* frame = GetMainFrame()) frame->PostCommand(id);
     }
+    // The application's own service once it is there.
+    std::function<void(document::CSdrDoc&)> clearOtherSelections;
     void ClearOtherSelections(document::CSdrDoc& doc) override {
+        if (clearOtherSelections) return clearOtherSelections(doc);
         std::set<document::CSdrDoc*> others;
         for (QMdiSubWindow* w : Frames())
             if (auto* child = dynamic_cast<CChildFrame*>(w); child && &child->Document() != &doc)
                 others.insert(&child->Document());
-        for (document::CSdrDoc* other : others) tools::EndPickFilter(*other);
+        for (document::CSdrDoc* other : others)
+            if (other->m_bPickFilter) other->EndFilter();
     }
     void SaveActiveViewZoom() override {
         const CMainFrame* frame = GetMainFrame();
@@ -204,6 +208,10 @@ void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentF
                               std::function<void(document::CSdrDoc&)> pathNameChanged) {
     installed_->files.addRecentFile = std::move(addRecentFile);
     installed_->files.pathNameChanged = std::move(pathNameChanged);
+}
+
+void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> clear) {
+    installed_->managerHost.clearOtherSelections = std::move(clear);
 }
 
 Wiring::~Wiring() {

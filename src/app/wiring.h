@@ -32,6 +32,8 @@ public:
     // recent-file list, and a drawing saved under another name.
     void SetFileCallbacks(std::function<void(const std::string&)> addRecentFile,
                           std::function<void(document::CSdrDoc&)> pathNameChanged);
+    // What the application does when a drawing switches its selection filter.
+    void SetClearOtherSelections(std::function<void(document::CSdrDoc&)> clear);
     Wiring(const Wiring&) = delete;
     Wiring& operator=(const Wiring&) = delete;
 

@@ -379,15 +379,6 @@ int COpCmdManager::SetSpeckleFilter(int on) {
     return layer->Speckle(on, s.speckleWidth * m_pDoc->m_dDotsPerMmX, s.speckleHeight * m_pDoc->m_dDotsPerMmX);
 }
 
-void EndPickFilter(document::CSdrDoc& doc) {
-    if (!doc.m_bPickFilter) return;
-    if (CRasterLayer* layer = doc.GetActiveLayer()) {
-        const settings::Settings& s = settings::CurrentSettings();
-        layer->Speckle(0, s.speckleWidth * doc.m_dDotsPerMmX, s.speckleHeight * doc.m_dDotsPerMmX);
-    }
-    doc.m_bPickFilter = 0;
-}
-
 void COpCmdManager::ToggleSelectMode(int commandId) {
     if (!m_pDoc) return;
     const int vector = m_pDoc->m_bVectorMode;

@@ -141,9 +141,4 @@ private:
     int depth_ = 0;
 };
 
-// The pick filter of doc ends: the active layer's speckle filter goes off
-// and the document's filter flag is cleared (the other drawings' filters
-// when the filter command is switched in one of them).
-void EndPickFilter(document::CSdrDoc& doc);
-
 }  // namespace tw::tools
