@@ -12,6 +12,7 @@
 #include <map>
 
 #include "app/main_frame.h"
+#include "platform/ui/accelerators.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/status_bar.h"
@@ -178,6 +179,14 @@ bool CommandInput::event(QEvent* event) {
             event->accept();
             return true;
         }
+        // The frame's accelerators are looked up before the field sees a
+        // key: Del, Ctrl+Z and the others act on the drawing.
+        const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const ui::Accelerator& a : ui::ProgramAccelerators())
+            if (a.keys.contains(typed)) {
+                event->ignore();
+                return true;
+            }
     }
     return QLineEdit::event(event);
 }

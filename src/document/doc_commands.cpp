@@ -131,9 +131,11 @@ const std::vector<DocCommand>& Table() {
          [](CSdrDoc& d, CmdState& s) { s.SetCheck(d.m_nPickAction == 2); }},
         {33491, 33491, [](CSdrDoc&, int) { Host().SendMainWindowCommand(kCmdFilterDialog); }, Always},
         {33482, 33482, [](CSdrDoc& d, int) { d.OnEscape(); }, Always},
-        {33480, 33480, nullptr, [](CSdrDoc& d, CmdState& s) {
+        {33480, 33480, nullptr,
+         [](CSdrDoc& d, CmdState& s) {
              s.Enable(!d.m_bVectorMode && d.m_nPickAction != 2 && !CRasterLayer::IsEmpty(d.GetActiveLayer()));
-         }},
+         },
+         true},  // the view's command
         {33730, 33730,
          [](CSdrDoc& d, int) {
              d.SetModifiedFlag(1);
@@ -210,8 +212,9 @@ int CSdrDoc::OnCmdMsg(int id, int code, CmdState* state, int query) {
     if (code == kCmdExecute && !query) Host().OnCommandExecuted(id);
     if (m_opCmdManager->OnCmdMsg(id, code, state, query)) return 1;
     const DocCommand* c = FindDocCommand(id);
-    if (!c || !c->handler) return 0;
+    if (!c || !(c->handler || c->updateOnly)) return 0;
     if (code == kCmdExecute) {
+        if (!c->handler) return 0;
         if (!query) c->handler(*this, id);
         return 1;
     }

@@ -21,12 +21,14 @@ void ResetCommandState();
 
 // One entry of the map: ids first to last. A null handler marks an entry
 // whose command lands with another part of the program: the entry then
-// answers neither the command nor its update.
+// answers neither the command nor its update, unless updateOnly says the
+// command is another target's and only its update is the document's.
 struct DocCommand {
     int first;
     int last;
     void (*handler)(CSdrDoc& doc, int id);
     void (*update)(CSdrDoc& doc, CmdState& state);
+    bool updateOnly = false;
 };
 
 // The entry of id, or null.

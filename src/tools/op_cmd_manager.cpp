@@ -196,6 +196,21 @@ void COpCmdManager::EndOperation(int temporary, int restore) {
     if (m_nPrimaryCursor && m_pDoc) m_pDoc->SetCursorResource(m_nPrimaryCursor);
 }
 
+int COpCmdManager::OnCmdMsg(int id, int code, document::CmdState* state, int query) {
+    if (code == document::kCmdUpdate) {
+        ui::CmdUI ui(id);
+        if (!state || !OnUpdateCommand(ui)) return 0;
+        state->enabled = ui.Enabled();
+        if (ui.Check()) state->check = *ui.Check();
+        if (ui.Text()) {
+            state->hasText = true;
+            state->text = *ui.Text();
+        }
+        return 1;
+    }
+    return query ? HasCommand(id) : OnCommand(id);
+}
+
 void COpCmdManager::SelectDefaultOperation() { CreateOperation(kCmdObjectSelect, 0); }
 
 // --- the view's events
@@ -267,23 +282,6 @@ int COpCmdManager::OnEnter(ToolView* view) {
     if (!tool) return 0;
     Dispatch guard(*this);
     return tool->OnEnter(view);
-}
-
-int COpCmdManager::OnCmdMsg(int id, int code, document::CmdState* state, int query) {
-    if (code == document::kCmdExecute) return query ? HasCommand(id) : OnCommand(id);
-    if (code != document::kCmdUpdate) return 0;
-    ui::CmdUI ui(id);
-    if (!OnUpdateCommand(ui)) return 0;
-    if (state) {
-        state->id = id;
-        state->enabled = ui.Enabled();
-        if (ui.Check()) state->check = *ui.Check() ? 1 : 0;
-        if (ui.Text()) {
-            state->hasText = true;
-            state->text = *ui.Text();
-        }
-    }
-    return 1;
 }
 
 int COpCmdManager::OnCtrlArrow(int commandId) {

@@ -62,7 +62,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
     bool HasCommand(int id) const override;
-    // The document's routing reaches the same three calls through this.
+    // The document's routing (CSdrDoc::OnCmdMsg) through the same map: run,
+    // query or update.
     int OnCmdMsg(int id, int code, document::CmdState* state, int query) override;
 
     VCZOperate* GetCurOperation() const override { return m_pTemp ? m_pTemp.get() : m_pPrimary.get(); }

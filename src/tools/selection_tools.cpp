@@ -737,24 +737,4 @@ int COpCircleSelect::Click(unsigned flags, const CDPoint& p) {
     return 1;
 }
 
-// --- the factory's part
-
-std::unique_ptr<VCZOperate> CreateSelectionTool(int id) {
-    switch (id) {
-    case 33451:
-    case 33457: return std::make_unique<COpObjectSelect>();
-    case 33453: return std::make_unique<COpCrossSelect>();
-    case 33454: return std::make_unique<COpLineSelect>();
-    case 33455: return std::make_unique<COpArcSelect>();
-    case 33456: return std::make_unique<COpCircleSelect>();
-    case 33458:
-    case 33459:
-    case 33462:
-    case 33463: return std::make_unique<COpRectSelect>();
-    case 33460:
-    case 33461: return std::make_unique<COpPolygonSelect>();
-    default: return nullptr;
-    }
-}
-
 }  // namespace tw::tools

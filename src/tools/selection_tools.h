@@ -169,7 +169,4 @@ private:
     int Click(unsigned flags, const CDPoint& p);
 };
 
-// The tool of a selection command (33451, 33453-33463), null for any other id.
-std::unique_ptr<VCZOperate> CreateSelectionTool(int commandId);
-
 }  // namespace tw::tools

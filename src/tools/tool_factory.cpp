@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "tools/selection_tools.h"
 #include "tools/zoom_window.h"
 
 namespace tw::tools {
@@ -145,9 +146,26 @@ constexpr ToolRow kRows[] = {
     {33854, "部分拡大", "COpZoomWindow", 3332},
 };
 
+template <class Tool>
+ToolCreator Creator() {
+    return [] { return std::unique_ptr<VCZOperate>(std::make_unique<Tool>()); };
+}
+
+// The selection tools live in this folder: they are there from the start.
+void AddSelectionToolClasses(std::map<std::string, ToolCreator, std::less<>>& classes) {
+    classes["COpObjectSelect"] = Creator<COpObjectSelect>();
+    classes["COpCrossSelect"] = Creator<COpCrossSelect>();
+    classes["COpRectSelect"] = Creator<COpRectSelect>();
+    classes["COpPolygonSelect"] = Creator<COpPolygonSelect>();
+    classes["COpLineSelect"] = Creator<COpLineSelect>();
+    classes["COpArcSelect"] = Creator<COpArcSelect>();
+    classes["COpCircleSelect"] = Creator<COpCircleSelect>();
+}
+
 std::map<std::string, ToolCreator, std::less<>> BuiltIn() {
     std::map<std::string, ToolCreator, std::less<>> classes;
     classes["COpZoomWindow"] = [] { return std::unique_ptr<VCZOperate>(std::make_unique<COpZoomWindow>()); };
+    AddSelectionToolClasses(classes);
     return classes;
 }
 

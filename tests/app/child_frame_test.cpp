@@ -126,7 +126,7 @@ TEST_F(DrawingWindowTest, ARasterFileNamedAtTheStartOpensAsADrawing) {
     doc->GetDrawingSize(size);
     EXPECT_EQ(size.cx, 297);  // 4677 x 3307 dots at 400 dpi
     EXPECT_EQ(size.cy, 210);
-    EXPECT_EQ(doc->GetCurCommandId(), 0) << "object selection comes with the selection tools";
+    EXPECT_EQ(doc->GetCurCommandId(), 33451) << "object selection is the tool of every drawing";
     view::CSdrView* view = ActiveView();
     ASSERT_NE(view, nullptr);
     view->Flush();

@@ -73,7 +73,7 @@ done
 xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
 eval "$(xdotool getwindowgeometry --shell "$f")"
 fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
-prompt="360x22+$((fx + 2))+$((fy + 26))"
+prompt="200x22+$((fx + 2))+$((fy + 26))"
 shot opened
 rows=$(convert "$SX_SHOTS/opened.png" -crop "1x${fh}+$((fx + fw / 2))+${fy}" +repage txt:- |
   awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n | sed -n "1p;\$p")

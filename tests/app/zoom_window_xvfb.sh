@@ -66,7 +66,9 @@ done
 xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
 eval "$(xdotool getwindowgeometry --shell "$f")"
 fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
-prompt="360x22+$((fx + 2))+$((fy + 26))"   # the command line'"'"'s prompt, below the menu bar
+# The command line'"'"'s prompt text, below the menu bar (not the input field,
+# which a tool'"'"'s step may give the focus).
+prompt="200x22+$((fx + 2))+$((fy + 26))"
 shot before
 rows=$(convert "$ZW_SHOTS/before.png" -crop "1x${fh}+$((fx + fw / 2))+${fy}" +repage txt:- |
   awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n | sed -n "1p;\$p")

@@ -10,6 +10,7 @@
 #include "raster/raster_edit.h"
 #include "tool_fixture.h"
 #include "tools/selection_tools.h"
+#include "tools/tool_factory.h"
 #include "entities/elem_text.h"
 
 namespace tw::tools::testing {
@@ -49,7 +50,7 @@ public:
         ToolTest::TearDown();
     }
     VCZOperate& Tool(int id) {
-        tool_ = CreateSelectionTool(id);
+        tool_ = CreateTool(id, nullptr);
         EXPECT_NE(tool_, nullptr) << id;
         tool_->m_pView = view_.get();
         tool_->Begin(doc_.get(), id);
@@ -123,8 +124,10 @@ TEST_F(SelectionToolsTest, TextsAndPointKind) {
         EXPECT_EQ(t.GetStepPrompt(), c.prompt1) << c.id;
         t.m_nStep = 0;
     }
-    EXPECT_EQ(CreateSelectionTool(33452), nullptr);
-    EXPECT_EQ(CreateSelectionTool(33464), nullptr);
+    // The factory makes each class for its commands.
+    EXPECT_NE(dynamic_cast<COpObjectSelect*>(CreateTool(33457, nullptr).get()), nullptr);
+    EXPECT_NE(dynamic_cast<COpRectSelect*>(CreateTool(33459, nullptr).get()), nullptr);
+    EXPECT_NE(dynamic_cast<COpPolygonSelect*>(CreateTool(33461, nullptr).get()), nullptr);
 }
 
 // Lines 0 and 1 lie apart; a click near line 0, drags around both.
