@@ -166,6 +166,20 @@ QMenu* CMainFrame::UnitMenu() {
     return unitMenu_;
 }
 
+QMenu* CMainFrame::ShowContextMenu(int menuId, const QPoint& screen) {
+    QMenu*& menu = contextMenus_[menuId];
+    if (!menu) {
+        const ui::MenuResource* m = ui::FindMenu(menuId);
+        if (!m || m->popups.empty()) return nullptr;
+        menu = ui::BuildPopup(m->popups.front(), actions_, this);
+    }
+    // Not exec: the mouse handler that opened it returns first.
+    menu->popup(screen);
+    return menu;
+}
+
+void CMainFrame::PostCommand(int id) { router_.Post(id); }
+
 void CMainFrame::UpdateRecentMenu(QMenu* menu) {
     if (!recent_) return;
     QList<QAction*> items = menu->actions();

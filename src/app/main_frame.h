@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,12 @@ public:
 
     // The unit menu of pane 3 (menu 107), built once.
     QMenu* UnitMenu();
+    // Context menu 103-106 of a drawing, built once, opened at a screen
+    // point; what is chosen arrives as a command once it has closed. Null
+    // for a menu id without a resource.
+    QMenu* ShowContextMenu(int menuId, const QPoint& screen);
+    // Queues a command for the active drawing's chain.
+    void PostCommand(int id);
 
 signals:
     // The frame closed for good: the program ends.
@@ -131,6 +138,7 @@ private:
     BarHolder* bars_ = &ownBars_;
     std::vector<QMenu*> noDrawingMenus_, drawingMenus_;
     QMenu* unitMenu_ = nullptr;
+    std::map<int, QMenu*> contextMenus_;
     bool drawingMenu_ = false;
     QTimer idle_;
 };

@@ -2,8 +2,12 @@
 #include "app/wiring.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <set>
 
 #include "app/abort_poll.h"
+#include "app/child_frame.h"
 #include "app/command_line_bar.h"
 #include "app/file_dialogs.h"
 #include "app/frame_values.h"
@@ -25,6 +29,8 @@
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
+#include "tools/manager_services.h"
+#include "tools/op_cmd_manager.h"
 #include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view/screen_metrics.h"
@@ -74,6 +80,9 @@ public:
     document::ToolCursor GetCursor() const override { return view::CurrentToolCursor(); }
     void SetCursor(const document::ToolCursor& cursor) override { view::ApplyToolCursor(cursor); }
     void ReleaseCursorClip() override { view::ReleaseViewCursorClip(); }
+    std::unique_ptr<document::DocumentTools> CreateTools(document::CSdrDoc& doc) override {
+        return std::make_unique<tools::COpCmdManager>(&doc);
+    }
 };
 
 // The page choice, the save dialog and the application's recent-file list
@@ -119,6 +128,37 @@ public:
     }
 };
 
+// The tool manager's side of the main window: context menus, posted
+// commands, the other drawings and the active view.
+class AppManagerHost : public tools::ManagerHost {
+public:
+    bool ShowContextMenu(int menuId, const gdi::Point& screen) override {
+        CMainFrame* frame = GetMainFrame();
+        return frame && frame->ShowContextMenu(menuId, QPoint(screen.x, screen.y));
+    }
+    void PostCommand(int id) override {
+        if (CMainFrame* frame = GetMainFrame()) frame->PostCommand(id);
+    }
+    void ClearOtherSelections(document::CSdrDoc& doc) override {
+        std::set<document::CSdrDoc*> others;
+        for (QMdiSubWindow* w : Frames())
+            if (auto* child = dynamic_cast<CChildFrame*>(w); child && &child->Document() != &doc)
+                others.insert(&child->Document());
+        for (document::CSdrDoc* other : others) tools::EndPickFilter(*other);
+    }
+    void SaveActiveViewZoom() override {
+        const CMainFrame* frame = GetMainFrame();
+        auto* child = frame ? dynamic_cast<CChildFrame*>(frame->MdiArea()->activeSubWindow()) : nullptr;
+        if (view::CSdrView* v = child ? child->SdrView() : nullptr) v->SaveRestoreZoom(0);
+    }
+
+private:
+    static QList<QMdiSubWindow*> Frames() {
+        const CMainFrame* frame = GetMainFrame();
+        return frame && frame->MdiArea() ? frame->MdiArea()->subWindowList() : QList<QMdiSubWindow*>();
+    }
+};
+
 }  // namespace
 
 struct Wiring::Installed {
@@ -130,6 +170,7 @@ struct Wiring::Installed {
     AppDocumentHost documentHost;
     AppFileServices files;
     AppToolHost toolHost;
+    AppManagerHost managerHost;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -142,6 +183,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     document::InstallDocumentHost(&installed_->documentHost);
     document::InstallFileServices(&installed_->files);
     tools::InstallToolHost(&installed_->toolHost);
+    tools::InstallManagerHost(&installed_->managerHost);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
     view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };
@@ -165,6 +207,7 @@ Wiring::~Wiring() {
     view::ResetViewHooks();
     document::InstallFileServices(nullptr);
     settings::SetActiveDocumentSource(nullptr);
+    tools::InstallManagerHost(nullptr);
     tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);
     gdi::InstallBitmapSurfaceFactory(nullptr);

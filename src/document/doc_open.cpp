@@ -73,7 +73,12 @@ int CSdrDoc::OnOpenDocument(const char* path) {
         }
     }
     if (inUse) {
-        if (Ask(50210, FileNameOfPath(given) + " " + message::LookupString(50210)) != message::IDYES) return 0;
+        // No is the user's choice, not a failure: nothing more to say, and
+        // the recent list keeps the file.
+        if (Ask(50210, FileNameOfPath(given) + " " + message::LookupString(50210)) != message::IDYES) {
+            g_bTiffPageFlag = 1;
+            return 0;
+        }
         m_bReadOnly = 1;
     }
 

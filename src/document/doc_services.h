@@ -56,6 +56,13 @@ public:
     // Command id of the temporary tool when there is one, else of the primary tool; 0 without a tool.
     virtual int GetCurCommandId() const { return 0; }
     virtual tools::VCZOperate* GetCurOperation() const { return nullptr; }
+    // OnCmdMsg: the command offered to the current tool (the temporary one
+    // when there is one, else the primary one), then to the manager's own
+    // command map; true when one of them ran it.
+    virtual bool OnCmdMsg(int id) {
+        (void)id;
+        return false;
+    }
     // Object selection (33451) becomes the primary tool.
     virtual void SelectDefaultOperation() {}
     // Starts move and resize (33389) as its command does (nothing when it is current).

@@ -33,7 +33,7 @@ namespace tw::document {
 extern int g_nOpenMode;       // 0 normal, 1 conversion, 2 new scan
 extern int g_bBackupRunning;  // 1 while backups are saved or restored
 // 1 while the Save command runs, and after an open that ended without a
-// message (a page choice cancelled): the Open and recent-file commands then
+// message (a page choice cancelled, or No to opening a file in use): the Open and recent-file commands then
 // neither report nor forget the file, and reset it after every attempt.
 extern int g_bTiffPageFlag;
 

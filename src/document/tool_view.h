@@ -1,7 +1,9 @@
 // What a tool asks of the view of a mouse or key event: the document, the
 // draw context and the conversions between client pixels, logical units,
 // document millimetres and raster dots, a device context on the view's back
-// buffer (the client DC), the zoom operations and the mouse cursor. The
+// buffer (the client DC, where tool feedback is drawn at any time and then
+// shown), the zoom operations, the keys held and the mouse cursor. The
+// tool manager's events and the tools' handlers carry the same object. The
 // GUI's view (CSdrView) implements it; tool tests use a fake.
 //
 // Client points are pixels of the view's drawing area, y down. A logical
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "document/doc_services.h"
 #include "entities/draw_context.h"
 #include "geometry/point.h"
 #include "platform/gdi/dc.h"
@@ -129,6 +132,10 @@ public:
     virtual void WarpCursor(int x, int y, gdi::Point* screen) = 0;
     // The Alt key is down now.
     virtual bool IsAltKeyDown() const = 0;
+    // MK_SHIFT and MK_CONTROL as the keyboard holds them now.
+    virtual unsigned GetKeyState() const = 0;
+    // The cursor shown over the view; a cursor of kind kNone changes nothing.
+    virtual void SetCursor(const ToolCursor& cursor) = 0;
 };
 
 }  // namespace tw::document

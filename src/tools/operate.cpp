@@ -92,10 +92,10 @@ int VCZOperate::DrawFeedback(CDrawContext* ctx) {
 
 int VCZOperate::ToggleFeedback() {
     if (!m_pView) return 0;
-    ClientDC dc(m_pView);
+    document::ClientDc dc = m_pView->GetClientDc();
     if (!dc) return 0;
     CDrawContext ctx;
-    m_pView->SetupDrawContext(ctx, *dc.get());
+    m_pView->SetupDrawContext(dc.get(), ctx);
     return DrawFeedback(&ctx);
 }
 
@@ -187,7 +187,7 @@ void VCZOperate::RefreshPrompt(int focus) {
 
 void VCZOperate::UpdatePickTolerance(ToolView* view) {
     if (!view) return;
-    const double scale = view->GetScaleX();
+    const double scale = view->GetDrawContext().m_dScaleX;
     if (scale > 0) SetPickTolerance(8.0 / scale);
 }
 
@@ -266,7 +266,7 @@ int VCZOperate::AddElements(CElement** list, int count, int clone, int undoKind,
 
 bool VCZOperate::ViewContext(gdi::Dc& dc, CDrawContext& ctx) const {
     if (!m_pView) return false;
-    m_pView->SetupDrawContext(ctx, dc);
+    m_pView->SetupDrawContext(&dc, ctx);
     return true;
 }
 

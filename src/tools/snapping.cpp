@@ -74,7 +74,7 @@ int VCZOperate::GetSnapFlags() {
 void VCZOperate::ComputeSnapPoint(unsigned flags, gdi::Point mouse, ToolView* view) {
     if (m_pDoc) m_pDoc->m_nSnapResult = kSnapNone;
     UpdatePickTolerance(view);
-    if (view) m_ptRaw = view->ClientToDoc(mouse);
+    if (view) view->ClientToDoc(mouse, m_ptRaw);
     m_ptSnap = m_ptRaw;
     const int bits = GetSnapFlags();
     const int result =

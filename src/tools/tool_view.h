@@ -1,75 +1,16 @@
-// What a tool needs of the view that sent it an event: a device context on
-// the view's back buffer (tool feedback is drawn there at any time and then
-// shown), the mapping between client points and the sheet, the keys held
-// and the cursor. The view implements it; tests use a fake.
+// Tools take the view that sent them an event through the document's view
+// interface: the tool manager hands its events on unchanged.
 #pragma once
 
-#include "document/doc_services.h"
-#include "entities/draw_context.h"
-#include "geometry/point.h"
-#include "platform/gdi/types.h"
-
-namespace tw::gdi {
-class Dc;
-}
-
-namespace tw::document {
-class CSdrDoc;
-}
+#include "document/tool_view.h"
 
 namespace tw::tools {
 
-// Key-state bits of the mouse events (MK_* of the documented flag words).
-inline constexpr unsigned MK_LBUTTON = 0x1;
-inline constexpr unsigned MK_RBUTTON = 0x2;
-inline constexpr unsigned MK_SHIFT = 0x4;
-inline constexpr unsigned MK_CONTROL = 0x8;
-inline constexpr unsigned MK_MBUTTON = 0x10;
-
-class ToolView {
-public:
-    virtual ~ToolView() = default;
-
-    virtual document::CSdrDoc* GetDocument() const = 0;
-
-    // A device context on the back buffer, prepared as the paint prepares
-    // its own (logical units of the scrolled sheet); null while the view has
-    // no buffer. Every context got is handed back to ReleaseClientDC, which
-    // shows what was drawn.
-    virtual gdi::Dc* GetClientDC() = 0;
-    virtual void ReleaseClientDC(gdi::Dc* dc) = 0;
-    // Fills ctx for drawing on dc as the paint fills its own (view, scales,
-    // sheet rectangle, layer flags); ctx.m_pDC becomes dc.
-    virtual void SetupDrawContext(CDrawContext& ctx, gdi::Dc& dc) = 0;
-
-    // Client pixels to sheet millimetres (y down) and back.
-    virtual CDPoint ClientToDoc(const gdi::Point& client) const = 0;
-    virtual gdi::Point DocToClient(const CDPoint& doc) const = 0;
-    // Device pixels per millimetre of the sheet, horizontally.
-    virtual double GetScaleX() const = 0;
-
-    // MK_SHIFT and MK_CONTROL as the keyboard holds them now.
-    virtual unsigned GetKeyState() const = 0;
-    // The cursor shown over the view; a cursor of kind kNone changes nothing.
-    virtual void SetCursor(const document::ToolCursor& cursor) = 0;
-};
-
-// A client device context of a view for one scope; empty without a view or
-// while the view has no buffer.
-class ClientDC {
-public:
-    explicit ClientDC(ToolView* view) : view_(view), dc_(view ? view->GetClientDC() : nullptr) {}
-    ~ClientDC() {
-        if (dc_) view_->ReleaseClientDC(dc_);
-    }
-    ClientDC(const ClientDC&) = delete;
-    ClientDC& operator=(const ClientDC&) = delete;
-    gdi::Dc* get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-
-private:
-    ToolView* view_;
-    gdi::Dc* dc_;
-};
+using document::ToolView;
+using document::MK_CONTROL;
+using document::MK_LBUTTON;
+using document::MK_MBUTTON;
+using document::MK_RBUTTON;
+using document::MK_SHIFT;
 
 }  // namespace tw::tools

@@ -45,7 +45,6 @@ CSdrView::CSdrView(document::CSdrDoc& doc, QWidget* parent) : QAbstractScrollAre
 }
 
 CSdrView::~CSdrView() {
-    toolDc_.reset();
     ReleaseCursorClip();
     if (doc_) doc_->RemoveView(this);
 }

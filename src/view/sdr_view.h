@@ -20,7 +20,6 @@
 #include "document/tool_view.h"
 #include "entities/draw_context.h"
 #include "platform/ui/command.h"
-#include "tools/tool_view.h"
 #include "view/view_frame.h"
 #include "view/view_print.h"
 
@@ -55,14 +54,11 @@ inline constexpr int kCmdFilePrintPreview = 57609;
 // The move-and-resize command, which the view redraws around activation.
 inline constexpr int kCmdMoveResize = 33389;
 
-// The view is the document's ToolView (what the tool manager's events
-// carry) and the tool framework's ToolView (what a tool's handlers take):
-// one object, so the one is the other by a dynamic_cast.
+// The view is the ToolView the tool manager's events carry to the tools.
 class CSdrView : public QAbstractScrollArea,
                  public document::DocumentView,
                  public CDrawView,
                  public document::ToolView,
-                 public tools::ToolView,
                  public ui::CommandTarget,
                  public ViewWheelTarget {
     Q_OBJECT
@@ -118,21 +114,6 @@ public:
     void WarpCursor(int x, int y, gdi::Point* screen) override;
     bool IsAltKeyDown() const override;
 
-    // tools::ToolView.
-    gdi::Dc* GetClientDC() override;
-    void ReleaseClientDC(gdi::Dc* dc) override;
-    void SetupDrawContext(CDrawContext& ctx, gdi::Dc& dc) override { SetupDrawContext(&dc, ctx); }
-    CDPoint ClientToDoc(const gdi::Point& client) const override {
-        CDPoint p;
-        ClientToDoc(client, p);
-        return p;
-    }
-    gdi::Point DocToClient(const CDPoint& doc) const override {
-        gdi::Point p;
-        DocToClient(doc, p);
-        return p;
-    }
-    double GetScaleX() const override { return m_dc.m_dScaleX; }
     unsigned GetKeyState() const override;
     void SetCursor(const document::ToolCursor& cursor) override;
 
@@ -272,7 +253,6 @@ private:
     QRegion pending_;
     bool flushQueued_ = false;
     int clientDcs_ = 0;
-    std::optional<document::ClientDc> toolDc_;  // the one GetClientDC lent
     bool rendering_ = false;
     int batching_ = 0;  // scrolls inside a rebuild of the scroll area re-render once, after it
     QSize total_;

@@ -124,18 +124,6 @@ document::ClientDc CSdrView::GetClientDc() {
     });
 }
 
-gdi::Dc* CSdrView::GetClientDC() {
-    if (toolDc_) return nullptr;
-    document::ClientDc dc = GetClientDc();
-    if (!dc) return nullptr;
-    toolDc_.emplace(std::move(dc));
-    return toolDc_->get();
-}
-
-void CSdrView::ReleaseClientDC(gdi::Dc* dc) {
-    if (toolDc_ && toolDc_->get() == dc) toolDc_.reset();
-}
-
 void CSdrView::OnUpdate(document::DocumentView* sender, long hint, const void* object) {
     (void)sender;
     const QRect r = HintRect(hint, object);

@@ -94,22 +94,20 @@ TEST_F(MainFrameTest, WithADrawingThePanesFollowItAndADoubleClickPostsTheOtherMo
     Frame().show();
     document::CSdrDoc* doc = app_->Documents()->OnFileNew();
     ASSERT_NE(doc, nullptr);
-    // The selection-mode commands belong to the tool manager; the frame records them here.
-    std::vector<int> posted;
-    Frame().Commands().OnRange(33486, 33487, [&](int id) { posted.push_back(id); });
     doc->m_bVectorMode = 1;
     doc->SetScale(1, 50);
     Frame().UpdatePanes();
     EXPECT_EQ(PaneShown(59144), "選択ﾓｰﾄﾞ ベクタ");
     EXPECT_EQ(PaneShown(59143), "尺度 1/50");
+    // The double click posts the other mode's command, which the drawing's
+    // tool manager carries out.
     QTest::mouseDClick(Pane(59144), Qt::LeftButton);
-    EXPECT_TRUE(posted.empty()) << "posted, not sent";
+    EXPECT_EQ(doc->m_bVectorMode, 1) << "posted, not sent";
     QCoreApplication::processEvents();
-    EXPECT_EQ(posted, std::vector<int>{33487});
-    doc->m_bVectorMode = 0;
+    EXPECT_EQ(doc->m_bVectorMode, 0);
     QTest::mouseDClick(Pane(59144), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(posted, (std::vector<int>{33487, 33486}));
+    EXPECT_EQ(doc->m_bVectorMode, 1);
 }
 
 TEST_F(MainFrameTest, TheTitleNamesTheActiveDrawing) {

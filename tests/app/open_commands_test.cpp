@@ -11,6 +11,7 @@
 #include "dialog_driver.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "entities/elem_basic.h"
+#include "platform/fileio/file_lock.h"
 #include "platform/ui/qt_message_sink.h"
 
 namespace tw::app {
@@ -167,6 +168,48 @@ TEST_F(OpenCommandTest, ClosingAfterARasterSaveOffersRvx) {
     EXPECT_EQ(filter, 3);
     EXPECT_EQ(proposed, "scan.rvx");
     EXPECT_EQ(OpenPaths(), std::vector<std::string>{In("scan.tif")});
+}
+
+TEST_F(OpenCommandTest, DecliningAFileInUseSaysNothingMoreAndKeepsItsRecentEntry) {
+    MakeDrawing("plan.rvx");
+    const std::unique_ptr<FileLock> held = FileLock::Take(In("plan.rvx"));  // as another copy would
+    ASSERT_NE(held, nullptr);
+    RecentFileList& recent = app_->RecentFiles();
+    recent.Add(In("plan.rvx"));
+
+    sink_.QueueAnswer(message::IDNO);
+    Send(57616);
+    EXPECT_EQ(Ids(), std::vector<unsigned>{50210});
+    EXPECT_EQ(recent.Entries(), std::vector<std::string>{In("plan.rvx")});
+    EXPECT_TRUE(OpenPaths().empty());
+    EXPECT_EQ(document::g_bTiffPageFlag, 0);
+
+    sink_.Clear();
+    sink_.QueueAnswer(message::IDYES);
+    Send(57616);
+    EXPECT_EQ(Ids(), std::vector<unsigned>{50210});
+    ASSERT_EQ(OpenPaths(), std::vector<std::string>{In("plan.rvx")});
+    EXPECT_EQ(app_->Documents()->ActiveDocument()->m_bReadOnly, 1);
+}
+
+TEST_F(OpenCommandTest, QuittingAsksAboutAChangedDrawingAndCancelKeepsIt) {
+    testing::WriteTiffPage(In("scan.tif"), 64, 32, {{1, 1}});
+    const std::string before = settings::testing::Slurp(In("scan.tif"));
+    document::CSdrDoc* doc = app_->Documents()->OpenDocumentFile(In("scan.tif"));
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(1);
+
+    sink_.QueueAnswer(message::IDCANCEL);
+    Send(57665);
+    EXPECT_EQ(Ids(), std::vector<unsigned>{50202});
+    EXPECT_EQ(OpenPaths(), std::vector<std::string>{In("scan.tif")});
+
+    sink_.Clear();
+    sink_.QueueAnswer(message::IDNO);
+    Send(57665);
+    EXPECT_EQ(Ids(), std::vector<unsigned>{50202});
+    EXPECT_TRUE(OpenPaths().empty());
+    EXPECT_EQ(settings::testing::Slurp(In("scan.tif")), before);
 }
 
 }  // namespace

@@ -30,27 +30,54 @@ inline ::testing::AssertionResult SamePoint(const CDPoint& a, const CDPoint& b) 
 // the client origin.
 class FakeView : public ToolView {
 public:
-    explicit FakeView(document::CSdrDoc* doc, double scale = 4.0) : doc_(doc), scale_(scale) { image.fill(Qt::white); }
+    explicit FakeView(document::CSdrDoc* doc, double scale = 4.0) : doc_(doc), scale_(scale) {
+        image.fill(Qt::white);
+        ctx_.m_dScaleX = ctx_.m_dScaleY = scale_;
+        ctx_.m_rcSheet = {0, 0, image.width(), image.height()};
+    }
     document::CSdrDoc* GetDocument() const override { return doc_; }
-    gdi::Dc* GetClientDC() override {
-        ++gets;
-        dc_ = std::make_unique<qtgdi::QtDc>(image);
-        return dc_.get();
-    }
-    void ReleaseClientDC(gdi::Dc* dc) override {
-        if (dc == dc_.get()) dc_.reset();
-        ++releases;
-    }
-    void SetupDrawContext(CDrawContext& ctx, gdi::Dc& dc) override {
-        ctx.m_pDC = &dc;
+    const CDrawContext& GetDrawContext() const override { return ctx_; }
+    void SetupDrawContext(gdi::Dc* dc, CDrawContext& ctx) override {
+        ctx.m_pDC = dc;
         ctx.m_dScaleX = ctx.m_dScaleY = scale_;
-        ctx.m_rcSheet = {0, 0, image.width(), image.height()};
+        ctx.m_rcSheet = ctx_.m_rcSheet;
     }
-    CDPoint ClientToDoc(const gdi::Point& p) const override { return {p.x / scale_, p.y / scale_}; }
-    gdi::Point DocToClient(const CDPoint& p) const override {
-        return {static_cast<int>(p.x * scale_ + 0.5), static_cast<int>(p.y * scale_ + 0.5)};
+    document::ClientDc GetClientDc() override {
+        ++gets;
+        return document::ClientDc(std::make_unique<qtgdi::QtDc>(image), [this] { ++releases; });
     }
-    double GetScaleX() const override { return scale_; }
+    void DocToLogical(const CDPoint& in, gdi::Point& out) const override { DocToClient(in, out); }
+    void DocToLogicalPoints(int count, const CDPoint* in, gdi::Point* out) const override {
+        for (int i = 0; i < count; ++i) DocToClient(in[i], out[i]);
+    }
+    void LogicalToDoc(int x, int y, CDPoint& out) const override { ClientToDoc({x, y}, out); }
+    void LogicalToDots(int x, int y, CDPoint& out) const override { ClientToDoc({x, y}, out); }
+    void DeviceToLogical(const gdi::Point& in, gdi::Point& out) const override { out = in; }
+    void LogicalToDevice(const gdi::Point& in, gdi::Point& out) const override { out = in; }
+    void DocToClient(const CDPoint& p, gdi::Point& out) const override {
+        out = {static_cast<int>(p.x * scale_ + 0.5), static_cast<int>(p.y * scale_ + 0.5)};
+    }
+    void ClientToDoc(const gdi::Point& p, CDPoint& out) const override { out = {p.x / scale_, p.y / scale_}; }
+    void ClientToDots(const gdi::Point& p, CDPoint& out) const override { ClientToDoc(p, out); }
+    void ClientToLogicalRect(gdi::Rect&) const override {}
+    void DocToClientRect(const CDRect& in, gdi::Rect& out) const override {
+        gdi::Point a, b;
+        DocToClient({in.x1, in.y1}, a);
+        DocToClient({in.x2, in.y2}, b);
+        out = {a.x, a.y, b.x, b.y};
+    }
+    void LengthToPixels(double length, int& out) const override { out = static_cast<int>(length * scale_ + 0.5); }
+    void LogicalToDocLength(int n, double& out) const override { out = n / scale_; }
+    gdi::Point ClientToScreen(const gdi::Point& client) const override { return client; }
+    double GetZoom() const override { return 1.0; }
+    void ZoomToRect(const CDPoint&, const CDPoint&) override {}
+    void CenterOnRect(const CDPoint&, const CDPoint&) override {}
+    void SaveRestoreZoom(int) override {}
+    int AutoScroll(gdi::Point&) override { return 0; }
+    void ClipCursorToSheet() override {}
+    void ReleaseCursorClip() override {}
+    void WarpCursor(int, int, gdi::Point*) override {}
+    bool IsAltKeyDown() const override { return false; }
     unsigned GetKeyState() const override { return keys; }
     void SetCursor(const document::ToolCursor& cursor) override { cursors.push_back(cursor); }
 
@@ -63,7 +90,7 @@ public:
 private:
     document::CSdrDoc* doc_;
     double scale_;
-    std::unique_ptr<qtgdi::QtDc> dc_;
+    CDrawContext ctx_;
 };
 
 class FakeCommandLine : public CommandLine {

@@ -157,16 +157,6 @@ TEST_F(FeedbackTest, AFrameworkToolsFeedbackTogglesOnTheViewsBuffer) {
     EXPECT_NE(view_->BackBuffer(), before);
     EXPECT_EQ(tool.ToggleFeedback(), 1);
     EXPECT_EQ(view_->BackBuffer(), before);
-    // The two faces of the view are one object.
-    document::ToolView* events = view_.get();
-    EXPECT_EQ(dynamic_cast<tools::ToolView*>(events), static_cast<tools::ToolView*>(view_.get()));
-    // Its conversions agree with the view's own.
-    const CDPoint p = static_cast<tools::ToolView&>(*view_).ClientToDoc(gdi::Point{120, 80});
-    CDPoint q;
-    view_->ClientToDoc(gdi::Point{120, 80}, q);
-    EXPECT_EQ(p.x, q.x);
-    EXPECT_EQ(p.y, q.y);
-    EXPECT_EQ(static_cast<tools::ToolView&>(*view_).GetScaleX(), view_->m_dc.m_dScaleX);
 }
 
 }  // namespace

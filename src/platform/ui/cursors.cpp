@@ -1,5 +1,6 @@
 #include "platform/ui/cursors.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <map>
@@ -33,7 +34,36 @@ QCursor SnapCursor(bool onElement, int area) {
     return QCursor(pixmap, kHot, kHot);
 }
 
+struct Drawn {
+    QString picture;
+    QPoint hotSpot;
+};
+
+// resources/cursors/cursors.txt: "id picture x y" per line, '#' a comment.
+const std::map<int, Drawn>& DrawnCursors() {
+    static const std::map<int, Drawn> table = [] {
+        std::map<int, Drawn> t;
+        QFile file(QStringLiteral(":/tracewright/cursors/cursors.txt"));
+        if (!file.open(QIODevice::ReadOnly)) return t;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QList<QByteArray> f = raw.simplified().split(' ');
+            if (f.size() != 4 || f[0].startsWith('#')) continue;
+            bool ok[3] = {};
+            const int id = f[0].toInt(&ok[0]);
+            const QPoint hot(f[2].toInt(&ok[1]), f[3].toInt(&ok[2]));
+            if (ok[0] && ok[1] && ok[2]) t[id] = {QStringLiteral(":/tracewright/cursors/") + QString::fromUtf8(f[1]), hot};
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
+
+bool HasDrawnCursor(int id) {
+    const auto it = DrawnCursors().find(id);
+    return it != DrawnCursors().end() && !QPixmap(it->second.picture).isNull();
+}
 
 QCursor StandardCursor(int systemId) {
     static const std::map<int, Qt::CursorShape> shapes = {
@@ -50,6 +80,10 @@ QCursor StandardCursor(int systemId) {
 QCursor ResourceCursor(int id) {
     if (id >= 3431 && id <= 3433) return SnapCursor(false, id - 3431);
     if (id >= 3434 && id <= 3436) return SnapCursor(true, id - 3434);
+    if (const auto it = DrawnCursors().find(id); it != DrawnCursors().end()) {
+        const QPixmap picture(it->second.picture);
+        if (!picture.isNull()) return QCursor(picture, it->second.hotSpot.x(), it->second.hotSpot.y());
+    }
     return QCursor(Qt::CrossCursor);
 }
 

@@ -12,7 +12,10 @@ namespace tw::ui {
 QCursor StandardCursor(int systemId);
 // A cursor resource by id: 3431-3433 a point snapped to a key point or an
 // intersection, 3434-3436 a point on an element, each with the large,
-// medium or small search area. The cross for an id not drawn here.
+// medium or small search area; the tool cursors as resources/cursors/
+// draws them. The cross for an id not drawn.
 QCursor ResourceCursor(int id);
+// A picture is drawn for the tool cursor id.
+bool HasDrawnCursor(int id);
 
 }  // namespace tw::ui

@@ -92,8 +92,11 @@ TEST_F(OpenTest, FilesAnotherCopyHoldsAreOpenedReadOnlyWhenTheUserAgrees) {
         OtherCopy other({Path(c.held)});
         messages_.Clear();
         messages_.QueueAnswer(message::IDNO);
+        g_bTiffPageFlag = 0;
         EXPECT_EQ(OpenFile(Path(c.opened)), nullptr);
         EXPECT_EQ(MessageIds(), std::vector<unsigned>{50210});
+        EXPECT_EQ(g_bTiffPageFlag, 1);  // declined, not failed: the commands say nothing more
+        g_bTiffPageFlag = 0;
 
         messages_.Clear();
         messages_.QueueAnswer(message::IDYES);

@@ -237,6 +237,41 @@ TEST_F(SaveTest, SaveOverAMultiPageTiffReplacesTheChosenPage) {
     EXPECT_EQ(g_bTiffPageFlag, 0);
 }
 
+TEST_F(SaveTest, SaveWritesInPlaceOnlyAWritableDrawingWithAFile) {
+    struct Case {
+        const char* what;
+        const char* pathName;  // "" none
+        bool fileThere;
+        int readOnly;
+        bool asksSaveAs;
+    };
+    const Case cases[] = {
+        {"in place", "plan.rvx", true, 0, false},
+        {"opened read-only", "plan.rvx", true, 1, true},
+        {"never saved", "", false, 0, true},
+        {"file deleted", "plan.rvx", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenAt(100);
+        Paint(doc_->GetLayer(0), 2, 2, 4, 4);
+        std::filesystem::remove(Path("plan.rvx"));
+        if (c.fileThere) WriteAll(Path("plan.rvx"), Bytes{'o', 'l', 'd'});
+        doc_->SetPathName(*c.pathName ? Path(c.pathName) : "");
+        doc_->m_bReadOnly = c.readOnly;
+        doc_->SetModifiedFlag(1);
+        files_.proposed.clear();
+        files_.answer.reset();  // Save As cancelled
+        doc_->OnFileSave();
+        EXPECT_EQ(files_.proposed.size(), c.asksSaveAs ? 1u : 0u);
+        EXPECT_EQ(doc_->IsModified(), c.asksSaveAs ? 1 : 0);
+        if (c.fileThere) {
+            EXPECT_EQ(ReadAll(Path("plan.rvx")) == (Bytes{'o', 'l', 'd'}), c.asksSaveAs);
+        }
+        EXPECT_EQ(g_bTiffPageFlag, 0);
+    }
+}
+
 TEST_F(SaveTest, AFailedSaveLeavesTheFileThePathAndTheFlag) {
     struct Case {
         const char* name;

@@ -1,0 +1,95 @@
+// What the tool manager reaches beyond the document: the main window (its
+// context menus, posted commands, the other open drawings), the dialogs of
+// the correction and scale commands, and the document's transformed
+// selection preview. The application installs its host at start-up; the
+// defaults serve a program without those parts (the dialogs answer cancel).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/types.h"
+
+namespace tw::gdi {
+class Dc;
+}
+namespace tw::document {
+class CSdrDoc;
+class ToolView;
+}
+
+namespace tw::tools {
+
+using document::ToolView;
+
+// The twelve words of the coordinate-management dialog.
+struct CoordValues {
+    std::int32_t words[12] = {};
+};
+
+// Results of the coordinate-management dialog (346).
+inline constexpr int kCoordManageOk = 0;
+inline constexpr int kCoordManageCancel = 2;
+inline constexpr int kCoordManageMeasure = 3;
+inline constexpr int kCoordManagePick = 4;
+inline constexpr int kCoordManageThreePoints = 5;
+
+class ManagerHost {
+public:
+    virtual ~ManagerHost() = default;
+
+    // Opens context menu menuId (103-106) at a screen point, owned by the
+    // main window; a command chosen arrives later as an ordinary command.
+    // False when there is no main window.
+    virtual bool ShowContextMenu(int menuId, const gdi::Point& screen) {
+        (void)menuId;
+        (void)screen;
+        return false;
+    }
+    // Queues a command to the main window: it runs once the caller has
+    // returned to the event loop.
+    virtual void PostCommand(int id) { (void)id; }
+    // Ends the pick filter of every open drawing but doc.
+    virtual void ClearOtherSelections(document::CSdrDoc& doc) { (void)doc; }
+
+    // The active view keeps its zoom and centre to go back to later.
+    virtual void SaveActiveViewZoom() {}
+
+    // The coordinate-management dialog (346) with the document; one of the
+    // kCoordManage results, values holding the dialog's words.
+    virtual int RunCoordManageDialog(document::CSdrDoc& doc, CoordValues& values) {
+        (void)doc;
+        (void)values;
+        return kCoordManageCancel;
+    }
+    // The grid-interval dialog (324); true on OK (the intervals are set).
+    virtual bool RunGridIntervalDialog(document::CSdrDoc& doc) {
+        (void)doc;
+        return false;
+    }
+    // The grid-correction dialog (384) with the grid intervals; true on OK.
+    virtual bool RunGridCorrectDialog(document::CSdrDoc& doc, int gridX, int gridY) {
+        (void)doc;
+        (void)gridX;
+        (void)gridY;
+        return false;
+    }
+    // The scale dialog (344); true when its measure button closed it.
+    virtual bool RunScaleDialog(document::CSdrDoc& doc) {
+        (void)doc;
+        return false;
+    }
+
+    // The document draws its selection, transformed as the current tool
+    // says, in XOR through dc: drawn twice it is gone.
+    virtual void DrawSelectionPreview(document::CSdrDoc& doc, gdi::Dc* dc, ToolView* view) {
+        (void)doc;
+        (void)dc;
+        (void)view;
+    }
+};
+
+// Installs host (null: the defaults); the caller keeps ownership.
+void InstallManagerHost(ManagerHost* host);
+ManagerHost& GetManagerHost();
+
+}  // namespace tw::tools
