@@ -36,6 +36,7 @@
 #include "settings/app_folders.h"
 #include "settings/settings.h"
 #include "settings/temp_folder.h"
+#include "view/view_print.h"
 
 namespace tw::app {
 
@@ -299,6 +300,8 @@ void CSdrApp::BuildCommands() {
         if (docs_) docs_->OnFileNew();
     });
     a.On(57601, [this] { OnFileOpen(); });
+    a.On(57606, [this] { view::RunPrinterSetup(frame_); });
+    a.OnUpdate(57606, [](ui::CmdUI& ui) { ui.Enable(true); });
     a.On(57602, [this, active] {
         if (docs_ && active()) docs_->CloseDocument(active());
     });

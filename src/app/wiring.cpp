@@ -10,6 +10,7 @@
 #include "app/child_frame.h"
 #include "app/command_line_bar.h"
 #include "app/file_dialogs.h"
+#include "app/frame_values.h"
 #include "app/main_frame.h"
 #include "app/shell_hooks.h"
 #include "dialogs/tiff_page_dialog.h"
@@ -17,6 +18,7 @@
 #include "document/file_services.h"
 #include "document/layer_services.h"
 #include "entities/contour_search.h"
+#include "entities/draw_bodies.h"
 #include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "platform/gdi/bitmap_surface.h"
@@ -187,6 +189,7 @@ struct Wiring::Installed {
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
     InstallAbortPoll(&installed_->abortPoll);
+    InstallStandardDrawBodies();
     document::InstallLayerServices(&installed_->layer);
     gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
@@ -197,6 +200,10 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     tools::InstallManagerHost(&installed_->managerHost);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
+    view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };
+    // The test seam of the print switch: the program's printer writes a PDF file.
+    if (const QByteArray pdf = qgetenv("TRACEWRIGHT_PRINT_PDF"); !pdf.isEmpty())
+        view::SetPrintToFile(QString::fromLocal8Bit(pdf));
 }
 
 void Wiring::SetMainWindow(QWidget* mainWindow, std::function<void()> refillLayerPicker) {
@@ -225,6 +232,7 @@ Wiring::~Wiring() {
     document::InstallLayerServices(nullptr);
     SetRasterRecognizerHooks({});
     SetRasterConvertHooks({});
+    ResetDrawBodies();
     InstallAbortPoll(nullptr);
 }
 

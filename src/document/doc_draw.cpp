@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/layer_display.h"
 #include "document/raster_layer.h"
 #include "document/sdr_doc.h"
 #include "entities/draw_context.h"
@@ -186,6 +187,13 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff) {
     ctx.m_pLayerFlags = visible.data();
     ctx.m_nLayerFlagCount = GetLayerCount();
     ctx.m_nCurLayer = m_nCurLayer;
+    // The vectors over printed bands: the runs collected are the last band's,
+    // in its own rows, and must not be drawn again on the page.
+    const bool afterBands = ctx.m_bBandPass && ctx.m_bVectorsAfterBands;
+    ctx.m_pRunStarts = RunStarts();
+    ctx.m_pRunEnds = RunEnds();
+    ctx.m_pRunColors = RunColors();
+    ctx.m_nRunCount = afterBands ? 0 : g_nRunCount;
     m_elemList.Draw(&ctx);
 
     const int command = GetCurCommandId();
@@ -198,6 +206,9 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff) {
 
     ctx.m_pLayerFlags = nullptr;
     ctx.m_nLayerFlagCount = 0;
+    ctx.m_pRunStarts = ctx.m_pRunEnds = nullptr;
+    ctx.m_pRunColors = nullptr;
+    ctx.m_nRunCount = 0;
     if (previewOff) preview.m_bOn = previewWas;
     if (ctx.m_bDrawFeedback) Tools().DrawFeedback(&ctx);
 }

@@ -12,10 +12,9 @@
 #include "entities/draw_context.h"
 #include "platform/gdi/dc.h"
 
-struct RunPoint {
-    std::int32_t x;
-    std::int32_t y;
-};
+// A run end in device units; the draw context hands the same points to the
+// hatching painter.
+using RunPoint = tw::gdi::Point;
 
 // The collected runs (process-wide).
 extern std::int32_t g_nRunCount;

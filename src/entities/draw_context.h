@@ -62,6 +62,13 @@ struct CDrawContext {
     int m_bBandPass = 0;                // the raster is being printed in bands
     int m_bVectorsAfterBands = 0;       // the vectors are printed after the bands
     int m_bRasterPresent = 0;           // some layer holds raster data
+    // The raster runs drawn in this paint (start, end, pen colour; device
+    // units), which the document hands on before the entity passes so that
+    // a tinted fill can draw them again through its tint.
+    const gdi::Point* m_pRunStarts = nullptr;
+    const gdi::Point* m_pRunEnds = nullptr;
+    const gdi::COLORREF* m_pRunColors = nullptr;
+    int m_nRunCount = 0;
 
     bool IsPrinting() const;
     // The device reports itself a raster display.

@@ -21,6 +21,7 @@
 #include "entities/draw_context.h"
 #include "platform/ui/command.h"
 #include "view/view_frame.h"
+#include "view/view_print.h"
 
 namespace tw::document {
 class CSdrDoc;
@@ -47,6 +48,9 @@ inline constexpr int kCmdTogglePreview = 34003;
 inline constexpr int kCmdSelectViewArea = 33480;
 inline constexpr int kCmdEditText = 33754;
 inline constexpr int kCmdGuidelines = 33838;
+inline constexpr int kCmdFilePrint = 57607;
+inline constexpr int kCmdFilePrintDirect = 57608;
+inline constexpr int kCmdFilePrintPreview = 57609;
 // The move-and-resize command, which the view redraws around activation.
 inline constexpr int kCmdMoveResize = 33389;
 
@@ -139,7 +143,11 @@ public:
     }
 
     // CommandTarget: the view's command map.
-    bool OnCommand(int id) override { return commands_.OnCommand(id); }
+    // A print without the dialog (the print switch) counts as done only
+    // when the page reached the printer.
+    bool OnCommand(int id) override {
+        return id == kCmdFilePrintDirect ? OnFilePrint(false) : commands_.OnCommand(id);
+    }
     bool OnUpdateCommand(ui::CmdUI& ui) override { return commands_.OnUpdateCommand(ui); }
     bool HasCommand(int id) const override { return commands_.HasCommand(id); }
 
@@ -173,6 +181,19 @@ public:
     const QRegion& PendingRegion() const { return pending_; }
     // The device rectangle a hint invalidates (empty: the whole window).
     QRect HintRect(long hint, const void* object);
+
+    // Printing (view_print.cpp). OnFilePrint: 57607 with the print dialog,
+    // 57608 without; OnFilePrintPreview: 57609.
+    // False when nothing was printed (cancelled, or no printer to draw on).
+    bool OnFilePrint(bool withDialog);
+    void OnFilePrintPreview();
+    void OnEndPrintPreview();
+    // One page on the printer; false when the printer cannot be painted on.
+    bool PrintTo(QPrinter& printer);
+    // The page on a printing device context: directly, or in raster bands
+    // with the vectors over them.
+    void OnDraw(gdi::Dc& dc);
+    PageInput PrintPage() const;
 
     // Commands with handlers of their own.
     void OnScroll(int id);
@@ -210,6 +231,11 @@ private:
     // document, then the current tool's feedback, all clipped to it.
     void Render(const QRect& device);
     void ScheduleFlush();
+    void SetupPrintContext(gdi::Dc& dc);
+    void PrintVisibleRect();
+    int ReplaceSelectionColour();
+    void DrawDirectOnPrinter(gdi::Dc& dc);
+    void DrawBanded(gdi::Dc& dc);
     void ResizeBuffer();
     void OnMouse(QEvent* event);
     // The cursor a move shows: the tool's, else the document's tool cursor.

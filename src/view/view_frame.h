@@ -34,6 +34,8 @@ struct ViewHooks {
     // The document picks the raster inside two corners in dots (command
     // 33480). Default: the document's SelectRasterInRect.
     std::function<void(document::CSdrDoc& doc, const CDPoint& first, const CDPoint& second)> selectRasterInRect;
+    // The fit-to-page flag of printing (1 fit, 0 real size). Default: 1.
+    std::function<int()> fitToPage;
 };
 
 ViewHooks& GetViewHooks();

@@ -92,6 +92,10 @@ void CSdrView::BuildCommands() {
     m.OnUpdate(kCmdEditText, [this](ui::CmdUI& ui) { OnUpdateEditText(ui); });
     m.On(kCmdGuidelines, [this] { OnViewGuidelines(); });
     m.OnUpdate(kCmdGuidelines, [this](ui::CmdUI& ui) { OnUpdateViewGuidelines(ui); });
+    m.On(kCmdFilePrint, [this] { OnFilePrint(true); });
+    m.On(kCmdFilePrintDirect, [this] { OnFilePrint(false); });
+    m.On(kCmdFilePrintPreview, [this] { OnFilePrintPreview(); });
+    m.OnUpdateRange(kCmdFilePrint, kCmdFilePrintPreview, [](ui::CmdUI& ui) { ui.Enable(true); });
 }
 
 void CSdrView::OnInitialUpdate() {

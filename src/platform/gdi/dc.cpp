@@ -46,6 +46,22 @@ Rect Region::Bounds() const {
     return r;
 }
 
+std::vector<int> Region::PolygonCounts() const {
+    if (counts.empty()) return points.empty() ? std::vector<int>{} : std::vector<int>{int(points.size())};
+    return counts;
+}
+
+Region CombineRgnXor(const Region& a, const Region& b) {
+    Region r;
+    r.fillMode = ALTERNATE;
+    r.points = a.points;
+    r.points.insert(r.points.end(), b.points.begin(), b.points.end());
+    r.counts = a.PolygonCounts();
+    const std::vector<int> more = b.PolygonCounts();
+    r.counts.insert(r.counts.end(), more.begin(), more.end());
+    return r;
+}
+
 Rect Dc::GetClipBox() const {
     Rect r{0, 0, GetDeviceCaps(HORZRES), GetDeviceCaps(VERTRES)};
     if (state_.clipped) Intersect(r, state_.clip);
@@ -91,7 +107,7 @@ bool Dc::FillRegion(const Region& device, const Brush& brush) {
     state_.brush = brush;
     state_.rop2 = R2_COPYPEN;
     state_.polyFillMode = device.fillMode;
-    const bool ok = Polygon(logical);
+    const bool ok = device.counts.empty() ? Polygon(logical) : PolyPolygon(logical, device.counts);
     state_ = saved;
     return ok;
 }

@@ -1,6 +1,7 @@
 // The recording back end.
 #include "platform/gdi/recording_dc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,8 +42,17 @@ std::string Rop3(std::uint32_t rop) {
     }
 }
 
+// Polygons of a region joined by " | ".
 std::string DescribeRegion(const Region& r) {
-    return Points(r.points) + (r.fillMode == WINDING ? " winding" : "");
+    std::string text;
+    std::size_t at = 0;
+    for (int n : r.PolygonCounts()) {
+        if (at) text += " | ";
+        const std::size_t end = std::min(r.points.size(), at + std::size_t(std::max(n, 0)));
+        text += Points(std::span<const Point>(r.points).subspan(at, end - at));
+        at = end;
+    }
+    return text + (r.fillMode == WINDING ? " winding" : "");
 }
 
 }  // namespace

@@ -141,14 +141,24 @@ inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
 
 // A polygon region in device units: the closed polygon through the points,
-// its inside by the fill mode (ALTERNATE: the even-odd rule).
+// its inside by the fill mode (ALTERNATE: the even-odd rule). With counts the
+// points are several closed polygons one after another, counts[i] points
+// each, and the inside is that of all of them under the fill mode.
 struct Region {
     std::vector<Point> points;
     int fillMode = ALTERNATE;
-    // The smallest rectangle (right and bottom exclusive) holding the polygon.
+    std::vector<int> counts = {};  // empty: one polygon
+    // The smallest rectangle (right and bottom exclusive) holding the polygons.
     Rect Bounds() const;
+    // Point counts of the polygons, in order.
+    std::vector<int> PolygonCounts() const;
     friend bool operator==(const Region&, const Region&) = default;
 };
+
+// The exclusive-or of two ALTERNATE regions (RGN_XOR): the even-odd inside of
+// both sets of polygons together, so a region inside the other cuts a hole
+// and an overlap stays empty.
+Region CombineRgnXor(const Region& a, const Region& b);
 
 // Text alignment flags (SetTextAlign); TA_BASELINE includes the TA_BOTTOM bit.
 inline constexpr unsigned TA_NOUPDATECP = 0;

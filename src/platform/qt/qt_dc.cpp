@@ -441,8 +441,13 @@ const QPainterPath& QtDc::RegionPath(const Region& region) {
         pathRegion_ = region;
         clipPath_ = QPainterPath();
         clipPath_.setFillRule(region.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-        clipPath_.addPolygon(QPolygonF(ToQPolygon(region.points)));
-        clipPath_.closeSubpath();
+        std::size_t at = 0;
+        for (int n : region.PolygonCounts()) {
+            if (n <= 0 || at + std::size_t(n) > region.points.size()) break;
+            clipPath_.addPolygon(QPolygonF(ToQPolygon(std::span<const Point>(region.points).subspan(at, std::size_t(n)))));
+            clipPath_.closeSubpath();
+            at += std::size_t(n);
+        }
     }
     return clipPath_;
 }
