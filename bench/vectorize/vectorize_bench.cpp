@@ -1,7 +1,7 @@
 // The CAD conversion with the program's parameters on a synthetic A0 drawing
 // at 400 dpi, the same drawing as a dirty scan at three densities of speckle
 // and broken strokes, an A4 sheet of lettering-sized objects at 200 dpi, and
-// pages of random speckle (600 x 600 and 1000 x 1000, 10 %, 30 % and 50 %
+// pages of random speckle (600 x 600, 800 x 800 and 1000 x 1000, 10 %, 30 % and 50 %
 // black): Mpx/s, records/s, black pixels, the peak memory of a conversion
 // (how far a child process's resident size rises while it converts, beside
 // what a copy of the image takes), the time of every stage and of every step
@@ -56,16 +56,19 @@ struct Page {
 
 const Page kPages[] = {
     {"A0_400dpi", vrdraw::DrawA0, 0x2431cf778c1b794eull},
-    {"A4_200dpi_lettering", vrdraw::DrawA4},
+    {"A4_200dpi_lettering", vrdraw::DrawA4, 0xbb776bbd35dd3fb5ull},
     {"A0_400dpi_dirty_light", [] { return vrdraw::DrawDirtyA0(1); }, 0x589e80ce8e9877faull},
     {"A0_400dpi_dirty_medium", [] { return vrdraw::DrawDirtyA0(2); }, 0x0715510f65cc3b8eull},
     {"A0_400dpi_dirty_heavy", [] { return vrdraw::DrawDirtyA0(3); }, 0x70591b6626c3a3acull},
-    {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }},
-    {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }},
-    {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }},
-    {"noise_1000_10pct", [] { return vrdraw::Noise(1000, 1000, 0.10, 1); }},
-    {"noise_1000_30pct", [] { return vrdraw::Noise(1000, 1000, 0.30, 1); }},
-    {"noise_1000_50pct", [] { return vrdraw::Noise(1000, 1000, 0.50, 1); }},
+    {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }, 0xd445d992c673c9dfull},
+    {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }, 0xfbd13efcd930e199ull},
+    {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }, 0x5f107689f84c508cull},
+    {"noise_800_10pct", [] { return vrdraw::Noise(800, 800, 0.10, 1); }, 0x71c68dc0d270f574ull},
+    {"noise_800_30pct", [] { return vrdraw::Noise(800, 800, 0.30, 1); }, 0xb95ffb9bf756e6d5ull},
+    {"noise_800_50pct", [] { return vrdraw::Noise(800, 800, 0.50, 1); }, 0x29297cfdc456052bull},
+    {"noise_1000_10pct", [] { return vrdraw::Noise(1000, 1000, 0.10, 1); }, 0x9b0eb241bdc41594ull},
+    {"noise_1000_30pct", [] { return vrdraw::Noise(1000, 1000, 0.30, 1); }, 0xdc0b99af375eb8a5ull},
+    {"noise_1000_50pct", [] { return vrdraw::Noise(1000, 1000, 0.50, 1); }, 0xcbf29ce484222325ull},
 };
 constexpr int kPageCount = static_cast<int>(std::size(kPages));
 

@@ -101,7 +101,7 @@ void CheckRanges(const Snapshot& r) {
     Check(s.edge == 0 || s.edge == 1);
     Check(s.plot == 0 || s.plot == 1);
     Check(s.lineType >= 0 && s.lineType <= 4);
-    Check(s.lineWidthIndex >= 0 && s.lineWidthIndex < LineTableValues::kWidths);
+    Check(s.lineWidthIndex >= 0 && s.lineWidthIndex < tw::CLineWidthTable::kCount);
     for (int i = 0; i < 4; ++i) Check(s.colors[i] >= 0 && s.colors[i] <= 14);
     Check(s.convert.mapMode == 0 || s.convert.mapMode == 1);
     Check(s.convert.smoothing >= 1 && s.convert.smoothing <= 10);
@@ -130,10 +130,11 @@ void CheckSame(const Snapshot& a, const Snapshot& b) {
     Check(x.unit == y.unit && x.dpi == y.dpi && x.speckleWidth == y.speckleWidth && x.speckleHeight == y.speckleHeight);
     Check(x.lineDeg == y.lineDeg && x.selTextMin == y.selTextMin && x.selTextMax == y.selTextMax);
     Check(x.edge == y.edge && x.plot == y.plot && x.lineType == y.lineType && x.lineWidthIndex == y.lineWidthIndex);
-    for (int i = 0; i < LineTableValues::kWidths; ++i) Check(x.lines.widths[i] == y.lines.widths[i]);
-    for (int i = 0; i + 1 < LineTableValues::kWidths; ++i) Check(x.lines.thresholds[i] == y.lines.thresholds[i]);
-    for (int t = 0; t < LineTableValues::kTypes; ++t)
-        for (int j = 0; j < LineTableValues::kDashes; ++j) Check(x.lines.dashes[t][j] == y.lines.dashes[t][j]);
+    for (int i = 0; i < tw::CLineWidthTable::kCount; ++i) Check(x.lineWidths.widths[i] == y.lineWidths.widths[i]);
+    for (int i = 0; i + 1 < tw::CLineWidthTable::kCount; ++i)
+        Check(x.lineWidths.thresholds[i] == y.lineWidths.thresholds[i]);
+    for (int t = 0; t < tw::CDashTable::kTypes; ++t)
+        for (int j = 0; j < tw::CDashTable::kEntries; ++j) Check(x.dashes.Get(t, j) == y.dashes.Get(t, j));
     for (int i = 0; i < 5; ++i) Check(x.colors[i] == y.colors[i]);
     Check(x.dim.terminal == y.dim.terminal && x.dim.terminalLength == y.dim.terminalLength &&
           x.dim.distance == y.dim.distance && x.dim.extension == y.dim.extension &&

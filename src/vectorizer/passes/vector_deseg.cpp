@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "vectorizer/passes/deseg_combine.h"
+#include "vectorizer/passes/internal/junction_link_index.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/locational_read.h"
@@ -20,6 +22,20 @@ namespace {
 
 struct VrDesegVecState {
     std::int16_t fit_limit = 0;
+    VrJunctionLinkIndex* links = nullptr;  // while a topological sweep runs
+};
+
+// The index of the sweep's large junctions; gone when the sweep ends.
+class SweepIndex {
+public:
+    SweepIndex() : saved_(vrCtx().state<VrDesegVecState>().links) { vrCtx().state<VrDesegVecState>().links = &index_; }
+    ~SweepIndex() { vrCtx().state<VrDesegVecState>().links = saved_; }
+    SweepIndex(const SweepIndex&) = delete;
+    SweepIndex& operator=(const SweepIndex&) = delete;
+
+private:
+    VrJunctionLinkIndex index_;
+    VrJunctionLinkIndex* saved_;
 };
 
 std::int16_t FitLimit() { return vrCtx().state<VrDesegVecState>().fit_limit; }
@@ -160,20 +176,32 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
     const std::int32_t ox = side ? h.ends.p.x2 : h.ends.p.x1, oy = side ? h.ends.p.y2 : h.ends.p.y1;
     VrRecord* junction = side ? h.start : h.end;
 
+    // At a large junction only links with an end point near the half-strip
+    // the geometry test below accepts far ends in (within 50 pixels of the
+    // chain's line, beyond E) can qualify: the index hands over those, in the
+    // order the full read would.
+    const std::vector<VrRecord*>* strip = nullptr;
     if (gap > 0) {
         VrPolyPoint poly[VR_QUERY_POLYGON_ROOM];
         std::int16_t n = 0;
         Line_end_search_region(&h, side, poly, &n, gap);
         Open_locational_read(nullptr, poly, n, 1, 1, nullptr);
     } else {
-        Open_locational_read(junction, nullptr, 0, 1, 1, nullptr);
+        if (VrJunctionLinkIndex* index = vrCtx().state<VrDesegVecState>().links)
+            strip = index->Strip(junction, vrLocReadState().type_mask, ex, ey, ox, oy, 54, 8);
+        if (!strip) Open_locational_read(junction, nullptr, 0, 1, 1, nullptr);
     }
+    std::size_t next_in_strip = 0;
+    const auto next = [&]() -> VrRecord* {
+        if (!strip) return Next_locational_read();
+        return next_in_strip < strip->size() ? (*strip)[next_in_strip++] : nullptr;
+    };
 
     Candidate buffers[2];
     Candidate* best = nullptr;
     Candidate* trial = &buffers[0];
     const std::uint32_t mean = Mean_width(c->members, c->count);
-    while (VrRecord* x = Next_locational_read()) {
+    while (VrRecord* x = next()) {
         if (IsMember(c, x)) continue;
         // Geometry: the far end must lie beyond E, away from O, near the chain's line.
         const std::int32_t x1 = x->ends.p.x1, y1 = x->ends.p.y1, x2 = x->ends.p.x2, y2 = x->ends.p.y2;
@@ -326,6 +354,10 @@ void Build_vec_chain(VrRecord* s, VrDesegChain* c, std::int16_t gap) {
 void Deseg_vectors(std::int16_t seed_type, std::uint16_t read_mask, std::int16_t gap, std::int16_t chain_min,
                    std::int16_t seed_min, std::int32_t map) {
     Set_locational_type_mask(read_mask);
+    // A topological sweep changes no link list, nor the end points,
+    // junctions or types of the links: its junctions can be indexed.
+    std::optional<SweepIndex> index;
+    if (gap == 0) index.emplace();
     VrDesegChain chain{};
     V_Begin_scan(vrTypeBit(seed_type & 15), 1);
     while (VrRecord* seed = V_Next_record()) {

@@ -3,14 +3,18 @@
 // its small-object test and the curves it makes of unmerged stretches.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "vectorizer/stages/vectorizer_state.h"
 #include "vectorizer/stages/vectorizers.h"
+#include "vectorizer/store/context.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -634,8 +638,35 @@ void vrClosingPass(VrVectorizerState* s) {
     }
 }
 
+namespace {
+
+// The take-over's look-ups from the tracer's records to their copies, kept
+// by the run so that objects after the first allocate nothing for them.
+struct VrTakeOverScratch {
+    std::vector<std::pair<const VrTraceVertex*, VrvVertex*>> vertices;
+    std::vector<std::pair<const VrTraceChain*, VrvChain*>> chains;
+};
+
+template <class K, class V>
+V* Copy(const std::vector<std::pair<const K*, V*>>& sorted, const K* key) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                               [](const std::pair<const K*, V*>& e, const K* k) { return std::less<>()(e.first, k); });
+    return it != sorted.end() && it->first == key ? it->second : nullptr;
+}
+
+template <class K, class V>
+void SortByKey(std::vector<std::pair<const K*, V*>>& v) {
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+}
+
+}  // namespace
+
 void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
-    std::unordered_map<const VrTraceVertex*, VrvVertex*> vertices;
+    VrTakeOverScratch& scratch = vrCtx().state<VrTakeOverScratch>();
+    auto& vertices = scratch.vertices;
+    auto& chains = scratch.chains;
+    vertices.clear();
+    chains.clear();
     VrvVertex* vtail = nullptr;
     for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next) {
         auto* v = WorkCalloc<VrvVertex>(s, VrvSite::MarkVertex);
@@ -648,9 +679,9 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
         v->x = tv->x;
         v->y = tv->row;
         v->width = static_cast<std::uint16_t>(tv->value);
-        vertices[tv] = v;
+        vertices.emplace_back(tv, v);
     }
-    std::unordered_map<const VrTraceChain*, VrvChain*> chains;
+    SortByKey(vertices);
     VrvChain* ctail = nullptr;
     for (VrTraceChain* tc = g->first_chain; tc; tc = tc->next) {
         auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
@@ -661,20 +692,19 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
             s->chains = c;
         ctail = c;
         c->flags = static_cast<std::uint16_t>(tc->flags & 0xF000);
-        c->start = tc->start ? vertices[tc->start] : nullptr;
-        c->end = tc->end ? vertices[tc->end] : nullptr;
+        c->start = tc->start ? Copy(vertices, tc->start) : nullptr;
+        c->end = tc->end ? Copy(vertices, tc->end) : nullptr;
         c->step_count = tc->step_count;
         c->even_count = tc->orth_count;
         c->first_block = tc->first_block;
         tc->first_block = tc->last_block = nullptr;
-        chains[tc] = c;
+        chains.emplace_back(tc, c);
     }
-    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next) {
-        VrvVertex* v = vertices[tv];
-        for (int i = 0; i < tv->link_count; ++i) {
-            auto it = chains.find(tv->links[i]);
-            if (it != chains.end()) vrvAddLink(s, v, {it->second, nullptr});
-        }
+    SortByKey(chains);
+    VrvVertex* v = s->vertices;
+    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next, v = v->next) {
+        for (int i = 0; i < tv->link_count; ++i)
+            if (VrvChain* c = Copy(chains, static_cast<const VrTraceChain*>(tv->links[i]))) vrvAddLink(s, v, {c, nullptr});
     }
 }
 
@@ -793,10 +823,12 @@ void vrvAppendRecord(VrVectorizerState* s, VrRecord* r) {
     const int type = vrType(r);
     r->next = nullptr;
     r->prev = s->tails[type];
-    if (s->tails[type])
+    if (s->tails[type]) {
         s->tails[type]->next = r;
-    else
+    } else {
         s->container->chains[type] = r;
+        vrChainFilled(s->container, type);
+    }
     s->tails[type] = r;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -97,6 +98,28 @@ struct VrScanState {
     std::uint16_t mask = 0;
     bool skip = false;
     bool active = false;
+    // While the store's object table stays valid: the object cursor's slot
+    // in it (-1 for the anchor), so the scan steps over objects whose chain
+    // of its type is empty without visiting them.
+    bool tabled = false;
+    int slot = -1;
+    std::uint64_t epoch = 0;  // the list's when the scan began
+};
+
+// The store's object list as a table, with each object's chains that may
+// hold records (a bit per type). Valid while no object enters or leaves the
+// list (list_epoch); a chain that fills sets its bit in place. The heads
+// map finds the object whose chain a record heads, checked before use.
+struct VrObjectTable {
+    bool valid = false;
+    std::uint64_t list_epoch = 0;
+    const VrRecord* head = nullptr;
+    std::vector<VrObject*> objects;
+    std::vector<std::uint16_t> masks;
+    int last_filled = -1;                 // the slot a chain last filled in
+    const VrObject* outside = nullptr;    // the last object found not to be listed
+    bool heads_built = false;
+    std::unordered_map<const VrRecord*, VrObject*> heads;
 };
 
 // Where the last look-up of a blob's link ended, so that walking a blob's
@@ -117,6 +140,10 @@ struct VrStoreState {
     // Continue records stepped over by the link look-ups and walks: the
     // tests measure the cost of blob operations with it.
     std::uint64_t continue_steps = 0;
+    // Bumped whenever an object may have entered or left the list, or been
+    // freed or overwritten.
+    std::uint64_t list_epoch = 1;
+    VrObjectTable table;
 };
 
 // State of the consistency checks.

@@ -5,6 +5,7 @@
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/grabbed_objects.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -100,6 +101,7 @@ VrWorkingCopy::~VrWorkingCopy() {
     *object_ = work_;
     object_->prev = prev;
     object_->next = next;
+    vrObjectListChanged();
 }
 
 void VrWorkingCopy::Use() {
@@ -114,6 +116,7 @@ VrDatabase* vrCreateVrDatabaseHandle() {
 }
 
 void vrLinkObject(VrObject* object, VrDatabase* db) {
+    vrObjectListChanged();
     object->prev = nullptr;
     object->next = db->objects;
     if (db->objects) db->objects->prev = object;
@@ -125,7 +128,7 @@ void vrRemoveFirstObject(VrDatabase* db) {
     if (!first) return;
     db->objects = vrAsObject(first->next);
     if (db->objects) db->objects->prev = nullptr;
-    V_Free_record(first);
+    V_Free_record(first);  // tells the store
 }
 
 int vrVrObjectEmpty(VrObject* object) {

@@ -30,10 +30,89 @@ void KeepScanValid(VrRecord* r) {
     VrStoreState& s = Store();
     if (s.scan.record != r || r == nullptr) return;
     s.scan.record = r->prev;
-    if (!s.scan.record) s.scan.object = s.scan.object->prev ? s.scan.object->prev : &s.anchor;
+    if (!s.scan.record) {
+        s.scan.object = s.scan.object->prev ? s.scan.object->prev : &s.anchor;
+        --s.scan.slot;
+    }
+}
+
+// The object table of the current list, rebuilt when an object entered or
+// left it since.
+VrObjectTable& Table() {
+    VrStoreState& s = Store();
+    VrObjectTable& t = s.table;
+    if (t.valid && t.list_epoch == s.list_epoch && t.head == s.anchor.next) return t;
+    t.valid = true;
+    t.list_epoch = s.list_epoch;
+    t.head = s.anchor.next;
+    t.objects.clear();
+    t.masks.clear();
+    t.last_filled = -1;
+    t.outside = nullptr;
+    t.heads_built = false;
+    if (!t.heads.empty()) t.heads = {};  // clear() would wipe every bucket of a large list's map
+    for (VrRecord* o = s.anchor.next; o; o = o->next) {
+        VrObject* obj = vrAsObject(o);
+        std::uint16_t mask = 0;
+        for (int k = 0; k < 15; ++k)
+            if (obj->chains[k]) mask |= vrTypeBit(k);
+        t.objects.push_back(obj);
+        t.masks.push_back(mask);
+    }
+    return t;
+}
+
+// The slot of object in the table, -1 when it is not in the list. Chains
+// fill mostly in one object (the current one) in turn.
+int SlotOf(VrObjectTable& t, const VrObject* object) {
+    const int n = static_cast<int>(t.objects.size());
+    if (t.last_filled >= 0 && t.last_filled < n && t.objects[t.last_filled] == object) return t.last_filled;
+    if (object == t.outside) return -1;
+    for (int k = 0; k < n; ++k)
+        if (t.objects[k] == object) return t.last_filled = k;
+    t.outside = object;
+    return -1;
+}
+
+// The table, when it is valid without a rebuild.
+VrObjectTable* CurrentTable() {
+    VrStoreState& s = Store();
+    VrObjectTable& t = s.table;
+    return t.valid && t.list_epoch == s.list_epoch && t.head == s.anchor.next ? &t : nullptr;
+}
+
+// Notes that r now heads chain type of object, for the unlink's look-up.
+void NoteHead(VrObject* object, VrRecord* r) {
+    VrObjectTable* t = CurrentTable();
+    if (!t || !t->heads_built || !r) return;
+    if (SlotOf(*t, object) >= 0) t->heads[r] = object;
+}
+
+// The object of the list whose chain of type r heads: the table's note when
+// it still holds, else the first such object in list order.
+VrObject* HeadObject(VrRecord* r, int type) {
+    VrObjectTable& t = Table();
+    if (!t.heads_built) {
+        t.heads_built = true;
+        for (VrObject* o : t.objects)
+            for (VrRecord* head : o->chains)
+                if (head) t.heads.emplace(head, o);
+    }
+    if (auto it = t.heads.find(r); it != t.heads.end() && it->second->chains[type] == r) return it->second;
+    for (VrRecord* o = Store().anchor.next; o; o = o->next)
+        if (vrAsObject(o)->chains[type] == r) return vrAsObject(o);
+    return nullptr;
 }
 
 }  // namespace
+
+void vrObjectListChanged() { ++Store().list_epoch; }
+
+void vrChainFilled(VrObject* object, int type) {
+    VrObjectTable* t = CurrentTable();
+    if (!t) return;
+    if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= vrTypeBit(type);
+}
 
 BlobSlots::BlobSlots(VrRecord* blob) : blob_(blob) {}
 
@@ -83,6 +162,7 @@ int vrContinueCount(const VrRecord* blob) {
 
 VrObject* V_Set_object_list(VrObject* head) {
     Store().anchor.next = head;
+    vrObjectListChanged();
     return head;
 }
 
@@ -134,9 +214,12 @@ void V_Link_record(VrRecord* r) {
     VrRecord** head;
     if (vrType(r) == VR_OBJECT) {
         head = &s.anchor.next;
+        vrObjectListChanged();
     } else {
         if (!s.current) Err_Rtn("Error: V_Link_record(): no current object", kInternal);
         head = &s.current->chains[vrType(r)];
+        if (!*head) vrChainFilled(s.current, vrType(r));
+        NoteHead(s.current, r);
     }
     r->prev = nullptr;
     r->next = *head;
@@ -148,6 +231,8 @@ void V_Link_chain(VrRecord* first, VrRecord* last) {
     VrStoreState& s = Store();
     if (!s.current) Err_Rtn("Error: V_Link_chain(): no current object", kInternal);
     VrRecord*& head = s.current->chains[vrType(first)];
+    if (!head) vrChainFilled(s.current, vrType(first));
+    NoteHead(s.current, first);
     last->next = head;
     if (head) head->prev = last;
     first->prev = nullptr;
@@ -156,6 +241,7 @@ void V_Link_chain(VrRecord* first, VrRecord* last) {
 
 void V_Unlink_record(VrRecord* r) {
     VrStoreState& s = Store();
+    if (vrType(r) == VR_OBJECT) vrObjectListChanged();
     if (r->prev) {
         r->prev->next = r->next;
     } else if (vrType(r) == VR_OBJECT) {
@@ -163,17 +249,16 @@ void V_Unlink_record(VrRecord* r) {
     } else {
         const int t = vrType(r);
         auto* so = static_cast<VrObject*>(s.scan.object);
-        if (so && so->chains[t] == r) {
-            so->chains[t] = r->next;
-        } else if (s.current && s.current->chains[t] == r) {
-            s.current->chains[t] = r->next;
-        } else {
-            for (VrRecord* o = s.anchor.next; o; o = o->next) {
-                if (vrAsObject(o)->chains[t] == r) {
-                    vrAsObject(o)->chains[t] = r->next;
-                    break;
-                }
-            }
+        VrObject* o = nullptr;
+        if (so && so->chains[t] == r)
+            o = so;
+        else if (s.current && s.current->chains[t] == r)
+            o = s.current;
+        else
+            o = HeadObject(r, t);
+        if (o) {
+            o->chains[t] = r->next;
+            NoteHead(o, r->next);
         }
     }
     if (r->next) r->next->prev = r->prev;
@@ -195,6 +280,9 @@ void V_Delete_record(VrRecord* r) {
 void V_Free_record(VrRecord* r) {
     if (!r) return;
     switch (vrType(r)) {
+        case VR_OBJECT:
+            vrObjectListChanged();
+            break;
         case VR_BLOB:
             for (VrShape* sh = r->shapes; sh;) {
                 VrShape* next = sh->next;
@@ -263,6 +351,8 @@ void V_Move_chain(int from, int to) {
         if (obj->chains[to]) obj->chains[to]->prev = last;
         obj->chains[to] = first;
         obj->chains[from] = nullptr;
+        vrChainFilled(obj, to);
+        NoteHead(obj, first);
     }
 }
 
@@ -276,6 +366,7 @@ void V_Mark_record(VrRecord* r) { vrSetOwnership(r, 2); }
 
 void V_Merge_objects() {
     VrStoreState& s = Store();
+    vrObjectListChanged();
     VrRecord* first = s.anchor.next;
     if (!first) return;
     s.current = vrAsObject(first);
@@ -312,6 +403,9 @@ void V_Begin_scan(std::uint16_t mask, int skip) {
     while (t < 15 && !(mask & vrTypeBit(t))) ++t;
     s.scan.type = t;
     s.scan.active = true;
+    s.scan.epoch = Table().list_epoch;
+    s.scan.tabled = true;
+    s.scan.slot = -1;
 }
 
 VrRecord* vrScanNext(VrObject& anchor, VrScanState& sc) {
@@ -321,11 +415,37 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& sc) {
         if (!sc.object) sc.type = 16;
         return sc.object;
     }
+    VrObjectTable* table = nullptr;
+    if (sc.tabled) {
+        // The table serves the store's own scan while no object came or went.
+        table = &anchor == &Store().anchor ? CurrentTable() : nullptr;
+        if (table && table->list_epoch != sc.epoch) table = nullptr;
+        if (!table) sc.tabled = false;
+    }
     for (;;) {
         if (!sc.record) {
             for (;;) {
+                if (table) {
+                    // Straight to the next object whose chain of the type may hold records.
+                    const std::uint16_t bit = vrTypeBit(sc.type);
+                    const int n = static_cast<int>(table->objects.size());
+                    int k = sc.slot + 1;
+                    while (k < n && !(table->masks[k] & bit)) ++k;
+                    if (k < n) {
+                        sc.slot = k;
+                        sc.object = table->objects[k];
+                        sc.record = vrAsObject(sc.object)->chains[sc.type];
+                        if (sc.record) break;
+                        continue;
+                    }
+                    if (n > 0) {
+                        sc.slot = n - 1;
+                        sc.object = table->objects[n - 1];
+                    }
+                }
                 if (sc.object->next) {
                     sc.object = sc.object->next;
+                    ++sc.slot;
                 } else {
                     int t = sc.type + 1;
                     while (t < 15 && !(sc.mask & vrTypeBit(t))) ++t;
@@ -335,7 +455,13 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& sc) {
                     }
                     sc.type = t;
                     sc.object = anchor.next;
+                    sc.slot = 0;
                     if (t == 15) return sc.object;
+                    if (table) {
+                        sc.object = &anchor;
+                        sc.slot = -1;
+                        continue;
+                    }
                 }
                 sc.record = vrAsObject(sc.object)->chains[sc.type];
                 if (sc.record) break;

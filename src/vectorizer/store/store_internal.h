@@ -38,4 +38,10 @@ void vrPurgeOwner(VrRecord* owner);
 // One step of a typed scan over the list that anchor heads, with the store's rules.
 VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
 
+// What code that edits object lists or chains directly must tell the store:
+// an object may have entered, left or been overwritten in the list; chain
+// type of object may have gone from empty to holding records.
+void vrObjectListChanged();
+void vrChainFilled(VrObject* object, int type);
+
 }  // namespace tw::vr
