@@ -63,6 +63,13 @@ public:
         (void)id;
         return false;
     }
+    // The tool of the command id becomes the temporary or the primary tool;
+    // FALSE when the id creates none.
+    virtual int CreateOperation(int commandId, int temporary) {
+        (void)commandId;
+        (void)temporary;
+        return 0;
+    }
     // Object selection (33451) becomes the primary tool.
     virtual void SelectDefaultOperation() {}
     // Starts move and resize (33389) as its command does (nothing when it is current).
