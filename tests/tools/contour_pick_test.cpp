@@ -26,6 +26,12 @@ private:
     int closed_;
 };
 
+class AltView : public FakeView {
+public:
+    using FakeView::FakeView;
+    bool IsAltKeyDown() const override { return true; }
+};
+
 // A command line whose option lists show a chosen item.
 class OptionsLine : public FakeCommandLine {
 public:
@@ -219,10 +225,15 @@ TEST_F(ContourPick, PolylinesAndPointsInKindFour) {
     EXPECT_EQ(t->OnBackStep(0, {0, 0}), 1);
     EXPECT_TRUE(t->m_points.empty());
 
-    // A typed point on the polyline is a point.
+    // A typed point on the polyline is a point, and so is a click with Alt held.
     CDPoint p{15, 2};
     t->OnPoint(kTypedPoint, {0, 0}, &p, &p);
     EXPECT_EQ(t->m_points.size(), 1u);
+    EXPECT_EQ(t->m_nPolyPoints, 0);
+    AltView alt(doc_.get());
+    t->m_pView = &alt;
+    Click(*t, {15, 2});
+    EXPECT_EQ(t->m_points.size(), 2u);
     EXPECT_EQ(t->m_nPolyPoints, 0);
 }
 
