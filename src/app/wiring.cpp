@@ -165,6 +165,9 @@ public:
         auto* child = frame ? dynamic_cast<CChildFrame*>(frame->MdiArea()->activeSubWindow()) : nullptr;
         if (view::CSdrView* v = child ? child->SdrView() : nullptr) v->SaveRestoreZoom(0);
     }
+    void DrawSelectionPreview(document::CSdrDoc& doc, gdi::Dc* dc, tools::ToolView*) override {
+        doc.DrawPreview(dc);
+    }
 
 private:
     static QList<QMdiSubWindow*> Frames() {

@@ -86,6 +86,13 @@ public:
     // Command id of the temporary tool when there is one, else of the primary tool; 0 without a tool.
     virtual int GetCurCommandId() const { return 0; }
     virtual tools::VCZOperate* GetCurOperation() const { return nullptr; }
+    // The tool of the command id becomes the temporary or the primary tool;
+    // FALSE when the id creates none.
+    virtual int CreateOperation(int commandId, int temporary) {
+        (void)commandId;
+        (void)temporary;
+        return 0;
+    }
     // Object selection (33451) becomes the primary tool.
     virtual void SelectDefaultOperation() {}
     // Starts move and resize (33389) as its command does (nothing when it is current).

@@ -237,6 +237,14 @@ public:
     // One layer (raster and entities) fitted into a device rectangle; a
     // negative index draws nothing.
     void DrawLayerPreview(gdi::Dc& dc, const gdi::Rect& device, int layer);
+    // The active layer's raster and the selected entities through the
+    // preview transform into dc, which the caller prepared (XOR: drawn twice
+    // it is gone); every object selected into dc is put back. Drawn for the
+    // first view that serves tools; nothing without one.
+    void DrawPreview(gdi::Dc* dc);
+    // The move-and-resize tool (33389) becomes the current tool: the tool
+    // manager's CreateOperation answer.
+    int StartOperation();
 
     // Correction grid (correction_grid.cpp): the grid intersections of the
     // grid interval inside the active layer's sheet, numbered in sheet order.

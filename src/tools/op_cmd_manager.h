@@ -74,7 +74,7 @@ public:
 
     // The factory: the tool of the command id, made current. FALSE when the
     // id creates no tool.
-    int CreateOperation(int commandId, int temporary);
+    int CreateOperation(int commandId, int temporary) override;
     // CreateOperation, then the selection goes and vector mode is on.
     int CreateVectorOperation(int commandId, int temporary);
     // tool becomes the temporary or the primary tool (the manager owns it);
