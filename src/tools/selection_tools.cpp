@@ -86,6 +86,15 @@ void CSelectionTool::WarpTo(const CDPoint& p) {
     m_pView->WarpCursor(at.x, at.y, nullptr);
 }
 
+bool CSelectionTool::TypedPoint(ToolView* view, CDPoint& p) {
+    m_pView = view;
+    if (const int code = ReadPointInput(&p)) {
+        ShowInputError(code);
+        return false;
+    }
+    return true;
+}
+
 int CSelectionTool::BackStep() {
     if (m_nStep == 0) return 0;
     ToggleFeedback();
@@ -153,12 +162,8 @@ int COpObjectSelect::OnTrackRaw(unsigned flags, gdi::Point mouse, ToolView* view
 }
 
 int COpObjectSelect::OnEnter(ToolView* view) {
-    m_pView = view;
     CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
+    if (!TypedPoint(view, p)) return 0;
     if (m_nStep == 0) return Press(p);
     ToggleFeedback();
     m_nStep = 0;
@@ -292,12 +297,8 @@ int COpRectSelect::OnTrackRaw(unsigned flags, gdi::Point mouse, ToolView* view) 
 }
 
 int COpRectSelect::OnEnter(ToolView* view) {
-    m_pView = view;
     CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
+    if (!TypedPoint(view, p)) return 0;
     return Click(0, p, 1);
 }
 
@@ -369,12 +370,8 @@ int COpPolygonSelect::OnLButtonDown(unsigned flags, gdi::Point mouse, ToolView* 
 }
 
 int COpPolygonSelect::OnEnter(ToolView* view) {
-    m_pView = view;
     CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
+    if (!TypedPoint(view, p)) return 0;
     return Click(0, p);
 }
 
@@ -510,12 +507,8 @@ int COpLineSelect::OnTrackRaw(unsigned flags, gdi::Point mouse, ToolView* view) 
 }
 
 int COpLineSelect::OnEnter(ToolView* view) {
-    m_pView = view;
     CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
+    if (!TypedPoint(view, p)) return 0;
     return Click(0, p);
 }
 
@@ -587,12 +580,8 @@ int COpArcSelect::OnLButtonDown(unsigned flags, gdi::Point mouse, ToolView* view
 }
 
 int COpArcSelect::OnEnter(ToolView* view) {
-    m_pView = view;
     CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
+    if (!TypedPoint(view, p)) return 0;
     return Click(0, p);
 }
 
@@ -700,12 +689,8 @@ int COpCircleSelect::OnTrackRaw(unsigned flags, gdi::Point mouse, ToolView* view
 }
 
 int COpCircleSelect::OnEnter(ToolView* view) {
-    m_pView = view;
     CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
+    if (!TypedPoint(view, p)) return 0;
     return Click(0, p);
 }
 

@@ -35,6 +35,9 @@ protected:
     static bool Drawable(CDrawContext* ctx);
     static void XorLineIn(CDrawContext* ctx, const CDPoint& a, const CDPoint& b);
     int BackStep();
+    // The point typed on the command line; false (the error shown) when it
+    // does not read.
+    bool TypedPoint(ToolView* view, CDPoint& p);
     // Moves the mouse cursor onto a sheet point of the tool's view.
     void WarpTo(const CDPoint& p);
 };
