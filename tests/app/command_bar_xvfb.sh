@@ -8,14 +8,8 @@ set -u
 exe=$1
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\n' >"$work/lsan.supp"
-export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime BAR_EXE=$exe BAR_SHOTS=$shots
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/xvfb_env.sh"
+export BAR_EXE=$exe BAR_SHOTS=$shots
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u

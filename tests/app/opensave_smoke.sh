@@ -9,15 +9,10 @@ set -u
 exe=$(realpath "$1")
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime" "$work/files"
-chmod 700 "$work/runtime"
-printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\n' >"$work/lsan.supp"
-export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime SMOKE_EXE=$exe SMOKE_SHOTS=$shots
+source "$(dirname "$0")/xvfb_env.sh"
+mkdir -p "$work/files"
+export SMOKE_EXE=$exe SMOKE_SHOTS=$shots
 export SMOKE_FILES=$work/files
-unset QT_QPA_PLATFORM
 
 # Two 1-bit pages of different drawings, joined by tiffcp.
 convert -size 600x400 xc:white -fill black -draw "rectangle 40,40 560,60" -draw "circle 300,220 300,320" \

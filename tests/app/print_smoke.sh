@@ -12,14 +12,8 @@ exe=$(realpath "$1")
 maker=$(realpath "$2")
 shots=${3:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\nleak:libcups\n' >"$work/lsan.supp"
-export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime SMOKE_EXE=$exe SMOKE_SHOTS=$shots SMOKE_WORK=$work
-unset QT_QPA_PLATFORM
+extra_leaks=libcups source "$(dirname "$0")/xvfb_env.sh"
+export SMOKE_EXE=$exe SMOKE_SHOTS=$shots SMOKE_WORK=$work
 
 QT_QPA_PLATFORM=offscreen "$maker" "$work/drawing.rvx" >/dev/null 2>&1 || { echo "print smoke: no drawing" >&2; exit 1; }
 [ -s "$work/drawing.rvx" ] || { echo "print smoke: empty drawing" >&2; exit 1; }

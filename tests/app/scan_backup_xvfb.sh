@@ -10,18 +10,13 @@ set -u
 exe=$1
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime" "$work/sane"
-chmod 700 "$work/runtime"
-printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\nleak:libsane\n' >"$work/lsan.supp"
+extra_leaks=libsane source "$(dirname "$0")/xvfb_env.sh"
+mkdir -p "$work/sane"
 printf 'test\n' >"$work/sane/dll.conf"
 printf 'number_of_devices 1\nmode Gray\ndepth 8\nresolution 50.0\ntest-picture "Grid"\nbr_x 80.0\nbr_y 100.0\n' \
   >"$work/sane/test.conf"
-export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime SANE_CONFIG_DIR=$work/sane
+export SANE_CONFIG_DIR=$work/sane
 export SMOKE_EXE=$exe SMOKE_SHOTS=$shots SMOKE_WORK=$work
-unset QT_QPA_PLATFORM
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u

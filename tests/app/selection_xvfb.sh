@@ -11,14 +11,8 @@ set -u
 exe=$1
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\n' >"$work/lsan.supp"
-export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime SX_EXE=$exe SX_SHOTS=$shots SX_WORK=$work
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/xvfb_env.sh"
+export SX_EXE=$exe SX_SHOTS=$shots SX_WORK=$work
 
 # 297 x 210 mm at 200 dpi; two rectangles of 60 x 40 mm, 60 mm apart.
 convert -size 2339x1654 xc:white -fill black \

@@ -11,14 +11,8 @@ set -u
 exe=$1
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\n' >"$work/lsan.supp"
-export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime SMOKE_EXE=$exe SMOKE_SHOTS=$shots SMOKE_WORK=$work
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/xvfb_env.sh"
+export SMOKE_EXE=$exe SMOKE_SHOTS=$shots SMOKE_WORK=$work
 
 # 297 x 210 mm at 400 dpi; the rectangle covers dots 1000 to 1999 across and 800 to 1599 down.
 convert -size 4677x3307 xc:white -fill black -draw "rectangle 1000,800 1999,1599" -monochrome \

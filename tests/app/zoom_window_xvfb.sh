@@ -12,14 +12,8 @@ set -u
 exe=$1
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-printf 'leak:libdbus-1\nleak:libxcb\nleak:libfontconfig\n' >"$work/lsan.supp"
-export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime ZW_EXE=$exe ZW_SHOTS=$shots ZW_WORK=$work
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/xvfb_env.sh"
+export ZW_EXE=$exe ZW_SHOTS=$shots ZW_WORK=$work
 
 # 297 x 210 mm at 400 dpi; the rectangle covers 100 x 40 mm (1575 x 630 dots) from dot (1000, 1200).
 convert -size 4677x3307 xc:white -fill black -draw "rectangle 1000,1200 2574,1829" -monochrome \

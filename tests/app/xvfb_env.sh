@@ -1,0 +1,12 @@
+# Sourced by the screen checks of the real program: a scratch folder
+# ($work) removed at exit, settings and runtime folders of its own, and the
+# leaks of the X, D-Bus and font client libraries (not ours) kept out of
+# sanitizer reports. Further library names to keep out come in extra_leaks.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+for lib in libdbus-1 libxcb libfontconfig ${extra_leaks:-}; do printf 'leak:%s\n' "$lib"; done >"$work/lsan.supp"
+export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+unset QT_QPA_PLATFORM
