@@ -6,7 +6,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-for lib in libdbus-1 libxcb libfontconfig ${extra_leaks:-}; do printf 'leak:%s\n' "$lib"; done >"$work/lsan.supp"
+{
+  cat "$(dirname "${BASH_SOURCE[0]}")/../x11_leaks.supp"
+  for lib in ${extra_leaks:-}; do printf 'leak:%s\n' "$lib"; done
+} >"$work/lsan.supp"
 export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 unset QT_QPA_PLATFORM
