@@ -1,0 +1,16 @@
+// The pictures of the command image list: one 16 x 16 image per image index,
+// and its group variant, which carries the mark of a button that opens a
+// pop-up toolbar.
+#pragma once
+
+#include <QPixmap>
+
+namespace tw::toolbars {
+
+inline constexpr int kCommandImageCount = 161;
+
+// Image `imageIndex` (0 to kCommandImageCount - 1) of the list; an index out
+// of range gives a blank image.
+QPixmap CommandImage(int imageIndex, bool group);
+
+}  // namespace tw::toolbars
