@@ -31,8 +31,7 @@ namespace {
 #define SHAPE_L "P 1 2 6 2 6 5 4 5 4 9 1 9;"
 #define SHAPE_R "P 9 6 14 6 14 13 12 13 12 9 9 9;"
 #define GHOST "k l;s 1;"
-#define RING_CCW "k g;w 2;A 1 1 14 14 60 270;w 1;k g;f g;P 5 0 10 2 6 5;f -;"
-#define RING_CW "k g;w 2;A 1 1 14 14 120 -270;w 1;k g;f g;P 10 0 5 2 9 5;f -;"
+#define RING "k g;A 1 1 14 14 135 270;"
 #define LINE_END "k b;L 1 14 9 6;k r;M 9 6;"
 
 // One recipe per image index, in the order of the command image list.
@@ -65,8 +64,8 @@ const char* const kRecipes[kCommandImageCount] = {
     LENS "L 3 5 8 5;L 5 3 5 8;",
     LENS "L 3 5 8 5;",
     "k k;s 1;R 0 0 10 10;s 0;k k;f e;E 5 5 12 12;f -;k h;w 2;L 12 12 14 14;",
-    RING_CCW,
-    GUIDE "L 0 4 15 4;L 5 0 5 15;s 0;k k;f w;P 6 11 10 8 15 11 10 14;f k;E 9 10 11 12;",
+    "k g;w 2;A 1 1 14 14 20 140;A 1 1 14 14 200 140;w 1;V 2 3 1 7;V 13 12 14 8;",
+    GUIDE "L 0 4 15 4;L 5 0 5 15;s 0;k k;f w;E 6 8 15 14;k k;F 10 10 11 12;",
     // 25 line width, line type, line type settings, layer, layer image
     "k k;L 1 2 14 2;F 1 5 14 6;F 1 9 14 11;F 1 13 14 15;",
     LINETYPES "k k;L 1 14 14 14;",
@@ -94,7 +93,7 @@ const char* const kRecipes[kCommandImageCount] = {
     // 45 smoothing, horizontal correction, vertical correction, point mode, point mode settings
     "k l;L 1 13 1 10 4 10 4 7 7 7 7 4 10 4 10 1 14 1;k b;w 2;L 1 13 5 8 8 5 14 2;",
     "k d;w 2;L 1 10 14 4;k b;w 2;L 1 13 14 13;w 1;k r;V 14 5 14 11;",
-    "k d;w 2;L 5 1 11 14;k b;w 2;L 2 1 2 14;w 1;k r;V 10 1 4 1;",
+    "k d;w 2;L 9 1 13 14;k b;w 2;L 2 1 2 14;w 1;k r;V 10 4 5 4;",
     "k k;L 7 0 7 4;L 7 10 7 15;L 0 7 4 7;L 10 7 15 7;k r;R 5 5 9 9;D 7 7;",
     "k k;L 5 0 5 3;L 5 7 5 10;L 0 5 3 5;L 7 5 10 5;k r;R 4 4 6 6;k k;f w;R 9 9 15 15;k g;L 10 12 12 14 14 10;",
     // 50 lines: continuous, single, point and tangent, two tangents, rectangle by two sides
@@ -114,7 +113,7 @@ const char* const kRecipes[kCommandImageCount] = {
     ARC ENDS "k k;T 6 7 R;",
     ARC TANGENT_LEFT TANGENT_RIGHT "k k;T 6 7 R;",
     ARC TANGENT_TOP "k r;M 3 11;k k;T 6 7 R;",
-    ARC ENDS "k r;V 12 11 14 5;",
+    ARC ENDS "k g;s 1;L 12 10 14 5;s 0;M 14 4;",
     // 65 arcs: two points, three points, two points and tangent, two tangents and point, three tangents
     "k b;A 2 3 13 14 0 180;k r;M 2 8 13 8;",
     ARC ENDS "k r;M 7 3;",
@@ -147,7 +146,7 @@ const char* const kRecipes[kCommandImageCount] = {
     "k b;V 9 6 1 14;L 9 6 15 6;k k;T 9 0 A;",
     // 90 balloon, marker; guide lines: cross, horizontal, vertical
     "k b;E 5 0 15 10;L 6 8 1 14;k k;T 9 3 1;",
-    "k r;f r;P 4 1 14 1 9 8;f -;k b;L 9 8 9 14;L 5 14 13 14;",
+    "k b;L 3 1 3 14;L 1 14 6 14;k r;f r;P 4 1 13 4 4 7;",
     GUIDE "L 0 7 15 7;L 7 0 7 15;s 0;k r;M 7 7;",
     GUIDE "L 0 7 15 7;s 0;k r;M 7 7;",
     GUIDE "L 7 0 7 15;s 0;k r;M 7 7;",
@@ -185,11 +184,11 @@ const char* const kRecipes[kCommandImageCount] = {
     "k k;s 1;f e;R 1 3 14 12;",
     "k k;s 1;f e;P 1 5 7 1 14 6 11 14 3 12;",
     FUNNEL "k k;f w;R 9 9 15 15;k g;L 10 12 12 14 14 10;",
-    "k l;s 1;R 4 4 12 9;s 0;k b;P 4 8 11 3 14 7 7 12;" "k r;A 0 0 15 15 90 90;",
-    "k l;s 1;R 4 4 12 9;s 0;k b;P 4 8 11 3 14 7 7 12;k k;T 0 0 45;",
+    "k l;s 1;L 2 13 14 13;s 0;k b;L 2 13 11 4;k r;A -8 3 12 23 8 30;V 11 8 9 5;M 2 13;",
+    "k l;s 1;L 2 13 14 13;s 0;k b;L 2 13 11 4;k r;M 2 13;k k;T 8 7 45;",
     // 125 rotation: left 90, right 90; flips: upside down, upside down in place, left-right
-    RING_CCW "k k;T 4 6 90;",
-    RING_CW "k k;T 4 6 90;",
+    RING "V 13 4 11 2;k k;T 4 6 90;",
+    RING "V 2 4 4 2;k k;T 4 6 90;",
     "k b;f e;P 3 1 12 1 3 6;k l;f -;P 3 14 12 14 3 9;k r;s 1;L 0 7 15 7;",
     "k k;s 1;R 0 0 15 15;s 0;k b;f e;P 3 2 12 2 3 6;k l;f -;P 3 13 12 13 3 9;k r;V 13 5 13 10;",
     "k b;f e;P 1 3 1 12 6 3;k l;f -;P 14 3 14 12 9 3;k r;s 1;L 7 0 7 15;",
@@ -253,8 +252,7 @@ const char* const kRecipes[kCommandImageCount] = {
 #undef SHAPE_L
 #undef SHAPE_R
 #undef GHOST
-#undef RING_CCW
-#undef RING_CW
+#undef RING
 #undef LINE_END
 
 // The pop-up mark: a black wedge in the bottom-right corner, cleared around

@@ -1,7 +1,6 @@
 #include "toolbars/command_images_draw.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygon>
 
 #include <cmath>
@@ -145,17 +144,14 @@ void DrawRecipe(QImage& img, const char* recipe) {
             const QPointF d = b - a;
             const double len = std::hypot(d.x(), d.y());
             if (len < 1) continue;
-            const QPointF u = d / len, nrm(-u.y(), u.x());
-            const QPointF base = b - u * 3.0;
-            p.drawLine(a, base);
-            QPolygonF head;
-            head << b << base + nrm * 2.5 << base - nrm * 2.5;
-            p.save();
-            p.setBrush(pen);
-            p.setPen(Qt::NoPen);
-            p.setRenderHint(QPainter::Antialiasing, false);
-            p.drawPolygon(head.toPolygon());
-            p.restore();
+            // A chevron head: two wings at 45 degrees back from the tip.
+            const QPointF back = -d / len;
+            const double k = std::sqrt(0.5) * 2.8;
+            const QPointF w1(k * (back.x() - back.y()), k * (back.x() + back.y()));
+            const QPointF w2(k * (back.x() + back.y()), k * (back.y() - back.x()));
+            p.drawLine(a, b);
+            p.drawLine(b.toPoint(), (b + w1).toPoint());
+            p.drawLine(b.toPoint(), (b + w2).toPoint());
         }
     }
 }
