@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "toolbars/button_look_paint.h"
+#include "toolbars/command_images.h"
 
 namespace tw::toolbars {
 namespace {
@@ -242,6 +243,39 @@ TEST(ButtonPicture, DisabledCheckedButtonKeepsTheCheckerClearOfTheEmbossing) {
     EXPECT_EQ(img.pixel(16, 10), c.highlight.rgb());  // even: the embossing, not the pattern
     EXPECT_EQ(img.pixel(3, 3), c.face.rgb());
     EXPECT_EQ(img.pixel(4, 3), c.highlight.rgb());
+}
+
+// A bar of real pictures in every look, for looking at (TW_SHOTS names the
+// folder): group, plain, checked, disabled, disabled and checked,
+// indeterminate, then a hot and a pressed button.
+TEST(ButtonLookShot, BarOfCommandPictures) {
+    const char* folder = std::getenv("TW_SHOTS");
+    if (!folder) GTEST_SKIP() << "TW_SHOTS not set";
+    QWidget away;
+    away.setGeometry(400, 400, 40, 40);
+    away.show();
+    QToolBar bar;
+    ApplyFlatButtonLook(&bar);
+    bar.setIconSize(QSize(16, 16));
+    QList<QAction*> acts;
+    for (int i : {50, 51, 58, 70, 104, 111}) acts << bar.addAction(QIcon(CommandImage(i, i == 50)), QString::number(i));
+    bar.addSeparator();
+    for (int i : {20, 123}) acts << bar.addAction(QIcon(CommandImage(i, false)), QString::number(i));
+    for (int i : {2, 3, 4}) acts[i]->setCheckable(true);
+    acts[2]->setChecked(true);
+    acts[3]->setEnabled(false);
+    acts[4]->setEnabled(false);
+    acts[4]->setChecked(true);
+    SetIndeterminate(acts[5], true);
+    bar.show();
+    QTest::mouseMove(&away, away.rect().center());
+    QWidget* hot = bar.widgetForAction(acts[6]);
+    QTest::mouseMove(hot, hot->rect().center());
+    qobject_cast<QToolButton*>(bar.widgetForAction(acts[7]))->setDown(true);
+    QApplication::processEvents();
+    const QImage shot = bar.grab().toImage();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(shot.scaled(shot.size() * 4).save(QDir(folder).filePath("toolbar_looks.png")));
 }
 
 }  // namespace
