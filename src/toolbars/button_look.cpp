@@ -23,6 +23,10 @@ constexpr int kButtonExtraWidth = 8;
 constexpr int kButtonExtraHeight = 7;
 constexpr int kSeparatorExtent = 8;
 
+bool IsSeparator(const QWidget* w) {
+    return w && qstrcmp(w->metaObject()->className(), "QToolBarSeparator") == 0;
+}
+
 bool IsBarButton(const QStyleOptionToolButton* opt, const QWidget* w) {
     if (!w || !qobject_cast<const QToolBar*>(w->parentWidget())) return false;
     if (opt->features & QStyleOptionToolButton::MenuButtonPopup) return false;
@@ -73,8 +77,11 @@ public:
 
     void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
         if (pe == PE_IndicatorToolBarSeparator) {
+            // The separator passes its bar as the widget; the painter knows the separator.
+            const auto* sep = dynamic_cast<const QWidget*>(p->device());
+            if (!sep || !IsSeparator(sep)) sep = w;
             const bool horizontal = opt->state & State_Horizontal;
-            DrawFlatSeparator(*p, opt->rect, horizontal, SeparatorEndsRow(w, horizontal), ButtonColorsOf(opt->palette));
+            DrawFlatSeparator(*p, opt->rect, horizontal, SeparatorEndsRow(sep, horizontal), ButtonColorsOf(opt->palette));
             return;
         }
         QProxyStyle::drawPrimitive(pe, opt, p, w);
@@ -113,7 +120,7 @@ QStyle* TheStyle() {
 }
 
 bool TakesLook(const QWidget* w) {
-    return qobject_cast<const QToolButton*>(w) || qstrcmp(w->metaObject()->className(), "QToolBarSeparator") == 0;
+    return qobject_cast<const QToolButton*>(w) || IsSeparator(w);
 }
 
 void Give(QWidget* w) {

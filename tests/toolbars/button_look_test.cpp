@@ -205,6 +205,31 @@ TEST_F(ButtonLook, SeparatorsAreEtchedAcrossTheBar) {
     }
 }
 
+// Rows are laid out by whoever hosts the bar (pop-up bars wrap after five
+// buttons); the geometry is set by hand here on a bar that is not shown.
+TEST(ButtonLookWrap, SeparatorBeforeANewRowHasNoLine) {
+    QToolBar bar;
+    ApplyFlatButtonLook(&bar);
+    bar.addAction(SquareIcon(), "first");
+    QAction* sep = bar.addSeparator();
+    QAction* next = bar.addAction(SquareIcon(), "next");
+    QWidget* s = bar.widgetForAction(sep);
+    for (QAction* a : bar.actions()) bar.widgetForAction(a)->setVisible(true);
+    s->grab();  // lets the bar lay its items out once
+    const QRect at = s->geometry();
+    const ButtonColors c = ButtonColorsOf(s->palette());
+    struct Case {
+        QRect next;
+        bool line;
+    } cases[] = {{{at.right() + 1, at.top(), 24, 23}, true}, {{0, at.bottom() + 1, 24, 23}, false}};
+    for (const Case& k : cases) {
+        bar.widgetForAction(next)->setGeometry(k.next);
+        const QImage img = s->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(img.pixel(img.width() / 2, 10) == c.shadow.rgb(), k.line) << k.next.y();
+        EXPECT_EQ(CountOf(img, c.face) == img.width() * img.height(), !k.line) << k.next.y();
+    }
+}
+
 TEST(ButtonPicture, SeparatorEndingARowHasNoLine) {
     const ButtonColors c{Qt::lightGray, Qt::darkGray, Qt::white, Qt::black};
     for (bool horizontal : {true, false}) {
