@@ -80,8 +80,8 @@ const char* const kRecipes[kCommandImageCount] = {
     "k k;f y;R 0 9 15 14;k k;L 2 9 2 11;L 5 9 5 10;L 8 9 8 11;L 11 9 11 10;L 14 9 14 11;k r;L 2 4 13 4;M 2 4 13 4;",
     // 35 three-point angle, vectorise figure, rasterise, vectorise text, recognise text
     "k k;L 14 13 2 13 12 2;k b;A -4 7 8 19 0 48;k r;M 2 13 14 13 12 2;",
-    "k l;F 1 12 3 14;F 3 10 5 12;F 5 8 7 10;F 7 6 9 8;F 9 4 11 6;F 11 2 13 4;k b;w 2;L 1 14 14 1;",
-    "k b;L 0 9 9 0;k d;F 6 13 8 15;F 8 11 10 13;F 10 9 12 11;F 12 7 14 9;k r;V 4 9 8 9;",
+    "k d;F 1 13 2 14;F 3 11 4 12;F 5 9 6 10;k r;V 5 13 9 13;k b;w 2;L 8 7 14 1;",
+    "k b;w 2;L 1 14 6 9;w 1;k r;V 5 13 9 13;k d;F 9 5 10 6;F 11 3 12 4;F 13 1 14 2;",
     "k l;F 5 1 8 3;F 3 4 5 7;F 8 4 10 7;F 2 8 11 10;F 1 11 3 14;F 10 11 12 14;k b;L 1 14 6 1 11 14;L 3 9 9 9;",
     "k k;f w;R 0 2 15 13;k b;T 2 5 OCR;k r;L 1 11 14 11;",
     // 40 resize all data, edge edit, invert, multipoint correction, grid correction
