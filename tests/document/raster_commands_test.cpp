@@ -89,6 +89,38 @@ TEST_F(RasterCommandsTest, VectorizingABlankPickWithEraseOnAddsNothingAndKeepsTh
     for (int y = 2; y <= 6; ++y) EXPECT_TRUE(At(32, y));
 }
 
+TEST_F(RasterCommandsTest, VectorizingAPickMakesEntitiesUnderOneRecord) {
+    OpenPaper(settings::kUserPaper, 400.0);  // 20 x 10 mm: 315 x 157 pixels
+    doc_->m_bVectorMode = 0;
+    Black(40, 50, 260, 52);
+    Layer().PickWindow({0, 0}, {314, 156}, 0);
+    settings::CurrentSettings().convert.erase = 1;
+    Run(33732);
+    EXPECT_GT(List().GetCount(), 0);
+    EXPECT_EQ(BlackPixels(), 0);  // erased with the conversion
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    doc_->OnEditUndo();
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_TRUE(At(150, 51));
+}
+
+TEST_F(RasterCommandsTest, SmoothingRedrawsThePickAndLeavesNoEntity) {
+    OpenPaper(settings::kUserPaper, 400.0);
+    doc_->m_bVectorMode = 0;
+    Black(40, 50, 260, 52);
+    Layer().PickWindow({0, 0}, {314, 156}, 0);
+    settings::CurrentSettings().convert.erase = 0;
+    Run(33762);
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(settings::CurrentSettings().convert.erase, 0);  // restored
+    EXPECT_TRUE(At(150, 51));
+    EXPECT_FALSE(At(150, 60));
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    doc_->OnEditUndo();
+    EXPECT_TRUE(At(150, 51));
+    EXPECT_EQ(List().GetCount(), 0);
+}
+
 TEST_F(RasterCommandsTest, RotateAndFlipOfEntities) {
     struct Case {
         int id;
