@@ -390,7 +390,7 @@ void CSdrDoc::OnResizeAll() {
     layer->GetResolution(&column, &row);
     values.dpi = column;
     layer->GetPixelSize(&values.pixelWidth, &values.pixelHeight);
-    values.ratio = values.pixelHeight > 0 ? values.pixelWidth / values.pixelHeight : 1.0;
+    values.ratio = values.pixelWidth > 0 ? values.pixelHeight / values.pixelWidth : 1.0;
     const CDPoint mm = DotsToMm({values.pixelWidth, values.pixelHeight});
     values.widthMm = mm.x;
     values.heightMm = mm.y;

@@ -70,7 +70,7 @@ struct ResizeAllValues {
     double dpi = 200.0;
     double pixelWidth = 0.0;
     double pixelHeight = 0.0;
-    double ratio = 1.0;  // pixel width / pixel height
+    double ratio = 1.0;  // pixel height / pixel width
 };
 
 // Dialog 311 "半径と中心": the range it checks against (sheet mm divided by

@@ -65,6 +65,15 @@ public:
             for (int x = 0; x < p->columns; ++x) n += At(x, y) ? 1 : 0;
         return n;
     }
+    // The black pixels of the current image and the pick together.
+    Pixels Snapshot() {
+        Pixels out;
+        const TPicture* p = Layer().m_hCurrent;
+        for (int y = 0; p && y < p->rows; ++y)
+            for (int x = 0; x < p->columns; ++x)
+                if (At(x, y)) out.insert({x, y});
+        return out;
+    }
     // Width of the black run on row y starting at or after x0.
     int RunWidth(int y, int x0) {
         const TPicture* p = Layer().m_hCurrent;
@@ -119,6 +128,23 @@ TEST_F(RasterCommandsTest, SmoothingRedrawsThePickAndLeavesNoEntity) {
     doc_->OnEditUndo();
     EXPECT_TRUE(At(150, 51));
     EXPECT_EQ(List().GetCount(), 0);
+}
+
+TEST_F(RasterCommandsTest, RasterChangesUndoToTheImageBefore) {
+    for (int id : {33735, 33764, 33387}) {
+        SCOPED_TRACE(id);
+        OpenPaper(settings::kUserPaper, 400.0);
+        doc_->m_bVectorMode = 0;
+        Black(40, 40, 260, 60);
+        Layer().PickWindow({0, 0}, {314, 156}, 0);
+        const Pixels before = Snapshot();
+        Run(id);
+        EXPECT_NE(Snapshot(), before);
+        ASSERT_TRUE(doc_->m_undo.CanUndo());
+        doc_->OnEditUndo();
+        EXPECT_EQ(Snapshot(), before);
+        doc_.reset();
+    }
 }
 
 TEST_F(RasterCommandsTest, RotateAndFlipOfEntities) {
@@ -222,11 +248,24 @@ TEST_F(RasterCommandsTest, RotatingTheImagesKeepsTheSurveySystemOnTheSheet) {
     EXPECT_NEAR(doc_->m_surveyXform.y, 210, 1e-9);
 }
 
-TEST_F(RasterCommandsTest, RotatingSeveralLayersCannotBeUndone) {
+TEST_F(RasterCommandsTest, RotatingOrResizingSeveralLayersCannotBeUndone) {
     Open();
+    doc_->m_bVectorMode = 0;
     doc_->AddLayer(nullptr, 1, 0);
     Run(33424);
-    EXPECT_FALSE(doc_->CanUndo());
+    EXPECT_FALSE(doc_->m_undo.CanUndo());
+    Run(33735);  // something to undo before the resize
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    ResizeAllValues v;
+    v.paperIndex = settings::kUserPaper;
+    v.widthMm = 30;
+    v.heightMm = 15;
+    v.dpi = 50.0;
+    doc_->ResizeAll(v);
+    EXPECT_FALSE(doc_->m_undo.CanUndo());
+    double w = 0, h = 0;
+    doc_->GetLayer(1)->GetPixelSize(&w, &h);
+    EXPECT_EQ(w, 59);
 }
 
 TEST_F(RasterCommandsTest, ResizeAllToA3AtTwiceTheResolutionDoublesTheContent) {
@@ -282,6 +321,74 @@ TEST_F(RasterCommandsTest, ResizeAllOnTheSamePaper) {
         EXPECT_EQ(h, c.height);
         doc_.reset();
     }
+}
+
+// The dialogs' side: what 375 and 311 are given, and what their answers do.
+class DialogHost : public FakeHost {
+public:
+    void ShowPrompt(const std::string& text) override { prompts.push_back(text); }
+    bool RunResizeAllDialog(ResizeAllValues& values) override {
+        resize = values;
+        if (resizeAnswer) values = *resizeAnswer;
+        return resizeAnswer != nullptr;
+    }
+    bool RunRadiusCenterDialog(RadiusCenterValues& values) override {
+        circle = values;
+        if (circleAnswer) values = *circleAnswer;
+        return circleAnswer != nullptr;
+    }
+    std::vector<std::string> prompts;
+    ResizeAllValues resize;
+    std::unique_ptr<ResizeAllValues> resizeAnswer;
+    RadiusCenterValues circle;
+    std::unique_ptr<RadiusCenterValues> circleAnswer;
+};
+
+TEST_F(RasterCommandsTest, ResizeAllCommandAsksTheDialog) {
+    Open();
+    DialogHost host;
+    InstallDocumentHost(&host);
+    Run(33740);  // cancelled
+    EXPECT_EQ(host.prompts, (std::vector<std::string>{"ダイアログからサイズ、解像度を選択してください。", ""}));
+    EXPECT_EQ(host.resize.paperIndex, settings::kUserPaper);
+    EXPECT_EQ(host.resize.dpi, 50.0);
+    EXPECT_EQ(host.resize.pixelWidth, 39);
+    EXPECT_EQ(host.resize.pixelHeight, 20);
+    EXPECT_DOUBLE_EQ(host.resize.ratio, 20.0 / 39);
+    double w = 0, h = 0;
+    Layer().GetPixelSize(&w, &h);
+    EXPECT_EQ(w, 39);
+    host.resizeAnswer = std::make_unique<ResizeAllValues>(host.resize);
+    host.resizeAnswer->dpi = 100.0;
+    Run(33740);
+    Layer().GetPixelSize(&w, &h);
+    EXPECT_EQ(w, 78);
+    InstallDocumentHost(&host_);
+}
+
+TEST_F(RasterCommandsTest, RadiusCenterDialogMeasuresYUpwards) {
+    Open();
+    DialogHost host;
+    InstallDocumentHost(&host);
+    doc_->SetScale(1, 2);
+    CDPoint centre{5, 3};
+    double radius = 2;
+    EXPECT_EQ(doc_->DoRadiusCenterDialog(centre, radius), 0);  // cancelled
+    CDPoint extent;
+    doc_->GetRasterExtent(extent);
+    EXPECT_DOUBLE_EQ(host.circle.centre.y, extent.y - 3);
+    EXPECT_DOUBLE_EQ(host.circle.rangeMax.x, extent.x * 2);
+    host.circleAnswer = std::make_unique<RadiusCenterValues>(host.circle);
+    host.circleAnswer->unit = 3;
+    EXPECT_EQ(doc_->DoRadiusCenterDialog(centre, radius), 0);  // unchanged values
+    EXPECT_EQ(g_nRadiusCenterUnit, 3);
+    host.circleAnswer->radius = 4;
+    host.circleAnswer->centre.y = extent.y - 1;
+    EXPECT_EQ(doc_->DoRadiusCenterDialog(centre, radius), 1);
+    EXPECT_DOUBLE_EQ(radius, 4);
+    EXPECT_DOUBLE_EQ(centre.y, 1);
+    g_nRadiusCenterUnit = 0;
+    InstallDocumentHost(&host_);
 }
 
 TEST_F(RasterCommandsTest, CommandsWithoutARecordLeaveNothingToUndo) {
