@@ -147,6 +147,36 @@ TEST_F(RasterCommandsTest, RasterChangesUndoToTheImageBefore) {
     }
 }
 
+// Left 90 degrees turns the picked raster the way it turns entities:
+// counter-clockwise on the screen.
+TEST_F(RasterCommandsTest, LeftTurnOfThePickIsCounterClockwise) {
+    OpenPaper(settings::kUserPaper, 400.0);
+    doc_->m_bVectorMode = 0;
+    Black(100, 100, 160, 102);  // an L: a bar with its right end going up
+    Black(158, 80, 160, 102);
+    Layer().PickWindow({0, 0}, {314, 156}, 0);
+    CDPoint centre;
+    ASSERT_TRUE(doc_->GetSelectionCenter(centre));
+    const CDPoint c = doc_->MmToDots(centre);
+    Run(33378);
+    // Where a pixel goes turning counter-clockwise (ccw) or clockwise on the
+    // screen, y down.
+    auto turned = [&](double x, double y, bool ccw) {
+        const double dx = x - c.x, dy = y - c.y;
+        return ccw ? CDPoint{c.x + dy, c.y - dx} : CDPoint{c.x - dy, c.y + dx};
+    };
+    auto inkNear = [&](CDPoint p) {
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) n += At(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy) ? 1 : 0;
+        return n;
+    };
+    for (const CDPoint& p : {CDPoint{101, 101}, CDPoint{159, 101}, CDPoint{159, 81}}) {
+        EXPECT_GT(inkNear(turned(p.x, p.y, true)), 0) << p.x << ", " << p.y;
+        EXPECT_EQ(inkNear(turned(p.x, p.y, false)), 0) << p.x << ", " << p.y;
+    }
+}
+
 TEST_F(RasterCommandsTest, RotateAndFlipOfEntities) {
     struct Case {
         int id;
