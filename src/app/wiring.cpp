@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <optional>
 #include <set>
 
 #include "app/abort_poll.h"
@@ -12,11 +13,13 @@
 #include "app/file_dialogs.h"
 #include "app/frame_values.h"
 #include "app/main_frame.h"
+#include "app/screen_capture.h"
 #include "app/shell_hooks.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "document/doc_services.h"
 #include "document/file_services.h"
 #include "document/layer_services.h"
+#include "document/raster_commands.h"
 #include "entities/contour_search.h"
 #include "entities/draw_bodies.h"
 #include "entities/pen_palette.h"
@@ -48,6 +51,30 @@ public:
         const std::string& folder = settings::TempFolder();
         return folder.empty() ? document::LayerServices::ScratchFolder() : folder;
     }
+    const gdi::Dib* CapturedView(gdi::Point* destination) const override {
+        if (!captured || captured->bits.empty()) return nullptr;
+        if (destination) *destination = capturedAt;
+        return &*captured;
+    }
+    std::optional<gdi::Dib> captured;
+    gdi::Point capturedAt;
+};
+
+// The picture of the first view that the recognition dialogs show while the
+// text command runs, handed to the layers through their services.
+class AppViewCapture : public document::ViewCapture {
+public:
+    explicit AppViewCapture(ViewLayerServices& layer) : layer_(layer) {}
+    void Capture(document::DocumentView* view) override {
+        auto* widget = dynamic_cast<view::CSdrView*>(view);
+        if (!widget) return;
+        layer_.captured = CaptureClientBitmap(widget->viewport());
+        layer_.capturedAt = widget->GetScrollPosition();
+    }
+    void Release() override { layer_.captured.reset(); }
+
+private:
+    ViewLayerServices& layer_;
 };
 
 // The document's window on the GUI; the dialogs, pickers and tool manager
@@ -184,6 +211,7 @@ struct Wiring::Installed {
     message::ScopedSink sink;
     QtAbortPoll abortPoll;
     ViewLayerServices layer;
+    AppViewCapture viewCapture{layer};
     AppDocumentHost documentHost;
     AppFileServices files;
     AppToolHost toolHost;
@@ -194,6 +222,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     InstallAbortPoll(&installed_->abortPoll);
     InstallStandardDrawBodies();
     document::InstallLayerServices(&installed_->layer);
+    document::InstallViewCapture(&installed_->viewCapture);
     gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
@@ -232,6 +261,7 @@ Wiring::~Wiring() {
     tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);
     gdi::InstallBitmapSurfaceFactory(nullptr);
+    document::InstallViewCapture(nullptr);
     document::InstallLayerServices(nullptr);
     SetRasterRecognizerHooks({});
     SetRasterConvertHooks({});

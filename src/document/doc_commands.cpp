@@ -176,24 +176,25 @@ const std::vector<DocCommand>& Table() {
              d.UpdateAllViews(nullptr);
          },
          [](CSdrDoc&, CmdState& s) { s.SetCheck(GetEntitySettings().colors.vectorColorMode != 0); }},
-        // The raster image and vectorize commands: their handlers come with them.
-        {33740, 33740, nullptr, Always},
-        {33735, 33735, nullptr, Always},
-        {33764, 33764, nullptr, ImageNotEmptyRule},
-        {33378, 33383, nullptr, TransformRule},
-        {33420, 33421, nullptr, Always},
-        {33423, 33424, nullptr, Always},
-        {33386, 33386, nullptr,
+        // The raster image and vectorize commands (raster_commands.cpp).
+        {33740, 33740, [](CSdrDoc& d, int) { d.OnResizeAll(); }, Always},
+        {33735, 33735, [](CSdrDoc& d, int) { d.OnInvertImage(0); }, Always},
+        {33764, 33764, [](CSdrDoc& d, int) { d.OnInvertImage(1); }, ImageNotEmptyRule},
+        {33378, 33383, [](CSdrDoc& d, int id) { d.OnRotateFlipSelection(id); }, TransformRule},
+        {33420, 33420, [](CSdrDoc&, int) {}, Always},  // a free angle: nothing to do
+        {33421, 33421, [](CSdrDoc& d, int id) { d.OnRotateImage(id); }, Always},
+        {33423, 33424, [](CSdrDoc& d, int id) { d.OnRotateImage(id); }, Always},
+        {33386, 33386, [](CSdrDoc& d, int) { d.OnRasterize(); },
          [](CSdrDoc& d, CmdState& s) {
              s.Enable(d.m_bVectorMode && d.m_selection.m_total - d.m_selection.m_guidelines > 0);
          }},
-        {33762, 33762, nullptr, RasterPickRule},
-        {33387, 33387, nullptr, RasterPickRule},
-        {33732, 33732, nullptr, RasterPickRule},
-        {33733, 33733, nullptr, ImageNotEmptyRule},
-        {33741, 33741, nullptr, Always},
-        {33753, 33753, nullptr, RasterPickRule},
-        {33847, 33847, nullptr, Always},
+        {33762, 33762, [](CSdrDoc& d, int) { d.OnSmoothing(); }, RasterPickRule},
+        {33387, 33387, [](CSdrDoc& d, int) { d.OnEdgeEdit(); }, RasterPickRule},
+        {33732, 33732, [](CSdrDoc& d, int) { d.OnVectorizeFigure(); }, RasterPickRule},
+        {33733, 33733, [](CSdrDoc& d, int) { d.OnVectorizeAll(); }, ImageNotEmptyRule},
+        {33741, 33741, [](CSdrDoc& d, int) { d.OnVectorizePickNoUndo(); }, Always},
+        {33753, 33753, [](CSdrDoc& d, int) { d.OnVectorizeText(); }, RasterPickRule},
+        {33847, 33847, [](CSdrDoc& d, int) { d.UpdateAllViews(nullptr); }, Always},
     };
     return table;
 }

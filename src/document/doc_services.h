@@ -22,6 +22,8 @@ namespace tw::document {
 
 class CSdrDoc;
 class ToolView;
+struct ResizeAllValues;
+struct RadiusCenterValues;
 
 // Bits of an update hint as the view reads them.
 inline constexpr long kHintRect = 0x1;     // object: a const CDRect* in document mm
@@ -244,6 +246,16 @@ public:
     }
     // Dialog 312; true on OK with the values chosen.
     virtual bool RunArrayCopyDialog(ArrayCopyValues& values) {
+        (void)values;
+        return false;
+    }
+    // Dialog 375 (raster_commands.h); true on OK with the values chosen.
+    virtual bool RunResizeAllDialog(ResizeAllValues& values) {
+        (void)values;
+        return false;
+    }
+    // Dialog 311 (raster_commands.h); true on OK with the values chosen.
+    virtual bool RunRadiusCenterDialog(RadiusCenterValues& values) {
         (void)values;
         return false;
     }

@@ -299,6 +299,37 @@ public:
     // The line-capable selected entities: all but lists, texts and guidelines.
     int LineCapableCount() const;
 
+    // The raster image and vectorize commands (raster_commands.cpp).
+    void OnVectorizeFigure();                // 33732
+    void OnVectorizePickNoUndo();            // 33741
+    void OnVectorizeAll();                   // 33733
+    void OnVectorizeText();                  // 33753
+    void OnEdgeEdit();                       // 33387
+    void OnRasterize();                      // 33386
+    void OnSmoothing();                      // 33762
+    void OnInvertImage(int waitCursor);      // 33735, 33764
+    void OnRotateFlipSelection(int id);      // 33378-33383
+    void OnRotateImage(int id);              // 33421, 33424, 33423
+    void OnResizeAll();                      // 33740
+    // The edge edit's mode word from the settings: 1 without vectorizing the
+    // outline, else 2 (CAD) or 4 (MAP); 0x10 with the erase setting.
+    static int EdgeEditMode();
+    // The selected entities drawn black into the active layer's raster and
+    // removed; FALSE after message 50012 or 50027.
+    int RasterizeSelection();
+    // Turns every layer by angle (radians: pi/2, pi or 3pi/2) with the survey
+    // system kept in place on the turned sheet, under one record of kind 4.
+    void RotateImages(double angle);
+    // Resizes every layer to the dialog's choice (ResizeAllValues of
+    // raster_commands.h) under one record of kind 1.
+    void ResizeAll(const ResizeAllValues& values);
+    // The raster of the layers merged into one TIFF file beside a CAD export
+    // (its path with the extension ".tif"); nothing without an active document.
+    void WriteMergedTiff(const char* exportPath);
+    // Dialog 311 for the circle and arc tools: centre (sheet mm, y down) and
+    // radius in and out; TRUE when the user changed either.
+    int DoRadiusCenterDialog(CDPoint& centre, double& radius);
+
     // Undo and redo commands (57643, 57644) and their enabling.
     void OnEditUndo();
     void OnEditRedo();

@@ -1,23 +1,10 @@
-// The record factory of the 62 kinds. The rasterization record (kind 10)
-// waits for the rasterization it redoes: its Begin refuses, so the store
-// opens no record for it and its command changes nothing.
+// The record factory of the 62 kinds.
 #include "document/internal/undo_support.h"
 #include "document/undo_records.h"
 
 namespace tw::document {
 
 namespace {
-
-template <int Kind, int Target>
-class RasterPending : public CUndoRecord {
-public:
-    using CUndoRecord::CUndoRecord;
-    int GetKind() const override { return Kind; }
-    int GetTarget() const override { return Target; }
-    int Begin(const UndoArg&) override { return 0; }
-    int Undo() override { return 0; }
-    int Redo() override { return 0; }
-};
 
 // Kinds no command opens; the store accepts them.
 template <int Kind, int Target>
@@ -35,8 +22,6 @@ public:
         return 1;
     }
 };
-
-using CUndoRasterize = RasterPending<UNDO_RASTERIZE, 1>;
 
 using CUndoKind6 = Reserved<UNDO_KIND_6, 2>;
 using CUndoKind7 = Reserved<UNDO_KIND_7, 2>;
@@ -58,7 +43,7 @@ std::unique_ptr<CUndoRecord> CreateUndoRecord(int kind, CUndoManager* m) {
     case UNDO_KIND_6: return Make<CUndoKind6>(m);
     case UNDO_KIND_7: return Make<CUndoKind7>(m);
     case UNDO_KIND_8: return Make<CUndoKind8>(m);
-    case UNDO_RASTERIZE: return Make<CUndoRasterize>(m);
+    case UNDO_RASTERIZE: return undo_support::CreateRasterizeRecord(m);
     case UNDO_KIND_30: return Make<CUndoKind30>(m);
     case UNDO_KIND_59: return Make<CUndoKind59>(m);
     case UNDO_LAYER_DELETE: return undo_support::CreateLayerDeleteRecord(m);

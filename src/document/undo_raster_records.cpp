@@ -370,6 +370,8 @@ public:
         TakeEntities();
         LoadImage(0);
         M().m_bUndoPick = PastePick(0);
+        // The paste leaves a pick the layer's flag does not know of yet.
+        RefreshPickFlag();
         ClearPick();
     }
 
@@ -546,6 +548,7 @@ public:
         CElemList& list = Drawing(m_pManager);
         if (list.GetCount() > start_) list.SetCount(start_);
         M().m_bUndoPick = PastePick(1);
+        RefreshPickFlag();
         ClearPick();
     }
 

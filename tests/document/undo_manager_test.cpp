@@ -216,9 +216,6 @@ TEST_F(UndoStoreTest, AFailedSnapshotLeavesNothingToUndo) {
     } const cases[] = {
         {"group with nothing selected", [](UndoStoreTest& t) { return t.Store().BeginUndo(UNDO_GROUP); },
          [](UndoStoreTest&) {}},
-        {"rasterization record, until its command comes",
-         [](UndoStoreTest& t) { return t.Store().BeginUndo(UNDO_RASTERIZE); },
-         [](UndoStoreTest&) {}},
         {"merged split without its polyline",
          [](UndoStoreTest& t) {
              t.Split(2);

@@ -37,6 +37,7 @@ bool AppendSelected(CElemList& list, std::unique_ptr<CElement> e, CElemSelection
 // The record families' factories: null for a kind of another family.
 std::unique_ptr<CUndoRecord> CreateEntityRecord(int kind, CUndoManager* manager);
 std::unique_ptr<CUndoRecord> CreateLayerDeleteRecord(CUndoManager* manager);
+std::unique_ptr<CUndoRecord> CreateRasterizeRecord(CUndoManager* manager);
 std::unique_ptr<CUndoRecord> CreateRasterRecord(int kind, CUndoManager* manager);
 
 }  // namespace tw::document::undo_support
