@@ -5,6 +5,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <algorithm>
 #include <cstring>
 
 #include "document/sdr_doc.h"
@@ -38,6 +39,8 @@ public:
         // Item width is the control's width.
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         s.setWidth(combo_->width());
+        // Room for a line of text inside the two frames.
+        s.setHeight(std::max(s.height(), combo_->fontMetrics().height() + 8));
         if (const QVariant h = combo_->property("twItemHeight"); h.isValid() && h.toInt() > 0) s.setHeight(h.toInt());
         return s;
     }

@@ -183,8 +183,8 @@ void COpCmdManager::OnLayerCopy() {
         gPoint at{x, y};
         source->PasteFileAt(&at, cut.c_str());
         source->DeselectAll();
-        m_pDoc->SetActiveLayer(target, 0);
-        m_pDoc->ActivateRaster();
+        // The layer operations swap the target's images in themselves; the
+        // target becomes active once, below, so that a refusal shows once.
         gPoint place{x, y};
         const int pasted = destination->PasteLayerFile(&place, cut.c_str());
         for (int i = 0; i < m_pDoc->GetLayerCount(); ++i) m_pDoc->GetLayer(i)->DeselectAll();

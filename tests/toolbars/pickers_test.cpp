@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -168,10 +169,18 @@ TEST_F(PickerTest, TheSwitchDecidesWhoActsOnALayerPick) {
 
     picker.resize(180, 26);
     Shot(picker, "layer_picker.png");
+    picker.show();
+    picker.showPopup();
+    Shot(*picker.view()->window(), "layer_picker_list.png");
+    picker.hidePopup();
     CLineTypeComboBox types;
     types.Fill();
     types.resize(120, 26);
     Shot(types, "line_type_picker.png");
+    types.show();
+    types.showPopup();
+    Shot(*types.view()->window(), "line_type_picker_list.png");
+    types.hidePopup();
 }
 
 }  // namespace
