@@ -256,6 +256,32 @@ TEST_F(LayerCommandTest, RasterMovesGoToTheTargetAndAFailedPasteLeavesTheSource)
     }
 }
 
+TEST_F(LayerCommandTest, ARasterCopyLandsOnTheTargetInPlaceAndUndoesThere) {
+    settings::CurrentSettings().paper.width = 60;
+    settings::CurrentSettings().paper.height = 40;
+    document::CSdrDoc& doc = Doc(2);
+    doc.m_bVectorMode = 0;
+    CRasterLayer* source = doc.GetLayer(0);
+    ASSERT_TRUE(FillRectangleTPicture(source->m_hCurrent, 3, 2, 8, 6, 1));
+    ASSERT_TRUE(FillRectangleTPicture(source->m_hCurrent, 40, 3, 42, 9, 1));
+    source->m_bEmpty = 0;
+    ASSERT_EQ(source->PickWindow({2, 1}, {9, 7}, 0), 1);
+    source->UpdateSelectionFlag();
+    const auto before = Shown(source);
+    layers_.choice = 1;
+    Run(33784);
+    EXPECT_EQ(layers_.captions.back(), "ﾚｲﾔｺﾋﾟｰ");
+    std::set<std::pair<int, int>> picked;
+    for (int x = 3; x <= 8; ++x)
+        for (int y = 2; y <= 6; ++y) picked.insert({x, y});
+    EXPECT_EQ(Shown(doc.GetLayer(1)), picked);
+    EXPECT_EQ(Shown(source), before);
+    EXPECT_EQ(doc.GetCurLayer(), 1);
+    doc.OnEditUndo();
+    EXPECT_TRUE(Shown(doc.GetLayer(1)).empty());
+    EXPECT_EQ(Shown(source), before);
+}
+
 TEST_F(LayerCommandTest, TheActiveLayerCannotChangeDuringTheCorrections) {
     struct Case {
         int command;
