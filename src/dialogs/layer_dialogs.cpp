@@ -185,6 +185,8 @@ void CDlgLayerAdd::OnOK() {
 CLayerPreviewButton::CLayerPreviewButton(int id, CDlgLayerSet* owner) : QAbstractButton(owner), owner_(owner) {
     setObjectName(QString::number(id));
     setFocusPolicy(Qt::StrongFocus);
+    // The template's 54 x 46 dialog units, whatever the other cells show.
+    setFixedSize(sizeHint());
 }
 
 void CLayerPreviewButton::paintEvent(QPaintEvent*) {

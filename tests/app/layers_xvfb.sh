@@ -82,10 +82,10 @@ eval "$(xdotool getwindowgeometry --shell "$d")"
 dx=$X dy=$Y
 dialog="${WIDTH}x${HEIGHT}+${X}+${Y}"
 shot settings_dialog
-# The preview cells: white areas about 72 x 60 pixels, left to right.
+# The preview cells: white areas of 72 x 60 pixels inside their borders, left to right.
 cells=$(convert "$LY_SHOTS/settings_dialog.png" -crop "$dialog" +repage -fill black +opaque white \
   -define connected-components:verbose=true -connected-components 4 null: |
-  awk "/(255,255,255)|gray\\(255\\)/ { split(\$2, g, /[x+]/); if (g[1] >= 40 && g[1] <= 140 && g[2] >= 30 && g[2] <= 120) print g[3], g[4], g[1], g[2] }" |
+  awk "/(255,255,255)|gray\\(255\\)/ { split(\$2, g, /[x+]/); if (g[1] >= 40 && g[1] <= 78 && g[2] >= 30 && g[2] <= 66) print g[3], g[4], g[1], g[2] }" |
   sort -n)
 [ "$(echo "$cells" | grep -c .)" -eq 2 ] || fail "not two preview cells: $cells"
 read -r c1x c1y c1w c1h <<<"$(echo "$cells" | sed -n 1p)"
