@@ -15,6 +15,7 @@
 #include "app/main_frame.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
+#include "dialogs/layer_dialogs.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "document/doc_services.h"
 #include "document/file_services.h"
@@ -194,6 +195,28 @@ public:
     }
     void DrawSelectionPreview(document::CSdrDoc& doc, gdi::Dc* dc, tools::ToolView*) override {
         doc.DrawPreview(dc);
+    }
+    bool RunLayerAddDialog(std::string& name, int& swatch) override {
+        dialogs::CDlgLayerAdd dialog(GetMainFrame());
+        dialog.m_strName = name;
+        if (dialog.DoModal() != dialogs::CDlgLayerAdd::kOk) return false;
+        name = dialog.m_strName;
+        swatch = dialog.m_nColor;
+        return true;
+    }
+    int RunLayerSelectDialog(document::CSdrDoc& doc, const char* caption) override {
+        dialogs::CDlgLayerSelect dialog(GetMainFrame());
+        dialog.SetCaption(caption);
+        dialog.m_pDoc = &doc;
+        return dialog.DoModal() == dialogs::CDlgLayerSelect::kOk ? dialog.m_nSel : -1;
+    }
+    bool RunLayerSetDialog(document::CSdrDoc& doc, int& activeNumber) override {
+        dialogs::CDlgLayerSet dialog(GetMainFrame());
+        dialog.m_pDoc = &doc;
+        dialog.m_nActive = activeNumber;
+        if (dialog.DoModal() != dialogs::CDlgLayerSet::kOk) return false;
+        activeNumber = dialog.m_nActive;
+        return true;
     }
 
 private:

@@ -31,8 +31,6 @@ constexpr const char* kLockName = ".lock";
 struct TempState {
     std::string root;
     std::string folder;
-    std::string cut;
-    std::string copy;
     int lockFd = -1;
 };
 
@@ -133,8 +131,6 @@ int InitTempFolder() {
             RemoveTree(made);
         }
     }
-    s.cut = MakeTempPath("_C_U_T.$$$");
-    s.copy = MakeTempPath("_M_B_K.$$$");
     return copies;
 }
 
@@ -152,8 +148,6 @@ void ExitTempFolder() {
 
 const std::string& TempFolder() { return State().folder; }
 std::string MakeTempPath(const std::string& name) { return State().folder + "/" + name; }
-const std::string& CutBufferPath() { return State().cut; }
-const std::string& CopyBufferPath() { return State().copy; }
 
 int CountRunningCopies() {
     const std::string root = ScratchRoot();

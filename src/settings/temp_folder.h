@@ -19,9 +19,9 @@ void ExitTempFolder();
 
 // This copy's scratch folder (no final "/"), and a file name inside it.
 const std::string& TempFolder();
+// The cut and warp files are named by the raster layer's services
+// (document::CutFilePath, BackupFilePath), inside this folder.
 std::string MakeTempPath(const std::string& name);
-const std::string& CutBufferPath();   // "_C_U_T.$$$"
-const std::string& CopyBufferPath();  // "_M_B_K.$$$"
 
 // Deletes every file of the folder whose name does not begin with "."; its
 // sub-folders stay. 0 when the folder does not exist, else 1.

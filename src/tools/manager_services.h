@@ -6,11 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/types.h"
 
 namespace tw::gdi {
 class Dc;
+}
+namespace tw {
+class CElement;
 }
 namespace tw::document {
 class CSdrDoc;
@@ -77,6 +82,38 @@ public:
     virtual bool RunScaleDialog(document::CSdrDoc& doc) {
         (void)doc;
         return false;
+    }
+
+    // The layer dialogs of the layer commands. Add (305): name (code page
+    // 932 bytes) and swatch in and out; true on OK.
+    virtual bool RunLayerAddDialog(std::string& name, int& swatch) {
+        (void)name;
+        (void)swatch;
+        return false;
+    }
+    // Choice (381) under a caption (UTF-8): the chosen layer index, -1 on cancel.
+    virtual int RunLayerSelectDialog(document::CSdrDoc& doc, const char* caption) {
+        (void)doc;
+        (void)caption;
+        return -1;
+    }
+    // Settings (342) with the active layer's 1-based number in and out; true
+    // on OK (the layer records are written then).
+    virtual bool RunLayerSetDialog(document::CSdrDoc& doc, int& activeNumber) {
+        (void)doc;
+        (void)activeNumber;
+        return false;
+    }
+    // The object panel "オブジェクトパネル" on the entities with their list
+    // indices, the first-selected one leading; the panel applies its edits
+    // under its own record. Answers the dialog's result (2: not shown).
+    virtual int RunObjectPanel(document::CSdrDoc& doc, const std::vector<CElement*>& entities,
+                               const std::vector<int>& indices, ToolView* view) {
+        (void)doc;
+        (void)entities;
+        (void)indices;
+        (void)view;
+        return 2;
     }
 
     // The document draws its selection, transformed as the current tool

@@ -659,6 +659,7 @@ void COpCmdManager::BuildCommands() {
             if ((ui.Id() == kCmdVectorSelect) == (vector != 0)) ui.SetCheck(1);
         });
     }
+    BuildLayerCommands();
     m.On(kCmdPickFilter, [this] { OnPickFilter(); });
     m.OnUpdate(kCmdPickFilter, [this](ui::CmdUI& ui) {
         ui.Enable(true);

@@ -49,6 +49,9 @@ public:
     virtual void SetEditedIndex(int index) = 0;
 };
 
+// The first entry of an index array (the entity selected first), -1 when it is empty.
+int FirstIdOrNone(const std::vector<unsigned>& ids);
+
 class COpCmdManager : public document::DocumentTools, public ui::CommandMap {
 public:
     explicit COpCmdManager(document::CSdrDoc* doc);
@@ -106,6 +109,15 @@ public:
     void OnGridCorrection();
     void OnScaleSettings();
 
+    // The layer menu and the object panel (layer_commands.cpp).
+    void OnLayerAdd();
+    void OnLayerDelete();
+    void OnActiveLayer();
+    void OnLayerMove();
+    void OnLayerCopy();
+    void OnLayerImage();
+    void OnObjectPanel();
+
     void StartMoveResize() override;
     void SyncTrackerWithSelection() override;
     int GetCurStep() const override;
@@ -127,6 +139,12 @@ public:
 private:
     class Dispatch;
     void BuildCommands();
+    void BuildLayerCommands();
+    // The active layer's pick place in pixels: its left edge and the edge below
+    // its last row, the lower-left corner a paste takes; 0 without a pick.
+    int LayerPlace(double* x, double* y) const;
+    // With the selection filter on, the active layer's speckle filter ends and starts again.
+    void RestartSpeckleFilter();
     void Retire(std::unique_ptr<VCZOperate> tool);
     void OnMoveResize();
     // Switches the active layer's speckle filter; 0 when the layer refuses.

@@ -40,8 +40,8 @@ TEST_F(AppTest, DocumentCommandsRunThroughTheDocumentAfterTheBarHoldersNotice) {
 
 TEST_F(AppTest, TheLayersCutFileIsTheScratchFoldersCutBuffer) {
     ASSERT_TRUE(Start({}));
-    ASSERT_FALSE(settings::CutBufferPath().empty());
-    EXPECT_EQ(document::CutFilePath(), settings::CutBufferPath());
+    ASSERT_FALSE(settings::TempFolder().empty());
+    EXPECT_EQ(document::CutFilePath(), settings::TempFolder() + "/_C_U_T.$$$");
 }
 
 }  // namespace

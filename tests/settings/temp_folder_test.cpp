@@ -131,8 +131,6 @@ TEST_F(TempFolderTest, FilesOfACopyThatDiedAreClearedAtTheNextStart) {
 
 TEST_F(TempFolderTest, PathsInsideTheCopysFolder) {
     ASSERT_EQ(InitTempFolder(), 1);
-    EXPECT_EQ(CutBufferPath(), TempFolder() + "/_C_U_T.$$$");
-    EXPECT_EQ(CopyBufferPath(), TempFolder() + "/_M_B_K.$$$");
     EXPECT_EQ(MakeTempPath("_S_C_A_N.tif"), TempFolder() + "/_S_C_A_N.tif");
     EXPECT_TRUE(fs::is_directory(TempFolder()));
     ExitTempFolder();
