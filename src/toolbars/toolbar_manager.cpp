@@ -307,11 +307,8 @@ bool CzqToolBarManager::eventFilter(QObject* watched, QEvent* event) {
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint global = me->globalPosition().toPoint();
     // A move unseen by widgets without tracking still passes every parent here once.
-    static QEvent::Type lastType = QEvent::None;
-    static QPoint lastGlobal;
-    static quint64 lastStamp = 0;
-    if (type == lastType && global == lastGlobal && me->timestamp() == lastStamp) return false;
-    lastType = type, lastGlobal = global, lastStamp = me->timestamp();
+    if (type == lastType_ && global == lastPointer_ && me->timestamp() == lastStamp_) return false;
+    lastType_ = type, lastStamp_ = me->timestamp();
     lastPointer_ = global;
 
     if (openPopup_ && openPopup_->IsOpen()) {

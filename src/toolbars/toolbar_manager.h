@@ -106,6 +106,8 @@ private:
     std::vector<QPointer<CzqToolBar>> heldFloating_;
     int userFirst_ = 0, userLast_ = 0;
     QPoint lastPointer_;
+    int lastType_ = 0;  // QEvent::Type of the last pointer event seen, with its time
+    quint64 lastStamp_ = 0;
 };
 
 }  // namespace tw::toolbars

@@ -57,10 +57,17 @@ shot view_fit
 # the last that is white or the sheet frame'"'"'s grey (the menu bar and the
 # status bar are neither), the window'"'"'s whole width.
 rows=$(convert "$SMOKE_SHOTS/view_fit.png" -crop "1x${HEIGHT}+$((X + WIDTH / 2))+${Y}" +repage txt:- |
-  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n | sed -n "1p;\$p")
+  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n |
+  # The drawing area starts at the first run of 20 rows: toolbar pictures above it are smaller.
+  awk "{ if (\$1 == prev + 1) run++; else { run = 1; start = \$1 } if (run == 20 && top == \"\") top = start; prev = \$1 } END { if (top != \"\") print top, prev }")
 read -r top bottom <<<"$(echo $rows)"
 [ -n "${bottom:-}" ] || fail "no drawing area"
 ax=$X aw=$WIDTH ay=$((Y + top)) ah=$((bottom - top + 1))
+# The drawing area starts right of the toolbars docked at the left edge.
+cols=$(convert "$SMOKE_SHOTS/view_fit.png" -crop "${aw}x1+${ax}+$((ay + ah / 2))" +repage txt:- |
+  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$1}" | sort -n |
+  awk "{ if (\$1 == prev + 1) run++; else { run = 1; start = \$1 } if (run == 20 && left == \"\") left = start; prev = \$1 } END { print left + 0 }")
+ax=$((ax + cols)) aw=$((aw - cols))
 
 read -r l t r b <<<"$(bbox view_fit "rgb(128,128,128)")"
 [ -n "${l:-}" ] || fail "no sheet frame in grey (128, 128, 128)"

@@ -65,10 +65,17 @@ fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
 prompt="200x22+$((fx + 2))+$((fy + 26))"
 shot before
 rows=$(convert "$ZW_SHOTS/before.png" -crop "1x${fh}+$((fx + fw / 2))+${fy}" +repage txt:- |
-  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n | sed -n "1p;\$p")
+  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n |
+  # The drawing area starts at the first run of 20 rows: toolbar pictures above it are smaller.
+  awk "{ if (\$1 == prev + 1) run++; else { run = 1; start = \$1 } if (run == 20 && top == \"\") top = start; prev = \$1 } END { if (top != \"\") print top, prev }")
 read -r top bottom <<<"$(echo $rows)"
 [ -n "${bottom:-}" ] || fail "no drawing area"
 ax=$fx aw=$((fw - 20)) ay=$((fy + top)) ah=$((bottom - top + 1 - 20))
+# The drawing area starts right of the toolbars docked at the left edge.
+cols=$(convert "$ZW_SHOTS/before.png" -crop "${aw}x1+${ax}+$((ay + ah / 2))" +repage txt:- |
+  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$1}" | sort -n |
+  awk "{ if (\$1 == prev + 1) run++; else { run = 1; start = \$1 } if (run == 20 && left == \"\") left = start; prev = \$1 } END { print left + 0 }")
+ax=$((ax + cols)) aw=$((aw - cols))
 read -r x1 y1 x2 y2 <<<"$(bbox before black)"
 [ -n "${x1:-}" ] || fail "no black rectangle"
 echo "zoom window: rectangle at zoom 1: $x1,$y1-$x2,$y2"
