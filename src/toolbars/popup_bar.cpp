@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "platform/ui/string_table.h"
@@ -174,6 +175,7 @@ void CzqToolBarPopup::ShowPopup(bool opening, CzqToolBar* source, int index, boo
         frame->SetLabelText(windowTitle());
         // The frameless frame shows the title to the window manager, too.
         frame->setWindowTitle(windowTitle());
+        QToolTip::hideText();
         frame->move(at);
         frame->show();
         frame->raise();

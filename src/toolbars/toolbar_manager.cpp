@@ -302,6 +302,11 @@ CzqToolBar* CzqToolBarManager::BarOf(QObject* object) const {
 // of the program goes through it, as a mouse capture would.
 bool CzqToolBarManager::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A bar's tooltip would cover the pop-up opening beside it.
+    if (type == QEvent::ToolTip && openPopup_) {
+        const CzqToolBar* bar = BarOf(watched);
+        return bar && !bar->IsPopupBar();
+    }
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress) return false;
     if (!watched->isWidgetType()) return false;
     auto* me = static_cast<QMouseEvent*>(event);
