@@ -192,6 +192,7 @@ bool CSdrApp::InitInstance(const QStringList& args) {
         else frame_->show();
     }
     frame_->repaint();
+    if (frame_->isVisible()) frame_->Bars().ShowFloatingBars();
 
     helpFilePath_ = settings::Folders().programFolder + "TraceWrt4.html";
     SetUpRecognition();

@@ -1,6 +1,5 @@
 // The main frame's bar holder as the frame calls it: the toolbars, their
-// pickers and the command-line bar. Until the toolbars come the frame's own
-// holder (FrameBars) holds the command-line bar alone.
+// pickers and the command-line bar (the frame's own holder is CMainFrameBars).
 #pragma once
 
 namespace tw::document {
@@ -30,6 +29,16 @@ public:
     virtual CCommandLineBar* GetCommandLineBar() const { return nullptr; }
     virtual bool IsCommandBarVisible() const { return false; }
     virtual void ToggleCommandBar() {}
+    // Toolbars by id (140-150): visibility and the View-menu switch.
+    virtual bool IsBarVisible(int barId) const {
+        (void)barId;
+        return false;
+    }
+    virtual void ToggleBar(int barId) { (void)barId; }
+    // Once the main window is visible: the floating bars of the saved state.
+    virtual void ShowFloatingBars() {}
+    // The dock state, saved when the frame closes.
+    virtual void SaveBarState(const char* profileName) { (void)profileName; }
 };
 
 }  // namespace tw::app

@@ -122,7 +122,8 @@ int CMainFrame::OnCreate() {
     // Clicks on the panes (labels that ignore them) reach the bar itself.
     statusBar_->installEventFilter(this);
     setStatusBar(statusBar_);
-    ownBars_.Create(*this, router_);
+    ownBars_.SetLayerRefresh([this] { RefreshLayerCombo(); });
+    ownBars_.Create(*this, router_, &actions_, statusBar_);
     LoadBarState("QXToolBar");
 
     BuildMenus();
@@ -309,6 +310,7 @@ void CMainFrame::SaveBarState(const char* profileName) {
     settings::WriteSetting((prefix + "59393").c_str(), "Visible", statusBar_ && !statusBar_->isHidden() ? "1" : "0");
     if (GetCommandLineBar())
         settings::WriteSetting((prefix + "308").c_str(), "Visible", bars_->IsCommandBarVisible() ? "1" : "0");
+    bars_->SaveBarState(profileName);
 }
 
 void CMainFrame::LoadBarState(const char* profileName) {

@@ -136,7 +136,7 @@ private:
     ui::StatusBar* statusBar_ = nullptr;
     DocManager* docs_ = nullptr;
     RecentFileList* recent_ = nullptr;
-    FrameBars ownBars_;
+    CMainFrameBars ownBars_;
     BarHolder* bars_ = &ownBars_;
     std::vector<QMenu*> noDrawingMenus_, drawingMenus_;
     QMenu* unitMenu_ = nullptr;

@@ -12,6 +12,7 @@
 #include "document/sdr_doc.h"
 #include "entities/entity_settings.h"
 #include "platform/message/message_sink.h"
+#include "toolbars/bar_tables.h"
 #include "platform/ui/status_bar.h"
 #include "settings/active_document.h"
 #include "settings/units.h"
@@ -71,6 +72,10 @@ void CMainFrame::BuildCommands() {
         if (statusBar_) statusBar_->setVisible(statusBar_->isHidden());
     });
     m.OnUpdate(59393, [this](ui::CmdUI& ui) { ui.SetCheck(statusBar_ && !statusBar_->isHidden()); });
+    for (const toolbars::BarToggle& t : toolbars::ToolbarToggles()) {
+        m.On(t.command, [this, bar = t.bar] { bars_->ToggleBar(bar); });
+        m.OnUpdate(t.command, [this, bar = t.bar](ui::CmdUI& ui) { ui.SetCheck(bars_->IsBarVisible(bar)); });
+    }
     m.On(33842, [this] { bars_->ToggleCommandBar(); });
     m.OnUpdate(33842, [this](ui::CmdUI& ui) { ui.SetCheck(bars_->IsCommandBarVisible()); });
 }

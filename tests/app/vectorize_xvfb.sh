@@ -87,11 +87,8 @@ xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f
 eval "$(xdotool getwindowgeometry --shell "$f")"
 fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
 shot opened
-rows=$(convert "$VX_SHOTS/opened.png" -crop "1x${fh}+$((fx + fw / 2))+${fy}" +repage txt:- |
-  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n | sed -n "1p;\$p")
-read -r top bottom <<<"$(echo $rows)"
-[ -n "${bottom:-}" ] || fail "no drawing area"
-ax=$fx aw=$((fw - 20)) ay=$((fy + top)) ah=$((bottom - top + 1 - 20))
+read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$VX_SHOTS/opened.png" $fx $fy $fw $fh 20)"
+[ -n "${ah:-}" ] || fail "no drawing area"
 read -r x1 y1 x2 y2 <<<"$(bbox opened black)"
 [ -n "${x1:-}" ] || fail "no black rectangle and circle"
 echo "vectorize: drawing at $x1,$y1-$x2,$y2"

@@ -53,14 +53,8 @@ done
 xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
 eval "$(xdotool getwindowgeometry --shell "$f")"
 shot view_fit
-# The drawing area: the rows of the window'"'"'s middle column from the first to
-# the last that is white or the sheet frame'"'"'s grey (the menu bar and the
-# status bar are neither), the window'"'"'s whole width.
-rows=$(convert "$SMOKE_SHOTS/view_fit.png" -crop "1x${HEIGHT}+$((X + WIDTH / 2))+${Y}" +repage txt:- |
-  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n | sed -n "1p;\$p")
-read -r top bottom <<<"$(echo $rows)"
-[ -n "${bottom:-}" ] || fail "no drawing area"
-ax=$X aw=$WIDTH ay=$((Y + top)) ah=$((bottom - top + 1))
+read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$SMOKE_SHOTS/view_fit.png" $X $Y $WIDTH $HEIGHT 0)"
+[ -n "${ah:-}" ] || fail "no drawing area"
 
 read -r l t r b <<<"$(bbox view_fit "rgb(128,128,128)")"
 [ -n "${l:-}" ] || fail "no sheet frame in grey (128, 128, 128)"

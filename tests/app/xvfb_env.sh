@@ -13,3 +13,8 @@ chmod 700 "$work/runtime"
 export LSAN_OPTIONS=suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 unset QT_QPA_PLATFORM
+# The drawing area finder the checks share (see that script).
+export DRAWING_AREA=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/drawing_area.sh
+# xvfb-run -a looks for a free display from 99 up; checks started at the
+# same moment race for the same one. Each starts its search elsewhere.
+xvfb-run() { command xvfb-run -n $((100 + $$ % 4000)) "$@"; }

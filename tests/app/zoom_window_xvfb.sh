@@ -64,11 +64,8 @@ fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
 # which a tool'"'"'s step may give the focus).
 prompt="200x22+$((fx + 2))+$((fy + 26))"
 shot before
-rows=$(convert "$ZW_SHOTS/before.png" -crop "1x${fh}+$((fx + fw / 2))+${fy}" +repage txt:- |
-  awk -F"[,:]" "/#FFFFFF|#808080/ {print \$2}" | sort -n | sed -n "1p;\$p")
-read -r top bottom <<<"$(echo $rows)"
-[ -n "${bottom:-}" ] || fail "no drawing area"
-ax=$fx aw=$((fw - 20)) ay=$((fy + top)) ah=$((bottom - top + 1 - 20))
+read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$ZW_SHOTS/before.png" $fx $fy $fw $fh 20)"
+[ -n "${ah:-}" ] || fail "no drawing area"
 read -r x1 y1 x2 y2 <<<"$(bbox before black)"
 [ -n "${x1:-}" ] || fail "no black rectangle"
 echo "zoom window: rectangle at zoom 1: $x1,$y1-$x2,$y2"

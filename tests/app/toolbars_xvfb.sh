@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display: the first start shows the
+# toolbars (rows under the command-line bar, a column at the left edge);
+# resting the pointer on the drawing bar's line button opens the pop-up
+# "直線" beside it; the drawing bar dragged off its dock floats, and after File > Exit
+# and a new start it floats again.
+# Usage: toolbars_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
+set -u
+exe=$1
+shots=${2:-$(mktemp -d)}
+mkdir -p "$shots"
+source "$(dirname "$0")/xvfb_env.sh"
+export TB_EXE=$exe TB_SHOTS=$shots
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+fail() { echo "toolbars: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
+shot() { import -window root "$TB_SHOTS/$1.png"; }
+# Dark bands down a strip WxH+X+Y (bands apart by 6 rows or more): the bars'"'"'
+# handles and edges at the window'"'"'s left edge.
+bands() {
+  convert "$TB_SHOTS/$1.png" -crop "$2" +repage -colorspace Gray -threshold 75% -scale "1x$3!" -depth 8 txt:- |
+    sed -n "s/.*gray(\([0-9]*\)).*/\1/p" |
+    awk "{ if (\$1 + 0 < 250) { if (gap >= 6 || n == 0) n++; gap = 0 } else gap++ } END { print n + 0 }"
+}
+frame() {
+  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    [ "$WIDTH" -ge 600 ] && [ "$(xdotool getwindowname "$w")" = Tracewright ] && { echo "$w"; return; }
+  done
+}
+visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+start() {
+  "$TB_EXE" & pid=$!
+  f=""
+  for _ in $(seq 1 200); do f=$(frame); [ -n "$f" ] && break; kill -0 $pid 2>/dev/null || fail "exited at start"; sleep 0.05; done
+  [ -n "$f" ] || fail "no main window"
+  xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$f")"
+  fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
+}
+
+start
+shot first_start
+# Below the menu bar: the command-line bar and three rows of bars; at the
+# left edge below them, a column of three.
+top=$(bands first_start "12x150+${fx}+$((fy + 20))" 150)
+[ "$top" -ge 4 ] || fail "only $top bands of bars under the menu bar"
+column=$(bands first_start "30x$((fh - 230))+${fx}+$((fy + 170))" $((fh - 230)))
+[ "$column" -ge 3 ] || fail "only $column bars in the column at the left edge"
+
+# Down the left column, button by button, until the line pop-up opens.
+found=""
+for y in $(seq $((fy + 120)) 12 $((fy + fh - 60))); do
+  xdotool mousemove $((fx + 14)) "$y"; sleep 0.8
+  p=$(visible "直線")
+  if [ -n "$p" ]; then found=$y; break; fi
+done
+[ -n "$found" ] || fail "resting on the drawing bar opened no pop-up named 直線"
+shot line_popup
+eval "$(xdotool getwindowgeometry --shell "$p")"
+[ "$X" -gt $((fx + 14)) ] || fail "the pop-up is not to the right of the button (x $X)"
+# Away from it: it closes.
+xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)); sleep 0.8
+[ -z "$(visible "直線")" ] || fail "the pop-up stayed open after the pointer left"
+
+# Drag the drawing bar (150) off the column by its handle, found just above
+# its first button; a press on a button that is dragged away does nothing.
+dragged=""
+for y in $(seq $((found - 2)) -2 $((found - 40))); do
+  xdotool mousemove $((fx + 12)) "$y" mousedown 1 mousemove $((fx + 40)) $((y + 30)) sleep 0.1 \
+    mousemove 600 500 sleep 0.1 mousemove 620 520 sleep 0.1 mouseup 1
+  sleep 0.5
+  if [ -n "$(visible "描画ツールバー")" ]; then dragged=$y; break; fi
+done
+[ -n "$dragged" ] || fail "no drag made the drawing bar float"
+shot floating
+
+# File > Exit saves the dock state; the next start shows the bar floating again.
+xdotool windowactivate --sync "$f" 2>/dev/null
+xdotool key alt+f; sleep 0.4; xdotool key x
+for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && fail "File > Exit did not end the program"
+start
+sleep 0.5
+shot restarted
+[ -n "$(visible "描画ツールバー")" ] || fail "the floating bar did not come back floating"
+kill $pid; wait $pid 2>/dev/null
+echo "toolbars: passed; screenshots in $TB_SHOTS"
+'
