@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -314,6 +315,8 @@ void Merge_adjacent_blobs() {
         vrReportError("SOURCE\\vrfilhol", 231, 6, VR_ERR_NO_MEMORY, "Merge_adjacent_blobs - Insufficient memory");
     }
 
+    // Owners only go from here to the group sweep.
+    std::optional<VrOwnerScope> owners_only_go(std::in_place);
     V_Begin_scan(kBentLines, 0);
     while (VrRecord* l = V_Next_record()) {
         if (l->owners[1]) Drop_duplicate_owners(l, removed);
@@ -333,6 +336,7 @@ void Merge_adjacent_blobs() {
     }
     V_Begin_scan(kLinesBentArcs, 0);
     while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed);
+    owners_only_go.reset();
 
     V_Begin_scan(kGroups, 0);
     while (VrRecord* g = V_Next_record())

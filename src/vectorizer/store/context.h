@@ -132,6 +132,8 @@ struct VrBlobCursor {
     VrContinueRecord* cont = nullptr;
 };
 
+class VrOwnerTable;
+
 struct VrStoreState {
     VrObject anchor{};  // its next link is the head of the current object list
     VrObject* current = nullptr;
@@ -144,6 +146,7 @@ struct VrStoreState {
     // freed or overwritten.
     std::uint64_t list_epoch = 1;
     VrObjectTable table;
+    VrOwnerTable* owners = nullptr;  // while a VrOwnerScope lives
 };
 
 // State of the consistency checks.
