@@ -2,7 +2,7 @@
 // at 400 dpi, the same drawing as a dirty scan at three densities of speckle
 // and broken strokes, an A4 sheet of lettering-sized objects at 200 dpi, and
 // pages of random speckle (600 x 600, 800 x 800 and 1000 x 1000, 10 %, 30 % and 50 %
-// black): Mpx/s, records/s, black pixels, the peak memory of a conversion
+// black, and 700 x 700 at 50 % for the growth between them): Mpx/s, records/s, black pixels, the peak memory of a conversion
 // (how far a child process's resident size rises while it converts, beside
 // what a copy of the image takes), the time of every stage (s_*, and its CPU
 // time cpu_*) and of every step of result snapping (snap_*, snapcpu_*, with
@@ -72,6 +72,7 @@ const Page kPages[] = {
     {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }, 0xd445d992c673c9dfull},
     {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }, 0xfbd13efcd930e199ull},
     {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }, 0x5f107689f84c508cull},
+    {"noise_700_50pct", [] { return vrdraw::Noise(700, 700, 0.50, 1); }, 0xb55f89b3a9cb43c2ull},
     {"noise_800_10pct", [] { return vrdraw::Noise(800, 800, 0.10, 1); }, 0x71c68dc0d270f574ull},
     {"noise_800_30pct", [] { return vrdraw::Noise(800, 800, 0.30, 1); }, 0xb95ffb9bf756e6d5ull},
     {"noise_800_50pct", [] { return vrdraw::Noise(800, 800, 0.50, 1); }, 0x29297cfdc456052bull},
