@@ -2,13 +2,13 @@
 // at 400 dpi, the same drawing as a dirty scan at three densities of speckle
 // and broken strokes, an A4 sheet of lettering-sized objects at 200 dpi, and
 // pages of random speckle (600 x 600, 800 x 800 and 1000 x 1000, 10 %, 30 % and 50 %
-// black): Mpx/s, records/s, black pixels, the peak memory of a conversion
+// black, and 700 x 700 at 50 % for the growth between them): Mpx/s, records/s, black pixels, the peak memory of a conversion
 // (how far a child process's resident size rises while it converts, beside
-// what a copy of the image takes), the time of every stage and of every step
-// of result snapping (snap_*, with the largest step's share of the
-// conversion), and for the sheets the G4 import of the same picture in the
-// same run (the conversion over the import, a dirty sheet over the clean
-// one); the median
+// what a copy of the image takes), the time of every stage (s_*, and its CPU
+// time cpu_*) and of every step of result snapping (snap_*, snapcpu_*, with
+// the largest step's share of the conversion), and for the sheets the G4 import of the
+// same picture in the same run (the conversion over the import, a dirty
+// sheet over the clean one); the median
 // time of one object snap on a 40 x 40 window; and potrace tracing the clean
 // images (as PBM) to SVG and to DXF, started with an argument vector, for
 // comparison.
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iterator>
@@ -46,6 +47,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// CPU seconds of this thread: on a shared machine the wall clock measures the
+// other jobs as well.
+double CpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 // stream: the hash of the page's CAD record stream (0: not checked); a run
 // that gives another stream is reported as an error.
 struct Page {
@@ -63,6 +72,7 @@ const Page kPages[] = {
     {"noise_600_10pct", [] { return vrdraw::Noise(600, 600, 0.10, 1); }, 0xd445d992c673c9dfull},
     {"noise_600_30pct", [] { return vrdraw::Noise(600, 600, 0.30, 1); }, 0xfbd13efcd930e199ull},
     {"noise_600_50pct", [] { return vrdraw::Noise(600, 600, 0.50, 1); }, 0x5f107689f84c508cull},
+    {"noise_700_50pct", [] { return vrdraw::Noise(700, 700, 0.50, 1); }, 0xb55f89b3a9cb43c2ull},
     {"noise_800_10pct", [] { return vrdraw::Noise(800, 800, 0.10, 1); }, 0x71c68dc0d270f574ull},
     {"noise_800_30pct", [] { return vrdraw::Noise(800, 800, 0.30, 1); }, 0xb95ffb9bf756e6d5ull},
     {"noise_800_50pct", [] { return vrdraw::Noise(800, 800, 0.50, 1); }, 0x29297cfdc456052bull},
@@ -101,8 +111,11 @@ struct Timed {
     long records = 0;
     std::uint64_t hash = 0;
     double total = 0;
+    double cpu_total = 0;
     std::vector<std::pair<std::string, double>> stages;  // time since the previous mark
     std::vector<std::pair<std::string, double>> steps;   // of result snapping, the same
+    std::vector<std::pair<std::string, double>> stage_cpu;  // CPU time of each stage
+    std::vector<std::pair<std::string, double>> step_cpu;   // and of each step
 };
 
 Timed Convert(TPicture* image) {
@@ -116,15 +129,23 @@ Timed Convert(TPicture* image) {
     VrCadRun run;
     run.config = &config;
     auto start = Clock::now(), mark = start, step_mark = start;
+    const double cpu_start = CpuNow();
+    double cpu_mark = cpu_start, cpu_step_mark = cpu_start;
     run.after_pass = [&](const char* pass, VrDatabase*) {
         const auto now = Clock::now();
+        const double cpu = CpuNow();
         t.stages.push_back({pass, Seconds(now - mark)});
+        t.stage_cpu.push_back({pass, cpu - cpu_mark});
         mark = step_mark = now;
+        cpu_mark = cpu_step_mark = cpu;
     };
     run.after_step = [&](const char* step) {
         const auto now = Clock::now();
+        const double cpu = CpuNow();
         t.steps.push_back({step, Seconds(now - step_mark)});
+        t.step_cpu.push_back({step, cpu - cpu_step_mark});
         step_mark = now;
+        cpu_step_mark = cpu;
     };
     vrdraw::StreamHash hash;
     run.receive = [&](std::int32_t code, const std::int32_t* payload) {
@@ -134,8 +155,12 @@ Timed Convert(TPicture* image) {
     t.status = vrCadConvert(image, params, run);
     t.hash = hash.value;
     const auto end = Clock::now();
+    const double cpu_end = CpuNow();
     t.stages.push_back({"composed segments and emission", Seconds(end - mark)});
+    t.stage_cpu.push_back({"composed segments and emission", cpu_end - cpu_mark});
+    t.cpu_total = cpu_end - cpu_start;
     t.steps.push_back({"emission", Seconds(end - step_mark)});
+    t.step_cpu.push_back({"emission", cpu_end - cpu_step_mark});
     t.total = Seconds(end - start);
     return t;
 }
@@ -199,8 +224,9 @@ double ChildGrowthMiB(F&& fn) {
 }
 
 // Seconds to import the picture from a G4 TIFF (written once to a scratch
-// file, removed afterwards); -1 when it cannot be written or read.
-double G4ImportSeconds(const TPicture* image) {
+// file, removed afterwards), and its CPU seconds in cpu; -1 when it cannot
+// be written or read.
+double G4ImportSeconds(const TPicture* image, double& cpu) {
     const std::string path = (std::filesystem::temp_directory_path() / "vrbench_sheet_g4.tif").string();
     {
         tw::PosixFile f(path, tw::PosixFile::CreateTruncate);
@@ -208,7 +234,9 @@ double G4ImportSeconds(const TPicture* image) {
     }
     tw::PosixFile f(path, tw::PosixFile::ReadOnly);
     const auto a = Clock::now();
+    const double cpu_a = CpuNow();
     TPicture* p = rastImportImage(f, 0);
+    cpu = CpuNow() - cpu_a;
     const double s = Seconds(Clock::now() - a);
     rastFreeImage(p);
     std::filesystem::remove(path);
@@ -234,6 +262,8 @@ void BM_Convert(benchmark::State& state) {
     state.counters["s_total"] = last.total;
     std::map<std::string, double> sums;
     for (auto& [name, s] : last.stages) state.counters["s_" + name] = s;
+    state.counters["cpu_total"] = last.cpu_total;
+    for (auto& [name, s] : last.stage_cpu) state.counters["cpu_" + name] = s;
     std::string largest;
     double largest_s = -1;
     for (auto& [name, s] : last.steps) {
@@ -244,14 +274,27 @@ void BM_Convert(benchmark::State& state) {
         }
     }
     if (largest_s >= 0) state.counters["snap_largest_pct"] = 100 * largest_s / last.total;
+    double largest_cpu = -1;
+    for (auto& [name, s] : last.step_cpu) {
+        state.counters["snapcpu_" + name] = s;
+        if (name != "emission") largest_cpu = std::max(largest_cpu, s);
+    }
+    if (largest_cpu >= 0) state.counters["snapcpu_largest_pct"] = 100 * largest_cpu / last.cpu_total;
     state.SetLabel(std::string(kPages[state.range(0)].name) + hash + ", largest snap step: " + largest);
-    static double clean_total = 0;
-    if (state.range(0) == 0) clean_total = last.total;
+    static double clean_total = 0, clean_cpu = 0;
+    if (state.range(0) == 0) {
+        clean_total = last.total;
+        clean_cpu = last.cpu_total;
+    }
     if (std::string_view(kPages[state.range(0)].name).starts_with("A0")) {
-        const double import = G4ImportSeconds(image);
+        double import_cpu = -1;
+        const double import = G4ImportSeconds(image, import_cpu);
         state.counters["s_g4_import"] = import;
+        state.counters["cpu_g4_import"] = import_cpu;
         state.counters["convert_over_import"] = last.total / import;
+        state.counters["cpu_convert_over_import"] = last.cpu_total / import_cpu;
         if (clean_total > 0) state.counters["over_clean"] = last.total / clean_total;
+        if (clean_cpu > 0) state.counters["cpu_over_clean"] = last.cpu_total / clean_cpu;
     }
     double grab = -1, stages = -1, vectorize = -1;
     try {

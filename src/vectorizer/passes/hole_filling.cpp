@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/store/database.h"
@@ -87,7 +91,146 @@ void Purge_removed_owners(VrRecord* r, const RemovedTable& removed) {
         while (V_Has_owner(r, o)) V_Remove_owner(r, o);
 }
 
-void Fix_owner_ends_at_loop(VrRecord* r) {
+// Loop members leave a large junction's link list without a compaction of
+// the list each: the junction's links are held aside, the removed ones
+// marked, and the list is written back once the sweep is over. The continue
+// records the shorter list no longer needs are freed at the moment each
+// compaction would have freed them, so the heap hands out the same blocks
+// afterwards and the records come out the same.
+class LoopRemoval {
+public:
+    static constexpr int kLarge = 64;
+
+    LoopRemoval() = default;
+    LoopRemoval(const LoopRemoval&) = delete;
+    LoopRemoval& operator=(const LoopRemoval&) = delete;
+    ~LoopRemoval() { Flush(); }  // a fatal report on the way leaves the lists whole
+
+    // As V_Remove_topo_references(j, r).
+    void Remove(VrRecord* j, VrRecord* r) {
+        Held* h = Hold(j);
+        if (!h) {
+            V_Remove_topo_references(j, r);
+            return;
+        }
+        int removed = 0;
+        auto [lo, hi] = std::equal_range(h->where.begin(), h->where.end(), std::pair<VrRecord*, int>(r, 0), ByRecord);
+        for (auto it = lo; it != hi; ++it)
+            if (!h->dead[it->second]) {
+                h->dead[it->second] = 1;
+                ++removed;
+            }
+        if (!removed) return;
+        h->live -= removed;
+        j->nlinks = static_cast<std::int16_t>(h->live);
+        const int n = h->live;
+        const std::size_t keep =
+            n <= VR_INLINE_LINKS ? 0 : (n - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS;
+        if (keep >= h->blocks.size()) return;
+        (keep == 0 ? j->cont : h->blocks[keep - 1]->next) = nullptr;
+        for (std::size_t k = keep; k < h->blocks.size(); ++k) V_Free(h->blocks[k]);
+        h->blocks.resize(keep);
+    }
+
+    // The links of j in order up to the first empty one, as the walk with
+    // V_Get_topo_ref sees them.
+    template <class F>
+    void ForEach(VrRecord* j, F&& f) {
+        if (auto it = index_.find(j); it != index_.end() && it->second >= 0) {
+            const Held& h = held_[it->second];
+            for (std::size_t i = 0; i < h.links.size(); ++i) {
+                if (h.dead[i]) continue;
+                if (!h.links[i]) return;
+                f(h.links[i]);
+            }
+            return;
+        }
+        for (int i = 0;; ++i) {
+            VrRecord* q = V_Get_topo_ref(j, i);
+            if (!q) return;
+            f(q);
+        }
+    }
+
+    // Writes the held lists back: the kept links from position 0 on, the
+    // positions they leave behind cleared.
+    void Flush() {
+        for (Held& h : held_) {
+            int at = 0;
+            for (std::size_t i = 0; i < h.links.size(); ++i)
+                if (!h.dead[i]) *Slot(h, at++) = h.links[i];
+            const int capacity = VR_INLINE_LINKS + VR_CONTINUE_LINKS * static_cast<int>(h.blocks.size());
+            for (; at < h.count && at < capacity; ++at) *Slot(h, at) = nullptr;
+        }
+        held_.clear();
+        index_.clear();
+    }
+
+private:
+    struct Held {
+        VrRecord* blob;
+        int count;  // links when held
+        int live;
+        std::vector<VrRecord*> links;
+        std::vector<char> dead;
+        std::vector<std::pair<VrRecord*, int>> where;  // (link, position), by link
+        std::vector<VrContinueRecord*> blocks;         // the chain as it stands
+    };
+
+    static bool ByRecord(const std::pair<VrRecord*, int>& a, const std::pair<VrRecord*, int>& b) {
+        return std::less<VrRecord*>()(a.first, b.first);
+    }
+
+    static VrRecord** Slot(Held& h, int position) {
+        if (position < VR_INLINE_LINKS) return &h.blob->links[position];
+        const int p = position - VR_INLINE_LINKS;
+        return &h.blocks[p / VR_CONTINUE_LINKS]->links[p % VR_CONTINUE_LINKS];
+    }
+
+    // The held state of j, taken on its first removal; null for a small
+    // junction, a node or a list whose continue records fall short of its
+    // count (those take the store's own removal).
+    Held* Hold(VrRecord* j) {
+        if (auto it = index_.find(j); it != index_.end()) return it->second >= 0 ? &held_[it->second] : nullptr;
+        if (vrType(j) != VR_BLOB || j->nlinks < kLarge) return nullptr;  // stays small while links only leave
+        try {
+            Held h;
+            h.blob = j;
+            h.count = h.live = j->nlinks;
+            for (VrContinueRecord* c = j->cont; c; c = c->next) h.blocks.push_back(c);
+            if (VR_INLINE_LINKS + VR_CONTINUE_LINKS * static_cast<int>(h.blocks.size()) < h.count) {
+                index_.emplace(j, -1);
+                return nullptr;
+            }
+            h.links.resize(h.count);
+            h.dead.assign(h.count, 0);
+            h.where.resize(h.count);
+            BlobSlots read(j);
+            for (int i = 0; i < h.count; ++i, read.next()) {
+                h.links[i] = *read.get();
+                h.where[i] = {h.links[i], i};
+            }
+            std::sort(h.where.begin(), h.where.end(), [](const auto& a, const auto& b) {
+                return std::less<VrRecord*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+            });
+            held_.push_back(std::move(h));
+            try {
+                index_.emplace(j, static_cast<int>(held_.size()) - 1);
+            } catch (const std::bad_alloc&) {
+                held_.pop_back();
+                throw;
+            }
+            return &held_.back();
+        } catch (const std::bad_alloc&) {
+            return nullptr;  // nothing held yet: the store's removal does
+        }
+    }
+
+    std::unordered_map<VrRecord*, int> index_;  // junction -> its held state, -1: the store's removal
+    std::vector<Held> held_;
+};
+
+void Fix_owner_ends_at_loop(VrRecord* r, LoopRemoval& removal) {
     VrRecord* j = r->start;
     for (int k = 0; k < 4 && r->owners[k]; ++k) {
         VrRecord* o = r->owners[k];
@@ -98,10 +241,8 @@ void Fix_owner_ends_at_loop(VrRecord* r) {
             start_side = false;
         else
             continue;
-        for (int i = 0;; ++i) {
-            VrRecord* q = V_Get_topo_ref(j, i);
-            if (!q) break;
-            if (q == r || q->start == q->end || !V_Has_owner(q, o)) continue;
+        removal.ForEach(j, [&](VrRecord* q) {
+            if (q == r || q->start == q->end || !V_Has_owner(q, o)) return;
             const bool at_start = q->start == j;
             const std::uint16_t x = at_start ? q->ends.p.x1 : q->ends.p.x2;
             const std::uint16_t y = at_start ? q->ends.p.y1 : q->ends.p.y2;
@@ -112,15 +253,15 @@ void Fix_owner_ends_at_loop(VrRecord* r) {
                 o->ends.p.x2 = x;
                 o->ends.p.y2 = y;
             }
-        }
+        });
     }
 }
 
-bool Remove_loop_member(VrRecord* r) {
+bool Remove_loop_member(VrRecord* r, LoopRemoval& removal) {
     VrRecord* j = r->start;
     if (j != r->end || !r->owners[0]) return false;
-    Fix_owner_ends_at_loop(r);
-    V_Remove_topo_references(j, r);
+    Fix_owner_ends_at_loop(r, removal);
+    removal.Remove(j, r);
     V_Delete_record(r);
     return true;
 }
@@ -174,6 +315,8 @@ void Merge_adjacent_blobs() {
         vrReportError("SOURCE\\vrfilhol", 231, 6, VR_ERR_NO_MEMORY, "Merge_adjacent_blobs - Insufficient memory");
     }
 
+    // Owners only go from here to the group sweep.
+    std::optional<VrOwnerScope> owners_only_go(std::in_place);
     V_Begin_scan(kBentLines, 0);
     while (VrRecord* l = V_Next_record()) {
         if (l->owners[1]) Drop_duplicate_owners(l, removed);
@@ -184,11 +327,16 @@ void Merge_adjacent_blobs() {
     while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed);
 
     removed.clear();
-    V_Begin_scan(kLinesBentArcs, 0);
-    while (VrRecord* r = V_Next_record())
-        if (!Remove_loop_member(r) && r->owners[1]) Drop_duplicate_owners(r, removed);
+    {
+        LoopRemoval removal;
+        V_Begin_scan(kLinesBentArcs, 0);
+        while (VrRecord* r = V_Next_record())
+            if (!Remove_loop_member(r, removal) && r->owners[1]) Drop_duplicate_owners(r, removed);
+        removal.Flush();
+    }
     V_Begin_scan(kLinesBentArcs, 0);
     while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed);
+    owners_only_go.reset();
 
     V_Begin_scan(kGroups, 0);
     while (VrRecord* g = V_Next_record())

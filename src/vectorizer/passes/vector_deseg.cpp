@@ -194,6 +194,10 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
     std::size_t next_in_strip = 0;
     const auto next = [&]() -> VrRecord* {
         if (!strip) return Next_locational_read();
+        // The strip's links lie scattered in memory: their end points are
+        // asked for ahead, or the loop waits on each in turn.
+        constexpr std::size_t kAhead = 8;
+        if (next_in_strip + kAhead < strip->size()) __builtin_prefetch(&(*strip)[next_in_strip + kAhead]->ends);
         return next_in_strip < strip->size() ? (*strip)[next_in_strip++] : nullptr;
     };
 

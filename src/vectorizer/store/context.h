@@ -132,6 +132,8 @@ struct VrBlobCursor {
     VrContinueRecord* cont = nullptr;
 };
 
+class VrOwnerTable;
+
 struct VrStoreState {
     VrObject anchor{};  // its next link is the head of the current object list
     VrObject* current = nullptr;
@@ -144,6 +146,7 @@ struct VrStoreState {
     // freed or overwritten.
     std::uint64_t list_epoch = 1;
     VrObjectTable table;
+    VrOwnerTable* owners = nullptr;  // while a VrOwnerScope lives
 };
 
 // State of the consistency checks.
@@ -179,16 +182,22 @@ public:
     // value-initialised on first use and destroyed with the context.
     template <class T>
     T& state() {
-        const std::type_index key(typeid(T));
+        // The passes ask per record: the type's own typeinfo object first,
+        // as comparing type indexes compares names.
+        const std::type_info& info = typeid(T);
+        for (auto& s : states_)
+            if (s.info == &info) return *static_cast<T*>(s.ptr.get());
+        const std::type_index key(info);
         for (auto& s : states_)
             if (s.key == key) return *static_cast<T*>(s.ptr.get());
-        states_.push_back({key, std::shared_ptr<void>(std::make_shared<T>())});
+        states_.push_back({key, &info, std::shared_ptr<void>(std::make_shared<T>())});
         return *static_cast<T*>(states_.back().ptr.get());
     }
 
 private:
     struct Slot {
         std::type_index key;
+        const std::type_info* info;
         std::shared_ptr<void> ptr;
     };
     VrConfig config_;

@@ -175,6 +175,7 @@ VrObject* V_Get_current_object() { return Store().current; }
 VrRecord* V_Get_scan_object() { return Store().scan.object; }
 
 VrRecord* V_Create_record(int type) {
+    if (Store().owners) vrOwnerTableNote(nullptr);
     type &= 15;
     VrRecord* r = type == VR_OBJECT ? vrAllocZeroed<VrObject>() : vrAllocZeroed<VrRecord>();
     if (!r) OutOfMemory(120, "V_Create_record() - out of memory");
@@ -279,6 +280,7 @@ void V_Delete_record(VrRecord* r) {
 
 void V_Free_record(VrRecord* r) {
     if (!r) return;
+    if (Store().owners) vrOwnerTableNote(r);
     switch (vrType(r)) {
         case VR_OBJECT:
             vrObjectListChanged();

@@ -1,7 +1,12 @@
 // Owner, junction and ring editing over the record store.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <new>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/integer_geometry.h"
@@ -76,7 +81,94 @@ int V_Records_share_junction(VrRecord* a, VrRecord* b) {
     return a->start == b->start || a->start == b->end || a->end == b->start || a->end == b->end ? 1 : 0;
 }
 
+class VrOwnerTable {
+public:
+    // Purges owner through the table; false when the caller must walk the list.
+    bool Purge(VrRecord* owner) {
+        if (state_ == kOff) return false;
+        if (state_ == kFirst) {
+            state_ = kSecond;  // one walk costs less than taking the table
+            return false;
+        }
+        if (state_ == kSecond && !Build()) return false;
+        auto [lo, hi] = std::equal_range(named_.begin(), named_.end(), std::pair<VrRecord*, VrRecord*>(owner, nullptr),
+                                         [](const auto& a, const auto& b) { return std::less<VrRecord*>()(a.first, b.first); });
+        for (auto it = lo; it != hi; ++it) {
+            VrRecord* r = it->second;
+            if (freed_.count(r)) continue;
+            while (V_Has_owner(r, owner)) V_Remove_owner(r, owner);
+        }
+        return true;
+    }
+
+    void Note(VrRecord* record) {
+        if (state_ != kBuilt) return;
+        if (!record) {
+            Drop();  // a new record may take a freed one's address
+            return;
+        }
+        try {
+            freed_.insert(record);
+        } catch (const std::bad_alloc&) {
+            Drop();
+        }
+    }
+
+private:
+    enum State { kFirst, kSecond, kBuilt, kOff };
+
+    bool Build() {
+        try {
+            for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+                for (int t = 0; t < 15; ++t)
+                    for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next)
+                        for (VrRecord* owner : r->owners)
+                            if (owner) named_.emplace_back(owner, r);
+            std::sort(named_.begin(), named_.end(), [](const auto& a, const auto& b) {
+                return std::less<VrRecord*>()(a.first, b.first);
+            });
+        } catch (const std::bad_alloc&) {
+            Drop();
+            return false;
+        }
+        state_ = kBuilt;
+        return true;
+    }
+
+    void Drop() {
+        state_ = kOff;
+        named_ = {};
+        freed_ = {};
+    }
+
+    State state_ = kFirst;
+    std::vector<std::pair<VrRecord*, VrRecord*>> named_;  // (owner, record) by owner, as taken
+    std::unordered_set<const VrRecord*> freed_;
+};
+
+VrOwnerScope::VrOwnerScope() {
+    VrStoreState& s = vrCtx().store;
+    if (s.owners) return;
+    try {
+        table_ = new VrOwnerTable;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    s.owners = table_;
+}
+
+VrOwnerScope::~VrOwnerScope() {
+    if (!table_) return;
+    vrCtx().store.owners = nullptr;
+    delete table_;
+}
+
+void vrOwnerTableNote(VrRecord* record) {
+    if (VrOwnerTable* t = vrCtx().store.owners) t->Note(record);
+}
+
 void vrPurgeOwner(VrRecord* owner) {
+    if (VrOwnerTable* t = vrCtx().store.owners; t && t->Purge(owner)) return;
     for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next) {
         for (int t = 0; t < 15; ++t) {
             for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next)

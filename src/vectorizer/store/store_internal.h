@@ -35,6 +35,26 @@ VrRecord* vrTopoRef(VrRecord* junction, int position, const char* not_a_junction
 // without owner and polyline), without disturbing a running scan.
 void vrPurgeOwner(VrRecord* owner);
 
+// For a stretch of work that takes owners away but gives none and creates no
+// record: from the second purge on, vrPurgeOwner finds the records naming
+// an owner in a table taken once over the current list instead of walking
+// the list per owner. Records freed meanwhile are passed over. Scopes do not
+// nest; an inner one is inert.
+class VrOwnerScope {
+public:
+    VrOwnerScope();
+    ~VrOwnerScope();
+    VrOwnerScope(const VrOwnerScope&) = delete;
+    VrOwnerScope& operator=(const VrOwnerScope&) = delete;
+
+private:
+    VrOwnerTable* table_ = nullptr;
+};
+
+// Tells an owner table that record is being freed (or that records are being
+// created, with null); for the store's release and creation.
+void vrOwnerTableNote(VrRecord* record);
+
 // One step of a typed scan over the list that anchor heads, with the store's rules.
 VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
 

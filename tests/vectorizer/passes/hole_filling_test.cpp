@@ -4,6 +4,7 @@
 #include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store_fixture.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr::testing {
 namespace {
@@ -150,6 +151,52 @@ TEST_F(HoleTest, LoopMemberGoesAndItsOwnerEndsMoveToTheNeighbours) {
     EXPECT_THAT(Refs(j), ElementsAre(p));
     EXPECT_EQ(g->ends.p.x2, 9);  // the end at the loop moved to p's end at j
     EXPECT_THAT(Check(), IsEmpty());
+}
+
+// Loop members leaving a junction of many links: the list that is left keeps
+// its order and no slot past its end holds a link, each loop's owner end
+// moves to the last listed neighbour it shares, and the continue records
+// given up are freed as a compaction per loop frees them (the pooled heap
+// hands them out again lowest first).
+TEST_F(HoleTest, LoopsLeaveABusyJunctionInOrder) {
+    void* probe = vrAllocZeroed<VrContinueRecord>();
+    V_Free(probe);
+    const bool pooled = vrAllocZeroed<VrContinueRecord>() == probe;  // sanitizer builds: a malloc each
+    for (int links : {40, 63, 64, 150, 400}) {
+        SCOPED_TRACE(links);
+        VrRecord* j = Blob(500, 500 + links);
+        std::vector<VrRecord*> kept, loops;
+        std::vector<std::pair<VrRecord*, VrRecord*>> owner_and_neighbour;
+        for (int i = 0; i < links; ++i) {
+            VrRecord* out = Link(VR_LINE, j, Blob(600, i), 500 + i % 7, 500, 600, i);
+            kept.push_back(out);
+            if (i % 3 != 0) continue;
+            VrRecord* loop = Link(VR_ARC, j, j, 500, 500, 500, 500);
+            loops.push_back(loop);
+            VrRecord* g = Group(VR_LINE_DS, out->end, j, 600, i, 500, 500, {out, loop});
+            owner_and_neighbour.push_back({g, out});
+        }
+        std::vector<VrContinueRecord*> before;
+        for (VrContinueRecord* c = j->cont; c; c = c->next) before.push_back(c);
+        Merge_adjacent_blobs();
+        for (VrRecord* loop : loops) EXPECT_FALSE(Alive(loop));
+        EXPECT_EQ(Refs(j), kept);
+        const int n = static_cast<int>(kept.size());
+        const std::size_t blocks = n <= VR_INLINE_LINKS ? 0 : (n - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS;
+        ASSERT_EQ(vrContinueCount(j), static_cast<int>(blocks));
+        ASSERT_LE(blocks, before.size());
+        for (int p = n; p < VR_INLINE_LINKS + VR_CONTINUE_LINKS * static_cast<int>(blocks); ++p)
+            EXPECT_EQ(*vrBlobSlot(j, p), nullptr) << p;
+        for (auto [g, out] : owner_and_neighbour) {
+            EXPECT_EQ(g->ends.p.x2, out->ends.p.x1);
+            EXPECT_THAT(out->owners, ElementsAre(g, nullptr, nullptr, nullptr));
+        }
+        if (pooled) {
+            for (std::size_t k = blocks; k < before.size(); ++k)
+                EXPECT_EQ(vrAllocZeroed<VrContinueRecord>(), before[k]) << k;
+        }
+        EXPECT_THAT(Check(), IsEmpty());
+    }
 }
 
 // Deleted duplicates are purged from every record, whatever its type and

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -300,6 +301,69 @@ TEST_F(StoreTest, RemovingOwnersClosesGapsAndClearsTheStateWithTheLast) {
     EXPECT_EQ(vrOwnership(line), 1);
     V_Remove_owner(line, g2);
     EXPECT_EQ(vrOwnership(line), 0);
+}
+
+// Purges inside an owner scope (answered from its table from the second on)
+// leave every record as purges by walking the list do, with records deleted
+// and created between them.
+TEST_F(StoreTest, PurgesThroughTheOwnerTableMatchTheWalk) {
+    struct Copy {
+        std::vector<VrRecord*> links, groups;
+        std::vector<bool> gone;
+    };
+    std::mt19937 rng(7);
+    std::vector<std::vector<int>> owners_of(80);
+    for (auto& o : owners_of) {
+        const int n = static_cast<int>(rng() % 5);
+        for (int k = 0; k < n; ++k) o.push_back(static_cast<int>(rng() % 12));
+    }
+    owners_of[40] = {0, 11};  // freed while the table names it
+    owners_of[6] = {11};
+    auto build = [&] {
+        Copy c;
+        for (int g = 0; g < 12; ++g) c.groups.push_back(Group(g % 2 ? VR_LINE_DS : VR_ARC_DS, nullptr, nullptr, g, 0, g, 9, {}));
+        for (const auto& o : owners_of) {
+            VrRecord* l = Link(c.links.size() % 3 ? VR_LINE : VR_ARC, nullptr, nullptr, 0, 0, 5, 5);
+            for (int k = 0; k < static_cast<int>(o.size()); ++k) l->owners[k] = c.groups[o[k]];
+            if (!o.empty()) vrSetOwnership(l, 1);
+            c.links.push_back(l);
+        }
+        c.gone.assign(c.links.size(), false);
+        return c;
+    };
+    // Purge and delete group g, delete link l, or (-1) create a record.
+    const std::vector<std::pair<char, int>> steps = {{'g', 3}, {'l', 5}, {'g', 1}, {'g', 7}, {'l', 40}, {'g', 0},
+                                                     {'l', 6}, {'g', 11}, {'c', -1}, {'g', 5}, {'g', 8}};
+    auto run = [&](Copy& c) {
+        for (auto [kind, i] : steps) {
+            if (kind == 'g') {
+                vrPurgeOwner(c.groups[i]);
+                V_Delete_record(c.groups[i]);
+            } else if (kind == 'l') {
+                V_Delete_record(c.links[i]);
+                c.gone[i] = true;
+            } else {
+                Link(VR_LINE, nullptr, nullptr, 1, 1, 2, 2);
+            }
+        }
+    };
+    Copy walked = build();
+    run(walked);
+    Copy tabled = build();
+    {
+        VrOwnerScope scope;
+        run(tabled);
+    }
+    auto index = [](const Copy& c, const VrRecord* g) {
+        return static_cast<int>(std::find(c.groups.begin(), c.groups.end(), g) - c.groups.begin());
+    };
+    for (std::size_t i = 0; i < walked.links.size(); ++i) {
+        if (walked.gone[i]) continue;
+        SCOPED_TRACE(i);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(index(walked, walked.links[i]->owners[k]), index(tabled, tabled.links[i]->owners[k]));
+        EXPECT_EQ(vrOwnership(walked.links[i]), vrOwnership(tabled.links[i]));
+    }
 }
 
 TEST_F(StoreTest, MergingBlobsJoinsLinksAndAveragesCentres) {
