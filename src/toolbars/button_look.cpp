@@ -72,7 +72,12 @@ public:
         // The look embosses, shades and shifts the normal image itself.
         const QPixmap image = tb->icon.pixmap(tb->iconSize, 1.0, QIcon::Normal,
                                               (tb->state & State_On) ? QIcon::On : QIcon::Off);
-        p->drawImage(tb->rect.topLeft(), ComposeButton(tb->rect.size(), image, state, ButtonColorsOf(tb->palette)));
+        CToolButtonDC dc(tb->palette);
+        dc.SetImageSize(tb->iconSize.width(), tb->iconSize.height());
+        if (dc.BeginButton(p, image, tb->rect)) {
+            dc.DrawButton(state, tb->rect, true);
+            dc.EndButton();
+        }
     }
 
     void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
@@ -81,7 +86,13 @@ public:
             const auto* sep = dynamic_cast<const QWidget*>(p->device());
             if (!sep || !IsSeparator(sep)) sep = w;
             const bool horizontal = opt->state & State_Horizontal;
-            DrawFlatSeparator(*p, opt->rect, horizontal, SeparatorEndsRow(sep, horizontal), ButtonColorsOf(opt->palette));
+            CToolButtonDC dc(opt->palette);
+            unsigned state = kButtonSeparator;
+            if (SeparatorEndsRow(sep, horizontal)) state |= kButtonWrap;
+            if (dc.BeginButton(p, QPixmap(), opt->rect)) {
+                dc.DrawButton(state, opt->rect, horizontal);
+                dc.EndButton();
+            }
             return;
         }
         QProxyStyle::drawPrimitive(pe, opt, p, w);

@@ -62,6 +62,34 @@ QColor CheckerColor(const ButtonColors& colors, int x, int y) {
     return ((x + y) & 1) ? colors.highlight : colors.face;
 }
 
+// The face and frame of the button picture; answers the interior, 2 pixels
+// inside every edge, where the image and the looks go.
+static QRect DrawFace(QImage& img, const QPixmap& image, unsigned state, const ButtonColors& c, bool flat) {
+    const int w = img.width(), h = img.height();
+    img.fill(c.face);
+    const QSize is = image.isNull() ? QSize() : image.deviceIndependentSize().toSize();
+    int ix = (w - is.width() - 1) / 2, iy = (h - is.height() - 1) / 2;
+    const QRect interior(2, 2, w - 4, h - 4);
+    QPainter p(&img);
+    QRect r(0, 0, w, h);
+    if (state & (kButtonChecked | kButtonPressed | kButtonIndeterminate)) {
+        Frame3d(p, r, flat ? c.shadow : c.frame, c.highlight);
+        if (!flat) Frame3d(p, r.adjusted(1, 1, -1, -1), c.shadow, c.face);
+        ++ix;
+        ++iy;
+    } else if (flat && (state & kButtonHot)) {
+        Frame3d(p, r, c.highlight, c.shadow);
+    } else if (!flat) {
+        Frame3d(p, r, c.highlight, c.frame);
+        Frame3d(p, r.adjusted(1, 1, -1, -1), c.face, c.shadow);
+    }
+    if (!image.isNull() && !interior.isEmpty()) {
+        p.setClipRect(interior);
+        p.drawPixmap(ix, iy, image);
+    }
+    return interior;
+}
+
 QImage ComposeButton(QSize size, const QPixmap& image, unsigned state, const ButtonColors& c, bool flat) {
     QImage img(size, QImage::Format_RGB32);
     if (img.isNull()) return img;
@@ -69,32 +97,8 @@ QImage ComposeButton(QSize size, const QPixmap& image, unsigned state, const But
     if ((state & kButtonChecked) && (state & kButtonHot)) state |= kButtonPressed;
     if (state & kButtonIndeterminate) state &= ~kButtonHot;
 
-    const int w = size.width(), h = size.height();
-    img.fill(c.face);
-    const QSize is = image.isNull() ? QSize() : image.deviceIndependentSize().toSize();
-    int ix = (w - is.width() - 1) / 2, iy = (h - is.height() - 1) / 2;
-    const QRect interior(2, 2, w - 4, h - 4);
-    {
-        QPainter p(&img);
-        QRect r(0, 0, w, h);
-        if (state & (kButtonChecked | kButtonPressed | kButtonIndeterminate)) {
-            Frame3d(p, r, flat ? c.shadow : c.frame, c.highlight);
-            if (!flat) Frame3d(p, r.adjusted(1, 1, -1, -1), c.shadow, c.face);
-            ++ix;
-            ++iy;
-        } else if (flat && (state & kButtonHot)) {
-            Frame3d(p, r, c.highlight, c.shadow);
-        } else if (!flat) {
-            Frame3d(p, r, c.highlight, c.frame);
-            Frame3d(p, r.adjusted(1, 1, -1, -1), c.face, c.shadow);
-        }
-        if (!image.isNull() && !interior.isEmpty()) {
-            p.setClipRect(interior);
-            p.drawPixmap(ix, iy, image);
-        }
-    }
+    const QRect interior = DrawFace(img, image, state, c, flat);
     if ((state & kButtonPressed) || interior.isEmpty()) return img;
-
     if (!(state & kButtonEnabled)) {
         Mask m(img, interior, c);
         for (int y = interior.top(); y <= interior.bottom(); ++y)
@@ -134,6 +138,34 @@ void DrawFlatSeparator(QPainter& p, const QRect& r, bool horizontal, bool wrap, 
         p.fillRect(r.left(), y, r.width(), 1, c.shadow);
         p.fillRect(r.left(), y + 1, r.width(), 1, c.highlight);
     }
+}
+
+CToolButtonDC::CToolButtonDC(const QPalette& palette) : colors_(ButtonColorsOf(palette)) {}
+
+void CToolButtonDC::SetImageSize(int cx, int cy) { imageSize_ = QSize(cx, cy); }
+
+bool CToolButtonDC::BeginButton(QPainter* target, const QPixmap& image, const QRect& rect) {
+    if (!target || rect.isEmpty()) return false;
+    target_ = target;
+    image_ = image;
+    if (!image_.isNull() && imageSize_.isValid() && image_.deviceIndependentSize().toSize() != imageSize_)
+        image_ = image_.scaled(imageSize_);
+    return true;
+}
+
+void CToolButtonDC::DrawButton(unsigned state, const QRect& rect, bool horizontal) {
+    if (!target_) return;
+    if (state & kButtonSeparator) {
+        if (m_bFlat) DrawFlatSeparator(*target_, rect, horizontal, state & kButtonWrap, colors_);
+        return;
+    }
+    // Composed off screen and copied in one transfer, so buttons do not flicker.
+    target_->drawImage(rect.topLeft(), ComposeButton(rect.size(), image_, state, colors_, m_bFlat));
+}
+
+void CToolButtonDC::EndButton() {
+    target_ = nullptr;
+    image_ = QPixmap();
 }
 
 }  // namespace tw::toolbars

@@ -14,6 +14,7 @@ namespace tw::toolbars {
 
 // Bits of the button state word.
 enum ButtonState : unsigned {
+    kButtonSeparator = 0x1,
     kButtonChecked = 0x10000,
     kButtonPressed = 0x20000,
     kButtonEnabled = 0x40000,
@@ -47,5 +48,28 @@ QImage ComposeButton(QSize size, const QPixmap& image, unsigned state, const But
 // orientation: a horizontal bar gets a vertical line.
 void DrawFlatSeparator(QPainter& painter, const QRect& rect, bool horizontal, bool wrap,
                        const ButtonColors& colors);
+
+// One paint's button drawer: for every button BeginButton, DrawButton and
+// EndButton. The image is the button's own picture (one per command).
+class CToolButtonDC {
+public:
+    explicit CToolButtonDC(const QPalette& palette);
+
+    bool m_bFlat = true;
+
+    // Pictures of another size are scaled to it; unset keeps their size.
+    void SetImageSize(int cx, int cy);
+    // Prepares one button drawn into target; false skips it.
+    bool BeginButton(QPainter* target, const QPixmap& image, const QRect& rect);
+    // The button or, with kButtonSeparator, the separator at rect.
+    void DrawButton(unsigned state, const QRect& rect, bool horizontal);
+    void EndButton();
+
+private:
+    ButtonColors colors_;
+    QSize imageSize_;
+    QPainter* target_ = nullptr;
+    QPixmap image_;
+};
 
 }  // namespace tw::toolbars
