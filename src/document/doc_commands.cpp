@@ -34,14 +34,6 @@ constexpr int kCmdRectSelect = 33458;
 constexpr int kCmdFilterDialog = 33492;
 constexpr int kCmdFreeEndpointMove = 33744;
 
-class WaitCursor {
-public:
-    WaitCursor() { Host().BeginWaitCursor(); }
-    ~WaitCursor() { Host().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 bool IsGroupingTool(int id) { return id == 33453 || id == 33457 || id == 33462; }
 
 // --- update rules

@@ -267,6 +267,15 @@ public:
 void InstallDocumentHost(DocumentHost* host);
 DocumentHost& Host();
 
+// The host's wait cursor for a scope.
+class WaitCursor {
+public:
+    WaitCursor() { Host().BeginWaitCursor(); }
+    ~WaitCursor() { Host().EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // The documents that are open, and the active one: the one the GUI made
 // active, else the only open document; null when there is none.
 CSdrDoc* GetActiveSdrDoc();

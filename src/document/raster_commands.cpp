@@ -42,14 +42,6 @@ ViewCapture* g_capture = nullptr;
 constexpr int kTiff = 10;
 constexpr double kPi = 3.14159265358979323846;
 
-class WaitCursor {
-public:
-    WaitCursor() { Host().BeginWaitCursor(); }
-    ~WaitCursor() { Host().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 void ShowWarning(unsigned id, const char* text) {
     message::CurrentSink().Show({id, text, message::MB_OK | message::MB_ICONWARNING, {}});
 }

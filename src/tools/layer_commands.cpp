@@ -28,13 +28,6 @@ constexpr int kCmdLayerImage = 33785;
 constexpr int kCmdObjectPanel = 33390;
 constexpr int kCmdMultiPtCorrect = 33763;
 
-// The wait cursor of the document's host for a scope.
-struct Wait {
-    Wait() { document::Host().BeginWaitCursor(); }
-    ~Wait() { document::Host().EndWaitCursor(); }
-    Wait(const Wait&) = delete;
-    Wait& operator=(const Wait&) = delete;
-};
 
 }  // namespace
 
@@ -157,7 +150,7 @@ void COpCmdManager::OnLayerMove() {
 
 void COpCmdManager::OnLayerCopy() {
     if (!m_pDoc) return;
-    Wait wait;
+    document::WaitCursor wait;
     double x = 0, y = 0;
     LayerPlace(&x, &y);
     const int target = GetManagerHost().RunLayerSelectDialog(*m_pDoc, "ﾚｲﾔｺﾋﾟｰ");

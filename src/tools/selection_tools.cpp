@@ -23,13 +23,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class WaitCursor {
-public:
-    WaitCursor() { document::Host().BeginWaitCursor(); }
-    ~WaitCursor() { document::Host().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using document::WaitCursor;
 
 std::string Pick3(int step, const char* a, const char* b, const char* c = nullptr) {
     if (step == 1) return b;
