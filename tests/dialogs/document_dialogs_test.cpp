@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -168,8 +169,14 @@ TEST_F(ResizeAllTest, LeavingASizeKeepsTheAspectAndThePixelSizeFollows) {
     CDlgResizeAll d;
     Fill(d, 2000, 1000, 200, CDlgResizeAll::kFreeSize);
     Run(d, [&] {
+        // The field loses the focus to another field; losing it with the
+        // window (a message box, another program) does nothing.
         Type(d, 3072, "400");
-        d.OnKillfocusWidth();
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(Control<QLineEdit>(d, 3072), &away);
+        EXPECT_EQ(Text(d, 3073), "127");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(Control<QLineEdit>(d, 3072), &out);
         EXPECT_EQ(Text(d, 3073), "200");
         EXPECT_EQ(d.m_dPixelWidth, 3149);  // 3149.6 and 1574.8, truncated
         EXPECT_EQ(d.m_dPixelHeight, 1574);
