@@ -15,7 +15,9 @@
 #include "app/main_frame.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
+#include "dialogs/document_dialogs.h"
 #include "dialogs/layer_dialogs.h"
+#include "dialogs/radius_center_dialog.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "document/doc_services.h"
 #include "document/file_services.h"
@@ -120,6 +122,18 @@ public:
     void ShowPrompt(const std::string& text) override {
         if (CMainFrame* frame = GetMainFrame())
             if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->SetMessage(text.empty() ? nullptr : text.c_str());
+    }
+    bool RunLineTypeDialog(int& type, int& width) override {
+        return dialogs::RunDocumentLineTypeDialog(type, width, GetMainFrame());
+    }
+    bool RunArrayCopyDialog(document::ArrayCopyValues& values) override {
+        return dialogs::RunDocumentArrayCopyDialog(values, GetMainFrame());
+    }
+    bool RunResizeAllDialog(document::ResizeAllValues& values) override {
+        return dialogs::RunDocumentResizeAllDialog(values, GetMainFrame());
+    }
+    bool RunRadiusCenterDialog(document::RadiusCenterValues& values) override {
+        return dialogs::RunDocumentRadiusCenterDialog(values, GetMainFrame());
     }
 };
 

@@ -381,6 +381,7 @@ void CSdrDoc::OnResizeAll() {
     double column = 0, row = 0;
     layer->GetResolution(&column, &row);
     values.dpi = column;
+    values.dpiY = row;
     layer->GetPixelSize(&values.pixelWidth, &values.pixelHeight);
     values.ratio = values.pixelWidth > 0 ? values.pixelHeight / values.pixelWidth : 1.0;
     const CDPoint mm = DotsToMm({values.pixelWidth, values.pixelHeight});
@@ -540,6 +541,7 @@ int CSdrDoc::DoRadiusCenterDialog(CDPoint& centre, double& radius) {
     v.rangeMin = {0, 0};
     v.rangeMax = {W / GetScaleRatio(), H / GetScaleRatio()};
     v.dpi = m_dDpiX;
+    v.dpiY = m_dDpiY;
     v.unit = g_nRadiusCenterUnit;
     v.radius = radius;
     v.centre = {centre.x, H - centre.y};

@@ -68,6 +68,7 @@ struct ResizeAllValues {
     double widthMm = 0.0;
     double heightMm = 0.0;
     double dpi = 200.0;
+    double dpiY = 200.0;  // shown only; the resize takes dpi for both
     double pixelWidth = 0.0;
     double pixelHeight = 0.0;
     double ratio = 1.0;  // pixel height / pixel width
@@ -80,6 +81,7 @@ struct RadiusCenterValues {
     CDPoint rangeMin;
     CDPoint rangeMax;
     double dpi = 200.0;
+    double dpiY = 200.0;
     int unit = 0;
     double radius = 0.0;
     CDPoint centre;
