@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 #include "vectorizer/passes/bend_reclassify.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/store_fixture.h"
@@ -116,6 +120,56 @@ TEST_F(BendTest, AnArcStaysInItsOwnObject) {
     EXPECT_EQ(vrType(b), VR_ARC);
     EXPECT_EQ(object_->chains[VR_ARC], b);
     EXPECT_EQ(other->chains[VR_ARC], nullptr);
+}
+
+// A busy junction is answered from a table after its second read: every bend
+// must still find the line the plain read finds. Each bend's other end turns
+// just inside or just outside the fillet bounds from that line, so a
+// neighbouring line taken by mistake flips the result.
+TEST_F(BendTest, ABusyJunctionFindsTheSameLinesAsThePlainRead) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-400, 400);
+    constexpr int kC = 30000;  // room all round for 16-bit ends
+    VrRecord* s = Blob(kC, kC);
+    for (int i = 0; i < 100; ++i) {
+        int dx = coord(rng), dy = coord(rng);
+        if (!dx && !dy) dx = 1;
+        Link(VR_LINE, s, Blob(kC + dx, kC + dy), kC, kC, kC + dx, kC + dy);
+    }
+    // A direction at code zero, and a line listed twice.
+    Link(VR_LINE, s, Blob(kC + 300, kC), kC, kC, kC + 300, kC);
+    Link(VR_LINE, s, s, kC - 50, kC + 20, kC + 30, kC - 60);
+
+    const double kDeg = 2147483647.0 / 360.0;
+    const int turns[] = {81, 99, 79, 101};
+    std::vector<std::pair<VrRecord*, int>> bends;
+    for (int k = 0; k < 400; ++k) {
+        int rx = coord(rng) / 4, ry = coord(rng) / 4;
+        if (k == 0) rx = 5, ry = 0;        // toward code zero
+        if (k == 1) rx = 30, ry = 0;       // onto the line at code zero
+        if (!rx && !ry) rx = 1;
+        const int tx = kC + coord(rng) / 2, ty = kC + coord(rng) / 2;
+        VrRecord* t = Blob(tx, ty);
+        VrRecord* b = Link(VR_BENT_LINE, s, t, kC, kC, tx, ty);
+        b->refx = kC + rx;
+        b->refy = kC + ry;
+        std::int32_t hs = 0;
+        ASSERT_EQ(Nearest_line_angle(b, s, &hs), 1);
+        // The line at t leaves at hs plus the turn, whichever way y runs.
+        const int turn = turns[k % 4];
+        const double want = std::fmod(hs + turn * kDeg, 2147483647.0);
+        const double th = want / 2147483647.0 * 2 * 3.14159265358979;
+        int fx = tx + static_cast<int>(std::lround(2000 * std::cos(th)));
+        int fy = ty + static_cast<int>(std::lround(2000 * std::sin(th)));
+        if (std::abs(Angle_code(tx, ty, fx, fy) - want) > kDeg / 4) fy = 2 * ty - fy;
+        Link(VR_LINE, t, Blob(fx, fy), tx, ty, fx, fy);
+        bends.emplace_back(b, turn > 80 && turn < 100 ? VR_ARC : VR_BENT_LINE);
+    }
+    ASSERT_GE(s->nlinks, 500);
+    for (auto [b, type] : bends) ASSERT_EQ(Bend_is_fillet(b), type == VR_ARC ? 1 : 0);  // the plain read agrees
+    Reclassify_bends();
+    for (std::size_t k = 0; k < bends.size(); ++k) EXPECT_EQ(vrType(bends[k].first), bends[k].second) << "bend " << k;
+    for (VrRecord* r : Refs(s)) EXPECT_EQ(r->flags & 0x01, 0);
 }
 
 }  // namespace
