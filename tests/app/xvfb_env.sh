@@ -16,5 +16,6 @@ unset QT_QPA_PLATFORM
 # The drawing area finder the checks share (see that script).
 export DRAWING_AREA=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/drawing_area.sh
 # xvfb-run -a looks for a free display from 99 up; checks started at the
-# same moment race for the same one. Each starts its search elsewhere.
-xvfb-run() { command xvfb-run -n $((100 + $$ % 4000)) "$@"; }
+# same moment race for the same one. Each starts its search elsewhere, checks
+# started one after another (neighbouring process ids) well apart.
+xvfb-run() { command xvfb-run -n $((100 + ($$ * 37) % 20000)) "$@"; }
