@@ -21,13 +21,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 fail() { echo "layers: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.5; import -window root "$LY_SHOTS/$1.png"; }
-frame() {
-  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
-    WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -ge 600 ] && { echo "$w"; return; }
-  done
-}
+source "$SCREEN_FNS"
 # The visible window titled $1, waited for up to 5 s.
 window() {
   local w

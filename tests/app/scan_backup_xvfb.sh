@@ -22,13 +22,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 fail() { echo "scan/backup smoke: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.4; import -window root "$SMOKE_SHOTS/$1.png"; }
-frame() {
-  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
-    WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -ge 600 ] && { echo "$w"; return; }
-  done
-}
+source "$SCREEN_FNS"
 # A visible window whose title matches, other than the main window.
 window() {
   local w

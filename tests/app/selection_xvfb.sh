@@ -24,20 +24,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 fail() { echo "selection: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.5; import -window root "$SX_SHOTS/$1.png"; }
-frame() {
-  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
-    WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -ge 600 ] && { echo "$w"; return; }
-  done
-}
-popups() {
-  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
-    WIDTH=0 HEIGHT=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -lt 600 ] && [ "${WIDTH:-0}" -gt 20 ] && [ "${HEIGHT:-0}" -gt 20 ] && echo "$w"
-  done
-}
+source "$SCREEN_FNS"
 # Bounding box "x1 y1 x2 y2" (screen) of the pixels of colour $2 in the
 # drawing area of shot $1, inside the crop $3 (default: the whole area).
 bbox() {

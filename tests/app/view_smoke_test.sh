@@ -23,13 +23,7 @@ set -u
 fail() { echo "view smoke: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.4; import -window root "$SMOKE_SHOTS/$1.png"; }
 # The main window: the largest visible window of the program.
-frame() {
-  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
-    WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -ge 600 ] && { echo "$w"; return; }
-  done
-}
+source "$SCREEN_FNS"
 # Bounding box "x1 y1 x2 y2" (screen pixels) of the pixels of one colour in
 # the drawing area of the screenshot; empty when there are none.
 bbox() {

@@ -19,3 +19,5 @@ export DRAWING_AREA=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/drawing_area.s
 # same moment race for the same one. Each starts its search elsewhere, checks
 # started one after another (neighbouring process ids) well apart.
 xvfb-run() { command xvfb-run -n $((100 + ($$ * 37) % 20000)) "$@"; }
+# Window finders the checks source inside their X session.
+export SCREEN_FNS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/screen_fns.sh

@@ -23,21 +23,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 fail() { echo "zoom window: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.4; import -window root "$ZW_SHOTS/$1.png"; }
-frame() {
-  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
-    WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -ge 600 ] && { echo "$w"; return; }
-  done
-}
+source "$SCREEN_FNS"
 # Visible small windows of the program (the input-error popup).
-popups() {
-  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
-    WIDTH=0 HEIGHT=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -lt 600 ] && [ "${WIDTH:-0}" -gt 20 ] && [ "${HEIGHT:-0}" -gt 20 ] && echo "$w"
-  done
-}
 bbox() {
   local g
   g=$(convert "$ZW_SHOTS/$1.png" -crop "${aw}x${ah}+${ax}+${ay}" +repage -fill white +opaque "$2" \

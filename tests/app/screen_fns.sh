@@ -1,0 +1,21 @@
+# Sourced inside the screen checks' X session: finding the program's windows.
+
+# The main window: the first visible window of the program 600 pixels wide
+# or more.
+frame() {
+  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
+    WIDTH=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    [ "${WIDTH:-0}" -ge 600 ] && { echo "$w"; return; }
+  done
+}
+
+# The program's other visible windows (menus, pop-ups, dialogs): narrower
+# than 600 pixels and larger than 20 x 20.
+popups() {
+  for w in $(xdotool search --onlyvisible --class tracewright 2>/dev/null); do
+    WIDTH=0 HEIGHT=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    [ "${WIDTH:-0}" -lt 600 ] && [ "${WIDTH:-0}" -gt 20 ] && [ "${HEIGHT:-0}" -gt 20 ] && echo "$w"
+  done
+}
