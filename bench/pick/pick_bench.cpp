@@ -11,18 +11,15 @@
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
 #include "entities/pick_tolerance.h"
-#include "entities/services.h"
+#include "settings/active_document.h"
 
 namespace {
 
 constexpr int kElements = 100000;
 
-class AllVisible : public tw::DocumentServices {
+class AllVisible : public tw::settings::ActiveDocument {
 public:
-    bool HasActiveDocument() const override { return true; }
-    int ActiveLayer() const override { return 0; }
-    int LayerColor(int) const override { return 0; }
-    bool IsLayerVisible(int) const override { return true; }
+    int LayerCount() const override { return 64; }
 };
 
 std::unique_ptr<tw::CElement> MakeElement(int i) {
@@ -84,11 +81,11 @@ struct Drawing {
     AllVisible doc;
     tw::CElemList list;
     Drawing() {
-        tw::InstallDocumentServices(&doc);
+        tw::settings::SetActiveDocumentSource([this] { return &doc; });
         tw::SetPickTolerance(1.0);
         for (int i = 0; i < kElements; ++i) list.AddElement(MakeElement(i));
     }
-    ~Drawing() { tw::InstallDocumentServices(nullptr); }
+    ~Drawing() { tw::settings::SetActiveDocumentSource(nullptr); }
 };
 
 void BM_PickAtPoint(benchmark::State& state) {
