@@ -517,12 +517,16 @@ void CSdrDoc::ArrayCopy(int columns, int rows, double dx, double dy) {
     layer->CopyToFile();
     layer->SelectAll(1, 0);
     const std::string cut = CutFilePath();
-    const gPoint place{std::min(x1, x2), std::max(y1, y2)};
+    // A paste puts the picture's bottom row just above its insertion point,
+    // and the pick's bounds end on its bottom row.
+    const gPoint place{std::min(x1, x2), std::max(y1, y2) + 1};
     for (int row = 0; row < std::max(rows, 1); ++row) {
         for (int column = row == 0 ? 1 : 0; column < columns; ++column) {
+            // The paste may raise a point at the image's bottom edge; the
+            // move starts from where the copy really landed.
             gPoint at = place;
             if (!layer->PasteFileAt(&at, cut.c_str())) continue;
-            layer->MoveSelection({0, 0}, {dx * column * m_dDotsPerMmX, -dy * row * m_dDotsPerMmY}, 0);
+            layer->MoveSelection(at, {place.x + dx * column * m_dDotsPerMmX, place.y - dy * row * m_dDotsPerMmY}, 0);
         }
     }
     m_undo.EndUndo(1);

@@ -526,6 +526,9 @@ public:
     int Begin(const UndoArg&) override {
         start_ = Drawing(m_pManager).GetCount();
         if (!WritePick(1)) return 0;
+        // As for the array copy: the image saved must not hold the picked
+        // pixels, or they would stay under the pick when it is erased.
+        ErasePick();
         if (!SaveImage(1)) return 0;
         return PastePick(1);
     }
@@ -627,6 +630,10 @@ public:
     int GetKind() const override { return UNDO_ARRAY_RASTER; }
     int Begin(const UndoArg&) override {
         if (!WritePick(0)) return 0;
+        // Saving drops the pick into the image; image 0 must not hold the
+        // picked pixels, or Undo's paste of the pick would put them back twice
+        // and a later move of the pick would leave a copy behind.
+        ErasePick();
         const int saved = SaveImage(0);
         PastePick(0);
         return saved;

@@ -31,13 +31,13 @@ public:
         Layer().m_bEmpty = 0;
     }
     // Picked pixels live in the pick image, apart from the current image.
-    int BlackPixels() {
+    static int Count(const TPicture* p) {
         int n = 0;
-        for (const TPicture* p : {Layer().m_hCurrent, Layer().m_hSelection})
-            for (int y = 0; p && y < p->rows; ++y)
-                for (int x = 0; x < p->columns; ++x) n += TPicturePixelIsBlack(p, x, y) ? 1 : 0;
+        for (int y = 0; p && y < p->rows; ++y)
+            for (int x = 0; x < p->columns; ++x) n += TPicturePixelIsBlack(p, x, y) ? 1 : 0;
         return n;
     }
+    int BlackPixels() { return Count(Layer().m_hCurrent) + Count(Layer().m_hSelection); }
 };
 
 TEST_F(DocCommandsTest, RoutingGoesToTheBarHolderThenTheToolsThenTheMap) {
@@ -268,6 +268,36 @@ TEST_F(ArrayCopyTest, ColumnsAndRowsStayOnTheSheet) {
     EXPECT_EQ(starts, expected);
     doc_->OnEditUndo();
     EXPECT_EQ(List().GetCount(), 1);
+}
+
+// Rows go up the sheet, as in vector mode; the last copy stays picked. The
+// second case has the pick in the bottom tile row, where the paste point is
+// raised by one. Undo gives back the pick afloat over nothing.
+TEST_F(ArrayCopyTest, RasterCopiesLandOnTheirGridAndUndoGivesBackThePick) {
+    for (int top : {100, 412}) {
+        SCOPED_TRACE(top);
+        Open();
+        doc_->m_bVectorMode = 0;
+        Black(10, top, 13, top + 3);
+        Layer().SelectAll(0, 1);
+        doc_->ArrayCopy(3, 2, 20.0, 20.0);  // 40 pixels at 2 pixels per mm
+        EXPECT_EQ(BlackPixels(), 6 * 16);
+        for (int x : {10, 50, 90})
+            for (int y : {top - 40, top}) {
+                int n = 0;
+                for (int v = y; v < y + 4; ++v)
+                    for (int u = x; u < x + 4; ++u)
+                        for (const TPicture* p : {Layer().m_hCurrent, Layer().m_hSelection})
+                            n += p && TPicturePixelIsBlack(p, u, v) ? 1 : 0;
+                EXPECT_EQ(n, 16) << x << "," << y;
+            }
+        EXPECT_EQ(Store().GetRecord()->GetKind(), UNDO_ARRAY_RASTER);
+        doc_->OnEditUndo();
+        EXPECT_EQ(Count(Layer().m_hCurrent), 0);
+        EXPECT_EQ(Count(Layer().m_hSelection), 16);
+        EXPECT_TRUE(TPicturePixelIsBlack(Layer().m_hSelection, 10, top));
+        EXPECT_TRUE(TPicturePixelIsBlack(Layer().m_hSelection, 13, top + 3));
+    }
 }
 
 TEST_F(DocCommandsTest, ScalingThePickLeavesNothingToUndo) {

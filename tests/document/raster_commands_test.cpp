@@ -113,21 +113,34 @@ TEST_F(RasterCommandsTest, VectorizingAPickMakesEntitiesUnderOneRecord) {
     EXPECT_TRUE(At(150, 51));
 }
 
-TEST_F(RasterCommandsTest, SmoothingRedrawsThePickAndLeavesNoEntity) {
+// The picked raster is replaced by the redrawn lines: none of the bar's own
+// pixels may stay under them (a line from a record sits 0.175 mm off the
+// bar's centre). Undo gives back the bar, picked.
+TEST_F(RasterCommandsTest, SmoothingReplacesThePickByItsRedrawnLines) {
     OpenPaper(settings::kUserPaper, 400.0);
     doc_->m_bVectorMode = 0;
-    Black(40, 50, 260, 52);
+    Black(40, 50, 260, 57);
+    Black(150, 40, 151, 49);  // a spur the redraw straightens away
     Layer().PickWindow({0, 0}, {314, 156}, 0);
     settings::CurrentSettings().convert.erase = 0;
+    const Pixels before = Snapshot();
     Run(33762);
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_EQ(settings::CurrentSettings().convert.erase, 0);  // restored
-    EXPECT_TRUE(At(150, 51));
-    EXPECT_FALSE(At(150, 60));
+    const Pixels after = Snapshot();
+    EXPECT_LT(after.size(), before.size() / 2);
+    EXPECT_FALSE(At(150, 42));
+    int column = 0;
+    for (int y = 45; y < 65; ++y) column += At(150, y) ? 1 : 0;
+    EXPECT_GT(column, 0);
+    EXPECT_FALSE(At(150, 70));
     ASSERT_TRUE(doc_->m_undo.CanUndo());
     doc_->OnEditUndo();
-    EXPECT_TRUE(At(150, 51));
+    EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(List().GetCount(), 0);
+    // Moving the pick given back leaves nothing behind.
+    Layer().MoveSelection({0, 0}, {0, 80}, 0);
+    EXPECT_FALSE(IsBlack(Layer().m_hCurrent, 150, 51));
 }
 
 TEST_F(RasterCommandsTest, RasterChangesUndoToTheImageBefore) {
