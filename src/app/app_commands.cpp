@@ -248,8 +248,10 @@ void AddApplicationCommands(CSdrApp& app, ui::CommandMap& m) {
         ui.Enable(program.exists() && !program.isDir());
     });
 
-    for (auto [id, key] : {std::pair{34004, "ProductUpdate"}, {34005, "HomePage"}}) {
-        m.On(id, [key] {
+    // No structured binding: clang 14 cannot capture one.
+    for (const auto& entry : {std::pair{34004, "ProductUpdate"}, {34005, "HomePage"}}) {
+        const char* key = entry.second;
+        m.On(entry.first, [key] {
             const std::string address = WebAddress(key);
             if (!address.empty()) Hooks().openUrl(address);
         });
