@@ -7,6 +7,8 @@ BUILD ?= build-san
 CMAKE_FLAGS += -DTW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 else
 BUILD ?= build
+# The benchmarks build with the tests, so a change that breaks one is seen.
+CMAKE_FLAGS += -DTW_BENCH=ON
 endif
 
 .PHONY: deps configure build run test bench fuzz clean
