@@ -36,6 +36,7 @@ public:
     void build(VrFrameRow* row, bool with_values) {
         spans_.clear();
         last_ = 0;
+        hint_ = 0;
         ForEachRun(row, [&](VrFrameRun& r) {
             if (r.length == 0 || (with_values && !r.values)) return;
             spans_.push_back({r.start, r.start + r.length - 1, &r});
@@ -44,6 +45,7 @@ public:
     void clear() {
         spans_.clear();
         last_ = 0;
+        hint_ = 0;
     }
     // The value cell at column x, null when x is white (or has no array).
     std::int16_t* cell(std::int32_t x) {
@@ -70,10 +72,56 @@ public:
         return x <= it->end ? &*it : nullptr;
     }
     const std::vector<Span>& spans() const { return spans_; }
+    // Values of columns x0 .. x0 + n - 1 into out, 0 where white or without
+    // an array: a dense window, so a pixel loop reads its neighbours by index.
+    void fill(std::int32_t x0, std::int32_t n, std::int16_t* out) const {
+        const std::int32_t x1 = x0 + n - 1;
+        auto it = spans_.begin() + static_cast<std::ptrdiff_t>(first_reaching(x0));
+        std::int32_t x = x0;  // first column not yet written
+        for (; it != spans_.end() && it->start <= x1; ++it) {
+            if (!it->run->values) continue;  // white as far as values go
+            const std::int32_t a = std::max(it->start, x0);
+            const std::int32_t b = std::min(it->end, x1);
+            for (; x < a; ++x) out[x - x0] = 0;
+            std::copy(it->run->values + (a - it->start), it->run->values + (b - it->start + 1), out + (a - x0));
+            x = b + 1;
+        }
+        for (; x <= x1; ++x) out[x - x0] = 0;
+    }
+    // The value cells of columns x0 .. x0 + n - 1, `white` where white.
+    void cells(std::int32_t x0, std::int32_t n, std::int16_t** out, std::int16_t* white) const {
+        const std::int32_t x1 = x0 + n - 1;
+        auto it = spans_.begin() + static_cast<std::ptrdiff_t>(first_reaching(x0));
+        std::int32_t x = x0;
+        for (; it != spans_.end() && it->start <= x1; ++it) {
+            if (!it->run->values) continue;
+            const std::int32_t a = std::max(it->start, x0);
+            const std::int32_t b = std::min(it->end, x1);
+            for (; x < a; ++x) out[x - x0] = white;
+            for (; x <= b; ++x) out[x - x0] = it->run->values + (x - it->start);
+        }
+        for (; x <= x1; ++x) out[x - x0] = white;
+    }
+    void swap(RowIndex& o) noexcept {
+        spans_.swap(o.spans_);
+        std::swap(last_, o.last_);
+        std::swap(hint_, o.hint_);
+    }
 
 private:
+    // The first span that ends at or after x; windows are asked for in column
+    // order (either way), so the search walks on from the last answer.
+    std::size_t first_reaching(std::int32_t x) const {
+        std::size_t c = std::min(hint_, spans_.size());
+        while (c > 0 && spans_[c - 1].end >= x) --c;
+        while (c < spans_.size() && spans_[c].end < x) ++c;
+        hint_ = c;
+        return c;
+    }
+
     std::vector<Span> spans_;
     std::size_t last_ = 0;
+    mutable std::size_t hint_ = 0;
 };
 
 // Reports out of memory for a stage when the heap's test hook refuses a
