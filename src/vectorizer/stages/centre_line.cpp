@@ -141,6 +141,7 @@ void BackwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& 
 }
 
 bool AnyMark(const frame_rows::Span& s) {
+    if (!s.run->values) return false;
     std::uint16_t any = 0;
     for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) any |= U(s.run->values[i]);
     return any & kVrCentreMark;
@@ -148,18 +149,23 @@ bool AnyMark(const frame_rows::Span& s) {
 
 // The end of the stretch of touching spans that begins at i: a pixel's
 // leftward or rightward repeats stay inside it.
-std::size_t StretchEnd(const std::vector<frame_rows::Span>& spans, std::size_t i) {
+std::size_t StretchEnd(frame_rows::SpanList spans, std::size_t i) {
     std::size_t j = i + 1;
     while (j < spans.size() && spans[j].start == spans[j - 1].end + 1) ++j;
     return j;
 }
 
-// Rolls the three row indexes one row on; `next` is the new lower row.
-void Roll(RowIndex& up, RowIndex& mid, RowIndex& down, VrFrameRow* next) {
-    up.swap(mid);
-    mid.swap(down);
-    down.clear();
-    if (next) down.build(next, true);
+// Points the three row indexes at rows y - 1, y and y + 1 of the table.
+void Rows(const frame_rows::FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
+    if (y > 0)
+        up.view(t.spans(y - 1));
+    else
+        up.clear();
+    mid.view(t.spans(y));
+    if (y + 1 < t.rows())
+        down.view(t.spans(y + 1));
+    else
+        down.clear();
 }
 
 }  // namespace
@@ -197,16 +203,12 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
         std::vector<std::int16_t> win;
         std::vector<std::int32_t> codes;
         RowIndex up, mid, down;
-        if (frame->first_row) mid.build(frame->first_row, true);
-        for (VrFrameRow* row = frame->first_row; row; row = row->next) {
-            if (row != frame->first_row) {
-                up.swap(mid);
-                mid.swap(down);
-            }
-            down.clear();
-            if (row->next) down.build(row->next, true);
-            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-                if (!r.length || !r.values) return;
+        const frame_rows::FrameSpans& spans = frame_rows::FrameSpans::of(frame.get());
+        for (std::size_t y = 0; y < spans.rows(); ++y) {
+            Rows(spans, y, up, mid, down);
+            for (const frame_rows::Span& s : spans.spans(y)) {
+                VrFrameRun& r = *s.run;
+                if (!r.values) continue;
                 const int len = r.length;
                 const auto w = static_cast<std::size_t>(len) + 2;
                 win.resize(3 * w);
@@ -234,7 +236,7 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
                     const std::int32_t code = codes[static_cast<std::size_t>(i)];
                     if ((table[code >> 3] >> (7 - (code & 7))) & 1) Mark(&r.values[i]);
                 }
-            });
+            }
         }
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
@@ -244,25 +246,26 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
 
 // Marks a pass sets land in the row in hand and the one it moves to, never
 // in a run's array before or after a stretch, so a stretch without marks
-// when it comes up is skipped whole. The row indexes hold the same spans as
-// ones built afresh: no pass frees or adds an array.
+// when it comes up is skipped whole. A run without an array reads as white.
 void vrConnectForward(VrFrame* frame) {
     Window w;
     std::vector<std::int32_t> stack;
     RowIndex up, mid, down;
-    if (frame->first_row) down.build(frame->first_row, true);
-    for (VrFrameRow* row = frame->first_row; row; row = row->next) {
-        Roll(up, mid, down, row->next);
-        const auto& spans = mid.spans();
+    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
+    for (std::size_t y = 0; y < table.rows(); ++y) {
+        Rows(table, y, up, mid, down);
+        const frame_rows::SpanList spans = mid.spans();
         for (std::size_t i = 0; i < spans.size();) {
             const std::size_t j = StretchEnd(spans, i);
             bool any = false;
             for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
             if (any) {
                 w.load(up, mid, down, spans[i].start, spans[j - 1].end);
-                for (std::size_t k = i; k < j; ++k)
+                for (std::size_t k = i; k < j; ++k) {
+                    if (!spans[k].run->values) continue;  // white
                     for (std::int32_t x = spans[k].start; x <= spans[k].end; ++x)
                         if (Marked(spans[k].run->values + (x - spans[k].start))) ForwardPixel(w, x, stack);
+                }
             }
             i = j;
         }
@@ -272,21 +275,23 @@ void vrConnectForward(VrFrame* frame) {
 void vrConnectBackward(VrFrame* frame) {
     Window w;
     std::vector<std::int32_t> stack;
-    RowIndex up, mid, down;  // "down" is the row above here, the next one met
-    if (frame->last_row) down.build(frame->last_row, true);
-    for (VrFrameRow* row = frame->last_row; row; row = row->prev) {
-        Roll(up, mid, down, row->prev);
-        const auto& spans = mid.spans();
+    RowIndex up, mid, down;
+    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
+    for (std::size_t y = table.rows(); y-- > 0;) {
+        Rows(table, y, up, mid, down);
+        const frame_rows::SpanList spans = mid.spans();
         for (std::size_t j = spans.size(); j > 0;) {
             std::size_t i = j - 1;
             while (i > 0 && spans[i].start == spans[i - 1].end + 1) --i;
             bool any = false;
             for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
             if (any) {
-                w.load(down, mid, up, spans[i].start, spans[j - 1].end);
-                for (std::size_t k = j; k-- > i;)
+                w.load(up, mid, down, spans[i].start, spans[j - 1].end);
+                for (std::size_t k = j; k-- > i;) {
+                    if (!spans[k].run->values) continue;  // white
                     for (std::int32_t x = spans[k].end; x >= spans[k].start; --x)
                         if (Marked(spans[k].run->values + (x - spans[k].start))) BackwardPixel(w, x, stack);
+                }
             }
             j = i;
         }

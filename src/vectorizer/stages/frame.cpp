@@ -43,6 +43,7 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
 
 void vrFreeFrameRow(VrFrameRow* row) {
     if (!row) return;
+    frame_rows::FrameSpans::forget();
     FreeSlotValues(row->runs, 7);
     for (VrFrameRowExt* e = row->ext; e;) {
         VrFrameRowExt* next = e->next;
@@ -55,6 +56,7 @@ void vrFreeFrameRow(VrFrameRow* row) {
 
 void vrFreeFrame(VrFrame* frame) {
     if (!frame) return;
+    frame_rows::FrameSpans::forget();
     for (VrFrameRow* r = frame->first_row; r;) {
         VrFrameRow* next = r->next;
         vrFreeFrameRow(r);
@@ -77,6 +79,7 @@ VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
         Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
     const std::vector<VrRasterRun>& runs = bitmap->row_runs[index];
     const int n = static_cast<int>(runs.size());
+    frame_rows::FrameSpans::forget();
     auto* row = vrAllocZeroed<VrFrameRow>();
     if (!row) FrameNoMemory(__LINE__);
     row->run_count = n;
@@ -151,17 +154,15 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
     try {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
         RowIndex near;
-        std::vector<VrFrameRun*> runs;
         std::vector<std::int16_t> window;  // the neighbour row over a run's columns +-1
+        const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
+        const std::size_t rows = table.rows();
 
         // Pass 1: top-down, left to right, from the upper and left neighbours.
         near.clear();
-        for (VrFrameRow* row = frame->first_row; row; row = row->next) {
-            runs.clear();
-            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-                if (r.length) runs.push_back(&r);
-            });
-            for (VrFrameRun* r : runs) {
+        for (std::size_t y = 0; y < rows; ++y) {
+            for (const frame_rows::Span& s : table.spans(y)) {
+                VrFrameRun* r = s.run;
                 const int len = r->length;
                 if (!r->values) {
                     // Every value is written below, so the block need not be cleared.
@@ -182,18 +183,15 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
                     left = value;
                 }
             }
-            near.build(row, true);
+            near.view(table.spans(y));
         }
 
         // Pass 2: bottom-up, right to left, from the lower and right neighbours.
         near.clear();
-        for (VrFrameRow* row = frame->last_row; row; row = row->prev) {
-            runs.clear();
-            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-                if (r.length) runs.push_back(&r);
-            });
-            for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-                VrFrameRun* r = *it;
+        for (std::size_t y = rows; y-- > 0;) {
+            const frame_rows::SpanList spans = table.spans(y);
+            for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+                VrFrameRun* r = it->run;
                 const int len = r->length;
                 window.resize(static_cast<std::size_t>(len) + 2);
                 near.fill(r->start - 1, len + 2, window.data());
@@ -209,7 +207,7 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
                     right = value;
                 }
             }
-            near.build(row, true);
+            near.view(table.spans(y));
         }
     } catch (const std::bad_alloc&) {
         DistNoMemory(__LINE__);

@@ -99,8 +99,21 @@ struct Scratch {
     std::vector<std::int16_t> up, down;
     std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     std::vector<std::int32_t> prev;     // those of the pass before
-    std::vector<VrFrameRow*> rows;
+    const frame_rows::FrameSpans* table = nullptr;
 };
+
+// Points the three row indexes at rows y - 1, y and y + 1 of the table.
+void Rows(const frame_rows::FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
+    if (y > 0)
+        up.view(t.spans(y - 1));
+    else
+        up.clear();
+    mid.view(t.spans(y));
+    if (y + 1 < t.rows())
+        down.view(t.spans(y + 1));
+    else
+        down.clear();
+}
 
 // Marks the deletable pixels of the middle row in raster order; true when
 // it marked one. The neighbour rows are read through dense windows.
@@ -108,6 +121,7 @@ bool ScanRow(const MaskTables& t, const RowIndex& up, const RowIndex& mid, const
     bool marked = false;
     for (const frame_rows::Span& s : mid.spans()) {
         std::int16_t* v = s.run->values;
+        if (!v) continue;  // white
         const std::int32_t len = s.end - s.start + 1;
         sc.up.resize(static_cast<std::size_t>(len) + 2);
         sc.down.resize(static_cast<std::size_t>(len) + 2);
@@ -130,28 +144,23 @@ bool ScanRow(const MaskTables& t, const RowIndex& up, const RowIndex& mid, const
 }
 
 // The first pass looks at every row; rows are finished one row behind.
-bool FullPass(VrFrame* frame, Scratch& sc) {
+bool FullPass(Scratch& sc) {
     const MaskTables& t = Tables();
+    const frame_rows::FrameSpans& table = *sc.table;
+    const auto rows = static_cast<std::int32_t>(table.rows());
     bool deleted = false;
     RowIndex up, mid, down;
-    if (frame->first_row) mid.build(frame->first_row, true);
-    std::int32_t row_no = 0;
-    for (VrFrameRow* row = frame->first_row; row; row = row->next, ++row_no) {
-        if (row != frame->first_row) {
-            up.swap(mid);
-            mid.swap(down);
-        }
-        down.clear();
-        if (row->next) down.build(row->next, true);
+    for (std::int32_t y = 0; y < rows; ++y) {
+        Rows(table, static_cast<std::size_t>(y), up, mid, down);
         ScanRow(t, up, mid, down, sc);
-        if (row->prev && FinishRow(row->prev)) {
+        if (y > 0 && FinishRow(table.row(static_cast<std::size_t>(y - 1)))) {
             deleted = true;
-            sc.changed.push_back(row_no - 1);
+            sc.changed.push_back(y - 1);
         }
     }
-    if (frame->last_row && FinishRow(frame->last_row)) {
+    if (rows > 0 && FinishRow(table.row(static_cast<std::size_t>(rows - 1)))) {
         deleted = true;
-        sc.changed.push_back(row_no - 1);
+        sc.changed.push_back(rows - 1);
     }
     return deleted;
 }
@@ -164,7 +173,8 @@ bool FullPass(VrFrame* frame, Scratch& sc) {
 // in row order, as before.
 bool SparsePass(Scratch& sc) {
     const MaskTables& t = Tables();
-    const auto rows = static_cast<std::int32_t>(sc.rows.size());
+    const frame_rows::FrameSpans& table = *sc.table;
+    const auto rows = static_cast<std::int32_t>(table.rows());
     sc.prev.swap(sc.changed);
     sc.changed.clear();
     RowIndex up, mid, down;
@@ -176,19 +186,7 @@ bool SparsePass(Scratch& sc) {
         std::int32_t r = k < sc.prev.size() ? std::max({0, current + 1, sc.prev[k] - 1}) : rows;
         if (marked_above) r = current + 1;
         if (r >= rows) break;
-        VrFrameRow* row = sc.rows[static_cast<std::size_t>(r)];
-        if (r == current + 1 && current >= 0) {
-            up.swap(mid);
-            mid.swap(down);
-            down.clear();
-        } else {
-            up.clear();
-            mid.clear();
-            down.clear();
-            if (row->prev) up.build(row->prev, true);
-            mid.build(row, true);
-        }
-        if (row->next) down.build(row->next, true);
+        Rows(table, static_cast<std::size_t>(r), up, mid, down);
         current = r;
         marked_above = ScanRow(t, up, mid, down, sc);
         if (marked_above) sc.changed.push_back(r);  // rows to finish
@@ -196,7 +194,7 @@ bool SparsePass(Scratch& sc) {
     bool deleted = false;
     std::size_t n = 0;
     for (std::int32_t r : sc.changed)
-        if (FinishRow(sc.rows[static_cast<std::size_t>(r)])) {
+        if (FinishRow(table.row(static_cast<std::size_t>(r)))) {
             deleted = true;
             sc.changed[n++] = r;
         }
@@ -220,8 +218,8 @@ VrFramePtr VrThinning(VrFramePtr frame) {
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__);
         Scratch sc;
-        if (FullPass(frame.get(), sc)) {
-            for (VrFrameRow* row = frame->first_row; row; row = row->next) sc.rows.push_back(row);
+        sc.table = &frame_rows::FrameSpans::of(frame.get());
+        if (FullPass(sc)) {
             while (SparsePass(sc)) {
             }
         }
