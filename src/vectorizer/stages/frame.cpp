@@ -56,7 +56,7 @@ void vrFreeFrameRow(VrFrameRow* row) {
 
 void vrFreeFrame(VrFrame* frame) {
     if (!frame) return;
-    frame_rows::FrameSpans::forget();
+    frame_rows::FrameSpans::release();
     for (VrFrameRow* r = frame->first_row; r;) {
         VrFrameRow* next = r->next;
         vrFreeFrameRow(r);

@@ -161,12 +161,24 @@ public:
         return t;
     }
     static void forget() { cache().frame_ = nullptr; }
+    // forget, and give back the memory of a large table.
+    static void release() {
+        FrameSpans& t = cache();
+        t.frame_ = nullptr;
+        if (t.spans_.capacity() > kKeep) {
+            std::vector<Span>().swap(t.spans_);
+            std::vector<VrFrameRow*>().swap(t.rows_);
+            std::vector<std::int32_t>().swap(t.counts_);
+            std::vector<std::size_t>().swap(t.offsets_);
+        }
+    }
 
     std::size_t rows() const { return rows_.size(); }
     VrFrameRow* row(std::size_t i) const { return rows_[i]; }
     SpanList spans(std::size_t i) const { return {spans_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]}; }
 
 private:
+    static constexpr std::size_t kKeep = 1 << 16;  // spans kept between frames
     static FrameSpans& cache() {
         thread_local FrameSpans table;
         return table;
