@@ -35,39 +35,33 @@ void free_sline(std::int32_t* list) {
     delete[] raw;
 }
 
+// A word's run boundaries are the pixels that differ from their left
+// neighbour: one bit each in v ^ (v >> 1), found by counting leading zeros,
+// so a word costs one step per boundary rather than per run half.
 int GetSlineTPicture(const TPicture* p, int row, std::int32_t* list, int from, int to, std::int32_t** last) {
     std::int32_t* out = list;
-    bool inRun = false;
+    std::uint32_t in_run = 0;  // 1 while the pixel before the word is black
     std::uint32_t c0 = static_cast<std::uint32_t>(from) >> 5, c1 = static_cast<std::uint32_t>(to) >> 5;
     int runs = 0;
     for (std::uint32_t c = c0; c <= c1; ++c) {
         std::uint32_t v = RowBits(p, row, c);
-        int pos = c == c0 ? (from & 31) : 0;
-        int end = c == c1 ? (to & 31) + 1 : 32;
-        int base = static_cast<int>(c * 32);
-        if (!inRun && pos == 0 && end == 32 && v == 0) continue;
-        if (inRun && pos == 0 && end == 32 && v == 0xFFFFFFFFu) continue;
-        while (pos < end) {
-            std::uint32_t shifted = v << pos;
-            if (inRun) {
-                int len = std::countl_one(shifted);
-                pos += len < end - pos ? len : end - pos;
-                if (pos < end) {
-                    *out++ = base + pos;
-                    inRun = false;
-                }
-            } else {
-                int len = std::countl_zero(shifted);
-                pos += len < end - pos ? len : end - pos;
-                if (pos < end) {
-                    *out++ = base + pos;
-                    inRun = true;
-                    ++runs;
-                }
-            }
+        const int pos = c == c0 ? (from & 31) : 0;
+        const int end = c == c1 ? (to & 31) + 1 : 32;
+        if (pos == 0 && end == 32 && v == (in_run ? 0xFFFFFFFFu : 0u)) continue;
+        // Pixels outside from .. to count as white.
+        if (pos > 0) v &= 0xFFFFFFFFu >> pos;
+        if (end < 32) v &= ~(0xFFFFFFFFu >> end);
+        std::uint32_t edges = v ^ ((v >> 1) | (in_run << 31));
+        const int base = static_cast<int>(c * 32);
+        while (edges) {
+            const int k = std::countl_zero(edges);
+            *out++ = base + k;
+            runs += static_cast<int>(in_run ^ 1u);
+            in_run ^= 1u;
+            edges ^= 0x80000000u >> k;
         }
     }
-    if (inRun) *out++ = to + 1;
+    if (in_run) *out++ = to + 1;
     if (last) *last = out == list ? list + 1 : out - 1;
     out[0] = -1;
     out[1] = -1;

@@ -33,106 +33,139 @@ inline void Mark(std::int16_t* c) { *c = static_cast<std::int16_t>(U(*c) | kVrCe
 
 enum { kE, kNE, kN, kNW, kW, kSW, kS, kSE };
 
-// The three rows around the one in hand.
+// A white neighbour's cell: it stays 0, as the connection passes only write
+// a cell whose value equals a positive maximum (or the marked pixel itself).
+std::int16_t white_cell = 0;
+
+inline std::int32_t V(const std::int16_t* c) { return U(*c) & kValueMask; }
+inline int M(const std::int16_t* c) { return (U(*c) & kVrCentreMark) != 0; }
+
+// The cells of the three rows around a stretch of touching runs of the row
+// in hand, over its columns +-1, white ones the shared white cell, so a
+// pixel's neighbours are plain array reads.
 struct Window {
-    RowIndex up, mid, down;
-    std::int16_t* at(int k, std::int32_t x) {
-        switch (k) {
-            case kE: return mid.cell(x + 1);
-            case kNE: return up.cell(x + 1);
-            case kN: return up.cell(x);
-            case kNW: return up.cell(x - 1);
-            case kW: return mid.cell(x - 1);
-            case kSW: return down.cell(x - 1);
-            case kS: return down.cell(x);
-            default: return down.cell(x + 1);
-        }
+    std::vector<std::int16_t*> cells;
+    std::int16_t** up = nullptr;
+    std::int16_t** mid = nullptr;
+    std::int16_t** down = nullptr;
+    std::int32_t x0 = 0;
+    void load(const RowIndex& u, const RowIndex& m, const RowIndex& d, std::int32_t first, std::int32_t last) {
+        x0 = first - 1;
+        const std::int32_t n = last - first + 3;
+        cells.resize(3 * static_cast<std::size_t>(n));
+        up = cells.data();
+        mid = up + n;
+        down = mid + n;
+        u.cells(x0, n, up, &white_cell);
+        m.cells(x0, n, mid, &white_cell);
+        d.cells(x0, n, down, &white_cell);
     }
 };
 
-void BuildWindow(Window& w, VrFrameRow* row) {
-    w.up.clear();
-    w.down.clear();
-    if (row->prev) w.up.build(row->prev, true);
-    w.mid.build(row, true);
-    if (row->next) w.down.build(row->next, true);
-}
-
 // One marked pixel of the forward pass, with the leftward repeats kept on a
 // stack instead of the call stack (a run can be thousands of pixels long).
-void ForwardPixel(Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
+void ForwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
     stack.assign(1, x0);
     while (!stack.empty()) {
         const std::int32_t x = stack.back();
-        std::int16_t* p = w.mid.cell(x);
-        const std::int32_t v = Val(p);
-        int m = 0;
-        std::int32_t e = 0;
-        for (int k = 0; k < 8; ++k) {
-            const std::int16_t* c = w.at(k, x);
-            if (Marked(c)) ++m;
-            e = std::max(e, Val(c));
-        }
+        const std::int32_t i = x - w.x0;
+        std::int16_t* const p = w.mid[i];
+        std::int16_t* const east = w.mid[i + 1];
+        std::int16_t* const west = w.mid[i - 1];
+        std::int16_t* const south = w.down[i];
+        std::int16_t* const sw = w.down[i - 1];
+        std::int16_t* const se = w.down[i + 1];
+        const std::int16_t* const n = w.up[i];
+        const std::int16_t* const nw = w.up[i - 1];
+        const std::int16_t* const ne = w.up[i + 1];
+        const std::int32_t v = V(p);
+        const int m = M(east) + M(ne) + M(n) + M(nw) + M(west) + M(sw) + M(south) + M(se);
+        const std::int32_t e =
+            std::max({V(east), V(ne), V(n), V(nw), V(west), V(sw), V(south), V(se)});
         if (m == 0 && v == 10) {
             *p = static_cast<std::int16_t>(v);
             stack.pop_back();
             continue;
         }
         if (v < e) {
-            std::int16_t* west = w.at(kW, x);
-            const bool w_eq = west && Val(west) == e;
-            if (w_eq && !Marked(west)) {
+            const bool w_eq = V(west) == e;
+            if (w_eq && !M(west)) {
                 Mark(west);
                 stack.push_back(x - 1);
                 continue;  // x comes round again after its west neighbour
             }
-            std::int16_t* south = w.at(kS, x);
-            std::int16_t* east = w.at(kE, x);
-            const bool s_eq = south && Val(south) == e;
-            const bool e_eq = east && Val(east) == e;
+            const bool s_eq = V(south) == e;
+            const bool e_eq = V(east) == e;
             if (s_eq) Mark(south);
             if (e_eq) Mark(east);
             if (!w_eq && !s_eq && !e_eq) {
-                for (int k : {kSW, kSE}) {
-                    std::int16_t* c = w.at(k, x);
-                    if (c && Val(c) == e) Mark(c);
-                }
+                if (V(sw) == e) Mark(sw);
+                if (V(se) == e) Mark(se);
             }
         }
         stack.pop_back();
     }
 }
 
-void BackwardPixel(Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
+void BackwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
     stack.assign(1, x0);
     while (!stack.empty()) {
         const std::int32_t x = stack.back();
-        const std::int32_t v = Val(w.mid.cell(x));
-        std::int32_t e = 0;
-        for (int k = 0; k < 8; ++k) e = std::max(e, Val(w.at(k, x)));
+        const std::int32_t i = x - w.x0;
+        std::int16_t* const east = w.mid[i + 1];
+        std::int16_t* const west = w.mid[i - 1];
+        std::int16_t* const north = w.up[i];
+        std::int16_t* const nw = w.up[i - 1];
+        std::int16_t* const ne = w.up[i + 1];
+        const std::int32_t v = V(w.mid[i]);
+        const std::int32_t e = std::max(
+            {V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
         if (v < e) {
-            std::int16_t* east = w.at(kE, x);
-            const bool e_eq = east && Val(east) == e;
-            if (e_eq && !Marked(east)) {
+            const bool e_eq = V(east) == e;
+            if (e_eq && !M(east)) {
                 Mark(east);
                 stack.push_back(x + 1);
                 continue;
             }
-            std::int16_t* north = w.at(kN, x);
-            std::int16_t* west = w.at(kW, x);
-            const bool n_eq = north && Val(north) == e;
-            const bool w_eq = west && Val(west) == e;
+            const bool n_eq = V(north) == e;
+            const bool w_eq = V(west) == e;
             if (n_eq) Mark(north);
             if (w_eq) Mark(west);
             if (!e_eq && !n_eq && !w_eq) {
-                for (int k : {kNE, kNW}) {
-                    std::int16_t* c = w.at(k, x);
-                    if (c && Val(c) == e) Mark(c);
-                }
+                if (V(ne) == e) Mark(ne);
+                if (V(nw) == e) Mark(nw);
             }
         }
         stack.pop_back();
     }
+}
+
+bool AnyMark(const frame_rows::Span& s) {
+    if (!s.run->values) return false;
+    std::uint16_t any = 0;
+    for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) any |= U(s.run->values[i]);
+    return any & kVrCentreMark;
+}
+
+// The end of the stretch of touching spans that begins at i: a pixel's
+// leftward or rightward repeats stay inside it.
+std::size_t StretchEnd(frame_rows::SpanList spans, std::size_t i) {
+    std::size_t j = i + 1;
+    while (j < spans.size() && spans[j].start == spans[j - 1].end + 1) ++j;
+    return j;
+}
+
+// Points the three row indexes at rows y - 1, y and y + 1 of the table.
+void Rows(const frame_rows::FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
+    if (y > 0)
+        up.view(t.spans(y - 1));
+    else
+        up.clear();
+    mid.view(t.spans(y));
+    if (y + 1 < t.rows())
+        down.view(t.spans(y + 1));
+    else
+        down.clear();
 }
 
 }  // namespace
@@ -164,30 +197,46 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
     vrInitCentreTable(table.data());
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
-        RowIndex up, down;
-        for (VrFrameRow* row = frame->first_row; row; row = row->next) {
-            down.clear();
-            if (row->next) down.build(row->next, true);
-            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-                if (!r.length || !r.values) return;
-                for (int i = 0; i < r.length; ++i) {
-                    const std::int32_t x = r.start + i;
-                    const std::int32_t u = r.values[i];
-                    const std::int32_t n[8] = {
-                        i + 1 < r.length ? r.values[i + 1] : 0,  // E, not yet marked
-                        Val(up.cell(x + 1)),
-                        Val(up.cell(x)),
-                        Val(up.cell(x - 1)),
-                        i > 0 ? Val(&r.values[i - 1]) : 0,
-                        down.value(x - 1),
-                        down.value(x),
-                        down.value(x + 1),
-                    };
-                    const int code = vrCentreCode(u, n);
+        // A pixel's code reads its neighbours as they were before this run's
+        // marks, so a run's codes are found first, over dense windows of the
+        // three rows, and its marks set after.
+        std::vector<std::int16_t> win;
+        std::vector<std::int32_t> codes;
+        RowIndex up, mid, down;
+        const frame_rows::FrameSpans& spans = frame_rows::FrameSpans::of(frame.get());
+        for (std::size_t y = 0; y < spans.rows(); ++y) {
+            Rows(spans, y, up, mid, down);
+            for (const frame_rows::Span& s : spans.spans(y)) {
+                VrFrameRun& r = *s.run;
+                if (!r.values) continue;
+                const int len = r.length;
+                const auto w = static_cast<std::size_t>(len) + 2;
+                win.resize(3 * w);
+                codes.resize(static_cast<std::size_t>(len));
+                std::int16_t* a = win.data();   // row above, columns start - 1 .. end + 1
+                std::int16_t* m = a + w;        // this run, white at both ends
+                std::int16_t* b = m + w;        // row below
+                up.fill(r.start - 1, len + 2, a);
+                down.fill(r.start - 1, len + 2, b);
+                m[0] = 0;
+                m[len + 1] = 0;
+                std::copy(r.values, r.values + len, m + 1);
+                // The rows above and this run's W are marked already; E and the
+                // row below are not yet.
+                for (std::size_t i = 0; i < w; ++i) a[i] = static_cast<std::int16_t>(a[i] & kValueMask);
+                for (int i = 0; i < len; ++i) {
+                    const std::int32_t u = m[i + 1];
+                    // 0 / 1 / 2 for a lower / equal / higher neighbour, times 3^k.
+                    auto t = [u](std::int32_t n) { return static_cast<std::int32_t>(n >= u) + (n > u); };
+                    codes[static_cast<std::size_t>(i)] = t(m[i + 2]) + 3 * t(a[i + 2]) + 9 * t(a[i + 1]) +
+                                                         27 * t(a[i]) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) +
+                                                         729 * t(b[i + 1]) + 2187 * t(b[i + 2]);
+                }
+                for (int i = 0; i < len; ++i) {
+                    const std::int32_t code = codes[static_cast<std::size_t>(i)];
                     if ((table[code >> 3] >> (7 - (code & 7))) & 1) Mark(&r.values[i]);
                 }
-            });
-            up.build(row, true);
+            }
         }
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
@@ -195,26 +244,57 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
     return frame;
 }
 
+// Marks a pass sets land in the row in hand and the one it moves to, never
+// in a run's array before or after a stretch, so a stretch without marks
+// when it comes up is skipped whole. A run without an array reads as white.
 void vrConnectForward(VrFrame* frame) {
     Window w;
     std::vector<std::int32_t> stack;
-    for (VrFrameRow* row = frame->first_row; row; row = row->next) {
-        BuildWindow(w, row);
-        for (const frame_rows::Span& s : w.mid.spans())
-            for (std::int32_t x = s.start; x <= s.end; ++x)
-                if (Marked(s.run->values + (x - s.start))) ForwardPixel(w, x, stack);
+    RowIndex up, mid, down;
+    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
+    for (std::size_t y = 0; y < table.rows(); ++y) {
+        Rows(table, y, up, mid, down);
+        const frame_rows::SpanList spans = mid.spans();
+        for (std::size_t i = 0; i < spans.size();) {
+            const std::size_t j = StretchEnd(spans, i);
+            bool any = false;
+            for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
+            if (any) {
+                w.load(up, mid, down, spans[i].start, spans[j - 1].end);
+                for (std::size_t k = i; k < j; ++k) {
+                    if (!spans[k].run->values) continue;  // white
+                    for (std::int32_t x = spans[k].start; x <= spans[k].end; ++x)
+                        if (Marked(spans[k].run->values + (x - spans[k].start))) ForwardPixel(w, x, stack);
+                }
+            }
+            i = j;
+        }
     }
 }
 
 void vrConnectBackward(VrFrame* frame) {
     Window w;
     std::vector<std::int32_t> stack;
-    for (VrFrameRow* row = frame->last_row; row; row = row->prev) {
-        BuildWindow(w, row);
-        const auto& spans = w.mid.spans();
-        for (auto it = spans.rbegin(); it != spans.rend(); ++it)
-            for (std::int32_t x = it->end; x >= it->start; --x)
-                if (Marked(it->run->values + (x - it->start))) BackwardPixel(w, x, stack);
+    RowIndex up, mid, down;
+    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
+    for (std::size_t y = table.rows(); y-- > 0;) {
+        Rows(table, y, up, mid, down);
+        const frame_rows::SpanList spans = mid.spans();
+        for (std::size_t j = spans.size(); j > 0;) {
+            std::size_t i = j - 1;
+            while (i > 0 && spans[i].start == spans[i - 1].end + 1) --i;
+            bool any = false;
+            for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
+            if (any) {
+                w.load(up, mid, down, spans[i].start, spans[j - 1].end);
+                for (std::size_t k = j; k-- > i;) {
+                    if (!spans[k].run->values) continue;  // white
+                    for (std::int32_t x = spans[k].end; x >= spans[k].start; --x)
+                        if (Marked(spans[k].run->values + (x - spans[k].start))) BackwardPixel(w, x, stack);
+                }
+            }
+            j = i;
+        }
     }
 }
 

@@ -43,6 +43,7 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
 
 void vrFreeFrameRow(VrFrameRow* row) {
     if (!row) return;
+    frame_rows::FrameSpans::forget();
     FreeSlotValues(row->runs, 7);
     for (VrFrameRowExt* e = row->ext; e;) {
         VrFrameRowExt* next = e->next;
@@ -55,6 +56,7 @@ void vrFreeFrameRow(VrFrameRow* row) {
 
 void vrFreeFrame(VrFrame* frame) {
     if (!frame) return;
+    frame_rows::FrameSpans::release();
     for (VrFrameRow* r = frame->first_row; r;) {
         VrFrameRow* next = r->next;
         vrFreeFrameRow(r);
@@ -77,6 +79,7 @@ VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
         Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
     const std::vector<VrRasterRun>& runs = bitmap->row_runs[index];
     const int n = static_cast<int>(runs.size());
+    frame_rows::FrameSpans::forget();
     auto* row = vrAllocZeroed<VrFrameRow>();
     if (!row) FrameNoMemory(__LINE__);
     row->run_count = n;
@@ -145,99 +148,66 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     return frame;
 }
 
-namespace {
-
-// Values of a neighbour row read along a monotone walk of columns, ascending
-// (pass 1) or descending (pass 2); a column in no run is white.
-class Cursor {
-public:
-    Cursor(const std::vector<frame_rows::Span>& spans, bool ascending) : spans_(spans), ascending_(ascending) {
-        i_ = ascending ? 0 : static_cast<std::ptrdiff_t>(spans.size()) - 1;
-    }
-    std::int32_t value(std::int32_t x) {
-        const auto n = static_cast<std::ptrdiff_t>(spans_.size());
-        if (ascending_) {
-            while (i_ < n && spans_[i_].end < x) ++i_;
-            if (i_ < n && spans_[i_].start <= x) return spans_[i_].run->values[x - spans_[i_].start];
-        } else {
-            while (i_ >= 0 && spans_[i_].start > x) --i_;
-            if (i_ >= 0 && spans_[i_].end >= x) return spans_[i_].run->values[x - spans_[i_].start];
-        }
-        return 0;
-    }
-
-private:
-    const std::vector<frame_rows::Span>& spans_;
-    bool ascending_;
-    std::ptrdiff_t i_;
-};
-
-}  // namespace
-
 VrFramePtr VrDistTransform(VrFramePtr frame) {
     using frame_rows::RowIndex;
     if (!frame) return frame;
     try {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
         RowIndex near;
-        std::vector<VrFrameRun*> runs;
+        std::vector<std::int16_t> window;  // the neighbour row over a run's columns +-1
+        const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
+        const std::size_t rows = table.rows();
 
         // Pass 1: top-down, left to right, from the upper and left neighbours.
-        // The upper values slide along the run, so the cursor only advances.
         near.clear();
-        for (VrFrameRow* row = frame->first_row; row; row = row->next) {
-            runs.clear();
-            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-                if (r.length) runs.push_back(&r);
-            });
-            Cursor up(near.spans(), true);
-            for (VrFrameRun* r : runs) {
+        for (std::size_t y = 0; y < rows; ++y) {
+            for (const frame_rows::Span& s : table.spans(y)) {
+                VrFrameRun* r = s.run;
+                const int len = r->length;
                 if (!r->values) {
-                    r->values = vrAllocZeroed<std::int16_t>(r->length);
+                    // Every value is written below, so the block need not be cleared.
+                    r->values = static_cast<std::int16_t*>(
+                        vrCtx().heap.allocate(sizeof(std::int16_t) * static_cast<std::size_t>(len), false));
                     if (!r->values) DistNoMemory(__LINE__);
                 }
+                window.resize(static_cast<std::size_t>(len) + 2);
+                near.fill(r->start - 1, len + 2, window.data());
+                const std::int16_t* up = window.data();  // up[i + 1] is above pixel i
+                std::int16_t* v = r->values;
+                for (int i = 0; i < len; ++i)
+                    v[i] = static_cast<std::int16_t>(std::min({up[i] + 14, up[i + 1] + 10, up[i + 2] + 14, kMaxValue}));
                 std::int32_t left = 0;
-                std::int32_t nw = up.value(r->start - 1), n = up.value(r->start), ne = up.value(r->start + 1);
-                for (int i = 0; i < r->length; ++i) {
-                    if (i > 0) {
-                        nw = n;
-                        n = ne;
-                        ne = up.value(r->start + i + 1);
-                    }
-                    std::int32_t v = std::min({left + 10, nw + 14, n + 10, ne + 14, kMaxValue});
-                    r->values[i] = static_cast<std::int16_t>(v);
-                    left = v;
+                for (int i = 0; i < len; ++i) {
+                    const std::int32_t value = std::min<std::int32_t>(left + 10, v[i]);
+                    v[i] = static_cast<std::int16_t>(value);
+                    left = value;
                 }
             }
-            near.build(row, true);
+            near.view(table.spans(y));
         }
 
         // Pass 2: bottom-up, right to left, from the lower and right neighbours.
         near.clear();
-        for (VrFrameRow* row = frame->last_row; row; row = row->prev) {
-            runs.clear();
-            frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-                if (r.length) runs.push_back(&r);
-            });
-            Cursor down(near.spans(), false);
-            for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-                VrFrameRun* r = *it;
-                const std::int32_t last = r->start + r->length - 1;
+        for (std::size_t y = rows; y-- > 0;) {
+            const frame_rows::SpanList spans = table.spans(y);
+            for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+                VrFrameRun* r = it->run;
+                const int len = r->length;
+                window.resize(static_cast<std::size_t>(len) + 2);
+                near.fill(r->start - 1, len + 2, window.data());
+                const std::int16_t* down = window.data();
+                std::int16_t* v = r->values;
+                for (int i = 0; i < len; ++i)
+                    v[i] = static_cast<std::int16_t>(
+                        std::min({static_cast<std::int32_t>(v[i]), down[i] + 14, down[i + 1] + 10, down[i + 2] + 14}));
                 std::int32_t right = 0;
-                std::int32_t se = down.value(last + 1), s = down.value(last), sw = down.value(last - 1);
-                for (int i = r->length - 1; i >= 0; --i) {
-                    if (i < r->length - 1) {
-                        se = s;
-                        s = sw;
-                        sw = down.value(r->start + i - 1);
-                    }
-                    std::int32_t v = std::min({static_cast<std::int32_t>(r->values[i]), right + 10, se + 14, s + 10,
-                                               sw + 14, kMaxValue});
-                    r->values[i] = static_cast<std::int16_t>(v);
-                    right = v;
+                for (int i = len - 1; i >= 0; --i) {
+                    const std::int32_t value = std::min<std::int32_t>(right + 10, v[i]);
+                    v[i] = static_cast<std::int16_t>(value);
+                    right = value;
                 }
             }
-            near.build(row, true);
+            near.view(table.spans(y));
         }
     } catch (const std::bad_alloc&) {
         DistNoMemory(__LINE__);

@@ -2,7 +2,11 @@
 // row behind so that they still count as black for the row below.
 #include "vectorizer/stages/thinning.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/store/context.h"
@@ -24,72 +28,53 @@ constexpr const char* kSource = "SOURCE\\vrthin";
 
 enum { kE, kNE, kN, kNW, kW, kSW, kS, kSE };
 
-bool DeletablePixel(const std::int32_t n[8]) {
+int ConnectivityOfMask(unsigned m) {
     bool black[8];
-    int black_count = 0;
+    for (int k = 0; k < 8; ++k) black[k] = (m >> k) & 1;
+    return vrConnectivityNumber(black);
+}
+
+// The deletion test by the black mask of the eight neighbours (bit k for k):
+// whether the pixel may go, and whether it still may when the marked N or W
+// neighbour is taken as white.
+struct MaskTables {
+    bool base[256];
+    bool without_n[256];
+    bool without_w[256];
+    MaskTables() {
+        constexpr unsigned kCross = (1u << kE) | (1u << kN) | (1u << kW) | (1u << kS);
+        for (unsigned m = 0; m < 256; ++m) {
+            int count = 0;
+            for (int k = 0; k < 8; ++k) count += (m >> k) & 1;
+            base[m] = (m & kCross) != kCross && count >= 2 && ConnectivityOfMask(m) == 1;
+            without_n[m] = ConnectivityOfMask(m & ~(1u << kN)) == 1;
+            without_w[m] = ConnectivityOfMask(m & ~(1u << kW)) == 1;
+        }
+    }
+};
+
+const MaskTables& Tables() {
+    static const MaskTables tables;
+    return tables;
+}
+
+// A mark (negative) counts as black but not as present; a marked N or W
+// neighbour must be removable too.
+inline bool DeletablePixel(const MaskTables& t, const std::int32_t n[8]) {
+    unsigned m = 0;
     bool any_present = false;
     for (int k = 0; k < 8; ++k) {
-        black[k] = n[k] != 0;
-        black_count += black[k];
+        m |= static_cast<unsigned>(n[k] != 0) << k;
         any_present = any_present || n[k] > 0;
     }
-    if (black[kE] && black[kN] && black[kW] && black[kS]) return false;
-    if (black_count < 2) return false;
-    if (!any_present) return false;
-    if (vrConnectivityNumber(black) != 1) return false;
-    if (n[kN] <= 0 && black[kN]) {
-        bool b[8];
-        for (int k = 0; k < 8; ++k) b[k] = black[k];
-        b[kN] = false;
-        if (vrConnectivityNumber(b) != 1) return false;
-    }
-    if (n[kW] <= 0 && black[kW]) {
-        bool b[8];
-        for (int k = 0; k < 8; ++k) b[k] = black[k];
-        b[kW] = false;
-        if (vrConnectivityNumber(b) != 1) return false;
-    }
+    if (!t.base[m] || !any_present) return false;
+    if (n[kN] < 0 && !t.without_n[m]) return false;
+    if (n[kW] < 0 && !t.without_w[m]) return false;
     return true;
 }
 
-// One pass; true when it deleted something.
-bool ThinningPass(VrFrame* frame) {
-    bool deleted = false;
-    RowIndex up, mid, down;
-    for (VrFrameRow* row = frame->first_row; row; row = row->next) {
-        up.clear();
-        down.clear();
-        if (row->prev) up.build(row->prev, true);
-        mid.build(row, true);
-        if (row->next) down.build(row->next, true);
-        for (const frame_rows::Span& s : mid.spans()) {
-            std::int16_t* v = s.run->values;
-            for (std::int32_t x = s.start; x <= s.end; ++x) {
-                const int i = x - s.start;
-                if (v[i] == 0) continue;
-                const std::int32_t n[8] = {
-                    x < s.end ? v[i + 1] : 0, up.value(x + 1), up.value(x),       up.value(x - 1),
-                    i > 0 ? v[i - 1] : 0,     down.value(x - 1), down.value(x), down.value(x + 1),
-                };
-                if (DeletablePixel(n)) v[i] = static_cast<std::int16_t>(-v[i]);
-            }
-        }
-        if (row->prev) deleted = vrFinishThinningRow(row->prev) || deleted;
-    }
-    if (frame->last_row) deleted = vrFinishThinningRow(frame->last_row) || deleted;
-    return deleted;
-}
-
-}  // namespace
-
-int vrConnectivityNumber(const bool black[8]) {
-    int n = 0;
-    for (int k = 0; k < 8; k += 2)
-        if (!black[k] && (black[(k + 1) & 7] || black[(k + 2) & 7])) ++n;
-    return n;
-}
-
-bool vrFinishThinningRow(VrFrameRow* row) {
+// vrFinishThinningRow; true when a mark was seen.
+bool FinishRow(VrFrameRow* row) {
     bool marks = false;
     frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
         if (!r.length || !r.values) return;
@@ -110,11 +95,133 @@ bool vrFinishThinningRow(VrFrameRow* row) {
     return marks;
 }
 
+struct Scratch {
+    std::vector<std::int16_t> up, down;
+    std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
+    std::vector<std::int32_t> prev;     // those of the pass before
+    const frame_rows::FrameSpans* table = nullptr;
+};
+
+// Points the three row indexes at rows y - 1, y and y + 1 of the table.
+void Rows(const frame_rows::FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
+    if (y > 0)
+        up.view(t.spans(y - 1));
+    else
+        up.clear();
+    mid.view(t.spans(y));
+    if (y + 1 < t.rows())
+        down.view(t.spans(y + 1));
+    else
+        down.clear();
+}
+
+// Marks the deletable pixels of the middle row in raster order; true when
+// it marked one. The neighbour rows are read through dense windows.
+bool ScanRow(const MaskTables& t, const RowIndex& up, const RowIndex& mid, const RowIndex& down, Scratch& sc) {
+    bool marked = false;
+    for (const frame_rows::Span& s : mid.spans()) {
+        std::int16_t* v = s.run->values;
+        if (!v) continue;  // white
+        const std::int32_t len = s.end - s.start + 1;
+        sc.up.resize(static_cast<std::size_t>(len) + 2);
+        sc.down.resize(static_cast<std::size_t>(len) + 2);
+        up.fill(s.start - 1, len + 2, sc.up.data());
+        down.fill(s.start - 1, len + 2, sc.down.data());
+        const std::int16_t* u = sc.up.data();  // u[i + 1] is above pixel i
+        const std::int16_t* d = sc.down.data();
+        for (std::int32_t i = 0; i < len; ++i) {
+            if (v[i] == 0) continue;
+            const std::int32_t n[8] = {
+                i + 1 < len ? v[i + 1] : 0, u[i + 2], u[i + 1], u[i], i > 0 ? v[i - 1] : 0, d[i], d[i + 1], d[i + 2],
+            };
+            if (DeletablePixel(t, n)) {
+                v[i] = static_cast<std::int16_t>(-v[i]);
+                marked = true;
+            }
+        }
+    }
+    return marked;
+}
+
+// The first pass looks at every row; rows are finished one row behind.
+bool FullPass(Scratch& sc) {
+    const MaskTables& t = Tables();
+    const frame_rows::FrameSpans& table = *sc.table;
+    const auto rows = static_cast<std::int32_t>(table.rows());
+    bool deleted = false;
+    RowIndex up, mid, down;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        Rows(table, static_cast<std::size_t>(y), up, mid, down);
+        ScanRow(t, up, mid, down, sc);
+        if (y > 0 && FinishRow(table.row(static_cast<std::size_t>(y - 1)))) {
+            deleted = true;
+            sc.changed.push_back(y - 1);
+        }
+    }
+    if (rows > 0 && FinishRow(table.row(static_cast<std::size_t>(rows - 1)))) {
+        deleted = true;
+        sc.changed.push_back(rows - 1);
+    }
+    return deleted;
+}
+
+// A later pass: a pixel's test reads only the signs of its eight neighbours,
+// so its outcome can change only in a row next to one where marks went to 0
+// since the last pass, or below a row this pass marked in. Only those rows
+// are scanned, in order. Every run that keeps an array still holds a
+// positive value, so only rows with marks need finishing; they are finished
+// in row order, as before.
+bool SparsePass(Scratch& sc) {
+    const MaskTables& t = Tables();
+    const frame_rows::FrameSpans& table = *sc.table;
+    const auto rows = static_cast<std::int32_t>(table.rows());
+    sc.prev.swap(sc.changed);
+    sc.changed.clear();
+    RowIndex up, mid, down;
+    std::int32_t current = -2;
+    bool marked_above = false;
+    std::size_t k = 0;
+    for (;;) {
+        while (k < sc.prev.size() && sc.prev[k] + 1 <= current) ++k;
+        std::int32_t r = k < sc.prev.size() ? std::max({0, current + 1, sc.prev[k] - 1}) : rows;
+        if (marked_above) r = current + 1;
+        if (r >= rows) break;
+        Rows(table, static_cast<std::size_t>(r), up, mid, down);
+        current = r;
+        marked_above = ScanRow(t, up, mid, down, sc);
+        if (marked_above) sc.changed.push_back(r);  // rows to finish
+    }
+    bool deleted = false;
+    std::size_t n = 0;
+    for (std::int32_t r : sc.changed)
+        if (FinishRow(table.row(static_cast<std::size_t>(r)))) {
+            deleted = true;
+            sc.changed[n++] = r;
+        }
+    sc.changed.resize(n);
+    return deleted;
+}
+
+}  // namespace
+
+int vrConnectivityNumber(const bool black[8]) {
+    int n = 0;
+    for (int k = 0; k < 8; k += 2)
+        if (!black[k] && (black[(k + 1) & 7] || black[(k + 2) & 7])) ++n;
+    return n;
+}
+
+bool vrFinishThinningRow(VrFrameRow* row) { return FinishRow(row); }
+
 VrFramePtr VrThinning(VrFramePtr frame) {
     if (!frame) return frame;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__);
-        while (ThinningPass(frame.get())) {
+        Scratch sc;
+        sc.table = &frame_rows::FrameSpans::of(frame.get());
+        if (FullPass(sc)) {
+            while (SparsePass(sc)) {
+            }
         }
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__);

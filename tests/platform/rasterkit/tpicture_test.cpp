@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "kit_test_util.h"
 #include "platform/rasterkit/rasterkit.h"
@@ -188,6 +190,45 @@ TEST(TPictureSline, RunsWithinTheInterval) {
         EXPECT_EQ(list[c.expect.size()], -1);
         EXPECT_EQ(list[c.expect.size() + 1], -1);
         EXPECT_EQ(last, c.expect.empty() ? list + 1 : list + c.expect.size() - 1);
+        free_sline(list);
+    }
+}
+
+// The word-at-a-time reader against a walk over single pixels: rows of
+// every density, with whole white and black words, read over random
+// intervals (ends inside words, on word edges, a single pixel).
+TEST(TPictureSline, RunListsMatchAPixelWalk) {
+    std::mt19937 rng(46);
+    const int cols = 200;
+    Pic p(AllocTPicture(8, cols));
+    for (int row = 0; row < 8; ++row) {
+        const unsigned density = row * 13 % 10;  // black in density of 9
+        for (int x = 0; x < cols; ++x) {
+            const bool solid = x >= 64 && x < 96, clear = x >= 128 && x < 160;
+            const bool black = row % 2 ? !clear && (solid || rng() % 9 < density) : rng() % 9 < density && !clear;
+            if (black) DrawSpanTPicture(p.get(), row, x, x, 1);
+        }
+    }
+    for (int trial = 0; trial < 400; ++trial) {
+        const int row = trial % 8;
+        int from = static_cast<int>(rng() % cols), to = static_cast<int>(rng() % cols);
+        if (trial % 5 == 0) from = 32 * static_cast<int>(rng() % 6), to = std::min(cols - 1, from + 31 + 32 * (trial % 3));
+        if (from > to) std::swap(from, to);
+        std::vector<std::int32_t> expect;
+        for (int x = from; x <= to; ++x) {
+            const bool b = TPicturePixelIsBlack(p.get(), x, row);
+            const bool before = x > from && TPicturePixelIsBlack(p.get(), x - 1, row);
+            if (b != before) expect.push_back(x);
+        }
+        if (expect.size() % 2) expect.push_back(to + 1);
+        std::int32_t* list = alloc_sline(cols);
+        std::int32_t* last = nullptr;
+        const int runs = GetSlineTPicture(p.get(), row, list, from, to, &last);
+        ASSERT_EQ(runs, static_cast<int>(expect.size() / 2)) << row << " " << from << ".." << to;
+        for (size_t i = 0; i < expect.size(); ++i) ASSERT_EQ(list[i], expect[i]) << row << " " << from << ".." << to;
+        EXPECT_EQ(list[expect.size()], -1);
+        EXPECT_EQ(list[expect.size() + 1], -1);
+        EXPECT_EQ(last, expect.empty() ? list + 1 : list + expect.size() - 1);
         free_sline(list);
     }
 }

@@ -1,0 +1,337 @@
+// The raster stages read neighbours through dense row windows, and later
+// thinning passes scan only rows next to a change. Each is checked here
+// against the plain walk it replaced (every pixel, neighbours looked up
+// one by one, every row each pass) on random objects, stage by stage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "vectorizer/stages/centre_line.h"
+#include "vectorizer/stages/frame.h"
+#include "vectorizer/stages/stages_fixture.h"
+#include "vectorizer/stages/thinning.h"
+#include "vectorizer/store/store.h"
+
+namespace tw::vr {
+namespace {
+
+using namespace stages_testing;
+using frame_rows::RowIndex;
+
+namespace plain {
+
+constexpr std::int32_t kMaxValue = 0x7FFF;
+constexpr std::uint16_t kValueMask = 0x7FFF;
+enum { kE, kNE, kN, kNW, kW, kSW, kS, kSE };
+
+void DistTransform(VrFrame* frame) {
+    RowIndex near;
+    for (VrFrameRow* row = frame->first_row; row; row = row->next) {
+        frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+            if (!r.length) return;
+            if (!r.values) r.values = vrAllocZeroed<std::int16_t>(r.length);
+            std::int32_t left = 0;
+            for (int i = 0; i < r.length; ++i) {
+                const std::int32_t x = r.start + i;
+                const std::int32_t v = std::min({left + 10, near.value(x - 1) + 14, near.value(x) + 10,
+                                                 near.value(x + 1) + 14, kMaxValue});
+                r.values[i] = static_cast<std::int16_t>(v);
+                left = v;
+            }
+        });
+        near.build(row, true);
+    }
+    near.clear();
+    std::vector<VrFrameRun*> runs;
+    for (VrFrameRow* row = frame->last_row; row; row = row->prev) {
+        runs.clear();
+        frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+            if (r.length) runs.push_back(&r);
+        });
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            VrFrameRun* r = *it;
+            std::int32_t right = 0;
+            for (int i = r->length - 1; i >= 0; --i) {
+                const std::int32_t x = r->start + i;
+                const std::int32_t v =
+                    std::min({static_cast<std::int32_t>(r->values[i]), right + 10, near.value(x + 1) + 14,
+                              near.value(x) + 10, near.value(x - 1) + 14, kMaxValue});
+                r->values[i] = static_cast<std::int16_t>(v);
+                right = v;
+            }
+        }
+        near.build(row, true);
+    }
+}
+
+std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+std::int32_t Val(const std::int16_t* c) { return c ? U(*c) & kValueMask : 0; }
+bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark); }
+void Mark(std::int16_t* c) { *c = static_cast<std::int16_t>(U(*c) | kVrCentreMark); }
+
+void CenterLocate(VrFrame* frame) {
+    RowIndex up, down;
+    for (VrFrameRow* row = frame->first_row; row; row = row->next) {
+        down.clear();
+        if (row->next) down.build(row->next, true);
+        frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+            if (!r.length || !r.values) return;
+            for (int i = 0; i < r.length; ++i) {
+                const std::int32_t x = r.start + i;
+                const std::int32_t n[8] = {
+                    i + 1 < r.length ? r.values[i + 1] : 0, Val(up.cell(x + 1)), Val(up.cell(x)),
+                    Val(up.cell(x - 1)), i > 0 ? Val(&r.values[i - 1]) : 0, down.value(x - 1),
+                    down.value(x), down.value(x + 1),
+                };
+                if (vrIsCentreCode(vrCentreCode(r.values[i], n))) Mark(&r.values[i]);
+            }
+        });
+        up.build(row, true);
+    }
+}
+
+struct Window {
+    RowIndex up, mid, down;
+    std::int16_t* at(int k, std::int32_t x) {
+        switch (k) {
+            case kE: return mid.cell(x + 1);
+            case kNE: return up.cell(x + 1);
+            case kN: return up.cell(x);
+            case kNW: return up.cell(x - 1);
+            case kW: return mid.cell(x - 1);
+            case kSW: return down.cell(x - 1);
+            case kS: return down.cell(x);
+            default: return down.cell(x + 1);
+        }
+    }
+    void build(VrFrameRow* row) {
+        up.clear();
+        down.clear();
+        if (row->prev) up.build(row->prev, true);
+        mid.build(row, true);
+        if (row->next) down.build(row->next, true);
+    }
+};
+
+void Forward(Window& w, std::int32_t x) {
+    std::int16_t* p = w.mid.cell(x);
+    const std::int32_t v = Val(p);
+    int m = 0;
+    std::int32_t e = 0;
+    for (int k = 0; k < 8; ++k) {
+        m += Marked(w.at(k, x));
+        e = std::max(e, Val(w.at(k, x)));
+    }
+    if (m == 0 && v == 10) {
+        *p = static_cast<std::int16_t>(v);
+        return;
+    }
+    if (v >= e) return;
+    std::int16_t* west = w.at(kW, x);
+    const bool w_eq = west && Val(west) == e;
+    if (w_eq && !Marked(west)) {
+        Mark(west);
+        Forward(w, x - 1);
+        Forward(w, x);
+        return;
+    }
+    std::int16_t* south = w.at(kS, x);
+    std::int16_t* east = w.at(kE, x);
+    const bool s_eq = south && Val(south) == e;
+    const bool e_eq = east && Val(east) == e;
+    if (s_eq) Mark(south);
+    if (e_eq) Mark(east);
+    if (!w_eq && !s_eq && !e_eq)
+        for (int k : {kSW, kSE})
+            if (std::int16_t* c = w.at(k, x); c && Val(c) == e) Mark(c);
+}
+
+void Backward(Window& w, std::int32_t x) {
+    const std::int32_t v = Val(w.mid.cell(x));
+    std::int32_t e = 0;
+    for (int k = 0; k < 8; ++k) e = std::max(e, Val(w.at(k, x)));
+    if (v >= e) return;
+    std::int16_t* east = w.at(kE, x);
+    const bool e_eq = east && Val(east) == e;
+    if (e_eq && !Marked(east)) {
+        Mark(east);
+        Backward(w, x + 1);
+        Backward(w, x);
+        return;
+    }
+    std::int16_t* north = w.at(kN, x);
+    std::int16_t* west = w.at(kW, x);
+    const bool n_eq = north && Val(north) == e;
+    const bool w_eq = west && Val(west) == e;
+    if (n_eq) Mark(north);
+    if (w_eq) Mark(west);
+    if (!e_eq && !n_eq && !w_eq)
+        for (int k : {kNE, kNW})
+            if (std::int16_t* c = w.at(k, x); c && Val(c) == e) Mark(c);
+}
+
+void Connect(VrFrame* frame) {
+    Window w;
+    for (VrFrameRow* row = frame->first_row; row; row = row->next) {
+        w.build(row);
+        for (const frame_rows::Span& s : w.mid.spans())
+            for (std::int32_t x = s.start; x <= s.end; ++x)
+                if (Marked(s.run->values + (x - s.start))) Forward(w, x);
+    }
+    for (VrFrameRow* row = frame->last_row; row; row = row->prev) {
+        w.build(row);
+        const auto& spans = w.mid.spans();
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+            for (std::int32_t x = it->end; x >= it->start; --x)
+                if (Marked(it->run->values + (x - it->start))) Backward(w, x);
+    }
+    for (VrFrameRow* row = frame->first_row; row; row = row->next) vrKeepCentrePixels(row);
+}
+
+bool Deletable(const std::int32_t n[8]) {
+    bool black[8];
+    int count = 0;
+    bool present = false;
+    for (int k = 0; k < 8; ++k) {
+        black[k] = n[k] != 0;
+        count += black[k];
+        present = present || n[k] > 0;
+    }
+    if (black[kE] && black[kN] && black[kW] && black[kS]) return false;
+    if (count < 2 || !present || vrConnectivityNumber(black) != 1) return false;
+    for (int k : {kN, kW}) {
+        if (n[k] >= 0) continue;
+        bool b[8];
+        std::copy(black, black + 8, b);
+        b[k] = false;
+        if (vrConnectivityNumber(b) != 1) return false;
+    }
+    return true;
+}
+
+void Thinning(VrFrame* frame) {
+    for (bool deleted = true; deleted;) {
+        deleted = false;
+        RowIndex up, mid, down;
+        for (VrFrameRow* row = frame->first_row; row; row = row->next) {
+            up.clear();
+            down.clear();
+            if (row->prev) up.build(row->prev, true);
+            mid.build(row, true);
+            if (row->next) down.build(row->next, true);
+            for (const frame_rows::Span& s : mid.spans()) {
+                std::int16_t* v = s.run->values;
+                for (std::int32_t x = s.start; x <= s.end; ++x) {
+                    const int i = x - s.start;
+                    if (v[i] == 0) continue;
+                    const std::int32_t n[8] = {
+                        x < s.end ? v[i + 1] : 0, up.value(x + 1),   up.value(x),       up.value(x - 1),
+                        i > 0 ? v[i - 1] : 0,     down.value(x - 1), down.value(x), down.value(x + 1),
+                    };
+                    if (Deletable(n)) v[i] = static_cast<std::int16_t>(-v[i]);
+                }
+            }
+            if (row->prev) deleted = vrFinishThinningRow(row->prev) || deleted;
+        }
+        if (frame->last_row) deleted = vrFinishThinningRow(frame->last_row) || deleted;
+    }
+}
+
+}  // namespace plain
+
+class VrRasterWalkTest : public StageTest {};
+
+// Thick random strokes, filled blobs and noise: long runs, ridges of every
+// slope, holes, single pixels, rows of many runs.
+Pixels RandomShape(std::mt19937& rng, int trial) {
+    Pixels p;
+    std::uniform_int_distribution<int> coin(0, 99);
+    const int kind = trial % 3;
+    if (kind == 0) {
+        const int strokes = 1 + trial % 4;
+        for (int s = 0; s < strokes; ++s) {
+            double x = 10 + coin(rng) % 40, y = 10 + coin(rng) % 40;
+            const double r = 0.5 + (coin(rng) % 40) / 10.0;
+            double dx = (coin(rng) - 50) / 50.0, dy = (coin(rng) - 50) / 50.0;
+            for (int step = 0; step < 40; ++step) {
+                for (int yy = static_cast<int>(y - r - 1); yy <= y + r + 1; ++yy)
+                    for (int xx = static_cast<int>(x - r - 1); xx <= x + r + 1; ++xx)
+                        if ((xx - x) * (xx - x) + (yy - y) * (yy - y) <= r * r && xx >= 1 && yy >= 0)
+                            p.insert({xx, yy});
+                x += dx;
+                y += dy;
+                if (coin(rng) < 20) dx += (coin(rng) - 50) / 100.0, dy += (coin(rng) - 50) / 100.0;
+            }
+        }
+    } else {
+        const int w = 6 + trial % 30, h = 6 + (trial * 7) % 31;
+        const int density = kind == 1 ? 75 + trial % 20 : 40 + trial % 30;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (coin(rng) < density) p.insert({x + 2, y});
+    }
+    return p;
+}
+
+TEST_F(VrRasterWalkTest, EveryStageMatchesThePlainWalk) {
+    std::mt19937 rng(4601);
+    int objects = 0, thinned = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+        const Pixels p = RandomShape(rng, trial);
+        VrGrabbedListPtr list = Grab(p);
+        if (!list) continue;
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            VrFramePtr fast = VrFrameCreator(*o);
+            VrFramePtr slow = VrFrameCreator(*o);
+            ++objects;
+            fast = VrDistTransform(std::move(fast));
+            plain::DistTransform(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "distances, trial " << trial;
+            fast = vrCenterLocate(std::move(fast));
+            plain::CenterLocate(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "centre marks, trial " << trial;
+            fast = vrConnect(std::move(fast));
+            plain::Connect(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "connection, trial " << trial;
+            const Values before = ValuesOf(fast.get());
+            fast = VrThinning(std::move(fast));
+            plain::Thinning(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "thinning, trial " << trial;
+            thinned += ValuesOf(fast.get()) != before;
+        }
+    }
+    // The shapes must reach the later thinning passes, not only the first.
+    EXPECT_GT(objects, 200);
+    EXPECT_GT(thinned, 50) << objects;
+}
+
+// Thinning alone, on sets where every pixel starts present: many passes,
+// each deleting a layer, so later passes follow changes far from the first.
+TEST_F(VrRasterWalkTest, ThinningOfFilledShapesMatchesThePlainWalk) {
+    std::mt19937 rng(4602);
+    for (int trial = 0; trial < 60; ++trial) {
+        const Pixels p = RandomShape(rng, trial * 3 + 1);
+        VrGrabbedListPtr list = Grab(p);
+        if (!list) continue;
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            Values v;
+            std::uniform_int_distribution<int> value(1, 40);
+            VrFramePtr probe = VrFrameCreator(*o);
+            int row = probe->min_row;
+            for (VrFrameRow* r = probe->first_row; r; r = r->next, ++row)
+                frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                    for (int i = 0; i < run.length; ++i) v[{run.start + i, row}] = value(rng);
+                });
+            VrFramePtr fast = FrameWithValues(v);
+            VrFramePtr slow = FrameWithValues(v);
+            fast = VrThinning(std::move(fast));
+            plain::Thinning(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial << "\n" << Art(NonZero(v));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tw::vr
