@@ -86,9 +86,21 @@ void Drop_duplicate_owners(VrRecord* r, RemovedTable& removed) {
 
 // The table's entries are already gone from every owner slot (the drop purges
 // them at once); this keeps the pass for records listed after the fact.
-void Purge_removed_owners(VrRecord* r, const RemovedTable& removed) {
+// sorted is the table in address order: it passes over the records that name
+// none of them without a walk of the whole table each.
+void Purge_removed_owners(VrRecord* r, const RemovedTable& removed, const std::vector<VrRecord*>& sorted) {
+    const auto listed = [&](VrRecord* o) {
+        return o && std::binary_search(sorted.begin(), sorted.end(), o, std::less<VrRecord*>());
+    };
+    if (std::none_of(std::begin(r->owners), std::end(r->owners), listed)) return;
     for (VrRecord* o : removed)
         while (V_Has_owner(r, o)) V_Remove_owner(r, o);
+}
+
+std::vector<VrRecord*> Sorted(const RemovedTable& removed) {
+    std::vector<VrRecord*> v(removed);
+    std::sort(v.begin(), v.end(), std::less<VrRecord*>());
+    return v;
 }
 
 // Loop members leave a large junction's link list without a compaction of
@@ -130,6 +142,33 @@ public:
         (keep == 0 ? j->cont : h->blocks[keep - 1]->next) = nullptr;
         for (std::size_t k = keep; k < h->blocks.size(); ++k) V_Free(h->blocks[k]);
         h->blocks.resize(keep);
+    }
+
+    // Of the links of j that the walk with V_Get_topo_ref sees (in order up
+    // to the first empty one) and that pass keep, the last one listing o
+    // among its owners; null when none does. A held junction answers from a
+    // table of its links by owner, taken on the first question: owners only
+    // leave during the sweep, so the table lists every pair still standing,
+    // and each is checked again.
+    template <class F>
+    VrRecord* LastOwnedBy(VrRecord* j, VrRecord* o, F&& keep) {
+        if (auto it = index_.find(j); it != index_.end() && it->second >= 0) {
+            Held& h = held_[it->second];
+            if (!h.owned_built) BuildOwned(h);
+            auto [lo, hi] =
+                std::equal_range(h.owned.begin(), h.owned.end(), std::pair<VrRecord*, int>(o, 0), ByRecord);
+            for (auto at = hi; at != lo;) {
+                const int i = (--at)->second;
+                VrRecord* q = h.links[i];
+                if (i < h.stop && !h.dead[i] && keep(q) && V_Has_owner(q, o)) return q;
+            }
+            return nullptr;
+        }
+        VrRecord* last = nullptr;
+        ForEach(j, [&](VrRecord* q) {
+            if (keep(q) && V_Has_owner(q, o)) last = q;
+        });
+        return last;
     }
 
     // The links of j in order up to the first empty one, as the walk with
@@ -175,7 +214,23 @@ private:
         std::vector<char> dead;
         std::vector<std::pair<VrRecord*, int>> where;  // (link, position), by link
         std::vector<VrContinueRecord*> blocks;         // the chain as it stands
+        int stop = 0;                                  // the first empty position, or count
+        bool owned_built = false;
+        std::vector<std::pair<VrRecord*, int>> owned;  // (owner, position), by owner then position
     };
+
+    static void BuildOwned(Held& h) {
+        h.owned_built = true;
+        h.stop = static_cast<int>(std::find(h.links.begin(), h.links.end(), nullptr) - h.links.begin());
+        for (int i = 0; i < h.stop; ++i)
+            if (!h.dead[i]) {  // a dead link is freed
+                for (VrRecord* o : h.links[i]->owners)
+                    if (o) h.owned.emplace_back(o, i);
+            }
+        std::sort(h.owned.begin(), h.owned.end(), [](const auto& a, const auto& b) {
+            return std::less<VrRecord*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+    }
 
     static bool ByRecord(const std::pair<VrRecord*, int>& a, const std::pair<VrRecord*, int>& b) {
         return std::less<VrRecord*>()(a.first, b.first);
@@ -241,19 +296,19 @@ void Fix_owner_ends_at_loop(VrRecord* r, LoopRemoval& removal) {
             start_side = false;
         else
             continue;
-        removal.ForEach(j, [&](VrRecord* q) {
-            if (q == r || q->start == q->end || !V_Has_owner(q, o)) return;
-            const bool at_start = q->start == j;
-            const std::uint16_t x = at_start ? q->ends.p.x1 : q->ends.p.x2;
-            const std::uint16_t y = at_start ? q->ends.p.y1 : q->ends.p.y2;
-            if (start_side) {
-                o->ends.p.x1 = x;
-                o->ends.p.y1 = y;
-            } else {
-                o->ends.p.x2 = x;
-                o->ends.p.y2 = y;
-            }
-        });
+        // The last such link sets the end.
+        VrRecord* q = removal.LastOwnedBy(j, o, [&](const VrRecord* q) { return q != r && q->start != q->end; });
+        if (!q) continue;
+        const bool at_start = q->start == j;
+        const std::uint16_t x = at_start ? q->ends.p.x1 : q->ends.p.x2;
+        const std::uint16_t y = at_start ? q->ends.p.y1 : q->ends.p.y2;
+        if (start_side) {
+            o->ends.p.x1 = x;
+            o->ends.p.y1 = y;
+        } else {
+            o->ends.p.x2 = x;
+            o->ends.p.y2 = y;
+        }
     }
 }
 
@@ -323,8 +378,9 @@ void Merge_adjacent_blobs() {
         if (l->owners[1] && l->pntlength > 0 && l->width / l->pntlength >= 2 && l->start != l->end)
             V_Remove_link(l);
     }
+    const std::vector<VrRecord*> first_sorted = Sorted(removed);
     V_Begin_scan(kBentLines, 0);
-    while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed);
+    while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed, first_sorted);
 
     removed.clear();
     {
@@ -334,8 +390,9 @@ void Merge_adjacent_blobs() {
             if (!Remove_loop_member(r, removal) && r->owners[1]) Drop_duplicate_owners(r, removed);
         removal.Flush();
     }
+    const std::vector<VrRecord*> second_sorted = Sorted(removed);
     V_Begin_scan(kLinesBentArcs, 0);
-    while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed);
+    while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed, second_sorted);
     owners_only_go.reset();
 
     V_Begin_scan(kGroups, 0);

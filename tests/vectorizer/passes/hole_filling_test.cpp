@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/store/error_report.h"
@@ -196,6 +200,41 @@ TEST_F(HoleTest, LoopsLeaveABusyJunctionInOrder) {
                 EXPECT_EQ(vrAllocZeroed<VrContinueRecord>(), before[k]) << k;
         }
         EXPECT_THAT(Check(), IsEmpty());
+    }
+}
+
+// Several links of a busy junction share a loop's owner: its end moves to the
+// one listed last, loops aside, as a walk of the whole list finds it; a link
+// of two owners counts for both, and an owner of two loops is asked twice,
+// after the first loop has gone.
+TEST_F(HoleTest, LoopOwnerEndMovesToTheLastSharingLinkOfABusyJunction) {
+    std::mt19937 rng(46);
+    VrRecord* j = Blob(500, 500);
+    std::vector<VrRecord*> outs;
+    for (int i = 0; i < 300; ++i) outs.push_back(Link(VR_LINE, j, Blob(900, i), 100 + i, 500, 900, i));
+    std::vector<std::pair<VrRecord*, int>> owner_and_last;
+    std::uniform_int_distribution<int> pick(0, 299), count(1, 4);
+    for (int k = 1; k <= 80; ++k) {
+        std::vector<VrRecord*> members;
+        int last = -1;
+        for (int n = count(rng); n > 0; --n) {
+            const int i = pick(rng);
+            if (outs[i]->owners[1] || std::find(members.begin(), members.end(), outs[i]) != members.end()) continue;
+            members.push_back(outs[i]);
+            last = std::max(last, i);
+        }
+        for (int loops = k % 5 == 0 ? 2 : 1; loops > 0; --loops)
+            members.push_back(Link(VR_ARC, j, j, 500, 500, 500, 500));
+        VrRecord* g = Group(VR_LINE_DS, Blob(900, 1000 + k), j, 900, 1000 + k, 500, 500, members);
+        owner_and_last.push_back({g, last});
+    }
+    ASSERT_GE(j->nlinks, 64);
+    Merge_adjacent_blobs();
+    EXPECT_EQ(Refs(j), outs);
+    for (auto [g, last] : owner_and_last) {
+        SCOPED_TRACE(g->ends.p.y1);
+        EXPECT_EQ(g->ends.p.x2, last < 0 ? 500 : 100 + last);
+        EXPECT_EQ(g->ends.p.y2, 500);
     }
 }
 
