@@ -439,15 +439,20 @@ void vrBlobPass(VrVectorizerState* s) {
             }
         }
 
-        // Maximum width over widths without the mark, and the sums over the
-        // entries of that width (for the centre) in the same walk: the chains
-        // of a busy group lie scattered in memory.
+        // Maximum width over widths without the mark, the sums over the
+        // entries of that width (for the centre) and the row range of the
+        // discs (for a solid group) in one walk: the chains of a busy group
+        // lie scattered in memory.
         std::int32_t m = 0;
         std::int64_t sx = 0, sy = 0, count = 0;
+        std::int32_t top = 65535, bottom = 0;
         ForEachGrouped(s->groups, [&](VrvChain* c) {
             ++blob->merged_chains;
             WalkChain(c, [&](std::int32_t x, std::int32_t y, std::uint16_t u) {
                 if (u & kWidthMark) return;
+                const std::int32_t r = (u + 5) / 10 - 1;
+                top = std::min(top, y - r);
+                bottom = std::max(bottom, y + r);
                 if (u > m) {
                     m = u;
                     sx = sy = count = 0;
@@ -490,16 +495,6 @@ void vrBlobPass(VrVectorizerState* s) {
         if (junction) {
             ForEachGrouped(s->groups, [&](VrvChain* c) { Delete_raw_chain(s, c); });
         } else {
-            // Row range of the discs.
-            std::int32_t top = 65535, bottom = 0;
-            ForEachGrouped(s->groups, [&](VrvChain* c) {
-                WalkChain(c, [&](std::int32_t, std::int32_t y, std::uint16_t u) {
-                    if (u & kWidthMark) return;
-                    const std::int32_t r = (u + 5) / 10 - 1;
-                    top = std::min(top, y - r);
-                    bottom = std::max(bottom, y + r);
-                });
-            });
             top = std::max<std::int32_t>(top, 0);
             s->span_image = vrCreateSpanImage(s, static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom));
             ForEachGrouped(s->groups, [&](VrvChain* c) {
