@@ -47,12 +47,6 @@ bool AtEitherEnd(std::uint16_t x, std::uint16_t y, const VrRecord* r) {
     return SamePoint(x, y, r->ends.p.x1, r->ends.p.y1) || SamePoint(x, y, r->ends.p.x2, r->ends.p.y2);
 }
 
-void Absorb_loop(VrRecord* link, VrRecord* blob) {
-    V_Remove_topo_references(blob, link);
-    AddWeight(blob, link);
-    V_Delete_record(link);
-}
-
 void Absorb_parallel_pair(VrRecord* l, VrRecord* r, VrRecord* a, VrRecord* b) {
     V_Remove_topo_references(a, l);
     V_Remove_topo_references(a, r);
@@ -112,6 +106,7 @@ std::vector<VrRecord*> Sorted(const RemovedTable& removed) {
 class LoopRemoval {
 public:
     static constexpr int kLarge = 64;
+    static constexpr int kScans = 16;
 
     LoopRemoval() = default;
     LoopRemoval(const LoopRemoval&) = delete;
@@ -126,12 +121,23 @@ public:
             return;
         }
         int removed = 0;
-        auto [lo, hi] = std::equal_range(h->where.begin(), h->where.end(), std::pair<VrRecord*, int>(r, 0), ByRecord);
-        for (auto it = lo; it != hi; ++it)
-            if (!h->dead[it->second]) {
-                h->dead[it->second] = 1;
+        const auto take = [&](int i) {
+            if (!h->dead[i]) {
+                h->dead[i] = 1;
                 ++removed;
             }
+        };
+        // A few removals scan the held list; more sort it by link first.
+        if (h->where.empty() && ++h->scans > kScans) IndexWhere(*h);
+        if (h->where.empty()) {
+            const auto begin = h->links.begin(), end = h->links.end();
+            for (auto it = std::find(begin, end, r); it != end; it = std::find(it + 1, end, r))
+                take(static_cast<int>(it - begin));
+        } else {
+            auto [lo, hi] =
+                std::equal_range(h->where.begin(), h->where.end(), std::pair<VrRecord*, int>(r, 0), ByRecord);
+            for (auto it = lo; it != hi; ++it) take(it->second);
+        }
         if (!removed) return;
         h->live -= removed;
         j->nlinks = static_cast<std::int16_t>(h->live);
@@ -142,6 +148,12 @@ public:
         (keep == 0 ? j->cont : h->blocks[keep - 1]->next) = nullptr;
         for (std::size_t k = keep; k < h->blocks.size(); ++k) V_Free(h->blocks[k]);
         h->blocks.resize(keep);
+    }
+
+    // Whether j's list is held aside: its slots are not to be read or changed directly.
+    bool Holds(VrRecord* j) const {
+        auto it = index_.find(j);
+        return it != index_.end() && it->second >= 0;
     }
 
     // Of the links of j that the walk with V_Get_topo_ref sees (in order up
@@ -212,12 +224,26 @@ private:
         int live;
         std::vector<VrRecord*> links;
         std::vector<char> dead;
-        std::vector<std::pair<VrRecord*, int>> where;  // (link, position), by link
+        int scans = 0;                                 // removals by a scan of links
+        std::vector<std::pair<VrRecord*, int>> where;  // (link, position), by link; empty until indexed
         std::vector<VrContinueRecord*> blocks;         // the chain as it stands
         int stop = 0;                                  // the first empty position, or count
         bool owned_built = false;
         std::vector<std::pair<VrRecord*, int>> owned;  // (owner, position), by owner then position
     };
+
+    static void IndexWhere(Held& h) {
+        try {
+            h.where.resize(h.count);
+        } catch (const std::bad_alloc&) {
+            h.where.clear();  // the scans go on
+            return;
+        }
+        for (int i = 0; i < h.count; ++i) h.where[i] = {h.links[i], i};
+        std::sort(h.where.begin(), h.where.end(), [](const auto& a, const auto& b) {
+            return std::less<VrRecord*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+    }
 
     static void BuildOwned(Held& h) {
         h.owned_built = true;
@@ -259,15 +285,8 @@ private:
             }
             h.links.resize(h.count);
             h.dead.assign(h.count, 0);
-            h.where.resize(h.count);
             BlobSlots read(j);
-            for (int i = 0; i < h.count; ++i, read.next()) {
-                h.links[i] = *read.get();
-                h.where[i] = {h.links[i], i};
-            }
-            std::sort(h.where.begin(), h.where.end(), [](const auto& a, const auto& b) {
-                return std::less<VrRecord*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
-            });
+            for (int i = 0; i < h.count; ++i, read.next()) h.links[i] = *read.get();
             held_.push_back(std::move(h));
             try {
                 index_.emplace(j, static_cast<int>(held_.size()) - 1);
@@ -312,6 +331,12 @@ void Fix_owner_ends_at_loop(VrRecord* r, LoopRemoval& removal) {
     }
 }
 
+void Absorb_loop(VrRecord* link, VrRecord* blob, LoopRemoval& removal) {
+    removal.Remove(blob, link);
+    AddWeight(blob, link);
+    V_Delete_record(link);
+}
+
 bool Remove_loop_member(VrRecord* r, LoopRemoval& removal) {
     VrRecord* j = r->start;
     if (j != r->end || !r->owners[0]) return false;
@@ -337,6 +362,9 @@ void Close_group_loop(VrRecord* g) {
 }  // namespace
 
 void Fill_holes() {
+    // A busy junction loses its small loops from a list held aside, written
+    // back before the pair search reads it or a pair merge changes it.
+    LoopRemoval removal;
     V_Begin_scan(kBentLines, 0);
     while (VrRecord* l = V_Next_record()) {
         if (l->pntlength > kSmall) continue;
@@ -344,21 +372,24 @@ void Fill_holes() {
         VrRecord* b = l->end;
         if (!a || !b) continue;
         if (a == b) {
-            Absorb_loop(l, a);
+            Absorb_loop(l, a, removal);
             continue;
         }
         if (vrType(a) != VR_BLOB || vrType(b) != VR_BLOB || a->nlinks >= 50) continue;
+        if (removal.Holds(a)) removal.Flush();
         for (int i = 0;; ++i) {
             VrRecord* r = V_Get_topo_ref(a, i);
             if (!r) break;
             if (r == l || r->pntlength > kSmall) continue;
             if ((r->start == a && r->end == b) || (r->start == b && r->end == a)) {
+                if (removal.Holds(b)) removal.Flush();
                 Absorb_parallel_pair(l, r, a, b);
                 break;
             }
         }
     }
     V_End_scan();
+    removal.Flush();
 }
 
 void Merge_adjacent_blobs() {

@@ -71,6 +71,49 @@ TEST_F(HoleTest, ShortParallelPairMergesItsBlobs) {
     EXPECT_THAT(Check(), IsEmpty());
 }
 
+// Small loops leave a busy junction, a parallel pair then merges it into a
+// small blob (its held list written back first), and the loops met after
+// that leave the merged blob: the lists keep their order, no slot past the
+// end holds a link, and the weights add up. The scan meets the newest
+// records first; the loops it meets before the pair are listed among the
+// junction's first links.
+TEST_F(HoleTest, LoopsAndAPairAtABusyJunction) {
+    VrRecord* a = Blob(480, 500);
+    VrRecord* j = Blob(500, 500);
+    VrRecord* left = Link(VR_LINE, Blob(400, 500), a, 400, 500, 480, 500);
+    std::vector<VrRecord*> outs, later, sooner;
+    for (int i = 0; i < 150; ++i) outs.push_back(Link(VR_LINE, j, Blob(900, i), 500, 500, 900, i));
+    for (int i = 0; i < 10; ++i) later.push_back(Link(VR_BENT_LINE, j, j, 500, 500, 500, 500, 20, 5));
+    VrRecord* upper = Link(VR_BENT_LINE, a, j, 480, 500, 500, 500, 20, 8);
+    VrRecord* lower = Link(VR_BENT_LINE, j, a, 500, 500, 480, 500, 20, 10);
+    for (int i = 0; i < 30; ++i) sooner.push_back(Link(VR_BENT_LINE, j, j, 500, 500, 500, 500, 20, 5));
+    for (VrRecord* r : Refs(j)) V_Remove_topo_references(j, r);
+    for (int i = 0; i < 150; ++i) {
+        V_Add_topo_ref(j, outs[i]);
+        for (VrRecord* loop : {i % 5 == 0 ? sooner[i / 5] : nullptr, i % 15 == 1 ? later[i / 15] : nullptr})
+            if (loop) {
+                V_Add_topo_ref(j, loop);
+                V_Add_topo_ref(j, loop);
+            }
+    }
+    V_Add_topo_ref(j, upper);
+    V_Add_topo_ref(j, lower);
+    Fill_holes();
+    for (const auto& batch : {later, sooner})
+        for (VrRecord* r : batch) EXPECT_FALSE(Alive(r));
+    EXPECT_FALSE(Alive(upper));
+    EXPECT_FALSE(Alive(lower));
+    EXPECT_FALSE(Alive(j));
+    std::vector<VrRecord*> want{left};
+    want.insert(want.end(), outs.begin(), outs.end());
+    EXPECT_EQ(Refs(a), want);
+    const int n = a->nlinks;
+    for (int p = n; p < VR_INLINE_LINKS + VR_CONTINUE_LINKS * vrContinueCount(a); ++p)
+        EXPECT_EQ(*vrBlobSlot(a, p), nullptr) << p;
+    EXPECT_EQ(a->pntlength, 10 + 160 + 200 + 10 + 40 * 100);
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
 TEST_F(HoleTest, BusyStartBlobIsNotSearchedForPairs) {
     VrRecord* a = Blob(100, 100);
     VrRecord* b = Blob(104, 100);
