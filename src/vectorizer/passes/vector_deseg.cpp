@@ -212,7 +212,6 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
     Candidate* trial = &buffers[0];
     const std::uint32_t mean = Mean_width(c->members, c->count);
     while (VrRecord* x = next()) {
-        if (IsMember(c, x)) continue;
         // Geometry: the far end must lie beyond E, away from O, near the chain's line.
         const std::int32_t x1 = x->ends.p.x1, y1 = x->ends.p.y1, x2 = x->ends.p.x2, y2 = x->ends.p.y2;
         const std::uint32_t r1 = SqDist(ex, ey, x1, y1), r2 = SqDist(ex, ey, x2, y2);
@@ -230,6 +229,9 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
         else
             beyond = oy > ey ? py < ey : py > ey;
         if (!beyond || SqDistToLine2pt(fx, fy, ex, ey, ox, oy) >= 2500) continue;
+        // After the geometry, which turns most candidates away: a long
+        // chain's members take a while to search.
+        if (IsMember(c, x)) continue;
         trial->d1 = std::min(r1, r2);
         trial->d2 = std::max(r1, r2);
         if (!Candidate_attached(gap, junction, x, nxx, nyy)) continue;
@@ -248,8 +250,10 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
         }
 
         // Merge and fit.
-        Regres_clear(&trial->regres);
-        if (x->regres) trial->regres = *x->regres;
+        if (x->regres)
+            trial->regres = *x->regres;
+        else
+            Regres_clear(&trial->regres);
         Regres_add(&trial->regres, &c->regres, &trial->regres);
         std::int32_t err = Regres_fit_line(&trial->regres, VR_FIT_ERROR, &trial->line);
 
