@@ -47,12 +47,6 @@ bool AtEitherEnd(std::uint16_t x, std::uint16_t y, const VrRecord* r) {
     return SamePoint(x, y, r->ends.p.x1, r->ends.p.y1) || SamePoint(x, y, r->ends.p.x2, r->ends.p.y2);
 }
 
-void Absorb_loop(VrRecord* link, VrRecord* blob) {
-    V_Remove_topo_references(blob, link);
-    AddWeight(blob, link);
-    V_Delete_record(link);
-}
-
 void Absorb_parallel_pair(VrRecord* l, VrRecord* r, VrRecord* a, VrRecord* b) {
     V_Remove_topo_references(a, l);
     V_Remove_topo_references(a, r);
@@ -86,9 +80,21 @@ void Drop_duplicate_owners(VrRecord* r, RemovedTable& removed) {
 
 // The table's entries are already gone from every owner slot (the drop purges
 // them at once); this keeps the pass for records listed after the fact.
-void Purge_removed_owners(VrRecord* r, const RemovedTable& removed) {
+// sorted is the table in address order: it passes over the records that name
+// none of them without a walk of the whole table each.
+void Purge_removed_owners(VrRecord* r, const RemovedTable& removed, const std::vector<VrRecord*>& sorted) {
+    const auto listed = [&](VrRecord* o) {
+        return o && std::binary_search(sorted.begin(), sorted.end(), o, std::less<VrRecord*>());
+    };
+    if (std::none_of(std::begin(r->owners), std::end(r->owners), listed)) return;
     for (VrRecord* o : removed)
         while (V_Has_owner(r, o)) V_Remove_owner(r, o);
+}
+
+std::vector<VrRecord*> Sorted(const RemovedTable& removed) {
+    std::vector<VrRecord*> v(removed);
+    std::sort(v.begin(), v.end(), std::less<VrRecord*>());
+    return v;
 }
 
 // Loop members leave a large junction's link list without a compaction of
@@ -100,6 +106,7 @@ void Purge_removed_owners(VrRecord* r, const RemovedTable& removed) {
 class LoopRemoval {
 public:
     static constexpr int kLarge = 64;
+    static constexpr int kScans = 16;
 
     LoopRemoval() = default;
     LoopRemoval(const LoopRemoval&) = delete;
@@ -114,12 +121,23 @@ public:
             return;
         }
         int removed = 0;
-        auto [lo, hi] = std::equal_range(h->where.begin(), h->where.end(), std::pair<VrRecord*, int>(r, 0), ByRecord);
-        for (auto it = lo; it != hi; ++it)
-            if (!h->dead[it->second]) {
-                h->dead[it->second] = 1;
+        const auto take = [&](int i) {
+            if (!h->dead[i]) {
+                h->dead[i] = 1;
                 ++removed;
             }
+        };
+        // A few removals scan the held list; more sort it by link first.
+        if (h->where.empty() && ++h->scans > kScans) IndexWhere(*h);
+        if (h->where.empty()) {
+            const auto begin = h->links.begin(), end = h->links.end();
+            for (auto it = std::find(begin, end, r); it != end; it = std::find(it + 1, end, r))
+                take(static_cast<int>(it - begin));
+        } else {
+            auto [lo, hi] =
+                std::equal_range(h->where.begin(), h->where.end(), std::pair<VrRecord*, int>(r, 0), ByRecord);
+            for (auto it = lo; it != hi; ++it) take(it->second);
+        }
         if (!removed) return;
         h->live -= removed;
         j->nlinks = static_cast<std::int16_t>(h->live);
@@ -130,6 +148,39 @@ public:
         (keep == 0 ? j->cont : h->blocks[keep - 1]->next) = nullptr;
         for (std::size_t k = keep; k < h->blocks.size(); ++k) V_Free(h->blocks[k]);
         h->blocks.resize(keep);
+    }
+
+    // Whether j's list is held aside: its slots are not to be read or changed directly.
+    bool Holds(VrRecord* j) const {
+        auto it = index_.find(j);
+        return it != index_.end() && it->second >= 0;
+    }
+
+    // Of the links of j that the walk with V_Get_topo_ref sees (in order up
+    // to the first empty one) and that pass keep, the last one listing o
+    // among its owners; null when none does. A held junction answers from a
+    // table of its links by owner, taken on the first question: owners only
+    // leave during the sweep, so the table lists every pair still standing,
+    // and each is checked again.
+    template <class F>
+    VrRecord* LastOwnedBy(VrRecord* j, VrRecord* o, F&& keep) {
+        if (auto it = index_.find(j); it != index_.end() && it->second >= 0) {
+            Held& h = held_[it->second];
+            if (!h.owned_built) BuildOwned(h);
+            auto [lo, hi] =
+                std::equal_range(h.owned.begin(), h.owned.end(), std::pair<VrRecord*, int>(o, 0), ByRecord);
+            for (auto at = hi; at != lo;) {
+                const int i = (--at)->second;
+                VrRecord* q = h.links[i];
+                if (i < h.stop && !h.dead[i] && keep(q) && V_Has_owner(q, o)) return q;
+            }
+            return nullptr;
+        }
+        VrRecord* last = nullptr;
+        ForEach(j, [&](VrRecord* q) {
+            if (keep(q) && V_Has_owner(q, o)) last = q;
+        });
+        return last;
     }
 
     // The links of j in order up to the first empty one, as the walk with
@@ -173,9 +224,39 @@ private:
         int live;
         std::vector<VrRecord*> links;
         std::vector<char> dead;
-        std::vector<std::pair<VrRecord*, int>> where;  // (link, position), by link
+        int scans = 0;                                 // removals by a scan of links
+        std::vector<std::pair<VrRecord*, int>> where;  // (link, position), by link; empty until indexed
         std::vector<VrContinueRecord*> blocks;         // the chain as it stands
+        int stop = 0;                                  // the first empty position, or count
+        bool owned_built = false;
+        std::vector<std::pair<VrRecord*, int>> owned;  // (owner, position), by owner then position
     };
+
+    static void IndexWhere(Held& h) {
+        try {
+            h.where.resize(h.count);
+        } catch (const std::bad_alloc&) {
+            h.where.clear();  // the scans go on
+            return;
+        }
+        for (int i = 0; i < h.count; ++i) h.where[i] = {h.links[i], i};
+        std::sort(h.where.begin(), h.where.end(), [](const auto& a, const auto& b) {
+            return std::less<VrRecord*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+    }
+
+    static void BuildOwned(Held& h) {
+        h.owned_built = true;
+        h.stop = static_cast<int>(std::find(h.links.begin(), h.links.end(), nullptr) - h.links.begin());
+        for (int i = 0; i < h.stop; ++i)
+            if (!h.dead[i]) {  // a dead link is freed
+                for (VrRecord* o : h.links[i]->owners)
+                    if (o) h.owned.emplace_back(o, i);
+            }
+        std::sort(h.owned.begin(), h.owned.end(), [](const auto& a, const auto& b) {
+            return std::less<VrRecord*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+    }
 
     static bool ByRecord(const std::pair<VrRecord*, int>& a, const std::pair<VrRecord*, int>& b) {
         return std::less<VrRecord*>()(a.first, b.first);
@@ -204,15 +285,8 @@ private:
             }
             h.links.resize(h.count);
             h.dead.assign(h.count, 0);
-            h.where.resize(h.count);
             BlobSlots read(j);
-            for (int i = 0; i < h.count; ++i, read.next()) {
-                h.links[i] = *read.get();
-                h.where[i] = {h.links[i], i};
-            }
-            std::sort(h.where.begin(), h.where.end(), [](const auto& a, const auto& b) {
-                return std::less<VrRecord*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
-            });
+            for (int i = 0; i < h.count; ++i, read.next()) h.links[i] = *read.get();
             held_.push_back(std::move(h));
             try {
                 index_.emplace(j, static_cast<int>(held_.size()) - 1);
@@ -241,20 +315,26 @@ void Fix_owner_ends_at_loop(VrRecord* r, LoopRemoval& removal) {
             start_side = false;
         else
             continue;
-        removal.ForEach(j, [&](VrRecord* q) {
-            if (q == r || q->start == q->end || !V_Has_owner(q, o)) return;
-            const bool at_start = q->start == j;
-            const std::uint16_t x = at_start ? q->ends.p.x1 : q->ends.p.x2;
-            const std::uint16_t y = at_start ? q->ends.p.y1 : q->ends.p.y2;
-            if (start_side) {
-                o->ends.p.x1 = x;
-                o->ends.p.y1 = y;
-            } else {
-                o->ends.p.x2 = x;
-                o->ends.p.y2 = y;
-            }
-        });
+        // The last such link sets the end.
+        VrRecord* q = removal.LastOwnedBy(j, o, [&](const VrRecord* q) { return q != r && q->start != q->end; });
+        if (!q) continue;
+        const bool at_start = q->start == j;
+        const std::uint16_t x = at_start ? q->ends.p.x1 : q->ends.p.x2;
+        const std::uint16_t y = at_start ? q->ends.p.y1 : q->ends.p.y2;
+        if (start_side) {
+            o->ends.p.x1 = x;
+            o->ends.p.y1 = y;
+        } else {
+            o->ends.p.x2 = x;
+            o->ends.p.y2 = y;
+        }
     }
+}
+
+void Absorb_loop(VrRecord* link, VrRecord* blob, LoopRemoval& removal) {
+    removal.Remove(blob, link);
+    AddWeight(blob, link);
+    V_Delete_record(link);
 }
 
 bool Remove_loop_member(VrRecord* r, LoopRemoval& removal) {
@@ -282,6 +362,9 @@ void Close_group_loop(VrRecord* g) {
 }  // namespace
 
 void Fill_holes() {
+    // A busy junction loses its small loops from a list held aside, written
+    // back before the pair search reads it or a pair merge changes it.
+    LoopRemoval removal;
     V_Begin_scan(kBentLines, 0);
     while (VrRecord* l = V_Next_record()) {
         if (l->pntlength > kSmall) continue;
@@ -289,21 +372,24 @@ void Fill_holes() {
         VrRecord* b = l->end;
         if (!a || !b) continue;
         if (a == b) {
-            Absorb_loop(l, a);
+            Absorb_loop(l, a, removal);
             continue;
         }
         if (vrType(a) != VR_BLOB || vrType(b) != VR_BLOB || a->nlinks >= 50) continue;
+        if (removal.Holds(a)) removal.Flush();
         for (int i = 0;; ++i) {
             VrRecord* r = V_Get_topo_ref(a, i);
             if (!r) break;
             if (r == l || r->pntlength > kSmall) continue;
             if ((r->start == a && r->end == b) || (r->start == b && r->end == a)) {
+                if (removal.Holds(b)) removal.Flush();
                 Absorb_parallel_pair(l, r, a, b);
                 break;
             }
         }
     }
     V_End_scan();
+    removal.Flush();
 }
 
 void Merge_adjacent_blobs() {
@@ -323,8 +409,9 @@ void Merge_adjacent_blobs() {
         if (l->owners[1] && l->pntlength > 0 && l->width / l->pntlength >= 2 && l->start != l->end)
             V_Remove_link(l);
     }
+    const std::vector<VrRecord*> first_sorted = Sorted(removed);
     V_Begin_scan(kBentLines, 0);
-    while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed);
+    while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed, first_sorted);
 
     removed.clear();
     {
@@ -334,8 +421,9 @@ void Merge_adjacent_blobs() {
             if (!Remove_loop_member(r, removal) && r->owners[1]) Drop_duplicate_owners(r, removed);
         removal.Flush();
     }
+    const std::vector<VrRecord*> second_sorted = Sorted(removed);
     V_Begin_scan(kLinesBentArcs, 0);
-    while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed);
+    while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed, second_sorted);
     owners_only_go.reset();
 
     V_Begin_scan(kGroups, 0);

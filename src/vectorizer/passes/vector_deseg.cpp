@@ -178,8 +178,12 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
 
     // At a large junction only links with an end point near the half-strip
     // the geometry test below accepts far ends in (within 50 pixels of the
-    // chain's line, beyond E) can qualify: the index hands over those, in the
-    // order the full read would.
+    // line through E and O, beyond E) can qualify, and of those only ones
+    // that pass the gap-ratio test: a far end within the last member's width
+    // (W pixels) of the chain's line, or a link long enough for its far end
+    // (q <= 10: closer to O than 11 times the link's length). The index
+    // hands over those, in the order the full read would. The margin of 3
+    // pixels over W covers the rounding of the projection and of the root.
     const std::vector<VrRecord*>* strip = nullptr;
     if (gap > 0) {
         VrPolyPoint poly[VR_QUERY_POLYGON_ROOM];
@@ -187,8 +191,10 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
         Line_end_search_region(&h, side, poly, &n, gap);
         Open_locational_read(nullptr, poly, n, 1, 1, nullptr);
     } else {
-        if (VrJunctionLinkIndex* index = vrCtx().state<VrDesegVecState>().links)
-            strip = index->Strip(junction, vrLocReadState().type_mask, ex, ey, ox, oy, 54, 8);
+        if (VrJunctionLinkIndex* index = vrCtx().state<VrDesegVecState>().links) {
+            const VrStripFilter filter{h.refx, h.refy, h.shape.dir.dx, h.shape.dir.dy, last->width / 5 + 3.0, 11};
+            strip = index->Strip(junction, vrLocReadState().type_mask, ex, ey, ox, oy, 54, 8, &filter);
+        }
         if (!strip) Open_locational_read(junction, nullptr, 0, 1, 1, nullptr);
     }
     std::size_t next_in_strip = 0;
@@ -206,7 +212,6 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
     Candidate* trial = &buffers[0];
     const std::uint32_t mean = Mean_width(c->members, c->count);
     while (VrRecord* x = next()) {
-        if (IsMember(c, x)) continue;
         // Geometry: the far end must lie beyond E, away from O, near the chain's line.
         const std::int32_t x1 = x->ends.p.x1, y1 = x->ends.p.y1, x2 = x->ends.p.x2, y2 = x->ends.p.y2;
         const std::uint32_t r1 = SqDist(ex, ey, x1, y1), r2 = SqDist(ex, ey, x2, y2);
@@ -224,14 +229,31 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
         else
             beyond = oy > ey ? py < ey : py > ey;
         if (!beyond || SqDistToLine2pt(fx, fy, ex, ey, ox, oy) >= 2500) continue;
+        // After the geometry, which turns most candidates away: a long
+        // chain's members take a while to search.
+        if (IsMember(c, x)) continue;
         trial->d1 = std::min(r1, r2);
         trial->d2 = std::max(r1, r2);
         if (!Candidate_attached(gap, junction, x, nxx, nyy)) continue;
         if (best && !(trial->d1 < best->d2)) continue;
 
+        // Gap ratio: the distance to O over the candidate's own length. Its
+        // tests come before the fit, which most far candidates would waste.
+        const std::uint32_t g1 = std::abs(ox - fx) + std::abs(oy - fy);
+        const std::uint32_t g2 = std::abs(nxx - fx) + std::abs(nyy - fy);
+        if (g2 == 0) continue;
+        const auto q = static_cast<std::uint16_t>(g1 / g2);
+        if (q > 10) {
+            const double d = Sqr_dist_to_line_pd(fx, fy, h.refx, h.refy, h.shape.dir.dx, h.shape.dir.dy);
+            const auto d32 = static_cast<std::uint32_t>(std::min<double>(d, 4294967295.0));
+            if (Isqrt_round(d32) > static_cast<std::uint32_t>(last->width / 5)) continue;
+        }
+
         // Merge and fit.
-        Regres_clear(&trial->regres);
-        if (x->regres) trial->regres = *x->regres;
+        if (x->regres)
+            trial->regres = *x->regres;
+        else
+            Regres_clear(&trial->regres);
         Regres_add(&trial->regres, &c->regres, &trial->regres);
         std::int32_t err = Regres_fit_line(&trial->regres, VR_FIT_ERROR, &trial->line);
 
@@ -249,19 +271,8 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
                 err = best ? 255 : g_limit;
         }
 
-        // Gap ratio: the distance to O over the candidate's own length.
-        const std::uint32_t g1 = std::abs(ox - fx) + std::abs(oy - fy);
-        const std::uint32_t g2 = std::abs(nxx - fx) + std::abs(nyy - fy);
-        if (g2 == 0) continue;
-        const auto q = static_cast<std::uint16_t>(g1 / g2);
-
         if (err < 0 || (!best && err > g_limit) || (best && err >= g_limit)) continue;
         if (!Directions_agree(h.shape.dir.dx, h.shape.dir.dy, trial->line.dx, trial->line.dy, q)) continue;
-        if (q > 10) {
-            const double d = Sqr_dist_to_line_pd(fx, fy, h.refx, h.refy, h.shape.dir.dx, h.shape.dir.dy);
-            const auto d32 = static_cast<std::uint32_t>(std::min<double>(d, 4294967295.0));
-            if (Isqrt_round(d32) > static_cast<std::uint32_t>(last->width / 5)) continue;
-        }
 
         const std::uint32_t s = SqDist(x1, y1, x2, y2);
         const auto e = static_cast<std::uint32_t>(std::max<std::int32_t>(err, 64));

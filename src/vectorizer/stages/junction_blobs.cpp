@@ -368,6 +368,16 @@ void GatherAt(VrVectorizerState* s, GroupBlock*& last, VrvVertex* v) {
     }
 }
 
+// Walks the continue records once: busy junctions hold tens of thousands of links.
+template <class F>
+void ForEachBlobLink(const VrRecord* blob, F&& fn) {
+    const int k = blob->nlinks;
+    for (int i = 0; i < k && i < VR_INLINE_LINKS; ++i) fn(blob->links[i]);
+    int i = VR_INLINE_LINKS;
+    for (const VrContinueRecord* c = blob->cont; c && i < k; c = c->next)
+        for (int j = 0; j < VR_CONTINUE_LINKS && i < k; ++j, ++i) fn(c->links[j]);
+}
+
 VrRecord* BlobLink(const VrRecord* blob, int i) {
     if (i < VR_INLINE_LINKS) return blob->links[i];
     i -= VR_INLINE_LINKS;
@@ -429,12 +439,29 @@ void vrBlobPass(VrVectorizerState* s) {
             }
         }
 
-        // Maximum width over widths without the mark.
+        // Maximum width over widths without the mark, the sums over the
+        // entries of that width (for the centre) and the row range of the
+        // discs (for a solid group) in one walk: the chains of a busy group
+        // lie scattered in memory.
         std::int32_t m = 0;
+        std::int64_t sx = 0, sy = 0, count = 0;
+        std::int32_t top = 65535, bottom = 0;
         ForEachGrouped(s->groups, [&](VrvChain* c) {
             ++blob->merged_chains;
-            WalkChain(c, [&](std::int32_t, std::int32_t, std::uint16_t u) {
-                if (!(u & kWidthMark)) m = std::max<std::int32_t>(m, u);
+            WalkChain(c, [&](std::int32_t x, std::int32_t y, std::uint16_t u) {
+                if (u & kWidthMark) return;
+                const std::int32_t r = (u + 5) / 10 - 1;
+                top = std::min(top, y - r);
+                bottom = std::max(bottom, y + r);
+                if (u > m) {
+                    m = u;
+                    sx = sy = count = 0;
+                }
+                if (u == m) {
+                    sx += x;
+                    sy += y;
+                    ++count;
+                }
             });
         });
         blob->width = static_cast<std::uint16_t>(m);
@@ -453,21 +480,11 @@ void vrBlobPass(VrVectorizerState* s) {
         s->ref_width = W;
 
         // Centre of the widest entries; without any, the group's first vertex.
-        std::int64_t sx = 0, sy = 0, count = 0;
-        ForEachGrouped(s->groups, [&](VrvChain* c) {
-            WalkChain(c, [&](std::int32_t x, std::int32_t y, std::uint16_t u) {
-                if (u == m) {
-                    sx += x;
-                    sy += y;
-                    ++count;
-                }
-            });
-        });
         blob->cx = count ? static_cast<std::int32_t>(sx / count) : fx;
         blob->cy = count ? static_cast<std::int32_t>(sy / count) : fy;
 
         std::int32_t w = 0, smaller = 0;
-        for (int i = 0; i < k; ++i) w = std::max<std::int32_t>(w, BlobLink(blob, i)->width);
+        ForEachBlobLink(blob, [&](const VrRecord* r) { w = std::max<std::int32_t>(w, r->width); });
         if (k == 2) smaller = std::min(BlobLink(blob, 0)->width, BlobLink(blob, 1)->width);
         bool junction;
         if (k >= 1 && k <= 8)
@@ -478,16 +495,6 @@ void vrBlobPass(VrVectorizerState* s) {
         if (junction) {
             ForEachGrouped(s->groups, [&](VrvChain* c) { Delete_raw_chain(s, c); });
         } else {
-            // Row range of the discs.
-            std::int32_t top = 65535, bottom = 0;
-            ForEachGrouped(s->groups, [&](VrvChain* c) {
-                WalkChain(c, [&](std::int32_t, std::int32_t y, std::uint16_t u) {
-                    if (u & kWidthMark) return;
-                    const std::int32_t r = (u + 5) / 10 - 1;
-                    top = std::min(top, y - r);
-                    bottom = std::max(bottom, y + r);
-                });
-            });
             top = std::max<std::int32_t>(top, 0);
             s->span_image = vrCreateSpanImage(s, static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom));
             ForEachGrouped(s->groups, [&](VrvChain* c) {

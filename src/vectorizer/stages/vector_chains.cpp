@@ -640,33 +640,17 @@ void vrClosingPass(VrVectorizerState* s) {
 
 namespace {
 
-// The take-over's look-ups from the tracer's records to their copies, kept
-// by the run so that objects after the first allocate nothing for them.
-struct VrTakeOverScratch {
-    std::vector<std::pair<const VrTraceVertex*, VrvVertex*>> vertices;
-    std::vector<std::pair<const VrTraceChain*, VrvChain*>> chains;
-};
-
-template <class K, class V>
-V* Copy(const std::vector<std::pair<const K*, V*>>& sorted, const K* key) {
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
-                               [](const std::pair<const K*, V*>& e, const K* k) { return std::less<>()(e.first, k); });
-    return it != sorted.end() && it->first == key ? it->second : nullptr;
-}
-
-template <class K, class V>
-void SortByKey(std::vector<std::pair<const K*, V*>>& v) {
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
-}
+// The take-over finds each tracer record's copy through the record itself,
+// which is freed right after: a vertex carries it in its prev link, a chain
+// in its last-block link. Neither is read again, nor by the freeing (which
+// walks next links and first blocks). Every chain's ends and every vertex's
+// links name records of the graph's own lists.
+VrvVertex* CopyOf(const VrTraceVertex* v) { return reinterpret_cast<VrvVertex*>(v->prev); }
+VrvChain* CopyOf(const VrTraceChain* c) { return reinterpret_cast<VrvChain*>(c->last_block); }
 
 }  // namespace
 
 void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
-    VrTakeOverScratch& scratch = vrCtx().state<VrTakeOverScratch>();
-    auto& vertices = scratch.vertices;
-    auto& chains = scratch.chains;
-    vertices.clear();
-    chains.clear();
     VrvVertex* vtail = nullptr;
     for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next) {
         auto* v = WorkCalloc<VrvVertex>(s, VrvSite::MarkVertex);
@@ -679,9 +663,8 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
         v->x = tv->x;
         v->y = tv->row;
         v->width = static_cast<std::uint16_t>(tv->value);
-        vertices.emplace_back(tv, v);
+        tv->prev = reinterpret_cast<VrTraceVertex*>(v);
     }
-    SortByKey(vertices);
     VrvChain* ctail = nullptr;
     for (VrTraceChain* tc = g->first_chain; tc; tc = tc->next) {
         auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
@@ -692,19 +675,17 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
             s->chains = c;
         ctail = c;
         c->flags = static_cast<std::uint16_t>(tc->flags & 0xF000);
-        c->start = tc->start ? Copy(vertices, tc->start) : nullptr;
-        c->end = tc->end ? Copy(vertices, tc->end) : nullptr;
+        c->start = tc->start ? CopyOf(tc->start) : nullptr;
+        c->end = tc->end ? CopyOf(tc->end) : nullptr;
         c->step_count = tc->step_count;
         c->even_count = tc->orth_count;
         c->first_block = tc->first_block;
-        tc->first_block = tc->last_block = nullptr;
-        chains.emplace_back(tc, c);
+        tc->first_block = nullptr;
+        tc->last_block = reinterpret_cast<VrChainBlock*>(c);
     }
-    SortByKey(chains);
     VrvVertex* v = s->vertices;
     for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next, v = v->next) {
-        for (int i = 0; i < tv->link_count; ++i)
-            if (VrvChain* c = Copy(chains, static_cast<const VrTraceChain*>(tv->links[i]))) vrvAddLink(s, v, {c, nullptr});
+        for (int i = 0; i < tv->link_count; ++i) vrvAddLink(s, v, {CopyOf(static_cast<const VrTraceChain*>(tv->links[i])), nullptr});
     }
 }
 

@@ -255,14 +255,12 @@ std::int16_t Regres_fit_arc(const VrRegres* r, int flags, VrArcFit* out) {
 }
 
 std::uint32_t Isqrt_round(std::uint32_t a) {
-    if (a < 2) return a;
+    // The double root of a 32-bit value is exact to within one; the steps
+    // below settle the integer root.
     const std::uint64_t A = a;
-    std::uint64_t b = (A + 1) / 2;
-    for (;;) {
-        const std::uint64_t next = (b + A / b) / 2;
-        if (next >= b) break;
-        b = next;
-    }
+    auto b = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(a)));
+    while (b * b > A) --b;
+    while ((b + 1) * (b + 1) <= A) ++b;
     return static_cast<std::uint32_t>(A >= b * b + b + 1 ? b + 1 : b);
 }
 

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/store/error_report.h"
@@ -64,6 +68,49 @@ TEST_F(HoleTest, ShortParallelPairMergesItsBlobs) {
     EXPECT_EQ(right->start, a);
     EXPECT_EQ(a->pntlength, 10 + 160 + 200 + 10);
     EXPECT_EQ(a->cx, 12);
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
+// Small loops leave a busy junction, a parallel pair then merges it into a
+// small blob (its held list written back first), and the loops met after
+// that leave the merged blob: the lists keep their order, no slot past the
+// end holds a link, and the weights add up. The scan meets the newest
+// records first; the loops it meets before the pair are listed among the
+// junction's first links.
+TEST_F(HoleTest, LoopsAndAPairAtABusyJunction) {
+    VrRecord* a = Blob(480, 500);
+    VrRecord* j = Blob(500, 500);
+    VrRecord* left = Link(VR_LINE, Blob(400, 500), a, 400, 500, 480, 500);
+    std::vector<VrRecord*> outs, later, sooner;
+    for (int i = 0; i < 150; ++i) outs.push_back(Link(VR_LINE, j, Blob(900, i), 500, 500, 900, i));
+    for (int i = 0; i < 10; ++i) later.push_back(Link(VR_BENT_LINE, j, j, 500, 500, 500, 500, 20, 5));
+    VrRecord* upper = Link(VR_BENT_LINE, a, j, 480, 500, 500, 500, 20, 8);
+    VrRecord* lower = Link(VR_BENT_LINE, j, a, 500, 500, 480, 500, 20, 10);
+    for (int i = 0; i < 30; ++i) sooner.push_back(Link(VR_BENT_LINE, j, j, 500, 500, 500, 500, 20, 5));
+    for (VrRecord* r : Refs(j)) V_Remove_topo_references(j, r);
+    for (int i = 0; i < 150; ++i) {
+        V_Add_topo_ref(j, outs[i]);
+        for (VrRecord* loop : {i % 5 == 0 ? sooner[i / 5] : nullptr, i % 15 == 1 ? later[i / 15] : nullptr})
+            if (loop) {
+                V_Add_topo_ref(j, loop);
+                V_Add_topo_ref(j, loop);
+            }
+    }
+    V_Add_topo_ref(j, upper);
+    V_Add_topo_ref(j, lower);
+    Fill_holes();
+    for (const auto& batch : {later, sooner})
+        for (VrRecord* r : batch) EXPECT_FALSE(Alive(r));
+    EXPECT_FALSE(Alive(upper));
+    EXPECT_FALSE(Alive(lower));
+    EXPECT_FALSE(Alive(j));
+    std::vector<VrRecord*> want{left};
+    want.insert(want.end(), outs.begin(), outs.end());
+    EXPECT_EQ(Refs(a), want);
+    const int n = a->nlinks;
+    for (int p = n; p < VR_INLINE_LINKS + VR_CONTINUE_LINKS * vrContinueCount(a); ++p)
+        EXPECT_EQ(*vrBlobSlot(a, p), nullptr) << p;
+    EXPECT_EQ(a->pntlength, 10 + 160 + 200 + 10 + 40 * 100);
     EXPECT_THAT(Check(), IsEmpty());
 }
 
@@ -196,6 +243,41 @@ TEST_F(HoleTest, LoopsLeaveABusyJunctionInOrder) {
                 EXPECT_EQ(vrAllocZeroed<VrContinueRecord>(), before[k]) << k;
         }
         EXPECT_THAT(Check(), IsEmpty());
+    }
+}
+
+// Several links of a busy junction share a loop's owner: its end moves to the
+// one listed last, loops aside, as a walk of the whole list finds it; a link
+// of two owners counts for both, and an owner of two loops is asked twice,
+// after the first loop has gone.
+TEST_F(HoleTest, LoopOwnerEndMovesToTheLastSharingLinkOfABusyJunction) {
+    std::mt19937 rng(46);
+    VrRecord* j = Blob(500, 500);
+    std::vector<VrRecord*> outs;
+    for (int i = 0; i < 300; ++i) outs.push_back(Link(VR_LINE, j, Blob(900, i), 100 + i, 500, 900, i));
+    std::vector<std::pair<VrRecord*, int>> owner_and_last;
+    std::uniform_int_distribution<int> pick(0, 299), count(1, 4);
+    for (int k = 1; k <= 80; ++k) {
+        std::vector<VrRecord*> members;
+        int last = -1;
+        for (int n = count(rng); n > 0; --n) {
+            const int i = pick(rng);
+            if (outs[i]->owners[1] || std::find(members.begin(), members.end(), outs[i]) != members.end()) continue;
+            members.push_back(outs[i]);
+            last = std::max(last, i);
+        }
+        for (int loops = k % 5 == 0 ? 2 : 1; loops > 0; --loops)
+            members.push_back(Link(VR_ARC, j, j, 500, 500, 500, 500));
+        VrRecord* g = Group(VR_LINE_DS, Blob(900, 1000 + k), j, 900, 1000 + k, 500, 500, members);
+        owner_and_last.push_back({g, last});
+    }
+    ASSERT_GE(j->nlinks, 64);
+    Merge_adjacent_blobs();
+    EXPECT_EQ(Refs(j), outs);
+    for (auto [g, last] : owner_and_last) {
+        SCOPED_TRACE(g->ends.p.y1);
+        EXPECT_EQ(g->ends.p.x2, last < 0 ? 500 : 100 + last);
+        EXPECT_EQ(g->ends.p.y2, 500);
     }
 }
 

@@ -194,6 +194,25 @@ TEST(Regression, IsqrtRound) {
         ASSERT_EQ(Isqrt_round(static_cast<std::uint32_t>(down)), b) << (unsigned long long)b;
         ASSERT_EQ(Isqrt_round(static_cast<std::uint32_t>(up)), b + 1) << (unsigned long long)b;
     }
+    // Against the integer Newton walk, around every square (where a floating
+    // root could land one off) and at random.
+    auto newton = [](std::uint32_t a) -> std::uint32_t {
+        if (a < 2) return a;
+        const std::uint64_t A = a;
+        std::uint64_t b = (A + 1) / 2;
+        for (std::uint64_t next; (next = (b + A / b) / 2) < b;) b = next;
+        return static_cast<std::uint32_t>(A >= b * b + b + 1 ? b + 1 : b);
+    };
+    for (std::uint64_t b = 1; b <= 65536; ++b)
+        for (std::int64_t d = -2; d <= 2; ++d) {
+            const std::uint64_t a = b * b + d;
+            if (a <= 0xFFFFFFFFu) ASSERT_EQ(Isqrt_round(std::uint32_t(a)), newton(std::uint32_t(a))) << a;
+        }
+    std::mt19937 rng(28);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t a = rng() >> (rng() % 32);
+        ASSERT_EQ(Isqrt_round(a), newton(a)) << a;
+    }
 }
 
 struct Sums {
