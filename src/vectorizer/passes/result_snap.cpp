@@ -16,6 +16,7 @@
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -439,6 +440,7 @@ void vrSetStepObserver(std::function<void(const char*)> observer) {
 
 void vrAfterStep(const char* step) {
     if (VrContext* ctx = vrCurrentContext()) {
+        vrDropBlobIndexes();  // no step relies on another's
         PassWatch& w = ctx->state<PassWatch>();
         if (w.step) w.step(step);
     }
@@ -446,6 +448,7 @@ void vrAfterStep(const char* step) {
 
 void vrAfterPass(const char* pass, VrDatabase* database) {
     if (VrContext* ctx = vrCurrentContext()) {
+        vrDropBlobIndexes();
         PassWatch& w = ctx->state<PassWatch>();
         if (w.observer) w.observer(pass, database);
     }

@@ -133,6 +133,7 @@ struct VrBlobCursor {
 };
 
 class VrOwnerTable;
+class VrBlobLinkIndexes;
 
 struct VrStoreState {
     VrObject anchor{};  // its next link is the head of the current object list
@@ -147,6 +148,7 @@ struct VrStoreState {
     std::uint64_t list_epoch = 1;
     VrObjectTable table;
     VrOwnerTable* owners = nullptr;  // while a VrOwnerScope lives
+    VrBlobLinkIndexes* links = nullptr;  // the context's, once a large blob was searched
 };
 
 // State of the consistency checks.

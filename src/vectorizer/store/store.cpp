@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
+#include <vector>
+
+#include "vectorizer/store/blob_link_index.h"
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -17,6 +21,19 @@ constexpr const char* kSource = "SOURCE\\vrstruct";
 constexpr int kInternal = 58;
 
 VrStoreState& Store() { return vrCtx().store; }
+
+// The indexes of large blobs' links, created with the first one.
+VrBlobLinkIndexes& Indexes() {
+    VrStoreState& s = Store();
+    if (!s.links) s.links = &vrCtx().state<VrBlobLinkIndexes>();
+    return *s.links;
+}
+
+// The valid index held for blob, null when there is none.
+VrBlobLinkIndex* HeldIndex(const VrRecord* blob) {
+    VrBlobLinkIndexes* x = Store().links;
+    return x ? x->Find(blob) : nullptr;
+}
 
 void OutOfMemory(long line, const char* message) { vrReportError(kSource, line, 6, VR_ERR_NO_MEMORY, message); }
 
@@ -154,6 +171,14 @@ VrRecord** vrBlobSlot(VrRecord* blob, int position) {
     return &c->links[(position - VR_INLINE_LINKS) % VR_CONTINUE_LINKS];
 }
 
+void vrBlobLinksChanged(const VrRecord* blob) {
+    if (VrBlobLinkIndexes* x = Store().links) x->Drop(blob);
+}
+
+void vrDropBlobIndexes() {
+    if (VrBlobLinkIndexes* x = Store().links) x->DropAll();
+}
+
 int vrContinueCount(const VrRecord* blob) {
     int n = 0;
     for (const VrContinueRecord* c = blob->cont; c; c = c->next) ++n;
@@ -266,6 +291,7 @@ void V_Unlink_record(VrRecord* r) {
 }
 
 void V_Change_record_type(VrRecord* r, int type) {
+    vrBlobLinksChanged(r);
     V_Unlink_record(r);
     KeepScanValid(r);
     SetType(r, type);
@@ -503,6 +529,35 @@ VrRecord* vrTopoRef(VrRecord* j, int position, const char* not_a_junction) {
     }
 }
 
+namespace {
+
+// V_Replace_topo_references through the blob's index: the walk replaces
+// old_ref up to the first empty slot. False when the plain walk must do it
+// (nothing was changed then).
+bool ReplaceIndexed(VrRecord* j, VrBlobLinkIndex& x, VrRecord* old_ref, VrRecord* new_ref) {
+    if (!old_ref || old_ref == new_ref) return true;
+    const int limit = x.FirstEmpty();
+    std::vector<VrRecord**> slots;
+    try {
+        for (int p = x.First(old_ref); p >= 0 && p < limit; p = x.Next(p)) slots.push_back(x.Slot(p));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t done = 0;
+    try {
+        for (int p = x.First(old_ref); p >= 0 && p < limit; p = x.First(old_ref)) {
+            x.Set(p, new_ref);
+            ++done;
+        }
+    } catch (const std::bad_alloc&) {
+        vrBlobLinksChanged(j);
+        for (; done < slots.size(); ++done) *slots[done] = new_ref;
+    }
+    return true;
+}
+
+}  // namespace
+
 VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
     return vrTopoRef(j, position, "Error: V_Get_topo_ref(): default case");
 }
@@ -510,6 +565,14 @@ VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
 void V_Set_topo_ref(VrRecord* j, int position, VrRecord* ref) {
     switch (vrType(j)) {
         case VR_BLOB: {
+            if (VrBlobLinkIndex* x = HeldIndex(j); x && position >= 0 && position < x->Count()) {
+                try {
+                    x->Set(position, ref);
+                    return;
+                } catch (const std::bad_alloc&) {
+                    vrBlobLinksChanged(j);
+                }
+            }
             VrRecord** slot = vrBlobSlot(j, position);
             if (!slot) Err_Rtn("Error: V_Set_topo_ref(): position too high in blob", kInternal);
             *slot = ref;
@@ -527,6 +590,7 @@ void V_Set_topo_ref(VrRecord* j, int position, VrRecord* ref) {
 void V_Expand_blob_record(VrRecord* blob) {
     auto* c = vrAllocZeroed<VrContinueRecord>();
     if (!c) OutOfMemory(460, "V_Expand_blob_record() - out of memory");
+    VrBlobLinkIndex* index = HeldIndex(blob);
     VrStoreState& s = Store();
     VrBlobCursor& cur = s.cursor;
     int block = 0;
@@ -545,6 +609,7 @@ void V_Expand_blob_record(VrRecord* blob) {
         blob->cont = c;
     }
     cur = VrBlobCursor{blob, blob->cont, block, c};
+    if (index) s.links->Expanded(blob, index, c);
 }
 
 void V_Add_topo_ref(VrRecord* blob, VrRecord* ref) {
@@ -553,13 +618,21 @@ void V_Add_topo_ref(VrRecord* blob, VrRecord* ref) {
     if (n == INT16_MAX) Err_Rtn("Error: V_Add_topo_ref(): too many links", kInternal);
     if (n == VR_INLINE_LINKS || (n > VR_INLINE_LINKS && (n - VR_INLINE_LINKS) % VR_CONTINUE_LINKS == 0))
         V_Expand_blob_record(blob);
-    V_Set_topo_ref(blob, n, ref);
+    VrBlobLinkIndex* index = HeldIndex(blob);
+    V_Set_topo_ref(blob, n, ref);  // beyond what the index covers
     blob->nlinks = static_cast<std::int16_t>(n + 1);
+    if (!index) return;
+    try {
+        if (index->Append(ref)) return;
+    } catch (const std::bad_alloc&) {
+    }
+    vrBlobLinksChanged(blob);
 }
 
 int V_Junction_references_record(VrRecord* j, VrRecord* record) {
     switch (vrType(j)) {
         case VR_BLOB:
+            if (VrBlobLinkIndex* x = Indexes().Get(j)) return x->First(record) >= 0 ? 1 : 0;
             for (int i = 0; i < j->nlinks; ++i)
                 if (V_Get_topo_ref(j, i) == record) return 1;
             return 0;
@@ -573,6 +646,7 @@ int V_Junction_references_record(VrRecord* j, VrRecord* record) {
 void V_Replace_topo_references(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref) {
     switch (vrType(j)) {
         case VR_BLOB:
+            if (VrBlobLinkIndex* x = Indexes().Get(j); x && ReplaceIndexed(j, *x, old_ref, new_ref)) return;
             for (int i = 0;; ++i) {
                 VrRecord* r = V_Get_topo_ref(j, i);
                 if (!r) break;
@@ -591,6 +665,12 @@ void V_Replace_topo_references(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref
 void V_Replace_first_topo_reference(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref) {
     switch (vrType(j)) {
         case VR_BLOB:
+            if (VrBlobLinkIndex* x = Indexes().Get(j)) {
+                // The walk stops at the first empty slot; an empty old_ref is never replaced.
+                const int p = old_ref ? x->First(old_ref) : -1;
+                if (p >= 0 && p < x->FirstEmpty()) V_Set_topo_ref(j, p, new_ref);
+                return;
+            }
             for (int i = 0;; ++i) {
                 VrRecord* r = V_Get_topo_ref(j, i);
                 if (!r) return;
@@ -612,6 +692,10 @@ void V_Replace_first_topo_reference(VrRecord* j, VrRecord* old_ref, VrRecord* ne
 
 void V_Remove_topo_references(VrRecord* blob, VrRecord* record) {
     if (vrType(blob) != VR_BLOB) Err_Rtn("Error: V_Remove_topo_references(): not a blob", kInternal);
+    if (VrBlobLinkIndex* x = HeldIndex(blob)) {
+        if (x->First(record) < 0) return;
+        vrBlobLinksChanged(blob);  // every later position moves
+    }
     // One pass: the kept references move down over the removed ones, and the
     // slots they leave behind are cleared.
     const int count = blob->nlinks;
@@ -676,6 +760,7 @@ void* V_Calloc(std::size_t count, std::size_t size) {
 int V_Free(void* p) {
     VrContext& ctx = vrCtx();
     if (p && p == ctx.store.cursor.cont) ctx.store.cursor = VrBlobCursor{};
+    if (VrBlobLinkIndexes* x = ctx.store.links; p && x && !x->Empty()) x->Released(p);
     ctx.heap.release(p);
     return 1;
 }

@@ -25,6 +25,12 @@ private:
 };
 
 int vrContinueCount(const VrRecord* blob);
+
+// Code that writes a blob's link slots itself, not through the store, reports
+// it here so the store's index of the blob's links is dropped. Dropping all
+// of them is always safe; passes do so at their end.
+void vrBlobLinksChanged(const VrRecord* blob);
+void vrDropBlobIndexes();
 // The reference at position of a blob or node, null beyond its links; any
 // other record is the internal error `not_a_junction` (code 58, fatal). The
 // store and the checks each name themselves in that message.
