@@ -2,7 +2,9 @@
 // release and the memory wrappers.
 #include "vectorizer/store/store.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <new>
 #include <vector>
@@ -726,6 +728,83 @@ void V_Remove_topo_references(VrRecord* blob, VrRecord* record) {
         c = next;
     }
     blob->nlinks = static_cast<std::int16_t>(n);
+}
+
+void vrRemoveTopoReferencesOf(VrRecord* blob, const std::vector<VrRecord*>& records) {
+    if (records.size() < 2 || vrType(blob) != VR_BLOB) {
+        for (VrRecord* r : records) V_Remove_topo_references(blob, r);
+        return;
+    }
+    const int count = blob->nlinks;
+    std::vector<VrContinueRecord*> blocks;
+    std::vector<std::pair<VrRecord*, int>> found;  // (record, times listed), by record
+    try {
+        for (VrContinueRecord* c = blob->cont; c; c = c->next) blocks.push_back(c);
+        if (count < 0 || VR_INLINE_LINKS + VR_CONTINUE_LINKS * static_cast<long>(blocks.size()) < count) {
+            // Slots missing: each removal stops where they do.
+            for (VrRecord* r : records) V_Remove_topo_references(blob, r);
+            return;
+        }
+        for (VrRecord* r : records) found.emplace_back(r, 0);
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return std::less<VrRecord*>()(a.first, b.first); });
+    } catch (const std::bad_alloc&) {
+        for (VrRecord* r : records) V_Remove_topo_references(blob, r);
+        return;
+    }
+    auto entry = [&](VrRecord* r) {
+        auto it = std::lower_bound(found.begin(), found.end(), r,
+                                   [](const auto& a, VrRecord* b) { return std::less<VrRecord*>()(a.first, b); });
+        return it != found.end() && it->first == r ? &*it : nullptr;
+    };
+    auto slot = [&](int position) {
+        if (position < VR_INLINE_LINKS) return &blob->links[position];
+        const int p = position - VR_INLINE_LINKS;
+        return &blocks[static_cast<std::size_t>(p / VR_CONTINUE_LINKS)]->links[p % VR_CONTINUE_LINKS];
+    };
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        VrRecord* r = *slot(i);
+        if (auto* e = entry(r)) {
+            ++e->second;
+            continue;
+        }
+        *slot(at++) = r;
+    }
+    if (at == count) return;
+    vrBlobLinksChanged(blob);
+    for (int i = at; i < count; ++i) *slot(i) = nullptr;
+    // Each removal that found its record released the continue records the
+    // shorter list no longer needed, first to last.
+    std::size_t held = blocks.size();
+    int n = count;
+    for (VrRecord* r : records) {
+        auto* e = entry(r);
+        if (!e || e->second == 0) continue;
+        n -= e->second;
+        e->second = 0;  // a record named twice is gone after its first removal
+        const std::size_t keep = static_cast<std::size_t>(
+            n <= VR_INLINE_LINKS ? 0 : (n - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS);
+        if (keep >= held) continue;
+        (keep == 0 ? blob->cont : blocks[keep - 1]->next) = nullptr;
+        for (std::size_t k = keep; k < held; ++k) V_Free(blocks[k]);
+        held = keep;
+    }
+    blob->nlinks = static_cast<std::int16_t>(at);
+}
+
+int vrCountTopoReferences(VrRecord* j, VrRecord* record) {
+    if (record && vrType(j) == VR_BLOB) {
+        if (VrBlobLinkIndex* x = Indexes().Get(j)) {
+            int n = 0;
+            for (int p = x->First(record); p >= 0; p = x->Next(p)) ++n;
+            return n;
+        }
+    }
+    int n = 0;
+    for (int i = 0; i < j->nlinks; ++i)
+        if (V_Get_topo_ref(j, i) == record) ++n;
+    return n;
 }
 
 int V_Get_basic_line_type(VrRecord* r) {

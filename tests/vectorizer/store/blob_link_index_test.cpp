@@ -100,8 +100,10 @@ TEST_F(BlobLinkIndexTest, EveryOperationMatchesThePlainWalk) {
             const int n = blob->nlinks;
             switch (op) {
                 case 0:
-                case 1:
                     ASSERT_EQ(V_Junction_references_record(blob, a), m.References(a) ? 1 : 0);
+                    break;
+                case 1:
+                    ASSERT_EQ(vrCountTopoReferences(blob, a), std::count(m.links.begin(), m.links.end(), a));
                     break;
                 case 2:
                     V_Replace_topo_references(blob, a, b);
@@ -185,6 +187,57 @@ TEST_F(BlobLinkIndexTest, ReleasedBlobsAndDroppedIndexesAnswerAfresh) {
     EXPECT_EQ(V_Junction_references_record(second, pool[199]), 0);
     second->nlinks = 100;
     V_Delete_record(second);
+    for (VrRecord* r : pool) V_Free_record(r);
+}
+
+// Removing several records in one pass leaves each blob as removing them one
+// after another does, and gives its continue records back to the heap in the
+// same order (the pooled heap hands the last one freed out first), also for
+// a blob holding more continue records than its count needs.
+TEST_F(BlobLinkIndexTest, RemovingSeveralRecordsAtOnceMatchesRemovingThemInTurn) {
+    void* probe = vrAllocZeroed<VrContinueRecord>();
+    V_Free(probe);
+    const bool pooled = vrAllocZeroed<VrContinueRecord>() == probe;  // sanitizer builds: a malloc each
+    std::mt19937 rng(4242);
+    std::vector<VrRecord*> pool;
+    for (int i = 0; i < 30; ++i) pool.push_back(V_Create_record(VR_LINE));
+    pool.push_back(nullptr);
+    auto pick = [&] { return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)]; };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int size = std::uniform_int_distribution<int>(0, 400)(rng);
+        const int extra = round % 4 == 0 ? 2 : 0;
+        std::vector<VrRecord*> links, gone;
+        for (int i = 0; i < size; ++i) links.push_back(pick());
+        for (int i = std::uniform_int_distribution<int>(0, 12)(rng); i > 0; --i) gone.push_back(pick());
+        // After the removals: the list, and the positions among the blob's
+        // continue records of those the heap hands out next.
+        auto run = [&](bool at_once) {
+            VrRecord* blob = Blob(0, 0);
+            for (VrRecord* r : links) V_Add_topo_ref(blob, r);
+            for (int i = 0; i < extra; ++i) V_Expand_blob_record(blob);
+            std::vector<VrContinueRecord*> before;
+            for (VrContinueRecord* c = blob->cont; c; c = c->next) before.push_back(c);
+            if (at_once)
+                vrRemoveTopoReferencesOf(blob, gone);
+            else
+                for (VrRecord* r : gone) V_Remove_topo_references(blob, r);
+            std::vector<VrRecord*> after = Slots(blob);
+            for (int p = blob->nlinks; p < VR_INLINE_LINKS + VR_CONTINUE_LINKS * vrContinueCount(blob); ++p)
+                after.push_back(*vrBlobSlot(blob, p));
+            std::vector<long> reuse;
+            std::vector<VrContinueRecord*> taken;
+            for (std::size_t k = 0; pooled && k < before.size(); ++k) {
+                taken.push_back(vrAllocZeroed<VrContinueRecord>());
+                reuse.push_back(std::find(before.begin(), before.end(), taken.back()) - before.begin());
+            }
+            for (VrContinueRecord* c : taken) V_Free(c);
+            V_Delete_record(blob);
+            return std::pair(after, reuse);
+        };
+        const auto in_turn = run(false);
+        EXPECT_EQ(run(true), in_turn);
+    }
     for (VrRecord* r : pool) V_Free_record(r);
 }
 
