@@ -68,7 +68,7 @@ VrObjectTable& Table() {
     t.masks.clear();
     t.last_filled = -1;
     t.outside = nullptr;
-    t.heads_built = false;
+    t.heads_built = 0;
     if (!t.heads.empty()) t.heads = {};  // clear() would wipe every bucket of a large list's map
     for (VrRecord* o = s.anchor.next; o; o = o->next) {
         VrObject* obj = vrAsObject(o);
@@ -82,12 +82,16 @@ VrObjectTable& Table() {
 }
 
 // The slot of object in the table, -1 when it is not in the list. Chains
-// fill mostly in one object (the current one) in turn.
+// fill mostly in one object (the current one) in turn, or object after
+// object as a scan goes: the search starts where the last one ended.
 int SlotOf(VrObjectTable& t, const VrObject* object) {
     const int n = static_cast<int>(t.objects.size());
-    if (t.last_filled >= 0 && t.last_filled < n && t.objects[t.last_filled] == object) return t.last_filled;
+    const int from = t.last_filled >= 0 && t.last_filled < n ? t.last_filled : 0;
+    if (n > 0 && t.objects[from] == object) return t.last_filled = from;
     if (object == t.outside) return -1;
-    for (int k = 0; k < n; ++k)
+    for (int k = from + 1; k < n; ++k)
+        if (t.objects[k] == object) return t.last_filled = k;
+    for (int k = 0; k < from; ++k)
         if (t.objects[k] == object) return t.last_filled = k;
     t.outside = object;
     return -1;
@@ -103,7 +107,7 @@ VrObjectTable* CurrentTable() {
 // Notes that r now heads chain type of object, for the unlink's look-up.
 void NoteHead(VrObject* object, VrRecord* r) {
     VrObjectTable* t = CurrentTable();
-    if (!t || !t->heads_built || !r) return;
+    if (!t || !r || !(t->heads_built & vrTypeBit(vrType(r)))) return;
     if (SlotOf(*t, object) >= 0) t->heads[r] = object;
 }
 
@@ -111,11 +115,12 @@ void NoteHead(VrObject* object, VrRecord* r) {
 // it still holds, else the first such object in list order.
 VrObject* HeadObject(VrRecord* r, int type) {
     VrObjectTable& t = Table();
-    if (!t.heads_built) {
-        t.heads_built = true;
-        for (VrObject* o : t.objects)
-            for (VrRecord* head : o->chains)
-                if (head) t.heads.emplace(head, o);
+    if (const std::uint16_t bit = vrTypeBit(type); !(t.heads_built & bit)) {
+        // Only this type's chains: a look-up rarely asks for more than one or two.
+        t.heads_built |= bit;
+        for (std::size_t k = 0; k < t.objects.size(); ++k)
+            if (t.masks[k] & bit)
+                if (VrRecord* head = t.objects[k]->chains[type]) t.heads.emplace(head, t.objects[k]);
     }
     if (auto it = t.heads.find(r); it != t.heads.end() && it->second->chains[type] == r) return it->second;
     for (VrRecord* o = Store().anchor.next; o; o = o->next)
@@ -356,9 +361,15 @@ void V_Free_record(VrRecord* r) {
 void V_Free_listlink(VrListlink* l) { V_Free(l); }
 
 void V_Free_type_records(int type) {
-    for (VrRecord* o = Store().anchor.next; o; o = o->next) {
-        VrRecord* r = vrAsObject(o)->chains[type];
-        vrAsObject(o)->chains[type] = nullptr;
+    // Objects whose chain of the type the table knows to be empty are not
+    // visited, as the typed scan passes them over.
+    VrObjectTable& t = Table();
+    const std::uint16_t bit = vrTypeBit(type & 15);
+    for (std::size_t k = 0; k < t.objects.size(); ++k) {
+        if (!(t.masks[k] & bit)) continue;
+        VrObject* o = t.objects[k];
+        VrRecord* r = o->chains[type];
+        o->chains[type] = nullptr;
         while (r) {
             VrRecord* next = r->next;
             V_Free_record(r);
