@@ -142,6 +142,7 @@ VrBlobLinkIndex* VrBlobLinkIndexes::Get(VrRecord* blob) {
 }
 
 void VrBlobLinkIndexes::Drop(const VrRecord* blob) {
+    if (by_blob_.empty()) return;
     auto it = by_blob_.find(blob);
     if (it == by_blob_.end()) return;
     for (VrContinueRecord* c : it->second->Blocks()) {
