@@ -235,6 +235,7 @@ void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& r
             j->links[i] = std::find(dropped.begin(), dropped.end(), refs[i]) != dropped.end() ? nullptr : refs[i];
         return;
     }
+    vrBlobLinksChanged(j);
     BlobSlots out(j);
     for (VrRecord* r : refs) {
         *out.get() = r;

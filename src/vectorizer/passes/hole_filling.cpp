@@ -212,6 +212,7 @@ public:
                 if (!h.dead[i]) *Slot(h, at++) = h.links[i];
             const int capacity = VR_INLINE_LINKS + VR_CONTINUE_LINKS * static_cast<int>(h.blocks.size());
             for (; at < h.count && at < capacity; ++at) *Slot(h, at) = nullptr;
+            vrBlobLinksChanged(h.blob);
         }
         held_.clear();
         index_.clear();

@@ -14,6 +14,7 @@
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/regression.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -430,6 +431,7 @@ void refit_arc_ends(VrRecord* r) {
 void juncproc() {
     JpState& s = jpState();
     s = JpState{};
+    vrDropBlobIndexes();
     place_junction_ends();
     split_and_relink();
     ForEach(vrTypeBit(VR_ARC) | vrTypeBit(VR_ARC_DS), [](VrRecord* r) {

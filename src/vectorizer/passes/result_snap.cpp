@@ -16,6 +16,7 @@
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -35,13 +36,6 @@ struct PassWatch {
 std::int32_t Nearest(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 VrObject* CurrentList() { return vrAsObject(V_Get_object_anchor()->next); }
-
-int CountReferences(VrRecord* junction, VrRecord* record) {
-    int n = 0;
-    for (int i = 0; i < junction->nlinks; ++i)
-        if (V_Get_topo_ref(junction, i) == record) ++n;
-    return n;
-}
 
 // ---- step 1: composed arcs whose missing part is short close to circles.
 
@@ -100,8 +94,8 @@ void ReferenceOwnersAtJunctions() {
                 vrReportError(kSource, 182, 6, VR_ERR_INVALID, "promote alignments line list overflow");
             if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
         }
+        vrRemoveTopoReferencesOf(blob, links);
         for (VrRecord* link : links) {
-            V_Remove_topo_references(blob, link);
             for (int k = 0; k < 4 && link->owners[k]; ++k) {
                 if (std::find(owners.begin(), owners.end(), link->owners[k]) != owners.end()) continue;
                 if (owners.size() == kListMax)
@@ -168,7 +162,7 @@ void DashedLinePass(int dashed_lines) {
 
 void SetReferenceCount(VrRecord* junction, VrRecord* record, int wanted) {
     if (!junction || vrType(junction) != VR_BLOB) return;
-    if (CountReferences(junction, record) == wanted) return;
+    if (vrCountTopoReferences(junction, record) == wanted) return;
     V_Remove_topo_references(junction, record);
     for (int i = 0; i < wanted; ++i) V_Add_topo_ref(junction, record);
 }
@@ -439,6 +433,7 @@ void vrSetStepObserver(std::function<void(const char*)> observer) {
 
 void vrAfterStep(const char* step) {
     if (VrContext* ctx = vrCurrentContext()) {
+        vrDropBlobIndexes();  // no step relies on another's
         PassWatch& w = ctx->state<PassWatch>();
         if (w.step) w.step(step);
     }
@@ -446,6 +441,7 @@ void vrAfterStep(const char* step) {
 
 void vrAfterPass(const char* pass, VrDatabase* database) {
     if (VrContext* ctx = vrCurrentContext()) {
+        vrDropBlobIndexes();
         PassWatch& w = ctx->state<PassWatch>();
         if (w.observer) w.observer(pass, database);
     }

@@ -109,7 +109,9 @@ struct VrScanState {
 // The store's object list as a table, with each object's chains that may
 // hold records (a bit per type). Valid while no object enters or leaves the
 // list (list_epoch); a chain that fills sets its bit in place. The heads
-// map finds the object whose chain a record heads, checked before use.
+// map finds the object whose chain a record heads, checked before use; it
+// holds the heads of the chain types in heads_built, each taken on its
+// first look-up.
 struct VrObjectTable {
     bool valid = false;
     std::uint64_t list_epoch = 0;
@@ -118,7 +120,7 @@ struct VrObjectTable {
     std::vector<std::uint16_t> masks;
     int last_filled = -1;                 // the slot a chain last filled in
     const VrObject* outside = nullptr;    // the last object found not to be listed
-    bool heads_built = false;
+    std::uint16_t heads_built = 0;  // a bit per chain type
     std::unordered_map<const VrRecord*, VrObject*> heads;
 };
 
@@ -133,6 +135,7 @@ struct VrBlobCursor {
 };
 
 class VrOwnerTable;
+class VrBlobLinkIndexes;
 
 struct VrStoreState {
     VrObject anchor{};  // its next link is the head of the current object list
@@ -147,6 +150,7 @@ struct VrStoreState {
     std::uint64_t list_epoch = 1;
     VrObjectTable table;
     VrOwnerTable* owners = nullptr;  // while a VrOwnerScope lives
+    VrBlobLinkIndexes* links = nullptr;  // the context's, once a large blob was searched
 };
 
 // State of the consistency checks.

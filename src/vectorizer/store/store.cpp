@@ -2,8 +2,14 @@
 // release and the memory wrappers.
 #include "vectorizer/store/store.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <new>
+#include <vector>
+
+#include "vectorizer/store/blob_link_index.h"
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -17,6 +23,19 @@ constexpr const char* kSource = "SOURCE\\vrstruct";
 constexpr int kInternal = 58;
 
 VrStoreState& Store() { return vrCtx().store; }
+
+// The indexes of large blobs' links, created with the first one.
+VrBlobLinkIndexes& Indexes() {
+    VrStoreState& s = Store();
+    if (!s.links) s.links = &vrCtx().state<VrBlobLinkIndexes>();
+    return *s.links;
+}
+
+// The valid index held for blob, null when there is none.
+VrBlobLinkIndex* HeldIndex(const VrRecord* blob) {
+    VrBlobLinkIndexes* x = Store().links;
+    return x ? x->Find(blob) : nullptr;
+}
 
 void OutOfMemory(long line, const char* message) { vrReportError(kSource, line, 6, VR_ERR_NO_MEMORY, message); }
 
@@ -49,7 +68,7 @@ VrObjectTable& Table() {
     t.masks.clear();
     t.last_filled = -1;
     t.outside = nullptr;
-    t.heads_built = false;
+    t.heads_built = 0;
     if (!t.heads.empty()) t.heads = {};  // clear() would wipe every bucket of a large list's map
     for (VrRecord* o = s.anchor.next; o; o = o->next) {
         VrObject* obj = vrAsObject(o);
@@ -63,12 +82,16 @@ VrObjectTable& Table() {
 }
 
 // The slot of object in the table, -1 when it is not in the list. Chains
-// fill mostly in one object (the current one) in turn.
+// fill mostly in one object (the current one) in turn, or object after
+// object as a scan goes: the search starts where the last one ended.
 int SlotOf(VrObjectTable& t, const VrObject* object) {
     const int n = static_cast<int>(t.objects.size());
-    if (t.last_filled >= 0 && t.last_filled < n && t.objects[t.last_filled] == object) return t.last_filled;
+    const int from = t.last_filled >= 0 && t.last_filled < n ? t.last_filled : 0;
+    if (n > 0 && t.objects[from] == object) return t.last_filled = from;
     if (object == t.outside) return -1;
-    for (int k = 0; k < n; ++k)
+    for (int k = from + 1; k < n; ++k)
+        if (t.objects[k] == object) return t.last_filled = k;
+    for (int k = 0; k < from; ++k)
         if (t.objects[k] == object) return t.last_filled = k;
     t.outside = object;
     return -1;
@@ -84,7 +107,7 @@ VrObjectTable* CurrentTable() {
 // Notes that r now heads chain type of object, for the unlink's look-up.
 void NoteHead(VrObject* object, VrRecord* r) {
     VrObjectTable* t = CurrentTable();
-    if (!t || !t->heads_built || !r) return;
+    if (!t || !r || !(t->heads_built & vrTypeBit(vrType(r)))) return;
     if (SlotOf(*t, object) >= 0) t->heads[r] = object;
 }
 
@@ -92,11 +115,12 @@ void NoteHead(VrObject* object, VrRecord* r) {
 // it still holds, else the first such object in list order.
 VrObject* HeadObject(VrRecord* r, int type) {
     VrObjectTable& t = Table();
-    if (!t.heads_built) {
-        t.heads_built = true;
-        for (VrObject* o : t.objects)
-            for (VrRecord* head : o->chains)
-                if (head) t.heads.emplace(head, o);
+    if (const std::uint16_t bit = vrTypeBit(type); !(t.heads_built & bit)) {
+        // Only this type's chains: a look-up rarely asks for more than one or two.
+        t.heads_built |= bit;
+        for (std::size_t k = 0; k < t.objects.size(); ++k)
+            if (t.masks[k] & bit)
+                if (VrRecord* head = t.objects[k]->chains[type]) t.heads.emplace(head, t.objects[k]);
     }
     if (auto it = t.heads.find(r); it != t.heads.end() && it->second->chains[type] == r) return it->second;
     for (VrRecord* o = Store().anchor.next; o; o = o->next)
@@ -152,6 +176,14 @@ VrRecord** vrBlobSlot(VrRecord* blob, int position) {
     if (!c) return nullptr;
     cur = VrBlobCursor{blob, blob->cont, block, c};
     return &c->links[(position - VR_INLINE_LINKS) % VR_CONTINUE_LINKS];
+}
+
+void vrBlobLinksChanged(const VrRecord* blob) {
+    if (VrBlobLinkIndexes* x = Store().links) x->Drop(blob);
+}
+
+void vrDropBlobIndexes() {
+    if (VrBlobLinkIndexes* x = Store().links) x->DropAll();
 }
 
 int vrContinueCount(const VrRecord* blob) {
@@ -266,6 +298,7 @@ void V_Unlink_record(VrRecord* r) {
 }
 
 void V_Change_record_type(VrRecord* r, int type) {
+    vrBlobLinksChanged(r);
     V_Unlink_record(r);
     KeepScanValid(r);
     SetType(r, type);
@@ -328,9 +361,15 @@ void V_Free_record(VrRecord* r) {
 void V_Free_listlink(VrListlink* l) { V_Free(l); }
 
 void V_Free_type_records(int type) {
-    for (VrRecord* o = Store().anchor.next; o; o = o->next) {
-        VrRecord* r = vrAsObject(o)->chains[type];
-        vrAsObject(o)->chains[type] = nullptr;
+    // Objects whose chain of the type the table knows to be empty are not
+    // visited, as the typed scan passes them over.
+    VrObjectTable& t = Table();
+    const std::uint16_t bit = vrTypeBit(type & 15);
+    for (std::size_t k = 0; k < t.objects.size(); ++k) {
+        if (!(t.masks[k] & bit)) continue;
+        VrObject* o = t.objects[k];
+        VrRecord* r = o->chains[type];
+        o->chains[type] = nullptr;
         while (r) {
             VrRecord* next = r->next;
             V_Free_record(r);
@@ -503,6 +542,35 @@ VrRecord* vrTopoRef(VrRecord* j, int position, const char* not_a_junction) {
     }
 }
 
+namespace {
+
+// V_Replace_topo_references through the blob's index: the walk replaces
+// old_ref up to the first empty slot. False when the plain walk must do it
+// (nothing was changed then).
+bool ReplaceIndexed(VrRecord* j, VrBlobLinkIndex& x, VrRecord* old_ref, VrRecord* new_ref) {
+    if (!old_ref || old_ref == new_ref) return true;
+    const int limit = x.FirstEmpty();
+    std::vector<VrRecord**> slots;
+    try {
+        for (int p = x.First(old_ref); p >= 0 && p < limit; p = x.Next(p)) slots.push_back(x.Slot(p));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t done = 0;
+    try {
+        for (int p = x.First(old_ref); p >= 0 && p < limit; p = x.First(old_ref)) {
+            x.Set(p, new_ref);
+            ++done;
+        }
+    } catch (const std::bad_alloc&) {
+        vrBlobLinksChanged(j);
+        for (; done < slots.size(); ++done) *slots[done] = new_ref;
+    }
+    return true;
+}
+
+}  // namespace
+
 VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
     return vrTopoRef(j, position, "Error: V_Get_topo_ref(): default case");
 }
@@ -510,6 +578,14 @@ VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
 void V_Set_topo_ref(VrRecord* j, int position, VrRecord* ref) {
     switch (vrType(j)) {
         case VR_BLOB: {
+            if (VrBlobLinkIndex* x = HeldIndex(j); x && position >= 0 && position < x->Count()) {
+                try {
+                    x->Set(position, ref);
+                    return;
+                } catch (const std::bad_alloc&) {
+                    vrBlobLinksChanged(j);
+                }
+            }
             VrRecord** slot = vrBlobSlot(j, position);
             if (!slot) Err_Rtn("Error: V_Set_topo_ref(): position too high in blob", kInternal);
             *slot = ref;
@@ -527,6 +603,7 @@ void V_Set_topo_ref(VrRecord* j, int position, VrRecord* ref) {
 void V_Expand_blob_record(VrRecord* blob) {
     auto* c = vrAllocZeroed<VrContinueRecord>();
     if (!c) OutOfMemory(460, "V_Expand_blob_record() - out of memory");
+    VrBlobLinkIndex* index = HeldIndex(blob);
     VrStoreState& s = Store();
     VrBlobCursor& cur = s.cursor;
     int block = 0;
@@ -545,6 +622,7 @@ void V_Expand_blob_record(VrRecord* blob) {
         blob->cont = c;
     }
     cur = VrBlobCursor{blob, blob->cont, block, c};
+    if (index) s.links->Expanded(blob, index, c);
 }
 
 void V_Add_topo_ref(VrRecord* blob, VrRecord* ref) {
@@ -553,13 +631,21 @@ void V_Add_topo_ref(VrRecord* blob, VrRecord* ref) {
     if (n == INT16_MAX) Err_Rtn("Error: V_Add_topo_ref(): too many links", kInternal);
     if (n == VR_INLINE_LINKS || (n > VR_INLINE_LINKS && (n - VR_INLINE_LINKS) % VR_CONTINUE_LINKS == 0))
         V_Expand_blob_record(blob);
-    V_Set_topo_ref(blob, n, ref);
+    VrBlobLinkIndex* index = HeldIndex(blob);
+    V_Set_topo_ref(blob, n, ref);  // beyond what the index covers
     blob->nlinks = static_cast<std::int16_t>(n + 1);
+    if (!index) return;
+    try {
+        if (index->Append(ref)) return;
+    } catch (const std::bad_alloc&) {
+    }
+    vrBlobLinksChanged(blob);
 }
 
 int V_Junction_references_record(VrRecord* j, VrRecord* record) {
     switch (vrType(j)) {
         case VR_BLOB:
+            if (VrBlobLinkIndex* x = Indexes().Get(j)) return x->First(record) >= 0 ? 1 : 0;
             for (int i = 0; i < j->nlinks; ++i)
                 if (V_Get_topo_ref(j, i) == record) return 1;
             return 0;
@@ -573,6 +659,7 @@ int V_Junction_references_record(VrRecord* j, VrRecord* record) {
 void V_Replace_topo_references(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref) {
     switch (vrType(j)) {
         case VR_BLOB:
+            if (VrBlobLinkIndex* x = Indexes().Get(j); x && ReplaceIndexed(j, *x, old_ref, new_ref)) return;
             for (int i = 0;; ++i) {
                 VrRecord* r = V_Get_topo_ref(j, i);
                 if (!r) break;
@@ -591,6 +678,12 @@ void V_Replace_topo_references(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref
 void V_Replace_first_topo_reference(VrRecord* j, VrRecord* old_ref, VrRecord* new_ref) {
     switch (vrType(j)) {
         case VR_BLOB:
+            if (VrBlobLinkIndex* x = Indexes().Get(j)) {
+                // The walk stops at the first empty slot; an empty old_ref is never replaced.
+                const int p = old_ref ? x->First(old_ref) : -1;
+                if (p >= 0 && p < x->FirstEmpty()) V_Set_topo_ref(j, p, new_ref);
+                return;
+            }
             for (int i = 0;; ++i) {
                 VrRecord* r = V_Get_topo_ref(j, i);
                 if (!r) return;
@@ -612,6 +705,10 @@ void V_Replace_first_topo_reference(VrRecord* j, VrRecord* old_ref, VrRecord* ne
 
 void V_Remove_topo_references(VrRecord* blob, VrRecord* record) {
     if (vrType(blob) != VR_BLOB) Err_Rtn("Error: V_Remove_topo_references(): not a blob", kInternal);
+    if (VrBlobLinkIndex* x = HeldIndex(blob)) {
+        if (x->First(record) < 0) return;
+        vrBlobLinksChanged(blob);  // every later position moves
+    }
     // One pass: the kept references move down over the removed ones, and the
     // slots they leave behind are cleared.
     const int count = blob->nlinks;
@@ -642,6 +739,83 @@ void V_Remove_topo_references(VrRecord* blob, VrRecord* record) {
         c = next;
     }
     blob->nlinks = static_cast<std::int16_t>(n);
+}
+
+void vrRemoveTopoReferencesOf(VrRecord* blob, const std::vector<VrRecord*>& records) {
+    if (records.size() < 2 || vrType(blob) != VR_BLOB) {
+        for (VrRecord* r : records) V_Remove_topo_references(blob, r);
+        return;
+    }
+    const int count = blob->nlinks;
+    std::vector<VrContinueRecord*> blocks;
+    std::vector<std::pair<VrRecord*, int>> found;  // (record, times listed), by record
+    try {
+        for (VrContinueRecord* c = blob->cont; c; c = c->next) blocks.push_back(c);
+        if (count < 0 || VR_INLINE_LINKS + VR_CONTINUE_LINKS * static_cast<long>(blocks.size()) < count) {
+            // Slots missing: each removal stops where they do.
+            for (VrRecord* r : records) V_Remove_topo_references(blob, r);
+            return;
+        }
+        for (VrRecord* r : records) found.emplace_back(r, 0);
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return std::less<VrRecord*>()(a.first, b.first); });
+    } catch (const std::bad_alloc&) {
+        for (VrRecord* r : records) V_Remove_topo_references(blob, r);
+        return;
+    }
+    auto entry = [&](VrRecord* r) {
+        auto it = std::lower_bound(found.begin(), found.end(), r,
+                                   [](const auto& a, VrRecord* b) { return std::less<VrRecord*>()(a.first, b); });
+        return it != found.end() && it->first == r ? &*it : nullptr;
+    };
+    auto slot = [&](int position) {
+        if (position < VR_INLINE_LINKS) return &blob->links[position];
+        const int p = position - VR_INLINE_LINKS;
+        return &blocks[static_cast<std::size_t>(p / VR_CONTINUE_LINKS)]->links[p % VR_CONTINUE_LINKS];
+    };
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        VrRecord* r = *slot(i);
+        if (auto* e = entry(r)) {
+            ++e->second;
+            continue;
+        }
+        *slot(at++) = r;
+    }
+    if (at == count) return;
+    vrBlobLinksChanged(blob);
+    for (int i = at; i < count; ++i) *slot(i) = nullptr;
+    // Each removal that found its record released the continue records the
+    // shorter list no longer needed, first to last.
+    std::size_t held = blocks.size();
+    int n = count;
+    for (VrRecord* r : records) {
+        auto* e = entry(r);
+        if (!e || e->second == 0) continue;
+        n -= e->second;
+        e->second = 0;  // a record named twice is gone after its first removal
+        const std::size_t keep = static_cast<std::size_t>(
+            n <= VR_INLINE_LINKS ? 0 : (n - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS);
+        if (keep >= held) continue;
+        (keep == 0 ? blob->cont : blocks[keep - 1]->next) = nullptr;
+        for (std::size_t k = keep; k < held; ++k) V_Free(blocks[k]);
+        held = keep;
+    }
+    blob->nlinks = static_cast<std::int16_t>(at);
+}
+
+int vrCountTopoReferences(VrRecord* j, VrRecord* record) {
+    if (record && vrType(j) == VR_BLOB) {
+        if (VrBlobLinkIndex* x = Indexes().Get(j)) {
+            int n = 0;
+            for (int p = x->First(record); p >= 0; p = x->Next(p)) ++n;
+            return n;
+        }
+    }
+    int n = 0;
+    for (int i = 0; i < j->nlinks; ++i)
+        if (V_Get_topo_ref(j, i) == record) ++n;
+    return n;
 }
 
 int V_Get_basic_line_type(VrRecord* r) {
@@ -676,6 +850,7 @@ void* V_Calloc(std::size_t count, std::size_t size) {
 int V_Free(void* p) {
     VrContext& ctx = vrCtx();
     if (p && p == ctx.store.cursor.cont) ctx.store.cursor = VrBlobCursor{};
+    if (VrBlobLinkIndexes* x = ctx.store.links; p && x && !x->Empty()) x->Released(p);
     ctx.heap.release(p);
     return 1;
 }

@@ -241,6 +241,7 @@ void BlobFieldsOverNode(VrRecord* node) {
     node->links[1] = l1;
     node->cont = nullptr;
     node->nlinks = 2;
+    vrBlobLinksChanged(node);
 }
 }  // namespace
 
@@ -272,6 +273,7 @@ void V_Merge_blobs(VrRecord* keep, VrRecord* gone) {
         *to.get() = slot ? *slot : nullptr;
     }
     keep->nlinks = static_cast<std::int16_t>(total);
+    vrBlobLinksChanged(keep);
 
     BlobSlots walk(keep);
     for (int i = 0; i < total; ++i, walk.next()) {

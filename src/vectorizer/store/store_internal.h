@@ -1,6 +1,8 @@
 // Helpers the store shares with the checks, the fold and the database handle.
 #pragma once
 
+#include <vector>
+
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/records.h"
 
@@ -25,6 +27,19 @@ private:
 };
 
 int vrContinueCount(const VrRecord* blob);
+
+// As V_Remove_topo_references(blob, r) for each record in turn, in one pass
+// over the list: the list and the order in which continue records are
+// released come out the same.
+void vrRemoveTopoReferencesOf(VrRecord* blob, const std::vector<VrRecord*>& records);
+// How many of a junction's positions below its count read as record.
+int vrCountTopoReferences(VrRecord* junction, VrRecord* record);
+
+// Code that writes a blob's link slots itself, not through the store, reports
+// it here so the store's index of the blob's links is dropped. Dropping all
+// of them is always safe; passes do so at their end.
+void vrBlobLinksChanged(const VrRecord* blob);
+void vrDropBlobIndexes();
 // The reference at position of a blob or node, null beyond its links; any
 // other record is the internal error `not_a_junction` (code 58, fatal). The
 // store and the checks each name themselves in that message.

@@ -47,6 +47,65 @@ TEST_F(StoreTest, ScanOrderIsTypeThenObjectThenChainFromHead) {
     EXPECT_TRUE(Scan(0x8002).empty());
 }
 
+// Chain heads of objects other than the current one leave and enter their
+// chains in any order of objects (forwards, backwards, at random) and of
+// types: every object keeps exactly its own records, and the typed scan,
+// which skips objects whose chain of a type it believes empty, meets them all.
+TEST_F(StoreTest, ChainHeadsOfAnyObjectLeaveAndFillInAnyOrder) {
+    constexpr int kObjects = 60;
+    std::vector<VrObject*> objects{object_};
+    for (int i = 1; i < kObjects; ++i) objects.push_back(V_New_object());
+    std::vector<std::vector<VrRecord*>> lines(kObjects), arcs(kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+        V_Set_current_object(objects[i]);
+        for (int k = 0; k < 3; ++k) lines[i].insert(lines[i].begin(), Link(VR_LINE, nullptr, nullptr, i, k, i, 10));
+        if (i % 2) arcs[i].push_back(Link(VR_ARC, nullptr, nullptr, i, 0, 5, 5));
+    }
+    V_Set_current_object(objects[0]);
+    auto expect_chains = [&] {
+        for (int i = 0; i < kObjects; ++i) {
+            std::vector<VrRecord*> got;
+            for (VrRecord* r = objects[i]->chains[VR_LINE]; r; r = r->next) got.push_back(r);
+            EXPECT_THAT(got, ElementsAreArray(lines[i])) << i;
+            got.clear();
+            for (VrRecord* r = objects[i]->chains[VR_LINE_DS]; r; r = r->next) got.push_back(r);
+            EXPECT_THAT(got, ElementsAreArray(arcs[i])) << i;
+        }
+        std::vector<VrRecord*> expected;
+        for (auto* per_type : {&lines, &arcs})
+            for (int i = kObjects - 1; i >= 0; --i)  // the list runs from the newest object
+                for (VrRecord* r : (*per_type)[i]) expected.push_back(r);
+        EXPECT_THAT(Scan(vrTypeBit(VR_LINE) | vrTypeBit(VR_LINE_DS)), ElementsAreArray(expected));
+    };
+    std::vector<int> order(kObjects);
+    for (int i = 0; i < kObjects; ++i) order[i] = i;
+    std::mt19937 rng(77);
+    std::vector<std::vector<int>> orders{order, {order.rbegin(), order.rend()}, order};
+    std::shuffle(orders[2].begin(), orders[2].end(), rng);
+    for (const auto& o : orders) {
+        // Each object's first line leaves its chain and the arcs, retyped,
+        // fill the object's empty chain of type 5 (the current object stays 0).
+        for (int i : o) {
+            VrRecord* head = lines[i].front();
+            V_Unlink_record(head);
+            lines[i].erase(lines[i].begin());
+            V_Set_current_object(objects[i]);
+            V_Link_record(head);
+            V_Set_current_object(objects[0]);
+            lines[i].insert(lines[i].begin(), head);
+            for (VrRecord* a : arcs[i]) {
+                if (vrType(a) != VR_ARC) continue;
+                V_Unlink_record(a);
+                a->flags = static_cast<std::uint16_t>((a->flags & ~VR_FLAG_TYPE) | (VR_LINE_DS << 12));
+                V_Set_current_object(objects[i]);
+                V_Link_record(a);
+                V_Set_current_object(objects[0]);
+            }
+        }
+        expect_chains();
+    }
+}
+
 TEST_F(StoreTest, DeletingTheReturnedRecordContinuesWithItsSuccessor) {
     // Positions 0 and 3 are chain heads (0 that of the first object), 2 and 5 chain ends.
     for (std::size_t victim : {0u, 1u, 2u, 3u, 5u, 7u}) {
