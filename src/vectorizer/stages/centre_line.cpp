@@ -31,36 +31,43 @@ inline std::int32_t Val(const std::int16_t* c) { return c ? U(*c) & kValueMask :
 inline bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark); }
 inline void Mark(std::int16_t* c) { *c = static_cast<std::int16_t>(U(*c) | kVrCentreMark); }
 
-enum { kE, kNE, kN, kNW, kW, kSW, kS, kSE };
-
-// A white neighbour's cell: it stays 0, as the connection passes only write
-// a cell whose value equals a positive maximum (or the marked pixel itself).
-std::int16_t white_cell = 0;
-
-inline std::int32_t V(const std::int16_t* c) { return U(*c) & kValueMask; }
-inline int M(const std::int16_t* c) { return (U(*c) & kVrCentreMark) != 0; }
-
-// The cells of the three rows around a stretch of touching runs of the row
-// in hand, over its columns +-1, white ones the shared white cell, so a
-// pixel's neighbours are plain array reads.
+// The values of the three rows around a stretch of touching runs of the row
+// in hand, over its columns +-1, white as 0: a pixel's neighbours are plain
+// array reads. A pass marks pixels in the window and writes the rows it may
+// have changed back into their arrays before the next stretch is loaded
+// (neighbouring stretches' windows can share a column of the other rows).
+// A white column is never written: a pass only writes a cell whose value
+// equals a positive maximum, or the marked pixel itself.
 struct Window {
-    std::vector<std::int16_t*> cells;
-    std::int16_t** up = nullptr;
-    std::int16_t** mid = nullptr;
-    std::int16_t** down = nullptr;
+    std::vector<std::int16_t> cells;
+    std::int16_t* up = nullptr;
+    std::int16_t* mid = nullptr;
+    std::int16_t* down = nullptr;
     std::int32_t x0 = 0;
-    void load(const RowIndex& u, const RowIndex& m, const RowIndex& d, std::int32_t first, std::int32_t last) {
+    std::int32_t n = 0;
+    // Loads the row in hand only; false (and nothing else loaded) when the
+    // stretch has no mark, as then a pass leaves it alone.
+    bool load_mid(const RowIndex& m, std::int32_t first, std::int32_t last) {
         x0 = first - 1;
-        const std::int32_t n = last - first + 3;
+        n = last - first + 3;
         cells.resize(3 * static_cast<std::size_t>(n));
         up = cells.data();
         mid = up + n;
         down = mid + n;
-        u.cells(x0, n, up, &white_cell);
-        m.cells(x0, n, mid, &white_cell);
-        d.cells(x0, n, down, &white_cell);
+        m.fill(x0, n, mid);
+        std::uint16_t any = 0;
+        for (std::int32_t i = 1; i < n - 1; ++i) any |= U(mid[i]);
+        return any & kVrCentreMark;
+    }
+    void load_rest(const RowIndex& u, const RowIndex& d) {
+        u.fill(x0, n, up);
+        d.fill(x0, n, down);
     }
 };
+
+inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
+inline int M(std::int16_t c) { return U(c) >> 15; }
+inline void Mark(std::int16_t& c) { c = static_cast<std::int16_t>(U(c) | kVrCentreMark); }
 
 // One marked pixel of the forward pass, with the leftward repeats kept on a
 // stack instead of the call stack (a run can be thousands of pixels long).
@@ -69,21 +76,21 @@ void ForwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& s
     while (!stack.empty()) {
         const std::int32_t x = stack.back();
         const std::int32_t i = x - w.x0;
-        std::int16_t* const p = w.mid[i];
-        std::int16_t* const east = w.mid[i + 1];
-        std::int16_t* const west = w.mid[i - 1];
-        std::int16_t* const south = w.down[i];
-        std::int16_t* const sw = w.down[i - 1];
-        std::int16_t* const se = w.down[i + 1];
-        const std::int16_t* const n = w.up[i];
-        const std::int16_t* const nw = w.up[i - 1];
-        const std::int16_t* const ne = w.up[i + 1];
+        std::int16_t& p = w.mid[i];
+        std::int16_t& east = w.mid[i + 1];
+        std::int16_t& west = w.mid[i - 1];
+        std::int16_t& south = w.down[i];
+        std::int16_t& sw = w.down[i - 1];
+        std::int16_t& se = w.down[i + 1];
+        const std::int16_t n = w.up[i];
+        const std::int16_t nw = w.up[i - 1];
+        const std::int16_t ne = w.up[i + 1];
         const std::int32_t v = V(p);
         const int m = M(east) + M(ne) + M(n) + M(nw) + M(west) + M(sw) + M(south) + M(se);
         const std::int32_t e =
             std::max({V(east), V(ne), V(n), V(nw), V(west), V(sw), V(south), V(se)});
         if (m == 0 && v == 10) {
-            *p = static_cast<std::int16_t>(v);
+            p = static_cast<std::int16_t>(v);
             stack.pop_back();
             continue;
         }
@@ -112,11 +119,11 @@ void BackwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& 
     while (!stack.empty()) {
         const std::int32_t x = stack.back();
         const std::int32_t i = x - w.x0;
-        std::int16_t* const east = w.mid[i + 1];
-        std::int16_t* const west = w.mid[i - 1];
-        std::int16_t* const north = w.up[i];
-        std::int16_t* const nw = w.up[i - 1];
-        std::int16_t* const ne = w.up[i + 1];
+        std::int16_t& east = w.mid[i + 1];
+        std::int16_t& west = w.mid[i - 1];
+        std::int16_t& north = w.up[i];
+        std::int16_t& nw = w.up[i - 1];
+        std::int16_t& ne = w.up[i + 1];
         const std::int32_t v = V(w.mid[i]);
         const std::int32_t e = std::max(
             {V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
@@ -138,13 +145,6 @@ void BackwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& 
         }
         stack.pop_back();
     }
-}
-
-bool AnyMark(const frame_rows::Span& s) {
-    if (!s.run->values) return false;
-    std::uint16_t any = 0;
-    for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) any |= U(s.run->values[i]);
-    return any & kVrCentreMark;
 }
 
 // The end of the stretch of touching spans that begins at i: a pixel's
@@ -257,15 +257,12 @@ void vrConnectForward(VrFrame* frame) {
         const frame_rows::SpanList spans = mid.spans();
         for (std::size_t i = 0; i < spans.size();) {
             const std::size_t j = StretchEnd(spans, i);
-            bool any = false;
-            for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
-            if (any) {
-                w.load(up, mid, down, spans[i].start, spans[j - 1].end);
-                for (std::size_t k = i; k < j; ++k) {
-                    if (!spans[k].run->values) continue;  // white
-                    for (std::int32_t x = spans[k].start; x <= spans[k].end; ++x)
-                        if (Marked(spans[k].run->values + (x - spans[k].start))) ForwardPixel(w, x, stack);
-                }
+            if (w.load_mid(mid, spans[i].start, spans[j - 1].end)) {
+                w.load_rest(up, down);
+                for (std::int32_t k = 1; k < w.n - 1; ++k)
+                    if (M(w.mid[k])) ForwardPixel(w, w.x0 + k, stack);
+                mid.store(w.x0, w.n, w.mid);
+                down.store(w.x0, w.n, w.down);
             }
             i = j;
         }
@@ -283,15 +280,12 @@ void vrConnectBackward(VrFrame* frame) {
         for (std::size_t j = spans.size(); j > 0;) {
             std::size_t i = j - 1;
             while (i > 0 && spans[i].start == spans[i - 1].end + 1) --i;
-            bool any = false;
-            for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
-            if (any) {
-                w.load(up, mid, down, spans[i].start, spans[j - 1].end);
-                for (std::size_t k = j; k-- > i;) {
-                    if (!spans[k].run->values) continue;  // white
-                    for (std::int32_t x = spans[k].end; x >= spans[k].start; --x)
-                        if (Marked(spans[k].run->values + (x - spans[k].start))) BackwardPixel(w, x, stack);
-                }
+            if (w.load_mid(mid, spans[i].start, spans[j - 1].end)) {
+                w.load_rest(up, down);
+                for (std::int32_t k = w.n - 1; --k > 0;)
+                    if (M(w.mid[k])) BackwardPixel(w, w.x0 + k, stack);
+                mid.store(w.x0, w.n, w.mid);
+                up.store(w.x0, w.n, w.up);
             }
             j = i;
         }
