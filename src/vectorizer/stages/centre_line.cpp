@@ -27,42 +27,62 @@ constexpr std::uint16_t kValueMask = 0x7FFF;
 }
 
 inline std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
-inline std::int32_t Val(const std::int16_t* c) { return c ? U(*c) & kValueMask : 0; }
 inline bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark); }
 inline void Mark(std::int16_t* c) { *c = static_cast<std::int16_t>(U(*c) | kVrCentreMark); }
 
-// The values of the three rows around a stretch of touching runs of the row
-// in hand, over its columns +-1, white as 0: a pixel's neighbours are plain
-// array reads. A pass marks pixels in the window and writes the rows it may
-// have changed back into their arrays before the next stretch is loaded
-// (neighbouring stretches' windows can share a column of the other rows).
-// A white column is never written: a pass only writes a cell whose value
-// equals a positive maximum, or the marked pixel itself.
+// The values of three rows of a frame, each over the frame's columns +-1,
+// white as 0, so a pixel's neighbours are plain array reads. A pass marks
+// pixels in the buffers; a row goes back into its arrays once no later
+// pixel can change it, and its buffer is cleared at its runs only, so the
+// cost follows the pixels, not the frame's width. A white column is never
+// written: a pass only writes a cell whose value equals a positive maximum,
+// or the marked pixel itself.
 struct Window {
-    std::vector<std::int16_t> cells;
     std::int16_t* up = nullptr;
     std::int16_t* mid = nullptr;
     std::int16_t* down = nullptr;
-    std::int32_t x0 = 0;
-    std::int32_t n = 0;
-    // Loads the row in hand only; false (and nothing else loaded) when the
-    // stretch has no mark, as then a pass leaves it alone.
-    bool load_mid(const RowIndex& m, std::int32_t first, std::int32_t last) {
-        x0 = first - 1;
-        n = last - first + 3;
-        cells.resize(3 * static_cast<std::size_t>(n));
-        up = cells.data();
-        mid = up + n;
-        down = mid + n;
-        m.fill(x0, n, mid);
-        std::uint16_t any = 0;
-        for (std::int32_t i = 1; i < n - 1; ++i) any |= U(mid[i]);
-        return any & kVrCentreMark;
+    std::int32_t x0 = 0;  // the column at index 0
+};
+
+class DenseRows {
+public:
+    explicit DenseRows(const frame_rows::FrameSpans& t) : t_(t) {
+        std::int32_t lo = 0, hi = -1;
+        for (std::size_t y = 0; y < t.rows(); ++y) {
+            const frame_rows::SpanList s = t.spans(y);
+            if (s.empty()) continue;
+            if (hi < lo) {
+                lo = s[0].start;
+                hi = s[s.size() - 1].end;
+            } else {
+                lo = std::min(lo, s[0].start);
+                hi = std::max(hi, s[s.size() - 1].end);
+            }
+        }
+        const std::size_t n = hi < lo ? 0 : static_cast<std::size_t>(hi - lo) + 3;
+        buf_.assign(3 * n, 0);
+        w.x0 = lo - 1;
+        w.up = buf_.data();
+        w.mid = w.up + n;
+        w.down = w.mid + n;
     }
-    void load_rest(const RowIndex& u, const RowIndex& d) {
-        u.fill(x0, n, up);
-        d.fill(x0, n, down);
+    void load(std::size_t y, std::int16_t* out) const {
+        for (const frame_rows::Span& s : t_.spans(y))
+            if (s.run->values) std::copy(s.run->values, s.run->values + (s.end - s.start + 1), out + (s.start - w.x0));
     }
+    void store(std::size_t y, const std::int16_t* in) const {
+        for (const frame_rows::Span& s : t_.spans(y))
+            if (s.run->values) std::copy(in + (s.start - w.x0), in + (s.end - w.x0 + 1), s.run->values);
+    }
+    void clear(std::size_t y, std::int16_t* out) const {
+        for (const frame_rows::Span& s : t_.spans(y))
+            std::fill(out + (s.start - w.x0), out + (s.end - w.x0 + 1), std::int16_t{0});
+    }
+    Window w;
+
+private:
+    const frame_rows::FrameSpans& t_;
+    std::vector<std::int16_t> buf_;
 };
 
 inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
@@ -145,14 +165,6 @@ void BackwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& 
         }
         stack.pop_back();
     }
-}
-
-// The end of the stretch of touching spans that begins at i: a pixel's
-// leftward or rightward repeats stay inside it.
-std::size_t StretchEnd(frame_rows::SpanList spans, std::size_t i) {
-    std::size_t j = i + 1;
-    while (j < spans.size() && spans[j].start == spans[j - 1].end + 1) ++j;
-    return j;
 }
 
 // Points the three row indexes at rows y - 1, y and y + 1 of the table.
@@ -244,53 +256,91 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
     return frame;
 }
 
-// Marks a pass sets land in the row in hand and the one it moves to, never
-// in a run's array before or after a stretch, so a stretch without marks
-// when it comes up is skipped whole. A run without an array reads as white.
+// Marks a pass sets land in the row in hand and the one it moves to, so
+// the forward pass writes a row back when it leaves it and the backward
+// pass likewise; the rows it moves away from are final.
 void vrConnectForward(VrFrame* frame) {
-    Window w;
+    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
+    const std::size_t rows = t.rows();
+    if (rows == 0) return;
+    DenseRows d(t);
+    Window& w = d.w;
     std::vector<std::int32_t> stack;
-    RowIndex up, mid, down;
-    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
-    for (std::size_t y = 0; y < table.rows(); ++y) {
-        Rows(table, y, up, mid, down);
-        const frame_rows::SpanList spans = mid.spans();
-        for (std::size_t i = 0; i < spans.size();) {
-            const std::size_t j = StretchEnd(spans, i);
-            if (w.load_mid(mid, spans[i].start, spans[j - 1].end)) {
-                w.load_rest(up, down);
-                for (std::int32_t k = 1; k < w.n - 1; ++k)
-                    if (M(w.mid[k])) ForwardPixel(w, w.x0 + k, stack);
-                mid.store(w.x0, w.n, w.mid);
-                down.store(w.x0, w.n, w.down);
-            }
-            i = j;
-        }
+    d.load(0, w.mid);
+    if (rows > 1) d.load(1, w.down);
+    for (std::size_t y = 0; y < rows; ++y) {
+        for (const frame_rows::Span& s : t.spans(y))
+            for (std::int32_t x = s.start; x <= s.end; ++x)
+                if (M(w.mid[x - w.x0])) ForwardPixel(w, x, stack);
+        d.store(y, w.mid);
+        if (y > 0) d.clear(y - 1, w.up);
+        std::int16_t* free_row = w.up;
+        w.up = w.mid;
+        w.mid = w.down;
+        w.down = free_row;
+        if (y + 2 < rows) d.load(y + 2, w.down);
     }
 }
 
-void vrConnectBackward(VrFrame* frame) {
-    Window w;
+namespace {
+
+// The backward pass; with `keep` it also does vrKeepCentrePixels' work on
+// each row as it writes it back (the row is final then), so the values are
+// not read once more, and frees the arrays left without a mark afterwards,
+// in vrKeepCentrePixels' order (first row to last) so the heap sees the
+// same frees.
+void ConnectBackward(VrFrame* frame, bool keep) {
+    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
+    const std::size_t rows = t.rows();
+    if (rows == 0) return;
+    DenseRows d(t);
+    Window& w = d.w;
     std::vector<std::int32_t> stack;
-    RowIndex up, mid, down;
-    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
-    for (std::size_t y = table.rows(); y-- > 0;) {
-        Rows(table, y, up, mid, down);
-        const frame_rows::SpanList spans = mid.spans();
-        for (std::size_t j = spans.size(); j > 0;) {
-            std::size_t i = j - 1;
-            while (i > 0 && spans[i].start == spans[i - 1].end + 1) --i;
-            if (w.load_mid(mid, spans[i].start, spans[j - 1].end)) {
-                w.load_rest(up, down);
-                for (std::int32_t k = w.n - 1; --k > 0;)
-                    if (M(w.mid[k])) BackwardPixel(w, w.x0 + k, stack);
-                mid.store(w.x0, w.n, w.mid);
-                up.store(w.x0, w.n, w.up);
+    std::vector<std::uint8_t> unmarked;  // by span, in table order
+    const frame_rows::Span* first = t.spans(0).begin();
+    if (keep) unmarked.assign(static_cast<std::size_t>(t.spans(rows - 1).end() - first), 0);
+    d.load(rows - 1, w.mid);
+    if (rows > 1) d.load(rows - 2, w.up);
+    for (std::size_t y = rows; y-- > 0;) {
+        const frame_rows::SpanList spans = t.spans(y);
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+            for (std::int32_t x = it->end; x >= it->start; --x)
+                if (M(w.mid[x - w.x0])) BackwardPixel(w, x, stack);
+        if (keep) {
+            for (const frame_rows::Span& s : spans) {
+                if (!s.run->values) continue;
+                const std::int16_t* in = w.mid + (s.start - w.x0);
+                std::uint16_t any = 0;
+                for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) {
+                    const std::uint16_t c = U(in[i]);
+                    const std::uint16_t m = static_cast<std::uint16_t>(0 - (c >> 15));  // all ones when marked
+                    s.run->values[i] = static_cast<std::int16_t>(c & m & kValueMask);
+                    any |= c;
+                }
+                unmarked[static_cast<std::size_t>(&s - first)] = !(any & kVrCentreMark);
             }
-            j = i;
+        } else {
+            d.store(y, w.mid);
         }
+        if (y + 1 < rows) d.clear(y + 1, w.down);
+        std::int16_t* free_row = w.down;
+        w.down = w.mid;
+        w.mid = w.up;
+        w.up = free_row;
+        if (y >= 2) d.load(y - 2, w.up);
     }
+    if (keep)
+        for (std::size_t i = 0; i < unmarked.size(); ++i)
+            if (unmarked[i]) {
+                VrFrameRun& r = *first[i].run;
+                vrFree(r.values);
+                r.values = nullptr;
+            }
 }
+
+}  // namespace
+
+void vrConnectBackward(VrFrame* frame) { ConnectBackward(frame, false); }
 
 void vrKeepCentrePixels(VrFrameRow* row) {
     frame_rows::ForEachRun(row, [](VrFrameRun& r) {
@@ -316,11 +366,10 @@ VrFramePtr vrConnect(VrFramePtr frame) {
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrConnect - Insufficient memory");
         vrConnectForward(frame.get());
-        vrConnectBackward(frame.get());
+        ConnectBackward(frame.get(), true);  // and keeps only the centre pixels
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrConnect - Insufficient memory");
     }
-    for (VrFrameRow* row = frame->first_row; row; row = row->next) vrKeepCentrePixels(row);
     return frame;
 }
 

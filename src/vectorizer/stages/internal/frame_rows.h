@@ -109,18 +109,6 @@ public:
         }
         for (; x <= x1; ++x) out[x - x0] = 0;
     }
-    // Writes a window taken by fill back into the arrays (white columns are
-    // left alone), for a stage that marks pixels in a window.
-    void store(std::int32_t x0, std::int32_t n, const std::int16_t* in) const {
-        const std::int32_t x1 = x0 + n - 1;
-        const Span* it = spans_.begin() + first_reaching(x0);
-        for (; it != spans_.end() && it->start <= x1; ++it) {
-            if (!it->run->values) continue;
-            const std::int32_t a = std::max(it->start, x0);
-            const std::int32_t b = std::min(it->end, x1);
-            std::copy(in + (a - x0), in + (b - x0 + 1), it->run->values + (a - it->start));
-        }
-    }
     void swap(RowIndex& o) noexcept {
         own_.swap(o.own_);  // buffers move with their vectors, so the views stay right
         std::swap(spans_, o.spans_);
