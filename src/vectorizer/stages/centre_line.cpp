@@ -89,80 +89,84 @@ inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
 inline int M(std::int16_t c) { return U(c) >> 15; }
 inline void Mark(std::int16_t& c) { c = static_cast<std::int16_t>(U(c) | kVrCentreMark); }
 
-// One marked pixel of the forward pass, with the leftward repeats kept on a
-// stack instead of the call stack (a run can be thousands of pixels long).
-void ForwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
-    stack.assign(1, x0);
-    while (!stack.empty()) {
-        const std::int32_t x = stack.back();
-        const std::int32_t i = x - w.x0;
-        std::int16_t& p = w.mid[i];
-        std::int16_t& east = w.mid[i + 1];
-        std::int16_t& west = w.mid[i - 1];
-        std::int16_t& south = w.down[i];
-        std::int16_t& sw = w.down[i - 1];
-        std::int16_t& se = w.down[i + 1];
-        const std::int16_t n = w.up[i];
-        const std::int16_t nw = w.up[i - 1];
-        const std::int16_t ne = w.up[i + 1];
-        const std::int32_t v = V(p);
-        const int m = M(east) + M(ne) + M(n) + M(nw) + M(west) + M(sw) + M(south) + M(se);
-        const std::int32_t e =
-            std::max({V(east), V(ne), V(n), V(nw), V(west), V(sw), V(south), V(se)});
-        if (m == 0 && v == 10) {
-            p = static_cast<std::int16_t>(v);
-            stack.pop_back();
-            continue;
-        }
-        if (v < e) {
-            const bool w_eq = V(west) == e;
-            if (w_eq && !M(west)) {
-                Mark(west);
-                stack.push_back(x - 1);
-                continue;  // x comes round again after its west neighbour
-            }
-            const bool s_eq = V(south) == e;
-            const bool e_eq = V(east) == e;
-            if (s_eq) Mark(south);
-            if (e_eq) Mark(east);
-            if (!w_eq && !s_eq && !e_eq) {
-                if (V(sw) == e) Mark(sw);
-                if (V(se) == e) Mark(se);
-            }
-        }
-        stack.pop_back();
+// One step of the forward pass at a marked pixel; true when it marked the
+// west neighbour, which is then done first and x comes round again.
+inline bool ForwardStep(const Window& w, std::int32_t x) {
+    const std::int32_t i = x - w.x0;
+    std::int16_t& p = w.mid[i];
+    std::int16_t& east = w.mid[i + 1];
+    std::int16_t& west = w.mid[i - 1];
+    std::int16_t& south = w.down[i];
+    std::int16_t& sw = w.down[i - 1];
+    std::int16_t& se = w.down[i + 1];
+    const std::int16_t n = w.up[i];
+    const std::int16_t nw = w.up[i - 1];
+    const std::int16_t ne = w.up[i + 1];
+    const std::int32_t v = V(p);
+    const int m = M(east) + M(ne) + M(n) + M(nw) + M(west) + M(sw) + M(south) + M(se);
+    const std::int32_t e = std::max({V(east), V(ne), V(n), V(nw), V(west), V(sw), V(south), V(se)});
+    if (m == 0 && v == 10) {
+        p = static_cast<std::int16_t>(v);
+        return false;
     }
+    if (v >= e) return false;
+    const bool w_eq = V(west) == e;
+    if (w_eq && !M(west)) {
+        Mark(west);
+        return true;
+    }
+    const bool s_eq = V(south) == e;
+    const bool e_eq = V(east) == e;
+    if (s_eq) Mark(south);
+    if (e_eq) Mark(east);
+    if (!w_eq && !s_eq && !e_eq) {
+        if (V(sw) == e) Mark(sw);
+        if (V(se) == e) Mark(se);
+    }
+    return false;
 }
 
-void BackwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
-    stack.assign(1, x0);
-    while (!stack.empty()) {
-        const std::int32_t x = stack.back();
-        const std::int32_t i = x - w.x0;
-        std::int16_t& east = w.mid[i + 1];
-        std::int16_t& west = w.mid[i - 1];
-        std::int16_t& north = w.up[i];
-        std::int16_t& nw = w.up[i - 1];
-        std::int16_t& ne = w.up[i + 1];
-        const std::int32_t v = V(w.mid[i]);
-        const std::int32_t e = std::max(
-            {V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
-        if (v < e) {
-            const bool e_eq = V(east) == e;
-            if (e_eq && !M(east)) {
-                Mark(east);
-                stack.push_back(x + 1);
-                continue;
-            }
-            const bool n_eq = V(north) == e;
-            const bool w_eq = V(west) == e;
-            if (n_eq) Mark(north);
-            if (w_eq) Mark(west);
-            if (!e_eq && !n_eq && !w_eq) {
-                if (V(ne) == e) Mark(ne);
-                if (V(nw) == e) Mark(nw);
-            }
+// The backward pass's step; true when it marked the east neighbour.
+inline bool BackwardStep(const Window& w, std::int32_t x) {
+    const std::int32_t i = x - w.x0;
+    std::int16_t& east = w.mid[i + 1];
+    std::int16_t& west = w.mid[i - 1];
+    std::int16_t& north = w.up[i];
+    std::int16_t& nw = w.up[i - 1];
+    std::int16_t& ne = w.up[i + 1];
+    const std::int32_t v = V(w.mid[i]);
+    const std::int32_t e =
+        std::max({V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
+    if (v >= e) return false;
+    const bool e_eq = V(east) == e;
+    if (e_eq && !M(east)) {
+        Mark(east);
+        return true;
+    }
+    const bool n_eq = V(north) == e;
+    const bool w_eq = V(west) == e;
+    if (n_eq) Mark(north);
+    if (w_eq) Mark(west);
+    if (!e_eq && !n_eq && !w_eq) {
+        if (V(ne) == e) Mark(ne);
+        if (V(nw) == e) Mark(nw);
+    }
+    return false;
+}
+
+// A marked pixel and the repeats it sets off, kept on a stack instead of
+// the call stack (a run can be thousands of pixels long).
+template <bool kForward>
+void ConnectPixel(const Window& w, std::int32_t x, std::vector<std::int32_t>& stack) {
+    stack.clear();
+    for (;;) {
+        if (kForward ? ForwardStep(w, x) : BackwardStep(w, x)) {
+            stack.push_back(x);
+            x += kForward ? -1 : 1;
+            continue;
         }
+        if (stack.empty()) return;
+        x = stack.back();
         stack.pop_back();
     }
 }
@@ -271,7 +275,7 @@ void vrConnectForward(VrFrame* frame) {
     for (std::size_t y = 0; y < rows; ++y) {
         for (const frame_rows::Span& s : t.spans(y))
             for (std::int32_t x = s.start; x <= s.end; ++x)
-                if (M(w.mid[x - w.x0])) ForwardPixel(w, x, stack);
+                if (M(w.mid[x - w.x0])) ConnectPixel<true>(w, x, stack);
         d.store(y, w.mid);
         if (y > 0) d.clear(y - 1, w.up);
         std::int16_t* free_row = w.up;
@@ -305,7 +309,7 @@ void ConnectBackward(VrFrame* frame, bool keep) {
         const frame_rows::SpanList spans = t.spans(y);
         for (auto it = spans.rbegin(); it != spans.rend(); ++it)
             for (std::int32_t x = it->end; x >= it->start; --x)
-                if (M(w.mid[x - w.x0])) BackwardPixel(w, x, stack);
+                if (M(w.mid[x - w.x0])) ConnectPixel<false>(w, x, stack);
         if (keep) {
             for (const frame_rows::Span& s : spans) {
                 if (!s.run->values) continue;
