@@ -27,132 +27,148 @@ constexpr std::uint16_t kValueMask = 0x7FFF;
 }
 
 inline std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
-inline std::int32_t Val(const std::int16_t* c) { return c ? U(*c) & kValueMask : 0; }
 inline bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark); }
 inline void Mark(std::int16_t* c) { *c = static_cast<std::int16_t>(U(*c) | kVrCentreMark); }
 
-enum { kE, kNE, kN, kNW, kW, kSW, kS, kSE };
-
-// A white neighbour's cell: it stays 0, as the connection passes only write
-// a cell whose value equals a positive maximum (or the marked pixel itself).
-std::int16_t white_cell = 0;
-
-inline std::int32_t V(const std::int16_t* c) { return U(*c) & kValueMask; }
-inline int M(const std::int16_t* c) { return (U(*c) & kVrCentreMark) != 0; }
-
-// The cells of the three rows around a stretch of touching runs of the row
-// in hand, over its columns +-1, white ones the shared white cell, so a
-// pixel's neighbours are plain array reads.
+// The values of three rows of a frame, each over the frame's columns +-1,
+// white as 0, so a pixel's neighbours are plain array reads. A pass marks
+// pixels in the buffers; a row goes back into its arrays once no later
+// pixel can change it, and its buffer is cleared at its runs only, so the
+// cost follows the pixels, not the frame's width. A white column is never
+// written: a pass only writes a cell whose value equals a positive maximum,
+// or the marked pixel itself.
 struct Window {
-    std::vector<std::int16_t*> cells;
-    std::int16_t** up = nullptr;
-    std::int16_t** mid = nullptr;
-    std::int16_t** down = nullptr;
-    std::int32_t x0 = 0;
-    void load(const RowIndex& u, const RowIndex& m, const RowIndex& d, std::int32_t first, std::int32_t last) {
-        x0 = first - 1;
-        const std::int32_t n = last - first + 3;
-        cells.resize(3 * static_cast<std::size_t>(n));
-        up = cells.data();
-        mid = up + n;
-        down = mid + n;
-        u.cells(x0, n, up, &white_cell);
-        m.cells(x0, n, mid, &white_cell);
-        d.cells(x0, n, down, &white_cell);
-    }
+    std::int16_t* up = nullptr;
+    std::int16_t* mid = nullptr;
+    std::int16_t* down = nullptr;
+    std::int32_t x0 = 0;  // the column at index 0
 };
 
-// One marked pixel of the forward pass, with the leftward repeats kept on a
-// stack instead of the call stack (a run can be thousands of pixels long).
-void ForwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
-    stack.assign(1, x0);
-    while (!stack.empty()) {
-        const std::int32_t x = stack.back();
-        const std::int32_t i = x - w.x0;
-        std::int16_t* const p = w.mid[i];
-        std::int16_t* const east = w.mid[i + 1];
-        std::int16_t* const west = w.mid[i - 1];
-        std::int16_t* const south = w.down[i];
-        std::int16_t* const sw = w.down[i - 1];
-        std::int16_t* const se = w.down[i + 1];
-        const std::int16_t* const n = w.up[i];
-        const std::int16_t* const nw = w.up[i - 1];
-        const std::int16_t* const ne = w.up[i + 1];
-        const std::int32_t v = V(p);
-        const int m = M(east) + M(ne) + M(n) + M(nw) + M(west) + M(sw) + M(south) + M(se);
-        const std::int32_t e =
-            std::max({V(east), V(ne), V(n), V(nw), V(west), V(sw), V(south), V(se)});
-        if (m == 0 && v == 10) {
-            *p = static_cast<std::int16_t>(v);
-            stack.pop_back();
+class DenseRows {
+public:
+    explicit DenseRows(const frame_rows::FrameSpans& t) : t_(t) {
+        std::int32_t lo = 0, hi = -1;
+        for (std::size_t y = 0; y < t.rows(); ++y) {
+            const frame_rows::SpanList s = t.spans(y);
+            if (s.empty()) continue;
+            if (hi < lo) {
+                lo = s[0].start;
+                hi = s[s.size() - 1].end;
+            } else {
+                lo = std::min(lo, s[0].start);
+                hi = std::max(hi, s[s.size() - 1].end);
+            }
+        }
+        const std::size_t n = hi < lo ? 0 : static_cast<std::size_t>(hi - lo) + 3;
+        buf_.assign(3 * n, 0);
+        w.x0 = lo - 1;
+        w.up = buf_.data();
+        w.mid = w.up + n;
+        w.down = w.mid + n;
+    }
+    void load(std::size_t y, std::int16_t* out) const {
+        for (const frame_rows::Span& s : t_.spans(y))
+            if (s.run->values) std::copy(s.run->values, s.run->values + (s.end - s.start + 1), out + (s.start - w.x0));
+    }
+    void store(std::size_t y, const std::int16_t* in) const {
+        for (const frame_rows::Span& s : t_.spans(y))
+            if (s.run->values) std::copy(in + (s.start - w.x0), in + (s.end - w.x0 + 1), s.run->values);
+    }
+    void clear(std::size_t y, std::int16_t* out) const {
+        for (const frame_rows::Span& s : t_.spans(y))
+            std::fill(out + (s.start - w.x0), out + (s.end - w.x0 + 1), std::int16_t{0});
+    }
+    Window w;
+
+private:
+    const frame_rows::FrameSpans& t_;
+    std::vector<std::int16_t> buf_;
+};
+
+inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
+inline int M(std::int16_t c) { return U(c) >> 15; }
+inline void Mark(std::int16_t& c) { c = static_cast<std::int16_t>(U(c) | kVrCentreMark); }
+
+// One step of the forward pass at a marked pixel; true when it marked the
+// west neighbour, which is then done first and x comes round again.
+inline bool ForwardStep(const Window& w, std::int32_t x) {
+    const std::int32_t i = x - w.x0;
+    std::int16_t& p = w.mid[i];
+    std::int16_t& east = w.mid[i + 1];
+    std::int16_t& west = w.mid[i - 1];
+    std::int16_t& south = w.down[i];
+    std::int16_t& sw = w.down[i - 1];
+    std::int16_t& se = w.down[i + 1];
+    const std::int16_t n = w.up[i];
+    const std::int16_t nw = w.up[i - 1];
+    const std::int16_t ne = w.up[i + 1];
+    const std::int32_t v = V(p);
+    const int m = M(east) + M(ne) + M(n) + M(nw) + M(west) + M(sw) + M(south) + M(se);
+    const std::int32_t e = std::max({V(east), V(ne), V(n), V(nw), V(west), V(sw), V(south), V(se)});
+    if (m == 0 && v == 10) {
+        p = static_cast<std::int16_t>(v);
+        return false;
+    }
+    if (v >= e) return false;
+    const bool w_eq = V(west) == e;
+    if (w_eq && !M(west)) {
+        Mark(west);
+        return true;
+    }
+    const bool s_eq = V(south) == e;
+    const bool e_eq = V(east) == e;
+    if (s_eq) Mark(south);
+    if (e_eq) Mark(east);
+    if (!w_eq && !s_eq && !e_eq) {
+        if (V(sw) == e) Mark(sw);
+        if (V(se) == e) Mark(se);
+    }
+    return false;
+}
+
+// The backward pass's step; true when it marked the east neighbour.
+inline bool BackwardStep(const Window& w, std::int32_t x) {
+    const std::int32_t i = x - w.x0;
+    std::int16_t& east = w.mid[i + 1];
+    std::int16_t& west = w.mid[i - 1];
+    std::int16_t& north = w.up[i];
+    std::int16_t& nw = w.up[i - 1];
+    std::int16_t& ne = w.up[i + 1];
+    const std::int32_t v = V(w.mid[i]);
+    const std::int32_t e =
+        std::max({V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
+    if (v >= e) return false;
+    const bool e_eq = V(east) == e;
+    if (e_eq && !M(east)) {
+        Mark(east);
+        return true;
+    }
+    const bool n_eq = V(north) == e;
+    const bool w_eq = V(west) == e;
+    if (n_eq) Mark(north);
+    if (w_eq) Mark(west);
+    if (!e_eq && !n_eq && !w_eq) {
+        if (V(ne) == e) Mark(ne);
+        if (V(nw) == e) Mark(nw);
+    }
+    return false;
+}
+
+// A marked pixel and the repeats it sets off, kept on a stack instead of
+// the call stack (a run can be thousands of pixels long).
+template <bool kForward>
+void ConnectPixel(const Window& w, std::int32_t x, std::vector<std::int32_t>& stack) {
+    stack.clear();
+    for (;;) {
+        if (kForward ? ForwardStep(w, x) : BackwardStep(w, x)) {
+            stack.push_back(x);
+            x += kForward ? -1 : 1;
             continue;
         }
-        if (v < e) {
-            const bool w_eq = V(west) == e;
-            if (w_eq && !M(west)) {
-                Mark(west);
-                stack.push_back(x - 1);
-                continue;  // x comes round again after its west neighbour
-            }
-            const bool s_eq = V(south) == e;
-            const bool e_eq = V(east) == e;
-            if (s_eq) Mark(south);
-            if (e_eq) Mark(east);
-            if (!w_eq && !s_eq && !e_eq) {
-                if (V(sw) == e) Mark(sw);
-                if (V(se) == e) Mark(se);
-            }
-        }
+        if (stack.empty()) return;
+        x = stack.back();
         stack.pop_back();
     }
-}
-
-void BackwardPixel(const Window& w, std::int32_t x0, std::vector<std::int32_t>& stack) {
-    stack.assign(1, x0);
-    while (!stack.empty()) {
-        const std::int32_t x = stack.back();
-        const std::int32_t i = x - w.x0;
-        std::int16_t* const east = w.mid[i + 1];
-        std::int16_t* const west = w.mid[i - 1];
-        std::int16_t* const north = w.up[i];
-        std::int16_t* const nw = w.up[i - 1];
-        std::int16_t* const ne = w.up[i + 1];
-        const std::int32_t v = V(w.mid[i]);
-        const std::int32_t e = std::max(
-            {V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
-        if (v < e) {
-            const bool e_eq = V(east) == e;
-            if (e_eq && !M(east)) {
-                Mark(east);
-                stack.push_back(x + 1);
-                continue;
-            }
-            const bool n_eq = V(north) == e;
-            const bool w_eq = V(west) == e;
-            if (n_eq) Mark(north);
-            if (w_eq) Mark(west);
-            if (!e_eq && !n_eq && !w_eq) {
-                if (V(ne) == e) Mark(ne);
-                if (V(nw) == e) Mark(nw);
-            }
-        }
-        stack.pop_back();
-    }
-}
-
-bool AnyMark(const frame_rows::Span& s) {
-    if (!s.run->values) return false;
-    std::uint16_t any = 0;
-    for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) any |= U(s.run->values[i]);
-    return any & kVrCentreMark;
-}
-
-// The end of the stretch of touching spans that begins at i: a pixel's
-// leftward or rightward repeats stay inside it.
-std::size_t StretchEnd(frame_rows::SpanList spans, std::size_t i) {
-    std::size_t j = i + 1;
-    while (j < spans.size() && spans[j].start == spans[j - 1].end + 1) ++j;
-    return j;
 }
 
 // Points the three row indexes at rows y - 1, y and y + 1 of the table.
@@ -244,59 +260,91 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
     return frame;
 }
 
-// Marks a pass sets land in the row in hand and the one it moves to, never
-// in a run's array before or after a stretch, so a stretch without marks
-// when it comes up is skipped whole. A run without an array reads as white.
+// Marks a pass sets land in the row in hand and the one it moves to, so
+// the forward pass writes a row back when it leaves it and the backward
+// pass likewise; the rows it moves away from are final.
 void vrConnectForward(VrFrame* frame) {
-    Window w;
+    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
+    const std::size_t rows = t.rows();
+    if (rows == 0) return;
+    DenseRows d(t);
+    Window& w = d.w;
     std::vector<std::int32_t> stack;
-    RowIndex up, mid, down;
-    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
-    for (std::size_t y = 0; y < table.rows(); ++y) {
-        Rows(table, y, up, mid, down);
-        const frame_rows::SpanList spans = mid.spans();
-        for (std::size_t i = 0; i < spans.size();) {
-            const std::size_t j = StretchEnd(spans, i);
-            bool any = false;
-            for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
-            if (any) {
-                w.load(up, mid, down, spans[i].start, spans[j - 1].end);
-                for (std::size_t k = i; k < j; ++k) {
-                    if (!spans[k].run->values) continue;  // white
-                    for (std::int32_t x = spans[k].start; x <= spans[k].end; ++x)
-                        if (Marked(spans[k].run->values + (x - spans[k].start))) ForwardPixel(w, x, stack);
-                }
-            }
-            i = j;
-        }
+    d.load(0, w.mid);
+    if (rows > 1) d.load(1, w.down);
+    for (std::size_t y = 0; y < rows; ++y) {
+        for (const frame_rows::Span& s : t.spans(y))
+            for (std::int32_t x = s.start; x <= s.end; ++x)
+                if (M(w.mid[x - w.x0])) ConnectPixel<true>(w, x, stack);
+        d.store(y, w.mid);
+        if (y > 0) d.clear(y - 1, w.up);
+        std::int16_t* free_row = w.up;
+        w.up = w.mid;
+        w.mid = w.down;
+        w.down = free_row;
+        if (y + 2 < rows) d.load(y + 2, w.down);
     }
 }
 
-void vrConnectBackward(VrFrame* frame) {
-    Window w;
+namespace {
+
+// The backward pass; with `keep` it also does vrKeepCentrePixels' work on
+// each row as it writes it back (the row is final then), so the values are
+// not read once more, and frees the arrays left without a mark afterwards,
+// in vrKeepCentrePixels' order (first row to last) so the heap sees the
+// same frees.
+void ConnectBackward(VrFrame* frame, bool keep) {
+    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
+    const std::size_t rows = t.rows();
+    if (rows == 0) return;
+    DenseRows d(t);
+    Window& w = d.w;
     std::vector<std::int32_t> stack;
-    RowIndex up, mid, down;
-    const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame);
-    for (std::size_t y = table.rows(); y-- > 0;) {
-        Rows(table, y, up, mid, down);
-        const frame_rows::SpanList spans = mid.spans();
-        for (std::size_t j = spans.size(); j > 0;) {
-            std::size_t i = j - 1;
-            while (i > 0 && spans[i].start == spans[i - 1].end + 1) --i;
-            bool any = false;
-            for (std::size_t k = i; k < j && !any; ++k) any = AnyMark(spans[k]);
-            if (any) {
-                w.load(up, mid, down, spans[i].start, spans[j - 1].end);
-                for (std::size_t k = j; k-- > i;) {
-                    if (!spans[k].run->values) continue;  // white
-                    for (std::int32_t x = spans[k].end; x >= spans[k].start; --x)
-                        if (Marked(spans[k].run->values + (x - spans[k].start))) BackwardPixel(w, x, stack);
+    std::vector<std::uint8_t> unmarked;  // by span, in table order
+    const frame_rows::Span* first = t.spans(0).begin();
+    if (keep) unmarked.assign(static_cast<std::size_t>(t.spans(rows - 1).end() - first), 0);
+    d.load(rows - 1, w.mid);
+    if (rows > 1) d.load(rows - 2, w.up);
+    for (std::size_t y = rows; y-- > 0;) {
+        const frame_rows::SpanList spans = t.spans(y);
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+            for (std::int32_t x = it->end; x >= it->start; --x)
+                if (M(w.mid[x - w.x0])) ConnectPixel<false>(w, x, stack);
+        if (keep) {
+            for (const frame_rows::Span& s : spans) {
+                if (!s.run->values) continue;
+                const std::int16_t* in = w.mid + (s.start - w.x0);
+                std::uint16_t any = 0;
+                for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) {
+                    const std::uint16_t c = U(in[i]);
+                    const std::uint16_t m = static_cast<std::uint16_t>(0 - (c >> 15));  // all ones when marked
+                    s.run->values[i] = static_cast<std::int16_t>(c & m & kValueMask);
+                    any |= c;
                 }
+                unmarked[static_cast<std::size_t>(&s - first)] = !(any & kVrCentreMark);
             }
-            j = i;
+        } else {
+            d.store(y, w.mid);
         }
+        if (y + 1 < rows) d.clear(y + 1, w.down);
+        std::int16_t* free_row = w.down;
+        w.down = w.mid;
+        w.mid = w.up;
+        w.up = free_row;
+        if (y >= 2) d.load(y - 2, w.up);
     }
+    if (keep)
+        for (std::size_t i = 0; i < unmarked.size(); ++i)
+            if (unmarked[i]) {
+                VrFrameRun& r = *first[i].run;
+                vrFree(r.values);
+                r.values = nullptr;
+            }
 }
+
+}  // namespace
+
+void vrConnectBackward(VrFrame* frame) { ConnectBackward(frame, false); }
 
 void vrKeepCentrePixels(VrFrameRow* row) {
     frame_rows::ForEachRun(row, [](VrFrameRun& r) {
@@ -322,11 +370,10 @@ VrFramePtr vrConnect(VrFramePtr frame) {
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrConnect - Insufficient memory");
         vrConnectForward(frame.get());
-        vrConnectBackward(frame.get());
+        ConnectBackward(frame.get(), true);  // and keeps only the centre pixels
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrConnect - Insufficient memory");
     }
-    for (VrFrameRow* row = frame->first_row; row; row = row->next) vrKeepCentrePixels(row);
     return frame;
 }
 

@@ -307,6 +307,48 @@ TEST_F(VrRasterWalkTest, EveryStageMatchesThePlainWalk) {
     EXPECT_GT(thinned, 50) << objects;
 }
 
+// The connection passes alone, on arbitrary values and marks (ties, tens
+// beside no mark, leftward and rightward repeats) and with some runs'
+// arrays dropped, which the passes read as white: they keep three whole rows
+// in buffers and write a row back only when they move past it.
+TEST_F(VrRasterWalkTest, ConnectionOfArbitraryMarksMatchesThePlainWalk) {
+    std::mt19937 rng(4603);
+    std::uniform_int_distribution<int> coin(0, 99);
+    int dropped = 0, changed = 0;
+    for (int trial = 0; trial < 90; ++trial) {
+        const Pixels p = RandomShape(rng, trial);
+        VrGrabbedListPtr list = Grab(p);
+        if (!list) continue;
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            VrFramePtr fast = VrFrameCreator(*o);
+            VrFramePtr slow = VrFrameCreator(*o);
+            for (VrFrameRow *f = fast->first_row, *s = slow->first_row; f; f = f->next, s = s->next)
+                for (int i = 0; i < f->run_count; ++i) {
+                    VrFrameRun* fr = vrFrameRowRun(f, i);
+                    VrFrameRun* sr = vrFrameRowRun(s, i);
+                    if (trial % 2 == 1 && coin(rng) < 15) {
+                        ++dropped;  // no array: white to the passes
+                        continue;
+                    }
+                    fr->values = vrAllocZeroed<std::int16_t>(fr->length);
+                    sr->values = vrAllocZeroed<std::int16_t>(sr->length);
+                    for (int k = 0; k < fr->length; ++k) {
+                        const int value = coin(rng) < 50 ? 10 + coin(rng) % 5 : 1 + coin(rng) % 40;
+                        fr->values[k] = sr->values[k] =
+                            static_cast<std::int16_t>(coin(rng) < 30 ? value | kVrCentreMark : value);
+                    }
+                }
+            const Values before = ValuesOf(fast.get());
+            fast = vrConnect(std::move(fast));
+            plain::Connect(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial;
+            changed += ValuesOf(fast.get()) != before;
+        }
+    }
+    EXPECT_GT(dropped, 20);
+    EXPECT_GT(changed, 40);
+}
+
 // Thinning alone, on sets where every pixel starts present: many passes,
 // each deleting a layer, so later passes follow changes far from the first.
 TEST_F(VrRasterWalkTest, ThinningOfFilledShapesMatchesThePlainWalk) {

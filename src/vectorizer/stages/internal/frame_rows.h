@@ -109,20 +109,6 @@ public:
         }
         for (; x <= x1; ++x) out[x - x0] = 0;
     }
-    // The value cells of columns x0 .. x0 + n - 1, `white` where white.
-    void cells(std::int32_t x0, std::int32_t n, std::int16_t** out, std::int16_t* white) const {
-        const std::int32_t x1 = x0 + n - 1;
-        const Span* it = spans_.begin() + first_reaching(x0);
-        std::int32_t x = x0;
-        for (; it != spans_.end() && it->start <= x1; ++it) {
-            if (!it->run->values) continue;
-            const std::int32_t a = std::max(it->start, x0);
-            const std::int32_t b = std::min(it->end, x1);
-            for (; x < a; ++x) out[x - x0] = white;
-            for (; x <= b; ++x) out[x - x0] = it->run->values + (x - it->start);
-        }
-        for (; x <= x1; ++x) out[x - x0] = white;
-    }
     void swap(RowIndex& o) noexcept {
         own_.swap(o.own_);  // buffers move with their vectors, so the views stay right
         std::swap(spans_, o.spans_);
