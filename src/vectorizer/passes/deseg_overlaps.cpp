@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "vectorizer/passes/internal/owner_counts.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/store.h"
 #include "vectorizer/store/store_internal.h"
@@ -19,7 +20,14 @@ constexpr int kMaxWalk = 20;
 
 bool IsCircleDeseg(const VrRecord* r) { return vrType(r) == VR_CIRCLE_DS; }
 
-bool Passes(VrRecord* owner, VrRecord* junction) { return junction && V_Owner_passes_junction(owner, junction); }
+OwnerCounts* g_owner_counts = nullptr;  // set during Resolve_deseg_overlaps' pair sweep
+
+bool Passes(VrRecord* owner, VrRecord* junction) {
+    if (!junction) return false;
+    if (g_owner_counts && vrType(junction) == VR_BLOB && junction->nlinks >= OwnerCounts::kBusy)
+        return g_owner_counts->Passes(owner, junction);
+    return V_Owner_passes_junction(owner, junction);
+}
 
 VrRecord* OtherJunction(const VrRecord* link, const VrRecord* j) { return link->start == j ? link->end : link->start; }
 
@@ -300,6 +308,7 @@ void Resolve_owner_pair(VrRecord* l) {
             const int before = vrOwnerCount(l);
             if (Split_shared_end_link(l, p0, p1) || Drop_contained_deseg(l, p0, p1) ||
                 Cut_partial_overlap(l, p0, p1)) {
+                if (g_owner_counts) g_owner_counts->Clear();
                 // Start again from this owner only when this link's list
                 // shrank; a rule that left it alone must not repeat for ever.
                 if (vrOwnerCount(l) < before) {
@@ -328,6 +337,11 @@ void Resolve_deseg_overlaps() {
         }
         V_Delete_record(l);
     }
+    OwnerCounts counts;
+    g_owner_counts = &counts;
+    struct Reset {
+        ~Reset() { g_owner_counts = nullptr; }
+    } reset;
     V_Begin_scan(0x0e, 0);
     while (VrRecord* l = V_Next_record()) Resolve_owner_pair(l);
     V_End_scan();

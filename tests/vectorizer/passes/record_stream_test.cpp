@@ -117,6 +117,8 @@ const Case kCases[] = {
     {"speckle 30 %", [] { return vrdraw::Noise(200, 200, 0.3, 2); }, Mode::Cad, {0, 0x4f6512e085321692ull}},
     {"speckle 50 %", [] { return vrdraw::Noise(200, 200, 0.5, 1); }, Mode::Cad, {0, 0x5f4600b1bb3b82acull}},
     {"speckle 30 %, MAP", [] { return vrdraw::Noise(200, 200, 0.3, 2); }, Mode::Map, {0, 0xc65dbde366fbb826ull}},
+    // Junctions of thousands of links, where the repair passes answer from tables.
+    {"speckle 50 %, 400 x 400", [] { return vrdraw::Noise(400, 400, 0.5, 3); }, Mode::Cad, {0, 0xd65c9c5ce9a64168ull}},
 };
 
 class RecordStream : public ::testing::TestWithParam<Case> {};
