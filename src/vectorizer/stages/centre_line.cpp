@@ -17,6 +17,7 @@ extern const std::uint8_t kVrCentreTable[821];
 namespace {
 
 using frame_rows::RowIndex;
+using frame_rows::Rows;
 
 constexpr const char* kSource = "SOURCE\\vrctrloc";
 constexpr std::uint16_t kValueMask = 0x7FFF;
@@ -169,19 +170,6 @@ void ConnectPixel(const Window& w, std::int32_t x, std::vector<std::int32_t>& st
         x = stack.back();
         stack.pop_back();
     }
-}
-
-// Points the three row indexes at rows y - 1, y and y + 1 of the table.
-void Rows(const frame_rows::FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
-    if (y > 0)
-        up.view(t.spans(y - 1));
-    else
-        up.clear();
-    mid.view(t.spans(y));
-    if (y + 1 < t.rows())
-        down.view(t.spans(y + 1));
-    else
-        down.clear();
 }
 
 }  // namespace

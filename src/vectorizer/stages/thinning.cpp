@@ -18,6 +18,7 @@ namespace tw::vr {
 namespace {
 
 using frame_rows::RowIndex;
+using frame_rows::Rows;
 
 constexpr const char* kSource = "SOURCE\\vrthin";
 
@@ -101,19 +102,6 @@ struct Scratch {
     std::vector<std::int32_t> prev;     // those of the pass before
     const frame_rows::FrameSpans* table = nullptr;
 };
-
-// Points the three row indexes at rows y - 1, y and y + 1 of the table.
-void Rows(const frame_rows::FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
-    if (y > 0)
-        up.view(t.spans(y - 1));
-    else
-        up.clear();
-    mid.view(t.spans(y));
-    if (y + 1 < t.rows())
-        down.view(t.spans(y + 1));
-    else
-        down.clear();
-}
 
 // Marks the deletable pixels of the middle row in raster order; true when
 // it marked one. The neighbour rows are read through dense windows.

@@ -200,6 +200,19 @@ private:
     std::vector<Span> spans_;
 };
 
+// Points the three row indexes at rows y - 1, y and y + 1 of the table.
+inline void Rows(const FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
+    if (y > 0)
+        up.view(t.spans(y - 1));
+    else
+        up.clear();
+    mid.view(t.spans(y));
+    if (y + 1 < t.rows())
+        down.view(t.spans(y + 1));
+    else
+        down.clear();
+}
+
 // Reports out of memory for a stage when the heap's test hook refuses a
 // working container; the real failure arrives as std::bad_alloc.
 inline bool Admit() { return vrCtx().heap.admit(); }
