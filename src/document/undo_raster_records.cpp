@@ -527,10 +527,12 @@ public:
         start_ = Drawing(m_pManager).GetCount();
         if (!WritePick(1)) return 0;
         // As for the array copy: the image saved must not hold the picked
-        // pixels, or they would stay under the pick when it is erased.
+        // pixels, or they would stay under the pick when it is erased. The
+        // pick comes back even when the save fails.
         ErasePick();
-        if (!SaveImage(1)) return 0;
-        return PastePick(1);
+        const int saved = SaveImage(1);
+        const int pasted = PastePick(1);
+        return saved && pasted;
     }
     int End() override {
         last_ = Drawing(m_pManager).GetCount() - 1;

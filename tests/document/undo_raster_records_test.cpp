@@ -293,5 +293,24 @@ TEST_F(RasterRecordsTest, ASnapshotThatCannotBeWrittenCommitsWithoutUndo) {
     messages_.Clear();
 }
 
+// The records that lift the pick out for their snapshot put it back when
+// the snapshot cannot be written: the picked raster is not lost.
+TEST_F(RasterRecordsTest, ASnapshotThatCannotBeWrittenKeepsThePick) {
+    for (int kind : {49, 38}) {
+        SCOPED_TRACE(kind);
+        Layer().SelectAll(1, 1);
+        Black(2, 2, 5, 5);
+        PickWindow(0, 0, 8, 8);
+        const std::string image = Store().m_strImageFile[kind == 49 ? 0 : 1];
+        Store().m_strImageFile[kind == 49 ? 0 : 1] = root_ + "/missing/m";
+        EXPECT_EQ(Store().BeginUndo(kind), 0);
+        Store().EndUndo(1);
+        EXPECT_EQ(Image(), 16);
+        EXPECT_EQ(Pick(), 16);
+        Store().m_strImageFile[kind == 49 ? 0 : 1] = image;
+    }
+    messages_.Clear();
+}
+
 }  // namespace
 }  // namespace tw::document::testing
