@@ -1,11 +1,14 @@
 #include "dialogs/dialog_parts.h"
 
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "platform/ui/dialog_data.h"
+#include "settings/units.h"
 
 namespace tw::dialogs {
 
@@ -14,6 +17,18 @@ QLineEdit* NumberEdit(int id, QWidget* parent) {
     edit->setObjectName(QString::number(id));
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000.000000")) + 12);
     return edit;
+}
+
+QRadioButton* PaperButtons(QWidget* paper, QGridLayout* grid, const std::function<void(int)>& onPaper) {
+    for (int i = 0; i < settings::kPaperCount; ++i) {
+        auto* b = new QRadioButton(QString::fromLatin1(settings::kPaperSizes[i].name), paper);
+        b->setObjectName(QString::number(kFirstPaper + i));
+        grid->addWidget(b, i / 6, i % 6);
+        QObject::connect(b, &QRadioButton::clicked, b, [onPaper, i] { onPaper(i); });
+    }
+    auto* free = new QRadioButton(QStringLiteral("任意(mm)"), paper);
+    free->setObjectName(QString::number(kFreeSizeButton));
+    return free;
 }
 
 QWidget* OkCancelButtons(ui::Dialog* dialog, const char* saveText) {

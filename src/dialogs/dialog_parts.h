@@ -1,8 +1,13 @@
-// Controls the dialogs of this folder share: a short number edit and the
-// row of OK, cancel and (optionally) save buttons wired to the dialog.
+// Controls the dialogs of this folder share: a short number edit, the paper
+// buttons and the row of OK, cancel and (optionally) save buttons wired to
+// the dialog.
 #pragma once
 
+#include <functional>
+
+class QGridLayout;
 class QLineEdit;
+class QRadioButton;
 class QWidget;
 
 namespace tw::ui {
@@ -13,6 +18,12 @@ namespace tw::dialogs {
 
 // An edit with the control id as its objectName, wide enough for a number.
 QLineEdit* NumberEdit(int id, QWidget* parent);
+
+constexpr int kFirstPaper = 3001;  // 3001-3012: A5 ... B0 in the paper table's order
+constexpr int kFreeSizeButton = 3071;
+// The paper table's buttons in rows of six on grid, each calling onPaper
+// with its index; returns the free-size button for the caller to place.
+QRadioButton* PaperButtons(QWidget* paper, QGridLayout* grid, const std::function<void(int)>& onPaper);
 // "了解(&O)" (id 1, the default button), "ｷｬﾝｾﾙ(&C)" (id 2) and, with a save
 // text, a button of id 3019 that ends the dialog with 3019.
 QWidget* OkCancelButtons(ui::Dialog* dialog, const char* saveText = nullptr);

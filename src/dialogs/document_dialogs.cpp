@@ -62,8 +62,6 @@ double LooseNumber(const QString& text) {
 
 namespace {
 
-constexpr int kFirstPaper = 3001;  // 3001-3012: A5 ... B0 in the paper table's order
-constexpr int kFreeSizeButton = 3071;
 constexpr int kFreeWidth = 3072;
 constexpr int kFreeHeight = 3073;
 constexpr int kKeepAspect = 3028;
@@ -84,14 +82,7 @@ CDlgResizeAll::CDlgResizeAll(QWidget* parent) : ui::Dialog(parent) {
 
     auto* paper = new QGroupBox(this);
     auto* grid = new QGridLayout(paper);
-    for (int i = 0; i < settings::kPaperCount; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(settings::kPaperSizes[i].name), paper);
-        b->setObjectName(QString::number(kFirstPaper + i));
-        grid->addWidget(b, i / 6, i % 6);
-        connect(b, &QRadioButton::clicked, this, [this, i] { OnPaper(i); });
-    }
-    auto* free = new QRadioButton(QStringLiteral("任意(mm)"), paper);
-    free->setObjectName(QString::number(kFreeSizeButton));
+    QRadioButton* free = PaperButtons(paper, grid, [this](int i) { OnPaper(i); });
     connect(free, &QRadioButton::clicked, this, &CDlgResizeAll::OnFreeSize);
     auto* sizes = new QHBoxLayout;
     sizes->addWidget(free);

@@ -20,8 +20,6 @@ namespace tw::dialogs {
 
 namespace {
 
-constexpr int kFirstPaper = 3001;  // 3001-3012: A5 ... B0 in the paper table's order
-constexpr int kFreeSizeButton = 3071;
 constexpr int kFirstSizeEdit = 3072;
 constexpr int kSecondSizeEdit = 3073;
 constexpr int kPortrait = 3013;
@@ -36,14 +34,7 @@ CDlgNewDoc::CDlgNewDoc(QWidget* parent) : ui::Dialog(parent) {
 
     auto* paper = new QGroupBox(QStringLiteral("用紙"), this);
     auto* grid = new QGridLayout(paper);
-    for (int i = 0; i < settings::kPaperCount; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(settings::kPaperSizes[i].name), paper);
-        b->setObjectName(QString::number(kFirstPaper + i));
-        grid->addWidget(b, i / 6, i % 6);
-        connect(b, &QRadioButton::clicked, this, [this, i] { OnPaper(i); });
-    }
-    auto* free = new QRadioButton(QStringLiteral("任意(mm)"), paper);
-    free->setObjectName(QString::number(kFreeSizeButton));
+    QRadioButton* free = PaperButtons(paper, grid, [this](int i) { OnPaper(i); });
     connect(free, &QRadioButton::clicked, this, &CDlgNewDoc::OnFreeSize);
     auto* sizes = new QHBoxLayout;
     sizes->addWidget(free);
