@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "vectorizer/stages/internal/frame_rows.h"
@@ -129,7 +130,7 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
         std::int32_t row = s->first_row - object.min_row;
         for (const VrRunBlock* b = s->first_block; b; b = b->next)
-            for (const VrRunBlock::Run& run : b->runs) {
+            for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
                 if (run.length == 0) continue;
                 if (!VrRaster_set_run(bitmap.get(), run.x, row, run.length))
                     Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");

@@ -14,7 +14,6 @@ namespace tw::vr {
 namespace {
 
 constexpr const char* kSource = "SOURCE\\vrobjgb";
-constexpr int kBlockSlots = 18;
 
 [[noreturn]] void Fatal(int line, int code, const char* message) {
     vrReportError(kSource, line, 6, code, message);
@@ -30,6 +29,7 @@ struct Entry {
     VrRunStrip* strip = nullptr;
     VrRunBlock* block = nullptr;
     int slot = 0;
+    int block_number = 0;  // of the strip's blocks
 };
 
 // The objects of a grab in progress; freed unless handed over.
@@ -41,8 +41,7 @@ public:
     ~Building() { vrFreeGrabbedObjects(head); }
 
     template <class T>
-    T* Alloc(int line) {
-        T* p = vrAllocZeroed<T>();
+    T* Check(T* p, int line) {
         if (!p) {
             vrFreeGrabbedObjects(std::exchange(head, nullptr));
             tail = nullptr;
@@ -52,7 +51,7 @@ public:
     }
 
     VrRunStrip* NewStrip(VrGrabbedObject* object, Entry& r, std::int32_t row) {
-        auto* strip = Alloc<VrRunStrip>(__LINE__);
+        auto* strip = Check(vrNewRunStrip(), __LINE__);
         // Link the strip first, so that a failing block leaves nothing loose.
         strip->prev = object->last_strip;
         if (object->last_strip)
@@ -61,17 +60,19 @@ public:
             object->first_strip = strip;
         object->last_strip = strip;
         strip->first_row = strip->last_row = row;
-        auto* block = Alloc<VrRunBlock>(__LINE__);
+        auto* block = Check(vrNewRunBlock(vrRunBlockCapacity(0)), __LINE__);
         strip->first_block = strip->last_block = block;
-        block->runs[0] = {r.start, r.end - r.start + 1};
+        block->runs()[0] = {r.start, r.end - r.start + 1};
+        block->count = 1;
         r.strip = strip;
         r.block = block;
         r.slot = 0;
+        r.block_number = 0;
         return strip;
     }
 
     void NewObject(Entry& r, std::int32_t row) {
-        auto* object = Alloc<VrGrabbedObject>(__LINE__);
+        auto* object = Check(vrNewGrabbedObject(), __LINE__);
         object->prev = tail;
         if (tail)
             tail->next = object;
@@ -160,7 +161,7 @@ void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::s
     for (std::size_t k = 0; k < ri; ++k)
         if (current[k].object == gone) current[k].object = keep;
     b.Unlink(gone);
-    vrFree(gone);
+    vrCtx().heap.release_packed(gone);  // its strips now belong to keep
     q.object = keep;
 }
 
@@ -169,19 +170,23 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     strip->last_row = row;
     VrRunBlock* block = q.block;
     int slot = q.slot + 1;
-    if (slot == kBlockSlots) {
-        auto* next = b.Alloc<VrRunBlock>(__LINE__);
+    int number = q.block_number;
+    if (slot == block->capacity) {
+        ++number;
+        auto* next = b.Check(vrNewRunBlock(vrRunBlockCapacity(number)), __LINE__);
         next->prev = block;
         block->next = next;
         block = next;
         slot = 0;
     }
-    block->runs[slot] = {r.start, r.end - r.start + 1};
+    block->runs()[slot] = {r.start, r.end - r.start + 1};
+    block->count = slot + 1;
     strip->last_block = block;
     r.object = q.object;
     r.strip = strip;
     r.block = block;
     r.slot = slot;
+    r.block_number = number;
     VrGrabbedObject* o = q.object;
     o->pixel_count += r.end - r.start + 1;
     o->min_x = std::min(o->min_x, r.start);

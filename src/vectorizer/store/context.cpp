@@ -8,6 +8,9 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace tw::vr {
 
@@ -60,10 +63,10 @@ VrHeap::~VrHeap() {
         large_ = b->next;
         std::free(b);
     }
-    while (chunks_) {
-        Chunk* c = chunks_;
-        chunks_ = c->next;
-        std::free(c);
+    while (owned_) {
+        Segment* s = owned_;
+        owned_ = s->next_owned;
+        std::free(s);
     }
 }
 
@@ -86,14 +89,46 @@ void* VrHeap::allocate_large(std::size_t size, bool zero) {
     return b + 1;
 }
 
+VrHeap::Segment* VrHeap::take_segment() {
+    if (Segment* s = free_segments_) {
+        free_segments_ = s->next_free;
+        s->next_free = nullptr;
+        s->packed_live = 0;
+        return s;
+    }
+    if (region_left_ == 0) {
+        // A small run stays small; a large one takes a huge page at a time.
+        std::size_t count = segments_made_ < kSmallRunSegments ? 1 : kRegionSegments;
+        // A region is aligned to its size so that it is one huge page.
+        void* block = std::aligned_alloc(count * kSegmentBytes, count * kSegmentBytes);
+        if (!block && count > 1) {
+            count = 1;
+            block = std::aligned_alloc(kSegmentBytes, kSegmentBytes);
+        }
+        if (!block) return nullptr;
+        if (count > 1) ::madvise(block, count * kSegmentBytes, MADV_HUGEPAGE);  // advice only
+        auto* first = static_cast<Segment*>(block);
+        first->next_owned = owned_;
+        owned_ = first;
+        region_ = static_cast<unsigned char*>(block);
+        region_left_ = count;
+    }
+    auto* s = reinterpret_cast<Segment*>(region_);
+    if (s != owned_) s->next_owned = nullptr;
+    s->next_free = nullptr;
+    s->packed_live = 0;
+    region_ += kSegmentBytes;
+    --region_left_;
+    ++segments_made_;
+    return s;
+}
+
 VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
     const std::size_t bytes = sizeof(Tag) + (size_class + 1) * kGrain;
     if (carve_left_ < bytes) {
-        auto* c = static_cast<Chunk*>(std::malloc(kChunkBytes));
-        if (!c) return nullptr;
-        c->next = chunks_;
-        chunks_ = c;
-        // What is left of the previous chunk goes to the free lists.
+        Segment* s = take_segment();
+        if (!s) return nullptr;
+        // What is left of the previous segment goes to the free lists.
         while (carve_left_ >= sizeof(Tag) + kGrain) {
             const std::size_t k = std::min(kClasses, (carve_left_ - sizeof(Tag)) / kGrain) - 1;
             auto* slot = reinterpret_cast<FreeSlot*>(carve_ + sizeof(Tag));
@@ -104,8 +139,8 @@ VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
             carve_ += used;
             carve_left_ -= used;
         }
-        carve_ = reinterpret_cast<unsigned char*>(c) + kChunkHeader;
-        carve_left_ = kChunkBytes - kChunkHeader;
+        carve_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+        carve_left_ = kSegmentBytes - sizeof(Segment);
     }
     Tag* t = reinterpret_cast<Tag*>(carve_);
     t->size_class = size_class;
@@ -149,6 +184,46 @@ void VrHeap::release(void* p) {
         large_ = b->next;
     if (b->next) b->next->prev = b->prev;
     std::free(b);
+}
+
+void* VrHeap::allocate_packed(std::size_t size) {
+    if (size > kSmallMax) return nullptr;
+    if (!kPooled) return allocate(size, false);
+    if (!admit()) return nullptr;
+    size = size == 0 ? 8 : (size + 7) / 8 * 8;
+    if (pack_left_ < size) {
+        Segment* s = take_segment();
+        if (!s) return nullptr;
+        // The segment left behind goes back once its last block is released.
+        Segment* old = std::exchange(packing_, s);
+        if (old && old->packed_live == 0) {
+            old->next_free = free_segments_;
+            free_segments_ = old;
+        }
+        pack_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+        pack_left_ = kSegmentBytes - sizeof(Segment);
+    }
+    void* p = pack_;
+    pack_ += size;
+    pack_left_ -= size;
+    ++packing_->packed_live;
+    ++live_;
+    return p;
+}
+
+void VrHeap::release_packed(void* p) {
+    if (!kPooled) return release(p);
+    if (!p) return;
+    auto* s = reinterpret_cast<Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
+    --live_;
+    if (--s->packed_live != 0) return;
+    if (s == packing_) {
+        pack_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+        pack_left_ = kSegmentBytes - sizeof(Segment);
+        return;
+    }
+    s->next_free = free_segments_;
+    free_segments_ = s;
 }
 
 VrContext::VrContext(VrConfig config) : config_(std::move(config)) {

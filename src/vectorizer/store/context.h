@@ -20,10 +20,16 @@ namespace tw::vr {
 
 // Every engine allocation is a block of this heap, so destroying the context
 // releases whatever a fatal error left behind. Blocks up to kSmallMax bytes
-// are cut from chunks the heap holds, one free list per 16-byte size class,
-// so a record costs no malloc of its own; larger ones are kept in an
-// intrusive list. No lookup ever depends on an address. Under AddressSanitizer
-// every block is its own malloc, so a read of a freed record is still caught.
+// are cut from 64 KiB segments the heap holds, one free list per 16-byte size
+// class, so a record costs no malloc of its own; larger ones are kept in an
+// intrusive list. Past its first few segments the heap takes them 32 at a
+// time from memory advised for huge pages: the first touch of fresh memory
+// costs a fault per page, and a large run touches hundreds of megabytes.
+// Packed blocks (the grabber's runs: many, small, all made before the
+// conversion proper and freed object by object) carry no size tag; a segment
+// whose packed blocks are all released goes back to the size classes.
+// No lookup ever depends on an address. Under AddressSanitizer every block is
+// its own malloc, so a read of a freed record is still caught.
 class VrHeap {
 public:
     VrHeap() = default;
@@ -35,6 +41,11 @@ public:
     void* allocate(std::size_t size, bool zero);
     void release(void* p);  // null is ignored
 
+    // Not zeroed, aligned to 8 bytes, size at most kSmallMax; release only
+    // through release_packed.
+    void* allocate_packed(std::size_t size);
+    void release_packed(void* p);  // null is ignored
+
     // Counts one allocation against the test hook; false when it must fail.
     // Allocations outside this heap (standard containers) ask here first.
     bool admit();
@@ -42,13 +53,17 @@ public:
     void fail_allocation(long n) { fail_countdown_ = n; }
     std::size_t live_blocks() const { return live_; }
     long allocations() const { return count_; }
+    // Segments taken from the system so far (reused ones not counted again).
+    std::size_t segments_made() const { return segments_made_; }
 
     static constexpr std::size_t kSmallMax = 512;
 
 private:
     static constexpr std::size_t kGrain = 16;
     static constexpr std::size_t kClasses = kSmallMax / kGrain;
-    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    static constexpr std::size_t kSegmentBytes = 64 * 1024;  // aligned to its size
+    static constexpr std::size_t kRegionSegments = 32;       // 2 MiB, one huge page
+    static constexpr std::size_t kSmallRunSegments = 8;      // taken one by one first
     // Precedes every payload: the size class (kClasses for a large block).
     struct alignas(std::max_align_t) Tag {
         std::size_t size_class;
@@ -61,20 +76,29 @@ private:
     struct FreeSlot {
         FreeSlot* next;
     };
-    struct Chunk {
-        Chunk* next;
+    // At the start of every segment.
+    struct alignas(std::max_align_t) Segment {
+        Segment* next_free;
+        Segment* next_owned;      // set in the first segment of each system block
+        std::size_t packed_live;  // packed blocks not yet released
     };
-    static constexpr std::size_t kChunkHeader = (sizeof(Chunk) + alignof(std::max_align_t) - 1) /
-                                                alignof(std::max_align_t) * alignof(std::max_align_t);
 
     void* allocate_large(std::size_t size, bool zero);
     Tag* new_slot(std::size_t size_class);
+    Segment* take_segment();
 
     Large* large_ = nullptr;
-    Chunk* chunks_ = nullptr;
-    unsigned char* carve_ = nullptr;  // free bytes at the end of the newest chunk
+    Segment* owned_ = nullptr;         // first segments of the system blocks
+    unsigned char* region_ = nullptr;  // segments not yet handed out
+    std::size_t region_left_ = 0;      // segments
+    Segment* free_segments_ = nullptr;
+    std::size_t segments_made_ = 0;
+    unsigned char* carve_ = nullptr;  // free bytes at the end of the newest segment
     std::size_t carve_left_ = 0;
     FreeSlot* free_[kClasses] = {};
+    Segment* packing_ = nullptr;  // the segment packed blocks are cut from
+    unsigned char* pack_ = nullptr;
+    std::size_t pack_left_ = 0;
     std::size_t live_ = 0;
     long count_ = 0;
     long fail_countdown_ = 0;

@@ -1,9 +1,35 @@
 // Release of grabbed raster objects.
 #include "vectorizer/store/grabbed_objects.h"
 
-#include "vectorizer/store/store.h"
+#include <cstring>
+
+#include "vectorizer/store/context.h"
 
 namespace tw::vr {
+
+namespace {
+
+template <class T>
+T* NewPacked(std::size_t bytes = sizeof(T)) {
+    void* p = vrCtx().heap.allocate_packed(bytes);
+    if (p) std::memset(p, 0, bytes);
+    return static_cast<T*>(p);
+}
+
+void FreePacked(void* p) { vrCtx().heap.release_packed(p); }
+
+}  // namespace
+
+VrGrabbedObject* vrNewGrabbedObject() { return NewPacked<VrGrabbedObject>(); }
+
+VrRunStrip* vrNewRunStrip() { return NewPacked<VrRunStrip>(); }
+
+VrRunBlock* vrNewRunBlock(std::int32_t capacity) {
+    if (capacity < 1) capacity = 1;
+    auto* b = NewPacked<VrRunBlock>(sizeof(VrRunBlock) + sizeof(VrRunBlock::Run) * static_cast<std::size_t>(capacity));
+    if (b) b->capacity = capacity;
+    return b;
+}
 
 void vrFreeGrabbedObject(VrGrabbedObject* object) {
     if (!object) return;
@@ -11,13 +37,13 @@ void vrFreeGrabbedObject(VrGrabbedObject* object) {
         VrRunStrip* next_strip = s->next;
         for (VrRunBlock* b = s->first_block; b;) {
             VrRunBlock* next_block = b->next;
-            vrFree(b);
+            FreePacked(b);
             b = next_block;
         }
-        vrFree(s);
+        FreePacked(s);
         s = next_strip;
     }
-    vrFree(object);
+    FreePacked(object);
 }
 
 void vrFreeGrabbedObjects(VrGrabbedObject* first) {

@@ -5,15 +5,26 @@
 
 namespace tw::vr {
 
-// 18 runs of consecutive rows of a strip; unused slots have length 0.
+// Runs of consecutive rows of a strip. A strip's blocks grow along it
+// (vrRunBlockCapacity): most strips of a speckled sheet are a few rows long.
 struct VrRunBlock {
     struct Run {
         std::int32_t x;
         std::int32_t length;
-    } runs[18];
+    };
     VrRunBlock* prev;
     VrRunBlock* next;
+    std::int32_t capacity;  // runs the block has room for
+    std::int32_t count;     // runs stored, the first count slots
+    Run* runs() { return reinterpret_cast<Run*>(this + 1); }
+    const Run* runs() const { return reinterpret_cast<const Run*>(this + 1); }
 };
+
+// The room of a strip's n-th block (0 the first).
+constexpr std::int32_t vrRunBlockCapacity(int n) {
+    constexpr std::int32_t kRoom[] = {4, 12, 28, 60};
+    return kRoom[n < 3 ? n : 3];
+}
 
 // One run in each of a range of consecutive rows.
 struct VrRunStrip {
@@ -41,7 +52,11 @@ struct VrGrabbedObjectList {
     VrGrabbedObject* kept_raster;  // filled by the object search
 };
 
-// Release through the current context's heap.
+// Made and released through the current context's heap, as packed blocks:
+// null when memory runs out; fields zero (a block's capacity set).
+VrGrabbedObject* vrNewGrabbedObject();
+VrRunStrip* vrNewRunStrip();
+VrRunBlock* vrNewRunBlock(std::int32_t capacity);
 void vrFreeGrabbedObject(VrGrabbedObject* object);
 void vrFreeGrabbedObjects(VrGrabbedObject* first);
 

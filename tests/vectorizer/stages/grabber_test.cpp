@@ -29,8 +29,7 @@ std::vector<StripShape> Strips(const VrGrabbedObject* o) {
         StripShape sh{s->first_row, s->last_row, {}, 0};
         for (const VrRunBlock* b = s->first_block; b; b = b->next) {
             ++sh.blocks;
-            for (const auto& r : b->runs)
-                if (r.length) sh.runs.push_back({r.x, r.length});
+            for (int i = 0; i < b->count; ++i) sh.runs.push_back({b->runs()[i].x, b->runs()[i].length});
         }
         out.push_back(sh);
     }
@@ -130,20 +129,33 @@ TEST_F(VrGrabTest, UMergesIntoTheLeftArmAndKeepsItsPlace) {
     EXPECT_EQ(list->first->next->prev, list->first);
 }
 
-TEST_F(VrGrabTest, StripBlocksHoldEighteenRows) {
-    for (int height : {18, 19, 37}) {
-        SCOPED_TRACE(height);
-        VrGrabbedListPtr list = Run(Rows(height, {3, 5}));
+// A strip's blocks grow 4, 12, 28, then 60 rows each; every row lands in
+// order and the last block holds the last row.
+TEST_F(VrGrabTest, StripBlocksGrowAlongTheStrip) {
+    const struct {
+        int height, blocks, last_count;
+    } cases[] = {{1, 1, 1}, {4, 1, 4}, {5, 2, 1}, {16, 2, 12}, {17, 3, 1}, {44, 3, 28},
+                 {45, 4, 1}, {104, 4, 60}, {105, 5, 1}, {300, 8, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        Rows rows;
+        for (int y = 0; y < c.height; ++y) rows.push_back({y % 3, y % 3 + 2});
+        VrGrabbedListPtr list = Run(rows);
         ASSERT_TRUE(list);
         auto strips = Strips(list->first);
         ASSERT_EQ(strips.size(), 1u);
-        EXPECT_EQ(strips[0].blocks, (height + 17) / 18);
-        EXPECT_EQ(static_cast<int>(strips[0].runs.size()), height);
-        EXPECT_EQ(list->first->pixel_count, 2 * height);
+        EXPECT_EQ(strips[0].blocks, c.blocks);
+        ASSERT_EQ(static_cast<int>(strips[0].runs.size()), c.height);
+        for (int y = 0; y < c.height; ++y) EXPECT_EQ(strips[0].runs[y], std::make_pair(y % 3, 2)) << y;
+        EXPECT_EQ(list->first->pixel_count, 2 * c.height);
         const VrRunStrip* s = list->first->first_strip;
-        EXPECT_EQ(s->last_block->runs[(height - 1) % 18].length, 2);
-        if (s->last_block != s->first_block) {
-            EXPECT_EQ(s->last_block->prev->next, s->last_block);
+        EXPECT_EQ(s->last_block->count, c.last_count);
+        int n = 0;
+        for (const VrRunBlock* b = s->first_block; b; b = b->next, ++n) {
+            EXPECT_EQ(b->capacity, vrRunBlockCapacity(n));
+            if (b->next) {
+                EXPECT_EQ(b->next->prev, b);
+            }
         }
     }
 }

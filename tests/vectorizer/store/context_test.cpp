@@ -158,6 +158,48 @@ TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
     }
 }
 
+// Packed blocks never overlap one another or the tagged blocks, even where a
+// segment whose packed blocks were all released serves the size classes;
+// released segments are taken again before new ones.
+TEST(ContextTest, PackedBlocksStayApartAndTheirSegmentsAreReused) {
+    VrHeap heap;
+    std::vector<std::pair<unsigned char*, std::size_t>> packed, tagged;
+    auto fill = [](auto& blocks, unsigned char* p, std::size_t size) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u);
+        std::memset(p, static_cast<int>(blocks.size() % 251 + 1), size);
+        blocks.emplace_back(p, size);
+    };
+    auto intact = [](const auto& blocks) {
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            for (std::size_t i = 0; i < blocks[b].second; ++i)
+                if (blocks[b].first[i] != b % 251 + 1) return false;
+        return true;
+    };
+    const std::size_t sizes[] = {1, 40, 56, 120, 504};
+    for (int i = 0; i < 20000; ++i) {  // about 40 segments
+        const std::size_t size = sizes[i % 5];
+        fill(packed, static_cast<unsigned char*>(heap.allocate_packed(size)), size);
+    }
+    EXPECT_EQ(heap.allocate_packed(VrHeap::kSmallMax + 1), nullptr);
+    EXPECT_EQ(heap.live_blocks(), packed.size());
+    const std::size_t made = heap.segments_made();
+    ASSERT_TRUE(intact(packed));
+    // Release all but the last few, in the order made, as the pipeline does.
+    std::vector<std::pair<unsigned char*, std::size_t>> kept(packed.end() - 10, packed.end());
+    for (std::size_t i = 0; i + 10 < packed.size(); ++i) heap.release_packed(packed[i].first);
+    EXPECT_EQ(heap.live_blocks(), kept.size());
+    for (int i = 0; i < 3000; ++i) fill(tagged, static_cast<unsigned char*>(heap.allocate(352, false)), 352);
+    EXPECT_EQ(heap.segments_made(), made) << "released segments are reused";
+    for (std::size_t b = 0; b < kept.size(); ++b)
+        for (std::size_t i = 0; i < kept[b].second; ++i) ASSERT_EQ(kept[b].first[i], (packed.size() - 10 + b) % 251 + 1);
+    EXPECT_TRUE(intact(tagged));
+    for (auto& [p, size] : kept) heap.release_packed(p);
+    for (auto& [p, size] : tagged) heap.release(p);
+    EXPECT_EQ(heap.live_blocks(), 0u);
+    heap.release_packed(nullptr);
+}
+
 TEST(ContextTest, TwoThreadsShareNothing) {
     std::barrier sync(2);
     std::atomic<int> failures{0};

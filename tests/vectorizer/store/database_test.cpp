@@ -149,10 +149,10 @@ TEST_F(DatabaseTest, FreeingReleasesEveryRecordOnce) {
     iv->regres = V_Create_regres();
     VrRecord* g = Link(VR_ARC_DS, a, b, 0, 0, 40, 0);
     g->regres = V_Create_regres();
-    auto* grabbed = vrAllocZeroed<VrGrabbedObject>();
-    grabbed->first_strip = vrAllocZeroed<VrRunStrip>();
-    grabbed->first_strip->first_block = vrAllocZeroed<VrRunBlock>();
-    grabbed->next = vrAllocZeroed<VrGrabbedObject>();
+    auto* grabbed = vrNewGrabbedObject();
+    grabbed->first_strip = vrNewRunStrip();
+    grabbed->first_strip->first_block = vrNewRunBlock(vrRunBlockCapacity(0));
+    grabbed->next = vrNewGrabbedObject();
     db->raster_objects = grabbed;
 
     auto* result = vrAllocZeroed<VrR2vResult>();
