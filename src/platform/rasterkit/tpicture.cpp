@@ -451,15 +451,26 @@ int rastGetImageBounds(const TPicture* image, double* xmin, double* ymin, double
     static const char* op = "rastGetImageBounds";
     if (!Alive(image)) return Fail(RAST_ERR_NO_IMAGE, op);
     if (!xmin || !ymin || !xmax || !ymax) return Fail(RAST_ERR_NO_ARGUMENT, op);
+    // A row's tiles are read from the left up to its first black one and
+    // from the right down to the widest column found so far: the tiles in
+    // between cannot move the bounds.
     long c0 = -1, c1 = -1, r0 = -1, r1 = -1;
+    const long columns = image->tileColumns;
     for (std::uint32_t r = 0; r < image->tileRows; ++r) {
-        for (std::uint32_t c = 0; c < image->tileColumns; ++c) {
-            if (!TileHasBlack(image, image->tileRow[r][c])) continue;
-            if (r0 < 0) r0 = r;
-            r1 = r;
-            if (c0 < 0 || static_cast<long>(c) < c0) c0 = c;
-            if (static_cast<long>(c) > c1) c1 = c;
-        }
+        const std::uint32_t* row = image->tileRow[r];
+        long first = 0;
+        while (first < columns && !TileHasBlack(image, row[first])) ++first;
+        if (first == columns) continue;
+        if (r0 < 0) r0 = r;
+        r1 = r;
+        if (c0 < 0 || first < c0) c0 = first;
+        long last = first;
+        for (long c = columns - 1; c > std::max(first, c1); --c)
+            if (TileHasBlack(image, row[c])) {
+                last = c;
+                break;
+            }
+        c1 = std::max(c1, last);
     }
     if (r0 < 0) {
         *xmin = *ymin = *xmax = *ymax = 0;

@@ -2,6 +2,7 @@
 #include "vectorizer/store/context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,6 @@
 namespace tw::vr {
 
 namespace {
-
-thread_local VrContext* t_current = nullptr;
 
 // Written at start-up, read when a conversion begins.
 struct Installed {
@@ -248,20 +247,23 @@ VrContext::VrContext(VrConfig config) : config_(std::move(config)) {
     }
 }
 
+std::size_t VrContext::NextStateId() {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1);
+}
+
 VrContext::~VrContext() {
     // Module states may refer to heap blocks: drop them before the heap goes.
     states_.clear();
 }
 
-VrContextScope::VrContextScope(VrContext& ctx) : previous_(t_current) { t_current = &ctx; }
+namespace context_detail {
+constinit thread_local VrContext* current = nullptr;
+void NoContext() { throw std::logic_error("vectorizer: no current context"); }
+}  // namespace context_detail
 
-VrContextScope::~VrContextScope() { t_current = previous_; }
+VrContextScope::VrContextScope(VrContext& ctx) : previous_(context_detail::current) { context_detail::current = &ctx; }
 
-VrContext* vrCurrentContext() { return t_current; }
-
-VrContext& vrCtx() {
-    if (!t_current) throw std::logic_error("vectorizer: no current context");
-    return *t_current;
-}
+VrContextScope::~VrContextScope() { context_detail::current = previous_; }
 
 }  // namespace tw::vr

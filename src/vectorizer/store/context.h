@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <typeindex>
-#include <typeinfo>
 #include <unordered_map>
 #include <type_traits>
 #include <utility>
@@ -210,26 +208,24 @@ public:
     // value-initialised on first use and destroyed with the context.
     template <class T>
     T& state() {
-        // The passes ask per record: the type's own typeinfo object first,
-        // as comparing type indexes compares names.
-        const std::type_info& info = typeid(T);
-        for (auto& s : states_)
-            if (s.info == &info) return *static_cast<T*>(s.ptr.get());
-        const std::type_index key(info);
-        for (auto& s : states_)
-            if (s.key == key) return *static_cast<T*>(s.ptr.get());
-        states_.push_back({key, &info, std::shared_ptr<void>(std::make_shared<T>())});
-        return *static_cast<T*>(states_.back().ptr.get());
+        // The passes ask per record: a number per type, fixed at its first
+        // use, finds the instance without a search.
+        static const std::size_t id = NextStateId();
+        if (id < by_id_.size() && by_id_[id]) return *static_cast<T*>(by_id_[id]);
+        std::shared_ptr<void> made = std::make_shared<T>();
+        void* p = made.get();
+        states_.push_back(std::move(made));
+        if (by_id_.size() <= id) by_id_.resize(id + 1, nullptr);
+        by_id_[id] = p;
+        return *static_cast<T*>(p);
     }
 
 private:
-    struct Slot {
-        std::type_index key;
-        const std::type_info* info;
-        std::shared_ptr<void> ptr;
-    };
+    static std::size_t NextStateId();
+
     VrConfig config_;
-    std::vector<Slot> states_;
+    std::vector<std::shared_ptr<void>> states_;  // in the order made
+    std::vector<void*> by_id_;
 };
 
 // Makes a context the thread's current one for its lifetime.
@@ -244,9 +240,21 @@ private:
     VrContext* previous_;
 };
 
+namespace context_detail {
+// Set by VrContextScope only.
+extern constinit thread_local VrContext* current;
+[[noreturn]] void NoContext();
+}  // namespace context_detail
+
 // The thread's current context; raises std::logic_error when there is none.
-VrContext& vrCtx();
-VrContext* vrCurrentContext();
+// Inline: the store asks for it on every record it frees or scans.
+inline VrContext& vrCtx() {
+    VrContext* c = context_detail::current;
+    if (!c) [[unlikely]]
+        context_detail::NoContext();
+    return *c;
+}
+inline VrContext* vrCurrentContext() { return context_detail::current; }
 
 // Typed allocation on the current context's heap: zeroed, null on failure.
 template <class T>

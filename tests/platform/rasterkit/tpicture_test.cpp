@@ -377,6 +377,37 @@ TEST(TPictureUndo, ResetDisableAndAbandonForgetTheStep) {
     EXPECT_EQ(p->undoList, nullptr);
 }
 
+// The bounds skip the tiles between a row's first black one and the widest
+// column found so far; a few black pixels scattered at random must still give
+// the tile-rounded box of every black pixel.
+TEST(TPictureUniform, BoundsMatchEveryBlackPixel) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        const int width = 40 + static_cast<int>(random() % 300), height = 40 + static_cast<int>(random() % 200);
+        Pic p(AllocTPicture(height, width));
+        long x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+        const int dots = static_cast<int>(random() % 6);
+        for (int i = 0; i < dots; ++i) {
+            const int x = static_cast<int>(random() % width), y = static_cast<int>(random() % height);
+            DrawSpanTPicture(p.get(), y, x, x, 1);
+            x0 = x0 < 0 ? x : std::min<long>(x0, x);
+            x1 = std::max<long>(x1, x);
+            y0 = y0 < 0 ? y : std::min<long>(y0, y);
+            y1 = std::max<long>(y1, y);
+        }
+        double bx0, by0, bx1, by1;
+        ASSERT_TRUE(rastGetImageBounds(p.get(), &bx0, &by0, &bx1, &by1));
+        if (dots == 0) {
+            EXPECT_EQ(bx0 + by0 + bx1 + by1, 0) << round;
+            continue;
+        }
+        EXPECT_EQ(bx0, x0 / 32 * 32) << round;
+        EXPECT_EQ(by0, y0 / 32 * 32) << round;
+        EXPECT_EQ(bx1, x1 / 32 * 32 + 31) << round;
+        EXPECT_EQ(by1, y1 / 32 * 32 + 31) << round;
+    }
+}
+
 TEST(TPictureUniform, PackingAndBounds) {
     Pic p(AllocTPicture(1000, 50));
     gPoint pt{40, 70};
