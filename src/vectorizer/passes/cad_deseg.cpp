@@ -4,6 +4,7 @@
 #include "vectorizer/passes/arc_deseg.h"
 #include "vectorizer/passes/bend_reclassify.h"
 #include "vectorizer/passes/blob_shapes.h"
+#include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/deseg_overlaps.h"
 #include "vectorizer/passes/hole_filling.h"
@@ -103,7 +104,10 @@ VrDatabase* VrCadTopoDeseg(VrDatabase* db, const vrRecogParam* r) {
     if (r->deseg_vec) db->cad_vec_topo_deseg_done = 1;
     if (r->deseg_arc) db->cad_arc_topo_deseg_done = 1;
     VrStoreSaver saved;
-    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) VrCadTopoDesegObject(o, r);
+    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        Prefetch_objects_after(o);
+        VrCadTopoDesegObject(o, r);
+    }
     return db;
 }
 

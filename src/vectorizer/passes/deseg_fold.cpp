@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
@@ -112,6 +113,7 @@ void vrFoldDesegResults(VrDatabase* db) {
     if (!vrHasDesegResults(db)) return;
     VrStoreSaver saved;
     for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        Prefetch_objects_after(o);
         VrWorkingCopy work(o);
         work.Use();
         V_Fold_deseg_results();
