@@ -85,7 +85,10 @@ void VrCadTopoDesegObject(VrObject* object, const vrRecogParam* r) {
     RunSweep(r, {0, 10, 3}, false);
     RunSweep(r, {0, 2, 1}, false);
     if (r->deseg_arc && !r->deseg_vec) Drop_line_deseg_results();
-    V_Clear_pass_marks(kLinesAndArcs);
+    if (Scan_may_find(kLinesAndArcs))
+        V_Clear_pass_marks(kLinesAndArcs);
+    else
+        V_End_scan();  // where the empty scan would leave the store
     Merge_adjacent_blobs();
     Resolve_deseg_overlaps();
 }
