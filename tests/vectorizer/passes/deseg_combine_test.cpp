@@ -358,6 +358,7 @@ TEST_F(CombineTest, CollectedAndSkippedScansAgreeWithTheLiveScan) {
             }
         }
         V_Set_object_list(objects.back());
+        V_Set_current_object(objects.front());  // not the copy, gone with its scope
         // Empty some chains (the object table may still think them filled)
         // and add to others.
         for (VrRecord* r : live(0x7fff))
