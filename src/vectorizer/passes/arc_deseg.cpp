@@ -589,6 +589,11 @@ void Process_arc_chain(VrRecord* s, VrArcChainRecord* c, std::int16_t t, std::ui
 
 void Deseg_arcs(std::int16_t t, std::uint16_t m, std::int16_t g, std::int16_t cmin, std::int16_t smin) {
     Set_locational_type_mask(m);
+    if (!Scan_may_find(vrTypeBit(t & 15))) {
+        V_End_scan();  // where the empty scan would leave the store
+        if (g > 0) Purge_combined_records(m);
+        return;
+    }
     VrArcChainRecord chain{};
     V_Begin_scan(vrTypeBit(t & 15), 0);
     VrRecord* seed = nullptr;

@@ -4,6 +4,7 @@
 #include "vectorizer/passes/arc_deseg.h"
 #include "vectorizer/passes/bend_reclassify.h"
 #include "vectorizer/passes/blob_shapes.h"
+#include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/passes/deseg_overlaps.h"
 #include "vectorizer/passes/hole_filling.h"
@@ -84,7 +85,10 @@ void VrCadTopoDesegObject(VrObject* object, const vrRecogParam* r) {
     RunSweep(r, {0, 10, 3}, false);
     RunSweep(r, {0, 2, 1}, false);
     if (r->deseg_arc && !r->deseg_vec) Drop_line_deseg_results();
-    V_Clear_pass_marks(kLinesAndArcs);
+    if (Scan_may_find(kLinesAndArcs))
+        V_Clear_pass_marks(kLinesAndArcs);
+    else
+        V_End_scan();  // where the empty scan would leave the store
     Merge_adjacent_blobs();
     Resolve_deseg_overlaps();
 }
@@ -103,7 +107,10 @@ VrDatabase* VrCadTopoDeseg(VrDatabase* db, const vrRecogParam* r) {
     if (r->deseg_vec) db->cad_vec_topo_deseg_done = 1;
     if (r->deseg_arc) db->cad_arc_topo_deseg_done = 1;
     VrStoreSaver saved;
-    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) VrCadTopoDesegObject(o, r);
+    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        Prefetch_objects_after(o);
+        VrCadTopoDesegObject(o, r);
+    }
     return db;
 }
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/quad_index.h"
@@ -244,20 +246,67 @@ void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& r
     for (VrRecord* r : dropped) V_Remove_topo_references(j, r);
 }
 
+struct VrPurgeScratch {
+    std::vector<VrRecord*> records, refs, purged;
+};
+
+// Asks for the cache lines of a junction's record that hold its inline links.
+void PrefetchJunction(const VrRecord* j) {
+    const char* p = reinterpret_cast<const char*>(j);
+    for (std::size_t at = 0; at < offsetof(VrRecord, cont) + sizeof(void*); at += 64) __builtin_prefetch(p + at);
+}
+
+// Asks for the flags of a junction's inline links; the junction itself must
+// have arrived.
+void PrefetchLinks(const VrRecord* j) {
+    const int n = std::min<int>(vrType(j) == VR_NODE ? 2 : j->nlinks, VR_INLINE_LINKS);
+    for (int i = 0; i < n; ++i)
+        if (const VrRecord* r = j->links[i]) __builtin_prefetch(&r->flags);
+}
+
 }  // namespace
 
 // No reference to a deleted record may stay behind: the junctions that list
 // one and the records it owns are redirected to its survivor first.
+//
+// Each walk takes its records as the scan would return them and then works
+// through them asking for records a few steps ahead: nearly every junction
+// lists only live records and nearly every record has no owner, so the walks
+// spend their time waiting on memory. Redirection edits only the junction's
+// own list and the owner walk only owner slots, so no chain changes under
+// them. The owner walk meets the records to delete in the order a scan of
+// the mask would, and changes neither their marks nor their chains.
 void Purge_combined_records(std::uint16_t mask) {
-    std::vector<VrRecord*> refs;
-    V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
-    while (VrRecord* j = V_Next_record()) RedirectCombined(j, mask, refs);
+    // Kept for the run: fresh large buffers cost a page fault per page on every call.
+    VrPurgeScratch& scratch = vrCtx().state<VrPurgeScratch>();
+    std::vector<VrRecord*>& records = scratch.records;
+    std::vector<VrRecord*>& refs = scratch.refs;
+    std::vector<VrRecord*>& purged = scratch.purged;
+    constexpr std::size_t kRecordAhead = 16, kLinksAhead = 8;
+
+    vrCollectScan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), records);
+    std::size_t n = records.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kRecordAhead < n) PrefetchJunction(records[i + kRecordAhead]);
+        if (i + kLinksAhead < n) PrefetchLinks(records[i + kLinksAhead]);
+        RedirectCombined(records[i], mask, refs);
+    }
 
     // Owners: a record merged into one that is now deleted (a line kept
     // absorbed in an arc, say) is owned by the survivor instead.
-    V_Begin_scan(0x7fff & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE)), 0);
-    while (VrRecord* r = V_Next_record()) {
-        if (Purged(r, mask)) continue;
+    purged.clear();
+    vrCollectScan(0x7fff & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE)), records);
+    n = records.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kRecordAhead < n) {
+            __builtin_prefetch(&records[i + kRecordAhead]->flags);
+            __builtin_prefetch(&records[i + kRecordAhead]->owners);
+        }
+        VrRecord* r = records[i];
+        if (Purged(r, mask)) {
+            purged.push_back(r);
+            continue;
+        }
         for (int k = 0; k < 4;) {
             VrRecord* o = r->owners[k];
             if (!Purged(o, mask)) {
@@ -274,10 +323,34 @@ void Purge_combined_records(std::uint16_t mask) {
         }
     }
 
+    V_End_scan();
+    if (!(mask & (vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE)))) {
+        for (VrRecord* r : purged) V_Delete_record(r);
+        return;
+    }
+    // Combined junctions are not met by the owner walk.
     V_Begin_scan(mask, 0);
     while (VrRecord* r = V_Next_record())
         if (r->flags & VR_MARK_COMBINED) V_Delete_record(r);
     V_End_scan();
+}
+
+bool Scan_may_find(std::uint16_t mask) {
+    VrRecord* first = V_Get_object_anchor()->next;
+    if (!first) return false;
+    if (first->next) return true;
+    for (int type = 0; type < 15; ++type)
+        if ((mask & vrTypeBit(type)) && vrAsObject(first)->chains[type]) return true;
+    return false;
+}
+
+void Prefetch_objects_after(const VrObject* object) {
+    const VrRecord* next = object->next;
+    if (!next) return;
+    if (const auto* after = reinterpret_cast<const char*>(next->next))
+        for (std::size_t at = 0; at < sizeof(VrObject); at += 64) __builtin_prefetch(after + at);
+    for (const VrRecord* head : static_cast<const VrObject*>(next)->chains)
+        if (head) __builtin_prefetch(head);
 }
 
 std::uint32_t Mean_width(VrRecord* const* members, std::int16_t n) {

@@ -27,6 +27,15 @@ inline constexpr std::uint16_t VR_MARK_NO_SEED = 0x20;
 // ends agree with the chain direction. Any other type is a fatal internal error.
 int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::int32_t* flip);
 void Purge_combined_records(std::uint16_t mask);
+// Whether a typed scan of the current object list may return a record of a
+// type in mask: false for an empty list and for a list of one object whose
+// chains of those types are empty (most objects of a speckled page, which
+// the per-object passes need not scan).
+bool Scan_may_find(std::uint16_t mask);
+// For loops that work object by object through a long list: asks for the
+// object after next and for the chain heads of the next one, which the
+// previous call asked for. Reads only; the list may change afterwards.
+void Prefetch_objects_after(const VrObject* object);
 
 // Σ(point count x width) / Σ point count; 0 when every member has point count 0.
 std::uint32_t Mean_width(VrRecord* const* members, std::int16_t n);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
@@ -25,26 +26,35 @@ bool IsCurveOrCrossover(const VrRecord* r) { return vrType(r) == VR_CURVE || vrT
 
 }  // namespace
 
+// Scans that cannot find anything in a lone object are not started: every
+// scan here is followed by another or by V_End_scan, so the store ends in the
+// same state.
 void V_Fold_deseg_results() {
-    V_Begin_scan(vrTypeBit(VR_BLOB), 0);
-    while (VrRecord* j = V_Next_record()) {
-        ClearMarksAndOwnership(j);
-        V_Redirect_links_to_owners(j);
-        V_Drop_loop_junction(j);
+    if (Scan_may_find(vrTypeBit(VR_BLOB))) {
+        V_Begin_scan(vrTypeBit(VR_BLOB), 0);
+        while (VrRecord* j = V_Next_record()) {
+            ClearMarksAndOwnership(j);
+            V_Redirect_links_to_owners(j);
+            V_Drop_loop_junction(j);
+        }
     }
-    V_Begin_scan(vrTypeBit(VR_NODE), 0);
-    while (VrRecord* j = V_Next_record()) {
-        ClearMarksAndOwnership(j);
-        V_Widen_node(j);
-        V_Redirect_links_to_owners(j);
-        V_Drop_loop_junction(j);
+    if (Scan_may_find(vrTypeBit(VR_NODE))) {
+        V_Begin_scan(vrTypeBit(VR_NODE), 0);
+        while (VrRecord* j = V_Next_record()) {
+            ClearMarksAndOwnership(j);
+            V_Widen_node(j);
+            V_Redirect_links_to_owners(j);
+            V_Drop_loop_junction(j);
+        }
     }
-    V_Begin_scan(vrTypeBit(VR_CROSSOVER), 0);
-    while (VrRecord* x = V_Next_record()) {
-        ClearMarksAndOwnership(x);
-        if (x->intvec) {
-            if (x->intvec->start) V_Redirect_links_to_owners(x->intvec->start);
-            if (x->intvec->end) V_Redirect_links_to_owners(x->intvec->end);
+    if (Scan_may_find(vrTypeBit(VR_CROSSOVER))) {
+        V_Begin_scan(vrTypeBit(VR_CROSSOVER), 0);
+        while (VrRecord* x = V_Next_record()) {
+            ClearMarksAndOwnership(x);
+            if (x->intvec) {
+                if (x->intvec->start) V_Redirect_links_to_owners(x->intvec->start);
+                if (x->intvec->end) V_Redirect_links_to_owners(x->intvec->end);
+            }
         }
     }
     V_Begin_scan(0x5e, 0);
@@ -99,6 +109,10 @@ void V_Drop_loop_junction(VrRecord* j) {
 }
 
 void V_Fold_type(int from, int to) {
+    if (!Scan_may_find(vrTypeBit(from))) {
+        V_End_scan();  // nothing to retype or move
+        return;
+    }
     V_Begin_scan(vrTypeBit(from), 0);
     while (VrRecord* r = V_Next_record()) {
         ClearMarks(r);
@@ -112,6 +126,7 @@ void vrFoldDesegResults(VrDatabase* db) {
     if (!vrHasDesegResults(db)) return;
     VrStoreSaver saved;
     for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        Prefetch_objects_after(o);
         VrWorkingCopy work(o);
         work.Use();
         V_Fold_deseg_results();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/passes/internal/owner_counts.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/store.h"
@@ -322,6 +323,10 @@ void Resolve_owner_pair(VrRecord* l) {
 }
 
 void Resolve_deseg_overlaps() {
+    if (!Scan_may_find(0x0e)) {
+        V_End_scan();  // where the two empty scans would leave the store
+        return;
+    }
     V_Begin_scan(0x0e, 0);
     while (VrRecord* l = V_Next_record()) {
         if (!l->owners[0] || l->start != l->end || !l->start) continue;

@@ -369,6 +369,11 @@ void Build_vec_chain(VrRecord* s, VrDesegChain* c, std::int16_t gap) {
 void Deseg_vectors(std::int16_t seed_type, std::uint16_t read_mask, std::int16_t gap, std::int16_t chain_min,
                    std::int16_t seed_min, std::int32_t map) {
     Set_locational_type_mask(read_mask);
+    if (!Scan_may_find(vrTypeBit(seed_type & 15))) {
+        V_End_scan();  // where the empty scan would leave the store
+        if (gap > 0) Purge_combined_records(read_mask);
+        return;
+    }
     // A topological sweep changes no link list, nor the end points,
     // junctions or types of the links: its junctions can be indexed.
     std::optional<SweepIndex> index;

@@ -521,6 +521,27 @@ VrRecord* V_Next_record() {
     return vrScanNext(s.anchor, s.scan);
 }
 
+void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out) {
+    out.clear();
+    VrObjectTable& t = Table();
+    const std::size_t n = t.objects.size();
+    // Objects and chain heads lie scattered in memory: each is asked for a
+    // few objects ahead, or the walk waits on every one in turn.
+    constexpr std::size_t kObjectAhead = 16, kHeadAhead = 8;
+    for (int type = 0; type < 15; ++type) {
+        const std::uint16_t bit = vrTypeBit(type);
+        if (!(mask & bit)) continue;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kObjectAhead < n && (t.masks[k + kObjectAhead] & bit))
+                __builtin_prefetch(&t.objects[k + kObjectAhead]->chains[type]);
+            if (k + kHeadAhead < n && (t.masks[k + kHeadAhead] & bit))
+                if (const VrRecord* head = t.objects[k + kHeadAhead]->chains[type]) __builtin_prefetch(head);
+            if (!(t.masks[k] & bit)) continue;
+            for (VrRecord* r = t.objects[k]->chains[type]; r; r = r->next) out.push_back(r);
+        }
+    }
+}
+
 void V_End_scan() {
     VrScanState& sc = Store().scan;
     sc = VrScanState{};

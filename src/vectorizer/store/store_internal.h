@@ -72,6 +72,9 @@ void vrOwnerTableNote(VrRecord* record);
 
 // One step of a typed scan over the list that anchor heads, with the store's rules.
 VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
+// The records a scan of mask (no skipping, types 0 to 14) would return now,
+// in its order, for a walk that changes no chain while it runs.
+void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
 
 // What code that edits object lists or chains directly must tell the store:
 // an object may have entered, left or been overwritten in the list; chain

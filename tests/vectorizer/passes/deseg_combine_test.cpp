@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <random>
+#include <vector>
 
 #include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/passes/deseg_fixture.h"
+#include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr::testing {
 namespace {
@@ -314,6 +318,57 @@ TEST_F(CombineTest, OtherTypesAreAnInternalError) {
     EXPECT_EQ(vrRunGuarded([&] { Combine_recs(a, b, a->end, 2, nullptr); }), VR_ERR_INVALID);
     EXPECT_NE(LogText().find("Combine_recs() : Internal Error 57"), std::string::npos);
     EXPECT_EQ(vrX2(a), 10);  // nothing changed
+}
+
+
+// The purge and the per-object passes take their records from a collected
+// scan or skip a scan that cannot find anything: both must agree with the
+// live scan, also over objects with empty and emptied chains.
+TEST_F(CombineTest, CollectedAndSkippedScansAgreeWithTheLiveScan) {
+    auto live = [](std::uint16_t mask) {
+        std::vector<VrRecord*> out;
+        V_Begin_scan(mask, 0);
+        while (VrRecord* r = V_Next_record()) out.push_back(r);
+        V_End_scan();
+        return out;
+    };
+    std::mt19937 rng(46);
+    std::vector<VrObject*> objects{V_Get_current_object()};
+    for (int i = 0; i < 60; ++i) objects.push_back(V_New_object());
+    for (VrObject* o : objects) {
+        V_Set_current_object(o);
+        const int n = static_cast<int>(rng() % 6);
+        for (int k = 0; k < n; ++k) V_Link_record(V_Create_record(static_cast<int>(rng() % 15)));
+    }
+    std::vector<VrRecord*> collected;
+    for (int round = 0; round < 3; ++round) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const auto mask = static_cast<std::uint16_t>(trial == 0 ? 0x7fff : rng() & 0x7fff);
+            vrCollectScan(mask, collected);
+            ASSERT_EQ(collected, live(mask)) << "mask " << mask << ", round " << round;
+            EXPECT_TRUE(Scan_may_find(mask) || collected.empty());
+        }
+        // One object at a time, as the per-object passes see them.
+        for (VrObject* o : objects) {
+            VrWorkingCopy work(o);
+            work.Use();
+            for (int type = 0; type < 15; ++type) {
+                const std::uint16_t mask = vrTypeBit(type) | (type % 3 == 0 ? vrTypeBit(14 - type) : 0);
+                EXPECT_EQ(Scan_may_find(mask), !live(mask).empty()) << "type " << type;
+            }
+        }
+        V_Set_object_list(objects.back());
+        V_Set_current_object(objects.front());  // not the copy, gone with its scope
+        // Empty some chains (the object table may still think them filled)
+        // and add to others.
+        for (VrRecord* r : live(0x7fff))
+            if (rng() % 3 == 0) V_Delete_record(r);
+        V_Set_current_object(objects[rng() % objects.size()]);
+        V_Link_record(V_Create_record(VR_LINE));
+    }
+    V_Set_object_list(nullptr);
+    EXPECT_FALSE(Scan_may_find(0x7fff));
+    V_Set_object_list(objects.back());
 }
 
 }  // namespace
