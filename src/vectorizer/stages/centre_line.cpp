@@ -45,9 +45,19 @@ struct Window {
     std::int32_t x0 = 0;  // the column at index 0
 };
 
+// Buffers the connection and centre passes keep in the context between
+// objects: most objects of a speckled sheet are a few pixels.
+struct CentreScratch {
+    std::vector<std::int16_t> win;
+    std::vector<std::int32_t> codes;
+    std::vector<std::int16_t> rows;
+    std::vector<std::int32_t> stack;
+    std::vector<std::uint8_t> unmarked;
+};
+
 class DenseRows {
 public:
-    explicit DenseRows(const frame_rows::FrameSpans& t) : t_(t) {
+    DenseRows(const frame_rows::FrameSpans& t, std::vector<std::int16_t>& buf) : t_(t), buf_(buf) {
         std::int32_t lo = 0, hi = -1;
         for (std::size_t y = 0; y < t.rows(); ++y) {
             const frame_rows::SpanList s = t.spans(y);
@@ -83,7 +93,7 @@ public:
 
 private:
     const frame_rows::FrameSpans& t_;
-    std::vector<std::int16_t> buf_;
+    std::vector<std::int16_t>& buf_;
 };
 
 inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
@@ -191,21 +201,17 @@ bool vrIsCentreCode(int code) {
 
 VrFramePtr vrCenterLocate(VrFramePtr frame) {
     if (!frame) return frame;
-    std::vector<std::uint16_t> table;
-    try {
-        if (!frame_rows::Admit()) NoMemory(__LINE__, "VrCenterLocate - Insufficient memory");
-        table.resize(kVrCentreTableEntries);
-    } catch (const std::bad_alloc&) {
-        NoMemory(__LINE__, "VrCenterLocate - Insufficient memory");
-    }
-    vrInitCentreTable(table.data());
+    // The codes are looked up in the constant table itself: a copy per object
+    // cost a speckled sheet more than its pixels did.
+    const std::uint8_t* table = kVrCentreTable;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
         // A pixel's code reads its neighbours as they were before this run's
         // marks, so a run's codes are found first, over dense windows of the
         // three rows, and its marks set after.
-        std::vector<std::int16_t> win;
-        std::vector<std::int32_t> codes;
+        CentreScratch& scratch = vrCtx().state<CentreScratch>();  // reused across objects
+        std::vector<std::int16_t>& win = scratch.win;
+        std::vector<std::int32_t>& codes = scratch.codes;
         RowIndex up, mid, down;
         const frame_rows::FrameSpans& spans = frame_rows::FrameSpans::of(frame.get());
         for (std::size_t y = 0; y < spans.rows(); ++y) {
@@ -255,9 +261,10 @@ void vrConnectForward(VrFrame* frame) {
     const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
     const std::size_t rows = t.rows();
     if (rows == 0) return;
-    DenseRows d(t);
+    CentreScratch& scratch = vrCtx().state<CentreScratch>();
+    DenseRows d(t, scratch.rows);
     Window& w = d.w;
-    std::vector<std::int32_t> stack;
+    std::vector<std::int32_t>& stack = scratch.stack;
     d.load(0, w.mid);
     if (rows > 1) d.load(1, w.down);
     for (std::size_t y = 0; y < rows; ++y) {
@@ -285,10 +292,11 @@ void ConnectBackward(VrFrame* frame, bool keep) {
     const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
     const std::size_t rows = t.rows();
     if (rows == 0) return;
-    DenseRows d(t);
+    CentreScratch& scratch = vrCtx().state<CentreScratch>();
+    DenseRows d(t, scratch.rows);
     Window& w = d.w;
-    std::vector<std::int32_t> stack;
-    std::vector<std::uint8_t> unmarked;  // by span, in table order
+    std::vector<std::int32_t>& stack = scratch.stack;
+    std::vector<std::uint8_t>& unmarked = scratch.unmarked;  // by span, in table order
     const frame_rows::Span* first = t.spans(0).begin();
     if (keep) unmarked.assign(static_cast<std::size_t>(t.spans(rows - 1).end() - first), 0);
     d.load(rows - 1, w.mid);

@@ -205,7 +205,11 @@ VrFramePtr VrThinning(VrFramePtr frame) {
     if (!frame) return frame;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__);
-        Scratch sc;
+        // Kept by the context: a speckled sheet thins a hundred thousand
+        // tiny objects, and fresh buffers for each cost more than their pixels.
+        Scratch& sc = vrCtx().state<Scratch>();
+        sc.changed.clear();
+        sc.prev.clear();
         sc.table = &frame_rows::FrameSpans::of(frame.get());
         if (FullPass(sc)) {
             while (SparsePass(sc)) {
