@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -372,20 +373,26 @@ void note_member_junctions() {
     JpState& s = jpState();
     s.member_junctions.clear();
     s.junction_members.clear();
-    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next) {
-        for (int t : {VR_BLOB, VR_NODE}) {
-            for (VrRecord* j = vrAsObject(o)->chains[t]; j; j = j->next) {
-                for (int i = 0, n = jpRefCount(j); i < n; ++i) {
-                    VrRecord* q = V_Get_topo_ref(j, i);
-                    if (!q || !DeletedForItsPieces(q)) continue;
-                    std::vector<VrRecord*>& at = s.member_junctions[q];
-                    if (!at.empty() && at.back() == j) continue;
-                    at.push_back(j);
-                    s.junction_members[j].push_back(q);
-                }
-            }
+    // Such a member is a split record not ending a curve. The records are not
+    // read here: a key may name a record freed since it was split.
+    std::unordered_set<const VrRecord*> split;
+    for (const auto& [r, st] : s.split)
+        if (st.split_type && !st.curve_end) split.insert(r);
+    if (split.empty()) return;
+    // What is noted does not depend on the order junctions are met in: each
+    // junction notes its own members, and only look-ups read the tables.
+    V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
+    while (VrRecord* j = V_Next_record()) {
+        for (int i = 0, n = jpRefCount(j); i < n; ++i) {
+            VrRecord* q = V_Get_topo_ref(j, i);
+            if (!q || !split.count(q) || !DeletedForItsPieces(q)) continue;
+            std::vector<VrRecord*>& at = s.member_junctions[q];
+            if (!at.empty() && at.back() == j) continue;
+            at.push_back(j);
+            s.junction_members[j].push_back(q);
         }
     }
+    V_End_scan();
 }
 
 void insert_pieces_in_polyline(VrRecord* r) {

@@ -35,7 +35,11 @@ std::int32_t Mean(std::int32_t a, std::int32_t b) { return static_cast<std::int3
 template <class F>
 void ForEach(std::uint16_t mask, F&& fn) {
     V_Begin_scan(mask, 0);
-    while (VrRecord* r = V_Next_record()) fn(r);
+    while (VrRecord* r = V_Next_record()) {
+        // The chain's next record is fetched while fn works on this one.
+        __builtin_prefetch(r->next);
+        fn(r);
+    }
     V_End_scan();
 }
 
