@@ -36,8 +36,23 @@ template <class F>
 void ForEach(std::uint16_t mask, F&& fn) {
     V_Begin_scan(mask, 0);
     while (VrRecord* r = V_Next_record()) {
-        // The chain's next record is fetched while fn works on this one.
-        __builtin_prefetch(r->next);
+        // Cold records are fetched ahead while fn works: the one after next,
+        // and the first links of the next junction. Only what the chain holds
+        // before fn runs is read; fn may free records after that.
+        if (const VrRecord* n = r->next) {
+            if (const char* after = reinterpret_cast<const char*>(n->next)) {
+                __builtin_prefetch(after);
+                __builtin_prefetch(after + 64);
+            }
+            if (const int t = vrType(n); t == VR_BLOB || t == VR_NODE) {
+                const int k = t == VR_NODE ? 2 : std::min<int>(n->nlinks, 3);
+                for (int i = 0; i < k; ++i)
+                    if (const VrRecord* l = n->links[i]) {
+                        __builtin_prefetch(l);
+                        __builtin_prefetch(&l->start);
+                    }
+            }
+        }
         fn(r);
     }
     V_End_scan();
@@ -56,10 +71,14 @@ void PinCrossoverArms(VrRecord* x) {
     VrRecord* bridge = x->intvec;
     if (!bridge) return;
     bridge->flags |= JP_START_PINNED | JP_END_PINNED;
-    if (VrRecord* a = x->link1)
+    if (VrRecord* a = x->link1) {
         a->flags |= a->start == bridge->start ? JP_START_PINNED | JP_START_REFIT : JP_END_PINNED | JP_END_REFIT;
-    if (VrRecord* a = x->link2)
+        jpState().refit.push_back(a);
+    }
+    if (VrRecord* a = x->link2) {
         a->flags |= a->start == bridge->end ? JP_START_PINNED | JP_START_REFIT : JP_END_PINNED | JP_END_REFIT;
+        jpState().refit.push_back(a);
+    }
 }
 
 void resolve_owner_junction(VrRecord* j) {
@@ -323,10 +342,22 @@ void adopt_owner_geometry(VrRecord* r, VrRecord* owner) {
 }
 
 void refit_moved_records() {
-    constexpr std::uint16_t mask = vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) |
-                                   vrTypeBit(VR_CURVE) | vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) |
-                                   vrTypeBit(VR_ARC_DS);
-    ForEach(mask, [](VrRecord* r) {
+    constexpr std::uint16_t lines =
+        vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS);
+    constexpr std::uint16_t arcs = vrTypeBit(VR_ARC) | vrTypeBit(VR_CURVE) | vrTypeBit(VR_ARC_DS);
+    JpState& s = jpState();
+    // A line's refit reads and changes that line alone, so lines given a
+    // bit since the last refit are refitted from the list in any order
+    // (a curve's end records among them); arcs may change type, which moves
+    // them in their chains, so they keep the scan's order.
+    const bool listed = s.refit_tracked;
+    if (listed) {
+        for (VrRecord* r : s.refit)
+            if (vrTypeIn(r, lines)) refit_line_ends(r);
+    }
+    s.refit.clear();
+    s.refit_tracked = true;
+    ForEach(listed ? arcs : lines | arcs, [](VrRecord* r) {
         switch (vrType(r)) {
             case VR_ARC:
             case VR_ARC_DS:

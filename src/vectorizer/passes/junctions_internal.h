@@ -55,6 +55,10 @@ struct JpState {
     std::vector<JpSplitEntry> split_table;  // one entry per end link at most
     std::vector<VrRecord*> new_junctions;   // most recent first
     std::int32_t sort_reference = 0;
+    // Records given a refit bit since the last refit_moved_records, once
+    // the first of those has cleared every bit the run started with.
+    std::vector<VrRecord*> refit;
+    bool refit_tracked = false;
     // Looked up only, never iterated: no result depends on addresses.
     std::unordered_map<const VrRecord*, JpSplitState> split;
     // The junctions that list a split polyline member, noted before the
