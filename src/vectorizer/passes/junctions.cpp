@@ -98,6 +98,21 @@ void resolve_owner_junction(VrRecord* j) {
         place_multi_link_junction(j);
 }
 
+// Whether a record a junction can list (curve end records included) has an
+// owner: without one, resolve_owner_junction has nothing to do anywhere.
+bool AnyLinkOwned() {
+    constexpr std::uint16_t mask = 0x7FFF & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE));
+    bool owned = false;
+    V_Begin_scan(mask, 0);
+    while (VrRecord* r = V_Next_record()) {
+        owned = r->owners[0] || (vrType(r) == VR_CURVE && ((r->line1 && r->line1->owners[0]) ||
+                                                           (r->line2 && r->line2->owners[0])));
+        if (owned) break;
+    }
+    V_End_scan();
+    return owned;
+}
+
 void resolve_owned_records(int type) {
     ForEach(vrTypeBit(type), [](VrRecord* r) {
         if (vrOwnership(r) != 0 && r->owners[0]) adopt_owner_geometry(r, r->owners[0]);
@@ -117,7 +132,7 @@ void place_junction_ends() {
     ForEach(vrTypeBit(VR_CROSSOVER), PinCrossoverArms);
     refit_moved_records();
 
-    ForEach(kJunctions, resolve_owner_junction);
+    if (AnyLinkOwned()) ForEach(kJunctions, resolve_owner_junction);
     refit_moved_records();
 
     resolve_owned_records(VR_LINE);
