@@ -43,12 +43,6 @@ void RelinkSlot(VrRecord* j, VrRecord* r, VrRecord* p) {
     V_Replace_first_topo_reference(j, r, p);
 }
 
-int CountChain(VrRecord* head) {
-    int n = 0;
-    for (VrRecord* p = head; p; p = p->next) ++n;
-    return n;
-}
-
 VrRecord* ChainLast(VrRecord* head) {
     VrRecord* last = head;
     while (last && last->next) last = last->next;
@@ -141,9 +135,12 @@ VrRecord* Relink(std::vector<VrRecord*>& order) {
 }  // namespace
 
 VrRecord* sort_list_by_key(VrRecord* head, JpKeyFn key, JpCompareFn compare) {
-    const int n = CountChain(head);
-    if (n == 0) return nullptr;
-    if (n == 2) {
+    if (!head) return nullptr;
+    if (!head->next) {
+        head->prev = nullptr;
+        return head;
+    }
+    if (!head->next->next) {
         VrRecord* second = head->next;
         if (compare(key(head), key(second)) > 0) {
             std::vector<VrRecord*> order{second, head};
@@ -151,16 +148,27 @@ VrRecord* sort_list_by_key(VrRecord* head, JpKeyFn key, JpCompareFn compare) {
         }
         return head;
     }
-    std::vector<std::pair<VrRecord*, std::int32_t>> pairs;
-    pairs.reserve(static_cast<std::size_t>(n));
+    std::vector<std::pair<VrRecord*, std::int32_t>>& pairs = jpState().sort_buffer;
+    pairs.clear();
     for (VrRecord* p = head; p; p = p->next) pairs.emplace_back(p, key(p));
-    // Stable: pieces with equal keys keep their chain order.
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [compare](const auto& a, const auto& b) { return compare(a.second, b.second) < 0; });
-    std::vector<VrRecord*> order;
-    order.reserve(pairs.size());
-    for (const auto& pr : pairs) order.push_back(pr.first);
-    return Relink(order);
+    // Stable: pieces with equal keys keep their chain order. Most records
+    // have a few pieces, which an insertion sort orders without a buffer.
+    if (pairs.size() <= 32) {
+        for (std::size_t i = 1; i < pairs.size(); ++i) {
+            const auto v = pairs[i];
+            std::size_t k = i;
+            for (; k > 0 && compare(pairs[k - 1].second, v.second) > 0; --k) pairs[k] = pairs[k - 1];
+            pairs[k] = v;
+        }
+    } else {
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [compare](const auto& x, const auto& y) { return compare(x.second, y.second) < 0; });
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i].first->prev = i ? pairs[i - 1].first : nullptr;
+        pairs[i].first->next = i + 1 < pairs.size() ? pairs[i + 1].first : nullptr;
+    }
+    return pairs.front().first;
 }
 
 VrRecord* sort_list(VrRecord* head, int (*compare)(VrRecord* const*, VrRecord* const*)) {
