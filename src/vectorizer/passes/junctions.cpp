@@ -132,12 +132,16 @@ void place_junction_ends() {
     ForEach(vrTypeBit(VR_CROSSOVER), PinCrossoverArms);
     refit_moved_records();
 
-    if (AnyLinkOwned()) ForEach(kJunctions, resolve_owner_junction);
+    // Both owner steps act only on records with an owner.
+    const bool owned = AnyLinkOwned();
+    if (owned) ForEach(kJunctions, resolve_owner_junction);
     refit_moved_records();
 
-    resolve_owned_records(VR_LINE);
-    resolve_owned_records(VR_BENT_LINE);
-    resolve_owned_records(VR_ARC);
+    if (owned) {
+        resolve_owned_records(VR_LINE);
+        resolve_owned_records(VR_BENT_LINE);
+        resolve_owned_records(VR_ARC);
+    }
     for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS}) V_Free_type_records(t);
 
     ForEach(kJunctions, place_simple_junction);
