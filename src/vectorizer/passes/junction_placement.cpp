@@ -342,6 +342,7 @@ void set_link_end(VrRecord* j, VrRecord* l, std::int32_t x, std::int32_t y, bool
         vrSetEndPoint(l, x, y);
         l->flags |= JP_END_PINNED | (refit ? JP_END_REFIT : 0);
     }
+    if (refit) jpState().refit.push_back(l);
     std::vector<JpSplitEntry>& table = jpState().split_table;
     for (JpSplitEntry& e : table) {
         if (e.link != l) continue;

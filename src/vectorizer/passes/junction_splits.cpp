@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -40,12 +41,6 @@ void RelinkSlot(VrRecord* j, VrRecord* r, VrRecord* p) {
         Err_Rtn("counter overflow in re_order_split_line", 59);
     }
     V_Replace_first_topo_reference(j, r, p);
-}
-
-int CountChain(VrRecord* head) {
-    int n = 0;
-    for (VrRecord* p = head; p; p = p->next) ++n;
-    return n;
 }
 
 VrRecord* ChainLast(VrRecord* head) {
@@ -140,9 +135,12 @@ VrRecord* Relink(std::vector<VrRecord*>& order) {
 }  // namespace
 
 VrRecord* sort_list_by_key(VrRecord* head, JpKeyFn key, JpCompareFn compare) {
-    const int n = CountChain(head);
-    if (n == 0) return nullptr;
-    if (n == 2) {
+    if (!head) return nullptr;
+    if (!head->next) {
+        head->prev = nullptr;
+        return head;
+    }
+    if (!head->next->next) {
         VrRecord* second = head->next;
         if (compare(key(head), key(second)) > 0) {
             std::vector<VrRecord*> order{second, head};
@@ -150,16 +148,27 @@ VrRecord* sort_list_by_key(VrRecord* head, JpKeyFn key, JpCompareFn compare) {
         }
         return head;
     }
-    std::vector<std::pair<VrRecord*, std::int32_t>> pairs;
-    pairs.reserve(static_cast<std::size_t>(n));
+    std::vector<std::pair<VrRecord*, std::int32_t>>& pairs = jpState().sort_buffer;
+    pairs.clear();
     for (VrRecord* p = head; p; p = p->next) pairs.emplace_back(p, key(p));
-    // Stable: pieces with equal keys keep their chain order.
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [compare](const auto& a, const auto& b) { return compare(a.second, b.second) < 0; });
-    std::vector<VrRecord*> order;
-    order.reserve(pairs.size());
-    for (const auto& pr : pairs) order.push_back(pr.first);
-    return Relink(order);
+    // Stable: pieces with equal keys keep their chain order. Most records
+    // have a few pieces, which an insertion sort orders without a buffer.
+    if (pairs.size() <= 32) {
+        for (std::size_t i = 1; i < pairs.size(); ++i) {
+            const auto v = pairs[i];
+            std::size_t k = i;
+            for (; k > 0 && compare(pairs[k - 1].second, v.second) > 0; --k) pairs[k] = pairs[k - 1];
+            pairs[k] = v;
+        }
+    } else {
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [compare](const auto& x, const auto& y) { return compare(x.second, y.second) < 0; });
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i].first->prev = i ? pairs[i - 1].first : nullptr;
+        pairs[i].first->next = i + 1 < pairs.size() ? pairs[i + 1].first : nullptr;
+    }
+    return pairs.front().first;
 }
 
 VrRecord* sort_list(VrRecord* head, int (*compare)(VrRecord* const*, VrRecord* const*)) {
@@ -372,20 +381,26 @@ void note_member_junctions() {
     JpState& s = jpState();
     s.member_junctions.clear();
     s.junction_members.clear();
-    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next) {
-        for (int t : {VR_BLOB, VR_NODE}) {
-            for (VrRecord* j = vrAsObject(o)->chains[t]; j; j = j->next) {
-                for (int i = 0, n = jpRefCount(j); i < n; ++i) {
-                    VrRecord* q = V_Get_topo_ref(j, i);
-                    if (!q || !DeletedForItsPieces(q)) continue;
-                    std::vector<VrRecord*>& at = s.member_junctions[q];
-                    if (!at.empty() && at.back() == j) continue;
-                    at.push_back(j);
-                    s.junction_members[j].push_back(q);
-                }
-            }
+    // Such a member is a split record not ending a curve. The records are not
+    // read here: a key may name a record freed since it was split.
+    std::unordered_set<const VrRecord*> split;
+    for (const auto& [r, st] : s.split)
+        if (st.split_type && !st.curve_end) split.insert(r);
+    if (split.empty()) return;
+    // What is noted does not depend on the order junctions are met in: each
+    // junction notes its own members, and only look-ups read the tables.
+    V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
+    while (VrRecord* j = V_Next_record()) {
+        for (int i = 0, n = jpRefCount(j); i < n; ++i) {
+            VrRecord* q = V_Get_topo_ref(j, i);
+            if (!q || !split.count(q) || !DeletedForItsPieces(q)) continue;
+            std::vector<VrRecord*>& at = s.member_junctions[q];
+            if (!at.empty() && at.back() == j) continue;
+            at.push_back(j);
+            s.junction_members[j].push_back(q);
         }
     }
+    V_End_scan();
 }
 
 void insert_pieces_in_polyline(VrRecord* r) {

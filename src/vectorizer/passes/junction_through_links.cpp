@@ -449,6 +449,10 @@ void place_through_junction(VrRecord* j) {
     JpState& s = jpState();
     s.split_table.clear();
     s.new_junctions.clear();
+    // A single slot makes its record a through-link or an end link (a curve
+    // gives its end records), never both: nothing to resolve, and its record
+    // need not be read.
+    if (jpRefCount(j) <= 1) return;
     if (!classify_junction_links(j) || s.through_list.empty() || s.end_list.empty()) return;
     if (s.through_list.size() == 1) {
         if (s.end_list.size() == 1) return;

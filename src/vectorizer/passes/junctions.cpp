@@ -35,7 +35,26 @@ std::int32_t Mean(std::int32_t a, std::int32_t b) { return static_cast<std::int3
 template <class F>
 void ForEach(std::uint16_t mask, F&& fn) {
     V_Begin_scan(mask, 0);
-    while (VrRecord* r = V_Next_record()) fn(r);
+    while (VrRecord* r = V_Next_record()) {
+        // Cold records are fetched ahead while fn works: the one after next,
+        // and the first links of the next junction. Only what the chain holds
+        // before fn runs is read; fn may free records after that.
+        if (const VrRecord* n = r->next) {
+            if (const char* after = reinterpret_cast<const char*>(n->next)) {
+                __builtin_prefetch(after);
+                __builtin_prefetch(after + 64);
+            }
+            if (const int t = vrType(n); t == VR_BLOB || t == VR_NODE) {
+                const int k = t == VR_NODE ? 2 : std::min<int>(n->nlinks, 3);
+                for (int i = 0; i < k; ++i)
+                    if (const VrRecord* l = n->links[i]) {
+                        __builtin_prefetch(l);
+                        __builtin_prefetch(&l->start);
+                    }
+            }
+        }
+        fn(r);
+    }
     V_End_scan();
 }
 
@@ -52,10 +71,14 @@ void PinCrossoverArms(VrRecord* x) {
     VrRecord* bridge = x->intvec;
     if (!bridge) return;
     bridge->flags |= JP_START_PINNED | JP_END_PINNED;
-    if (VrRecord* a = x->link1)
+    if (VrRecord* a = x->link1) {
         a->flags |= a->start == bridge->start ? JP_START_PINNED | JP_START_REFIT : JP_END_PINNED | JP_END_REFIT;
-    if (VrRecord* a = x->link2)
+        jpState().refit.push_back(a);
+    }
+    if (VrRecord* a = x->link2) {
         a->flags |= a->start == bridge->end ? JP_START_PINNED | JP_START_REFIT : JP_END_PINNED | JP_END_REFIT;
+        jpState().refit.push_back(a);
+    }
 }
 
 void resolve_owner_junction(VrRecord* j) {
@@ -73,6 +96,21 @@ void resolve_owner_junction(VrRecord* j) {
         place_two_link_junction(j, s.end_list[0], s.end_list[1]);
     else if (s.end_list.size() >= 3)
         place_multi_link_junction(j);
+}
+
+// Whether a record a junction can list (curve end records included) has an
+// owner: without one, resolve_owner_junction has nothing to do anywhere.
+bool AnyLinkOwned() {
+    constexpr std::uint16_t mask = 0x7FFF & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE));
+    bool owned = false;
+    V_Begin_scan(mask, 0);
+    while (VrRecord* r = V_Next_record()) {
+        owned = r->owners[0] || (vrType(r) == VR_CURVE && ((r->line1 && r->line1->owners[0]) ||
+                                                           (r->line2 && r->line2->owners[0])));
+        if (owned) break;
+    }
+    V_End_scan();
+    return owned;
 }
 
 void resolve_owned_records(int type) {
@@ -94,12 +132,16 @@ void place_junction_ends() {
     ForEach(vrTypeBit(VR_CROSSOVER), PinCrossoverArms);
     refit_moved_records();
 
-    ForEach(kJunctions, resolve_owner_junction);
+    // Both owner steps act only on records with an owner.
+    const bool owned = AnyLinkOwned();
+    if (owned) ForEach(kJunctions, resolve_owner_junction);
     refit_moved_records();
 
-    resolve_owned_records(VR_LINE);
-    resolve_owned_records(VR_BENT_LINE);
-    resolve_owned_records(VR_ARC);
+    if (owned) {
+        resolve_owned_records(VR_LINE);
+        resolve_owned_records(VR_BENT_LINE);
+        resolve_owned_records(VR_ARC);
+    }
     for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS}) V_Free_type_records(t);
 
     ForEach(kJunctions, place_simple_junction);
@@ -319,10 +361,22 @@ void adopt_owner_geometry(VrRecord* r, VrRecord* owner) {
 }
 
 void refit_moved_records() {
-    constexpr std::uint16_t mask = vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) |
-                                   vrTypeBit(VR_CURVE) | vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) |
-                                   vrTypeBit(VR_ARC_DS);
-    ForEach(mask, [](VrRecord* r) {
+    constexpr std::uint16_t lines =
+        vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS);
+    constexpr std::uint16_t arcs = vrTypeBit(VR_ARC) | vrTypeBit(VR_CURVE) | vrTypeBit(VR_ARC_DS);
+    JpState& s = jpState();
+    // A line's refit reads and changes that line alone, so lines given a
+    // bit since the last refit are refitted from the list in any order
+    // (a curve's end records among them); arcs may change type, which moves
+    // them in their chains, so they keep the scan's order.
+    const bool listed = s.refit_tracked;
+    if (listed) {
+        for (VrRecord* r : s.refit)
+            if (vrTypeIn(r, lines)) refit_line_ends(r);
+    }
+    s.refit.clear();
+    s.refit_tracked = true;
+    ForEach(listed ? arcs : lines | arcs, [](VrRecord* r) {
         switch (vrType(r)) {
             case VR_ARC:
             case VR_ARC_DS:

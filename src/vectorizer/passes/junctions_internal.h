@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/store/records.h"
@@ -55,6 +56,11 @@ struct JpState {
     std::vector<JpSplitEntry> split_table;  // one entry per end link at most
     std::vector<VrRecord*> new_junctions;   // most recent first
     std::int32_t sort_reference = 0;
+    // Records given a refit bit since the last refit_moved_records, once
+    // the first of those has cleared every bit the run started with.
+    std::vector<VrRecord*> refit;
+    bool refit_tracked = false;
+    std::vector<std::pair<VrRecord*, std::int32_t>> sort_buffer;  // sort_list_by_key's
     // Looked up only, never iterated: no result depends on addresses.
     std::unordered_map<const VrRecord*, JpSplitState> split;
     // The junctions that list a split polyline member, noted before the

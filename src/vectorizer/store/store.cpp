@@ -473,6 +473,8 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& sc) {
                     int k = sc.slot + 1;
                     while (k < n && !(table->masks[k] & bit)) ++k;
                     if (k < n) {
+                        // Objects are cold on a large list: fetch a later chain head now.
+                        if (k + 8 < n) __builtin_prefetch(&table->objects[k + 8]->chains[sc.type]);
                         sc.slot = k;
                         sc.object = table->objects[k];
                         sc.record = vrAsObject(sc.object)->chains[sc.type];

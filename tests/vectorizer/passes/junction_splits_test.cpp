@@ -477,7 +477,7 @@ TEST_F(JuncSplitTest, RelinkingAJunctionThatDoesNotHoldTheRecordIsAnInternalErro
 std::int32_t KeyX(const VrRecord* r) { return r->ends.e.x1; }
 
 TEST_F(JuncSplitTest, SortingKeepsTheChainOrderOfEqualKeys) {
-    for (const int n : {2, 3, 129, 300}) {
+    for (const int n : {1, 2, 3, 32, 33, 129, 300}) {
         SCOPED_TRACE(n);
         std::vector<VrRecord*> chain;
         for (int i = 0; i < n; ++i) {

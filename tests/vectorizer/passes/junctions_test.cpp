@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "vectorizer/passes/junctions_fixture.h"
 #include "vectorizer/store/database.h"
@@ -313,6 +315,49 @@ TEST_F(JuncprocTest, CrossoversAreDissolvedIntoTheirBridgeAndNodes) {
     EXPECT_TRUE(link1->flags & JP_END_PINNED);
     EXPECT_TRUE(link2->flags & JP_START_PINNED);
     EXPECT_THAT(Check(351), ::testing::IsEmpty());
+}
+
+// After the first refit, lines are refitted from the list of those given a
+// refit bit since; the result must be what refitting every line of the
+// chains gives (random lines and ends, fixed seed, three rounds).
+TEST_F(JuncprocTest, ListedLineRefitsMatchRefittingEveryLine) {
+    std::mt19937 rng(4242);
+    auto coord = [&] { return static_cast<double>(20 + rng() % 400); };
+    std::vector<VrRecord*> lines;
+    for (int i = 0; i < 60; ++i) {
+        const double x1 = coord(), y1 = coord(), x2 = coord() + 1, y2 = coord();
+        const int type = i % 3 == 0 ? VR_BENT_LINE : VR_LINE;
+        lines.push_back(XLine(XBlob(x1, y1), XBlob(x2, y2), x1, y1, x2, y2, 10, -1, type));
+    }
+    for (int i = 0; i < 10; ++i) lines[static_cast<std::size_t>(i)]->flags |= JP_START_REFIT;  // from before the run
+    State() = JpState{};
+    refit_moved_records();
+    for (VrRecord* l : lines) EXPECT_EQ(l->flags & (JP_START_REFIT | JP_END_REFIT), 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (VrRecord* l : lines) {
+            if (rng() % 3) continue;
+            VrRecord* j = rng() % 2 ? l->start : l->end;
+            set_link_end(j, l, P(coord()), P(coord()), rng() % 4 != 0, nullptr);
+        }
+        std::vector<VrRecord> expected;
+        for (VrRecord* l : lines) {
+            expected.push_back(*l);
+            refit_line_ends(&expected.back());
+        }
+        refit_moved_records();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const VrRecord& e = expected[i];
+            const VrRecord* l = lines[i];
+            EXPECT_EQ(Start(l), Start(&e)) << i;
+            EXPECT_EQ(End(l), End(&e)) << i;
+            EXPECT_EQ(std::make_pair(l->refx, l->refy), std::make_pair(e.refx, e.refy)) << i;
+            EXPECT_EQ(std::make_pair(l->shape.dir.dx, l->shape.dir.dy), std::make_pair(e.shape.dir.dx, e.shape.dir.dy))
+                << i;
+            EXPECT_EQ(l->flags, e.flags) << i;
+        }
+    }
+    State() = JpState{};
 }
 
 }  // namespace
