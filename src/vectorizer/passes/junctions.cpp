@@ -58,6 +58,45 @@ void ForEach(std::uint16_t mask, F&& fn) {
     V_End_scan();
 }
 
+// Runs fn on every record of the mask as ForEach does, from a scan gathered
+// a batch at a time: a walk of a long list waits on every record in turn.
+// Only for passes whose fn changes no chain ahead of its record (see
+// VrBatchedScan): it may free or retype its record, and what it links goes
+// to a chain head the scan has passed.
+template <class F>
+void ForEachGathered(std::uint16_t mask, F&& fn) {
+    VrBatchedScan scan(mask);
+    while (scan.Next()) {
+        const std::vector<VrRecord*>& records = scan.records();
+        const std::size_t n = records.size();
+        // Records, and the first links of junctions, are fetched far enough
+        // ahead to keep several in flight.
+        constexpr std::size_t kRecordAhead = 16, kLinksAhead = 8;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kRecordAhead < n) {
+                const char* r = reinterpret_cast<const char*>(records[i + kRecordAhead]);
+                __builtin_prefetch(r);
+                __builtin_prefetch(r + 64);
+                __builtin_prefetch(r + 128);
+            }
+            if (i + kLinksAhead < n) {
+                const VrRecord* q = records[i + kLinksAhead];
+                if (const int t = vrType(q); t == VR_BLOB || t == VR_NODE) {
+                    const int k = t == VR_NODE ? 2 : std::clamp<int>(q->nlinks, 0, 4);
+                    for (int x = 0; x < k; ++x)
+                        if (const VrRecord* l = q->links[x]) {
+                            __builtin_prefetch(l);
+                            __builtin_prefetch(&l->start);
+                        }
+                }
+            }
+            vrScanAt(scan.objects()[i], records[i]);
+            fn(records[i]);
+        }
+    }
+    V_End_scan();
+}
+
 void FitBentLine(VrRecord* r) {
     if (!r->regres) return;
     VrLineFit fit{};
@@ -134,7 +173,7 @@ void place_junction_ends() {
 
     // Both owner steps act only on records with an owner.
     const bool owned = AnyLinkOwned();
-    if (owned) ForEach(kJunctions, resolve_owner_junction);
+    if (owned) ForEachGathered(kJunctions, resolve_owner_junction);
     refit_moved_records();
 
     if (owned) {
@@ -144,11 +183,11 @@ void place_junction_ends() {
     }
     for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS}) V_Free_type_records(t);
 
-    ForEach(kJunctions, place_simple_junction);
+    ForEachGathered(kJunctions, place_simple_junction);
     refit_moved_records();
-    ForEach(kJunctions, place_through_junction);
+    ForEachGathered(kJunctions, place_through_junction);
     refit_moved_records();
-    ForEach(kJunctions, [](VrRecord* j) {
+    ForEachGathered(kJunctions, [](VrRecord* j) {
         if (!(j->flags & JP_BLOB_CREATED)) place_junction_final(j);
     });
     refit_moved_records();
@@ -190,10 +229,12 @@ void CommitPolylineMembers(VrRecord* p) {
 void split_and_relink() {
     ForEach(vrTypeBit(VR_CROSSOVER), DissolveCrossover);
     ForEach(vrTypeBit(VR_CIRCLE), [](VrRecord* r) { jpSplit(r).circle_opened = 0; });
-    ForEach(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
-            [](VrRecord* r) {
-                if (jpSplitType(r)) re_order_split_line(r);
-            });
+    // A split record becomes a group record (a type this scan does not walk),
+    // or stays where it is as a polyline member.
+    ForEachGathered(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
+                    [](VrRecord* r) {
+                        if (jpSplitType(r)) re_order_split_line(r);
+                    });
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
         for (VrRecord* e : {c->line1, c->line2}) {
             if (!e) continue;
@@ -203,10 +244,13 @@ void split_and_relink() {
                 restore_curve_end(c, e);
         }
     });
-    ForEach(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) | vrTypeBit(VR_CIRCLE_DS),
-            [](VrRecord* r) {
-                if (jpSplitType(r)) commit_split_line(r);
-            });
+    // Pieces are linked as plain lines and arcs, merged junctions leave
+    // theirs: only the committed record itself leaves a chain of this scan.
+    ForEachGathered(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) |
+                        vrTypeBit(VR_CIRCLE_DS),
+                    [](VrRecord* r) {
+                        if (jpSplitType(r)) commit_split_line(r);
+                    });
     note_member_junctions();
     ForEach(vrTypeBit(VR_POLYLINE), CommitPolylineMembers);
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
@@ -291,16 +335,19 @@ int classify_junction_links(VrRecord* j) {
             s.end_list.push_back(r);
         }
     }
-    std::vector<VrRecord*> kept;
-    for (VrRecord* r : s.end_list) {
+    // The lists are compacted in place: they keep their buffers from
+    // junction to junction.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < s.end_list.size(); ++i) {
+        VrRecord* r = s.end_list[i];
         if (r->start != j && r->end != j) {
             if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
             s.through_list.push_back(r);
         } else {
-            kept.push_back(r);
+            s.end_list[kept++] = r;
         }
     }
-    s.end_list = std::move(kept);
+    s.end_list.resize(kept);
     if (curves) {
         for (VrRecord*& r : s.end_list) {
             if (vrType(r) != VR_CURVE) continue;
@@ -309,10 +356,11 @@ int classify_junction_links(VrRecord* j) {
             else if (r->line2 && r->line2->end == j)
                 r = r->line2;
         }
-        std::vector<VrRecord*> through;
-        for (VrRecord* r : s.through_list) {
+        std::size_t through = 0;
+        for (std::size_t i = 0; i < s.through_list.size(); ++i) {
+            VrRecord* r = s.through_list[i];
             if (vrType(r) != VR_CURVE) {
-                through.push_back(r);
+                s.through_list[through++] = r;
                 continue;
             }
             for (VrRecord* e : {r->line1, r->line2}) {
@@ -321,7 +369,7 @@ int classify_junction_links(VrRecord* j) {
                 s.end_list.push_back(e);
             }
         }
-        s.through_list = std::move(through);
+        s.through_list.resize(through);
     }
     if (crossovers) {
         for (VrRecord* x : s.through_list) {
@@ -376,7 +424,8 @@ void refit_moved_records() {
     }
     s.refit.clear();
     s.refit_tracked = true;
-    ForEach(listed ? arcs : lines | arcs, [](VrRecord* r) {
+    // An arc that becomes a line goes to a chain the scan has passed.
+    ForEachGathered(listed ? arcs : lines | arcs, [](VrRecord* r) {
         switch (vrType(r)) {
             case VR_ARC:
             case VR_ARC_DS:

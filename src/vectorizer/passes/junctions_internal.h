@@ -72,6 +72,35 @@ struct JpState {
 
 JpState& jpState();
 
+// A copy of a link list that the placement walks while the lists change;
+// lists of a junction's usual size stay out of the heap.
+class JpLinkCopy {
+public:
+    explicit JpLinkCopy(const std::vector<VrRecord*>& links) : n_(links.size()) {
+        if (n_ <= kInline) {
+            std::copy(links.begin(), links.end(), inline_);
+            p_ = inline_;
+        } else {
+            heap_ = links;
+            p_ = heap_.data();
+        }
+    }
+    JpLinkCopy(const JpLinkCopy&) = delete;
+    JpLinkCopy& operator=(const JpLinkCopy&) = delete;
+    VrRecord* const* begin() const { return p_; }
+    VrRecord* const* end() const { return p_ + n_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    VrRecord* operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    static constexpr std::size_t kInline = JP_END_LIST_MAX;
+    std::size_t n_;
+    VrRecord* inline_[kInline];
+    std::vector<VrRecord*> heap_;
+    VrRecord* const* p_;
+};
+
 // ---- small record helpers ----
 inline bool jpIsCurveEnd(const VrRecord* r) { return r->start && vrType(r->start) == VR_CURVE; }
 inline std::uint16_t jpPinBit(const VrRecord* r, const VrRecord* j) {

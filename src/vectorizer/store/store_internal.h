@@ -1,6 +1,8 @@
 // Helpers the store shares with the checks, the fold and the database handle.
 #pragma once
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/store/context.h"
@@ -75,6 +77,44 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
 // The records a scan of mask (no skipping, types 0 to 14) would return now,
 // in its order, for a walk that changes no chain while it runs.
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
+
+struct VrGatherBuffers {
+    std::vector<std::pair<std::uint32_t, VrRecord*>> steps;
+    std::vector<VrObject*> taken;
+    std::vector<std::uint32_t> count;
+};
+
+// The records a scan of mask (no skipping, types 0 to 14) returns, gathered
+// a few thousand at a time with their objects, far faster than the scan
+// walks a long list. For a walk that changes no chain ahead of the record at
+// hand: it may free or retype that record, and what it links must go to a
+// chain the scan does not walk or to the head of one it has passed (of an
+// earlier type, or of the record's own object and type). Run the work on
+// each record after vrScanAt.
+class VrBatchedScan {
+public:
+    explicit VrBatchedScan(std::uint16_t mask);
+    // The next batch; false, with empty lists, once the scan is over.
+    bool Next();
+    const std::vector<VrRecord*>& records() const { return records_; }
+    const std::vector<VrObject*>& objects() const { return objects_; }
+
+private:
+    std::uint16_t mask_;
+    int type_ = 0;
+    std::size_t next_ = 0;  // slot of the object table to go on from
+    std::uint64_t epoch_ = 0;
+    const VrObject* last_ = nullptr;  // the last object looked at
+    std::vector<VrRecord*> records_;
+    std::vector<VrObject*> objects_;
+    VrGatherBuffers buffers_;
+};
+
+// For a walk of a collected scan: until the next V_Begin_scan or V_End_scan
+// the store acts as if a scan had just returned record from object's chain
+// (the scan object, and a record that leaves its chain), but V_Next_record
+// returns null.
+void vrScanAt(VrObject* object, VrRecord* record);
 
 // What code that edits object lists or chains directly must tell the store:
 // an object may have entered, left or been overwritten in the list; chain
