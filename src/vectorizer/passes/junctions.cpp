@@ -65,6 +65,10 @@ void ForEach(std::uint16_t mask, F&& fn) {
 // to a chain head the scan has passed.
 template <class F>
 void ForEachGathered(std::uint16_t mask, F&& fn) {
+    if (jpWalkOptions().plain) {
+        ForEach(mask, fn);
+        return;
+    }
     VrBatchedScan scan(mask);
     while (scan.Next()) {
         const std::vector<VrRecord*>& records = scan.records();
@@ -183,9 +187,35 @@ void place_junction_ends() {
     }
     for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS}) V_Free_type_records(t);
 
-    ForEachGathered(kJunctions, place_simple_junction);
+    // The through pass acts only on junctions with both end and through
+    // links, and the links a junction lists and the junctions they name stay
+    // as they are from here until each junction's own turn in that pass
+    // (moved ends, pins and arcs turned lines change no classification;
+    // the through pass renames only the junction at hand, and a circle it
+    // opens or detaches was a through-link wherever else it is listed): so
+    // the simple pass's classifications name the junctions it will act on,
+    // and only those are visited, in scan order.
+    JpState& s = jpState();
+    s.through_candidates.clear();
+    ForEachGathered(kJunctions, [&s](VrRecord* j) {
+        place_simple_junction(j);
+        if (s.classified && jpRefCount(j) > 1 && !s.through_list.empty() && !s.end_list.empty())
+            s.through_candidates.emplace_back(j, vrAsObject(V_Get_scan_object()));
+    });
     refit_moved_records();
-    ForEachGathered(kJunctions, place_through_junction);
+    if (jpWalkOptions().plain) {
+        ForEach(kJunctions, place_through_junction);
+    } else {
+        const std::vector<std::pair<VrRecord*, VrObject*>> candidates = std::move(s.through_candidates);
+        for (const auto& [j, o] : candidates) {
+            vrScanAt(o, j);
+            place_through_junction(j);
+        }
+        V_End_scan();
+        // As after a pass that ended on a junction without through-links.
+        s.split_table.clear();
+        s.new_junctions.clear();
+    }
     refit_moved_records();
     ForEachGathered(kJunctions, [](VrRecord* j) {
         if (!(j->flags & JP_BLOB_CREATED)) place_junction_final(j);
@@ -264,6 +294,8 @@ void split_and_relink() {
 
 JpState& jpState() { return vrCtx().state<JpState>(); }
 
+JpWalkOptions& jpWalkOptions() { return vrCtx().state<JpWalkOptions>(); }
+
 void jpEndAt(const VrRecord* r, const VrRecord* j, std::int32_t* x, std::int32_t* y) {
     if (r->start == j) {
         *x = vrX1(r);
@@ -310,6 +342,7 @@ void jpLinkIntoScanObject(VrRecord* first, VrRecord* last) {
 
 int classify_junction_links(VrRecord* j) {
     JpState& s = jpState();
+    s.classified = false;
     s.end_list.clear();
     s.through_list.clear();
     bool curves = false, crossovers = false;
@@ -378,6 +411,7 @@ int classify_junction_links(VrRecord* j) {
             Erase(s.end_list, x->link2);
         }
     }
+    s.classified = true;
     return 1;
 }
 

@@ -55,6 +55,10 @@ struct JpState {
     std::vector<VrRecord*> through_list;  // at most 16
     std::vector<JpSplitEntry> split_table;  // one entry per end link at most
     std::vector<VrRecord*> new_junctions;   // most recent first
+    bool classified = false;  // the last classify_junction_links succeeded
+    // Junctions the through pass acts on, in scan order with their objects,
+    // noted by the simple pass (see place_junction_ends).
+    std::vector<std::pair<VrRecord*, VrObject*>> through_candidates;
     std::int32_t sort_reference = 0;
     // Records given a refit bit since the last refit_moved_records, once
     // the first of those has cleared every bit the run started with.
@@ -71,6 +75,13 @@ struct JpState {
 };
 
 JpState& jpState();
+
+// For tests: junction processing walks every pass over the live typed scan,
+// as it did before its passes were gathered and the through pass narrowed.
+struct JpWalkOptions {
+    bool plain = false;
+};
+JpWalkOptions& jpWalkOptions();
 
 // A copy of a link list that the placement walks while the lists change;
 // lists of a junction's usual size stay out of the heap.
