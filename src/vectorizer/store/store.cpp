@@ -384,8 +384,17 @@ void V_Free_type_records(int type) {
 }
 
 void V_Move_chain(int from, int to) {
-    for (VrRecord* o = Store().anchor.next; o; o = o->next) {
-        VrObject* obj = vrAsObject(o);
+    // Objects whose chain of the type the table knows to be empty are not
+    // visited, as the typed scan passes them over: on a list of many small
+    // objects the walk from object to object waited on each in turn.
+    VrObjectTable& t = Table();
+    const std::uint16_t bit = vrTypeBit(from & 15);
+    const std::size_t n = t.objects.size();
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n && (t.masks[k + kAhead] & bit)) __builtin_prefetch(&t.objects[k + kAhead]->chains[from]);
+        if (!(t.masks[k] & bit)) continue;
+        VrObject* obj = t.objects[k];
         VrRecord* first = obj->chains[from];
         if (!first) continue;
         VrRecord* last = first;

@@ -436,6 +436,47 @@ TEST_F(StoreTest, MoveChainRetypesAndSplicesInFront) {
     EXPECT_EQ(l->prev, d1);
 }
 
+// The move visits only objects the store lists as holding the chain: over
+// many objects with full, empty and emptied chains of both types, every
+// object's chains come out as the walk of every object leaves them, and the
+// typed scan then meets each moved record.
+TEST_F(StoreTest, MoveChainOverManyObjectsMatchesTheWalkOfEveryObject) {
+    std::mt19937 rng(4602);
+    std::vector<VrObject*> objects{object_};
+    for (int i = 1; i < 300; ++i) objects.push_back(V_New_object());
+    std::vector<std::vector<VrRecord*>> expected(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        V_Set_current_object(objects[i]);
+        const int lines = static_cast<int>(rng() % 3), groups = static_cast<int>(rng() % 4);
+        std::vector<VrRecord*> line_chain, group_chain;
+        for (int k = 0; k < lines; ++k) line_chain.insert(line_chain.begin(), Link(VR_LINE, nullptr, nullptr, 0, 0, k, 1));
+        for (int k = 0; k < groups; ++k)
+            group_chain.insert(group_chain.begin(), Link(VR_LINE_DS, nullptr, nullptr, 0, 0, k, 2));
+        if (groups > 0 && rng() % 4 == 0) {  // emptied again: listed, but empty
+            for (VrRecord* r : group_chain) V_Delete_record(r);
+            group_chain.clear();
+        }
+        expected[i] = group_chain;
+        expected[i].insert(expected[i].end(), line_chain.begin(), line_chain.end());
+    }
+    V_Set_current_object(objects[0]);
+    V_Move_chain(VR_LINE_DS, VR_LINE);
+    std::vector<VrRecord*> scanned_expected;
+    for (std::size_t i = objects.size(); i-- > 0;) {  // the list runs from the last object created
+        SCOPED_TRACE(i);
+        std::vector<VrRecord*> chain;
+        for (VrRecord* r = objects[i]->chains[VR_LINE]; r; r = r->next) {
+            chain.push_back(r);
+            EXPECT_EQ(vrType(r), VR_LINE);
+            EXPECT_EQ(r->prev, chain.size() > 1 ? chain[chain.size() - 2] : nullptr);
+        }
+        EXPECT_EQ(chain, expected[i]);
+        EXPECT_EQ(objects[i]->chains[VR_LINE_DS], nullptr);
+        scanned_expected.insert(scanned_expected.end(), chain.begin(), chain.end());
+    }
+    EXPECT_EQ(Scan(vrTypeBit(VR_LINE) | vrTypeBit(VR_LINE_DS)), scanned_expected);
+}
+
 TEST_F(StoreTest, MergingObjectsLeavesTheFirstWithEveryChain) {
     BuildTwoObjects();
     const std::vector<VrRecord*> before = Scan(0x0a);
