@@ -65,40 +65,10 @@ void ForEach(std::uint16_t mask, F&& fn) {
 // to a chain head the scan has passed.
 template <class F>
 void ForEachGathered(std::uint16_t mask, F&& fn) {
-    if (jpWalkOptions().plain) {
+    if (jpWalkOptions().plain)
         ForEach(mask, fn);
-        return;
-    }
-    VrBatchedScan scan(mask);
-    while (scan.Next()) {
-        const std::vector<VrRecord*>& records = scan.records();
-        const std::size_t n = records.size();
-        // Records, and the first links of junctions, are fetched far enough
-        // ahead to keep several in flight.
-        constexpr std::size_t kRecordAhead = 16, kLinksAhead = 8;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + kRecordAhead < n) {
-                const char* r = reinterpret_cast<const char*>(records[i + kRecordAhead]);
-                __builtin_prefetch(r);
-                __builtin_prefetch(r + 64);
-                __builtin_prefetch(r + 128);
-            }
-            if (i + kLinksAhead < n) {
-                const VrRecord* q = records[i + kLinksAhead];
-                if (const int t = vrType(q); t == VR_BLOB || t == VR_NODE) {
-                    const int k = t == VR_NODE ? 2 : std::clamp<int>(q->nlinks, 0, 4);
-                    for (int x = 0; x < k; ++x)
-                        if (const VrRecord* l = q->links[x]) {
-                            __builtin_prefetch(l);
-                            __builtin_prefetch(&l->start);
-                        }
-                }
-            }
-            vrScanAt(scan.objects()[i], records[i]);
-            fn(records[i]);
-        }
-    }
-    V_End_scan();
+    else
+        vrForEachGathered(mask, fn);
 }
 
 void FitBentLine(VrRecord* r) {
