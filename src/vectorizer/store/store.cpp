@@ -55,6 +55,11 @@ void KeepScanValid(VrRecord* r) {
     }
 }
 
+// The objects of the table last built, while a new one is.
+struct VrTableScratch {
+    std::vector<VrObject*> previous;
+};
+
 // The object table of the current list, rebuilt when an object entered or
 // left it since.
 VrObjectTable& Table() {
@@ -64,14 +69,41 @@ VrObjectTable& Table() {
     t.valid = true;
     t.list_epoch = s.list_epoch;
     t.head = s.anchor.next;
+    std::vector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
+    previous.swap(t.objects);
     t.objects.clear();
     t.masks.clear();
     t.last_filled = -1;
     t.outside = nullptr;
     t.heads_built = 0;
     if (!t.heads.empty()) t.heads = {};  // clear() would wipe every bucket of a large list's map
+    // The walk from object to object waits on each in turn. A list mostly
+    // comes back as the last table had it (set again, a few objects gone or
+    // put in front): while the walk meets the old table's objects in their
+    // order, it asks for those a little further on, whose addresses the old
+    // table holds. The walk alone decides what the table holds; the old
+    // entries are only compared and asked for, never read.
+    constexpr std::size_t kAhead = 12, kSkip = 16;
+    const std::size_t n = previous.size();
+    std::size_t at = 0;  // where the walk is in the old table
     for (VrRecord* o = s.anchor.next; o; o = o->next) {
         VrObject* obj = vrAsObject(o);
+        if (at < n && previous[at] == obj) {
+            ++at;
+        } else {
+            for (std::size_t a = at + 1; a < std::min(n, at + kSkip); ++a)
+                if (previous[a] == obj) {
+                    at = a + 1;
+                    break;
+                }
+        }
+        if (at + kAhead <= n) {
+            const VrObject* ahead = previous[at + kAhead - 1];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->chains[0]);
+            __builtin_prefetch(&ahead->chains[7]);
+            __builtin_prefetch(&ahead->chains[14]);
+        }
         std::uint16_t mask = 0;
         for (int k = 0; k < 15; ++k)
             if (obj->chains[k]) mask |= vrTypeBit(k);

@@ -128,7 +128,9 @@ TEST_F(StoreTest, DeletingTheReturnedRecordContinuesWithItsSuccessor) {
 // The collected scan walks the chains of many objects side by side: its
 // records and their objects must come out as the live scan returns them,
 // over empty, emptied, single-record and long chains, with more objects than
-// one batch of chains, and after objects come and go.
+// one batch of chains, and after objects come and go; and both, which go by
+// the store's table of the list (rebuilt with the help of the last one), as
+// a plain walk of the list meets the records.
 TEST_F(StoreTest, CollectedScanMatchesTheLiveScanRecordByRecord) {
     std::mt19937 rng(4601);
     std::vector<VrObject*> objects{object_};
@@ -152,6 +154,13 @@ TEST_F(StoreTest, CollectedScanMatchesTheLiveScanRecordByRecord) {
                 live_objects.push_back(V_Get_scan_object());
             }
             V_End_scan();
+            // The plain walk of the list, which no table of the store serves.
+            std::vector<VrRecord*> walked;
+            for (int t = 0; t < 15; ++t)
+                if (mask & vrTypeBit(t))
+                    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+                        for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
+            EXPECT_EQ(live, walked) << "mask " << mask;
             vrCollectScan(mask, records);
             EXPECT_EQ(records, live) << "mask " << mask;
             records.clear();
@@ -174,9 +183,11 @@ TEST_F(StoreTest, CollectedScanMatchesTheLiveScanRecordByRecord) {
         V_Set_current_object(V_New_object());
         for (int k = 0; k < 3; ++k) V_Link_record(V_Create_record(VR_LINE));
         objects.push_back(V_Get_current_object());
-        VrObject* gone = objects[1 + rng() % (objects.size() - 2)];
-        V_Unlink_record(gone);
-        objects.erase(std::find(objects.begin(), objects.end(), gone));
+        for (int k = 0; k < 1 + round * 10; ++k) {  // a few, then many at once
+            VrObject* gone = objects[1 + rng() % (objects.size() - 2)];
+            V_Unlink_record(gone);
+            objects.erase(std::find(objects.begin(), objects.end(), gone));
+        }
     }
 }
 
