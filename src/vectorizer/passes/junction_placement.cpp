@@ -190,7 +190,7 @@ void place_two_link_final(VrRecord* j, VrRecord* l1, VrRecord* l2) {
 }
 
 void place_multi_link_final(VrRecord* j) {
-    const std::vector<VrRecord*> links = jpState().end_list;
+    const JpLinkCopy links(jpState().end_list);
     VrRecord* last_pinned = nullptr;
     int pinned = 0;
     for (VrRecord* l : links)
@@ -490,7 +490,7 @@ void place_simple_junction(VrRecord* j) {
     if (!classify_junction_links(j)) return;
     JpState& s = jpState();
     s.split_table.clear();
-    const std::vector<VrRecord*> links = s.end_list;
+    const JpLinkCopy links(s.end_list);
     if (links.size() >= 7) {
         for (VrRecord* l : links) {
             place_end_on_own_carrier(j, l);
@@ -586,7 +586,7 @@ void place_two_link_junction(VrRecord* j, VrRecord* l1, VrRecord* l2) {
 }
 
 void place_multi_link_junction(VrRecord* j) {
-    const std::vector<VrRecord*> links = jpState().end_list;
+    const JpLinkCopy links(jpState().end_list);
     VrRecord* firm[2] = {};
     int count = 0;
     for (VrRecord* l : links) {
@@ -626,7 +626,7 @@ void place_junction_final(VrRecord* j) {
         }
         return;
     }
-    const std::vector<VrRecord*> links = s.end_list;
+    const JpLinkCopy links(s.end_list);
     if (links.size() >= 7) {
         for (VrRecord* l : links) new_end_blob(j, l);
         resolve_through_links(j);

@@ -317,7 +317,7 @@ void Settle(VrRecord* r) {
 }  // namespace
 
 void pair_end_links(VrRecord* j) {
-    const std::vector<VrRecord*> links = jpState().end_list;
+    const JpLinkCopy links(jpState().end_list);
     const std::size_t n = links.size();
     for (VrRecord* l : links)
         if (jpPinnedAt(l, j)) l->flags |= JP_MARK;
@@ -392,7 +392,7 @@ void pair_end_links(VrRecord* j) {
 
 void resolve_through_links(VrRecord* j) {
     JpState& s = jpState();
-    const std::vector<VrRecord*> through = s.through_list;
+    const JpLinkCopy through(s.through_list);
     if (through.size() >= 2) {
         for (std::size_t a = 0; a < through.size(); ++a) {
             for (std::size_t b = a + 1; b < through.size(); ++b) {

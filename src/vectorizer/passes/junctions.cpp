@@ -58,6 +58,19 @@ void ForEach(std::uint16_t mask, F&& fn) {
     V_End_scan();
 }
 
+// Runs fn on every record of the mask as ForEach does, from a scan gathered
+// a batch at a time: a walk of a long list waits on every record in turn.
+// Only for passes whose fn changes no chain ahead of its record (see
+// VrBatchedScan): it may free or retype its record, and what it links goes
+// to a chain head the scan has passed.
+template <class F>
+void ForEachGathered(std::uint16_t mask, F&& fn) {
+    if (jpWalkOptions().plain)
+        ForEach(mask, fn);
+    else
+        vrForEachGathered(mask, fn);
+}
+
 void FitBentLine(VrRecord* r) {
     if (!r->regres) return;
     VrLineFit fit{};
@@ -134,7 +147,7 @@ void place_junction_ends() {
 
     // Both owner steps act only on records with an owner.
     const bool owned = AnyLinkOwned();
-    if (owned) ForEach(kJunctions, resolve_owner_junction);
+    if (owned) ForEachGathered(kJunctions, resolve_owner_junction);
     refit_moved_records();
 
     if (owned) {
@@ -144,11 +157,37 @@ void place_junction_ends() {
     }
     for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS}) V_Free_type_records(t);
 
-    ForEach(kJunctions, place_simple_junction);
+    // The through pass acts only on junctions with both end and through
+    // links, and the links a junction lists and the junctions they name stay
+    // as they are from here until each junction's own turn in that pass
+    // (moved ends, pins and arcs turned lines change no classification;
+    // the through pass renames only the junction at hand, and a circle it
+    // opens or detaches was a through-link wherever else it is listed): so
+    // the simple pass's classifications name the junctions it will act on,
+    // and only those are visited, in scan order.
+    JpState& s = jpState();
+    s.through_candidates.clear();
+    ForEachGathered(kJunctions, [&s](VrRecord* j) {
+        place_simple_junction(j);
+        if (s.classified && jpRefCount(j) > 1 && !s.through_list.empty() && !s.end_list.empty())
+            s.through_candidates.emplace_back(j, vrAsObject(V_Get_scan_object()));
+    });
     refit_moved_records();
-    ForEach(kJunctions, place_through_junction);
+    if (jpWalkOptions().plain) {
+        ForEach(kJunctions, place_through_junction);
+    } else {
+        const std::vector<std::pair<VrRecord*, VrObject*>> candidates = std::move(s.through_candidates);
+        for (const auto& [j, o] : candidates) {
+            vrScanAt(o, j);
+            place_through_junction(j);
+        }
+        V_End_scan();
+        // As after a pass that ended on a junction without through-links.
+        s.split_table.clear();
+        s.new_junctions.clear();
+    }
     refit_moved_records();
-    ForEach(kJunctions, [](VrRecord* j) {
+    ForEachGathered(kJunctions, [](VrRecord* j) {
         if (!(j->flags & JP_BLOB_CREATED)) place_junction_final(j);
     });
     refit_moved_records();
@@ -190,10 +229,12 @@ void CommitPolylineMembers(VrRecord* p) {
 void split_and_relink() {
     ForEach(vrTypeBit(VR_CROSSOVER), DissolveCrossover);
     ForEach(vrTypeBit(VR_CIRCLE), [](VrRecord* r) { jpSplit(r).circle_opened = 0; });
-    ForEach(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
-            [](VrRecord* r) {
-                if (jpSplitType(r)) re_order_split_line(r);
-            });
+    // A split record becomes a group record (a type this scan does not walk),
+    // or stays where it is as a polyline member.
+    ForEachGathered(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
+                    [](VrRecord* r) {
+                        if (jpSplitType(r)) re_order_split_line(r);
+                    });
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
         for (VrRecord* e : {c->line1, c->line2}) {
             if (!e) continue;
@@ -203,10 +244,13 @@ void split_and_relink() {
                 restore_curve_end(c, e);
         }
     });
-    ForEach(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) | vrTypeBit(VR_CIRCLE_DS),
-            [](VrRecord* r) {
-                if (jpSplitType(r)) commit_split_line(r);
-            });
+    // Pieces are linked as plain lines and arcs, merged junctions leave
+    // theirs: only the committed record itself leaves a chain of this scan.
+    ForEachGathered(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) |
+                        vrTypeBit(VR_CIRCLE_DS),
+                    [](VrRecord* r) {
+                        if (jpSplitType(r)) commit_split_line(r);
+                    });
     note_member_junctions();
     ForEach(vrTypeBit(VR_POLYLINE), CommitPolylineMembers);
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
@@ -219,6 +263,8 @@ void split_and_relink() {
 }  // namespace
 
 JpState& jpState() { return vrCtx().state<JpState>(); }
+
+JpWalkOptions& jpWalkOptions() { return vrCtx().state<JpWalkOptions>(); }
 
 void jpEndAt(const VrRecord* r, const VrRecord* j, std::int32_t* x, std::int32_t* y) {
     if (r->start == j) {
@@ -266,6 +312,7 @@ void jpLinkIntoScanObject(VrRecord* first, VrRecord* last) {
 
 int classify_junction_links(VrRecord* j) {
     JpState& s = jpState();
+    s.classified = false;
     s.end_list.clear();
     s.through_list.clear();
     bool curves = false, crossovers = false;
@@ -291,16 +338,19 @@ int classify_junction_links(VrRecord* j) {
             s.end_list.push_back(r);
         }
     }
-    std::vector<VrRecord*> kept;
-    for (VrRecord* r : s.end_list) {
+    // The lists are compacted in place: they keep their buffers from
+    // junction to junction.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < s.end_list.size(); ++i) {
+        VrRecord* r = s.end_list[i];
         if (r->start != j && r->end != j) {
             if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
             s.through_list.push_back(r);
         } else {
-            kept.push_back(r);
+            s.end_list[kept++] = r;
         }
     }
-    s.end_list = std::move(kept);
+    s.end_list.resize(kept);
     if (curves) {
         for (VrRecord*& r : s.end_list) {
             if (vrType(r) != VR_CURVE) continue;
@@ -309,10 +359,11 @@ int classify_junction_links(VrRecord* j) {
             else if (r->line2 && r->line2->end == j)
                 r = r->line2;
         }
-        std::vector<VrRecord*> through;
-        for (VrRecord* r : s.through_list) {
+        std::size_t through = 0;
+        for (std::size_t i = 0; i < s.through_list.size(); ++i) {
+            VrRecord* r = s.through_list[i];
             if (vrType(r) != VR_CURVE) {
-                through.push_back(r);
+                s.through_list[through++] = r;
                 continue;
             }
             for (VrRecord* e : {r->line1, r->line2}) {
@@ -321,7 +372,7 @@ int classify_junction_links(VrRecord* j) {
                 s.end_list.push_back(e);
             }
         }
-        s.through_list = std::move(through);
+        s.through_list.resize(through);
     }
     if (crossovers) {
         for (VrRecord* x : s.through_list) {
@@ -330,6 +381,7 @@ int classify_junction_links(VrRecord* j) {
             Erase(s.end_list, x->link2);
         }
     }
+    s.classified = true;
     return 1;
 }
 
@@ -376,7 +428,8 @@ void refit_moved_records() {
     }
     s.refit.clear();
     s.refit_tracked = true;
-    ForEach(listed ? arcs : lines | arcs, [](VrRecord* r) {
+    // An arc that becomes a line goes to a chain the scan has passed.
+    ForEachGathered(listed ? arcs : lines | arcs, [](VrRecord* r) {
         switch (vrType(r)) {
             case VR_ARC:
             case VR_ARC_DS:

@@ -55,6 +55,10 @@ struct JpState {
     std::vector<VrRecord*> through_list;  // at most 16
     std::vector<JpSplitEntry> split_table;  // one entry per end link at most
     std::vector<VrRecord*> new_junctions;   // most recent first
+    bool classified = false;  // the last classify_junction_links succeeded
+    // Junctions the through pass acts on, in scan order with their objects,
+    // noted by the simple pass (see place_junction_ends).
+    std::vector<std::pair<VrRecord*, VrObject*>> through_candidates;
     std::int32_t sort_reference = 0;
     // Records given a refit bit since the last refit_moved_records, once
     // the first of those has cleared every bit the run started with.
@@ -71,6 +75,42 @@ struct JpState {
 };
 
 JpState& jpState();
+
+// For tests: junction processing walks every pass over the live typed scan,
+// as it did before its passes were gathered and the through pass narrowed.
+struct JpWalkOptions {
+    bool plain = false;
+};
+JpWalkOptions& jpWalkOptions();
+
+// A copy of a link list that the placement walks while the lists change;
+// lists of a junction's usual size stay out of the heap.
+class JpLinkCopy {
+public:
+    explicit JpLinkCopy(const std::vector<VrRecord*>& links) : n_(links.size()) {
+        if (n_ <= kInline) {
+            std::copy(links.begin(), links.end(), inline_);
+            p_ = inline_;
+        } else {
+            heap_ = links;
+            p_ = heap_.data();
+        }
+    }
+    JpLinkCopy(const JpLinkCopy&) = delete;
+    JpLinkCopy& operator=(const JpLinkCopy&) = delete;
+    VrRecord* const* begin() const { return p_; }
+    VrRecord* const* end() const { return p_ + n_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    VrRecord* operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    static constexpr std::size_t kInline = JP_END_LIST_MAX;
+    std::size_t n_;
+    VrRecord* inline_[kInline];
+    std::vector<VrRecord*> heap_;
+    VrRecord* const* p_;
+};
 
 // ---- small record helpers ----
 inline bool jpIsCurveEnd(const VrRecord* r) { return r->start && vrType(r->start) == VR_CURVE; }

@@ -43,14 +43,12 @@ VrObject* CurrentList() { return vrAsObject(V_Get_object_anchor()->next); }
 // own side of its two ends is known whatever its drawing direction.
 std::unordered_map<const VrRecord*, std::pair<double, double>> MemberPoints() {
     std::unordered_map<const VrRecord*, std::pair<double, double>> points;
-    V_Begin_scan(kLinkMask, 0);
-    while (VrRecord* r = V_Next_record()) {
+    vrForEachGathered(kLinkMask, [&points](VrRecord* r) {
         for (int k = 0; k < 4 && r->owners[k]; ++k) {
             if (vrType(r->owners[k]) != VR_ARC_DS) continue;
             points.emplace(r->owners[k], std::pair{(vrX1(r) + vrX2(r)) / 2.0, (vrY1(r) + vrY2(r)) / 2.0});
         }
-    }
-    V_End_scan();
+    });
     return points;
 }
 
@@ -80,10 +78,10 @@ void CloseNearlyFullArcs() {
 
 // ---- step 3: junctions reference the composed records, not their members.
 
+// Only blobs' link lists change: the blobs are walked from a gathered scan.
 void ReferenceOwnersAtJunctions() {
-    V_Begin_scan(vrTypeBit(VR_BLOB), 0);
     std::vector<VrRecord*> links, owners;
-    while (VrRecord* blob = V_Next_record()) {
+    vrForEachGathered(vrTypeBit(VR_BLOB), [&](VrRecord* blob) {
         links.clear();
         owners.clear();
         std::size_t references = 0;
@@ -108,8 +106,7 @@ void ReferenceOwnersAtJunctions() {
             const int add = ends == 1 ? 1 : 2;  // both ends here, or passing through
             for (int i = 0; i < add; ++i) V_Add_topo_ref(blob, owner);
         }
-    }
-    V_End_scan();
+    });
 }
 
 // ---- step 4: dashed-line pass.
@@ -124,17 +121,15 @@ void ReferenceOwnersAtJunctions() {
 void DashedLinePass(int dashed_lines) {
     std::vector<VrRecord*> owned;
     std::unordered_map<const VrRecord*, std::vector<std::size_t>> members;
-    V_Begin_scan(kLinkMask, 0);
-    while (VrRecord* r = V_Next_record()) {
-        if (!r->owners[0]) continue;
+    vrForEachGathered(kLinkMask, [&](VrRecord* r) {
+        if (!r->owners[0]) return;
         const std::size_t at = owned.size();
         owned.push_back(r);
         const int slots = vrIsExtended(r) ? 1 : 4;
         for (int k = 0; k < slots && r->owners[k]; ++k)
             if (std::find(r->owners, r->owners + k, r->owners[k]) == r->owners + k)
                 members[r->owners[k]].push_back(at);
-    }
-    V_End_scan();
+    });
     if (owned.empty()) return;
 
     std::vector<char> taken(owned.size(), 0);
@@ -152,10 +147,10 @@ void DashedLinePass(int dashed_lines) {
         if (dashed_lines) vrAnalyseDashes(owner, segments);
     }
 
-    V_Begin_scan(kLinkMask, 0);
-    while (VrRecord* r = V_Next_record())
+    // Each deletion takes out the record at hand.
+    vrForEachGathered(kLinkMask, [](VrRecord* r) {
         if (r->owners[0]) V_Delete_record(r);
-    V_End_scan();
+    });
 }
 
 // ---- step 5: reference counts of the composed records at their ends.

@@ -55,6 +55,11 @@ void KeepScanValid(VrRecord* r) {
     }
 }
 
+// The objects of the table last built, while a new one is.
+struct VrTableScratch {
+    std::vector<VrObject*> previous;
+};
+
 // The object table of the current list, rebuilt when an object entered or
 // left it since.
 VrObjectTable& Table() {
@@ -64,14 +69,41 @@ VrObjectTable& Table() {
     t.valid = true;
     t.list_epoch = s.list_epoch;
     t.head = s.anchor.next;
+    std::vector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
+    previous.swap(t.objects);
     t.objects.clear();
     t.masks.clear();
     t.last_filled = -1;
     t.outside = nullptr;
     t.heads_built = 0;
     if (!t.heads.empty()) t.heads = {};  // clear() would wipe every bucket of a large list's map
+    // The walk from object to object waits on each in turn. A list mostly
+    // comes back as the last table had it (set again, a few objects gone or
+    // put in front): while the walk meets the old table's objects in their
+    // order, it asks for those a little further on, whose addresses the old
+    // table holds. The walk alone decides what the table holds; the old
+    // entries are only compared and asked for, never read.
+    constexpr std::size_t kAhead = 12, kSkip = 16;
+    const std::size_t n = previous.size();
+    std::size_t at = 0;  // where the walk is in the old table
     for (VrRecord* o = s.anchor.next; o; o = o->next) {
         VrObject* obj = vrAsObject(o);
+        if (at < n && previous[at] == obj) {
+            ++at;
+        } else {
+            for (std::size_t a = at + 1; a < std::min(n, at + kSkip); ++a)
+                if (previous[a] == obj) {
+                    at = a + 1;
+                    break;
+                }
+        }
+        if (at + kAhead <= n) {
+            const VrObject* ahead = previous[at + kAhead - 1];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->chains[0]);
+            __builtin_prefetch(&ahead->chains[7]);
+            __builtin_prefetch(&ahead->chains[14]);
+        }
         std::uint16_t mask = 0;
         for (int k = 0; k < 15; ++k)
             if (obj->chains[k]) mask |= vrTypeBit(k);
@@ -118,9 +150,14 @@ VrObject* HeadObject(VrRecord* r, int type) {
     if (const std::uint16_t bit = vrTypeBit(type); !(t.heads_built & bit)) {
         // Only this type's chains: a look-up rarely asks for more than one or two.
         t.heads_built |= bit;
-        for (std::size_t k = 0; k < t.objects.size(); ++k)
+        // Objects lie scattered: each is asked for a few objects ahead.
+        constexpr std::size_t kAhead = 16;
+        const std::size_t n = t.objects.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n && (t.masks[k + kAhead] & bit)) __builtin_prefetch(&t.objects[k + kAhead]->chains[type]);
             if (t.masks[k] & bit)
                 if (VrRecord* head = t.objects[k]->chains[type]) t.heads.emplace(head, t.objects[k]);
+        }
     }
     if (auto it = t.heads.find(r); it != t.heads.end() && it->second->chains[type] == r) return it->second;
     for (VrRecord* o = Store().anchor.next; o; o = o->next)
@@ -379,8 +416,17 @@ void V_Free_type_records(int type) {
 }
 
 void V_Move_chain(int from, int to) {
-    for (VrRecord* o = Store().anchor.next; o; o = o->next) {
-        VrObject* obj = vrAsObject(o);
+    // Objects whose chain of the type the table knows to be empty are not
+    // visited, as the typed scan passes them over: on a list of many small
+    // objects the walk from object to object waited on each in turn.
+    VrObjectTable& t = Table();
+    const std::uint16_t bit = vrTypeBit(from & 15);
+    const std::size_t n = t.objects.size();
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n && (t.masks[k + kAhead] & bit)) __builtin_prefetch(&t.objects[k + kAhead]->chains[from]);
+        if (!(t.masks[k] & bit)) continue;
+        VrObject* obj = t.objects[k];
         VrRecord* first = obj->chains[from];
         if (!first) continue;
         VrRecord* last = first;
@@ -523,25 +569,147 @@ VrRecord* V_Next_record() {
     return vrScanNext(s.anchor, s.scan);
 }
 
-void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out) {
-    out.clear();
-    VrObjectTable& t = Table();
+namespace {
+
+// Gathers, from slot *next of the table on, the chains of type of the
+// objects listed as holding it, in list order, each from its head, taking up
+// objects while fewer than budget records are gathered; appends the records
+// (and each record's object, when asked) to out and leaves *next past the
+// last object looked at. Records lie scattered in memory and most chains are
+// short, so a walk of one chain at a time waits on every record in turn:
+// several chains are walked side by side, a step of each in turn, a lane
+// taking up the next object as its chain ends, with objects and chain heads
+// fetched well ahead; the records are put in chain order afterwards.
+void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size_t budget,
+                  std::vector<VrRecord*>& out, std::vector<VrObject*>* objects, VrGatherBuffers& buffers) {
+    const std::uint16_t bit = vrTypeBit(type);
     const std::size_t n = t.objects.size();
-    // Objects and chain heads lie scattered in memory: each is asked for a
-    // few objects ahead, or the walk waits on every one in turn.
-    constexpr std::size_t kObjectAhead = 16, kHeadAhead = 8;
-    for (int type = 0; type < 15; ++type) {
-        const std::uint16_t bit = vrTypeBit(type);
-        if (!(mask & bit)) continue;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + kObjectAhead < n && (t.masks[k + kObjectAhead] & bit))
-                __builtin_prefetch(&t.objects[k + kObjectAhead]->chains[type]);
-            if (k + kHeadAhead < n && (t.masks[k + kHeadAhead] & bit))
-                if (const VrRecord* head = t.objects[k + kHeadAhead]->chains[type]) __builtin_prefetch(head);
-            if (!(t.masks[k] & bit)) continue;
-            for (VrRecord* r = t.objects[k]->chains[type]; r; r = r->next) out.push_back(r);
+    constexpr std::size_t kLanes = 24, kObjectAhead = 96, kHeadAhead = 48, kRing = 128;
+    static_assert(kObjectAhead < kRing && kHeadAhead < kObjectAhead);
+    // The slots of the next objects listed as holding the type, oldest first:
+    // each object is fetched as it enters, its chain head once it is
+    // kHeadAhead from the front.
+    std::uint32_t ring[kRing];
+    std::size_t front = 0, back = 0;
+    std::size_t scanned = *next;
+    auto fill = [&] {
+        while (back - front < kObjectAhead) {
+            while (scanned < n && !(t.masks[scanned] & bit)) ++scanned;
+            if (scanned >= n) return;
+            __builtin_prefetch(&t.objects[scanned]->chains[type]);
+            ring[back++ % kRing] = static_cast<std::uint32_t>(scanned++);
+        }
+    };
+    fill();
+    for (std::size_t i = front; i < std::min(back, front + kHeadAhead); ++i)
+        if (const VrRecord* head = t.objects[ring[i % kRing]]->chains[type]) __builtin_prefetch(head);
+    std::vector<std::pair<std::uint32_t, VrRecord*>>& steps = buffers.steps;
+    std::vector<VrObject*>& taken = buffers.taken;
+    steps.clear();
+    taken.clear();
+    // Takes up the next object with records; a step names its object by
+    // the order in which objects were taken up, which is list order.
+    auto take = [&](VrRecord** cursor, std::uint32_t* at) {
+        while (front < back && steps.size() < budget) {
+            const std::size_t k = ring[front++ % kRing];
+            if (front + kHeadAhead - 1 < back)
+                if (const VrRecord* head = t.objects[ring[(front + kHeadAhead - 1) % kRing]]->chains[type])
+                    __builtin_prefetch(head);
+            fill();
+            if (VrRecord* head = t.objects[k]->chains[type]) {
+                *cursor = head;
+                *at = static_cast<std::uint32_t>(taken.size());
+                taken.push_back(t.objects[k]);
+                return true;
+            }
+        }
+        return false;
+    };
+    VrRecord* cursor[kLanes];
+    std::uint32_t at[kLanes];
+    std::size_t live = 0;
+    while (live < kLanes && take(&cursor[live], &at[live])) ++live;
+    while (live > 0) {
+        for (std::size_t a = 0; a < live;) {
+            VrRecord* r = cursor[a];
+            steps.emplace_back(at[a], r);
+            if ((cursor[a] = r->next) != nullptr) {
+                __builtin_prefetch(cursor[a]);
+                ++a;
+            } else if (take(&cursor[a], &at[a])) {
+                ++a;
+            } else {
+                --live;
+                cursor[a] = cursor[live];
+                at[a] = at[live];
+            }
         }
     }
+    // On from the first object not taken up.
+    *next = front < back ? ring[front % kRing] : scanned;
+    // Each object's records in the order its lane met them: chain order.
+    std::vector<std::uint32_t>& count = buffers.count;
+    count.assign(taken.size() + 1, 0);
+    for (const auto& step : steps) ++count[step.first + 1];
+    for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
+    const std::size_t base = out.size();
+    out.resize(base + steps.size());
+    if (objects) {
+        objects->resize(base + steps.size());
+        for (std::size_t k = 0; k < taken.size(); ++k)
+            std::fill(objects->begin() + static_cast<std::ptrdiff_t>(base + count[k]),
+                      objects->begin() + static_cast<std::ptrdiff_t>(base + count[k + 1]), taken[k]);
+    }
+    for (const auto& [k, r] : steps) out[base + count[k]++] = r;
+}
+
+constexpr std::size_t kGatherBatch = 4096;
+
+}  // namespace
+
+void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out) {
+    out.clear();
+    VrBatchedScan scan(mask);
+    while (scan.Next()) out.insert(out.end(), scan.records().begin(), scan.records().end());
+}
+
+VrBatchedScan::VrBatchedScan(std::uint16_t mask) : mask_(mask & 0x7fff) {}
+
+bool VrBatchedScan::Next() {
+    records_.clear();
+    objects_.clear();
+    while (type_ < 15) {
+        if (!(mask_ & vrTypeBit(type_))) {
+            ++type_;
+            continue;
+        }
+        VrObjectTable& t = Table();
+        if (t.list_epoch != epoch_) {
+            // Objects came or went: go on after the last object looked at.
+            if (next_ > 0 && last_) {
+                const auto it = std::find(t.objects.begin(), t.objects.end(), last_);
+                next_ = it == t.objects.end() ? t.objects.size() : static_cast<std::size_t>(it - t.objects.begin()) + 1;
+            }
+            epoch_ = t.list_epoch;
+        }
+        if (next_ >= t.objects.size()) {
+            ++type_;
+            next_ = 0;
+            last_ = nullptr;
+            continue;
+        }
+        GatherChains(t, type_, &next_, kGatherBatch, records_, &objects_, buffers_);
+        last_ = next_ > 0 ? t.objects[next_ - 1] : nullptr;
+        if (!records_.empty()) return true;
+    }
+    return false;
+}
+
+void vrScanAt(VrObject* object, VrRecord* record) {
+    VrScanState& sc = Store().scan;
+    sc = VrScanState{};
+    sc.object = object;
+    sc.record = record;
 }
 
 void V_End_scan() {

@@ -1,10 +1,14 @@
 // Helpers the store shares with the checks, the fold and the database handle.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/records.h"
+#include "vectorizer/store/store.h"
 
 namespace tw::vr {
 
@@ -76,10 +80,85 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
 // in its order, for a walk that changes no chain while it runs.
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
 
+struct VrGatherBuffers {
+    std::vector<std::pair<std::uint32_t, VrRecord*>> steps;
+    std::vector<VrObject*> taken;
+    std::vector<std::uint32_t> count;
+};
+
+// The records a scan of mask (no skipping, types 0 to 14) returns, gathered
+// a few thousand at a time with their objects, far faster than the scan
+// walks a long list. For a walk that changes no chain ahead of the record at
+// hand: it may free or retype that record, and what it links must go to a
+// chain the scan does not walk or to the head of one it has passed (of an
+// earlier type, or of the record's own object and type). Run the work on
+// each record after vrScanAt.
+class VrBatchedScan {
+public:
+    explicit VrBatchedScan(std::uint16_t mask);
+    // The next batch; false, with empty lists, once the scan is over.
+    bool Next();
+    const std::vector<VrRecord*>& records() const { return records_; }
+    const std::vector<VrObject*>& objects() const { return objects_; }
+
+private:
+    std::uint16_t mask_;
+    int type_ = 0;
+    std::size_t next_ = 0;  // slot of the object table to go on from
+    std::uint64_t epoch_ = 0;
+    const VrObject* last_ = nullptr;  // the last object looked at
+    std::vector<VrRecord*> records_;
+    std::vector<VrObject*> objects_;
+    VrGatherBuffers buffers_;
+};
+
+// Runs fn on every record a scan of mask returns, as a loop over the typed
+// scan does, from a VrBatchedScan (so fn must keep to its rule), with the
+// store set by vrScanAt for each record. Records, and the first links of
+// junctions, are fetched far enough ahead to keep several in flight.
+template <class F>
+void vrForEachGathered(std::uint16_t mask, F&& fn);
+
+// For a walk of a collected scan: until the next V_Begin_scan or V_End_scan
+// the store acts as if a scan had just returned record from object's chain
+// (the scan object, and a record that leaves its chain), but V_Next_record
+// returns null.
+void vrScanAt(VrObject* object, VrRecord* record);
+
 // What code that edits object lists or chains directly must tell the store:
 // an object may have entered, left or been overwritten in the list; chain
 // type of object may have gone from empty to holding records.
 void vrObjectListChanged();
 void vrChainFilled(VrObject* object, int type);
+
+template <class F>
+void vrForEachGathered(std::uint16_t mask, F&& fn) {
+    VrBatchedScan scan(mask);
+    while (scan.Next()) {
+        const std::vector<VrRecord*>& records = scan.records();
+        const std::size_t n = records.size();
+        constexpr std::size_t kRecordAhead = 16, kLinksAhead = 8;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kRecordAhead < n) {
+                const char* r = reinterpret_cast<const char*>(records[i + kRecordAhead]);
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(r + 64 * line);
+            }
+            if (i + kLinksAhead < n) {
+                const VrRecord* q = records[i + kLinksAhead];
+                if (const int t = vrType(q); t == VR_BLOB || t == VR_NODE) {
+                    const int k = t == VR_NODE ? 2 : std::min<int>(std::max<int>(q->nlinks, 0), 4);
+                    for (int x = 0; x < k; ++x)
+                        if (const VrRecord* l = q->links[x]) {
+                            __builtin_prefetch(l);
+                            __builtin_prefetch(&l->start);
+                        }
+                }
+            }
+            vrScanAt(scan.objects()[i], records[i]);
+            fn(records[i]);
+        }
+    }
+    V_End_scan();
+}
 
 }  // namespace tw::vr

@@ -19,9 +19,16 @@ class RandomDrawing {
 public:
     RandomDrawing(JuncTest& t, unsigned seed) : t_(t), rng_(seed) {}
 
+    // Records go to objects picked at random among objects (all in the
+    // current list), as on a sheet of many small objects.
+    void Spread(std::vector<VrObject*> objects) { objects_ = std::move(objects); }
+
     void Build() {
         const int nblobs = Int(8, 20);
-        for (int i = 0; i < nblobs; ++i) blobs_.push_back(t_.XBlob(Int(40, 460), Int(40, 460), Int(10, 30)));
+        for (int i = 0; i < nblobs; ++i) {
+            Scatter();
+            blobs_.push_back(t_.XBlob(Int(40, 460), Int(40, 460), Int(10, 30)));
+        }
         const int nlines = Int(10, 30);
         for (int i = 0; i < nlines; ++i) {
             VrRecord* a = Pick();
@@ -30,6 +37,7 @@ public:
             auto [x1, y1] = Near(a);
             auto [x2, y2] = Near(b);
             if (std::hypot(x2 - x1, y2 - y1) < 4) continue;
+            Scatter();
             VrRecord* l = t_.XLine(a, b, x1, y1, x2, y2, Int(10, 20));
             lines_.push_back(l);
             // Now and then a blob on the way lists the line once more.
@@ -88,6 +96,9 @@ public:
     }
 
 private:
+    void Scatter() {
+        if (!objects_.empty()) V_Set_current_object(objects_[static_cast<std::size_t>(Int(0, static_cast<int>(objects_.size()) - 1))]);
+    }
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
     VrRecord* Pick() { return blobs_[static_cast<std::size_t>(Int(0, static_cast<int>(blobs_.size()) - 1))]; }
@@ -99,6 +110,7 @@ private:
     std::mt19937 rng_;
     std::vector<VrRecord*> blobs_;
     std::vector<VrRecord*> lines_;
+    std::vector<VrObject*> objects_;
 };
 
 // Every record of the current list in chain order, with pointers named by
@@ -156,6 +168,44 @@ TEST_F(JuncRandomTest, RandomDrawingsComeOutConsistentAndTheSameEveryRun) {
                 EXPECT_EQ(text, first);
         }
     }
+}
+
+// The passes walk gathered scans and the through pass visits only the
+// junctions the simple pass found with through-links: the records must come
+// out as from live scans over every junction, also with the records spread
+// over many objects.
+TEST_F(JuncRandomTest, GatheredPassesGiveTheRecordsOfLiveScans) {
+    int through = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string live;
+        for (const bool plain : {true, false}) {
+            VrContext ctx(MakeConfig());
+            VrContextScope scope(ctx);
+            jpWalkOptions().plain = plain;
+            V_Set_coord_scale(1024);
+            std::vector<VrObject*> objects;
+            for (int i = 0; i < (seed % 3 == 0 ? 1 : 40); ++i) objects.push_back(V_New_object());
+            V_Set_current_object(objects[0]);
+            RandomDrawing drawing(*this, seed);
+            drawing.Spread(objects);
+            drawing.Build();
+            if (plain) {
+                V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
+                while (VrRecord* j = V_Next_record())
+                    if (classify_junction_links(j) && !jpState().through_list.empty() && !jpState().end_list.empty())
+                        ++through;
+                V_End_scan();
+            }
+            const int status = vrRunGuarded([] { juncproc(); });
+            ASSERT_EQ(status, 0) << LogText();
+            if (plain)
+                live = Describe();
+            else
+                EXPECT_EQ(Describe(), live);
+        }
+    }
+    EXPECT_GT(through, 20);  // the drawings do exercise the through pass
 }
 
 }  // namespace

@@ -125,6 +125,114 @@ TEST_F(StoreTest, DeletingTheReturnedRecordContinuesWithItsSuccessor) {
     }
 }
 
+// The collected scan walks the chains of many objects side by side: its
+// records and their objects must come out as the live scan returns them,
+// over empty, emptied, single-record and long chains, with more objects than
+// one batch of chains, and after objects come and go; and both, which go by
+// the store's table of the list (rebuilt with the help of the last one), as
+// a plain walk of the list meets the records.
+TEST_F(StoreTest, CollectedScanMatchesTheLiveScanRecordByRecord) {
+    std::mt19937 rng(4601);
+    std::vector<VrObject*> objects{object_};
+    for (int i = 1; i < 150; ++i) objects.push_back(V_New_object());
+    for (VrObject* o : objects) {
+        V_Set_current_object(o);
+        const int shape = static_cast<int>(rng() % 8);
+        const int n = shape == 0 ? 0 : shape == 1 ? 1 + static_cast<int>(rng() % 90) : static_cast<int>(rng() % 5);
+        for (int k = 0; k < n; ++k) V_Link_record(V_Create_record(static_cast<int>(rng() % 15)));
+    }
+    std::vector<VrRecord*> records;
+    std::vector<VrObject*> owners;
+    for (int round = 0; round < 4; ++round) {
+        for (int trial = 0; trial < 30; ++trial) {
+            const auto mask = static_cast<std::uint16_t>(trial == 0 ? 0x7fff : rng() & 0x7fff);
+            std::vector<VrRecord*> live;
+            std::vector<VrRecord*> live_objects;
+            V_Begin_scan(mask, 0);
+            while (VrRecord* r = V_Next_record()) {
+                live.push_back(r);
+                live_objects.push_back(V_Get_scan_object());
+            }
+            V_End_scan();
+            // The plain walk of the list, which no table of the store serves.
+            std::vector<VrRecord*> walked;
+            for (int t = 0; t < 15; ++t)
+                if (mask & vrTypeBit(t))
+                    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+                        for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
+            EXPECT_EQ(live, walked) << "mask " << mask;
+            vrCollectScan(mask, records);
+            EXPECT_EQ(records, live) << "mask " << mask;
+            records.clear();
+            owners.clear();
+            VrBatchedScan batched(mask);
+            while (batched.Next()) {
+                records.insert(records.end(), batched.records().begin(), batched.records().end());
+                owners.insert(owners.end(), batched.objects().begin(), batched.objects().end());
+            }
+            EXPECT_EQ(records, live) << "mask " << mask;
+            EXPECT_TRUE(std::equal(owners.begin(), owners.end(), live_objects.begin(), live_objects.end()))
+                << "mask " << mask;
+        }
+        // Empty some chains, add an object at the head and drop another.
+        for (VrObject* o : objects) {
+            const int t = static_cast<int>(rng() % 15);
+            if (rng() % 3 == 0)
+                while (VrRecord* r = o->chains[t]) V_Delete_record(r);
+        }
+        V_Set_current_object(V_New_object());
+        for (int k = 0; k < 3; ++k) V_Link_record(V_Create_record(VR_LINE));
+        objects.push_back(V_Get_current_object());
+        for (int k = 0; k < 1 + round * 10; ++k) {  // a few, then many at once
+            VrObject* gone = objects[1 + rng() % (objects.size() - 2)];
+            V_Unlink_record(gone);
+            objects.erase(std::find(objects.begin(), objects.end(), gone));
+        }
+    }
+}
+
+// A walk of a collected scan puts the store where the live scan would be:
+// the scan's object, also once the returned record has left its chain (from
+// its head, the scan steps back to the object before).
+TEST_F(StoreTest, WalkOfACollectedScanDeletesAsTheLiveScanDoes) {
+    auto run = [&](bool collected) {
+        V_Set_object_list(nullptr);
+        object_ = V_New_object();
+        BuildTwoObjects();
+        std::vector<VrRecord*> objects_after;
+        if (collected) {
+            VrBatchedScan scan(0x0a);
+            while (scan.Next()) {
+                for (std::size_t i = 0; i < scan.records().size(); ++i) {
+                    vrScanAt(scan.objects()[i], scan.records()[i]);
+                    EXPECT_EQ(V_Next_record(), nullptr);
+                    V_Delete_record(scan.records()[i]);
+                    objects_after.push_back(V_Get_scan_object());
+                }
+            }
+        } else {
+            V_Begin_scan(0x0a, 0);
+            while (VrRecord* r = V_Next_record()) {
+                V_Delete_record(r);
+                objects_after.push_back(V_Get_scan_object());
+            }
+        }
+        V_End_scan();
+        for (VrObject* o : {first_, second_}) {
+            EXPECT_EQ(o->chains[VR_LINE], nullptr);
+            EXPECT_EQ(o->chains[VR_ARC], nullptr);
+        }
+        // Objects by their place in the list, the anchor as -1.
+        std::vector<int> places;
+        for (VrRecord* o : objects_after)
+            places.push_back(o == first_ ? 0 : o == second_ ? 1 : o == V_Get_object_anchor() ? -1 : 9);
+        return places;
+    };
+    const std::vector<int> live = run(false);
+    EXPECT_EQ(run(true), live);
+    EXPECT_THAT(live, ::testing::Contains(-1));
+}
+
 TEST_F(StoreTest, RetypingTheReturnedRecordToALaterTypeMeetsItAgain) {
     BuildTwoObjects();
     VrRecord* moved = nullptr;
@@ -337,6 +445,47 @@ TEST_F(StoreTest, MoveChainRetypesAndSplicesInFront) {
     EXPECT_THAT(Scan(0x22), ElementsAre(d2, d1, l));
     EXPECT_EQ(vrType(d1), VR_LINE);
     EXPECT_EQ(l->prev, d1);
+}
+
+// The move visits only objects the store lists as holding the chain: over
+// many objects with full, empty and emptied chains of both types, every
+// object's chains come out as the walk of every object leaves them, and the
+// typed scan then meets each moved record.
+TEST_F(StoreTest, MoveChainOverManyObjectsMatchesTheWalkOfEveryObject) {
+    std::mt19937 rng(4602);
+    std::vector<VrObject*> objects{object_};
+    for (int i = 1; i < 300; ++i) objects.push_back(V_New_object());
+    std::vector<std::vector<VrRecord*>> expected(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        V_Set_current_object(objects[i]);
+        const int lines = static_cast<int>(rng() % 3), groups = static_cast<int>(rng() % 4);
+        std::vector<VrRecord*> line_chain, group_chain;
+        for (int k = 0; k < lines; ++k) line_chain.insert(line_chain.begin(), Link(VR_LINE, nullptr, nullptr, 0, 0, k, 1));
+        for (int k = 0; k < groups; ++k)
+            group_chain.insert(group_chain.begin(), Link(VR_LINE_DS, nullptr, nullptr, 0, 0, k, 2));
+        if (groups > 0 && rng() % 4 == 0) {  // emptied again: listed, but empty
+            for (VrRecord* r : group_chain) V_Delete_record(r);
+            group_chain.clear();
+        }
+        expected[i] = group_chain;
+        expected[i].insert(expected[i].end(), line_chain.begin(), line_chain.end());
+    }
+    V_Set_current_object(objects[0]);
+    V_Move_chain(VR_LINE_DS, VR_LINE);
+    std::vector<VrRecord*> scanned_expected;
+    for (std::size_t i = objects.size(); i-- > 0;) {  // the list runs from the last object created
+        SCOPED_TRACE(i);
+        std::vector<VrRecord*> chain;
+        for (VrRecord* r = objects[i]->chains[VR_LINE]; r; r = r->next) {
+            chain.push_back(r);
+            EXPECT_EQ(vrType(r), VR_LINE);
+            EXPECT_EQ(r->prev, chain.size() > 1 ? chain[chain.size() - 2] : nullptr);
+        }
+        EXPECT_EQ(chain, expected[i]);
+        EXPECT_EQ(objects[i]->chains[VR_LINE_DS], nullptr);
+        scanned_expected.insert(scanned_expected.end(), chain.begin(), chain.end());
+    }
+    EXPECT_EQ(Scan(vrTypeBit(VR_LINE) | vrTypeBit(VR_LINE_DS)), scanned_expected);
 }
 
 TEST_F(StoreTest, MergingObjectsLeavesTheFirstWithEveryChain) {
