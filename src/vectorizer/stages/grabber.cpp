@@ -55,7 +55,6 @@ public:
     VrRunStrip* NewStrip(VrGrabbedObject* object, Entry& r, std::int32_t row) {
         auto* strip = Check(vrNewRunStrip(), __LINE__);
         // Link the strip first, so that a failing block leaves nothing loose.
-        strip->prev = object->last_strip;
         if (object->last_strip)
             object->last_strip->next = strip;
         else
@@ -63,7 +62,7 @@ public:
         object->last_strip = strip;
         strip->first_row = strip->last_row = row;
         auto* block = Check(vrNewRunBlock(vrRunBlockCapacity(0)), __LINE__);
-        strip->first_block = strip->last_block = block;
+        strip->first_block = block;
         block->runs()[0] = {r.start, r.end - r.start + 1};
         block->count = 1;
         r.strip = strip;
@@ -146,7 +145,6 @@ void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::s
     VrGrabbedObject* keep = r.object;
     VrGrabbedObject* gone = q.object;
     if (gone->first_strip) {
-        gone->first_strip->prev = keep->last_strip;
         if (keep->last_strip)
             keep->last_strip->next = gone->first_strip;
         else
@@ -176,14 +174,12 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     if (slot == block->capacity) {
         ++number;
         auto* next = b.Check(vrNewRunBlock(vrRunBlockCapacity(number)), __LINE__);
-        next->prev = block;
         block->next = next;
         block = next;
         slot = 0;
     }
     block->runs()[slot] = {r.start, r.end - r.start + 1};
     block->count = slot + 1;
-    strip->last_block = block;
     r.object = q.object;
     r.strip = strip;
     r.block = block;

@@ -150,13 +150,10 @@ TEST_F(VrGrabTest, StripBlocksGrowAlongTheStrip) {
         for (int y = 0; y < c.height; ++y) EXPECT_EQ(strips[0].runs[y], std::make_pair(y % 3, 2)) << y;
         EXPECT_EQ(list->first->pixel_count, 2 * c.height);
         const VrRunStrip* s = list->first->first_strip;
-        EXPECT_EQ(s->last_block->count, c.last_count);
         int n = 0;
         for (const VrRunBlock* b = s->first_block; b; b = b->next, ++n) {
             EXPECT_EQ(b->capacity, vrRunBlockCapacity(n));
-            if (b->next) {
-                EXPECT_EQ(b->next->prev, b);
-            }
+            if (!b->next) EXPECT_EQ(b->count, c.last_count);
         }
     }
 }
