@@ -275,7 +275,7 @@ public:
 private:
     // The tiles lie in the pool in the order they were drawn, not in rows:
     // without fetching ahead every tile would wait for memory.
-    static constexpr std::uint32_t kAhead = 16;  // tiles
+    static constexpr std::uint32_t kAhead = 8;  // tiles
 
     void Load(std::uint32_t tile_row) {
         if (marks_.empty()) {
