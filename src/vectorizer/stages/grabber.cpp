@@ -1,6 +1,8 @@
 // The object grabber over a row source and over a kit image.
 #include "vectorizer/stages/grabber.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
 #include <utility>
 #include <vector>
@@ -53,7 +55,6 @@ public:
     VrRunStrip* NewStrip(VrGrabbedObject* object, Entry& r, std::int32_t row) {
         auto* strip = Check(vrNewRunStrip(), __LINE__);
         // Link the strip first, so that a failing block leaves nothing loose.
-        strip->prev = object->last_strip;
         if (object->last_strip)
             object->last_strip->next = strip;
         else
@@ -61,7 +62,7 @@ public:
         object->last_strip = strip;
         strip->first_row = strip->last_row = row;
         auto* block = Check(vrNewRunBlock(vrRunBlockCapacity(0)), __LINE__);
-        strip->first_block = strip->last_block = block;
+        strip->first_block = block;
         block->runs()[0] = {r.start, r.end - r.start + 1};
         block->count = 1;
         r.strip = strip;
@@ -144,7 +145,6 @@ void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::s
     VrGrabbedObject* keep = r.object;
     VrGrabbedObject* gone = q.object;
     if (gone->first_strip) {
-        gone->first_strip->prev = keep->last_strip;
         if (keep->last_strip)
             keep->last_strip->next = gone->first_strip;
         else
@@ -174,14 +174,12 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     if (slot == block->capacity) {
         ++number;
         auto* next = b.Check(vrNewRunBlock(vrRunBlockCapacity(number)), __LINE__);
-        next->prev = block;
         block->next = next;
         block = next;
         slot = 0;
     }
     block->runs()[slot] = {r.start, r.end - r.start + 1};
     block->count = slot + 1;
-    strip->last_block = block;
     r.object = q.object;
     r.strip = strip;
     r.block = block;
@@ -231,13 +229,207 @@ void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previ
     }
 }
 
-struct ImageRowState {
-    const TPicture* image = nullptr;
-    std::int32_t* buffer = nullptr;
-    std::int32_t row = 0;
-    std::int32_t rows = 0;
-    std::int32_t columns = 0;
+// Rows of a caller's source: copied, checked and their gaps closed.
+class SourceRows {
+public:
+    explicit SourceRows(const VrRowSource& next) : next_(next) {}
+    // False past the last row; an empty row leaves out empty.
+    bool Next(std::vector<Entry>& out) {
+        const std::int32_t* row = next_ ? next_() : nullptr;
+        if (!row) return false;
+        out.clear();
+        if (row[0] == -1 && row[1] == -1) return true;
+        if (!ReadRow(row, out)) {
+            illegal = true;
+            return false;
+        }
+        CloseGaps(out);
+        return true;
+    }
+    bool illegal = false;
+
+private:
+    const VrRowSource& next_;
 };
+
+// An image's rows read straight from its tile words, in the form CloseGaps
+// leaves. A speckled sheet has a tile in nearly every place but black in few
+// of a tile's rows: each tile row is copied once into row order, marking the
+// rows each tile has black in, so a row then visits only its words that hold
+// black.
+class TileRows {
+public:
+    explicit TileRows(const TPicture* p) : p_(p), columns_(p->tileColumns), stride_((p->tileColumns + 63) / 64) {
+        const std::uint32_t inside = static_cast<std::uint32_t>(p->columns) & 31;
+        last_mask_ = inside ? ~(0xFFFFFFFFu >> inside) : 0xFFFFFFFFu;
+    }
+
+    // False past the last row; an empty row leaves out empty.
+    bool Next(std::vector<Entry>& out) {
+        if (row_ >= p_->rows) return false;
+        Read(row_++, out);
+        return true;
+    }
+    bool illegal = false;  // never: a picture's rows are well formed
+
+private:
+    // The tiles lie in the pool in the order they were drawn, not in rows:
+    // without fetching ahead every tile would wait for memory.
+    static constexpr std::uint32_t kAhead = 8;  // tiles
+
+    void Load(std::uint32_t tile_row) {
+        if (marks_.empty()) {
+            marks_.resize(32 * stride_);
+            words_.resize(32 * std::size_t{columns_});
+        }
+        std::fill(marks_.begin(), marks_.end(), 0);
+        const std::uint32_t* dir = p_->tileRow[tile_row];
+        const std::uint32_t left = static_cast<std::uint32_t>(p_->rows) - tile_row * 32;
+        const std::uint32_t inside = left >= 32 ? 0xFFFFFFFFu : (1u << left) - 1;
+        for (std::uint32_t c = 0; c < columns_; ++c) {
+            if (c + kAhead < columns_) {
+                const std::uint32_t ahead = dir[c + kAhead] & ~kTileUndoMark;
+                if (ahead != kTileWhite && ahead != kTileBlack) {
+                    const std::uint32_t* t = TPictureTile(p_, ahead);
+                    __builtin_prefetch(t);
+                    __builtin_prefetch(t + 16);
+                }
+            }
+            const std::uint32_t w = dir[c] & ~kTileUndoMark;
+            if (w == kTileWhite) continue;
+            // Columns past the picture read as white.
+            const std::uint32_t keep = c + 1 == columns_ ? last_mask_ : 0xFFFFFFFFu;
+            std::uint32_t* out = &words_[c];
+            std::uint32_t m = 0;
+            if (w == kTileBlack) {
+                for (int y = 0; y < 32; ++y) out[std::size_t{columns_} * y] = keep;
+                m = 0xFFFFFFFFu;
+            } else {
+                const std::uint32_t* t = TPictureTile(p_, w);
+                for (int y = 0; y < 32; ++y) {
+                    const std::uint32_t v = __builtin_bswap32(t[y]) & keep;
+                    out[std::size_t{columns_} * y] = v;
+                    m |= static_cast<std::uint32_t>(v != 0) << y;
+                }
+            }
+            m &= inside;
+            const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+            for (; m; m &= m - 1) marks_[static_cast<std::size_t>(std::countr_zero(m)) * stride_ + c / 64] |= bit;
+        }
+        tile_row_ = tile_row;
+    }
+
+    void Read(std::int32_t row, std::vector<Entry>& out) {
+        out.clear();
+        const std::uint32_t tile_row = static_cast<std::uint32_t>(row) >> 5;
+        if (tile_row != tile_row_) Load(tile_row);
+        const std::size_t y = static_cast<std::size_t>(row & 31);
+        const std::uint32_t* words = &words_[y * columns_];  // pixel 0 of a word at bit 31
+        const std::uint64_t* marks = &marks_[y * stride_];
+        std::uint32_t in_run = 0;
+        std::int32_t start = 0;
+        std::int64_t after = -1;  // the column after the last word read
+        Entry pending;
+        bool held = false;
+        // One-pixel gaps close as CloseGaps does: a run absorbs at most its successor.
+        auto end_run = [&](std::int32_t stop) {
+            if (held) {
+                held = false;
+                if (start <= pending.end + 2) {
+                    pending.end = stop;
+                    out.push_back(pending);
+                    return;
+                }
+                out.push_back(pending);
+            }
+            pending.start = start;
+            pending.end = stop;
+            held = true;
+        };
+        for (std::size_t k = 0; k < stride_; ++k) {
+            for (std::uint64_t b = marks[k]; b; b &= b - 1) {
+                const std::size_t c = k * 64 + static_cast<std::size_t>(std::countr_zero(b));
+                const auto base = static_cast<std::int64_t>(c * 32);
+                if (in_run && base != after) {
+                    end_run(static_cast<std::int32_t>(after - 1));
+                    in_run = 0;
+                }
+                const std::uint32_t v = words[c];
+                std::uint32_t edges = v ^ ((v >> 1) | (in_run << 31));
+                while (edges) {
+                    const int at = std::countl_zero(edges);
+                    const auto x = static_cast<std::int32_t>(base + at);
+                    if (in_run)
+                        end_run(x - 1);
+                    else
+                        start = x;
+                    in_run ^= 1u;
+                    edges ^= 0x80000000u >> at;
+                }
+                after = base + 32;
+            }
+        }
+        if (in_run) end_run(static_cast<std::int32_t>(after - 1));
+        if (held) out.push_back(pending);
+    }
+
+    const TPicture* p_;
+    std::uint32_t columns_;  // tile columns
+    std::uint32_t last_mask_;
+    std::size_t stride_;  // mark words per pixel row
+    std::vector<std::uint32_t> words_;  // the tile row's row words, row after row
+    std::vector<std::uint64_t> marks_;  // per pixel row: a bit per tile column holding black
+    std::uint32_t tile_row_ = 0xFFFFFFFFu;
+    std::int32_t row_ = 0;
+};
+
+// The top-down pass; rows are numbered from 0 at the first one read.
+template <class Rows>
+void GrabRows(Building& b, Rows& rows) {
+    // The row arrays grow with the rows; their size is never taken from the
+    // bounds the caller gives.
+    if (!vrCtx().heap.admit()) NoMemory(__LINE__);
+    std::vector<Entry> previous, current;
+    std::int32_t last_nonempty = -2;
+    for (std::int32_t i = 0; rows.Next(current); ++i) {
+        if (current.empty()) continue;
+        if (last_nonempty != i - 1) previous.clear();
+        LinkRow(b, current, previous, i);
+        std::swap(previous, current);
+        last_nonempty = i;
+    }
+}
+
+template <class Rows>
+VrGrabbedListPtr Grab(Rows& rows, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                      double resolution) {
+    VrGrabbedListPtr list(vrAllocZeroed<VrGrabbedObjectList>());
+    if (!list) NoMemory(__LINE__);
+    list->x1 = x1;
+    list->x2 = x2;
+    list->y1 = y1;
+    list->y2 = y2;
+    list->resolution = resolution;
+    {
+        Building b;
+        try {
+            GrabRows(b, rows);
+        } catch (const std::bad_alloc&) {
+            vrFreeGrabbedObjects(std::exchange(b.head, nullptr));
+            NoMemory(__LINE__);
+        }
+        if (!rows.illegal) {
+            list->first = std::exchange(b.head, nullptr);
+            list->object_count = b.count;
+        }
+    }
+    if (rows.illegal) {
+        list.reset();
+        Fatal(__LINE__, 2, "VrObjectGrabber - Indecipherable or illegal raster file");
+    }
+    if (!list->first) list.reset();
+    return list;
+}
 
 }  // namespace
 
@@ -250,59 +442,8 @@ void vrFreeGrabbedObjectList(VrGrabbedObjectList* list) {
 
 VrGrabbedListPtr VrObjectGrabber(const VrRowSource& next_row, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                  std::int32_t y2, double resolution) {
-    VrGrabbedListPtr list(vrAllocZeroed<VrGrabbedObjectList>());
-    if (!list) NoMemory(__LINE__);
-    list->x1 = x1;
-    list->x2 = x2;
-    list->y1 = y1;
-    list->y2 = y2;
-    list->resolution = resolution;
-
-    bool illegal = false;
-    {
-        Building b;
-        try {
-            // The row arrays grow with the rows; their size is never taken
-            // from the bounds the caller gives.
-            if (!vrCtx().heap.admit()) NoMemory(__LINE__);
-            std::vector<Entry> previous, current;
-            std::int32_t last_nonempty = -2;
-            std::int32_t i = 0;
-            for (const std::int32_t* row = next_row ? next_row() : nullptr; row; row = next_row(), ++i) {
-                if (row[0] == -1 && row[1] == -1) continue;
-                if (!ReadRow(row, current)) {
-                    illegal = true;
-                    break;
-                }
-                CloseGaps(current);
-                if (last_nonempty != i - 1) previous.clear();
-                LinkRow(b, current, previous, i);
-                std::swap(previous, current);
-                last_nonempty = i;
-            }
-        } catch (const std::bad_alloc&) {
-            vrFreeGrabbedObjects(std::exchange(b.head, nullptr));
-            NoMemory(__LINE__);
-        }
-        if (!illegal) {
-            list->first = std::exchange(b.head, nullptr);
-            list->object_count = b.count;
-        }
-    }
-    if (illegal) {
-        list.reset();
-        Fatal(__LINE__, 2, "VrObjectGrabber - Indecipherable or illegal raster file");
-    }
-    if (!list->first) list.reset();
-    return list;
-}
-
-const std::int32_t* vrReadImageRow() {
-    ImageRowState& s = vrCtx().state<ImageRowState>();
-    if (!s.image || !s.buffer || s.row >= s.rows) return nullptr;
-    GetSlineTPicture(s.image, s.row, s.buffer, 0, s.columns - 1, nullptr);
-    ++s.row;
-    return s.buffer;
+    SourceRows rows(next_row);
+    return Grab(rows, x1, y1, x2, y2, resolution);
 }
 
 VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image) {
@@ -310,26 +451,12 @@ VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image) {
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     rastGetImageBounds(image, &xmin, &ymin, &xmax, &ymax);
     const double dpi = rastGetImageColumnDPI(image);
-    const auto columns = static_cast<std::int32_t>(rastGetImageWidth(image));
-    const auto rows = static_cast<std::int32_t>(rastGetImageHeight(image));
-    if (columns <= 0 || rows <= 0) return nullptr;
-
-    // A row of w columns can hold ceil(w / 2) runs: w + 3 integers with the
-    // end pair. The tile bounds may end short of that, so size by the width.
-    struct Buffer {
-        std::int32_t* p;
-        ~Buffer() { free_sline(p); }
-    } buffer{alloc_sline(std::max(columns + 1, static_cast<std::int32_t>(xmax)))};
-    if (!buffer.p) NoMemory(__LINE__);
-
-    ImageRowState& s = vrCtx().state<ImageRowState>();
-    s = ImageRowState{image, buffer.p, 0, rows, columns};
-    struct Reset {
-        ImageRowState& s;
-        ~Reset() { s = ImageRowState{}; }
-    } reset{s};
-    return VrObjectGrabber(vrReadImageRow, static_cast<std::int32_t>(xmin), static_cast<std::int32_t>(ymin),
-                           static_cast<std::int32_t>(xmax), static_cast<std::int32_t>(ymax), dpi);
+    if (rastGetImageWidth(image) <= 0 || rastGetImageHeight(image) <= 0) return nullptr;
+    // The rows are those of the kit's row runs over columns 0 to width - 1,
+    // read from the tile words without a run list in between.
+    TileRows rows(image);
+    return Grab(rows, static_cast<std::int32_t>(xmin), static_cast<std::int32_t>(ymin),
+                static_cast<std::int32_t>(xmax), static_cast<std::int32_t>(ymax), dpi);
 }
 
 }  // namespace tw::vr

@@ -30,11 +30,8 @@ using VrRowSource = std::function<const std::int32_t*()>;
 VrGrabbedListPtr VrObjectGrabber(const VrRowSource& next_row, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                  std::int32_t y2, double resolution);
 
-// Grabs a kit image through its tile bounds, column resolution and row runs.
+// Grabs a kit image through its tile bounds, column resolution and row runs
+// (read from its tile words).
 VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image);
-
-// The row source of vrGrabObjectsFromImage: the next image row's runs in the
-// current grab's run buffer, null past the last row.
-const std::int32_t* vrReadImageRow();
 
 }  // namespace tw::vr

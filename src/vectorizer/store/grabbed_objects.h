@@ -12,7 +12,6 @@ struct VrRunBlock {
         std::int32_t x;
         std::int32_t length;
     };
-    VrRunBlock* prev;
     VrRunBlock* next;
     std::int32_t capacity;  // runs the block has room for
     std::int32_t count;     // runs stored, the first count slots
@@ -26,13 +25,13 @@ constexpr std::int32_t vrRunBlockCapacity(int n) {
     return kRoom[n < 3 ? n : 3];
 }
 
-// One run in each of a range of consecutive rows.
+// One run in each of a range of consecutive rows. Forward links only, here
+// and in the blocks: a speckled sheet holds about a million strips, and the
+// bytes of their first touch are most of the grab's cost.
 struct VrRunStrip {
-    VrRunStrip* prev;
     VrRunStrip* next;
     std::int32_t first_row, last_row;
     VrRunBlock* first_block;
-    VrRunBlock* last_block;
 };
 
 struct VrGrabbedObject {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -149,13 +150,10 @@ TEST_F(VrGrabTest, StripBlocksGrowAlongTheStrip) {
         for (int y = 0; y < c.height; ++y) EXPECT_EQ(strips[0].runs[y], std::make_pair(y % 3, 2)) << y;
         EXPECT_EQ(list->first->pixel_count, 2 * c.height);
         const VrRunStrip* s = list->first->first_strip;
-        EXPECT_EQ(s->last_block->count, c.last_count);
         int n = 0;
         for (const VrRunBlock* b = s->first_block; b; b = b->next, ++n) {
             EXPECT_EQ(b->capacity, vrRunBlockCapacity(n));
-            if (b->next) {
-                EXPECT_EQ(b->next->prev, b);
-            }
+            if (!b->next) EXPECT_EQ(b->count, c.last_count);
         }
     }
 }
@@ -250,6 +248,65 @@ TEST_F(VrGrabTest, AlternatingPixelsAcrossAFullRow) {
     int x = 0;
     for (const VrGrabbedObject* o = list->first; o; o = o->next, x += 4)
         EXPECT_EQ(std::make_tuple(o->pixel_count, o->min_x, o->max_x), std::make_tuple(3, x, x + 2));
+}
+
+// The image grab reads tile words itself; it must give what the grabber
+// makes of the kit's row runs: random speckle, spans and solid blocks, on
+// sizes on and off the tile grid, with black tiles (an inverted picture,
+// whose black reaches past the last column) and undo-marked words.
+TEST_F(VrGrabTest, ImageRowsMatchTheKitsRowRuns) {
+    std::mt19937 rng(46);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const std::pair<int, int> sizes[] = {{70, 100}, {64, 64}, {96, 130}, {33, 31}, {1, 200}, {130, 1}};
+    int compared = 0;
+    for (const auto& [rows, columns] : sizes) {
+        for (int variant = 0; variant < 6; ++variant) {
+            SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns) + " variant " + std::to_string(variant));
+            Picture pic(rows, columns);
+            if (variant % 3 == 1) rastUndoEnableImage(pic.p);
+            const int dots = rows * columns / (variant < 2 ? 40 : 8);
+            for (int i = 0; i < dots; ++i) {
+                const int y = pick(rows), x = pick(columns);
+                pic.Span(y, x, x + pick(3));
+            }
+            for (int i = 0; i < 3 + variant; ++i) pic.Span(pick(rows), pick(columns), pick(columns));
+            if (variant >= 3) {
+                const int y0 = pick(rows), x0 = pick(columns);
+                for (int y = y0; y < std::min(rows, y0 + 40); ++y) pic.Span(y, x0, x0 + 40);
+            }
+            if (variant == 4 || variant == 5) rastNotImage(pic.p);
+            if (variant == 5) PackTPicture(pic.p);
+
+            std::int32_t* buffer = alloc_sline(columns + 1);
+            int row = 0;
+            VrRowSource kit_rows = [&]() -> const std::int32_t* {
+                if (row >= rows) return nullptr;
+                GetSlineTPicture(pic.p, row++, buffer, 0, columns - 1, nullptr);
+                return buffer;
+            };
+            double x1, y1, x2, y2;
+            rastGetImageBounds(pic.p, &x1, &y1, &x2, &y2);
+            VrGrabbedListPtr want = VrObjectGrabber(kit_rows, static_cast<int>(x1), static_cast<int>(y1),
+                                                    static_cast<int>(x2), static_cast<int>(y2),
+                                                    rastGetImageColumnDPI(pic.p));
+            free_sline(buffer);
+            VrGrabbedListPtr got = vrGrabObjectsFromImage(pic.p);
+            ASSERT_EQ(!want, !got);
+            if (!want) continue;
+            EXPECT_EQ(std::make_tuple(got->x1, got->y1, got->x2, got->y2, got->resolution, got->object_count),
+                      std::make_tuple(want->x1, want->y1, want->x2, want->y2, want->resolution, want->object_count));
+            const VrGrabbedObject* g = got->first;
+            for (const VrGrabbedObject* w = want->first; w; w = w->next, g = g->next) {
+                ASSERT_TRUE(g);
+                EXPECT_EQ(std::make_tuple(g->pixel_count, g->min_x, g->max_x, g->min_row, g->max_row),
+                          std::make_tuple(w->pixel_count, w->min_x, w->max_x, w->min_row, w->max_row));
+                EXPECT_EQ(Strips(g), Strips(w));
+            }
+            EXPECT_FALSE(g);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 30);
 }
 
 }  // namespace
