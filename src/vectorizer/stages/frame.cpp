@@ -75,11 +75,10 @@ VrFrameRun* vrFrameRowRun(VrFrameRow* row, int i) {
     return nullptr;
 }
 
-VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
-    if (!bitmap || index < 0 || index >= bitmap->rows || bitmap->row_runs[index].empty())
-        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
-    const std::vector<VrRasterRun>& runs = bitmap->row_runs[index];
-    const int n = static_cast<int>(runs.size());
+namespace {
+
+// The row record of n runs (n >= 1), sorted, apart from each other.
+VrFrameRow* MakeFrameRow(const VrRasterRun* runs, int n) {
     frame_rows::FrameSpans::forget();
     auto* row = vrAllocZeroed<VrFrameRow>();
     if (!row) FrameNoMemory(__LINE__);
@@ -113,6 +112,27 @@ VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
     return row;
 }
 
+// The grabbed runs sorted into rows, kept by the context between objects
+// (a speckled sheet makes tens of thousands of frames of a few rows).
+struct FrameScratch {
+    struct Placed {
+        std::int32_t row;
+        VrRasterRun run;
+    };
+    std::vector<Placed> placed;       // in the object's order
+    std::vector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
+    std::vector<VrRasterRun> runs;    // by row
+};
+
+}  // namespace
+
+VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
+    if (!bitmap || index < 0 || index >= bitmap->rows || bitmap->row_runs[index].empty())
+        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
+    const std::vector<VrRasterRun>& runs = bitmap->row_runs[index];
+    return MakeFrameRow(runs.data(), static_cast<int>(runs.size()));
+}
+
 VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     VrFramePtr frame(vrAllocZeroed<VrFrame>());
     if (!frame) FrameNoMemory(__LINE__);
@@ -122,29 +142,63 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     frame->min_row = static_cast<std::uint16_t>(object.min_row);
     frame->max_row = static_cast<std::uint16_t>(object.max_row);
 
-    // Rows or columns beyond 16 bits truncate the bitmap; the runs that then
+    // Rows or columns beyond 16 bits truncate the box; the runs that then
     // fall outside it are refused below as a bad slice.
     const auto rows = static_cast<std::uint16_t>(object.max_row - object.min_row + 1);
     const auto width = static_cast<std::uint16_t>(object.max_x + 1);
-    VrRasterPtr bitmap = VrRaster_create(rows, width);
-    for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
-        std::int32_t row = s->first_row - object.min_row;
-        for (const VrRunBlock* b = s->first_block; b; b = b->next)
-            for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
-                if (run.length == 0) continue;
-                if (!VrRaster_set_run(bitmap.get(), run.x, row, run.length))
-                    Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
-                ++row;
+    if (!vrCtx().heap.admit()) FrameNoMemory(__LINE__);
+    try {
+        FrameScratch& sc = vrCtx().state<FrameScratch>();
+        sc.placed.clear();
+        sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
+        for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
+            std::int32_t row = s->first_row - object.min_row;
+            for (const VrRunBlock* b = s->first_block; b; b = b->next)
+                for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
+                    if (run.length == 0) continue;
+                    const std::int64_t x = run.x, n = run.length;
+                    if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
+                        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
+                    sc.placed.push_back({row, {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(x + n - 1)}});
+                    ++sc.from[static_cast<std::size_t>(row) + 1];
+                    ++row;
+                }
+        }
+        for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
+        sc.runs.resize(sc.placed.size());
+        {
+            std::vector<std::uint32_t>& next = sc.from;  // advanced while placing, then moved back
+            for (const FrameScratch::Placed& p : sc.placed) sc.runs[next[static_cast<std::size_t>(p.row)]++] = p.run;
+            for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
+            next[0] = 0;
+        }
+        for (int i = 0; i < rows; ++i) {
+            // A row's runs as their union, touching runs joined (as ORing
+            // them into a bitmap row would).
+            VrRasterRun* first = sc.runs.data() + sc.from[static_cast<std::size_t>(i)];
+            VrRasterRun* last = sc.runs.data() + sc.from[static_cast<std::size_t>(i) + 1];
+            if (first == last)
+                Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
+            for (VrRasterRun* a = first + 1; a < last; ++a)
+                for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
+            VrRasterRun* out = first;
+            for (VrRasterRun* a = first + 1; a < last; ++a) {
+                if (a->start <= out->end + 1) {
+                    out->end = std::max(out->end, a->end);
+                } else {
+                    *++out = *a;
+                }
             }
-    }
-    for (int i = 0; i < rows; ++i) {
-        VrFrameRow* row = CreateFrameRecd(bitmap.get(), i);
-        row->prev = frame->last_row;
-        if (frame->last_row)
-            frame->last_row->next = row;
-        else
-            frame->first_row = row;
-        frame->last_row = row;
+            VrFrameRow* row = MakeFrameRow(first, static_cast<int>(out - first) + 1);
+            row->prev = frame->last_row;
+            if (frame->last_row)
+                frame->last_row->next = row;
+            else
+                frame->first_row = row;
+            frame->last_row = row;
+        }
+    } catch (const std::bad_alloc&) {
+        FrameNoMemory(__LINE__);
     }
     return frame;
 }
