@@ -2,6 +2,7 @@
 #include "vectorizer/stages/frame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <span>
 #include <vector>
@@ -33,14 +34,31 @@ constexpr std::int32_t kMaxValue = 0x7FFF;
     Fatal(kDistSource, line, VR_ERR_NO_MEMORY, "VrDistTransform - Insufficient memory");
 }
 
+// The value blocks of the frames alive in the context, as address ranges
+// (rarely more than one).
+struct ValueBlocks {
+    struct Range {
+        std::uintptr_t begin, end;
+    };
+    std::vector<Range> live;
+};
+
 void FreeSlotValues(VrFrameRun* runs, int n) {
-    for (int i = 0; i < n; ++i) {
-        vrFree(runs[i].values);
-        runs[i].values = nullptr;
-    }
+    for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
 }
 
 }  // namespace
+
+void vrFreeRunValues(VrFrameRun& run) {
+    std::int16_t* p = run.values;
+    // Most arrays are gone by the time a row is freed.
+    if (!p) return;
+    run.values = nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (const ValueBlocks::Range& r : vrCtx().state<ValueBlocks>().live)
+        if (at >= r.begin && at < r.end) return;
+    vrFree(p);
+}
 
 void vrFreeFrameRow(VrFrameRow* row) {
     if (!row) return;
@@ -62,6 +80,13 @@ void vrFreeFrame(VrFrame* frame) {
         VrFrameRow* next = r->next;
         vrFreeFrameRow(r);
         r = next;
+    }
+    if (frame->value_block) {
+        std::vector<ValueBlocks::Range>& live = vrCtx().state<ValueBlocks>().live;
+        const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
+        live.erase(std::remove_if(live.begin(), live.end(), [at](const ValueBlocks::Range& r) { return r.begin == at; }),
+                   live.end());
+        vrFree(frame->value_block);
     }
     vrFree(frame);
 }
@@ -212,6 +237,29 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         std::vector<std::int16_t> window;  // the neighbour row over a run's columns +-1
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         const std::size_t rows = table.rows();
+
+        // The arrays come from one block: a dirty sheet's frames have many
+        // short runs, and a heap block each cost more than their values.
+        if (!frame->value_block) {
+            std::size_t cells = 0;
+            for (std::size_t y = 0; y < rows; ++y)
+                for (const frame_rows::Span& s : table.spans(y))
+                    if (!s.run->values) cells += s.run->length;
+            if (cells) {
+                auto* block =
+                    static_cast<std::int16_t*>(vrCtx().heap.allocate(sizeof(std::int16_t) * cells, false));
+                if (!block) DistNoMemory(__LINE__);
+                frame->value_block = block;
+                const auto at = reinterpret_cast<std::uintptr_t>(block);
+                vrCtx().state<ValueBlocks>().live.push_back({at, at + sizeof(std::int16_t) * cells});
+                for (std::size_t y = 0; y < rows; ++y)
+                    for (const frame_rows::Span& s : table.spans(y))
+                        if (!s.run->values) {
+                            s.run->values = block;
+                            block += s.run->length;
+                        }
+            }
+        }
 
         // Pass 1: top-down, left to right, from the upper and left neighbours.
         near.clear();

@@ -158,8 +158,7 @@ public:
                 for (std::int32_t k = i; k <= j; ++k) cr.raw(r.start + k) = Cell{kPlain, r.values[k], nullptr, nullptr};
                 i = j + 1;
             }
-            vrFree(r.values);
-            r.values = nullptr;
+            vrFreeRunValues(r);
         });
         std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
     }

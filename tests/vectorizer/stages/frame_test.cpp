@@ -269,6 +269,46 @@ TEST_F(VrFrameTest, RowsAreTheUnionOfTheStripsRuns) {
     EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
 }
 
+// The distance transform cuts every run's values from one block of its
+// frame: freeing a run's array early leaves the block alone, an array made
+// on its own is freed at once, and the block goes with its frame, whichever
+// of two frames goes first.
+TEST_F(VrFrameTest, ValueArraysShareOneBlockPerFrame) {
+    const std::size_t held = ctx_.heap.live_blocks();
+    const Pixels ring = FromArt({".####.", "##..##", "#....#", "##..##", ".####."}, 10, 3);
+    VrFramePtr a = DistanceFrame(ring);
+    VrFramePtr b = DistanceFrame(FromArt({"########", "########"}, 40, 7));
+    VrFramePtr own = FrameWithValues(FrameWithValuesOf(FromArt({"###"}), 10));
+    for (VrFrame* f : {a.get(), b.get()}) {
+        ASSERT_NE(f->value_block, nullptr);
+        std::int32_t cells = 0;
+        for (VrFrameRow* r = f->first_row; r; r = r->next)
+            frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                EXPECT_EQ(run.values, f->value_block + cells);
+                cells += run.length;
+            });
+        EXPECT_EQ(cells, f->pixel_count);
+    }
+    const std::size_t live = ctx_.heap.live_blocks();
+    vrFreeRunValues(a->first_row->runs[0]);
+    vrFreeRunValues(b->last_row->runs[0]);
+    EXPECT_EQ(a->first_row->runs[0].values, nullptr);
+    EXPECT_EQ(ctx_.heap.live_blocks(), live);
+    vrFreeRunValues(own->first_row->runs[0]);
+    EXPECT_EQ(own->first_row->runs[0].values, nullptr);
+    EXPECT_EQ(ctx_.heap.live_blocks(), live - 1);
+    a.reset();
+    // b's arrays are still its own, and a transform of its frame again
+    // keeps them.
+    EXPECT_EQ(b->first_row->runs[0].values[0], 10);
+    std::int16_t* block = b->value_block;
+    b = VrDistTransform(std::move(b));
+    EXPECT_EQ(b->value_block, block);
+    b.reset();
+    own.reset();
+    EXPECT_EQ(ctx_.heap.live_blocks(), held);
+}
+
 TEST_F(VrFrameTest, BadSlicesAndRowsAreReported) {
     VrGrabbedListPtr list = Grab({{1, 0}, {2, 0}});
     ASSERT_TRUE(list);
