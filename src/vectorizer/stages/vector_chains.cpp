@@ -788,7 +788,8 @@ void vrvAddLink(VrVectorizerState* s, VrvVertex* v, VrvLink link) {
     if (v->link_count == v->link_capacity) {
         if (v->link_capacity >= 0x8000) vrVecNoMemory(s, VrvSite::VertexLinks);
         const int cap = v->link_capacity ? v->link_capacity * 2 : 11;
-        auto* links = static_cast<VrvLink*>(vrCalloc(static_cast<std::size_t>(cap), sizeof(VrvLink)));
+        // Slots past the count are never read: no need to clear them.
+        auto* links = static_cast<VrvLink*>(vrMalloc(static_cast<std::size_t>(cap) * sizeof(VrvLink)));
         if (!links) vrVecNoMemory(s, VrvSite::VertexLinks);
         std::copy(v->links, v->links + v->link_count, links);
         vrFree(v->links);
