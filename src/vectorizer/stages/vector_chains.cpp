@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -730,14 +731,18 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     StateSlot& slot = vrCtx().state<StateSlot>();
     std::unique_ptr<VrVectorizerState> own;
     VrVectorizerState* s;
-    if (slot.busy) {
-        own = std::make_unique<VrVectorizerState>();
-        s = own.get();
-    } else {
-        if (!slot.state) slot.state = std::make_unique<VrVectorizerState>();
-        s = slot.state.get();
-        ClearOutsideLists(s);
-        slot.busy = true;
+    try {
+        if (slot.busy) {
+            own = std::make_unique<VrVectorizerState>();
+            s = own.get();
+        } else {
+            if (!slot.state) slot.state = std::make_unique<VrVectorizerState>();
+            s = slot.state.get();
+            ClearOutsideLists(s);
+            slot.busy = true;
+        }
+    } catch (const std::bad_alloc&) {
+        vrVecNoMemory(map, VrvSite::State);
     }
     s->map = map;
     struct Guard {
