@@ -332,9 +332,7 @@ void ConnectBackward(VrFrame* frame, bool keep) {
     if (keep)
         for (std::size_t i = 0; i < unmarked.size(); ++i)
             if (unmarked[i]) {
-                VrFrameRun& r = *first[i].run;
-                vrFree(r.values);
-                r.values = nullptr;
+                vrFreeRunValues(*first[i].run);
             }
 }
 
@@ -354,10 +352,7 @@ void vrKeepCentrePixels(VrFrameRow* row) {
                 r.values[i] = 0;
             }
         }
-        if (!any) {
-            vrFree(r.values);
-            r.values = nullptr;
-        }
+        if (!any) vrFreeRunValues(r);
     });
 }
 

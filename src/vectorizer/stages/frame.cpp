@@ -2,6 +2,7 @@
 #include "vectorizer/stages/frame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <span>
 #include <vector>
@@ -33,14 +34,31 @@ constexpr std::int32_t kMaxValue = 0x7FFF;
     Fatal(kDistSource, line, VR_ERR_NO_MEMORY, "VrDistTransform - Insufficient memory");
 }
 
+// The value blocks of the frames alive in the context, as address ranges
+// (rarely more than one).
+struct ValueBlocks {
+    struct Range {
+        std::uintptr_t begin, end;
+    };
+    std::vector<Range> live;
+};
+
 void FreeSlotValues(VrFrameRun* runs, int n) {
-    for (int i = 0; i < n; ++i) {
-        vrFree(runs[i].values);
-        runs[i].values = nullptr;
-    }
+    for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
 }
 
 }  // namespace
+
+void vrFreeRunValues(VrFrameRun& run) {
+    std::int16_t* p = run.values;
+    // Most arrays are gone by the time a row is freed.
+    if (!p) return;
+    run.values = nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (const ValueBlocks::Range& r : vrCtx().state<ValueBlocks>().live)
+        if (at >= r.begin && at < r.end) return;
+    vrFree(p);
+}
 
 void vrFreeFrameRow(VrFrameRow* row) {
     if (!row) return;
@@ -63,6 +81,13 @@ void vrFreeFrame(VrFrame* frame) {
         vrFreeFrameRow(r);
         r = next;
     }
+    if (frame->value_block) {
+        std::vector<ValueBlocks::Range>& live = vrCtx().state<ValueBlocks>().live;
+        const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
+        live.erase(std::remove_if(live.begin(), live.end(), [at](const ValueBlocks::Range& r) { return r.begin == at; }),
+                   live.end());
+        vrFree(frame->value_block);
+    }
     vrFree(frame);
 }
 
@@ -75,11 +100,10 @@ VrFrameRun* vrFrameRowRun(VrFrameRow* row, int i) {
     return nullptr;
 }
 
-VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
-    if (!bitmap || index < 0 || index >= bitmap->rows || bitmap->row_runs[index].empty())
-        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
-    const std::vector<VrRasterRun>& runs = bitmap->row_runs[index];
-    const int n = static_cast<int>(runs.size());
+namespace {
+
+// The row record of n runs (n >= 1), sorted, apart from each other.
+VrFrameRow* MakeFrameRow(const VrRasterRun* runs, int n) {
     frame_rows::FrameSpans::forget();
     auto* row = vrAllocZeroed<VrFrameRow>();
     if (!row) FrameNoMemory(__LINE__);
@@ -113,6 +137,27 @@ VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
     return row;
 }
 
+// The grabbed runs sorted into rows, kept by the context between objects
+// (a speckled sheet makes tens of thousands of frames of a few rows).
+struct FrameScratch {
+    struct Placed {
+        std::int32_t row;
+        VrRasterRun run;
+    };
+    std::vector<Placed> placed;       // in the object's order
+    std::vector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
+    std::vector<VrRasterRun> runs;    // by row
+};
+
+}  // namespace
+
+VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
+    if (!bitmap || index < 0 || index >= bitmap->rows || bitmap->row_runs[index].empty())
+        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
+    const std::vector<VrRasterRun>& runs = bitmap->row_runs[index];
+    return MakeFrameRow(runs.data(), static_cast<int>(runs.size()));
+}
+
 VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     VrFramePtr frame(vrAllocZeroed<VrFrame>());
     if (!frame) FrameNoMemory(__LINE__);
@@ -122,29 +167,63 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     frame->min_row = static_cast<std::uint16_t>(object.min_row);
     frame->max_row = static_cast<std::uint16_t>(object.max_row);
 
-    // Rows or columns beyond 16 bits truncate the bitmap; the runs that then
+    // Rows or columns beyond 16 bits truncate the box; the runs that then
     // fall outside it are refused below as a bad slice.
     const auto rows = static_cast<std::uint16_t>(object.max_row - object.min_row + 1);
     const auto width = static_cast<std::uint16_t>(object.max_x + 1);
-    VrRasterPtr bitmap = VrRaster_create(rows, width);
-    for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
-        std::int32_t row = s->first_row - object.min_row;
-        for (const VrRunBlock* b = s->first_block; b; b = b->next)
-            for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
-                if (run.length == 0) continue;
-                if (!VrRaster_set_run(bitmap.get(), run.x, row, run.length))
-                    Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
-                ++row;
+    if (!vrCtx().heap.admit()) FrameNoMemory(__LINE__);
+    try {
+        FrameScratch& sc = vrCtx().state<FrameScratch>();
+        sc.placed.clear();
+        sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
+        for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
+            std::int32_t row = s->first_row - object.min_row;
+            for (const VrRunBlock* b = s->first_block; b; b = b->next)
+                for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
+                    if (run.length == 0) continue;
+                    const std::int64_t x = run.x, n = run.length;
+                    if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
+                        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
+                    sc.placed.push_back({row, {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(x + n - 1)}});
+                    ++sc.from[static_cast<std::size_t>(row) + 1];
+                    ++row;
+                }
+        }
+        for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
+        sc.runs.resize(sc.placed.size());
+        {
+            std::vector<std::uint32_t>& next = sc.from;  // advanced while placing, then moved back
+            for (const FrameScratch::Placed& p : sc.placed) sc.runs[next[static_cast<std::size_t>(p.row)]++] = p.run;
+            for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
+            next[0] = 0;
+        }
+        for (int i = 0; i < rows; ++i) {
+            // A row's runs as their union, touching runs joined (as ORing
+            // them into a bitmap row would).
+            VrRasterRun* first = sc.runs.data() + sc.from[static_cast<std::size_t>(i)];
+            VrRasterRun* last = sc.runs.data() + sc.from[static_cast<std::size_t>(i) + 1];
+            if (first == last)
+                Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
+            for (VrRasterRun* a = first + 1; a < last; ++a)
+                for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
+            VrRasterRun* out = first;
+            for (VrRasterRun* a = first + 1; a < last; ++a) {
+                if (a->start <= out->end + 1) {
+                    out->end = std::max(out->end, a->end);
+                } else {
+                    *++out = *a;
+                }
             }
-    }
-    for (int i = 0; i < rows; ++i) {
-        VrFrameRow* row = CreateFrameRecd(bitmap.get(), i);
-        row->prev = frame->last_row;
-        if (frame->last_row)
-            frame->last_row->next = row;
-        else
-            frame->first_row = row;
-        frame->last_row = row;
+            VrFrameRow* row = MakeFrameRow(first, static_cast<int>(out - first) + 1);
+            row->prev = frame->last_row;
+            if (frame->last_row)
+                frame->last_row->next = row;
+            else
+                frame->first_row = row;
+            frame->last_row = row;
+        }
+    } catch (const std::bad_alloc&) {
+        FrameNoMemory(__LINE__);
     }
     return frame;
 }
@@ -158,6 +237,29 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         std::vector<std::int16_t> window;  // the neighbour row over a run's columns +-1
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         const std::size_t rows = table.rows();
+
+        // The arrays come from one block: a dirty sheet's frames have many
+        // short runs, and a heap block each cost more than their values.
+        if (!frame->value_block) {
+            std::size_t cells = 0;
+            for (std::size_t y = 0; y < rows; ++y)
+                for (const frame_rows::Span& s : table.spans(y))
+                    if (!s.run->values) cells += s.run->length;
+            if (cells) {
+                auto* block =
+                    static_cast<std::int16_t*>(vrCtx().heap.allocate(sizeof(std::int16_t) * cells, false));
+                if (!block) DistNoMemory(__LINE__);
+                frame->value_block = block;
+                const auto at = reinterpret_cast<std::uintptr_t>(block);
+                vrCtx().state<ValueBlocks>().live.push_back({at, at + sizeof(std::int16_t) * cells});
+                for (std::size_t y = 0; y < rows; ++y)
+                    for (const frame_rows::Span& s : table.spans(y))
+                        if (!s.run->values) {
+                            s.run->values = block;
+                            block += s.run->length;
+                        }
+            }
+        }
 
         // Pass 1: top-down, left to right, from the upper and left neighbours.
         near.clear();

@@ -46,10 +46,16 @@ struct VrFrame {
     std::int32_t pixel_count;
     std::int16_t min_x, max_x;
     std::uint16_t min_row, max_row;
+    // The value arrays the distance transform made, as one block (null
+    // when it made none); it goes with the frame.
+    std::int16_t* value_block;
 };
 
 // Frees every value array, the extension blocks, the rows and the frame.
 void vrFreeFrame(VrFrame* frame);
+// Frees a run's value array and clears the run's pointer; an array of a
+// frame's value block stays in the block until the frame is freed.
+void vrFreeRunValues(VrFrameRun& run);
 
 struct VrFrameDeleter {
     void operator()(VrFrame* frame) const { vrFreeFrame(frame); }

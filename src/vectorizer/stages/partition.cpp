@@ -2,11 +2,22 @@
 // merging of neighbouring pieces by the fit of their summed moments.
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "vectorizer/stages/vectorizer_state.h"
+#include "vectorizer/store/context.h"
 #include "vectorizer/store/store.h"
 
 namespace tw::vr {
+
+namespace {
+
+struct PartitionStack {
+    std::vector<std::int16_t> entries;
+};
+
+}  // namespace
 
 VrChordPoint Farthest_from_chord(int i0, int i1, const std::uint16_t* xs, const std::uint16_t* ys) {
     const std::int64_t x0 = xs[i0], y0 = ys[i0];
@@ -28,8 +39,17 @@ VrChordPoint Farthest_from_chord(int i0, int i1, const std::uint16_t* xs, const 
 void PRTITION(const VrVectorizerState* state, std::int16_t* breakpoints, const std::uint16_t* xs,
               const std::uint16_t* ys, int n, int tolerance) {
     if (tolerance < 1) tolerance = 1;
-    auto* stack = static_cast<std::int16_t*>(vrCalloc(static_cast<std::size_t>(n), sizeof(std::int16_t)));
-    if (!stack) vrVecNoMemory(state, VrvSite::Prtition);
+    // The stack never holds more than n entries; kept by the context, as
+    // every stretch of every object partitions. Counted as the allocation
+    // it replaces, so the heap's test hook still reaches the report.
+    if (!vrCtx().heap.admit()) vrVecNoMemory(state, VrvSite::Prtition);
+    std::vector<std::int16_t>& kept = vrCtx().state<PartitionStack>().entries;
+    try {
+        if (kept.size() < static_cast<std::size_t>(n)) kept.resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        vrVecNoMemory(state, VrvSite::Prtition);
+    }
+    std::int16_t* stack = kept.data();
     int top = 0, out = 0;
     int a = 0, b = n - 1;
     for (;;) {
@@ -46,7 +66,6 @@ void PRTITION(const VrVectorizerState* state, std::int16_t* breakpoints, const s
     }
     breakpoints[out++] = static_cast<std::int16_t>(b);
     breakpoints[out] = -1;
-    vrFree(stack);
 }
 
 void Breakpoints_to_segments(VrSegment* segments, const std::int16_t* breakpoints, const std::uint16_t* xs,

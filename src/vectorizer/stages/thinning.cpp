@@ -89,8 +89,7 @@ bool FinishRow(VrFrameRow* row) {
             }
         }
         if (!positive) {
-            vrFree(r.values);
-            r.values = nullptr;
+            vrFreeRunValues(r);
         }
     });
     return marks;

@@ -47,12 +47,10 @@ void FreeVertexRecord(VrTraceVertex* v) {
     vrFree(v);
 }
 
+// A step with value 0 counts as free, so the next one overwrites it.
 void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
     VrChainBlock* b = c->last_block;
-    int slot = 0;
-    if (b) {
-        while (slot < kBlockSteps && b->steps[slot].value != 0) ++slot;
-    }
+    int slot = b ? c->last_fill : 0;
     if (!b || slot == kBlockSteps) {
         auto* nb = Alloc<VrChainBlock>(__LINE__);
         nb->prev = b;
@@ -65,6 +63,7 @@ void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
         slot = 0;
     }
     b->steps[slot] = {code, value};
+    c->last_fill = static_cast<std::uint16_t>(value != 0 ? slot + 1 : slot);
 }
 
 // The vertex list and chain list of a graph under construction.
@@ -105,16 +104,30 @@ struct SkelRun {
 };
 
 // One row of cells indexed by column - min x + 1, so that both neighbours
-// of every column of the frame are inside.
+// of every column of the frame are inside. Only the cells of the runs are
+// ever set, and Clear resets just those, so the buffer serves every object.
 struct CellRow {
-    std::vector<Cell> cells;
+    std::vector<Cell> cells;  // all empty outside the runs
     std::vector<SkelRun> runs;
     std::int32_t row = -1;  // absolute row, -1 for none
     std::int32_t base = 0;  // min x - 1
+    std::int32_t size = 0;  // the object's width + 2
 
+    // Ready for an object of this width; `dirty`: cells may be set anywhere.
+    void Prepare(std::int32_t width, std::int32_t min_x, bool dirty) {
+        const auto n = static_cast<std::size_t>(width) + 2;
+        if (dirty) {
+            std::fill(cells.begin(), cells.end(), Cell{});
+            runs.clear();
+        }
+        if (cells.size() < n) cells.resize(n);
+        size = static_cast<std::int32_t>(n);
+        base = min_x - 1;
+        row = -1;
+    }
     Cell* at(std::int32_t x) {
         std::int32_t i = x - base;
-        if (i < 0 || i >= static_cast<std::int32_t>(cells.size())) return nullptr;
+        if (i < 0 || i >= size) return nullptr;
         return cells[i].state ? &cells[i] : nullptr;
     }
     Cell& raw(std::int32_t x) { return cells[x - base]; }
@@ -128,11 +141,9 @@ struct CellRow {
 
 class Tracer {
 public:
-    Tracer(VrTraceGraph* graph, std::int32_t min_x) : lists_{graph}, min_x_(min_x) {}
+    explicit Tracer(VrTraceGraph* graph) : lists_{graph} {}
 
-    void Load(CellRow& cr, VrFrameRow* row, std::int32_t abs_row, std::int32_t width) {
-        if (cr.cells.size() != static_cast<std::size_t>(width + 2)) cr.cells.assign(width + 2, Cell{});
-        cr.base = min_x_ - 1;
+    void Load(CellRow& cr, VrFrameRow* row, std::int32_t abs_row) {
         cr.Clear();
         cr.row = abs_row;
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
@@ -147,8 +158,7 @@ public:
                 for (std::int32_t k = i; k <= j; ++k) cr.raw(r.start + k) = Cell{kPlain, r.values[k], nullptr, nullptr};
                 i = j + 1;
             }
-            vrFree(r.values);
-            r.values = nullptr;
+            vrFreeRunValues(r);
         });
         std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
     }
@@ -284,7 +294,6 @@ public:
 
 private:
     Lists lists_;
-    std::int32_t min_x_;
 };
 
 void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
@@ -296,13 +305,11 @@ void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
     FreeVertexRecord(v);
 }
 
-std::vector<VrChainStep> StepsOf(VrTraceChain* c) {
-    std::vector<VrChainStep> steps;
-    steps.reserve(static_cast<std::size_t>(c->step_count) + 1);
+void StepsOf(VrTraceChain* c, std::vector<VrChainStep>& steps) {
+    steps.clear();
     std::int32_t i = 0;
     for (VrChainBlock* b = c->first_block; b && i <= c->step_count; b = b->next)
         for (int k = 0; k < kBlockSteps && i <= c->step_count; ++k, ++i) steps.push_back(b->steps[k]);
-    return steps;
 }
 
 VrTraceChain* OtherLink(VrTraceVertex* v, VrTraceChain* arrived) {
@@ -413,12 +420,14 @@ void vrPruneSpurs(VrTraceGraph* graph, std::int32_t threshold) {
     }
 }
 
-void vrMergeChains(VrTraceGraph* graph) {
-    std::vector<VrTraceChain*> work;
+namespace {
+
+void MergeChains(VrTraceGraph* graph, std::vector<VrTraceChain*>& work, std::vector<VrTraceChain*>& back,
+                 std::vector<VrChainStep>& steps) {
     for (VrTraceChain* c = graph->first_chain; c;) {
         work.clear();
         // Backward from the start vertex.
-        std::vector<VrTraceChain*> back;
+        back.clear();
         VrTraceVertex* v = c->start;
         VrTraceChain* arrived = c;
         bool loop = false;
@@ -460,7 +469,7 @@ void vrMergeChains(VrTraceGraph* graph) {
             for (VrTraceChain* d : work) {
                 m->step_count += d->step_count;
                 m->orth_count += d->orth_count;
-                std::vector<VrChainStep> steps = StepsOf(d);
+                StepsOf(d, steps);
                 if (d->start == at) {
                     for (std::size_t i = 1; i < steps.size(); ++i) AppendStep(m, steps[i].code, steps[i].value);
                     at = d->end;
@@ -481,6 +490,23 @@ void vrMergeChains(VrTraceGraph* graph) {
     }
 }
 
+}  // namespace
+
+void vrMergeChains(VrTraceGraph* graph) {
+    std::vector<VrTraceChain*> work, back;
+    std::vector<VrChainStep> steps;
+    MergeChains(graph, work, back, steps);
+}
+
+// Buffers kept by the context between objects: a speckled sheet traces
+// tens of thousands of objects of a few pixels.
+struct TracerScratch {
+    CellRow rows[3];
+    bool dirty = false;  // a trace ended early and left cells set
+    std::vector<VrTraceChain*> work, back;
+    std::vector<VrChainStep> steps;
+};
+
 VrTraceGraphPtr VrTracer(VrFramePtr frame) {
     if (!frame) return nullptr;
     VrTraceGraphPtr graph(vrAllocZeroed<VrTraceGraph>());
@@ -495,20 +521,20 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
         // The 16-bit bounds hold columns up to 65535: read them unsigned.
         const std::int32_t min_x = static_cast<std::uint16_t>(frame->min_x);
         const std::int32_t width = static_cast<std::uint16_t>(frame->max_x) - min_x + 1;
-        Tracer t(graph.get(), min_x);
-        CellRow rows[3];
-        CellRow* up = &rows[0];
-        CellRow* cur = &rows[1];
-        CellRow* down = &rows[2];
-        for (CellRow& r : rows) r.cells.assign(width + 2, Cell{});
-        for (CellRow& r : rows) r.base = min_x - 1;
+        Tracer t(graph.get());
+        TracerScratch& sc = vrCtx().state<TracerScratch>();
+        for (CellRow& r : sc.rows) r.Prepare(width, min_x, sc.dirty);
+        sc.dirty = true;
+        CellRow* up = &sc.rows[0];
+        CellRow* cur = &sc.rows[1];
+        CellRow* down = &sc.rows[2];
         std::int32_t abs_row = frame->min_row;
         VrFrameRow* row = frame->first_row;
-        if (row) t.Load(*cur, row, abs_row, width);
+        if (row) t.Load(*cur, row, abs_row);
         while (row) {
             VrFrameRow* below = row->next;
             down->Clear();
-            if (below) t.Load(*down, below, abs_row + 1, width);
+            if (below) t.Load(*down, below, abs_row + 1);
             for (const SkelRun& run : cur->runs) t.TraceRun(*up, *cur, *down, run);
             // The row above is done with: free its record.
             if (row->prev) {
@@ -524,12 +550,14 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
             ++abs_row;
         }
         frame.reset();
+        for (CellRow& r : sc.rows) r.Clear();
+        sc.dirty = false;
 
         const std::int32_t w =
             static_cast<std::uint16_t>(graph->max_x) - static_cast<std::uint16_t>(graph->min_x) + 1;
         const std::int32_t h = graph->max_row - graph->min_row + 1;
         vrPruneSpurs(graph.get(), (w <= 50 && h <= 50) ? 10 : 20);
-        vrMergeChains(graph.get());
+        MergeChains(graph.get(), sc.work, sc.back, sc.steps);
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__);
     }

@@ -30,6 +30,9 @@ struct VrTraceChain {
     VrTraceChain* prev;
     VrTraceChain* next;
     std::uint16_t flags;  // bits 12-15: the analyzer's class
+    // The tracer's append point: the first free step of last_block (steps
+    // are only ever appended there, so the used ones are a prefix).
+    std::uint16_t last_fill;
     VrTraceVertex* start;
     VrTraceVertex* end;  // equals start for a closed loop
     std::int32_t step_count;

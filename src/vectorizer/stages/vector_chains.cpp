@@ -3,7 +3,11 @@
 // its small-object test and the curves it makes of unmerged stretches.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -703,16 +707,52 @@ void vrVecSmallObject(VrVectorizerState* s, int w, int h, const vrRecogParam& pa
 
 namespace {
 
+// The working state, kept by the context between objects: its corner and
+// segment lists take 24 KB, and clearing them for every speckle of a dirty
+// sheet cost more than vectorizing it. Every list entry is written before it
+// is read, so only the fields around the lists are cleared for a new object.
+struct StateSlot {
+    std::unique_ptr<VrVectorizerState> state;
+    bool busy = false;  // a vectorizer inside another one gets a state of its own
+};
+
+void ClearOutsideLists(VrVectorizerState* s) {
+    constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
+    constexpr std::size_t kListsEnd = offsetof(VrVectorizerState, segs2) + sizeof(VrVectorizerState::segs2);
+    auto* bytes = reinterpret_cast<unsigned char*>(s);
+    std::memset(bytes, 0, kListsBegin);
+    std::memset(bytes + kListsEnd, 0, sizeof(VrVectorizerState) - kListsEnd);
+}
+
 VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) {
-    auto* s = static_cast<VrVectorizerState*>(vrCalloc(1, sizeof(VrVectorizerState)));
-    if (!s) vrVecNoMemory(map, VrvSite::State);
+    // Counted as the allocation it replaces, so the heap's test hook still
+    // reaches this report.
+    if (!vrCtx().heap.admit()) vrVecNoMemory(map, VrvSite::State);
+    StateSlot& slot = vrCtx().state<StateSlot>();
+    std::unique_ptr<VrVectorizerState> own;
+    VrVectorizerState* s;
+    try {
+        if (slot.busy) {
+            own = std::make_unique<VrVectorizerState>();
+            s = own.get();
+        } else {
+            if (!slot.state) slot.state = std::make_unique<VrVectorizerState>();
+            s = slot.state.get();
+            ClearOutsideLists(s);
+            slot.busy = true;
+        }
+    } catch (const std::bad_alloc&) {
+        vrVecNoMemory(map, VrvSite::State);
+    }
     s->map = map;
     struct Guard {
         VrVectorizerState* s;
+        StateSlot* slot;  // null for a state of its own
         ~Guard() {
-            if (s) vrFreeVectorizerState(s);
+            vrClearVectorizerState(s);
+            if (slot) slot->busy = false;
         }
-    } guard{s};
+    } guard{s, own ? nullptr : &slot};
 
     s->tolerance = 2;
     if (graph) vrVecTakeOver(s, graph.get());
@@ -736,8 +776,6 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     if (!map) vrClosingPass(s);
 
     s->container = nullptr;
-    guard.s = nullptr;
-    vrFreeVectorizerState(s);
     return obj;
 }
 
@@ -755,7 +793,8 @@ void vrvAddLink(VrVectorizerState* s, VrvVertex* v, VrvLink link) {
     if (v->link_count == v->link_capacity) {
         if (v->link_capacity >= 0x8000) vrVecNoMemory(s, VrvSite::VertexLinks);
         const int cap = v->link_capacity ? v->link_capacity * 2 : 11;
-        auto* links = static_cast<VrvLink*>(vrCalloc(static_cast<std::size_t>(cap), sizeof(VrvLink)));
+        // Slots past the count are never read: no need to clear them.
+        auto* links = static_cast<VrvLink*>(vrMalloc(static_cast<std::size_t>(cap) * sizeof(VrvLink)));
         if (!links) vrVecNoMemory(s, VrvSite::VertexLinks);
         std::copy(v->links, v->links + v->link_count, links);
         vrFree(v->links);
@@ -822,7 +861,7 @@ void vrFreeVrObject(VrObject* obj) {
     V_Free_record(obj);
 }
 
-void vrFreeVectorizerState(VrVectorizerState* s) {
+void vrClearVectorizerState(VrVectorizerState* s) {
     if (!s) return;
     while (s->chains) {
         VrvChain* next = s->chains->next;
@@ -832,8 +871,15 @@ void vrFreeVectorizerState(VrVectorizerState* s) {
     while (s->vertices) vrvUnlinkVertex(s, s->vertices);
     FreePieces(s);
     vrFreeSpanImage(s->span_image);
+    s->span_image = nullptr;
     vrFreeGroupList(s);
     vrFreeVrObject(s->container);
+    s->container = nullptr;
+}
+
+void vrFreeVectorizerState(VrVectorizerState* s) {
+    if (!s) return;
+    vrClearVectorizerState(s);
     vrFree(s);
 }
 

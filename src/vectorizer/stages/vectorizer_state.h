@@ -202,7 +202,9 @@ void vrvBlobAddLink(VrVectorizerState* state, VrRecord* blob, VrRecord* link);
 // end record at that end follows.
 void vrvRedirectEnd(VrRecord* link, VrRecord* from, VrRecord* blob);
 // Frees everything the state still holds (chains, vertices, pieces, span
-// image, group list and the container with its records) and the state.
+// image, group list and the container with its records); the Free variant
+// also frees the state, a block of the context's heap.
+void vrClearVectorizerState(VrVectorizerState* state);
 void vrFreeVectorizerState(VrVectorizerState* state);
 
 // Position after a step of a direction code; codes above 7 do not move.

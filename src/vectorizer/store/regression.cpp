@@ -113,21 +113,23 @@ void Combine(const VrRegres& a, const VrRegres& b, VrRegres* dst, bool add) {
 void Regres_clear(VrRegres* r) { *r = VrRegres{}; }
 
 void Regres_add_point(VrRegres* r, unsigned x, unsigned y) {
-    const u128 X = x & 0xFFFFu;
-    const u128 Y = y & 0xFFFFu;
+    // Products of four 16-bit factors fit in 64 bits: only the sums need 128.
+    const std::uint64_t X = x & 0xFFFFu;
+    const std::uint64_t Y = y & 0xFFFFu;
+    const std::uint64_t XX = X * X, YY = Y * Y, XY = X * Y;
     r->n = WrapAdd32(r->n, 1);
     r->sx = WrapAdd32(r->sx, static_cast<std::int32_t>(X));
     r->sy = WrapAdd32(r->sy, static_cast<std::int32_t>(Y));
-    r->sxx += X * X;
-    r->syy += Y * Y;
-    r->sxy += X * Y;
-    r->sxxx += X * X * X;
-    r->syyy += Y * Y * Y;
-    r->sxxy += X * X * Y;
-    r->sxyy += X * Y * Y;
-    r->sxxxx += X * X * X * X;
-    r->syyyy += Y * Y * Y * Y;
-    r->sxxyy += X * X * Y * Y;
+    r->sxx += XX;
+    r->syy += YY;
+    r->sxy += XY;
+    r->sxxx += XX * X;
+    r->syyy += YY * Y;
+    r->sxxy += XX * Y;
+    r->sxyy += XY * Y;
+    r->sxxxx += XX * XX;
+    r->syyyy += YY * YY;
+    r->sxxyy += XX * YY;
 }
 
 void Regres_set_weighted_point(unsigned x, unsigned y, unsigned w, VrRegres* r) {

@@ -152,6 +152,163 @@ TEST_F(VrFrameTest, TouchingRunsOfTwoStripsBecomeOneRun) {
     EXPECT_EQ(last->prev->next, last);
 }
 
+// A grabbed object from strips of (first row, runs as x and length), in the
+// given order; a length of 0 is an unused slot that takes no row.
+struct StripSpec {
+    int first_row;
+    std::vector<VrRunBlock::Run> runs;
+};
+
+VrGrabbedObject* MakeObject(const std::vector<StripSpec>& strips, int min_x, int max_x, int min_row, int max_row) {
+    VrGrabbedObject* o = vrNewGrabbedObject();
+    o->min_x = min_x;
+    o->max_x = max_x;
+    o->min_row = min_row;
+    o->max_row = max_row;
+    for (const StripSpec& spec : strips) {
+        VrRunStrip* s = vrNewRunStrip();
+        s->first_row = spec.first_row;
+        s->prev = o->last_strip;
+        (o->last_strip ? o->last_strip->next : o->first_strip) = s;
+        o->last_strip = s;
+        for (std::size_t i = 0; i < spec.runs.size(); i += 3) {
+            VrRunBlock* b = vrNewRunBlock(3);
+            for (std::size_t k = i; k < spec.runs.size() && k < i + 3; ++k) {
+                b->runs()[b->count++] = spec.runs[k];
+                o->pixel_count += std::max(0, spec.runs[k].length);
+            }
+            b->prev = s->last_block;
+            (s->last_block ? s->last_block->next : s->first_block) = b;
+            s->last_block = b;
+        }
+    }
+    return o;
+}
+
+// The frame the bitmap way: every run ORed into a run bitmap, then one row
+// record per bitmap row.
+VrFramePtr BitmapFrame(const VrGrabbedObject& o) {
+    VrFramePtr frame(vrAllocZeroed<VrFrame>());
+    const auto rows = static_cast<std::uint16_t>(o.max_row - o.min_row + 1);
+    VrRasterPtr bitmap = VrRaster_create(rows, static_cast<std::uint16_t>(o.max_x + 1));
+    for (const VrRunStrip* s = o.first_strip; s; s = s->next) {
+        int row = s->first_row - o.min_row;
+        for (const VrRunBlock* b = s->first_block; b; b = b->next)
+            for (int i = 0; i < b->count; ++i) {
+                if (b->runs()[i].length == 0) continue;
+                if (!VrRaster_set_run(bitmap.get(), b->runs()[i].x, row, b->runs()[i].length)) return nullptr;
+                ++row;
+            }
+    }
+    for (int i = 0; i < rows; ++i) {
+        VrFrameRow* row = CreateFrameRecd(bitmap.get(), i);
+        row->prev = frame->last_row;
+        (frame->last_row ? frame->last_row->next : frame->first_row) = row;
+        frame->last_row = row;
+    }
+    return frame;
+}
+
+std::vector<std::vector<std::pair<int, int>>> RunsOf(const VrFrame* f) {
+    std::vector<std::vector<std::pair<int, int>>> rows;
+    for (VrFrameRow* r = f->first_row; r; r = r->next) {
+        rows.emplace_back();
+        for (int i = 0; i < r->run_count; ++i)
+            rows.back().push_back({vrFrameRowRun(r, i)->start, vrFrameRowRun(r, i)->length});
+    }
+    return rows;
+}
+
+// Strips that overlap, touch and come in any row order, with unused slots:
+// the frame holds each row's union, as the bitmap way gives it, and both
+// refuse a row left empty.
+TEST_F(VrFrameTest, RowsAreTheUnionOfTheStripsRuns) {
+    std::mt19937 rng(4646);
+    int compared = 0, empty_rows = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int rows = 1 + trial % 12, min_row = 5 + trial % 7, width = 8 + trial % 50;
+        std::uniform_int_distribution<int> row_of(min_row, min_row + rows - 1), x_of(0, width - 1);
+        std::vector<StripSpec> strips;
+        const int count = 1 + trial % 5;
+        for (int k = 0; k < count; ++k) {
+            StripSpec spec{row_of(rng), {}};
+            const int n = std::uniform_int_distribution<int>(1, min_row + rows - spec.first_row)(rng);
+            for (int i = 0; i < n; ++i) {
+                if (rng() % 9 == 0) spec.runs.push_back({0, 0});
+                const int x = x_of(rng);
+                spec.runs.push_back({x, std::uniform_int_distribution<int>(1, width - x)(rng)});
+            }
+            strips.push_back(spec);
+        }
+        if (trial % 4 != 3) {  // one run in every row: no row left empty
+            StripSpec all{min_row, {}};
+            for (int i = 0; i < rows; ++i) all.runs.push_back({x_of(rng), 1});
+            strips.insert(strips.begin() + static_cast<std::ptrdiff_t>(rng() % (strips.size() + 1)), all);
+        }
+        VrGrabbedObject* o = MakeObject(strips, 0, width - 1, min_row, min_row + rows - 1);
+        std::string want_error, got_error;
+        std::vector<std::vector<std::pair<int, int>>> want, got;
+        try {
+            want = RunsOf(BitmapFrame(*o).get());
+        } catch (const VrFatalError& e) {
+            want_error = e.message();
+        }
+        try {
+            got = RunsOf(VrFrameCreator(*o).get());
+        } catch (const VrFatalError& e) {
+            got_error = e.message();
+        }
+        EXPECT_EQ(got_error, want_error) << trial;
+        EXPECT_EQ(got, want) << trial;
+        compared += want_error.empty();
+        empty_rows += !want_error.empty();
+        vrFreeGrabbedObject(o);
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(empty_rows, 10);
+    EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
+}
+
+// The distance transform cuts every run's values from one block of its
+// frame: freeing a run's array early leaves the block alone, an array made
+// on its own is freed at once, and the block goes with its frame, whichever
+// of two frames goes first.
+TEST_F(VrFrameTest, ValueArraysShareOneBlockPerFrame) {
+    const std::size_t held = ctx_.heap.live_blocks();
+    const Pixels ring = FromArt({".####.", "##..##", "#....#", "##..##", ".####."}, 10, 3);
+    VrFramePtr a = DistanceFrame(ring);
+    VrFramePtr b = DistanceFrame(FromArt({"########", "########"}, 40, 7));
+    VrFramePtr own = FrameWithValues(FrameWithValuesOf(FromArt({"###"}), 10));
+    for (VrFrame* f : {a.get(), b.get()}) {
+        ASSERT_NE(f->value_block, nullptr);
+        std::int32_t cells = 0;
+        for (VrFrameRow* r = f->first_row; r; r = r->next)
+            frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                EXPECT_EQ(run.values, f->value_block + cells);
+                cells += run.length;
+            });
+        EXPECT_EQ(cells, f->pixel_count);
+    }
+    const std::size_t live = ctx_.heap.live_blocks();
+    vrFreeRunValues(a->first_row->runs[0]);
+    vrFreeRunValues(b->last_row->runs[0]);
+    EXPECT_EQ(a->first_row->runs[0].values, nullptr);
+    EXPECT_EQ(ctx_.heap.live_blocks(), live);
+    vrFreeRunValues(own->first_row->runs[0]);
+    EXPECT_EQ(own->first_row->runs[0].values, nullptr);
+    EXPECT_EQ(ctx_.heap.live_blocks(), live - 1);
+    a.reset();
+    // b's arrays are still its own, and a transform of its frame again
+    // keeps them.
+    EXPECT_EQ(b->first_row->runs[0].values[0], 10);
+    std::int16_t* block = b->value_block;
+    b = VrDistTransform(std::move(b));
+    EXPECT_EQ(b->value_block, block);
+    b.reset();
+    own.reset();
+    EXPECT_EQ(ctx_.heap.live_blocks(), held);
+}
+
 TEST_F(VrFrameTest, BadSlicesAndRowsAreReported) {
     VrGrabbedListPtr list = Grab({{1, 0}, {2, 0}});
     ASSERT_TRUE(list);

@@ -11,6 +11,9 @@
 #include "vectorizer/stages/stages_fixture.h"
 #include "vectorizer/stages/thinning.h"
 #include "vectorizer/stages/tracer.h"
+#include "vectorizer/stages/vectorizers.h"
+#include "vectorizer/store/error_report.h"
+#include "vectorizer/store/record_print.h"
 
 namespace tw::vr {
 namespace {
@@ -97,6 +100,71 @@ TEST_F(VrStagesTest, RandomShapesGiveSoundAndRepeatableGraphs) {
         const auto first = RunAll(p);
         EXPECT_EQ(RunAll(p), first);
     }
+    EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
+}
+
+// Every object of the pixels through all stages and the CAD vectorizer: the
+// traced graph and the records made, as text.
+std::vector<std::string> Vectorized(const Pixels& p) {
+    vrRecogParam param{};
+    param.max_line_width = 64;
+    std::vector<std::string> out;
+    VrGrabbedListPtr list = Grab(p);
+    if (!list) return out;
+    for (VrGrabbedObject* o = list->first; o; o = o->next) {
+        VrTraceGraphPtr g = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*o))))));
+        VrAnalyzer(g.get(), param);
+        std::string text = Dump(g.get());
+        VrObject* obj = vrCadVectorizer(std::move(g), param);
+        for (VrRecord* const chain : obj->chains)
+            for (const VrRecord* r = chain; r; r = r->next) text += vrFormatRecord(r) + '\n';
+        vrFreeVrObject(obj);
+        out.push_back(text);
+    }
+    return out;
+}
+
+// The frame creator, the tracer and the vectorizer keep buffers in the
+// context between objects: objects of every size in one context, also
+// right after a trace or a vectorizing that failed half way, come out as
+// each does in a context of its own.
+TEST_F(VrStagesTest, BuffersKeptBetweenObjectsChangeNothing) {
+    std::mt19937 rng(4647);
+    std::vector<Pixels> shapes;
+    for (int i = 0; i < 40; ++i) shapes.push_back(RandomShape(rng, i % 5 == 0 ? 160 : 6 + i, 10 + i % 7));
+    std::vector<std::vector<std::string>> alone;
+    for (const Pixels& p : shapes) {
+        VrContext own(Config());
+        VrContextScope scope(own);
+        alone.push_back(Vectorized(p));
+    }
+    vrRecogParam param{};
+    param.max_line_width = 64;
+    int failed = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        if (i % 4 == 1) {
+            // A wide object whose trace or vectorizing runs out of memory.
+            VrGrabbedListPtr list = Grab(shapes[(i + 3) % shapes.size()]);
+            ASSERT_TRUE(list);
+            VrFramePtr f = VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*list->first)))));
+            try {
+                if (i % 8 == 1) {
+                    ctx_.heap.fail_allocation(6);
+                    VrTracer(std::move(f));
+                } else {
+                    VrTraceGraphPtr g = VrTracer(std::move(f));
+                    VrAnalyzer(g.get(), param);
+                    ctx_.heap.fail_allocation(4);
+                    vrCadVectorizer(std::move(g), param);
+                }
+            } catch (const VrFatalError&) {
+                ++failed;
+            }
+            ctx_.heap.fail_allocation(0);
+        }
+        EXPECT_EQ(Vectorized(shapes[i]), alone[i]) << i;
+    }
+    EXPECT_GT(failed, 5);
     EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
 }
 
