@@ -158,6 +158,9 @@ VrDatabase* VrCadSpatialDeseg(VrDatabase* db, const vrRecogParam* r) {
         IndexScope index;
         Qt_set_current(Build_cad_spatial_index(static_cast<std::uint16_t>(db->xmin), static_cast<std::uint16_t>(db->ymin),
                                                static_cast<std::uint16_t>(db->xmax), static_cast<std::uint16_t>(db->ymax)));
+        // The sweep's purges follow each other over the whole list, with
+        // combines only from its own passes: most find nothing left to do.
+        VrPurgeTracking purges;
         RunSweep(r, {r->spatial_gap, 20, 5}, true);
         V_Clear_pass_marks(kLinesAndArcs);
     }

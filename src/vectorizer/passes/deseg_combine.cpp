@@ -91,8 +91,34 @@ std::int32_t Fold(std::int32_t c, std::int32_t d) {
 
 }  // namespace
 
+namespace {
+
+struct VrPurgeState {
+    bool tracking = false;
+    bool clean = false;  // no record of the list carries the combined mark
+};
+
+VrPurgeState& PurgeState() { return vrCtx().state<VrPurgeState>(); }
+
+}  // namespace
+
+VrPurgeTracking::VrPurgeTracking() {
+    VrPurgeState& s = PurgeState();
+    saved_tracking_ = s.tracking;
+    saved_clean_ = s.clean;
+    s.tracking = true;
+    s.clean = false;
+}
+
+VrPurgeTracking::~VrPurgeTracking() {
+    VrPurgeState& s = PurgeState();
+    s.tracking = saved_tracking_;
+    s.clean = saved_clean_;
+}
+
 int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::int32_t* flip) {
     if (type != 1 && type != 3) Err_Rtn57("Combine_recs()");
+    PurgeState().clean = false;
     std::int32_t own_flip = 1;
     if (!flip) flip = &own_flip;
 
@@ -277,6 +303,15 @@ void PrefetchLinks(const VrRecord* j) {
 // them. The owner walk meets the records to delete in the order a scan of
 // the mask would, and changes neither their marks nor their chains.
 void Purge_combined_records(std::uint16_t mask) {
+    VrPurgeState& state = PurgeState();
+    if (state.tracking && state.clean) {
+        V_End_scan();
+        return;
+    }
+    // Whether a record keeps the combined mark after this purge.
+    bool marked_left = false;
+    const bool purges_junctions = (mask & (vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE))) != 0;
+
     // Kept for the run: fresh large buffers cost a page fault per page on every call.
     VrPurgeScratch& scratch = vrCtx().state<VrPurgeScratch>();
     std::vector<VrRecord*>& records = scratch.records;
@@ -289,6 +324,8 @@ void Purge_combined_records(std::uint16_t mask) {
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kRecordAhead < n) PrefetchJunction(records[i + kRecordAhead]);
         if (i + kLinksAhead < n) PrefetchLinks(records[i + kLinksAhead]);
+        if ((records[i]->flags & VR_MARK_COMBINED) && !Purged(records[i], purges_junctions ? mask : 0))
+            marked_left = true;
         RedirectCombined(records[i], mask, refs);
     }
 
@@ -307,6 +344,7 @@ void Purge_combined_records(std::uint16_t mask) {
             purged.push_back(r);
             continue;
         }
+        if (r->flags & VR_MARK_COMBINED) marked_left = true;
         for (int k = 0; k < 4;) {
             VrRecord* o = r->owners[k];
             if (!Purged(o, mask)) {
@@ -324,7 +362,8 @@ void Purge_combined_records(std::uint16_t mask) {
     }
 
     V_End_scan();
-    if (!(mask & (vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE)))) {
+    state.clean = !marked_left;
+    if (!purges_junctions) {
         for (VrRecord* r : purged) V_Delete_record(r);
         return;
     }

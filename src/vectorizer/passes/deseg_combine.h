@@ -27,6 +27,21 @@ inline constexpr std::uint16_t VR_MARK_NO_SEED = 0x20;
 // ends agree with the chain direction. Any other type is a fatal internal error.
 int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::int32_t* flip);
 void Purge_combined_records(std::uint16_t mask);
+
+// For a pass over one object list in which only Combine_recs marks records
+// combined: a purge finding no record of the list left with the mark, and no
+// combine since, makes the next purge a walk that changes nothing; while the
+// scope lives that purge only ends the scan, as the walk would.
+class VrPurgeTracking {
+public:
+    VrPurgeTracking();
+    ~VrPurgeTracking();
+    VrPurgeTracking(const VrPurgeTracking&) = delete;
+    VrPurgeTracking& operator=(const VrPurgeTracking&) = delete;
+
+private:
+    bool saved_tracking_, saved_clean_;
+};
 // Whether a typed scan of the current object list may return a record of a
 // type in mask: false for an empty list and for a list of one object whose
 // chains of those types are empty (most objects of a speckled page, which

@@ -16,6 +16,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 class CombineTest : public DesegTest {};
 
@@ -182,6 +183,49 @@ TEST_F(CombineTest, ThePurgeMovesOwnershipFromADeletedRecordToItsSurvivor) {
     EXPECT_THAT(OfType(VR_LINE), ElementsAre(a));
     EXPECT_THAT(Owners(kept), ElementsAre(a));
     EXPECT_THAT(Owners(dropped), ElementsAre(a));  // listed once, not twice
+}
+
+// Within a tracked pass a purge runs while a record may carry the combined
+// mark: after a combine, and after a purge that left a marked record of a
+// type outside its mask. Only one after a purge that left none is skipped.
+TEST_F(CombineTest, TrackedPurgesRunWhileAnyRecordMayBeMarked) {
+    VrRecord* j0 = Blob(10, 10);
+    VrRecord* j1 = Blob(20, 10);
+    VrRecord* j2 = Blob(30, 10);
+    VrRecord* j3 = Blob(40, 10);
+    VrRecord* a = Traced(j0, j1, 10, 10, 20, 10);
+    VrRecord* b = Traced(j1, j2, 20, 10, 30, 10);
+    VrRecord* c = Traced(j2, j3, 30, 10, 40, 10);
+    IndexAll(100, 100);
+    VrRecord* kept = Traced(nullptr, nullptr, 50, 50, 60, 60, 10, VR_ARC);
+    kept->flags |= VR_MARK_COMBINED;
+    vrSetOwnership(kept, 1);
+    kept->owners[0] = b;
+
+    VrPurgeTracking tracking;
+    Combine_recs(a, b, j1, 1, nullptr);
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), UnorderedElementsAre(a, c));
+    EXPECT_THAT(Owners(kept), ElementsAre(a));
+    Purge_combined_records(0x0e);  // the arc is still marked
+    EXPECT_THAT(OfType(VR_ARC), ElementsAre());
+
+    Combine_recs(a, c, j2, 1, nullptr);
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), ElementsAre(a));
+    EXPECT_THAT(Check(), ElementsAre());
+
+    // Nothing marked since: the next purge is skipped, so a mark set behind
+    // the pass's back (which the contract rules out) would stay.
+    VrRecord* stray = Traced(nullptr, nullptr, 70, 70, 80, 80);
+    stray->flags |= VR_MARK_COMBINED;
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), Contains(stray));
+    {
+        VrPurgeTracking inner;  // a new scope knows nothing yet
+        Purge_combined_records(0x06);
+    }
+    EXPECT_THAT(OfType(VR_LINE), Not(Contains(stray)));
 }
 
 // An end point sharing its cell with the kept end stays listed there.
