@@ -24,6 +24,16 @@ void ClearMarksAndOwnership(VrRecord* r) {
 
 bool IsCurveOrCrossover(const VrRecord* r) { return vrType(r) == VR_CURVE || vrType(r) == VR_CROSSOVER; }
 
+// vrHasDesegResults without its typed scan, whose table of the whole list
+// the fold's working copies would throw away at once.
+bool HasDesegResults(const VrDatabase* db) {
+    for (VrRecord* o = db->objects; o; o = o->next) {
+        const VrObject* object = vrAsObject(o);
+        if (object->chains[VR_LINE_DS] || object->chains[VR_ARC_DS] || object->chains[VR_CIRCLE_DS]) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Scans that cannot find anything in a lone object are not started: every
@@ -123,7 +133,7 @@ void V_Fold_type(int from, int to) {
 }
 
 void vrFoldDesegResults(VrDatabase* db) {
-    if (!vrHasDesegResults(db)) return;
+    if (!HasDesegResults(db)) return;
     VrStoreSaver saved;
     for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
         Prefetch_objects_after(o);
