@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "vectorizer/store/records.h"
 
@@ -28,10 +29,15 @@ inline constexpr std::uint16_t VR_MARK_NO_SEED = 0x20;
 int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::int32_t* flip);
 void Purge_combined_records(std::uint16_t mask);
 
-// For a pass over one object list in which only Combine_recs marks records
-// combined: a purge finding no record of the list left with the mark, and no
-// combine since, makes the next purge a walk that changes nothing; while the
-// scope lives that purge only ends the scan, as the walk would.
+struct VrPurgeState;
+
+// For a pass over one fixed object list in which only Combine_recs marks
+// records combined, changes junction lists and gives links of types 1 to 3
+// as owners, and which deletes no junction and no link such a purge has not:
+// its first purge walks the whole list and notes the junctions, owners and
+// marked records later ones need, and those purges (of masks within types 1
+// to 3) work from the notes; one that follows a purge leaving no marked
+// record, with no combine since, only ends the scan, as the walk would.
 class VrPurgeTracking {
 public:
     VrPurgeTracking();
@@ -40,8 +46,10 @@ public:
     VrPurgeTracking& operator=(const VrPurgeTracking&) = delete;
 
 private:
-    bool saved_tracking_, saved_clean_;
+    std::unique_ptr<VrPurgeState> saved_;
 };
+// A record the tracked pass frees itself (a temporary chain seed) leaves the notes.
+void Forget_combined_record(VrRecord* record);
 // Whether a typed scan of the current object list may return a record of a
 // type in mask: false for an empty list and for a list of one object whose
 // chains of those types are empty (most objects of a speckled page, which

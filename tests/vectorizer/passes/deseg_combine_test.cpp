@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <random>
+#include <string>
+#include <set>
 #include <vector>
 
 #include "vectorizer/passes/deseg_combine.h"
@@ -226,6 +230,112 @@ TEST_F(CombineTest, TrackedPurgesRunWhileAnyRecordMayBeMarked) {
         Purge_combined_records(0x06);
     }
     EXPECT_THAT(OfType(VR_LINE), Not(Contains(stray)));
+}
+
+// The purges of a tracked pass after its first work from notes instead of
+// walking the list: on random networks (lines and arcs on a grid of blobs,
+// links listed at junctions they pass through, owners among the links,
+// records marked before the pass) and random series of combines and purges,
+// the store after every purge is the one the walking purges leave.
+TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
+    for (int seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        std::vector<std::vector<std::string>> views[2];
+        for (int tracked = 0; tracked < 2; ++tracked) {
+            V_Set_object_list(nullptr);
+            object_ = V_New_object();
+            V_Set_current_object(object_);
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            constexpr int kSide = 7;
+            std::vector<VrRecord*> blobs, links;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) blobs.push_back(Blob(20 + 30 * x, 20 + 30 * y));
+            auto blob = [&](int x, int y) { return blobs[y * kSide + x]; };
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}}) {
+                        if (x + dx >= kSide || y + dy >= kSide || rng() % 5 == 0) continue;
+                        VrRecord* a = blob(x, y);
+                        VrRecord* b = blob(x + dx, y + dy);
+                        const bool arc = rng() % 4 == 0;
+                        VrRecord* l = rng() % 2 ? Traced(a, b, a->cx, a->cy, b->cx, b->cy, 10, arc ? VR_ARC : VR_LINE)
+                                                : Traced(b, a, b->cx, b->cy, a->cx, a->cy, 10, arc ? VR_ARC : VR_LINE);
+                        links.push_back(l);
+                    }
+            for (int k = 0; k < 8; ++k) V_Add_topo_ref(blobs[rng() % blobs.size()], links[rng() % links.size()]);
+            for (int k = 0; k < 10; ++k) {
+                VrRecord* r = links[rng() % links.size()];
+                VrRecord* o = links[rng() % links.size()];
+                if (r == o || r->owners[3]) continue;
+                int i = 0;
+                while (r->owners[i]) ++i;
+                r->owners[i] = o;
+                vrSetOwnership(r, 1);
+            }
+            for (int k = 0; k < 3; ++k) links[rng() % links.size()]->flags |= VR_MARK_COMBINED;
+            IndexAll(300, 300);
+
+            std::map<const VrRecord*, int> id;
+            for (VrRecord* b : blobs) id.emplace(b, static_cast<int>(id.size()));
+            for (VrRecord* l : links) id.emplace(l, static_cast<int>(id.size()));
+            auto view = [&] {
+                std::vector<std::string> out;
+                std::set<const VrRecord*> live;
+                for (int t : {VR_BLOB, VR_LINE, VR_ARC})
+                    for (VrRecord* r : OfType(t)) live.insert(r);
+                auto name = [&](const VrRecord* r) {
+                    if (!r) return std::string("-");
+                    const auto it = id.find(r);
+                    const std::string n = it == id.end() ? "?" : std::to_string(it->second);
+                    return live.count(r) ? n : "dead" + n;
+                };
+                for (int t : {VR_BLOB, VR_LINE, VR_ARC})
+                    for (VrRecord* r : OfType(t)) {
+                        std::string v = name(r) + " t" + std::to_string(vrType(r)) + " f" +
+                                         std::to_string(r->flags & 0xfff);
+                        if (t == VR_BLOB) {
+                            for (VrRecord* q : Refs(r)) v += " " + name(q);
+                        } else {
+                            v += " " + name(r->start) + ">" + name(r->end) + " (" + std::to_string(vrX1(r)) + "," +
+                                 std::to_string(vrY1(r)) + ")-(" + std::to_string(vrX2(r)) + "," +
+                                 std::to_string(vrY2(r)) + ") o";
+                            for (VrRecord* o : r->owners) v += " " + name(o);
+                        }
+                        out.push_back(v);
+                    }
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+
+            std::optional<VrPurgeTracking> tracking;
+            if (tracked) tracking.emplace();
+            const std::uint16_t masks[] = {0x06, 0x0e, 0x02};
+            for (int round = 0; round < 6; ++round) {
+                const int combines = static_cast<int>(rng() % 5);
+                for (int c = 0; c < combines; ++c) {
+                    // Two unmarked links meeting at a blob, as a chain's neighbours do.
+                    VrRecord* j = blobs[rng() % blobs.size()];
+                    std::vector<VrRecord*> at;
+                    for (VrRecord* q : Refs(j))
+                        if (q && (q->start == j || q->end == j) && !(q->flags & VR_MARK_COMBINED) &&
+                            vrTypeIn(q, 0x0e) && std::find(at.begin(), at.end(), q) == at.end())
+                            at.push_back(q);
+                    if (at.size() < 2) continue;
+                    std::sort(at.begin(), at.end(), [&](VrRecord* p, VrRecord* q) { return id[p] < id[q]; });
+                    VrRecord* a = at[rng() % at.size()];
+                    VrRecord* b = at[rng() % at.size()];
+                    if (a == b) continue;
+                    std::int32_t flip = 1;
+                    Combine_recs(a, b, j, vrType(a) == VR_ARC ? 3 : 1, &flip);
+                }
+                Purge_combined_records(masks[rng() % 3]);
+                views[tracked].push_back(view());
+            }
+            tracking.reset();
+        }
+        ASSERT_EQ(views[0].size(), views[1].size());
+        for (std::size_t k = 0; k < views[0].size(); ++k) EXPECT_EQ(views[1][k], views[0][k]) << "after purge " << k;
+    }
 }
 
 // An end point sharing its cell with the kept end stays listed there.
