@@ -200,15 +200,45 @@ bool QueryRect(const VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::in
     return !(q->hx < 0 || q->lx > tree->width || q->hy < 0 || q->ly > tree->height);
 }
 
+// The leaf a point key names, remembered while an index is built: nothing is
+// freed then, and the records of an object, met one after another, mostly
+// end in cells met just before.
+class LeafCache {
+public:
+    VrQuadNode* Leaf(VrQuadtree* tree, std::uint32_t key) {
+        Slot& s = slots_[(key >> 4) * 2654435761u >> (32 - kBits)];
+        if (s.node && s.key == key) return s.node;
+        VrQuadNode* node = WalkToCell(tree, key, key & 0xf0, true);
+        s.key = key;
+        s.node = node;
+        return node;
+    }
+
+private:
+    static constexpr int kBits = 10;
+    struct Slot {
+        std::uint32_t key = 0;
+        VrQuadNode* node = nullptr;
+    };
+    Slot slots_[1 << kBits];  // on the stack: a large heap request makes malloc consolidate
+};
+
+// As Qt_insert for a point key, which names one cell.
+void InsertAtPoint(VrRecord* record, std::uint32_t key, VrQuadtree* tree, LeafCache& cache) {
+    if (!ValidKey(tree, key)) return;
+    AddToChain(&cache.Leaf(tree, key)->bucket, record);
+}
+
 VrQuadtree* BuildIndex(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xmax, std::uint16_t ymax,
                        std::uint16_t mask) {
     VrQuadtree* tree = Qt_create(xmin, ymin, xmax, ymax, 32);
+    LeafCache cache;
     V_Begin_scan(mask, 1);
     while (VrRecord* r = V_Next_record()) {
         const std::uint32_t k1 = Qt_point_key(tree, r->ends.p.x1, r->ends.p.y1);
-        Qt_insert(r, k1, tree);
+        InsertAtPoint(r, k1, tree, cache);
         const std::uint32_t k2 = Qt_point_key(tree, r->ends.p.x2, r->ends.p.y2);
-        if (k2 != k1) Qt_insert(r, k2, tree);
+        if (k2 != k1) InsertAtPoint(r, k2, tree, cache);
     }
     V_End_scan();
     return tree;
