@@ -100,6 +100,7 @@ struct VrPurgeState {
     // combined record, the records that may name one as owner, and the
     // records that carry the combined mark.
     bool listed = false;
+    bool noting = false;  // the fold is taking the notes
     std::vector<VrRecord*> junctions, owned, marked;
 };
 
@@ -116,6 +117,37 @@ VrPurgeTracking::VrPurgeTracking() : saved_(std::make_unique<VrPurgeState>()) {
 }
 
 VrPurgeTracking::~VrPurgeTracking() { std::swap(*saved_, PurgeState()); }
+
+void Begin_purge_notes() {
+    VrPurgeState& s = PurgeState();
+    if (!s.tracking) return;
+    s.noting = true;
+    s.listed = false;
+    s.junctions.clear();
+    s.owned.clear();
+    s.marked.clear();
+}
+
+bool Purge_notes_open() { return PurgeState().noting; }
+
+void Note_purge_junction(VrRecord* j) { PurgeState().junctions.push_back(j); }
+
+void Note_purge_owned(VrRecord* r) { PurgeState().owned.push_back(r); }
+
+void Note_purge_marked(VrRecord* r) { PurgeState().marked.push_back(r); }
+
+void End_purge_notes(bool complete) {
+    VrPurgeState& s = PurgeState();
+    if (!s.noting) return;
+    s.noting = false;
+    s.listed = complete && s.marked.empty();
+    s.clean = s.listed;
+    if (!s.listed) {
+        s.junctions.clear();
+        s.owned.clear();
+        s.marked.clear();
+    }
+}
 
 void Forget_combined_record(VrRecord* r) {
     VrPurgeState& s = PurgeState();
@@ -324,7 +356,7 @@ void PrefetchLinks(const VrRecord* j, bool ends) {
 
 bool NamesPurgeableOwner(const VrRecord* r) {
     for (const VrRecord* o : r->owners)
-        if (o && vrTypeIn(o, kListedMask)) return true;
+        if (o && vrTypeIn(o, VR_PURGE_NOTE_OWNERS)) return true;
     return false;
 }
 

@@ -50,6 +50,20 @@ private:
 };
 // A record the tracked pass frees itself (a temporary chain seed) leaves the notes.
 void Forget_combined_record(VrRecord* record);
+
+// The fold that opens a tracked pass walks every junction and record of the
+// list already: it takes the notes (between Begin and End), and the pass's
+// first purge then works from them too. End's complete: the fold ran over
+// every object and left no marked record.
+void Begin_purge_notes();
+bool Purge_notes_open();
+void Note_purge_junction(VrRecord* junction);  // may list a link not ending there
+void Note_purge_owned(VrRecord* record);        // names an owner of a type in VR_PURGE_NOTE_OWNERS
+void Note_purge_marked(VrRecord* record);
+void End_purge_notes(bool complete);
+// Types of owners the notes follow: the links a purge may delete, and the
+// desegmentation types the fold turns into them.
+inline constexpr std::uint16_t VR_PURGE_NOTE_OWNERS = 0x01ae;
 // Whether a typed scan of the current object list may return a record of a
 // type in mask: false for an empty list and for a list of one object whose
 // chains of those types are empty (most objects of a speckled page, which

@@ -10,6 +10,7 @@
 
 #include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/passes/deseg_fixture.h"
+#include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store_internal.h"
@@ -232,13 +233,15 @@ TEST_F(CombineTest, TrackedPurgesRunWhileAnyRecordMayBeMarked) {
     EXPECT_THAT(OfType(VR_LINE), Not(Contains(stray)));
 }
 
-// The purges of a tracked pass after its first work from notes instead of
-// walking the list: on random networks (lines and arcs on a grid of blobs,
-// links listed at junctions they pass through, owners among the links,
-// records marked before the pass) and random series of combines and purges,
-// the store after every purge is the one the walking purges leave.
+// The purges of a tracked pass work from notes (taken by its first purge, or
+// by the fold before it) instead of walking the list: on random networks
+// (lines and arcs on a grid of blobs, links listed at junctions they pass
+// through, owners among the links, records marked before the pass, on every
+// other seed line desegmentation results folded first) and random series of
+// combines and purges, the store after every purge is the one the walking
+// purges leave.
 TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
-    for (int seed = 1; seed <= 12; ++seed) {
+    for (int seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         std::vector<std::vector<std::string>> views[2];
         for (int tracked = 0; tracked < 2; ++tracked) {
@@ -248,6 +251,8 @@ TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
             std::mt19937 rng(static_cast<unsigned>(seed));
             constexpr int kSide = 7;
             std::vector<VrRecord*> blobs, links;
+            std::map<int, VrRecord*> rows;  // the link from (x, y) to (x + 1, y)
+            std::vector<VrRecord*> groups;
             for (int y = 0; y < kSide; ++y)
                 for (int x = 0; x < kSide; ++x) blobs.push_back(Blob(20 + 30 * x, 20 + 30 * y));
             auto blob = [&](int x, int y) { return blobs[y * kSide + x]; };
@@ -261,8 +266,23 @@ TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
                         VrRecord* l = rng() % 2 ? Traced(a, b, a->cx, a->cy, b->cx, b->cy, 10, arc ? VR_ARC : VR_LINE)
                                                 : Traced(b, a, b->cx, b->cy, a->cx, a->cy, 10, arc ? VR_ARC : VR_LINE);
                         links.push_back(l);
+                        if (dx) rows[y * kSide + x] = l;
                     }
+            const bool fold = seed % 2 == 0;
+            if (fold) {
+                for (int k = 0; k < 6; ++k) {
+                    const int x = static_cast<int>(rng() % (kSide - 2)), y = static_cast<int>(rng() % kSide);
+                    VrRecord* l1 = rows.count(y * kSide + x) ? rows[y * kSide + x] : nullptr;
+                    VrRecord* l2 = rows.count(y * kSide + x + 1) ? rows[y * kSide + x + 1] : nullptr;
+                    if (!l1 || !l2 || l1->owners[0] || l2->owners[0] || !vrTypeIn(l1, 2) || !vrTypeIn(l2, 2)) continue;
+                    VrRecord* a = blob(x, y);
+                    VrRecord* b = blob(x + 2, y);
+                    groups.push_back(Deseg(VR_LINE_DS, a, b, a->cx, a->cy, b->cx, b->cy, {l1, l2}));
+                }
+            }
             for (int k = 0; k < 8; ++k) V_Add_topo_ref(blobs[rng() % blobs.size()], links[rng() % links.size()]);
+            VrRecord* polyline = V_Create_record(VR_POLYLINE);
+            V_Link_record(polyline);
             for (int k = 0; k < 10; ++k) {
                 VrRecord* r = links[rng() % links.size()];
                 VrRecord* o = links[rng() % links.size()];
@@ -271,17 +291,19 @@ TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
                 while (r->owners[i]) ++i;
                 r->owners[i] = o;
                 vrSetOwnership(r, 1);
+                if (fold && k % 2) r->polyline = polyline;  // a polyline member keeps its owners through the fold
             }
-            for (int k = 0; k < 3; ++k) links[rng() % links.size()]->flags |= VR_MARK_COMBINED;
-            IndexAll(300, 300);
+            if (!fold)
+                for (int k = 0; k < 3; ++k) links[rng() % links.size()]->flags |= VR_MARK_COMBINED;
 
             std::map<const VrRecord*, int> id;
             for (VrRecord* b : blobs) id.emplace(b, static_cast<int>(id.size()));
             for (VrRecord* l : links) id.emplace(l, static_cast<int>(id.size()));
+            for (VrRecord* g : groups) id.emplace(g, static_cast<int>(id.size()));
             auto view = [&] {
                 std::vector<std::string> out;
                 std::set<const VrRecord*> live;
-                for (int t : {VR_BLOB, VR_LINE, VR_ARC})
+                for (int t : {VR_BLOB, VR_LINE, VR_ARC, VR_LINE_DS})
                     for (VrRecord* r : OfType(t)) live.insert(r);
                 auto name = [&](const VrRecord* r) {
                     if (!r) return std::string("-");
@@ -309,6 +331,16 @@ TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
 
             std::optional<VrPurgeTracking> tracking;
             if (tracked) tracking.emplace();
+            if (fold) {
+                VrDatabase* db = vrCreateVrDatabaseHandle();
+                db->objects = object_;
+                if (tracked) Begin_purge_notes();
+                const bool folded = vrFoldDesegResults(db);
+                if (tracked) End_purge_notes(folded);
+                db->objects = nullptr;
+                vrFreeDatabase(db);
+            }
+            IndexAll(300, 300);
             const std::uint16_t masks[] = {0x06, 0x0e, 0x02};
             for (int round = 0; round < 6; ++round) {
                 const int combines = static_cast<int>(rng() % 5);
