@@ -418,6 +418,7 @@ VrRecord* Next_locational_read() {
     // on every visit of the read, so it needs no stamp; later reads compare
     // marks only with later generations, which no stamp of this read reaches.
     const std::size_t nblocks = s.blocks.size();
+    const bool plain = s.end_points == DefaultEndPoints;  // every pass reads the stored end points
     while (s.block < nblocks) {
         VrQuadBucket* b = s.blocks[s.block];
         if (s.slot == 0) {
@@ -432,7 +433,14 @@ VrRecord* Next_locational_read() {
             VrRecord* r = b->refs[s.slot++];
             if (!r) continue;
             std::uint16_t x1, y1, x2, y2;
-            s.end_points(r, &x1, &y1, &x2, &y2);
+            if (plain) {
+                x1 = r->ends.p.x1;
+                y1 = r->ends.p.y1;
+                x2 = r->ends.p.x2;
+                y2 = r->ends.p.y2;
+            } else {
+                s.end_points(r, &x1, &y1, &x2, &y2);
+            }
             if (!in_box(x1, y1) && !in_box(x2, y2)) continue;
             if (!Passes(s, r)) continue;
             if (inside(x1, y1) || inside(x2, y2)) return r;
