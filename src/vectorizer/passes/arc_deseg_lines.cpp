@@ -149,6 +149,7 @@ void TryLine(VrRecord* l, std::int16_t gap) {
 
     VrRecord* seed = Make_arc_deseg_record(&chain, 3, 0);
     Process_arc_chain(seed, &chain, 3, vrTypeBit(VR_LINE), gap, 10);
+    if (seed->flags & VR_MARK_COMBINED) Forget_combined_record(seed);
     V_Free_record(seed);
 }
 

@@ -147,7 +147,12 @@ VrDatabase* VrCadSpatialDeseg(VrDatabase* db, const vrRecogParam* r) {
     if (r->deseg_vec) db->cad_vec_spatial_deseg_done = 1;
     if (r->deseg_arc) db->cad_arc_spatial_deseg_done = 1;
 
-    vrFoldDesegResults(db);
+    // The sweep's purges follow each other over the whole list, with
+    // combines only from its own passes: the fold notes what they need, and
+    // most find nothing left to do.
+    VrPurgeTracking purges;
+    Begin_purge_notes();
+    End_purge_notes(vrFoldDesegResults(db));
 
     VrStoreSaver saved;
     V_Set_object_list(db->objects);

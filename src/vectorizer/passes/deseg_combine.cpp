@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -91,8 +93,72 @@ std::int32_t Fold(std::int32_t c, std::int32_t d) {
 
 }  // namespace
 
+struct VrPurgeState {
+    bool tracking = false;
+    bool clean = false;  // no record of the list carries the combined mark
+    // After a full purge of the tracked pass: the junctions that may list a
+    // combined record, the records that may name one as owner, and the
+    // records that carry the combined mark.
+    bool listed = false;
+    bool noting = false;  // the fold is taking the notes
+    std::vector<VrRecord*> junctions, owned, marked;
+};
+
+namespace {
+
+VrPurgeState& PurgeState() { return vrCtx().state<VrPurgeState>(); }
+
+}  // namespace
+
+VrPurgeTracking::VrPurgeTracking() : saved_(std::make_unique<VrPurgeState>()) {
+    VrPurgeState& s = PurgeState();
+    std::swap(*saved_, s);
+    s.tracking = true;
+}
+
+VrPurgeTracking::~VrPurgeTracking() { std::swap(*saved_, PurgeState()); }
+
+void Begin_purge_notes() {
+    VrPurgeState& s = PurgeState();
+    if (!s.tracking) return;
+    s.noting = true;
+    s.listed = false;
+    s.junctions.clear();
+    s.owned.clear();
+    s.marked.clear();
+}
+
+bool Purge_notes_open() { return PurgeState().noting; }
+
+void Note_purge_junction(VrRecord* j) { PurgeState().junctions.push_back(j); }
+
+void Note_purge_owned(VrRecord* r) { PurgeState().owned.push_back(r); }
+
+void Note_purge_marked(VrRecord* r) { PurgeState().marked.push_back(r); }
+
+void End_purge_notes(bool complete) {
+    VrPurgeState& s = PurgeState();
+    if (!s.noting) return;
+    s.noting = false;
+    s.listed = complete && s.marked.empty();
+    s.clean = s.listed;
+    if (!s.listed) {
+        s.junctions.clear();
+        s.owned.clear();
+        s.marked.clear();
+    }
+}
+
+void Forget_combined_record(VrRecord* r) {
+    VrPurgeState& s = PurgeState();
+    if (!s.listed) return;
+    for (std::vector<VrRecord*>* v : {&s.owned, &s.marked}) v->erase(std::remove(v->begin(), v->end(), r), v->end());
+}
+
 int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::int32_t* flip) {
     if (type != 1 && type != 3) Err_Rtn57("Combine_recs()");
+    VrPurgeState& purge = PurgeState();
+    purge.clean = false;
     std::int32_t own_flip = 1;
     if (!flip) flip = &own_flip;
 
@@ -185,6 +251,14 @@ int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::
 
     // 10.
     Qt_remove_record(b);
+
+    // The only junctions where b can be listed now, or a where it does not end.
+    if (purge.listed) {
+        if (far) purge.junctions.push_back(far);
+        if (j) purge.junctions.push_back(j);
+        purge.owned.push_back(b);
+        purge.marked.push_back(b);
+    }
     return 1;
 }
 
@@ -198,6 +272,10 @@ VrRecord* Survivor(VrRecord* r) {
     return r && !(r->flags & VR_MARK_COMBINED) ? r : nullptr;
 }
 
+// The types whose combined records a tracked pass's later purges handle from
+// their lists: the links the desegmentation passes combine.
+constexpr std::uint16_t kListedMask = 0x0e;
+
 bool Purged(const VrRecord* r, std::uint16_t mask) {
     return r && (r->flags & VR_MARK_COMBINED) && vrTypeIn(r, mask);
 }
@@ -208,7 +286,11 @@ bool Purged(const VrRecord* r, std::uint16_t mask) {
 // junction, and otherwise that one is dropped. Nodes are junctions too: a
 // piece merged across the node between two pieces leaves the node listing it
 // twice.
-void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& refs) {
+//
+// *listed (when given) tells whether the junction listed a combined record
+// or one that does not end at it: only such a junction can list a combined
+// record later in a tracked pass.
+void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& refs, bool* listed) {
     const bool node = vrType(j) == VR_NODE;
     const int n = node ? 2 : j->nlinks;
     refs.clear();
@@ -221,6 +303,11 @@ void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& r
     std::unordered_map<VrRecord*, int> count;
     for (VrRecord* r : refs)
         if (r && (r->flags & VR_MARK_COMBINED)) ++count[r];
+    if (listed) {
+        *listed = !count.empty();
+        for (const VrRecord* r : refs)
+            if (r && r->start != j && r->end != j) *listed = true;
+    }
     if (count.empty()) return;
     std::vector<VrRecord*> dropped;
     for (auto [r, k] : count) {
@@ -256,12 +343,73 @@ void PrefetchJunction(const VrRecord* j) {
     for (std::size_t at = 0; at < offsetof(VrRecord, cont) + sizeof(void*); at += 64) __builtin_prefetch(p + at);
 }
 
-// Asks for the flags of a junction's inline links; the junction itself must
-// have arrived.
-void PrefetchLinks(const VrRecord* j) {
+// Asks for the flags of a junction's inline links (and their junctions when
+// the walk reads those too); the junction itself must have arrived.
+void PrefetchLinks(const VrRecord* j, bool ends) {
     const int n = std::min<int>(vrType(j) == VR_NODE ? 2 : j->nlinks, VR_INLINE_LINKS);
     for (int i = 0; i < n; ++i)
-        if (const VrRecord* r = j->links[i]) __builtin_prefetch(&r->flags);
+        if (const VrRecord* r = j->links[i]) {
+            __builtin_prefetch(&r->flags);
+            if (ends) __builtin_prefetch(&r->start);
+        }
+}
+
+bool NamesPurgeableOwner(const VrRecord* r) {
+    for (const VrRecord* o : r->owners)
+        if (o && vrTypeIn(o, VR_PURGE_NOTE_OWNERS)) return true;
+    return false;
+}
+
+// Purged owners of r pass to their survivors or go.
+void RedirectOwners(VrRecord* r, std::uint16_t mask) {
+    for (int k = 0; k < 4;) {
+        VrRecord* o = r->owners[k];
+        if (!Purged(o, mask)) {
+            ++k;
+            continue;
+        }
+        VrRecord* survivor = Survivor(o);
+        if (survivor && survivor != r && !V_Has_owner(r, survivor)) {
+            r->owners[k++] = survivor;
+            continue;
+        }
+        V_Remove_owner(r, o);  // the next owner moves into this slot
+        if (r->owners[k] == o) r->owners[k++] = nullptr;  // beyond a gap
+    }
+}
+
+// The purge of a tracked pass after its first: the junctions and owners that
+// may name a combined record are known, and so are the marked records.
+// Combine_recs lists the junctions whose lists it changes; a link of a
+// junction outside the list ends there, so it was replaced at both its ends
+// when it was combined. No record takes an owner of a listed type but by a
+// combine or a purge, and no record changes into one of those types.
+// Junctions and owners are redirected each on its own, so their order does
+// not matter; the marked records go in the order they were combined.
+void PurgeListed(std::uint16_t mask, VrPurgeState& state, std::vector<VrRecord*>& refs,
+                 std::vector<VrRecord*>& purged) {
+    std::vector<VrRecord*>& junctions = state.junctions;
+    std::sort(junctions.begin(), junctions.end(), std::less<VrRecord*>());
+    junctions.erase(std::unique(junctions.begin(), junctions.end()), junctions.end());
+    for (VrRecord* j : junctions) RedirectCombined(j, mask, refs, nullptr);
+
+    std::vector<VrRecord*>& owned = state.owned;
+    for (VrRecord* r : owned)
+        if (!Purged(r, mask)) RedirectOwners(r, mask);
+    owned.erase(std::remove_if(owned.begin(), owned.end(), [mask](VrRecord* r) { return Purged(r, mask); }),
+                owned.end());
+
+    purged.clear();
+    std::vector<VrRecord*> kept;
+    std::unordered_set<VrRecord*> seen;
+    for (VrRecord* r : state.marked) {
+        if (!seen.insert(r).second) continue;
+        (Purged(r, mask) ? purged : kept).push_back(r);
+    }
+    state.marked.swap(kept);
+    state.clean = state.marked.empty();
+    V_End_scan();
+    for (VrRecord* r : purged) V_Delete_record(r);
 }
 
 }  // namespace
@@ -277,19 +425,40 @@ void PrefetchLinks(const VrRecord* j) {
 // them. The owner walk meets the records to delete in the order a scan of
 // the mask would, and changes neither their marks nor their chains.
 void Purge_combined_records(std::uint16_t mask) {
+    VrPurgeState& state = PurgeState();
+    if (state.tracking && state.clean) {
+        V_End_scan();
+        return;
+    }
     // Kept for the run: fresh large buffers cost a page fault per page on every call.
     VrPurgeScratch& scratch = vrCtx().state<VrPurgeScratch>();
     std::vector<VrRecord*>& records = scratch.records;
     std::vector<VrRecord*>& refs = scratch.refs;
     std::vector<VrRecord*>& purged = scratch.purged;
+    if (state.tracking && state.listed && !(mask & ~kListedMask)) {
+        PurgeListed(mask, state, refs, purged);
+        return;
+    }
+    // A tracked pass lists what its later purges need while this one walks.
+    const bool list = state.tracking && !(mask & ~kListedMask);
+    if (list) {
+        state.junctions.clear();
+        state.owned.clear();
+        state.marked.clear();
+    }
+    const bool purges_junctions = (mask & (vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE))) != 0;
     constexpr std::size_t kRecordAhead = 16, kLinksAhead = 8;
 
     vrCollectScan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), records);
     std::size_t n = records.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kRecordAhead < n) PrefetchJunction(records[i + kRecordAhead]);
-        if (i + kLinksAhead < n) PrefetchLinks(records[i + kLinksAhead]);
-        RedirectCombined(records[i], mask, refs);
+        if (i + kLinksAhead < n) PrefetchLinks(records[i + kLinksAhead], list);
+        VrRecord* j = records[i];
+        if ((j->flags & VR_MARK_COMBINED) && !Purged(j, purges_junctions ? mask : 0)) state.marked.push_back(j);
+        bool listed = false;
+        RedirectCombined(j, mask, refs, list ? &listed : nullptr);
+        if (listed) state.junctions.push_back(j);
     }
 
     // Owners: a record merged into one that is now deleted (a line kept
@@ -307,24 +476,19 @@ void Purge_combined_records(std::uint16_t mask) {
             purged.push_back(r);
             continue;
         }
-        for (int k = 0; k < 4;) {
-            VrRecord* o = r->owners[k];
-            if (!Purged(o, mask)) {
-                ++k;
-                continue;
-            }
-            VrRecord* survivor = Survivor(o);
-            if (survivor && survivor != r && !V_Has_owner(r, survivor)) {
-                r->owners[k++] = survivor;
-                continue;
-            }
-            V_Remove_owner(r, o);  // the next owner moves into this slot
-            if (r->owners[k] == o) r->owners[k++] = nullptr;  // beyond a gap
-        }
+        if (r->flags & VR_MARK_COMBINED) state.marked.push_back(r);
+        RedirectOwners(r, mask);
+        if (list && NamesPurgeableOwner(r)) state.owned.push_back(r);
     }
 
     V_End_scan();
-    if (!(mask & (vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE)))) {
+    state.clean = state.marked.empty();
+    if (list) {
+        state.listed = true;
+    } else {
+        state.marked.clear();
+    }
+    if (!purges_junctions) {
         for (VrRecord* r : purged) V_Delete_record(r);
         return;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "vectorizer/store/records.h"
 
@@ -27,6 +28,42 @@ inline constexpr std::uint16_t VR_MARK_NO_SEED = 0x20;
 // ends agree with the chain direction. Any other type is a fatal internal error.
 int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::int32_t* flip);
 void Purge_combined_records(std::uint16_t mask);
+
+struct VrPurgeState;
+
+// For a pass over one fixed object list in which only Combine_recs marks
+// records combined, changes junction lists and gives links of types 1 to 3
+// as owners, and which deletes no junction and no link such a purge has not:
+// its first purge walks the whole list and notes the junctions, owners and
+// marked records later ones need, and those purges (of masks within types 1
+// to 3) work from the notes; one that follows a purge leaving no marked
+// record, with no combine since, only ends the scan, as the walk would.
+class VrPurgeTracking {
+public:
+    VrPurgeTracking();
+    ~VrPurgeTracking();
+    VrPurgeTracking(const VrPurgeTracking&) = delete;
+    VrPurgeTracking& operator=(const VrPurgeTracking&) = delete;
+
+private:
+    std::unique_ptr<VrPurgeState> saved_;
+};
+// A record the tracked pass frees itself (a temporary chain seed) leaves the notes.
+void Forget_combined_record(VrRecord* record);
+
+// The fold that opens a tracked pass walks every junction and record of the
+// list already: it takes the notes (between Begin and End), and the pass's
+// first purge then works from them too. End's complete: the fold ran over
+// every object and left no marked record.
+void Begin_purge_notes();
+bool Purge_notes_open();
+void Note_purge_junction(VrRecord* junction);  // may list a link not ending there
+void Note_purge_owned(VrRecord* record);        // names an owner of a type in VR_PURGE_NOTE_OWNERS
+void Note_purge_marked(VrRecord* record);
+void End_purge_notes(bool complete);
+// Types of owners the notes follow: the links a purge may delete, and the
+// desegmentation types the fold turns into them.
+inline constexpr std::uint16_t VR_PURGE_NOTE_OWNERS = 0x01ae;
 // Whether a typed scan of the current object list may return a record of a
 // type in mask: false for an empty list and for a list of one object whose
 // chains of those types are empty (most objects of a speckled page, which

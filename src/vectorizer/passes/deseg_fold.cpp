@@ -7,6 +7,7 @@
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -24,18 +25,69 @@ void ClearMarksAndOwnership(VrRecord* r) {
 
 bool IsCurveOrCrossover(const VrRecord* r) { return vrType(r) == VR_CURVE || vrType(r) == VR_CROSSOVER; }
 
+// For the notes of a tracked pass's purges: a junction listing a link that
+// does not end there (a chain's record through its inner junctions).
+void NoteJunction(VrRecord* j) {
+    const bool node = vrType(j) == VR_NODE;
+    const int n = node ? 2 : j->nlinks;
+    BlobSlots slots(j);
+    for (int i = 0; i < n; ++i, slots.next()) {
+        VrRecord** slot = node ? &j->links[i] : slots.get();
+        if (!slot) break;
+        if (const VrRecord* r = *slot; r && r->start != j && r->end != j) {
+            Note_purge_junction(j);
+            return;
+        }
+    }
+}
+
+void NoteOwners(VrRecord* r) {
+    for (const VrRecord* o : r->owners)
+        if (o && vrTypeIn(o, VR_PURGE_NOTE_OWNERS)) {
+            Note_purge_owned(r);
+            return;
+        }
+}
+
+// The records the fold's scans do not meet: their owners and marks.
+void NoteOtherChains() {
+    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+        for (int type : {VR_POLYLINE, VR_LINESTYLE, VR_CROSSOVER, VR_INTVEC})
+            for (VrRecord* r = vrAsObject(o)->chains[type]; r; r = r->next) {
+                NoteOwners(r);
+                if (r->flags & VR_MARK_COMBINED) Note_purge_marked(r);
+            }
+}
+
+// vrHasDesegResults without its typed scan, whose table of the whole list
+// the fold's working copies would throw away at once.
+bool HasDesegResults(const VrDatabase* db) {
+    for (VrRecord* o = db->objects; o; o = o->next) {
+        const VrObject* object = vrAsObject(o);
+        if (object->chains[VR_LINE_DS] || object->chains[VR_ARC_DS] || object->chains[VR_CIRCLE_DS]) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Scans that cannot find anything in a lone object are not started: every
 // scan here is followed by another or by V_End_scan, so the store ends in the
 // same state.
+//
+// While a tracked pass takes its purge notes, the fold notes every junction
+// it leaves listing a link that does not end there, and every record left
+// naming an owner of a type a purge may delete (or of one that folds into
+// such a type); the scans below meet all junctions and nearly all records,
+// and NoteOtherChains the rest. The fold clears every other record's marks.
 void V_Fold_deseg_results() {
+    const bool noting = Purge_notes_open();
     if (Scan_may_find(vrTypeBit(VR_BLOB))) {
         V_Begin_scan(vrTypeBit(VR_BLOB), 0);
         while (VrRecord* j = V_Next_record()) {
             ClearMarksAndOwnership(j);
             V_Redirect_links_to_owners(j);
-            V_Drop_loop_junction(j);
+            if (!V_Drop_loop_junction(j) && noting) NoteJunction(j);
         }
     }
     if (Scan_may_find(vrTypeBit(VR_NODE))) {
@@ -44,7 +96,7 @@ void V_Fold_deseg_results() {
             ClearMarksAndOwnership(j);
             V_Widen_node(j);
             V_Redirect_links_to_owners(j);
-            V_Drop_loop_junction(j);
+            if (!V_Drop_loop_junction(j) && noting) NoteJunction(j);
         }
     }
     if (Scan_may_find(vrTypeBit(VR_CROSSOVER))) {
@@ -52,19 +104,25 @@ void V_Fold_deseg_results() {
         while (VrRecord* x = V_Next_record()) {
             ClearMarksAndOwnership(x);
             if (x->intvec) {
-                if (x->intvec->start) V_Redirect_links_to_owners(x->intvec->start);
-                if (x->intvec->end) V_Redirect_links_to_owners(x->intvec->end);
+                for (VrRecord* j : {x->intvec->start, x->intvec->end}) {
+                    if (!j) continue;
+                    V_Redirect_links_to_owners(j);
+                    if (noting) NoteJunction(j);
+                }
             }
         }
     }
     V_Begin_scan(0x5e, 0);
     while (VrRecord* r = V_Next_record()) {
-        if (vrOwnership(r) != 0 && !r->polyline)
+        if (vrOwnership(r) != 0 && !r->polyline) {
             V_Delete_record(r);
-        else
+        } else {
             ClearMarks(r);
+            if (noting) NoteOwners(r);
+        }
     }
     V_End_scan();
+    if (noting) NoteOtherChains();
     V_Fold_type(VR_LINE_DS, VR_LINE);
     V_Fold_type(VR_BENT_LINE_DS, VR_BENT_LINE);
     V_Fold_type(VR_ARC_DS, VR_ARC);
@@ -96,16 +154,19 @@ void V_Widen_node(VrRecord* node) {
     V_Node_to_blob(node);
 }
 
-void V_Drop_loop_junction(VrRecord* j) {
+bool V_Drop_loop_junction(VrRecord* j) {
     const bool node = vrType(j) == VR_NODE;
     const int n = node ? 2 : j->nlinks;
-    if (n != 2 || (!node && j->shapes)) return;
+    if (n != 2 || (!node && j->shapes)) return false;
     VrRecord* r = V_Get_topo_ref(j, 0);
-    if (!r || r != V_Get_topo_ref(j, 1)) return;
+    if (!r || r != V_Get_topo_ref(j, 1)) return false;
     const int t = vrType(r);
     if (t == VR_LINE_DS || t == VR_BENT_LINE_DS || t == VR_ARC_DS ||
-        (t == VR_CIRCLE_DS && r->start != j && r->end != j))
+        (t == VR_CIRCLE_DS && r->start != j && r->end != j)) {
         V_Delete_record(j);
+        return true;
+    }
+    return false;
 }
 
 void V_Fold_type(int from, int to) {
@@ -113,17 +174,19 @@ void V_Fold_type(int from, int to) {
         V_End_scan();  // nothing to retype or move
         return;
     }
+    const bool noting = Purge_notes_open();
     V_Begin_scan(vrTypeBit(from), 0);
     while (VrRecord* r = V_Next_record()) {
         ClearMarks(r);
         if (!r->polyline) vrSetOwnership(r, 0);
+        if (noting) NoteOwners(r);
     }
     V_End_scan();
     V_Move_chain(from, to);
 }
 
-void vrFoldDesegResults(VrDatabase* db) {
-    if (!vrHasDesegResults(db)) return;
+bool vrFoldDesegResults(VrDatabase* db) {
+    if (!HasDesegResults(db)) return false;
     VrStoreSaver saved;
     for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
         Prefetch_objects_after(o);
@@ -131,6 +194,7 @@ void vrFoldDesegResults(VrDatabase* db) {
         work.Use();
         V_Fold_deseg_results();
     }
+    return true;
 }
 
 }  // namespace tw::vr

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -393,8 +394,20 @@ void Fill_holes() {
     removal.Flush();
 }
 
-void Merge_adjacent_blobs() {
+namespace {
+
+// Kept for the run: topological desegmentation merges blobs object by object.
+struct VrMergeScratch {
     RemovedTable removed;
+};
+
+}  // namespace
+
+// A lone object's scans that cannot find anything are not started; each one
+// is followed by another or by V_End_scan, so the store ends the same.
+void Merge_adjacent_blobs() {
+    RemovedTable& removed = vrCtx().state<VrMergeScratch>().removed;
+    removed.clear();
     try {
         if (!vrCtx().heap.admit()) throw std::bad_alloc();
         removed.reserve(500);
@@ -404,32 +417,42 @@ void Merge_adjacent_blobs() {
 
     // Owners only go from here to the group sweep.
     std::optional<VrOwnerScope> owners_only_go(std::in_place);
-    V_Begin_scan(kBentLines, 0);
-    while (VrRecord* l = V_Next_record()) {
-        if (l->owners[1]) Drop_duplicate_owners(l, removed);
-        if (l->owners[1] && l->pntlength > 0 && l->width / l->pntlength >= 2 && l->start != l->end)
-            V_Remove_link(l);
+    if (Scan_may_find(kBentLines)) {
+        V_Begin_scan(kBentLines, 0);
+        while (VrRecord* l = V_Next_record()) {
+            if (l->owners[1]) Drop_duplicate_owners(l, removed);
+            if (l->owners[1] && l->pntlength > 0 && l->width / l->pntlength >= 2 && l->start != l->end)
+                V_Remove_link(l);
+        }
+        const std::vector<VrRecord*> first_sorted = Sorted(removed);
+        if (!removed.empty()) {
+            V_Begin_scan(kBentLines, 0);
+            while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed, first_sorted);
+        }
     }
-    const std::vector<VrRecord*> first_sorted = Sorted(removed);
-    V_Begin_scan(kBentLines, 0);
-    while (VrRecord* l = V_Next_record()) Purge_removed_owners(l, removed, first_sorted);
 
     removed.clear();
-    {
-        LoopRemoval removal;
-        V_Begin_scan(kLinesBentArcs, 0);
-        while (VrRecord* r = V_Next_record())
-            if (!Remove_loop_member(r, removal) && r->owners[1]) Drop_duplicate_owners(r, removed);
-        removal.Flush();
+    if (Scan_may_find(kLinesBentArcs)) {
+        {
+            LoopRemoval removal;
+            V_Begin_scan(kLinesBentArcs, 0);
+            while (VrRecord* r = V_Next_record())
+                if (!Remove_loop_member(r, removal) && r->owners[1]) Drop_duplicate_owners(r, removed);
+            removal.Flush();
+        }
+        const std::vector<VrRecord*> second_sorted = Sorted(removed);
+        if (!removed.empty()) {
+            V_Begin_scan(kLinesBentArcs, 0);
+            while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed, second_sorted);
+        }
     }
-    const std::vector<VrRecord*> second_sorted = Sorted(removed);
-    V_Begin_scan(kLinesBentArcs, 0);
-    while (VrRecord* r = V_Next_record()) Purge_removed_owners(r, removed, second_sorted);
     owners_only_go.reset();
 
-    V_Begin_scan(kGroups, 0);
-    while (VrRecord* g = V_Next_record())
-        if (g->start == g->end) Close_group_loop(g);
+    if (Scan_may_find(kGroups)) {
+        V_Begin_scan(kGroups, 0);
+        while (VrRecord* g = V_Next_record())
+            if (g->start == g->end) Close_group_loop(g);
+    }
     V_End_scan();
 }
 

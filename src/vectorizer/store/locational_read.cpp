@@ -215,6 +215,42 @@ int Point_in_polygon(std::int32_t x, std::int32_t y, const VrPolyPoint* p, int n
     return sum >= 8 ? 1 : 0;
 }
 
+void VrPolygonTest::Set(const VrPolyPoint* polygon, int count) {
+    polygon_ = polygon;
+    count_ = count;
+    turn_ = 0;
+    if (count != 4) return;
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const VrPolyPoint a = polygon[i], b = polygon[(i + 1) % 4], c = polygon[(i + 2) % 4];
+        const std::int64_t t = (std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - b.y) -
+                               (std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - b.x);
+        const int s = t > 0 ? 1 : t < 0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign)) return;
+        sign = s;
+    }
+    turn_ = sign;
+    // The full test counts its windings in the negative sense only.
+    interior_ = sign < 0;
+}
+
+bool VrPolygonTest::Inside(std::int32_t x, std::int32_t y) const {
+    if (turn_ != 0) {
+        bool on_line = false;
+        for (int i = 0; i < 4; ++i) {
+            const VrPolyPoint a = polygon_[i], b = polygon_[(i + 1) % 4];
+            const std::int64_t c =
+                (std::int64_t{b.x} - a.x) * (std::int64_t{y} - a.y) - (std::int64_t{b.y} - a.y) * (std::int64_t{x} - a.x);
+            if (c == 0)
+                on_line = true;
+            else if ((c > 0 ? 1 : -1) != turn_)
+                return false;  // beyond an edge of a convex polygon: off its boundary too
+        }
+        if (!on_line) return interior_;
+    }
+    return Point_in_polygon(x, y, polygon_, count_, -1) != 0;
+}
+
 int Clip_polygon(const VrPolyPoint* polygon, int n, std::int16_t orientation, std::vector<VrPolyPoint>& out,
                  std::int16_t* out_count) {
     const std::int32_t* w = vrLocReadState().window;
@@ -294,8 +330,9 @@ void Set_locational_type_mask(std::uint16_t mask) { vrLocReadState().type_mask =
 
 void Close_locational_read() {
     VrLocReadState& s = vrLocReadState();
-    Qt_free_cursor(s.cursor);
-    s.cursor = nullptr;
+    s.blocks.clear();
+    s.block = 0;
+    s.slot = 0;
     s.mode = 0;
 }
 
@@ -339,9 +376,12 @@ void Open_locational_read(VrRecord* blob, const VrPolyPoint* polygon, std::int16
         s.box[1] = by0;
         s.box[2] = bx1;
         s.box[3] = by1;
+        s.test.Set(s.clipped.data(), s.count);
         RecordQuery(s);
         s.end_points = end_points ? end_points : DefaultEndPoints;
-        s.cursor = Qt_collect(Qt_get_current(), bx0, by0, bx1, by1);
+        Qt_collect_blocks(Qt_get_current(), bx0, by0, bx1, by1, s.blocks);
+        s.block = 0;
+        s.slot = 0;
     }
     if (once_filter) {
         s.once_filter = true;
@@ -369,15 +409,44 @@ VrRecord* Next_locational_read() {
         }
     }
     if (s.mode != 1) return nullptr;
-    auto inside = [&](std::int32_t x, std::int32_t y) {
-        return x >= s.box[0] && x <= s.box[2] && y >= s.box[1] && y <= s.box[3] &&
-               Point_in_polygon(x, y, s.clipped.data(), s.count, -1) != 0;
+    auto in_box = [&](std::int32_t x, std::int32_t y) {
+        return x >= s.box[0] && x <= s.box[2] && y >= s.box[1] && y <= s.box[3];
     };
-    while (VrRecord* r = Qt_next(s.cursor)) {
-        if (!Passes(s, r)) continue;
-        std::uint16_t x1, y1, x2, y2;
-        s.end_points(r, &x1, &y1, &x2, &y2);
-        if (inside(x1, y1) || inside(x2, y2)) return r;
+    auto inside = [&](std::int32_t x, std::int32_t y) { return in_box(x, y) && s.test.Inside(x, y); };
+    // Most records of the cells lie outside the query's box: that test comes
+    // first and reads only their end points. A record it refuses is refused
+    // on every visit of the read, so it needs no stamp; later reads compare
+    // marks only with later generations, which no stamp of this read reaches.
+    const std::size_t nblocks = s.blocks.size();
+    const bool plain = s.end_points == DefaultEndPoints;  // every pass reads the stored end points
+    while (s.block < nblocks) {
+        VrQuadBucket* b = s.blocks[s.block];
+        if (s.slot == 0) {
+            // The records lie scattered: the end points of those two blocks on are asked for now.
+            constexpr std::size_t kAhead = 2;
+            if (s.block + kAhead < nblocks)
+                for (const VrRecord* r : s.blocks[s.block + kAhead]->refs)
+                    if (r) __builtin_prefetch(&r->ends);
+            if (s.block + 2 * kAhead < nblocks) __builtin_prefetch(s.blocks[s.block + 2 * kAhead]);
+        }
+        while (s.slot < 4) {
+            VrRecord* r = b->refs[s.slot++];
+            if (!r) continue;
+            std::uint16_t x1, y1, x2, y2;
+            if (plain) {
+                x1 = r->ends.p.x1;
+                y1 = r->ends.p.y1;
+                x2 = r->ends.p.x2;
+                y2 = r->ends.p.y2;
+            } else {
+                s.end_points(r, &x1, &y1, &x2, &y2);
+            }
+            if (!in_box(x1, y1) && !in_box(x2, y2)) continue;
+            if (!Passes(s, r)) continue;
+            if (inside(x1, y1) || inside(x2, y2)) return r;
+        }
+        s.slot = 0;
+        ++s.block;
     }
     return nullptr;
 }

@@ -14,7 +14,7 @@
 
 namespace tw::vr {
 
-struct VrQuadCursor;
+struct VrQuadBucket;
 
 struct VrPolyPoint {
     std::int32_t x, y;
@@ -28,6 +28,22 @@ inline constexpr int VR_QUERY_POLYGON_ROOM = 27;
 using VrEndPointFn = void (*)(VrRecord* record, std::uint16_t* x1, std::uint16_t* y1, std::uint16_t* x2,
                               std::uint16_t* y2);
 
+// Whether Point_in_polygon(x, y, polygon, count, -1) is nonzero, answered
+// for most points of a strictly convex quadrilateral (every builder's
+// polygon) by four cross products; points on an edge's line and other
+// polygons take the full test. The polygon must outlive the test.
+class VrPolygonTest {
+public:
+    void Set(const VrPolyPoint* polygon, int count);
+    bool Inside(std::int32_t x, std::int32_t y) const;
+
+private:
+    const VrPolyPoint* polygon_ = nullptr;
+    int count_ = 0;
+    int turn_ = 0;              // sign of the quadrilateral's turns, 0 when the full test decides
+    bool interior_ = false;     // the full test's answer inside it: true only in the negative sense
+};
+
 struct VrLocReadState {
     int mode = 0;  // 0 closed, 1 region read, 2 topological read
     bool type_filter = false;
@@ -36,12 +52,16 @@ struct VrLocReadState {
     std::uint16_t generation = 0;
     VrRecord* blob = nullptr;
     int position = 0;
-    VrQuadCursor* cursor = nullptr;
+    // The region read's bucket blocks in index order, the next block and slot.
+    std::vector<VrQuadBucket*> blocks;
+    std::size_t block = 0;
+    int slot = 0;
     std::int32_t window[4] = {0, 0, 65535, 65535};  // x min, y min, x max, y max
     // The clipped query, ended by (-1, -1); grows as the clip needs.
     std::vector<VrPolyPoint> clipped;
     std::int16_t count = 0;
     std::int32_t box[4] = {0, 0, 0, 0};  // x min, y min, x max, y max
+    VrPolygonTest test;                  // over clipped
     VrEndPointFn end_points = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "vectorizer/store/quad_index.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -122,6 +123,7 @@ bool ValidKey(const VrQuadtree* tree, std::uint32_t key) {
 struct Collector {
     VrQuadResult* head;
     VrQuadResult* last;
+    void add(VrQuadBucket* b);
 };
 
 void FreeResults(VrQuadResult* r) {
@@ -141,15 +143,24 @@ VrQuadResult* NewResult(Collector* c) {
     return r;
 }
 
-void AppendChain(Collector* c, VrQuadBucket* b) {
-    for (; b; b = b->next) {
-        c->last->block = b;
-        c->last->next = NewResult(c);
-        c->last = c->last->next;
-    }
+void Collector::add(VrQuadBucket* b) {
+    last->block = b;
+    last->next = NewResult(this);
+    last = last->next;
 }
 
-void AppendSubtree(Collector* c, VrQuadNode* node) {
+struct BlockList {
+    std::vector<VrQuadBucket*>* blocks;
+    void add(VrQuadBucket* b) { blocks->push_back(b); }
+};
+
+template <class Sink>
+void AppendChain(Sink* c, VrQuadBucket* b) {
+    for (; b; b = b->next) c->add(b);
+}
+
+template <class Sink>
+void AppendSubtree(Sink* c, VrQuadNode* node) {
     for (VrQuadNode* child : node->child)
         if (child) AppendSubtree(c, child);
     AppendChain(c, node->bucket);
@@ -159,7 +170,8 @@ struct Rect {
     std::int32_t lx, ly, hx, hy;
 };
 
-void Visit(VrQuadtree* tree, Collector* c, VrQuadNode* node, std::int32_t ox, std::int32_t oy, std::int32_t g,
+template <class Sink>
+void Visit(VrQuadtree* tree, Sink* c, VrQuadNode* node, std::int32_t ox, std::int32_t oy, std::int32_t g,
            const Rect& q) {
     if (g >= tree->min_cell) {
         ++tree->visited_nodes;
@@ -178,15 +190,55 @@ void Visit(VrQuadtree* tree, Collector* c, VrQuadNode* node, std::int32_t ox, st
     AppendChain(c, node->bucket);
 }
 
+// The query relative to the extents; false when it misses them.
+bool QueryRect(const VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Rect* q) {
+    x1 -= tree->xmin;
+    x2 -= tree->xmin;
+    y1 -= tree->ymin;
+    y2 -= tree->ymin;
+    *q = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    return !(q->hx < 0 || q->lx > tree->width || q->hy < 0 || q->ly > tree->height);
+}
+
+// The leaf a point key names, remembered while an index is built: nothing is
+// freed then, and the records of an object, met one after another, mostly
+// end in cells met just before.
+class LeafCache {
+public:
+    VrQuadNode* Leaf(VrQuadtree* tree, std::uint32_t key) {
+        Slot& s = slots_[(key >> 4) * 2654435761u >> (32 - kBits)];
+        if (s.node && s.key == key) return s.node;
+        VrQuadNode* node = WalkToCell(tree, key, key & 0xf0, true);
+        s.key = key;
+        s.node = node;
+        return node;
+    }
+
+private:
+    static constexpr int kBits = 10;
+    struct Slot {
+        std::uint32_t key = 0;
+        VrQuadNode* node = nullptr;
+    };
+    Slot slots_[1 << kBits];  // on the stack: a large heap request makes malloc consolidate
+};
+
+// As Qt_insert for a point key, which names one cell.
+void InsertAtPoint(VrRecord* record, std::uint32_t key, VrQuadtree* tree, LeafCache& cache) {
+    if (!ValidKey(tree, key)) return;
+    AddToChain(&cache.Leaf(tree, key)->bucket, record);
+}
+
 VrQuadtree* BuildIndex(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xmax, std::uint16_t ymax,
                        std::uint16_t mask) {
     VrQuadtree* tree = Qt_create(xmin, ymin, xmax, ymax, 32);
+    LeafCache cache;
     V_Begin_scan(mask, 1);
     while (VrRecord* r = V_Next_record()) {
         const std::uint32_t k1 = Qt_point_key(tree, r->ends.p.x1, r->ends.p.y1);
-        Qt_insert(r, k1, tree);
+        InsertAtPoint(r, k1, tree, cache);
         const std::uint32_t k2 = Qt_point_key(tree, r->ends.p.x2, r->ends.p.y2);
-        if (k2 != k1) Qt_insert(r, k2, tree);
+        if (k2 != k1) InsertAtPoint(r, k2, tree, cache);
     }
     V_End_scan();
     return tree;
@@ -265,13 +317,8 @@ void Qt_remove(VrRecord* record, std::uint32_t key, VrQuadtree* tree) {
 }
 
 VrQuadCursor* Qt_collect(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    if (!tree) return nullptr;
-    x1 -= tree->xmin;
-    x2 -= tree->xmin;
-    y1 -= tree->ymin;
-    y2 -= tree->ymin;
-    const Rect q{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    if (q.hx < 0 || q.lx > tree->width || q.hy < 0 || q.ly > tree->height) return nullptr;
+    Rect q;
+    if (!tree || !QueryRect(tree, x1, y1, x2, y2, &q)) return nullptr;
     auto* cursor = Allocate<VrQuadCursor>(280, "Qt_collect() - out of memory");
     Collector c{nullptr, nullptr};
     c.head = vrAllocZeroed<VrQuadResult>();
@@ -290,6 +337,15 @@ VrQuadCursor* Qt_collect(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std
     cursor->current = c.head;
     cursor->slot = 0;
     return cursor;
+}
+
+void Qt_collect_blocks(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                       std::vector<VrQuadBucket*>& blocks) {
+    blocks.clear();
+    Rect q;
+    if (!tree || !QueryRect(tree, x1, y1, x2, y2, &q)) return;
+    BlockList sink{&blocks};
+    Visit(tree, &sink, &tree->root, 0, 0, tree->root_child_size, q);
 }
 
 VrRecord* Qt_next(VrQuadCursor* cursor) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "vectorizer/store/records.h"
 
@@ -70,6 +71,11 @@ VrQuadCursor* Qt_collect(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std
 VrRecord* Qt_next(VrQuadCursor* cursor);  // null at the end and for a null cursor
 void Qt_rewind(VrQuadCursor* cursor);
 void Qt_free_cursor(VrQuadCursor* cursor);  // null is accepted
+// The bucket blocks Qt_collect would hand a cursor, in its order, into blocks
+// (cleared first; empty when the rectangle misses). Takes nothing from the
+// run's heap: the reads of a spatial pass ask tens of thousands of times.
+void Qt_collect_blocks(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                       std::vector<VrQuadBucket*>& blocks);
 
 // The current index, kept in the conversion's context.
 void Qt_set_current(VrQuadtree* tree);

@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <random>
+#include <string>
+#include <set>
 #include <vector>
 
 #include "vectorizer/passes/deseg_combine.h"
 #include "vectorizer/passes/deseg_fixture.h"
+#include "vectorizer/passes/deseg_fold.h"
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store_internal.h"
@@ -16,6 +21,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 class CombineTest : public DesegTest {};
 
@@ -182,6 +188,186 @@ TEST_F(CombineTest, ThePurgeMovesOwnershipFromADeletedRecordToItsSurvivor) {
     EXPECT_THAT(OfType(VR_LINE), ElementsAre(a));
     EXPECT_THAT(Owners(kept), ElementsAre(a));
     EXPECT_THAT(Owners(dropped), ElementsAre(a));  // listed once, not twice
+}
+
+// Within a tracked pass a purge runs while a record may carry the combined
+// mark: after a combine, and after a purge that left a marked record of a
+// type outside its mask. Only one after a purge that left none is skipped.
+TEST_F(CombineTest, TrackedPurgesRunWhileAnyRecordMayBeMarked) {
+    VrRecord* j0 = Blob(10, 10);
+    VrRecord* j1 = Blob(20, 10);
+    VrRecord* j2 = Blob(30, 10);
+    VrRecord* j3 = Blob(40, 10);
+    VrRecord* a = Traced(j0, j1, 10, 10, 20, 10);
+    VrRecord* b = Traced(j1, j2, 20, 10, 30, 10);
+    VrRecord* c = Traced(j2, j3, 30, 10, 40, 10);
+    IndexAll(100, 100);
+    VrRecord* kept = Traced(nullptr, nullptr, 50, 50, 60, 60, 10, VR_ARC);
+    kept->flags |= VR_MARK_COMBINED;
+    vrSetOwnership(kept, 1);
+    kept->owners[0] = b;
+
+    VrPurgeTracking tracking;
+    Combine_recs(a, b, j1, 1, nullptr);
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), UnorderedElementsAre(a, c));
+    EXPECT_THAT(Owners(kept), ElementsAre(a));
+    Purge_combined_records(0x0e);  // the arc is still marked
+    EXPECT_THAT(OfType(VR_ARC), ElementsAre());
+
+    Combine_recs(a, c, j2, 1, nullptr);
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), ElementsAre(a));
+    EXPECT_THAT(Check(), ElementsAre());
+
+    // Nothing marked since: the next purge is skipped, so a mark set behind
+    // the pass's back (which the contract rules out) would stay.
+    VrRecord* stray = Traced(nullptr, nullptr, 70, 70, 80, 80);
+    stray->flags |= VR_MARK_COMBINED;
+    Purge_combined_records(0x06);
+    EXPECT_THAT(OfType(VR_LINE), Contains(stray));
+    {
+        VrPurgeTracking inner;  // a new scope knows nothing yet
+        Purge_combined_records(0x06);
+    }
+    EXPECT_THAT(OfType(VR_LINE), Not(Contains(stray)));
+}
+
+// The purges of a tracked pass work from notes (taken by its first purge, or
+// by the fold before it) instead of walking the list: on random networks
+// (lines and arcs on a grid of blobs, links listed at junctions they pass
+// through, owners among the links, records marked before the pass, on every
+// other seed line desegmentation results folded first) and random series of
+// combines and purges, the store after every purge is the one the walking
+// purges leave.
+TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
+    for (int seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        std::vector<std::vector<std::string>> views[2];
+        for (int tracked = 0; tracked < 2; ++tracked) {
+            V_Set_object_list(nullptr);
+            object_ = V_New_object();
+            V_Set_current_object(object_);
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            constexpr int kSide = 7;
+            std::vector<VrRecord*> blobs, links;
+            std::map<int, VrRecord*> rows;  // the link from (x, y) to (x + 1, y)
+            std::vector<VrRecord*> groups;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) blobs.push_back(Blob(20 + 30 * x, 20 + 30 * y));
+            auto blob = [&](int x, int y) { return blobs[y * kSide + x]; };
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}}) {
+                        if (x + dx >= kSide || y + dy >= kSide || rng() % 5 == 0) continue;
+                        VrRecord* a = blob(x, y);
+                        VrRecord* b = blob(x + dx, y + dy);
+                        const bool arc = rng() % 4 == 0;
+                        VrRecord* l = rng() % 2 ? Traced(a, b, a->cx, a->cy, b->cx, b->cy, 10, arc ? VR_ARC : VR_LINE)
+                                                : Traced(b, a, b->cx, b->cy, a->cx, a->cy, 10, arc ? VR_ARC : VR_LINE);
+                        links.push_back(l);
+                        if (dx) rows[y * kSide + x] = l;
+                    }
+            const bool fold = seed % 2 == 0;
+            if (fold) {
+                for (int k = 0; k < 6; ++k) {
+                    const int x = static_cast<int>(rng() % (kSide - 2)), y = static_cast<int>(rng() % kSide);
+                    VrRecord* l1 = rows.count(y * kSide + x) ? rows[y * kSide + x] : nullptr;
+                    VrRecord* l2 = rows.count(y * kSide + x + 1) ? rows[y * kSide + x + 1] : nullptr;
+                    if (!l1 || !l2 || l1->owners[0] || l2->owners[0] || !vrTypeIn(l1, 2) || !vrTypeIn(l2, 2)) continue;
+                    VrRecord* a = blob(x, y);
+                    VrRecord* b = blob(x + 2, y);
+                    groups.push_back(Deseg(VR_LINE_DS, a, b, a->cx, a->cy, b->cx, b->cy, {l1, l2}));
+                }
+            }
+            for (int k = 0; k < 8; ++k) V_Add_topo_ref(blobs[rng() % blobs.size()], links[rng() % links.size()]);
+            VrRecord* polyline = V_Create_record(VR_POLYLINE);
+            V_Link_record(polyline);
+            for (int k = 0; k < 10; ++k) {
+                VrRecord* r = links[rng() % links.size()];
+                VrRecord* o = links[rng() % links.size()];
+                if (r == o || r->owners[3]) continue;
+                int i = 0;
+                while (r->owners[i]) ++i;
+                r->owners[i] = o;
+                vrSetOwnership(r, 1);
+                if (fold && k % 2) r->polyline = polyline;  // a polyline member keeps its owners through the fold
+            }
+            if (!fold)
+                for (int k = 0; k < 3; ++k) links[rng() % links.size()]->flags |= VR_MARK_COMBINED;
+
+            std::map<const VrRecord*, int> id;
+            for (VrRecord* b : blobs) id.emplace(b, static_cast<int>(id.size()));
+            for (VrRecord* l : links) id.emplace(l, static_cast<int>(id.size()));
+            for (VrRecord* g : groups) id.emplace(g, static_cast<int>(id.size()));
+            auto view = [&] {
+                std::vector<std::string> out;
+                std::set<const VrRecord*> live;
+                for (int t : {VR_BLOB, VR_LINE, VR_ARC, VR_LINE_DS})
+                    for (VrRecord* r : OfType(t)) live.insert(r);
+                auto name = [&](const VrRecord* r) {
+                    if (!r) return std::string("-");
+                    const auto it = id.find(r);
+                    const std::string n = it == id.end() ? "?" : std::to_string(it->second);
+                    return live.count(r) ? n : "dead" + n;
+                };
+                for (int t : {VR_BLOB, VR_LINE, VR_ARC})
+                    for (VrRecord* r : OfType(t)) {
+                        std::string v = name(r) + " t" + std::to_string(vrType(r)) + " f" +
+                                         std::to_string(r->flags & 0xfff);
+                        if (t == VR_BLOB) {
+                            for (VrRecord* q : Refs(r)) v += " " + name(q);
+                        } else {
+                            v += " " + name(r->start) + ">" + name(r->end) + " (" + std::to_string(vrX1(r)) + "," +
+                                 std::to_string(vrY1(r)) + ")-(" + std::to_string(vrX2(r)) + "," +
+                                 std::to_string(vrY2(r)) + ") o";
+                            for (VrRecord* o : r->owners) v += " " + name(o);
+                        }
+                        out.push_back(v);
+                    }
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+
+            std::optional<VrPurgeTracking> tracking;
+            if (tracked) tracking.emplace();
+            if (fold) {
+                VrDatabase* db = vrCreateVrDatabaseHandle();
+                db->objects = object_;
+                if (tracked) Begin_purge_notes();
+                const bool folded = vrFoldDesegResults(db);
+                if (tracked) End_purge_notes(folded);
+                db->objects = nullptr;
+                vrFreeDatabase(db);
+            }
+            IndexAll(300, 300);
+            const std::uint16_t masks[] = {0x06, 0x0e, 0x02};
+            for (int round = 0; round < 6; ++round) {
+                const int combines = static_cast<int>(rng() % 5);
+                for (int c = 0; c < combines; ++c) {
+                    // Two unmarked links meeting at a blob, as a chain's neighbours do.
+                    VrRecord* j = blobs[rng() % blobs.size()];
+                    std::vector<VrRecord*> at;
+                    for (VrRecord* q : Refs(j))
+                        if (q && (q->start == j || q->end == j) && !(q->flags & VR_MARK_COMBINED) &&
+                            vrTypeIn(q, 0x0e) && std::find(at.begin(), at.end(), q) == at.end())
+                            at.push_back(q);
+                    if (at.size() < 2) continue;
+                    std::sort(at.begin(), at.end(), [&](VrRecord* p, VrRecord* q) { return id[p] < id[q]; });
+                    VrRecord* a = at[rng() % at.size()];
+                    VrRecord* b = at[rng() % at.size()];
+                    if (a == b) continue;
+                    std::int32_t flip = 1;
+                    Combine_recs(a, b, j, vrType(a) == VR_ARC ? 3 : 1, &flip);
+                }
+                Purge_combined_records(masks[rng() % 3]);
+                views[tracked].push_back(view());
+            }
+            tracking.reset();
+        }
+        ASSERT_EQ(views[0].size(), views[1].size());
+        for (std::size_t k = 0; k < views[0].size(); ++k) EXPECT_EQ(views[1][k], views[0][k]) << "after purge " << k;
+    }
 }
 
 // An end point sharing its cell with the kept end stays listed there.

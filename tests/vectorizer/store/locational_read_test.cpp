@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -144,7 +145,7 @@ TEST_F(LocReadTest, OnceFilterDeliversALinkOnce) {
     const Poly q = Square(35, 10, 30);
     EXPECT_THAT(Read(q, 1), ElementsAre(l));
     EXPECT_THAT(Read(q, 0), ElementsAre(l, l));
-    // A record refused by the type mask is stamped too.
+    // A record in the query's box refused by the type mask is stamped too.
     EXPECT_TRUE(Read(q, 1, vrTypeBit(VR_ARC)).empty());
     EXPECT_EQ(l->read_mark, vrLocReadState().generation);
 }
@@ -324,6 +325,122 @@ TEST_F(LocReadTest, PointInPolygonAgreesWithWindingNumbers) {
     }
     EXPECT_GT(insides, 1000);
     EXPECT_GT(boundaries, 10);
+}
+
+// The quick test of a read's polygon answers as Point_in_polygon does, for
+// builder polygons and random quadrilaterals of both senses, convex or not,
+// degenerate ones included; points on the edges' lines are sought out.
+TEST_F(LocReadTest, PolygonTestAgreesWithPointInPolygon) {
+    std::mt19937 rng(4242);
+    std::vector<Poly> polygons;
+    Poly p(VR_QUERY_POLYGON_ROOM);
+    std::int16_t n;
+    std::uniform_int_distribution<int> coord(400, 600), dir(-9, 9);
+    for (int k = 0; k < 60; ++k) {
+        const int x = coord(rng), y = coord(rng);
+        int dx = dir(rng), dy = dir(rng);
+        if (dx == 0 && dy == 0) dx = 1;
+        VrRecord* l = Line(nullptr, nullptr, x, y, x + dx * 7, y + dy * 7);
+        Line_end_search_region(l, k % 2, p.data(), &n, static_cast<std::int16_t>(10 + k * 3));
+        polygons.emplace_back(p.begin(), p.begin() + n);
+    }
+    for (int r : {4, 30, 90}) {
+        VrRecord* a = Arc(500, 500, r, 500 + r, 500, 500, 500 + r);
+        Arc_end_search_region(a, r % 2, p.data(), &n, 60);
+        polygons.emplace_back(p.begin(), p.begin() + n);
+    }
+    std::uniform_int_distribution<int> small(0, 12);
+    for (int k = 0; k < 400; ++k) {
+        Poly q(4);
+        for (VrPolyPoint& v : q) v = {small(rng), small(rng)};
+        if (k % 5 == 0) q[2] = {(q[1].x + q[3].x) / 2, (q[1].y + q[3].y) / 2};  // a straight angle
+        polygons.push_back(q);
+        std::reverse(q.begin(), q.end());
+        polygons.push_back(q);
+    }
+    int decided = 0;
+    for (const Poly& poly : polygons) {
+        VrPolygonTest test;
+        test.Set(poly.data(), static_cast<int>(poly.size()));
+        std::int32_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
+        for (const VrPolyPoint& q : poly) {
+            x0 = std::min(x0, q.x);
+            y0 = std::min(y0, q.y);
+            x1 = std::max(x1, q.x);
+            y1 = std::max(y1, q.y);
+        }
+        for (int y = y0 - 2; y <= y1 + 2; ++y)
+            for (int x = x0 - 2; x <= x1 + 2; ++x) {
+                const bool want = Point_in_polygon(x, y, poly.data(), static_cast<int>(poly.size()), -1) != 0;
+                ASSERT_EQ(test.Inside(x, y), want) << "point " << x << "," << y << " polygon of " << poly.size();
+                decided += want;
+            }
+    }
+    EXPECT_GT(decided, 10000);
+}
+
+// Region reads against the plain reading they replace: every record of the
+// collected cells stamped in turn, then filtered by type and polygon. Over
+// random links and a series of queries (some reading twice, some with the
+// once filter off), both give the same records in the same order.
+TEST_F(LocReadTest, RegionReadsAgreeWithThePlainCellWalk) {
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> coord(0, 900), step(-40, 40), type(1, 3);
+    std::vector<VrRecord*> links;
+    for (int k = 0; k < 1500; ++k) {
+        const int x = coord(rng), y = coord(rng);
+        const int x2 = std::clamp(x + step(rng), 0, 950), y2 = std::clamp(y + step(rng), 0, 950);
+        VrRecord* l = Line(Blob(x, y), Blob(x2, y2), x, y, x2, y2);
+        if (type(rng) == 3) V_Change_record_type(l, VR_ARC);
+        links.push_back(l);
+    }
+    Index(950, 950);
+    std::map<const VrRecord*, std::uint32_t> marks;  // the plain reading's stamps
+    std::uint32_t generation = 0;
+    auto plain = [&](const Poly& q, int once, std::uint16_t mask) {
+        ++generation;
+        std::int32_t bx0 = q[0].x, by0 = q[0].y, bx1 = bx0, by1 = by0;
+        for (const VrPolyPoint& v : q) {
+            bx0 = std::min(bx0, v.x);
+            by0 = std::min(by0, v.y);
+            bx1 = std::max(bx1, v.x);
+            by1 = std::max(by1, v.y);
+        }
+        auto inside = [&](std::int32_t x, std::int32_t y) {
+            return x >= bx0 && x <= bx1 && y >= by0 && y <= by1 &&
+                   Point_in_polygon(x, y, q.data(), static_cast<int>(q.size()), -1) != 0;
+        };
+        std::vector<VrRecord*> out;
+        VrQuadCursor* c = Qt_collect(Qt_get_current(), bx0, by0, bx1, by1);
+        while (VrRecord* r = Qt_next(c)) {
+            if (once) {
+                if (marks[r] >= generation) continue;
+                marks[r] = generation;
+            }
+            if (!vrTypeIn(r, mask)) continue;
+            if (inside(r->ends.p.x1, r->ends.p.y1) || inside(r->ends.p.x2, r->ends.p.y2)) out.push_back(r);
+        }
+        Qt_free_cursor(c);
+        return out;
+    };
+    Poly p(VR_QUERY_POLYGON_ROOM);
+    std::int16_t n;
+    int found = 0;
+    for (int k = 0; k < 400; ++k) {
+        VrRecord* near = links[rng() % links.size()];
+        VrRecord* l = Line(nullptr, nullptr, near->ends.p.x1, near->ends.p.y1, near->ends.p.x1 + step(rng) + 41,
+                           near->ends.p.y1 + step(rng));
+        Line_end_search_region(l, k % 2, p.data(), &n, static_cast<std::int16_t>(20 + k % 60));
+        const Poly q(p.begin(), p.begin() + n);
+        const int once = k % 7 != 0;
+        const std::uint16_t mask = k % 3 ? 0x0e : vrTypeBit(VR_LINE);
+        for (int again = 0; again < 1 + k % 2; ++again) {
+            const std::vector<VrRecord*> want = plain(q, once, mask);
+            ASSERT_EQ(Read(q, once, mask), want) << "query " << k;
+            found += static_cast<int>(want.size());
+        }
+    }
+    EXPECT_GT(found, 2000);
 }
 
 // The largest builder polygon laid across a window corner, and a zigzag that

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "vectorizer/store/error_report.h"
@@ -120,6 +121,42 @@ TEST_F(QuadTest, BuilderListsALinkOncePerEndPointCell) {
     EXPECT_THAT(Collect(-50, -50, -1, 100), ElementsAre());
     EXPECT_EQ(Qt_collect(tree_, 101, 0, 200, 40), nullptr);
     EXPECT_EQ(Qt_next(nullptr), nullptr);
+}
+
+// The builders remember the leaves they met: on random links over a sheet
+// with dense and empty parts, the index they build hands out what inserting
+// every link in turn gives, over the whole sheet and over random windows.
+TEST_F(QuadTest, BuilderAgreesWithInsertingInTurn) {
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> dense(0, 300), wide(0, 5000), step(-60, 60);
+    std::vector<VrRecord*> links;
+    for (int k = 0; k < 3000; ++k) {
+        const int x = k % 3 ? dense(rng) : wide(rng), y = k % 3 ? dense(rng) : wide(rng) / 2;
+        const int x2 = std::clamp(x + step(rng), 0, 5000), y2 = std::clamp(y + step(rng), 0, 2500);
+        links.push_back(Link(k % 7 ? VR_LINE : VR_ARC, nullptr, nullptr, x, y, x2, y2));
+    }
+    tree_ = Build_cad_spatial_index(0, 0, 5000, 2500);
+    VrQuadtree* built = tree_;
+    VrQuadtree* plain = Qt_create(0, 0, 5000, 2500, 32);
+    V_Begin_scan(14, 1);
+    while (VrRecord* r = V_Next_record()) {
+        const std::uint32_t k1 = Qt_point_key(plain, r->ends.p.x1, r->ends.p.y1);
+        Qt_insert(r, k1, plain);
+        const std::uint32_t k2 = Qt_point_key(plain, r->ends.p.x2, r->ends.p.y2);
+        if (k2 != k1) Qt_insert(r, k2, plain);
+    }
+    V_End_scan();
+    std::uniform_int_distribution<int> corner(-100, 5100);
+    for (int k = 0; k < 200; ++k) {
+        const int x1 = k ? corner(rng) : 0, y1 = k ? corner(rng) / 2 : 0;
+        const int x2 = k ? x1 + static_cast<int>(rng() % 400) : 5000, y2 = k ? y1 + static_cast<int>(rng() % 300) : 2500;
+        tree_ = plain;
+        const std::vector<VrRecord*> want = Collect(x1, y1, x2, y2);
+        tree_ = built;
+        ASSERT_EQ(Collect(x1, y1, x2, y2), want) << "window " << k;
+        if (k == 0) EXPECT_GT(want.size(), links.size());  // every link, most in two cells
+    }
+    Qt_free(plain);
 }
 
 TEST_F(QuadTest, MapBuilderIndexesItsTypes) {
