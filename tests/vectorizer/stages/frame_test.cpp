@@ -168,18 +168,17 @@ VrGrabbedObject* MakeObject(const std::vector<StripSpec>& strips, int min_x, int
     for (const StripSpec& spec : strips) {
         VrRunStrip* s = vrNewRunStrip();
         s->first_row = spec.first_row;
-        s->prev = o->last_strip;
         (o->last_strip ? o->last_strip->next : o->first_strip) = s;
         o->last_strip = s;
+        VrRunBlock* last_block = nullptr;
         for (std::size_t i = 0; i < spec.runs.size(); i += 3) {
             VrRunBlock* b = vrNewRunBlock(3);
             for (std::size_t k = i; k < spec.runs.size() && k < i + 3; ++k) {
                 b->runs()[b->count++] = spec.runs[k];
                 o->pixel_count += std::max(0, spec.runs[k].length);
             }
-            b->prev = s->last_block;
-            (s->last_block ? s->last_block->next : s->first_block) = b;
-            s->last_block = b;
+            (last_block ? last_block->next : s->first_block) = b;
+            last_block = b;
         }
     }
     return o;
