@@ -100,6 +100,27 @@ inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
 inline int M(std::int16_t c) { return U(c) >> 15; }
 inline void Mark(std::int16_t& c) { c = static_cast<std::int16_t>(U(c) | kVrCentreMark); }
 
+// Marks the neighbours holding the largest value e: the lead one alone when
+// it was unmarked (true: it is walked next), else the two sides that hold e,
+// and the two diagonals only when neither lead nor sides do.
+inline bool MarkLargest(std::int32_t e, std::int16_t& lead, std::int16_t& side1, std::int16_t& side2,
+                        std::int16_t& diag1, std::int16_t& diag2) {
+    const bool lead_eq = V(lead) == e;
+    if (lead_eq && !M(lead)) {
+        Mark(lead);
+        return true;
+    }
+    const bool eq1 = V(side1) == e;
+    const bool eq2 = V(side2) == e;
+    if (eq1) Mark(side1);
+    if (eq2) Mark(side2);
+    if (!lead_eq && !eq1 && !eq2) {
+        if (V(diag1) == e) Mark(diag1);
+        if (V(diag2) == e) Mark(diag2);
+    }
+    return false;
+}
+
 // One step of the forward pass at a marked pixel; true when it marked the
 // west neighbour, which is then done first and x comes round again.
 inline bool ForwardStep(const Window& w, std::int32_t x) {
@@ -121,20 +142,7 @@ inline bool ForwardStep(const Window& w, std::int32_t x) {
         return false;
     }
     if (v >= e) return false;
-    const bool w_eq = V(west) == e;
-    if (w_eq && !M(west)) {
-        Mark(west);
-        return true;
-    }
-    const bool s_eq = V(south) == e;
-    const bool e_eq = V(east) == e;
-    if (s_eq) Mark(south);
-    if (e_eq) Mark(east);
-    if (!w_eq && !s_eq && !e_eq) {
-        if (V(sw) == e) Mark(sw);
-        if (V(se) == e) Mark(se);
-    }
-    return false;
+    return MarkLargest(e, west, south, east, sw, se);
 }
 
 // The backward pass's step; true when it marked the east neighbour.
@@ -149,20 +157,7 @@ inline bool BackwardStep(const Window& w, std::int32_t x) {
     const std::int32_t e =
         std::max({V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
     if (v >= e) return false;
-    const bool e_eq = V(east) == e;
-    if (e_eq && !M(east)) {
-        Mark(east);
-        return true;
-    }
-    const bool n_eq = V(north) == e;
-    const bool w_eq = V(west) == e;
-    if (n_eq) Mark(north);
-    if (w_eq) Mark(west);
-    if (!e_eq && !n_eq && !w_eq) {
-        if (V(ne) == e) Mark(ne);
-        if (V(nw) == e) Mark(nw);
-    }
-    return false;
+    return MarkLargest(e, east, north, west, ne, nw);
 }
 
 // A marked pixel and the repeats it sets off, kept on a stack instead of

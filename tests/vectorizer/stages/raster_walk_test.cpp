@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -115,6 +116,28 @@ struct Window {
     }
 };
 
+// Marks the neighbours of x holding e: the lead alone when it was unmarked
+// (true), else the sides holding e, else the diagonals holding e.
+bool MarkLargest(Window& w, std::int32_t x, std::int32_t e, int lead, std::initializer_list<int> sides,
+                 std::initializer_list<int> diagonals) {
+    std::int16_t* l = w.at(lead, x);
+    const bool lead_eq = l && Val(l) == e;
+    if (lead_eq && !Marked(l)) {
+        Mark(l);
+        return true;
+    }
+    bool any = lead_eq;
+    for (int k : sides)
+        if (std::int16_t* c = w.at(k, x); c && Val(c) == e) {
+            Mark(c);
+            any = true;
+        }
+    if (!any)
+        for (int k : diagonals)
+            if (std::int16_t* c = w.at(k, x); c && Val(c) == e) Mark(c);
+    return false;
+}
+
 void Forward(Window& w, std::int32_t x) {
     std::int16_t* p = w.mid.cell(x);
     const std::int32_t v = Val(p);
@@ -129,23 +152,10 @@ void Forward(Window& w, std::int32_t x) {
         return;
     }
     if (v >= e) return;
-    std::int16_t* west = w.at(kW, x);
-    const bool w_eq = west && Val(west) == e;
-    if (w_eq && !Marked(west)) {
-        Mark(west);
+    if (MarkLargest(w, x, e, kW, {kS, kE}, {kSW, kSE})) {
         Forward(w, x - 1);
         Forward(w, x);
-        return;
     }
-    std::int16_t* south = w.at(kS, x);
-    std::int16_t* east = w.at(kE, x);
-    const bool s_eq = south && Val(south) == e;
-    const bool e_eq = east && Val(east) == e;
-    if (s_eq) Mark(south);
-    if (e_eq) Mark(east);
-    if (!w_eq && !s_eq && !e_eq)
-        for (int k : {kSW, kSE})
-            if (std::int16_t* c = w.at(k, x); c && Val(c) == e) Mark(c);
 }
 
 void Backward(Window& w, std::int32_t x) {
@@ -153,23 +163,10 @@ void Backward(Window& w, std::int32_t x) {
     std::int32_t e = 0;
     for (int k = 0; k < 8; ++k) e = std::max(e, Val(w.at(k, x)));
     if (v >= e) return;
-    std::int16_t* east = w.at(kE, x);
-    const bool e_eq = east && Val(east) == e;
-    if (e_eq && !Marked(east)) {
-        Mark(east);
+    if (MarkLargest(w, x, e, kE, {kN, kW}, {kNE, kNW})) {
         Backward(w, x + 1);
         Backward(w, x);
-        return;
     }
-    std::int16_t* north = w.at(kN, x);
-    std::int16_t* west = w.at(kW, x);
-    const bool n_eq = north && Val(north) == e;
-    const bool w_eq = west && Val(west) == e;
-    if (n_eq) Mark(north);
-    if (w_eq) Mark(west);
-    if (!e_eq && !n_eq && !w_eq)
-        for (int k : {kNE, kNW})
-            if (std::int16_t* c = w.at(k, x); c && Val(c) == e) Mark(c);
 }
 
 void Connect(VrFrame* frame) {
