@@ -287,11 +287,14 @@ TEST_F(CombineTest, ListedPurgesLeaveWhatWalkingPurgesLeave) {
                 VrRecord* r = links[rng() % links.size()];
                 VrRecord* o = links[rng() % links.size()];
                 if (r == o || r->owners[3]) continue;
+                // Before a fold only polyline members keep owners (the fold
+                // deletes other owned links), and results own their members alone.
+                if (fold && (vrOwnership(o) != 0 || (r->owners[0] && !r->polyline))) continue;
                 int i = 0;
                 while (r->owners[i]) ++i;
                 r->owners[i] = o;
                 vrSetOwnership(r, 1);
-                if (fold && k % 2) r->polyline = polyline;  // a polyline member keeps its owners through the fold
+                if (fold) r->polyline = polyline;
             }
             if (!fold)
                 for (int k = 0; k < 3; ++k) links[rng() % links.size()]->flags |= VR_MARK_COMBINED;
