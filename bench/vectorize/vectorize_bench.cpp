@@ -224,10 +224,12 @@ double ChildGrowthMiB(F&& fn) {
 }
 
 // Seconds to import the picture from a G4 TIFF (written once to a scratch
-// file, removed afterwards), and its CPU seconds in cpu; -1 when it cannot
-// be written or read.
+// file of this process, removed afterwards), and its CPU seconds in cpu; -1
+// when it cannot be written or read.
 double G4ImportSeconds(const TPicture* image, double& cpu) {
-    const std::string path = (std::filesystem::temp_directory_path() / "vrbench_sheet_g4.tif").string();
+    // One name per process: two benches at once must not remove each other's file.
+    const std::string name = "vrbench_sheet_g4." + std::to_string(getpid()) + ".tif";
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
     {
         tw::PosixFile f(path, tw::PosixFile::CreateTruncate);
         if (!rastExportImage(f, image, RAST_FMT_TIFF)) return -1;
