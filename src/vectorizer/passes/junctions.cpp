@@ -113,17 +113,26 @@ void resolve_owner_junction(VrRecord* j) {
 
 // Whether a record a junction can list (curve end records included) has an
 // owner: without one, resolve_owner_junction has nothing to do anywhere.
+// The order records are looked at in does not matter here: they come from
+// the gathered scan, their owner slots fetched ahead.
 bool AnyLinkOwned() {
     constexpr std::uint16_t mask = 0x7FFF & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE));
-    bool owned = false;
-    V_Begin_scan(mask, 0);
-    while (VrRecord* r = V_Next_record()) {
-        owned = r->owners[0] || (vrType(r) == VR_CURVE && ((r->line1 && r->line1->owners[0]) ||
-                                                           (r->line2 && r->line2->owners[0])));
-        if (owned) break;
+    auto owned = [](const VrRecord* r) {
+        return r->owners[0] || (vrType(r) == VR_CURVE && ((r->line1 && r->line1->owners[0]) ||
+                                                          (r->line2 && r->line2->owners[0])));
+    };
+    constexpr std::size_t kAhead = 16;
+    VrBatchedScan scan(mask);
+    bool any = false;
+    while (!any && scan.Next()) {
+        const std::vector<VrRecord*>& records = scan.records();
+        for (std::size_t i = 0; i < records.size() && !any; ++i) {
+            if (i + kAhead < records.size()) __builtin_prefetch(&records[i + kAhead]->owners[0]);
+            any = owned(records[i]);
+        }
     }
     V_End_scan();
-    return owned;
+    return any;
 }
 
 void resolve_owned_records(int type) {
