@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -74,17 +75,56 @@ inline bool DeletablePixel(const MaskTables& t, const std::int32_t n[8]) {
     return true;
 }
 
+// Index of the first non-zero value at or after i, len if none. After
+// connection most values are zero, so whole words are skipped.
+inline std::int32_t NextNonZero(const std::int16_t* v, std::int32_t i, std::int32_t len) {
+    for (; i + 4 <= len; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, v + i, sizeof w);
+        if (w) break;
+    }
+    while (i < len && v[i] == 0) ++i;
+    return i;
+}
+
+// Index of the last non-zero value before i, -1 if none.
+inline std::int32_t PrevNonZero(const std::int16_t* v, std::int32_t i) {
+    for (; i >= 4; i -= 4) {
+        std::uint64_t w;
+        std::memcpy(&w, v + i - 4, sizeof w);
+        if (w) break;
+    }
+    while (i > 0 && v[i - 1] == 0) --i;
+    return i - 1;
+}
+
 // vrFinishThinningRow; true when a mark was seen.
 bool FinishRow(VrFrameRow* row) {
     bool marks = false;
     frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
         if (!r.length || !r.values) return;
         bool positive = false;
-        for (int i = 0; i < r.length; ++i) {
-            if (r.values[i] < 0) {
-                r.values[i] = 0;
+        std::int16_t* v = r.values;
+        const std::int32_t len = r.length;
+        std::int32_t i = 0;
+        for (; i + 4 <= len; i += 4) {
+            std::uint64_t w;
+            std::memcpy(&w, v + i, sizeof w);
+            if (!w) continue;  // mostly zero after connection
+            for (std::int32_t k = i; k < i + 4; ++k) {
+                if (v[k] < 0) {
+                    v[k] = 0;
+                    marks = true;
+                } else if (v[k] > 0) {
+                    positive = true;
+                }
+            }
+        }
+        for (; i < len; ++i) {
+            if (v[i] < 0) {
+                v[i] = 0;
                 marks = true;
-            } else if (r.values[i] > 0) {
+            } else if (v[i] > 0) {
                 positive = true;
             }
         }
@@ -103,23 +143,33 @@ struct Scratch {
 };
 
 // Marks the deletable pixels of the middle row in raster order; true when
-// it marked one. The neighbour rows are read through dense windows.
+// it marked one. Zero values are never tested and marking keeps values
+// non-zero, so only a run's columns from its first to its last non-zero
+// value are visited, with dense windows of the neighbour rows over those
+// columns +-1.
 bool ScanRow(const MaskTables& t, const RowIndex& up, const RowIndex& mid, const RowIndex& down, Scratch& sc) {
     bool marked = false;
     for (const frame_rows::Span& s : mid.spans()) {
         std::int16_t* v = s.run->values;
         if (!v) continue;  // white
         const std::int32_t len = s.end - s.start + 1;
-        sc.up.resize(static_cast<std::size_t>(len) + 2);
-        sc.down.resize(static_cast<std::size_t>(len) + 2);
-        up.fill(s.start - 1, len + 2, sc.up.data());
-        down.fill(s.start - 1, len + 2, sc.down.data());
-        const std::int16_t* u = sc.up.data();  // u[i + 1] is above pixel i
+        const std::int32_t a = NextNonZero(v, 0, len);
+        if (a == len) continue;
+        const std::int32_t b = PrevNonZero(v, len);
+        const std::int32_t w = b - a + 1;
+        if (sc.up.size() < static_cast<std::size_t>(w) + 2) {
+            sc.up.resize(static_cast<std::size_t>(w) + 2);
+            sc.down.resize(static_cast<std::size_t>(w) + 2);
+        }
+        up.fill(s.start + a - 1, w + 2, sc.up.data());
+        down.fill(s.start + a - 1, w + 2, sc.down.data());
+        const std::int16_t* u = sc.up.data();  // u[k + 1] is above pixel a + k
         const std::int16_t* d = sc.down.data();
-        for (std::int32_t i = 0; i < len; ++i) {
+        for (std::int32_t i = a; i <= b; ++i) {
             if (v[i] == 0) continue;
+            const std::int32_t k = i - a;
             const std::int32_t n[8] = {
-                i + 1 < len ? v[i + 1] : 0, u[i + 2], u[i + 1], u[i], i > 0 ? v[i - 1] : 0, d[i], d[i + 1], d[i + 2],
+                i + 1 < len ? v[i + 1] : 0, u[k + 2], u[k + 1], u[k], i > 0 ? v[i - 1] : 0, d[k], d[k + 1], d[k + 2],
             };
             if (DeletablePixel(t, n)) {
                 v[i] = static_cast<std::int16_t>(-v[i]);
