@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -55,6 +56,79 @@ void KeepScanValid(VrRecord* r) {
     }
 }
 
+// From a pointer to a value, open addressing without erase: filling it with
+// the hundred thousand chain heads of a speckled sheet costs a fraction of a
+// node map's allocations.
+template <class V>
+class PtrIndex {
+public:
+    void clear() {
+        if (size_ == 0) return;
+        std::fill(keys_.begin(), keys_.end(), nullptr);
+        size_ = 0;
+    }
+    std::size_t size() const { return size_; }
+    void reserve(std::size_t n) {
+        if (2 * n > keys_.size()) Grow(2 * n);
+    }
+    V* find(const void* key) {
+        if (keys_.empty()) return nullptr;
+        for (std::size_t i = Hash(key);; i = (i + 1) & mask_) {
+            if (keys_[i] == key) return &values_[i];
+            if (!keys_[i]) return nullptr;
+        }
+    }
+    // Sets key's value; with keep_first, a key already held keeps its own.
+    void put(const void* key, V value, bool keep_first = false) {
+        if (2 * (size_ + 1) > keys_.size()) Grow(2 * (size_ + 1));
+        std::size_t i = Hash(key);
+        for (; keys_[i] && keys_[i] != key; i = (i + 1) & mask_) {
+        }
+        if (!keys_[i]) {
+            keys_[i] = key;
+            ++size_;
+        } else if (keep_first) {
+            return;
+        }
+        values_[i] = value;
+    }
+
+private:
+    std::size_t Hash(const void* key) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> shift_) & mask_;
+    }
+    void Grow(std::size_t at_least) {
+        std::size_t cap = 64;
+        while (cap < at_least) cap *= 2;
+        std::vector<const void*> keys(cap, nullptr);
+        std::unique_ptr<V[]> values(new V[cap]);  // read only where a key is set
+        keys.swap(keys_);
+        values.swap(values_);
+        mask_ = cap - 1;
+        shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(cap));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!keys[i]) continue;
+            std::size_t j = Hash(keys[i]);
+            while (keys_[j]) j = (j + 1) & mask_;
+            keys_[j] = keys[i];
+            values_[j] = values[i];
+        }
+    }
+
+    std::vector<const void*> keys_;
+    std::unique_ptr<V[]> values_;
+    std::size_t size_ = 0, mask_ = 0;
+    unsigned shift_ = 64;
+};
+
+// Beside the object table: the objects whose chains records head, for the
+// table's heads_built types.
+struct HeadIndexes {
+    PtrIndex<VrObject*> heads;
+};
+
+HeadIndexes& Lookups() { return vrCtx().state<HeadIndexes>(); }
+
 // The objects of the table last built, while a new one is.
 struct VrTableScratch {
     std::vector<VrObject*> previous;
@@ -76,7 +150,8 @@ VrObjectTable& Table() {
     t.last_filled = -1;
     t.outside = nullptr;
     t.heads_built = 0;
-    if (!t.heads.empty()) t.heads = {};  // clear() would wipe every bucket of a large list's map
+    HeadIndexes& index = Lookups();
+    index.heads.clear();
     // The walk from object to object waits on each in turn. A list mostly
     // comes back as the last table had it (set again, a few objects gone or
     // put in front): while the walk meets the old table's objects in their
@@ -140,7 +215,7 @@ VrObjectTable* CurrentTable() {
 void NoteHead(VrObject* object, VrRecord* r) {
     VrObjectTable* t = CurrentTable();
     if (!t || !r || !(t->heads_built & vrTypeBit(vrType(r)))) return;
-    if (SlotOf(*t, object) >= 0) t->heads[r] = object;
+    if (SlotOf(*t, object) >= 0) Lookups().heads.put(r, object);
 }
 
 // The object of the list whose chain of type r heads: the table's note when
@@ -153,15 +228,24 @@ VrObject* HeadObject(VrRecord* r, int type) {
         // Objects lie scattered: each is asked for a few objects ahead.
         constexpr std::size_t kAhead = 16;
         const std::size_t n = t.objects.size();
+        PtrIndex<VrObject*>& heads = Lookups().heads;
+        std::size_t filled = 0;
+        for (std::size_t k = 0; k < n; ++k) filled += (t.masks[k] & bit) != 0;
+        heads.reserve(heads.size() + filled);
         for (std::size_t k = 0; k < n; ++k) {
             if (k + kAhead < n && (t.masks[k + kAhead] & bit)) __builtin_prefetch(&t.objects[k + kAhead]->chains[type]);
             if (t.masks[k] & bit)
-                if (VrRecord* head = t.objects[k]->chains[type]) t.heads.emplace(head, t.objects[k]);
+                if (VrRecord* head = t.objects[k]->chains[type]) heads.put(head, t.objects[k], true);
         }
     }
-    if (auto it = t.heads.find(r); it != t.heads.end() && it->second->chains[type] == r) return it->second;
-    for (VrRecord* o = Store().anchor.next; o; o = o->next)
-        if (vrAsObject(o)->chains[type] == r) return vrAsObject(o);
+    if (VrObject** o = Lookups().heads.find(r); o && (*o)->chains[type] == r) return *o;
+    // The table holds the list's objects in its order.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = t.objects.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) __builtin_prefetch(&t.objects[k + kAhead]->chains[type]);
+        if (t.objects[k]->chains[type] == r) return t.objects[k];
+    }
     return nullptr;
 }
 

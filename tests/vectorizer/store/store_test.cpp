@@ -125,6 +125,101 @@ TEST_F(StoreTest, DeletingTheReturnedRecordContinuesWithItsSuccessor) {
     }
 }
 
+// Unlinking a record that heads a chain of an object other than the current
+// one finds that object through the store's index of chain heads: over random
+// rounds of heads leaving, records entering, heads written straight into
+// chains and objects coming and going, the object whose chain changes must
+// be the one a plain walk of the list names before the unlink, and an
+// object outside the list is left alone.
+TEST_F(StoreTest, UnlinkingAChainHeadChangesTheObjectTheWalkNames) {
+    std::mt19937 rng(4646);
+    std::vector<VrObject*> objects{object_};
+    for (int i = 1; i < 400; ++i) objects.push_back(V_New_object());
+    VrObject* outside = vrAsObject(V_Create_record(VR_OBJECT));  // a working copy, never listed
+    auto random_type = [&] { return static_cast<int>(rng() % 4); };
+    auto fill = [&](VrObject* o, int n) {
+        V_Set_current_object(o);
+        for (int k = 0; k < n; ++k) V_Link_record(V_Create_record(random_type()));
+    };
+    for (VrObject* o : objects) fill(o, static_cast<int>(rng() % 4));
+    fill(outside, 3);
+    V_Set_current_object(objects[0]);
+    auto walk = [&](VrRecord* r, int t) -> VrObject* {
+        for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+            if (vrAsObject(o)->chains[t] == r) return vrAsObject(o);
+        return nullptr;
+    };
+    auto heads_of = [&] {
+        std::vector<VrRecord*> heads;
+        for (VrObject* o : objects)
+            for (int t = 0; t < 4; ++t) heads.push_back(o->chains[t]);
+        return heads;
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (int step = 0; step < 600; ++step) {
+            VrObject* o = objects[1 + rng() % (objects.size() - 1)];
+            const int t = random_type();
+            switch (rng() % 6) {
+                case 0:  // records enter through the store
+                    fill(o, 1 + static_cast<int>(rng() % 2));
+                    V_Set_current_object(objects[0]);
+                    break;
+                case 1:  // a head written straight into the chain
+                    if (VrRecord* r = V_Create_record(t); true) {
+                        r->next = o->chains[t];
+                        if (r->next) r->next->prev = r;
+                        if (!o->chains[t]) vrChainFilled(o, t);
+                        o->chains[t] = r;
+                    }
+                    break;
+                case 2:  // a head of the working copy leaves it alone
+                    if (VrRecord* r = outside->chains[t]) {
+                        const std::vector<VrRecord*> before = heads_of();
+                        V_Unlink_record(r);
+                        EXPECT_EQ(outside->chains[t], r);
+                        EXPECT_EQ(heads_of(), before);
+                        outside->chains[t] = r->next;
+                        if (r->next) r->next->prev = nullptr;
+                        V_Free_record(r);
+                    }
+                    break;
+                default:
+                    if (VrRecord* r = o->chains[t]) {
+                        VrObject* named = walk(r, t);
+                        ASSERT_EQ(named, o);
+                        VrRecord* next = r->next;
+                        std::vector<VrRecord*> expected = heads_of();
+                        expected[static_cast<std::size_t>(std::find(objects.begin(), objects.end(), o) - objects.begin()) * 4 + t] = next;
+                        V_Delete_record(r);
+                        EXPECT_EQ(heads_of(), expected) << "round " << round << " step " << step;
+                    }
+                    break;
+            }
+        }
+        // Objects come and go, so the table and its index are taken anew.
+        for (int k = 0; k < 1 + round * 5; ++k) {
+            VrObject* gone = objects[1 + rng() % (objects.size() - 1)];
+            V_Unlink_record(gone);
+            objects.erase(std::find(objects.begin(), objects.end(), gone));
+            for (int t = 0; t < 15; ++t)
+                while (VrRecord* r = gone->chains[t]) {
+                    gone->chains[t] = r->next;
+                    V_Free_record(r);
+                }
+            V_Free_record(gone);
+        }
+        objects.push_back(V_New_object());
+        fill(objects.back(), 2);
+        V_Set_current_object(objects[0]);
+    }
+    for (int t = 0; t < 15; ++t)
+        while (VrRecord* r = outside->chains[t]) {
+            outside->chains[t] = r->next;
+            V_Free_record(r);
+        }
+    V_Free_record(outside);
+}
+
 // The collected scan walks the chains of many objects side by side: its
 // records and their objects must come out as the live scan returns them,
 // over empty, emptied, single-record and long chains, with more objects than
