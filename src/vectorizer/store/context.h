@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -130,10 +129,9 @@ struct VrScanState {
 
 // The store's object list as a table, with each object's chains that may
 // hold records (a bit per type). Valid while no object enters or leaves the
-// list (list_epoch); a chain that fills sets its bit in place. The heads
-// map finds the object whose chain a record heads, checked before use; it
-// holds the heads of the chain types in heads_built, each taken on its
-// first look-up.
+// list (list_epoch); a chain that fills sets its bit in place. The store's
+// head index holds the heads of the chain types in heads_built, each taken
+// on its first look-up.
 struct VrObjectTable {
     bool valid = false;
     std::uint64_t list_epoch = 0;
@@ -143,7 +141,6 @@ struct VrObjectTable {
     int last_filled = -1;                 // the slot a chain last filled in
     const VrObject* outside = nullptr;    // the last object found not to be listed
     std::uint16_t heads_built = 0;  // a bit per chain type
-    std::unordered_map<const VrRecord*, VrObject*> heads;
 };
 
 // Where the last look-up of a blob's link ended, so that walking a blob's
