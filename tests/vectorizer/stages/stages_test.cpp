@@ -64,6 +64,13 @@ std::string Dump(VrTraceGraph* g) {
     return out.str();
 }
 
+// An object through every raster stage, the tracer and the analyser.
+VrTraceGraphPtr Traced(const VrGrabbedObject& o, const vrRecogParam& param) {
+    VrTraceGraphPtr g = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(o))))));
+    VrAnalyzer(g.get(), param);
+    return g;
+}
+
 std::vector<std::string> RunAll(const Pixels& p) {
     vrRecogParam param{};
     param.max_line_width = 64;
@@ -71,8 +78,7 @@ std::vector<std::string> RunAll(const Pixels& p) {
     VrGrabbedListPtr list = Grab(p);
     if (!list) return out;
     for (VrGrabbedObject* o = list->first; o; o = o->next) {
-        VrTraceGraphPtr g = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*o))))));
-        VrAnalyzer(g.get(), param);
+        VrTraceGraphPtr g = Traced(*o, param);
         // Every chain ends at vertices that list it; after merging a vertex
         // has one link or three and more, a loop's vertex two.
         for (VrTraceChain* c = g->first_chain; c; c = c->next) {
@@ -112,8 +118,7 @@ std::vector<std::string> Vectorized(const Pixels& p) {
     VrGrabbedListPtr list = Grab(p);
     if (!list) return out;
     for (VrGrabbedObject* o = list->first; o; o = o->next) {
-        VrTraceGraphPtr g = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*o))))));
-        VrAnalyzer(g.get(), param);
+        VrTraceGraphPtr g = Traced(*o, param);
         std::string text = Dump(g.get());
         VrObject* obj = vrCadVectorizer(std::move(g), param);
         for (VrRecord* const chain : obj->chains)
