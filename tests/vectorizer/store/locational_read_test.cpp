@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -24,6 +25,18 @@ using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 using Poly = std::vector<VrPolyPoint>;
+
+// A polygon's bounding box: x0, y0, x1, y1.
+std::array<std::int32_t, 4> Bounds(const Poly& poly) {
+    std::array<std::int32_t, 4> b{65535, 65535, 0, 0};
+    for (const VrPolyPoint& q : poly) {
+        b[0] = std::min(b[0], q.x);
+        b[1] = std::min(b[1], q.y);
+        b[2] = std::max(b[2], q.x);
+        b[3] = std::max(b[3], q.y);
+    }
+    return b;
+}
 
 
 class LocReadTest : public VrTest {
@@ -298,13 +311,7 @@ TEST_F(LocReadTest, PointInPolygonAgreesWithWindingNumbers) {
     }
     int insides = 0, boundaries = 0;
     for (const Poly& poly : polygons) {
-        std::int32_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
-        for (const VrPolyPoint& q : poly) {
-            x0 = std::min(x0, q.x);
-            y0 = std::min(y0, q.y);
-            x1 = std::max(x1, q.x);
-            y1 = std::max(y1, q.y);
-        }
+        const auto [x0, y0, x1, y1] = Bounds(poly);
         std::uniform_int_distribution<int> xs(x0 - 3, x1 + 3), ys(y0 - 3, y1 + 3);
         for (int k = 0; k < 400; ++k) {
             const int x = xs(rng), y = ys(rng);
@@ -362,13 +369,7 @@ TEST_F(LocReadTest, PolygonTestAgreesWithPointInPolygon) {
     for (const Poly& poly : polygons) {
         VrPolygonTest test;
         test.Set(poly.data(), static_cast<int>(poly.size()));
-        std::int32_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
-        for (const VrPolyPoint& q : poly) {
-            x0 = std::min(x0, q.x);
-            y0 = std::min(y0, q.y);
-            x1 = std::max(x1, q.x);
-            y1 = std::max(y1, q.y);
-        }
+        const auto [x0, y0, x1, y1] = Bounds(poly);
         for (int y = y0 - 2; y <= y1 + 2; ++y)
             for (int x = x0 - 2; x <= x1 + 2; ++x) {
                 const bool want = Point_in_polygon(x, y, poly.data(), static_cast<int>(poly.size()), -1) != 0;
