@@ -71,14 +71,21 @@ VrTraceGraphPtr Traced(const VrGrabbedObject& o, const vrRecogParam& param) {
     return g;
 }
 
-std::vector<std::string> RunAll(const Pixels& p) {
+// Every object of the pixels traced and handed to fn(graph, param), which
+// gives the object's text.
+template <class F>
+std::vector<std::string> PerObject(const Pixels& p, F&& fn) {
     vrRecogParam param{};
     param.max_line_width = 64;
     std::vector<std::string> out;
     VrGrabbedListPtr list = Grab(p);
     if (!list) return out;
-    for (VrGrabbedObject* o = list->first; o; o = o->next) {
-        VrTraceGraphPtr g = Traced(*o, param);
+    for (VrGrabbedObject* o = list->first; o; o = o->next) out.push_back(fn(Traced(*o, param), param));
+    return out;
+}
+
+std::vector<std::string> RunAll(const Pixels& p) {
+    return PerObject(p, [](VrTraceGraphPtr g, const vrRecogParam&) {
         // Every chain ends at vertices that list it; after merging a vertex
         // has one link or three and more, a loop's vertex two.
         for (VrTraceChain* c = g->first_chain; c; c = c->next) {
@@ -93,9 +100,8 @@ std::vector<std::string> RunAll(const Pixels& p) {
             for (int i = 0; i < v->link_count; ++i)
                 EXPECT_TRUE(v->links[i]->start == v || v->links[i]->end == v);
         }
-        out.push_back(Dump(g.get()));
-    }
-    return out;
+        return Dump(g.get());
+    });
 }
 
 TEST_F(VrStagesTest, RandomShapesGiveSoundAndRepeatableGraphs) {
@@ -112,21 +118,14 @@ TEST_F(VrStagesTest, RandomShapesGiveSoundAndRepeatableGraphs) {
 // Every object of the pixels through all stages and the CAD vectorizer: the
 // traced graph and the records made, as text.
 std::vector<std::string> Vectorized(const Pixels& p) {
-    vrRecogParam param{};
-    param.max_line_width = 64;
-    std::vector<std::string> out;
-    VrGrabbedListPtr list = Grab(p);
-    if (!list) return out;
-    for (VrGrabbedObject* o = list->first; o; o = o->next) {
-        VrTraceGraphPtr g = Traced(*o, param);
+    return PerObject(p, [](VrTraceGraphPtr g, const vrRecogParam& param) {
         std::string text = Dump(g.get());
         VrObject* obj = vrCadVectorizer(std::move(g), param);
         for (VrRecord* const chain : obj->chains)
             for (const VrRecord* r = chain; r; r = r->next) text += vrFormatRecord(r) + '\n';
         vrFreeVrObject(obj);
-        out.push_back(text);
-    }
-    return out;
+        return text;
+    });
 }
 
 // The frame creator, the tracer and the vectorizer keep buffers in the
