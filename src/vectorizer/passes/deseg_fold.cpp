@@ -82,19 +82,12 @@ bool HasDesegResults(const VrDatabase* db) {
 // and NoteOtherChains the rest. The fold clears every other record's marks.
 void V_Fold_deseg_results() {
     const bool noting = Purge_notes_open();
-    if (Scan_may_find(vrTypeBit(VR_BLOB))) {
-        V_Begin_scan(vrTypeBit(VR_BLOB), 0);
+    for (const int type : {VR_BLOB, VR_NODE}) {
+        if (!Scan_may_find(vrTypeBit(type))) continue;
+        V_Begin_scan(vrTypeBit(type), 0);
         while (VrRecord* j = V_Next_record()) {
             ClearMarksAndOwnership(j);
-            V_Redirect_links_to_owners(j);
-            if (!V_Drop_loop_junction(j) && noting) NoteJunction(j);
-        }
-    }
-    if (Scan_may_find(vrTypeBit(VR_NODE))) {
-        V_Begin_scan(vrTypeBit(VR_NODE), 0);
-        while (VrRecord* j = V_Next_record()) {
-            ClearMarksAndOwnership(j);
-            V_Widen_node(j);
+            if (type == VR_NODE) V_Widen_node(j);
             V_Redirect_links_to_owners(j);
             if (!V_Drop_loop_junction(j) && noting) NoteJunction(j);
         }
