@@ -41,8 +41,12 @@ struct VrTraceChain {
     VrChainBlock* last_block;
 };
 
+inline constexpr int kVrTraceInlineLinks = 4;
+
 // A vertex's links are a growable list: junctions of any number of
-// branches keep every chain, and removal searches all of them.
+// branches keep every chain, and removal searches all of them. The first
+// few live in the vertex itself (most vertices end one to four chains), so
+// a vertex costs one allocation; links points at them until the list grows.
 struct VrTraceVertex {
     VrTraceVertex* prev;
     VrTraceVertex* next;
@@ -53,6 +57,7 @@ struct VrTraceVertex {
     std::uint16_t link_count;
     std::uint16_t link_capacity;
     VrTraceChain** links;
+    VrTraceChain* inline_links[kVrTraceInlineLinks];
 };
 
 // The tracer's result, with the frame's header.
