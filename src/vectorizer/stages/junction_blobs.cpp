@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "vectorizer/stages/vectorizer_state.h"
+#include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
 
@@ -19,6 +22,45 @@ struct GroupBlock {
 };
 
 namespace {
+
+// The first block of a group list, kept by the context between groups: a
+// speckled sheet makes tens of thousands of groups of one or two chains,
+// and each took a 2 KB cleared block.
+struct SpareGroupBlock {
+    std::unique_ptr<GroupBlock> block;
+    bool in_use = false;
+};
+
+GroupBlock* NewGroupList(VrVectorizerState* s) {
+    // Counted as the allocation it replaces, so the heap's test hook still
+    // reaches this report.
+    if (!vrCtx().heap.admit()) vrVecNoMemory(s, VrvSite::GroupList);
+    SpareGroupBlock& spare = vrCtx().state<SpareGroupBlock>();
+    GroupBlock* g;
+    if (spare.in_use) {
+        g = static_cast<GroupBlock*>(vrCalloc(1, sizeof(GroupBlock)));
+        if (!g) vrVecNoMemory(s, VrvSite::GroupList);
+        return g;
+    }
+    try {
+        if (!spare.block) spare.block = std::make_unique<GroupBlock>();
+    } catch (const std::bad_alloc&) {
+        vrVecNoMemory(s, VrvSite::GroupList);
+    }
+    g = spare.block.get();
+    g->prev = g->next = nullptr;
+    g->count = 0;  // entries past the count are never read
+    spare.in_use = true;
+    return g;
+}
+
+void FreeGroupBlock(GroupBlock* g) {
+    SpareGroupBlock& spare = vrCtx().state<SpareGroupBlock>();
+    if (g == spare.block.get())
+        spare.in_use = false;
+    else
+        vrFree(g);
+}
 
 constexpr std::uint16_t kProcessed = 1;
 constexpr std::uint16_t kWidthMark = 0x8000;
@@ -41,7 +83,7 @@ void WalkChain(const VrvChain* c, F&& fn) {
 void vrFreeGroupList(VrVectorizerState* s) {
     for (GroupBlock* g = s->groups; g;) {
         GroupBlock* next = g->next;
-        vrFree(g);
+        FreeGroupBlock(g);
         g = next;
     }
     s->groups = nullptr;
@@ -418,8 +460,7 @@ void vrBlobPass(VrVectorizerState* s) {
     while (s->chains) {
         VrvChain* head = s->chains;
         head->flags |= kProcessed;
-        s->groups = static_cast<GroupBlock*>(vrCalloc(1, sizeof(GroupBlock)));
-        if (!s->groups) vrVecNoMemory(s, VrvSite::GroupList);
+        s->groups = NewGroupList(s);
         GroupBlock* last = s->groups;
         last->chains[last->count++] = head;
         auto* blob = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
