@@ -2,6 +2,7 @@
 // stretches, cuts at 998 corners, circles, the vertex and closing passes,
 // and its clean unwinding from every allocation failure.
 #include <cmath>
+#include <set>
 
 #include "vectorizer/stages/vectorizer_fixture.h"
 #include "vectorizer/stages/vectorizers.h"
@@ -365,6 +366,37 @@ void BuildFixture(GraphBuilder& g) {
     VrTraceVertex* f = g.Vertex(200, 200, 60);
     g.Chain(f, f, 0, {}, {60});
     g.Vertex(220, 220, 30);
+}
+
+// A vertex keeps its first links in itself and moves them to a list of
+// their own as it grows: hubs of one to twenty spokes keep every link.
+TEST_F(CadVecTest, HubKeepsEverySpoke) {
+    for (int spokes : {1, 3, 4, 5, 8, 9, 20}) {
+        GraphBuilder g(50, 150, 50, 150);
+        VrTraceVertex* hub = g.Vertex(100, 100, 20);
+        for (int i = 0; i < spokes; ++i) {
+            const double a = 2 * M_PI * i / spokes;
+            const int x = static_cast<int>(std::lround(100 + 45 * std::cos(a)));
+            const int y = static_cast<int>(std::lround(100 + 45 * std::sin(a)));
+            g.PathChain(hub, g.Vertex(x, y, 20), 2, Line(100, 100, x, y), {20});
+        }
+        ASSERT_EQ(hub->link_count, spokes);
+        VrObject* o = Run(g);
+        VrRecord* centre = nullptr;
+        for (VrRecord* b : Records(o, VR_BLOB))
+            if (b->cx == 100 && b->cy == 100) centre = b;
+        ASSERT_NE(centre, nullptr) << spokes;
+        EXPECT_EQ(centre->nlinks, spokes);
+        const auto lines = Records(o, VR_LINE);
+        EXPECT_EQ(static_cast<int>(lines.size()), spokes);
+        std::set<const VrRecord*> linked;
+        for (int i = 0; i < centre->nlinks; ++i) {
+            const VrRecord* l = i < VR_INLINE_LINKS ? centre->links[i] : centre->cont->links[i - VR_INLINE_LINKS];
+            linked.insert(l);
+            EXPECT_TRUE(l->start == centre || l->end == centre) << spokes << " spoke " << i;
+        }
+        EXPECT_EQ(linked, std::set<const VrRecord*>(lines.begin(), lines.end())) << spokes;
+    }
 }
 
 TEST_F(CadVecTest, AllocationFailuresUnwindWithoutLeaks) {
