@@ -666,52 +666,74 @@ void vrClosingPass(VrVectorizerState* s) {
 
 namespace {
 
-// The take-over finds each tracer record's copy through the record itself,
-// which is freed right after: a vertex carries it in its prev link, a chain
-// in its last-block link. Neither is read again, nor by the freeing (which
-// walks next links and first blocks). Every chain's ends and every vertex's
-// links name records of the graph's own lists.
-VrvVertex* CopyOf(const VrTraceVertex* v) { return reinterpret_cast<VrvVertex*>(v->prev); }
-VrvChain* CopyOf(const VrTraceChain* c) { return reinterpret_cast<VrvChain*>(c->last_block); }
+// Tracer vertices and chains become the vectorizer's in their own blocks, so
+// that every chain end and vertex link keeps naming the same record: a
+// copy of each was a block and a pass over the graph's scattered records
+// more. A chain matches the vectorizer's field for field up to its first
+// block; a vertex is rebuilt from its fields.
+static_assert(sizeof(VrvChain) <= sizeof(VrTraceChain) && alignof(VrvChain) == alignof(VrTraceChain));
+static_assert(offsetof(VrvChain, start) == offsetof(VrTraceChain, start) &&
+              offsetof(VrvChain, first_block) == offsetof(VrTraceChain, first_block));
+static_assert(sizeof(VrvVertex) <= sizeof(VrTraceVertex) && alignof(VrvVertex) == alignof(VrTraceVertex));
+
+// The graph of a large object lies scattered: its lists are walked with the
+// record after next fetched ahead.
+template <class T>
+void FetchAfterNext(const T* r) {
+    if (r->next) __builtin_prefetch(r->next->next);
+}
+
+// A vertex's links while its record is rebuilt, kept by the context.
+struct TakeOverLinks {
+    std::vector<VrvChain*> chains;
+};
 
 }  // namespace
 
 void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
-    VrvVertex* vtail = nullptr;
-    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next) {
-        auto* v = WorkCalloc<VrvVertex>(s, VrvSite::MarkVertex);
-        v->prev = vtail;
-        if (vtail)
-            vtail->next = v;
-        else
-            s->vertices = v;
-        vtail = v;
-        v->x = tv->x;
-        v->y = tv->row;
-        v->width = static_cast<std::uint16_t>(tv->value);
-        tv->prev = reinterpret_cast<VrTraceVertex*>(v);
-    }
     VrvChain* ctail = nullptr;
-    for (VrTraceChain* tc = g->first_chain; tc; tc = tc->next) {
-        auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
-        c->prev = ctail;
+    for (VrTraceChain* tc = g->first_chain; tc;) {
+        VrTraceChain* const next = tc->next;
+        FetchAfterNext(tc);
+        const auto flags = static_cast<std::uint16_t>(tc->flags & 0xF000);
+        auto* const start = reinterpret_cast<VrvVertex*>(tc->start);
+        auto* const end = reinterpret_cast<VrvVertex*>(tc->end);
+        const std::int32_t steps = tc->step_count, even = tc->orth_count;
+        VrChainBlock* const first = tc->first_block;
+        auto* c = new (static_cast<void*>(tc)) VrvChain{ctail, nullptr, flags, start, end, steps, even, first};
         if (ctail)
             ctail->next = c;
         else
             s->chains = c;
         ctail = c;
-        c->flags = static_cast<std::uint16_t>(tc->flags & 0xF000);
-        c->start = tc->start ? CopyOf(tc->start) : nullptr;
-        c->end = tc->end ? CopyOf(tc->end) : nullptr;
-        c->step_count = tc->step_count;
-        c->even_count = tc->orth_count;
-        c->first_block = tc->first_block;
-        tc->first_block = nullptr;
-        tc->last_block = reinterpret_cast<VrChainBlock*>(c);
+        tc = next;
     }
-    VrvVertex* v = s->vertices;
-    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next, v = v->next) {
-        for (int i = 0; i < tv->link_count; ++i) vrvAddLink(s, v, {CopyOf(static_cast<const VrTraceChain*>(tv->links[i])), nullptr});
+    g->first_chain = nullptr;
+
+    std::vector<VrvChain*>& links = vrCtx().state<TakeOverLinks>().chains;
+    VrvVertex* vtail = nullptr;
+    while (VrTraceVertex* tv = g->first_vertex) {
+        // Off the graph's list before it changes shape; on the state's
+        // before its links are added, so a failure frees it there.
+        g->first_vertex = tv->next;
+        FetchAfterNext(tv);
+        const std::int32_t x = tv->x, y = tv->row;
+        const auto width = static_cast<std::uint16_t>(tv->value);
+        try {
+            links.clear();
+            for (int i = 0; i < tv->link_count; ++i) links.push_back(reinterpret_cast<VrvChain*>(tv->links[i]));
+        } catch (const std::bad_alloc&) {
+            g->first_vertex = tv;
+            vrVecNoMemory(s, VrvSite::VertexLinks);
+        }
+        if (tv->links != tv->inline_links) vrFree(tv->links);
+        auto* v = new (static_cast<void*>(tv)) VrvVertex{vtail, nullptr, x, y, width, 0, 0, nullptr, {}};
+        if (vtail)
+            vtail->next = v;
+        else
+            s->vertices = v;
+        vtail = v;
+        for (VrvChain* c : links) vrvAddLink(s, v, {c, nullptr});
     }
 }
 

@@ -42,7 +42,7 @@ struct VrvLink {
     VrRecord* record;
 };
 
-inline constexpr int kVrvInlineLinks = 4;
+inline constexpr int kVrvInlineLinks = 3;
 
 // A vertex keeps any number of links (grown on demand); the first few in
 // the vertex itself, where links points until the list grows.
