@@ -412,16 +412,13 @@ void vrDeleteChain(VrTraceGraph* graph, VrTraceChain* chain) {
 
 void vrFreeTraceGraph(VrTraceGraph* graph) {
     if (!graph) return;
-    // A large object's records lie scattered: the one after next is fetched ahead.
     for (VrTraceChain* c = graph->first_chain; c;) {
         VrTraceChain* next = c->next;
-        if (next) __builtin_prefetch(next->next);
         FreeChainRecord(c);
         c = next;
     }
     for (VrTraceVertex* v = graph->first_vertex; v;) {
         VrTraceVertex* next = v->next;
-        if (next) __builtin_prefetch(next->next);
         FreeVertexRecord(v);
         v = next;
     }
