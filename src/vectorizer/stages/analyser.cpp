@@ -101,7 +101,8 @@ void MarkSectionEnd(Steps& st, std::size_t e) {
     if (hit_end) st.transition(last_marked, false);
 }
 
-void AnalyseChain(VrTraceChain* c, Steps& st, std::vector<Bin>& histogram, std::int32_t max_line_width) {
+void AnalyseChain(VrTraceChain* c, Steps& st, std::vector<Bin>& histogram, std::vector<std::size_t>& marks,
+                  std::int32_t max_line_width) {
     st.Load(c);
     if (st.size() < 2) return;
     histogram.clear();
@@ -216,7 +217,7 @@ void AnalyseChain(VrTraceChain* c, Steps& st, std::vector<Bin>& histogram, std::
         }
     }
 
-    std::vector<std::size_t> marks;
+    marks.clear();
     for (std::size_t j = 1; j < st.size(); ++j)
         if (st.marked(j)) marks.push_back(j);
     if (cls == 1 && marks.empty()) {
@@ -234,12 +235,21 @@ void AnalyseChain(VrTraceChain* c, Steps& st, std::vector<Bin>& histogram, std::
     }
 }
 
+// Buffers kept by the context between objects: a speckled sheet analyses
+// tens of thousands of small objects.
+struct AnalyserScratch {
+    std::vector<Bin> histogram;
+    Steps steps;
+    std::vector<std::size_t> marks;
+};
+
 }  // namespace
 
 VrTraceGraph* VrAnalyzer(VrTraceGraph* graph, const vrRecogParam& param) {
     if (!graph || !graph->first_chain) return graph;
-    std::vector<Bin> histogram;
-    Steps steps;
+    AnalyserScratch& scratch = vrCtx().state<AnalyserScratch>();
+    std::vector<Bin>& histogram = scratch.histogram;
+    Steps& steps = scratch.steps;
     try {
         if (!vrCtx().heap.admit()) NoMemory(__LINE__);
         histogram.reserve(kHistogramEntries);
@@ -260,7 +270,7 @@ VrTraceGraph* VrAnalyzer(VrTraceGraph* graph, const vrRecogParam& param) {
             } else {
                 const std::int32_t length = 14 * (c->step_count - c->orth_count) + 10 * c->orth_count;
                 if (length <= c->start->value + c->end->value) continue;
-                AnalyseChain(c, steps, histogram, param.max_line_width);
+                AnalyseChain(c, steps, histogram, scratch.marks, param.max_line_width);
             }
         }
     } catch (const std::bad_alloc&) {

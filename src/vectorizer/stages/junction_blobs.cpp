@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "vectorizer/stages/vectorizer_state.h"
+#include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
 
@@ -19,6 +22,45 @@ struct GroupBlock {
 };
 
 namespace {
+
+// The first block of a group list, kept by the context between groups: a
+// speckled sheet makes tens of thousands of groups of one or two chains,
+// and each took a 2 KB cleared block.
+struct SpareGroupBlock {
+    std::unique_ptr<GroupBlock> block;
+    bool in_use = false;
+};
+
+GroupBlock* NewGroupList(VrVectorizerState* s) {
+    // Counted as the allocation it replaces, so the heap's test hook still
+    // reaches this report.
+    if (!vrCtx().heap.admit()) vrVecNoMemory(s, VrvSite::GroupList);
+    SpareGroupBlock& spare = vrCtx().state<SpareGroupBlock>();
+    GroupBlock* g;
+    if (spare.in_use) {
+        g = static_cast<GroupBlock*>(vrCalloc(1, sizeof(GroupBlock)));
+        if (!g) vrVecNoMemory(s, VrvSite::GroupList);
+        return g;
+    }
+    try {
+        if (!spare.block) spare.block = std::make_unique<GroupBlock>();
+    } catch (const std::bad_alloc&) {
+        vrVecNoMemory(s, VrvSite::GroupList);
+    }
+    g = spare.block.get();
+    g->prev = g->next = nullptr;
+    g->count = 0;  // entries past the count are never read
+    spare.in_use = true;
+    return g;
+}
+
+void FreeGroupBlock(GroupBlock* g) {
+    SpareGroupBlock& spare = vrCtx().state<SpareGroupBlock>();
+    if (g == spare.block.get())
+        spare.in_use = false;
+    else
+        vrFree(g);
+}
 
 constexpr std::uint16_t kProcessed = 1;
 constexpr std::uint16_t kWidthMark = 0x8000;
@@ -41,7 +83,7 @@ void WalkChain(const VrvChain* c, F&& fn) {
 void vrFreeGroupList(VrVectorizerState* s) {
     for (GroupBlock* g = s->groups; g;) {
         GroupBlock* next = g->next;
-        vrFree(g);
+        FreeGroupBlock(g);
         g = next;
     }
     s->groups = nullptr;
@@ -344,6 +386,30 @@ void ForEachGrouped(GroupBlock* g, F&& fn) {
         for (int i = 0; i < g->count; ++i) fn(g->chains[i]);
 }
 
+// The same walk for passes that read every chain's steps: the chains of a
+// busy group (speckle makes groups of a hundred thousand) lie scattered in
+// memory, so each chain is fetched some places ahead and its first block
+// and start vertex half as far ahead.
+template <class F>
+void ForEachGroupedAhead(GroupBlock* g, F&& fn) {
+    constexpr int kAhead = 8;
+    for (; g; g = g->next) {
+        const int n = g->count;
+        for (int i = 0; i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(g->chains[i + kAhead]);
+            if (i + kAhead / 2 < n) {
+                const VrvChain* c = g->chains[i + kAhead / 2];
+                if (const VrChainBlock* b = c->first_block) {
+                    __builtin_prefetch(b);
+                    __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
+                }
+                if (c->start) __builtin_prefetch(c->start);
+            }
+            fn(g->chains[i]);
+        }
+    }
+}
+
 // Step 2 of the pass: takes over the record links of V and gathers its chains.
 void GatherAt(VrVectorizerState* s, GroupBlock*& last, VrvVertex* v) {
     VrRecord* blob = s->blob;
@@ -418,8 +484,7 @@ void vrBlobPass(VrVectorizerState* s) {
     while (s->chains) {
         VrvChain* head = s->chains;
         head->flags |= kProcessed;
-        s->groups = static_cast<GroupBlock*>(vrCalloc(1, sizeof(GroupBlock)));
-        if (!s->groups) vrVecNoMemory(s, VrvSite::GroupList);
+        s->groups = NewGroupList(s);
         GroupBlock* last = s->groups;
         last->chains[last->count++] = head;
         auto* blob = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
@@ -433,6 +498,14 @@ void vrBlobPass(VrVectorizerState* s) {
         // Grouping: the list grows while it is walked.
         for (GroupBlock* g = s->groups; g; g = g->next) {
             for (int i = 0; i < g->count; ++i) {
+                // Fetched ahead as in ForEachGroupedAhead: the chains and
+                // their vertices lie scattered.
+                if (i + 8 < g->count) __builtin_prefetch(g->chains[i + 8]);
+                if (i + 4 < g->count) {
+                    const VrvChain* ahead = g->chains[i + 4];
+                    if (ahead->start) __builtin_prefetch(ahead->start);
+                    if (ahead->end) __builtin_prefetch(ahead->end);
+                }
                 VrvChain* c = g->chains[i];
                 if (c->start) GatherAt(s, last, c->start);
                 if (c->end && c->end != c->start) GatherAt(s, last, c->end);
@@ -446,7 +519,7 @@ void vrBlobPass(VrVectorizerState* s) {
         std::int32_t m = 0;
         std::int64_t sx = 0, sy = 0, count = 0;
         std::int32_t top = 65535, bottom = 0;
-        ForEachGrouped(s->groups, [&](VrvChain* c) {
+        ForEachGroupedAhead(s->groups, [&](VrvChain* c) {
             ++blob->merged_chains;
             WalkChain(c, [&](std::int32_t x, std::int32_t y, std::uint16_t u) {
                 if (u & kWidthMark) return;
@@ -497,7 +570,7 @@ void vrBlobPass(VrVectorizerState* s) {
         } else {
             top = std::max<std::int32_t>(top, 0);
             s->span_image = vrCreateSpanImage(s, static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom));
-            ForEachGrouped(s->groups, [&](VrvChain* c) {
+            ForEachGroupedAhead(s->groups, [&](VrvChain* c) {
                 WalkChain(c, [&](std::int32_t x, std::int32_t y, std::uint16_t u) {
                     if (u & kWidthMark) return;
                     const std::int32_t r = (u + 5) / 10 - 1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -43,7 +44,7 @@ void FreeChainRecord(VrTraceChain* c) {
 }
 
 void FreeVertexRecord(VrTraceVertex* v) {
-    vrFree(v->links);
+    if (v->links != v->inline_links) vrFree(v->links);
     vrFree(v);
 }
 
@@ -92,11 +93,14 @@ struct Lists {
 
 enum CellState : std::uint16_t { kNone = 0, kPlain = 1, kVertex = 2, kReached = 3 };
 
+// A vertex cell names its vertex, a reached cell the chain that reached it.
 struct Cell {
     std::uint16_t state;
     std::int16_t value;
-    VrTraceVertex* vertex;
-    VrTraceChain* chain;
+    union {
+        VrTraceVertex* vertex;
+        VrTraceChain* chain;
+    };
 };
 
 struct SkelRun {
@@ -148,19 +152,35 @@ public:
         cr.row = abs_row;
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
             if (!r.length || !r.values) return;
+            const std::int16_t* values = r.values;
+            const std::int32_t n = r.length;
             std::int32_t i = 0;
-            while (i < r.length) {
-                while (i < r.length && r.values[i] == 0) ++i;
-                if (i >= r.length) break;
+            while (i < n) {
+                // After thinning nearly every value is 0: skip them four at a time.
+                while (i + 4 <= n) {
+                    std::uint64_t word;
+                    std::memcpy(&word, values + i, sizeof word);
+                    if (word) break;
+                    i += 4;
+                }
+                while (i < n && values[i] == 0) ++i;
+                if (i >= n) break;
                 std::int32_t j = i;
-                while (j + 1 < r.length && r.values[j + 1] != 0) ++j;
+                while (j + 1 < n && values[j + 1] != 0) ++j;
                 cr.runs.push_back({r.start + i, r.start + j});
-                for (std::int32_t k = i; k <= j; ++k) cr.raw(r.start + k) = Cell{kPlain, r.values[k], nullptr, nullptr};
+                Cell* cell = &cr.raw(r.start + i);
+                for (std::int32_t k = i; k <= j; ++k, ++cell) {
+                    cell->state = kPlain;
+                    cell->value = values[k];
+                    cell->vertex = nullptr;
+                }
                 i = j + 1;
             }
             vrFreeRunValues(r);
         });
-        std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
+        // A frame row's runs ascend, so this is rarely needed.
+        if (!std::is_sorted(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; }))
+            std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
     }
 
     void MakeVertex(CellRow& cr, std::int32_t x) {
@@ -332,13 +352,18 @@ VrChainStep* vrChainStep(VrTraceChain* chain, std::int32_t i) {
 
 void vrVertexAddLink(VrTraceVertex* v, VrTraceChain* chain) {
     if (v->link_count == v->link_capacity) {
-        if (v->link_capacity >= 0x7FFF) NoMemory(__LINE__);
-        const std::uint16_t cap = v->link_capacity ? static_cast<std::uint16_t>(v->link_capacity * 2) : 4;
-        auto** links = Alloc<VrTraceChain*>(__LINE__, cap);
-        std::copy(v->links, v->links + v->link_count, links);
-        vrFree(v->links);
-        v->links = links;
-        v->link_capacity = cap;
+        if (v->link_capacity == 0) {
+            v->links = v->inline_links;
+            v->link_capacity = kVrTraceInlineLinks;
+        } else {
+            if (v->link_capacity >= 0x7FFF) NoMemory(__LINE__);
+            const auto cap = static_cast<std::uint16_t>(v->link_capacity * 2);
+            auto** links = Alloc<VrTraceChain*>(__LINE__, cap);
+            std::copy(v->links, v->links + v->link_count, links);
+            if (v->links != v->inline_links) vrFree(v->links);
+            v->links = links;
+            v->link_capacity = cap;
+        }
     }
     v->links[v->link_count++] = chain;
 }

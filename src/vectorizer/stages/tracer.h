@@ -41,8 +41,13 @@ struct VrTraceChain {
     VrChainBlock* last_block;
 };
 
+inline constexpr int kVrTraceInlineLinks = 6;
+
 // A vertex's links are a growable list: junctions of any number of
-// branches keep every chain, and removal searches all of them.
+// branches keep every chain, and removal searches all of them. The first
+// few live in the vertex itself (most vertices end one to four chains), so
+// a vertex costs one allocation; links points at them until the list grows.
+// (Six of them: the vectorizer's vertex is made in the same block.)
 struct VrTraceVertex {
     VrTraceVertex* prev;
     VrTraceVertex* next;
@@ -53,6 +58,7 @@ struct VrTraceVertex {
     std::uint16_t link_count;
     std::uint16_t link_capacity;
     VrTraceChain** links;
+    VrTraceChain* inline_links[kVrTraceInlineLinks];
 };
 
 // The tracer's result, with the frame's header.

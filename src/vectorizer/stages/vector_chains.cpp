@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -384,8 +385,6 @@ void FreePieces(VrVectorizerState* s) {
     s->piece_count = 0;
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
-
 // Fits, merges and records the corners collected for one pass of a line stretch.
 void FitStretch(VrVectorizerState* s, int ncorners) {
     const int nseg = Partition_corners(s, s->segs1, s->xs, s->ys, ncorners);
@@ -395,24 +394,19 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
     if (s->avg_width == 0 && s->width_count) s->avg_width = s->width_sum / s->width_count;
 
     for (int i = 0; i < nseg; ++i) {
-        Regres_clear(&s->scratch);
-        const int a = s->breakpoints[i], b = s->breakpoints[i + 1];
-        for (int c = a; c < b; ++c) {
-            int x = s->xs[c], y = s->ys[c];
-            const int tx = s->xs[c + 1], ty = s->ys[c + 1];
-            while (x != tx || y != ty) {
-                Regres_add_point(&s->scratch, static_cast<unsigned>(x), static_cast<unsigned>(y));
-                x += Sign(tx - x);
-                y += Sign(ty - y);
-            }
-        }
-        Regres_add_point(&s->scratch, s->xs[b], s->ys[b]);
-        auto* p = static_cast<VrPiece*>(V_Calloc(1, sizeof(VrPiece)));
+        // Every field is set here: no need to clear the block first.
+        auto* p = static_cast<VrPiece*>(vrMalloc(sizeof(VrPiece)));
         if (!p) vrVecNoMemory(s, VrvSite::Piece);
         p->kind = 1;
-        p->moments = s->scratch;
+        p->line = {};
+        p->arc = {};
+        p->curve = 0;
+        Regres_clear(&p->moments);
+        Regres_add_path(&p->moments, s->xs, s->ys, s->breakpoints[i], s->breakpoints[i + 1]);
         s->pieces[i] = p;
     }
+    // The scratch sums end as the last piece's, as when they were summed there.
+    if (nseg > 0) s->scratch = s->pieces[nseg - 1]->moments;
 
     if (s->small_object)
         Merge_line_pieces(s, s->segs1, s->pieces);
@@ -462,33 +456,53 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
         int n = 0;
         int prev = -1;
         bool ended = false;
+        // The walk keeps its cursor, position and width sums in locals: every
+        // step stores a corner into the state's lists, which the compiler
+        // must otherwise assume may overwrite them.
+        VrChainBlock* block = s->cursor_block;
+        int entry = s->cursor_entry;
+        std::uint16_t px = s->px, py = s->py, before_x = s->before_x, before_y = s->before_y;
+        std::int32_t width_sum = s->width_sum, width_count = s->width_count;
+        std::uint16_t* const xs = s->xs;
+        std::uint16_t* const ys = s->ys;
+        auto current = [&]() -> VrChainStep* {
+            if (!block || entry >= 18) return nullptr;
+            VrChainStep* e = &block->steps[entry];
+            return e->value ? e : nullptr;
+        };
+        auto advance = [&] {
+            if (++entry == 18) {
+                block = block->next;
+                entry = 0;
+            }
+        };
         for (;;) {
-            VrChainStep* e = Entry(s);
-            s->width_sum += e->value & 0x7FFF;
-            ++s->width_count;
+            VrChainStep* e = current();
+            width_sum += e->value & 0x7FFF;
+            ++width_count;
             const int code = e->code & 0x7FFF;
             if (code != prev) {
-                s->xs[n] = s->px;
-                s->ys[n] = s->py;
+                xs[n] = px;
+                ys[n] = py;
                 ++n;
                 prev = code;
             }
-            s->before_x = s->px;
-            s->before_y = s->py;
-            std::int32_t x = s->px, y = s->py;
+            before_x = px;
+            before_y = py;
+            std::int32_t x = px, y = py;
             vrStepCode(e->code, x, y);
-            s->px = static_cast<std::uint16_t>(x);
-            s->py = static_cast<std::uint16_t>(y);
+            px = static_cast<std::uint16_t>(x);
+            py = static_cast<std::uint16_t>(y);
             if (e->code & kMark) {
-                next_vertex = NewVertex(s, VrvSite::MarkVertex, s->px, s->py, e->value & 0x7FFF);
-                Advance(s);
+                next_vertex = NewVertex(s, VrvSite::MarkVertex, px, py, e->value & 0x7FFF);
+                advance();
                 s->end_ref = {next_vertex, nullptr};
                 s->stretch_state = 1;
                 ended = true;
                 break;
             }
-            Advance(s);
-            if (!Entry(s)) {
+            advance();
+            if (!current()) {
                 s->stretch_state = -1;
                 s->end_ref = {s->walking->end, nullptr};
                 ended = true;
@@ -499,6 +513,14 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 break;
             }
         }
+        s->cursor_block = block;
+        s->cursor_entry = entry;
+        s->px = px;
+        s->py = py;
+        s->before_x = before_x;
+        s->before_y = before_y;
+        s->width_sum = width_sum;
+        s->width_count = width_count;
         if (ended) s->avg_width = s->width_sum / s->width_count;
         if (s->px == s->xs[0] && s->py == s->ys[0]) {
             s->xs[n] = s->before_x;
@@ -644,52 +666,74 @@ void vrClosingPass(VrVectorizerState* s) {
 
 namespace {
 
-// The take-over finds each tracer record's copy through the record itself,
-// which is freed right after: a vertex carries it in its prev link, a chain
-// in its last-block link. Neither is read again, nor by the freeing (which
-// walks next links and first blocks). Every chain's ends and every vertex's
-// links name records of the graph's own lists.
-VrvVertex* CopyOf(const VrTraceVertex* v) { return reinterpret_cast<VrvVertex*>(v->prev); }
-VrvChain* CopyOf(const VrTraceChain* c) { return reinterpret_cast<VrvChain*>(c->last_block); }
+// Tracer vertices and chains become the vectorizer's in their own blocks, so
+// that every chain end and vertex link keeps naming the same record: a
+// copy of each was a block and a pass over the graph's scattered records
+// more. A chain matches the vectorizer's field for field up to its first
+// block; a vertex is rebuilt from its fields.
+static_assert(sizeof(VrvChain) <= sizeof(VrTraceChain) && alignof(VrvChain) == alignof(VrTraceChain));
+static_assert(offsetof(VrvChain, start) == offsetof(VrTraceChain, start) &&
+              offsetof(VrvChain, first_block) == offsetof(VrTraceChain, first_block));
+static_assert(sizeof(VrvVertex) <= sizeof(VrTraceVertex) && alignof(VrvVertex) == alignof(VrTraceVertex));
+
+// The graph of a large object lies scattered: its lists are walked with the
+// record after next fetched ahead.
+template <class T>
+void FetchAfterNext(const T* r) {
+    if (r->next) __builtin_prefetch(r->next->next);
+}
+
+// A vertex's links while its record is rebuilt, kept by the context.
+struct TakeOverLinks {
+    std::vector<VrvChain*> chains;
+};
 
 }  // namespace
 
 void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
-    VrvVertex* vtail = nullptr;
-    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next) {
-        auto* v = WorkCalloc<VrvVertex>(s, VrvSite::MarkVertex);
-        v->prev = vtail;
-        if (vtail)
-            vtail->next = v;
-        else
-            s->vertices = v;
-        vtail = v;
-        v->x = tv->x;
-        v->y = tv->row;
-        v->width = static_cast<std::uint16_t>(tv->value);
-        tv->prev = reinterpret_cast<VrTraceVertex*>(v);
-    }
     VrvChain* ctail = nullptr;
-    for (VrTraceChain* tc = g->first_chain; tc; tc = tc->next) {
-        auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
-        c->prev = ctail;
+    for (VrTraceChain* tc = g->first_chain; tc;) {
+        VrTraceChain* const next = tc->next;
+        FetchAfterNext(tc);
+        const auto flags = static_cast<std::uint16_t>(tc->flags & 0xF000);
+        auto* const start = reinterpret_cast<VrvVertex*>(tc->start);
+        auto* const end = reinterpret_cast<VrvVertex*>(tc->end);
+        const std::int32_t steps = tc->step_count, even = tc->orth_count;
+        VrChainBlock* const first = tc->first_block;
+        auto* c = new (static_cast<void*>(tc)) VrvChain{ctail, nullptr, flags, start, end, steps, even, first};
         if (ctail)
             ctail->next = c;
         else
             s->chains = c;
         ctail = c;
-        c->flags = static_cast<std::uint16_t>(tc->flags & 0xF000);
-        c->start = tc->start ? CopyOf(tc->start) : nullptr;
-        c->end = tc->end ? CopyOf(tc->end) : nullptr;
-        c->step_count = tc->step_count;
-        c->even_count = tc->orth_count;
-        c->first_block = tc->first_block;
-        tc->first_block = nullptr;
-        tc->last_block = reinterpret_cast<VrChainBlock*>(c);
+        tc = next;
     }
-    VrvVertex* v = s->vertices;
-    for (VrTraceVertex* tv = g->first_vertex; tv; tv = tv->next, v = v->next) {
-        for (int i = 0; i < tv->link_count; ++i) vrvAddLink(s, v, {CopyOf(static_cast<const VrTraceChain*>(tv->links[i])), nullptr});
+    g->first_chain = nullptr;
+
+    std::vector<VrvChain*>& links = vrCtx().state<TakeOverLinks>().chains;
+    VrvVertex* vtail = nullptr;
+    while (VrTraceVertex* tv = g->first_vertex) {
+        // Off the graph's list before it changes shape; on the state's
+        // before its links are added, so a failure frees it there.
+        g->first_vertex = tv->next;
+        FetchAfterNext(tv);
+        const std::int32_t x = tv->x, y = tv->row;
+        const auto width = static_cast<std::uint16_t>(tv->value);
+        try {
+            links.clear();
+            for (int i = 0; i < tv->link_count; ++i) links.push_back(reinterpret_cast<VrvChain*>(tv->links[i]));
+        } catch (const std::bad_alloc&) {
+            g->first_vertex = tv;
+            vrVecNoMemory(s, VrvSite::VertexLinks);
+        }
+        if (tv->links != tv->inline_links) vrFree(tv->links);
+        auto* v = new (static_cast<void*>(tv)) VrvVertex{vtail, nullptr, x, y, width, 0, 0, nullptr, {}};
+        if (vtail)
+            vtail->next = v;
+        else
+            s->vertices = v;
+        vtail = v;
+        for (VrvChain* c : links) vrvAddLink(s, v, {c, nullptr});
     }
 }
 
@@ -791,15 +835,22 @@ void vrVecNoMemory(bool map, VrvSite site) {
 
 void vrvAddLink(VrVectorizerState* s, VrvVertex* v, VrvLink link) {
     if (v->link_count == v->link_capacity) {
-        if (v->link_capacity >= 0x8000) vrVecNoMemory(s, VrvSite::VertexLinks);
-        const int cap = v->link_capacity ? v->link_capacity * 2 : 11;
-        // Slots past the count are never read: no need to clear them.
-        auto* links = static_cast<VrvLink*>(vrMalloc(static_cast<std::size_t>(cap) * sizeof(VrvLink)));
-        if (!links) vrVecNoMemory(s, VrvSite::VertexLinks);
-        std::copy(v->links, v->links + v->link_count, links);
-        vrFree(v->links);
-        v->links = links;
-        v->link_capacity = static_cast<std::uint16_t>(cap);
+        if (v->link_capacity == 0) {
+            v->links = v->inline_links;
+            v->link_capacity = kVrvInlineLinks;
+        } else {
+            // The list held up to 45056 links when it grew from 11 by doubling.
+            constexpr int kMaxLinks = 45056;
+            if (v->link_capacity >= kMaxLinks) vrVecNoMemory(s, VrvSite::VertexLinks);
+            const int cap = std::min(v->link_capacity * 2, kMaxLinks);
+            // Slots past the count are never read: no need to clear them.
+            auto* links = static_cast<VrvLink*>(vrMalloc(static_cast<std::size_t>(cap) * sizeof(VrvLink)));
+            if (!links) vrVecNoMemory(s, VrvSite::VertexLinks);
+            std::copy(v->links, v->links + v->link_count, links);
+            if (v->links != v->inline_links) vrFree(v->links);
+            v->links = links;
+            v->link_capacity = static_cast<std::uint16_t>(cap);
+        }
     }
     v->links[v->link_count++] = link;
 }
@@ -816,7 +867,7 @@ void vrvUnlinkVertex(VrVectorizerState* s, VrvVertex* v) {
     else if (s->vertices == v)
         s->vertices = v->next;
     if (v->next) v->next->prev = v->prev;
-    vrFree(v->links);
+    if (v->links != v->inline_links) vrFree(v->links);
     vrFree(v);
 }
 

@@ -42,7 +42,10 @@ struct VrvLink {
     VrRecord* record;
 };
 
-// A vertex keeps any number of links (grown on demand).
+inline constexpr int kVrvInlineLinks = 3;
+
+// A vertex keeps any number of links (grown on demand); the first few in
+// the vertex itself, where links points until the list grows.
 struct VrvVertex {
     VrvVertex* prev;
     VrvVertex* next;
@@ -51,6 +54,7 @@ struct VrvVertex {
     std::uint16_t link_count;
     std::uint16_t link_capacity;
     VrvLink* links;
+    VrvLink inline_links[kVrvInlineLinks];
 };
 
 struct VrSegment {

@@ -132,6 +132,141 @@ void Regres_add_point(VrRegres* r, unsigned x, unsigned y) {
     r->sxxyy += XX * YY;
 }
 
+namespace {
+
+// A polynomial in the point index i, degree up to 4, with coefficients taken
+// modulo 2^128 (the sums wrap the same way).
+struct IndexPoly {
+    u128 c[5] = {};
+};
+
+IndexPoly Times(const IndexPoly& a, const IndexPoly& b) {
+    IndexPoly r;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; i + j < 5; ++j) r.c[i + j] += a.c[i] * b.c[j];
+    return r;
+}
+
+}  // namespace
+
+void Regres_add_run(VrRegres* r, unsigned x, unsigned y, int dx, int dy, unsigned count) {
+    if (count == 0) return;
+    const std::int64_t m = count;
+    const std::int64_t last_x = static_cast<std::int64_t>(x) + dx * (m - 1);
+    const std::int64_t last_y = static_cast<std::int64_t>(y) + dy * (m - 1);
+    // Points outside the 16-bit range (masked) and repeats of one point past
+    // the longest run in range go one by one.
+    if (x > 0xFFFFu || y > 0xFFFFu || last_x < 0 || last_x > 0xFFFF || last_y < 0 || last_y > 0xFFFF || dx < -1 ||
+        dx > 1 || dy < -1 || dy > 1 || count > 65536) {
+        for (unsigned i = 0; i < count; ++i)
+            Regres_add_point(r, static_cast<unsigned>(x + static_cast<unsigned>(dx) * i),
+                             static_cast<unsigned>(y + static_cast<unsigned>(dy) * i));
+        return;
+    }
+    // Power sums of i = 0 .. m - 1, exact (m^5 stays far below 2^128).
+    const u128 M = static_cast<u128>(m);
+    const u128 N = M - 1;
+    const u128 S[5] = {M, N * M / 2, N * M * (2 * N + 1) / 6, (N * M / 2) * (N * M / 2),
+                       N * M * (2 * N + 1) * (3 * N * N + 3 * N - 1) / 30};
+    auto sum = [&](const IndexPoly& p) {
+        u128 t = 0;
+        for (int k = 0; k < 5; ++k) t += p.c[k] * S[k];
+        return t;
+    };
+    IndexPoly X, Y;
+    X.c[0] = x;
+    X.c[1] = static_cast<u128>(static_cast<i128>(dx));
+    Y.c[0] = y;
+    Y.c[1] = static_cast<u128>(static_cast<i128>(dy));
+    const IndexPoly XX = Times(X, X), YY = Times(Y, Y), XY = Times(X, Y);
+    r->n = WrapAdd32(r->n, static_cast<std::int32_t>(count));
+    r->sx = WrapAdd32(r->sx, static_cast<std::int32_t>(static_cast<std::uint32_t>(sum(X))));
+    r->sy = WrapAdd32(r->sy, static_cast<std::int32_t>(static_cast<std::uint32_t>(sum(Y))));
+    r->sxx += sum(XX);
+    r->syy += sum(YY);
+    r->sxy += sum(XY);
+    r->sxxx += sum(Times(XX, X));
+    r->syyy += sum(Times(YY, Y));
+    r->sxxy += sum(Times(XX, Y));
+    r->sxyy += sum(Times(XY, Y));
+    r->sxxxx += sum(Times(XX, XX));
+    r->syyyy += sum(Times(YY, YY));
+    r->sxxyy += sum(Times(XX, YY));
+}
+
+namespace {
+
+// Sums of a few thousand points at most, in registers: the lower sums fit
+// 64 bits for 65536 points, the fourth powers need 128.
+struct PointSums {
+    std::uint64_t n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sxxx = 0, syyy = 0, sxxy = 0, sxyy = 0;
+    u128 sxxxx = 0, syyyy = 0, sxxyy = 0;
+
+    void add(std::uint64_t X, std::uint64_t Y) {
+        const std::uint64_t XX = X * X, YY = Y * Y, XY = X * Y;
+        ++n;
+        sx += X;
+        sy += Y;
+        sxx += XX;
+        syy += YY;
+        sxy += XY;
+        sxxx += XX * X;
+        syyy += YY * Y;
+        sxxy += XX * Y;
+        sxyy += XY * Y;
+        sxxxx += XX * XX;
+        syyyy += YY * YY;
+        sxxyy += XX * YY;
+    }
+    void flush(VrRegres* r) {
+        r->n = WrapAdd32(r->n, static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
+        r->sx = WrapAdd32(r->sx, static_cast<std::int32_t>(static_cast<std::uint32_t>(sx)));
+        r->sy = WrapAdd32(r->sy, static_cast<std::int32_t>(static_cast<std::uint32_t>(sy)));
+        r->sxx += sxx;
+        r->syy += syy;
+        r->sxy += sxy;
+        r->sxxx += sxxx;
+        r->syyy += syyy;
+        r->sxxy += sxxy;
+        r->sxyy += sxyy;
+        r->sxxxx += sxxxx;
+        r->syyyy += syyyy;
+        r->sxxyy += sxxyy;
+        *this = PointSums{};
+    }
+};
+
+}  // namespace
+
+void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b) {
+    // Longer straight runs cost less in closed form than point by point.
+    constexpr int kLongRun = 32;
+    constexpr std::uint64_t kFlushAt = 4096;
+    PointSums acc;
+    auto run = [&](int x, int y, int dx, int dy, int count) {
+        if (count >= kLongRun) {
+            Regres_add_run(r, static_cast<unsigned>(x), static_cast<unsigned>(y), dx, dy,
+                           static_cast<unsigned>(count));
+            return;
+        }
+        if (acc.n + static_cast<std::uint64_t>(count) > kFlushAt) acc.flush(r);
+        for (int i = 0; i < count; ++i, x += dx, y += dy)
+            acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int c = a; c < b; ++c) {
+        const int x = xs[c], y = ys[c];
+        const int ex = xs[c + 1] - x, ey = ys[c + 1] - y;
+        const int ax = ex < 0 ? -ex : ex, ay = ey < 0 ? -ey : ey;
+        const int diagonal = std::min(ax, ay);
+        const int sx = sign(ex), sy = sign(ey);
+        run(x, y, sx, sy, diagonal);
+        run(x + sx * diagonal, y + sy * diagonal, ax > ay ? sx : 0, ay > ax ? sy : 0, std::max(ax, ay) - diagonal);
+    }
+    acc.add(xs[b], ys[b]);
+    acc.flush(r);
+}
+
 void Regres_set_weighted_point(unsigned x, unsigned y, unsigned w, VrRegres* r) {
     const u128 X = x & 0xFFFFu;
     const u128 Y = y & 0xFFFFu;

@@ -27,6 +27,15 @@ inline constexpr std::int16_t VR_NO_FIT = -32767;  // 0x8001
 void Regres_clear(VrRegres* r);
 // x and y are taken as 16-bit unsigned pixels.
 void Regres_add_point(VrRegres* r, unsigned x, unsigned y);
+// Adds the count points (x + i * dx, y + i * dy), i = 0 .. count - 1, with
+// dx and dy each -1, 0 or 1: the same sums as adding them one by one, in a
+// constant number of steps.
+void Regres_add_run(VrRegres* r, unsigned x, unsigned y, int dx, int dy, unsigned count);
+// Adds the points of the walk through corners a .. b of xs, ys: from each
+// corner to the next, one step at a time, diagonally while both coordinates
+// differ, every point but the next corner; then corner b itself. The same
+// sums as adding those points one by one.
+void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b);
 // Overwrites r with one point of weight w (all 16-bit unsigned).
 void Regres_set_weighted_point(unsigned x, unsigned y, unsigned w, VrRegres* r);
 // dst = a + b and dst = a - b; dst may be a or b.

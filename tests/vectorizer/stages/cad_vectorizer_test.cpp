@@ -2,6 +2,9 @@
 // stretches, cuts at 998 corners, circles, the vertex and closing passes,
 // and its clean unwinding from every allocation failure.
 #include <cmath>
+#include <random>
+#include <set>
+#include <tuple>
 
 #include "vectorizer/stages/vectorizer_fixture.h"
 #include "vectorizer/stages/vectorizers.h"
@@ -365,6 +368,108 @@ void BuildFixture(GraphBuilder& g) {
     VrTraceVertex* f = g.Vertex(200, 200, 60);
     g.Chain(f, f, 0, {}, {60});
     g.Vertex(220, 220, 30);
+}
+
+// The take-over turns the tracer's records into the vectorizer's in place:
+// on random graphs (loops, and vertices of up to fourteen links) the lists
+// keep their order and every field, end and link names the same record.
+TEST_F(CadVecTest, TakeOverKeepsEveryRecordAndLink) {
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 40; ++round) {
+        GraphBuilder g(0, 200, 0, 200);
+        std::vector<VrTraceVertex*> vs;
+        const int nv = 1 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < nv; ++i)
+            vs.push_back(g.Vertex(static_cast<int>(rng() % 200), static_cast<int>(rng() % 200), 10 + static_cast<int>(rng() % 40)));
+        struct Want {
+            const void* at;
+            int cls, steps, even;
+            const void *start, *end, *first;
+        };
+        std::vector<Want> chains;
+        const int nc = static_cast<int>(rng() % 30);
+        for (int i = 0; i < nc; ++i) {
+            VrTraceVertex* a = vs[rng() % vs.size()];
+            VrTraceVertex* b = rng() % 5 == 0 ? a : vs[rng() % vs.size()];
+            std::vector<int> codes(rng() % 40);
+            for (int& c : codes) c = static_cast<int>(rng() % 8);
+            VrTraceChain* c = g.Chain(a, b, static_cast<int>(rng() % 3), codes, {20});
+            c->flags |= 0x0123;  // bits the take-over drops
+            chains.push_back({c, c->flags >> 12, c->step_count, c->orth_count, a, b, c->first_block});
+        }
+        struct WantVertex {
+            const void* at;
+            int x, y, width;
+            std::vector<const void*> links;
+        };
+        std::vector<WantVertex> vertices;
+        for (VrTraceVertex* v : vs)
+            vertices.push_back(
+                {v, v->x, v->row, v->value, std::vector<const void*>(v->links, v->links + v->link_count)});
+
+        vrVecTakeOver(s_, g.get());
+        EXPECT_EQ(g.get()->first_chain, nullptr);
+        EXPECT_EQ(g.get()->first_vertex, nullptr);
+        std::size_t k = 0;
+        for (VrvChain* c = s_->chains; c; c = c->next, ++k) {
+            ASSERT_LT(k, chains.size());
+            const Want& w = chains[k];
+            EXPECT_EQ(c, w.at);
+            EXPECT_EQ(c->prev, k ? chains[k - 1].at : nullptr);
+            EXPECT_EQ(c->flags, w.cls << 12);
+            EXPECT_EQ(std::make_tuple(c->step_count, c->even_count), std::make_tuple(w.steps, w.even));
+            EXPECT_EQ(static_cast<const void*>(c->start), w.start);
+            EXPECT_EQ(static_cast<const void*>(c->end), w.end);
+            EXPECT_EQ(static_cast<const void*>(c->first_block), w.first);
+        }
+        EXPECT_EQ(k, chains.size());
+        k = 0;
+        for (VrvVertex* v = s_->vertices; v; v = v->next, ++k) {
+            ASSERT_LT(k, vertices.size());
+            const WantVertex& w = vertices[k];
+            EXPECT_EQ(v, w.at);
+            EXPECT_EQ(v->prev, k ? vertices[k - 1].at : nullptr);
+            EXPECT_EQ(std::make_tuple(v->x, v->y, static_cast<int>(v->width)), std::make_tuple(w.x, w.y, w.width));
+            ASSERT_EQ(v->link_count, w.links.size()) << "round " << round << " vertex " << k;
+            for (std::size_t i = 0; i < w.links.size(); ++i) {
+                EXPECT_EQ(static_cast<const void*>(v->links[i].chain), w.links[i]);
+                EXPECT_EQ(v->links[i].record, nullptr);
+            }
+        }
+        EXPECT_EQ(k, vertices.size());
+        vrClearVectorizerState(s_);
+    }
+}
+
+// A vertex keeps its first links in itself and moves them to a list of
+// their own as it grows: hubs of one to twenty spokes keep every link.
+TEST_F(CadVecTest, HubKeepsEverySpoke) {
+    for (int spokes : {1, 3, 4, 5, 8, 9, 20}) {
+        GraphBuilder g(50, 150, 50, 150);
+        VrTraceVertex* hub = g.Vertex(100, 100, 20);
+        for (int i = 0; i < spokes; ++i) {
+            const double a = 2 * M_PI * i / spokes;
+            const int x = static_cast<int>(std::lround(100 + 45 * std::cos(a)));
+            const int y = static_cast<int>(std::lround(100 + 45 * std::sin(a)));
+            g.PathChain(hub, g.Vertex(x, y, 20), 2, Line(100, 100, x, y), {20});
+        }
+        ASSERT_EQ(hub->link_count, spokes);
+        VrObject* o = Run(g);
+        VrRecord* centre = nullptr;
+        for (VrRecord* b : Records(o, VR_BLOB))
+            if (b->cx == 100 && b->cy == 100) centre = b;
+        ASSERT_NE(centre, nullptr) << spokes;
+        EXPECT_EQ(centre->nlinks, spokes);
+        const auto lines = Records(o, VR_LINE);
+        EXPECT_EQ(static_cast<int>(lines.size()), spokes);
+        std::set<const VrRecord*> linked;
+        for (int i = 0; i < centre->nlinks; ++i) {
+            const VrRecord* l = i < VR_INLINE_LINKS ? centre->links[i] : centre->cont->links[i - VR_INLINE_LINKS];
+            linked.insert(l);
+            EXPECT_TRUE(l->start == centre || l->end == centre) << spokes << " spoke " << i;
+        }
+        EXPECT_EQ(linked, std::set<const VrRecord*>(lines.begin(), lines.end())) << spokes;
+    }
 }
 
 TEST_F(CadVecTest, AllocationFailuresUnwindWithoutLeaks) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -289,6 +290,81 @@ TEST(Regression, WeightedPointIsRepeatedPoint) {
     Regres_add_point(&a, 0x10005, 3);
     Regres_add_point(&b, 5, 3);
     EXPECT_TRUE(SameBits(a, b));
+}
+
+TEST(Regression, RunOfPointsIsItsPointsOneByOne) {
+    std::mt19937 rng(20261215);
+    struct Run {
+        unsigned x, y;
+        int dx, dy;
+        unsigned count;
+    };
+    std::vector<Run> runs = {
+        {0, 0, 1, 1, 65536},     {65535, 65535, -1, -1, 65536}, {65535, 0, -1, 1, 1000}, {7, 9, 0, 0, 70000},
+        {5, 5, -1, 0, 10},       {65530, 3, 1, 0, 12},          {0x10005, 3, 0, 1, 4},   {40000, 40000, 1, -1, 0},
+        {12, 65535, 0, -1, 65536},
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int dx = static_cast<int>(rng() % 3) - 1, dy = static_cast<int>(rng() % 3) - 1;
+        const unsigned count = rng() % 4 == 0 ? rng() % 3 : rng() % 2000;
+        const unsigned near_edge = rng() % 2;
+        const unsigned x = near_edge ? 65535 - rng() % 50 : rng() % 65536;
+        const unsigned y = near_edge ? rng() % 50 : rng() % 65536;
+        runs.push_back({x, y, dx, dy, count});
+    }
+    VrRegres whole, one;
+    Regres_clear(&whole);
+    Regres_clear(&one);
+    for (const Run& r : runs) {
+        VrRegres fresh, fresh_one;
+        Regres_clear(&fresh);
+        Regres_clear(&fresh_one);
+        Regres_add_run(&fresh, r.x, r.y, r.dx, r.dy, r.count);
+        Regres_add_run(&whole, r.x, r.y, r.dx, r.dy, r.count);
+        for (unsigned i = 0; i < r.count; ++i) {
+            const unsigned px = r.x + static_cast<unsigned>(r.dx) * i, py = r.y + static_cast<unsigned>(r.dy) * i;
+            Regres_add_point(&fresh_one, px, py);
+            Regres_add_point(&one, px, py);
+        }
+        EXPECT_TRUE(SameBits(fresh, fresh_one)) << r.x << "," << r.y << " by " << r.dx << "," << r.dy << " x " << r.count;
+    }
+    // Added onto sums that already hold points, over and over.
+    EXPECT_TRUE(SameBits(whole, one));
+}
+
+TEST(Regression, PathIsItsWalkPointByPoint) {
+    std::mt19937 rng(20261216);
+    for (int round = 0; round < 200; ++round) {
+        // Corners a few pixels apart (a skeleton's turns) or far apart (long
+        // straight and diagonal runs), some at the coordinate limits.
+        const int n = 2 + static_cast<int>(rng() % 60);
+        std::vector<std::uint16_t> xs, ys;
+        int x = static_cast<int>(rng() % 65536), y = static_cast<int>(rng() % 65536);
+        for (int i = 0; i < n; ++i) {
+            xs.push_back(static_cast<std::uint16_t>(x));
+            ys.push_back(static_cast<std::uint16_t>(y));
+            const int reach = rng() % 4 == 0 ? 3000 : 4;
+            x = std::clamp(x + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, 65535);
+            y = std::clamp(y + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, 65535);
+        }
+        const int a = static_cast<int>(rng() % n);
+        const int b = a + static_cast<int>(rng() % (n - a));
+        VrRegres path, walk;
+        Regres_clear(&path);
+        Regres_add_point(&path, 17, 23);  // onto sums that already hold a point
+        walk = path;
+        Regres_add_path(&path, xs.data(), ys.data(), a, b);
+        for (int c = a; c < b; ++c) {
+            int px = xs[c], py = ys[c];
+            while (px != xs[c + 1] || py != ys[c + 1]) {
+                Regres_add_point(&walk, static_cast<unsigned>(px), static_cast<unsigned>(py));
+                px += (xs[c + 1] > px) - (xs[c + 1] < px);
+                py += (ys[c + 1] > py) - (ys[c + 1] < py);
+            }
+        }
+        Regres_add_point(&walk, xs[b], ys[b]);
+        EXPECT_TRUE(SameBits(path, walk)) << "round " << round;
+    }
 }
 
 }  // namespace
