@@ -5,6 +5,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -48,8 +52,8 @@ struct Window {
 // Buffers the connection and centre passes keep in the context between
 // objects: most objects of a speckled sheet are a few pixels.
 struct CentreScratch {
-    std::vector<std::int16_t> win;
-    std::vector<std::int32_t> codes;
+    std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
+    std::vector<std::int16_t> codes;
     std::vector<std::int16_t> rows;
     std::vector<std::int32_t> stack;
     std::vector<std::uint8_t> unmarked;
@@ -177,6 +181,44 @@ void ConnectPixel(const Window& w, std::int32_t x, std::vector<std::int32_t>& st
     }
 }
 
+// The codes of pixels 1 .. len of m (0 and len + 1 are the columns beside
+// the run), a and b the rows above and below over the same columns; the
+// marks of the row above are masked off. 0 / 1 / 2 for a lower / equal /
+// higher neighbour, times 3^k; written for whole groups of eight, so codes
+// needs room for len + 7 (the cells read past the run are the layout's).
+void CentreCodes(const std::int16_t* a, const std::int16_t* m, const std::int16_t* b, int len, std::int16_t* codes) {
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (int i = 0; i < len; i += 8) {
+        const __m128i u = load(m + i + 1);
+        // 3280 (all equal) plus 3^k for each higher and minus 3^k for each lower.
+        __m128i code = _mm_set1_epi16(3280);
+        auto add = [&](__m128i n, std::int16_t weight) {
+            const __m128i diff = _mm_sub_epi16(_mm_cmpgt_epi16(u, n), _mm_cmpgt_epi16(n, u));
+            code = _mm_add_epi16(code, _mm_mullo_epi16(diff, _mm_set1_epi16(weight)));
+        };
+        add(load(m + i + 2), 1);
+        add(_mm_and_si128(load(a + i + 2), mask), 3);
+        add(_mm_and_si128(load(a + i + 1), mask), 9);
+        add(_mm_and_si128(load(a + i), mask), 27);
+        add(_mm_and_si128(load(m + i), mask), 81);
+        add(load(b + i), 243);
+        add(load(b + i + 1), 729);
+        add(load(b + i + 2), 2187);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), code);
+    }
+#else
+    for (int i = 0; i < len; ++i) {
+        const std::int32_t u = m[i + 1];
+        auto t = [u](std::int32_t n) { return static_cast<std::int32_t>(n >= u) + (n > u); };
+        codes[i] = static_cast<std::int16_t>(t(m[i + 2]) + 3 * t(a[i + 2] & kValueMask) + 9 * t(a[i + 1] & kValueMask) +
+                                             27 * t(a[i] & kValueMask) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) +
+                                             729 * t(b[i + 1]) + 2187 * t(b[i + 2]));
+    }
+#endif
+}
+
 }  // namespace
 
 void vrInitCentreTable(std::uint16_t* table) {
@@ -201,48 +243,28 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
     const std::uint8_t* table = kVrCentreTable;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
-        // A pixel's code reads its neighbours as they were before this run's
-        // marks, so a run's codes are found first, over dense windows of the
-        // three rows, and its marks set after.
+        // A pixel's code reads its neighbours as they were before any mark,
+        // so marks in the row above are masked off and a run's codes are
+        // found before its marks are set.
         CentreScratch& scratch = vrCtx().state<CentreScratch>();  // reused across objects
-        std::vector<std::int16_t>& win = scratch.win;
-        std::vector<std::int32_t>& codes = scratch.codes;
-        RowIndex up, mid, down;
+        std::vector<std::int16_t>& codes = scratch.codes;
         const frame_rows::FrameSpans& spans = frame_rows::FrameSpans::of(frame.get());
-        for (std::size_t y = 0; y < spans.rows(); ++y) {
-            Rows(spans, y, up, mid, down);
-            for (const frame_rows::Span& s : spans.spans(y)) {
-                VrFrameRun& r = *s.run;
-                if (!r.values) continue;
-                const int len = r.length;
-                const auto w = static_cast<std::size_t>(len) + 2;
-                win.resize(3 * w);
-                codes.resize(static_cast<std::size_t>(len));
-                std::int16_t* a = win.data();   // row above, columns start - 1 .. end + 1
-                std::int16_t* m = a + w;        // this run, white at both ends
-                std::int16_t* b = m + w;        // row below
-                up.fill(r.start - 1, len + 2, a);
-                down.fill(r.start - 1, len + 2, b);
-                m[0] = 0;
-                m[len + 1] = 0;
-                std::copy(r.values, r.values + len, m + 1);
-                // The rows above and this run's W are marked already; E and the
-                // row below are not yet.
-                for (std::size_t i = 0; i < w; ++i) a[i] = static_cast<std::int16_t>(a[i] & kValueMask);
-                for (int i = 0; i < len; ++i) {
-                    const std::int32_t u = m[i + 1];
-                    // 0 / 1 / 2 for a lower / equal / higher neighbour, times 3^k.
-                    auto t = [u](std::int32_t n) { return static_cast<std::int32_t>(n >= u) + (n > u); };
-                    codes[static_cast<std::size_t>(i)] = t(m[i + 2]) + 3 * t(a[i + 2]) + 9 * t(a[i + 1]) +
-                                                         27 * t(a[i]) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) +
-                                                         729 * t(b[i + 1]) + 2187 * t(b[i + 2]);
-                }
-                for (int i = 0; i < len; ++i) {
-                    const std::int32_t code = codes[static_cast<std::size_t>(i)];
-                    if ((table[code >> 3] >> (7 - (code & 7))) & 1) Mark(&r.values[i]);
-                }
+        frame_rows::Cells cells(frame.get(), spans, scratch.cells);
+        for (const frame_rows::Span& s : spans.all()) {
+            VrFrameRun& r = *s.run;
+            if (!r.values) continue;
+            const int len = s.end - s.start + 1;
+            if (codes.size() < static_cast<std::size_t>(len) + 8) codes.resize(static_cast<std::size_t>(len) + 8);
+            const std::int16_t* a = cells.up(s);  // columns start - 1 .. end + 1
+            std::int16_t* m = cells.mid(s);
+            const std::int16_t* b = cells.down(s);
+            CentreCodes(a, m, b, len, codes.data());
+            for (int i = 0; i < len; ++i) {
+                const std::int32_t code = codes[static_cast<std::size_t>(i)];
+                if ((table[code >> 3] >> (7 - (code & 7))) & 1) Mark(&m[i + 1]);
             }
         }
+        cells.commit();
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
     }

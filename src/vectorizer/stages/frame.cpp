@@ -7,6 +7,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/stages/run_bitmap.h"
 #include "vectorizer/store/context.h"
@@ -19,7 +23,6 @@ namespace {
 
 constexpr const char* kFrameSource = "SOURCE\\vrframcr";
 constexpr const char* kDistSource = "SOURCE\\vrdstran";
-constexpr std::int32_t kMaxValue = 0x7FFF;
 
 [[noreturn]] void Fatal(const char* source, int line, int code, const char* message) {
     vrReportError(source, line, 6, code, message);
@@ -42,6 +45,100 @@ struct ValueBlocks {
     };
     std::vector<Range> live;
 };
+
+// min(a + 14, b + 10, c + 14, cap) for values in 0 .. 0x7FFF, in 16 bits
+// throughout (no sum passes 0x7FFF) so that the loops over a run vectorize.
+constexpr std::int16_t kMax16 = 0x7FFF;
+inline std::int16_t Below(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t cap) {
+    const std::int16_t diagonal = static_cast<std::int16_t>(std::min<std::int16_t>(std::min(a, c), kMax16 - 14) + 14);
+    const std::int16_t straight = static_cast<std::int16_t>(std::min<std::int16_t>(b, kMax16 - 10) + 10);
+    return std::min({diagonal, straight, cap});
+}
+
+#if defined(__SSE2__)
+// One block of eight of the scans below: each lane takes the minimum over
+// the block by doubling shifts (towards higher lanes from the left, lower
+// from the right), then the carry (the value next to the block, in every
+// lane) plus 10 per step. Sums saturate and then never win.
+template <bool kFromLeft, int kBytes>
+inline __m128i Shift(__m128i v) {
+    return kFromLeft ? _mm_slli_si128(v, kBytes) : _mm_srli_si128(v, kBytes);
+}
+
+template <bool kFromLeft>
+inline __m128i ScanBlock(__m128i x, __m128i carry) {
+    const __m128i top = _mm_set1_epi16(kMax16);  // for the lanes shifted in
+    const __m128i in1 = Shift<!kFromLeft, 14>(top);
+    const __m128i in2 = Shift<!kFromLeft, 12>(top);
+    const __m128i in4 = Shift<!kFromLeft, 8>(top);
+    x = _mm_min_epi16(x, _mm_adds_epi16(_mm_or_si128(Shift<kFromLeft, 2>(x), in1), _mm_set1_epi16(10)));
+    x = _mm_min_epi16(x, _mm_adds_epi16(_mm_or_si128(Shift<kFromLeft, 4>(x), in2), _mm_set1_epi16(20)));
+    x = _mm_min_epi16(x, _mm_adds_epi16(_mm_or_si128(Shift<kFromLeft, 8>(x), in4), _mm_set1_epi16(40)));
+    const __m128i steps = kFromLeft ? _mm_setr_epi16(10, 20, 30, 40, 50, 60, 70, 80)
+                                    : _mm_setr_epi16(80, 70, 60, 50, 40, 30, 20, 10);
+    return _mm_min_epi16(x, _mm_adds_epi16(carry, steps));
+}
+#endif
+
+// v[i] = min(v[i], v[i - 1] + 10) from the left, with 0 before the run: a
+// chain of one min per pixel, cut to one per eight pixels where the run is
+// long enough.
+void ScanFromLeft(std::int16_t* v, int len) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (len >= 8) {
+        __m128i carry = _mm_setzero_si128();
+        for (; i + 8 <= len; i += 8) {
+            const __m128i x =
+                ScanBlock<true>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), x);
+            carry = _mm_shufflehi_epi16(x, 0xFF);
+            carry = _mm_unpackhi_epi64(carry, carry);
+        }
+        if (i < len) {
+            // The last eight again: the values already final stay as they are.
+            const int at = len - 8;
+            carry = _mm_set1_epi16(at > 0 ? v[at - 1] : std::int16_t{0});
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + at),
+                             ScanBlock<true>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at)), carry));
+        }
+        return;
+    }
+#endif
+    std::int32_t left = 0;
+    for (; i < len; ++i) {
+        left = std::min<std::int32_t>(left + 10, v[i]);
+        v[i] = static_cast<std::int16_t>(left);
+    }
+}
+
+// The same from the right, with 0 after the run.
+void ScanFromRight(std::int16_t* v, int len) {
+    int j = len;
+#if defined(__SSE2__)
+    if (len >= 8) {
+        __m128i carry = _mm_setzero_si128();
+        for (; j >= 8; j -= 8) {
+            const __m128i x =
+                ScanBlock<false>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j - 8)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + j - 8), x);
+            carry = _mm_shufflelo_epi16(x, 0);
+            carry = _mm_unpacklo_epi64(carry, carry);
+        }
+        if (j > 0) {
+            carry = _mm_set1_epi16(v[8]);  // final: j > 0 leaves len > 8
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v),
+                             ScanBlock<false>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), carry));
+        }
+        return;
+    }
+#endif
+    std::int32_t right = 0;
+    for (int i = j - 1; i >= 0; --i) {
+        right = std::min<std::int32_t>(right + 10, v[i]);
+        v[i] = static_cast<std::int16_t>(right);
+    }
+}
 
 void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
@@ -228,90 +325,89 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     return frame;
 }
 
+namespace {
+
+struct DistScratch {
+    std::vector<std::int16_t> cells;
+};
+
+// The value block of a fresh frame: the layout cells of its table, zero,
+// with every run's array at its place.
+void LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
+    const std::size_t bytes = sizeof(std::int16_t) * table.cells();
+    auto* block = static_cast<std::int16_t*>(vrCtx().heap.allocate(bytes, true));
+    if (!block) DistNoMemory(__LINE__);
+    frame->value_block = block;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    vrCtx().state<ValueBlocks>().live.push_back({at, at + bytes});
+    for (const frame_rows::Span& s : table.all()) s.run->values = block + s.cells + 1;
+}
+
+// Arrays for the runs without one, of a frame that has some already (made
+// by hand): one block for them when the frame has none yet, as before.
+void AddValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
+    if (!frame->value_block) {
+        std::size_t cells = 0;
+        for (const frame_rows::Span& s : table.all())
+            if (!s.run->values) cells += s.run->length;
+        if (cells) {
+            auto* block = static_cast<std::int16_t*>(vrCtx().heap.allocate(sizeof(std::int16_t) * cells, false));
+            if (!block) DistNoMemory(__LINE__);
+            frame->value_block = block;
+            const auto at = reinterpret_cast<std::uintptr_t>(block);
+            vrCtx().state<ValueBlocks>().live.push_back({at, at + sizeof(std::int16_t) * cells});
+            for (const frame_rows::Span& s : table.all())
+                if (!s.run->values) {
+                    s.run->values = block;
+                    block += s.run->length;
+                }
+        }
+    }
+    for (const frame_rows::Span& s : table.all())
+        if (!s.run->values) {
+            s.run->values = static_cast<std::int16_t*>(
+                vrCtx().heap.allocate(sizeof(std::int16_t) * static_cast<std::size_t>(s.run->length), false));
+            if (!s.run->values) DistNoMemory(__LINE__);
+        }
+}
+
+}  // namespace
+
 VrFramePtr VrDistTransform(VrFramePtr frame) {
-    using frame_rows::RowIndex;
     if (!frame) return frame;
     try {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
-        RowIndex near;
-        std::vector<std::int16_t> window;  // the neighbour row over a run's columns +-1
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         const std::size_t rows = table.rows();
+        bool fresh = !frame->value_block;
+        for (const frame_rows::Span& s : table.all()) fresh = fresh && !s.run->values;
+        if (fresh)
+            LayValues(frame.get(), table);
+        else
+            AddValues(frame.get(), table);
+        frame_rows::Cells cells(frame.get(), table, vrCtx().state<DistScratch>().cells);
 
-        // The arrays come from one block: a dirty sheet's frames have many
-        // short runs, and a heap block each cost more than their values.
-        if (!frame->value_block) {
-            std::size_t cells = 0;
-            for (std::size_t y = 0; y < rows; ++y)
-                for (const frame_rows::Span& s : table.spans(y))
-                    if (!s.run->values) cells += s.run->length;
-            if (cells) {
-                auto* block =
-                    static_cast<std::int16_t*>(vrCtx().heap.allocate(sizeof(std::int16_t) * cells, false));
-                if (!block) DistNoMemory(__LINE__);
-                frame->value_block = block;
-                const auto at = reinterpret_cast<std::uintptr_t>(block);
-                vrCtx().state<ValueBlocks>().live.push_back({at, at + sizeof(std::int16_t) * cells});
-                for (std::size_t y = 0; y < rows; ++y)
-                    for (const frame_rows::Span& s : table.spans(y))
-                        if (!s.run->values) {
-                            s.run->values = block;
-                            block += s.run->length;
-                        }
-            }
-        }
-
-        // Pass 1: top-down, left to right, from the upper and left neighbours.
-        near.clear();
-        for (std::size_t y = 0; y < rows; ++y) {
+        // Pass 1: top-down, left to right, from the upper and left neighbours
+        // (every run is written before the row below reads it).
+        for (std::size_t y = 0; y < rows; ++y)
             for (const frame_rows::Span& s : table.spans(y)) {
-                VrFrameRun* r = s.run;
-                const int len = r->length;
-                if (!r->values) {
-                    // Every value is written below, so the block need not be cleared.
-                    r->values = static_cast<std::int16_t*>(
-                        vrCtx().heap.allocate(sizeof(std::int16_t) * static_cast<std::size_t>(len), false));
-                    if (!r->values) DistNoMemory(__LINE__);
-                }
-                window.resize(static_cast<std::size_t>(len) + 2);
-                near.fill(r->start - 1, len + 2, window.data());
-                const std::int16_t* up = window.data();  // up[i + 1] is above pixel i
-                std::int16_t* v = r->values;
-                for (int i = 0; i < len; ++i)
-                    v[i] = static_cast<std::int16_t>(std::min({up[i] + 14, up[i + 1] + 10, up[i + 2] + 14, kMaxValue}));
-                std::int32_t left = 0;
-                for (int i = 0; i < len; ++i) {
-                    const std::int32_t value = std::min<std::int32_t>(left + 10, v[i]);
-                    v[i] = static_cast<std::int16_t>(value);
-                    left = value;
-                }
+                const int len = s.end - s.start + 1;
+                const std::int16_t* up = cells.up(s);  // up[i + 1] is above pixel i
+                std::int16_t* v = cells.mid(s) + 1;
+                for (int i = 0; i < len; ++i) v[i] = Below(up[i], up[i + 1], up[i + 2], kMax16);
+                ScanFromLeft(v, len);
             }
-            near.view(table.spans(y));
-        }
 
         // Pass 2: bottom-up, right to left, from the lower and right neighbours.
-        near.clear();
-        for (std::size_t y = rows; y-- > 0;) {
-            const frame_rows::SpanList spans = table.spans(y);
-            for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-                VrFrameRun* r = it->run;
-                const int len = r->length;
-                window.resize(static_cast<std::size_t>(len) + 2);
-                near.fill(r->start - 1, len + 2, window.data());
-                const std::int16_t* down = window.data();
-                std::int16_t* v = r->values;
-                for (int i = 0; i < len; ++i)
-                    v[i] = static_cast<std::int16_t>(
-                        std::min({static_cast<std::int32_t>(v[i]), down[i] + 14, down[i + 1] + 10, down[i + 2] + 14}));
-                std::int32_t right = 0;
-                for (int i = len - 1; i >= 0; --i) {
-                    const std::int32_t value = std::min<std::int32_t>(right + 10, v[i]);
-                    v[i] = static_cast<std::int16_t>(value);
-                    right = value;
-                }
+        for (std::size_t y = rows; y-- > 0;)
+            for (const frame_rows::Span& s : table.spans(y)) {
+                const int len = s.end - s.start + 1;
+                const std::int16_t* down = cells.down(s);
+                std::int16_t* v = cells.mid(s) + 1;
+                for (int i = 0; i < len; ++i) v[i] = Below(down[i], down[i + 1], down[i + 2], v[i]);
+                ScanFromRight(v, len);
             }
-            near.view(table.spans(y));
-        }
+        cells.commit();
     } catch (const std::bad_alloc&) {
         DistNoMemory(__LINE__);
     }

@@ -17,6 +17,11 @@ struct Span {
     std::int32_t start;
     std::int32_t end;  // inclusive
     VrFrameRun* run;
+    // In a FrameSpans table: the cells (see FrameSpans) of column start - 1
+    // in this row, the row above and the row below.
+    std::int32_t cells = 0;
+    std::int32_t up = 0;
+    std::int32_t down = 0;
 };
 
 template <class F>
@@ -139,6 +144,14 @@ private:
 // without one reads as white. The table is checked against the frame's row
 // records (address and run count) before each use and built again when
 // they differ; freeing or making rows drops it.
+//
+// The table also lays the frame out as cells: each row gets the columns of
+// its own runs and of the rows above and below, one more on each side,
+// merged into intervals and stored one after another, white as 0. A run's
+// cells and the cells above and below it, from one column before it to
+// one after, are then plain arrays, so the stages read neighbours without
+// a search or a copy. Rows beyond the frame read from a zero area at the
+// end, which also takes the reads of whole vector words past a window.
 class FrameSpans {
 public:
     static FrameSpans& of(VrFrame* frame) {
@@ -156,12 +169,19 @@ public:
             std::vector<VrFrameRow*>().swap(t.rows_);
             std::vector<std::int32_t>().swap(t.counts_);
             std::vector<std::size_t>().swap(t.offsets_);
+            std::vector<Cover>().swap(t.covers_);
+            std::vector<std::size_t>().swap(t.cover_from_);
         }
     }
 
     std::size_t rows() const { return rows_.size(); }
     VrFrameRow* row(std::size_t i) const { return rows_[i]; }
     SpanList spans(std::size_t i) const { return {spans_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]}; }
+    SpanList all() const { return {spans_.data(), spans_.size()}; }
+    // The number of cells of the layout, the zero area included.
+    std::size_t cells() const { return cells_; }
+
+    static constexpr std::int32_t kOverRead = 64;  // cells a vector loop may read past a window
 
 private:
     static constexpr std::size_t kKeep = 1 << 16;  // spans kept between frames
@@ -190,14 +210,127 @@ private:
             });
             offsets_.push_back(spans_.size());
         }
+        Lay();
         frame_ = frame;
     }
 
+    // The cells of each span and of its neighbours (see the class comment).
+    void Lay() {
+        const std::size_t rows = rows_.size();
+        covers_.clear();
+        cover_from_.assign(1, 0);
+        std::int32_t next = 0, longest = 0;
+        for (std::size_t y = 0; y < rows; ++y) {
+            const SpanList lists[3] = {y > 0 ? spans(y - 1) : SpanList{}, spans(y),
+                                       y + 1 < rows ? spans(y + 1) : SpanList{}};
+            std::size_t at[3] = {0, 0, 0};
+            bool open = false;
+            Cover c{};
+            for (;;) {
+                int pick = -1;
+                for (int k = 0; k < 3; ++k)
+                    if (at[k] < lists[k].size() && (pick < 0 || lists[k][at[k]].start < lists[pick][at[pick]].start))
+                        pick = k;
+                if (pick < 0) break;
+                const Span& s = lists[pick][at[pick]++];
+                if (open && s.start - 1 <= c.end + 1) {
+                    c.end = std::max(c.end, s.end + 1);
+                    continue;
+                }
+                if (open) {
+                    covers_.push_back(c);
+                    next += c.end - c.start + 1;
+                }
+                c = {s.start - 1, s.end + 1, next};
+                open = true;
+            }
+            if (open) {
+                covers_.push_back(c);
+                next += c.end - c.start + 1;
+            }
+            cover_from_.push_back(covers_.size());
+        }
+        const std::int32_t zero = next;
+        for (std::size_t y = 0; y < rows; ++y) {
+            std::size_t own = cover_from_[y], above = y > 0 ? cover_from_[y - 1] : 0,
+                        below = y + 1 < rows ? cover_from_[y + 1] : 0;
+            for (Span* s = spans_.data() + offsets_[y]; s != spans_.data() + offsets_[y + 1]; ++s) {
+                longest = std::max(longest, s->end - s->start + 1);
+                s->cells = Locate(own, s->start - 1);
+                s->up = y > 0 ? Locate(above, s->start - 1) : zero;
+                s->down = y + 1 < rows ? Locate(below, s->start - 1) : zero;
+            }
+        }
+        cells_ = static_cast<std::size_t>(zero) + static_cast<std::size_t>(longest) + 2 + kOverRead;
+    }
+    // The cell of column x, walking on from cover i (x lies in a later cover
+    // of the same row).
+    std::int32_t Locate(std::size_t& i, std::int32_t x) const {
+        while (covers_[i].end < x) ++i;
+        return covers_[i].cell + (x - covers_[i].start);
+    }
+
+    struct Cover {
+        std::int32_t start, end;  // columns, inclusive
+        std::int32_t cell;        // of the first column
+    };
+
     const VrFrame* frame_ = nullptr;
+    std::size_t cells_ = 0;
+    std::vector<Cover> covers_;
+    std::vector<std::size_t> cover_from_;
     std::vector<VrFrameRow*> rows_;
     std::vector<std::int32_t> counts_;
     std::vector<std::size_t> offsets_;
     std::vector<Span> spans_;
+};
+
+// The frame's values as layout cells (see FrameSpans) for the span of a
+// stage. Where every array sits at its place in the frame's value block
+// (as the distance transform lays them) the stage works in the block
+// itself; otherwise (frames made by hand) on a copy that goes back into
+// the arrays when the stage ends. A run without an array reads as white.
+class Cells {
+public:
+    Cells(VrFrame* frame, const FrameSpans& t, std::vector<std::int16_t>& scratch) : t_(t), scratch_(scratch) {
+        auto* block = frame->value_block;
+        bool in_place = block != nullptr;
+        for (const Span& s : t.all())
+            if (s.run->values && s.run->values != block + s.cells + 1) {
+                in_place = false;
+                break;
+            }
+        if (in_place) {
+            base_ = block;
+            for (const Span& s : t.all())
+                if (!s.run->values) std::fill(block + s.cells + 1, block + s.cells + 1 + (s.end - s.start + 1), 0);
+            return;
+        }
+        scratch_.assign(t.cells(), 0);
+        base_ = scratch_.data();
+        copied_ = true;
+        for (const Span& s : t.all())
+            if (s.run->values) std::copy(s.run->values, s.run->values + (s.end - s.start + 1), base_ + s.cells + 1);
+    }
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
+    // Writes a copy back; a stage that throws leaves the arrays as they were.
+    void commit() {
+        if (!copied_) return;
+        for (const Span& s : t_.all())
+            if (s.run->values) std::copy(base_ + s.cells + 1, base_ + s.cells + 1 + (s.end - s.start + 1), s.run->values);
+    }
+    std::int16_t* base() const { return base_; }
+    // The span's own cells, its first pixel at index 1.
+    std::int16_t* mid(const Span& s) const { return base_ + s.cells; }
+    std::int16_t* up(const Span& s) const { return base_ + s.up; }
+    std::int16_t* down(const Span& s) const { return base_ + s.down; }
+
+private:
+    const FrameSpans& t_;
+    std::vector<std::int16_t>& scratch_;
+    std::int16_t* base_ = nullptr;
+    bool copied_ = false;
 };
 
 // Points the three row indexes at rows y - 1, y and y + 1 of the table.
