@@ -272,11 +272,27 @@ Pixels RandomShape(std::mt19937& rng, int trial) {
     return p;
 }
 
+// Wide and long shapes: rows of runs over 64 pixels, so the stages' eight-
+// and 64-pixel blocks meet run ends at every offset and words carry into
+// the next; every fourth a near-solid square, where distances grow from
+// the left far into long runs.
+Pixels WideShape(std::mt19937& rng, int trial) {
+    Pixels p;
+    std::uniform_int_distribution<int> coin(0, 99);
+    const bool square = trial % 4 == 0;
+    const int w = 60 + coin(rng) * (square ? 1 : 2), h = square ? w : 3 + trial % 17;
+    const int density = square ? 99 : 70 + trial % 30;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (coin(rng) < density || y == h / 2) p.insert({x + 1 + trial % 9, y});
+    return p;
+}
+
 TEST_F(VrRasterWalkTest, EveryStageMatchesThePlainWalk) {
     std::mt19937 rng(4601);
     int objects = 0, thinned = 0;
-    for (int trial = 0; trial < 150; ++trial) {
-        const Pixels p = RandomShape(rng, trial);
+    for (int trial = 0; trial < 190; ++trial) {
+        const Pixels p = trial < 150 ? RandomShape(rng, trial) : WideShape(rng, trial);
         VrGrabbedListPtr list = Grab(p);
         if (!list) continue;
         for (VrGrabbedObject* o = list->first; o; o = o->next) {
@@ -350,8 +366,8 @@ TEST_F(VrRasterWalkTest, ConnectionOfArbitraryMarksMatchesThePlainWalk) {
 // each deleting a layer, so later passes follow changes far from the first.
 TEST_F(VrRasterWalkTest, ThinningOfFilledShapesMatchesThePlainWalk) {
     std::mt19937 rng(4602);
-    for (int trial = 0; trial < 60; ++trial) {
-        const Pixels p = RandomShape(rng, trial * 3 + 1);
+    for (int trial = 0; trial < 80; ++trial) {
+        const Pixels p = trial < 60 ? RandomShape(rng, trial * 3 + 1) : WideShape(rng, trial);
         VrGrabbedListPtr list = Grab(p);
         if (!list) continue;
         for (VrGrabbedObject* o = list->first; o; o = o->next) {
