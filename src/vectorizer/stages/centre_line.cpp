@@ -2,6 +2,7 @@
 #include "vectorizer/stages/centre_line.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -57,7 +58,6 @@ struct Window {
 // objects: most objects of a speckled sheet are a few pixels.
 struct CentreScratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
-    std::vector<std::int16_t> codes;
     std::vector<std::int16_t> act;  // by cell, see Window
     std::vector<std::int32_t> stack;
     std::vector<std::uint8_t> unmarked;
@@ -175,14 +175,28 @@ void ConnectPixel(const Window& w, std::int32_t x, std::vector<std::int32_t>& st
     }
 }
 
-// The codes of pixels 1 .. len of m (0 and len + 1 are the columns beside
-// the run), a and b the rows above and below over the same columns; the
-// marks of the row above are masked off. 0 / 1 / 2 for a lower / equal /
-// higher neighbour, times 3^k; written for whole groups of eight, so codes
-// needs room for len + 7 (the cells read past the run are the layout's).
-void CentreCodes(const std::int16_t* a, const std::int16_t* m, const std::int16_t* b, int len, std::int16_t* codes) {
+// The centre table as one byte per code, made once.
+const std::uint8_t* CentreBytes() {
+    static const auto bytes = [] {
+        std::array<std::uint8_t, kVrCentreTableEntries * 8> b{};
+        for (int c = 0; c < kVrCentreTableEntries * 8; ++c) b[static_cast<std::size_t>(c)] = vrIsCentreCode(c);
+        return b;
+    }();
+    return bytes.data();
+}
+
+// Marks the centre pixels 1 .. len of m (0 and len + 1 are the columns
+// beside the run), a and b the rows above and below over the same columns.
+// A code reads its neighbours as they were before any mark: the marks of
+// the row above and of W are masked off, and E and the row below have none
+// yet. 0 / 1 / 2 for a lower / equal / higher neighbour, times 3^k.
+void MarkCentres(const std::int16_t* a, std::int16_t* m, const std::int16_t* b, int len) {
+    const std::uint8_t* centre = CentreBytes();
 #if defined(__SSE2__)
+    // Eight pixels at a time; a group past the run writes its cells back
+    // as they were (the layout has room for the reads).
     const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
+    const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
     auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int i = 0; i < len; i += 8) {
         const __m128i u = load(m + i + 1);
@@ -200,15 +214,24 @@ void CentreCodes(const std::int16_t* a, const std::int16_t* m, const std::int16_
         add(load(b + i), 243);
         add(load(b + i + 1), 729);
         add(load(b + i + 2), 2187);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), code);
+        const int bits = centre[_mm_extract_epi16(code, 0)] | centre[_mm_extract_epi16(code, 1)] << 1 |
+                         centre[_mm_extract_epi16(code, 2)] << 2 | centre[_mm_extract_epi16(code, 3)] << 3 |
+                         centre[_mm_extract_epi16(code, 4)] << 4 | centre[_mm_extract_epi16(code, 5)] << 5 |
+                         centre[_mm_extract_epi16(code, 6)] << 6 | centre[_mm_extract_epi16(code, 7)] << 7;
+        const int keep = len - i >= 8 ? bits : bits & ((1 << (len - i)) - 1);
+        if (!keep) continue;
+        const __m128i marks = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(keep)), lanes), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + i + 1),
+                         _mm_or_si128(u, _mm_and_si128(marks, _mm_set1_epi16(static_cast<std::int16_t>(kVrCentreMark)))));
     }
 #else
     for (int i = 0; i < len; ++i) {
         const std::int32_t u = m[i + 1];
         auto t = [u](std::int32_t n) { return static_cast<std::int32_t>(n >= u) + (n > u); };
-        codes[i] = static_cast<std::int16_t>(t(m[i + 2]) + 3 * t(a[i + 2] & kValueMask) + 9 * t(a[i + 1] & kValueMask) +
-                                             27 * t(a[i] & kValueMask) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) +
-                                             729 * t(b[i + 1]) + 2187 * t(b[i + 2]));
+        const int code = t(m[i + 2]) + 3 * t(a[i + 2] & kValueMask) + 9 * t(a[i + 1] & kValueMask) +
+                         27 * t(a[i] & kValueMask) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) + 729 * t(b[i + 1]) +
+                         2187 * t(b[i + 2]);
+        m[i + 1] = static_cast<std::int16_t>(U(m[i + 1]) | (centre[code] << 15));
     }
 #endif
 }
@@ -232,32 +255,13 @@ bool vrIsCentreCode(int code) {
 
 VrFramePtr vrCenterLocate(VrFramePtr frame) {
     if (!frame) return frame;
-    // The codes are looked up in the constant table itself: a copy per object
-    // cost a speckled sheet more than its pixels did.
-    const std::uint8_t* table = kVrCentreTable;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
-        // A pixel's code reads its neighbours as they were before any mark,
-        // so marks in the row above are masked off and a run's codes are
-        // found before its marks are set.
         CentreScratch& scratch = vrCtx().state<CentreScratch>();  // reused across objects
-        std::vector<std::int16_t>& codes = scratch.codes;
         const frame_rows::FrameSpans& spans = frame_rows::FrameSpans::of(frame.get());
         frame_rows::Cells cells(frame.get(), spans, scratch.cells);
-        for (const frame_rows::Span& s : spans.all()) {
-            VrFrameRun& r = *s.run;
-            if (!r.values) continue;
-            const int len = s.end - s.start + 1;
-            if (codes.size() < static_cast<std::size_t>(len) + 8) codes.resize(static_cast<std::size_t>(len) + 8);
-            const std::int16_t* a = cells.up(s);  // columns start - 1 .. end + 1
-            std::int16_t* m = cells.mid(s);
-            const std::int16_t* b = cells.down(s);
-            CentreCodes(a, m, b, len, codes.data());
-            for (int i = 0; i < len; ++i) {
-                const std::int32_t code = codes[static_cast<std::size_t>(i)];
-                if ((table[code >> 3] >> (7 - (code & 7))) & 1) Mark(&m[i + 1]);
-            }
-        }
+        for (const frame_rows::Span& s : spans.all())
+            if (s.run->values) MarkCentres(cells.up(s), cells.mid(s), cells.down(s), s.end - s.start + 1);
         cells.commit();
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
@@ -315,14 +319,32 @@ void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& c
         for (const frame_rows::Span& s : t.spans(y)) {
             if (!s.run->values) continue;
             std::int16_t* v = cells.mid(s) + 1;
-            std::uint16_t any = 0;
-            for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) {
-                const std::uint16_t c = U(v[i]);
-                const std::uint16_t m = static_cast<std::uint16_t>(0 - (c >> 15));  // all ones when marked
-                v[i] = static_cast<std::int16_t>(c & m & kValueMask);
-                any |= c;
+            const std::int32_t n = s.end - s.start + 1;
+            bool any = false;
+#if defined(__SSE2__)
+            // Eight cells at a time; past the run the cells go back as they were.
+            const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
+            const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+            __m128i seen = _mm_setzero_si128();
+            for (std::int32_t i = 0; i < n; i += 8) {
+                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+                __m128i kept = _mm_and_si128(_mm_and_si128(c, _mm_srai_epi16(c, 15)), mask);
+                if (n - i < 8) {
+                    const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(n - i)), lanes);
+                    kept = _mm_or_si128(_mm_and_si128(in, kept), _mm_andnot_si128(in, c));
+                    c = _mm_and_si128(c, in);
+                }
+                seen = _mm_or_si128(seen, c);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), kept);
             }
-            (*unmarked)[static_cast<std::size_t>(&s - first)] = !(any & kVrCentreMark);
+            any = _mm_movemask_epi8(_mm_packs_epi16(seen, seen)) != 0;
+#else
+            for (std::int32_t i = 0; i < n; ++i) {
+                any = any || M(v[i]);
+                v[i] = static_cast<std::int16_t>(M(v[i]) ? U(v[i]) & kValueMask : 0);
+            }
+#endif
+            (*unmarked)[static_cast<std::size_t>(&s - first)] = !any;
         }
     };
     for (std::size_t y = rows; y-- > 0;) {

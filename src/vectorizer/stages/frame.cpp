@@ -78,6 +78,26 @@ inline __m128i ScanBlock(__m128i x, __m128i carry) {
                                     : _mm_setr_epi16(80, 70, 60, 50, 40, 30, 20, 10);
     return _mm_min_epi16(x, _mm_adds_epi16(carry, steps));
 }
+
+// min(a + 14, b + 10, c + 14) of eight lanes, saturated at 0x7FFF.
+inline __m128i Below8(const std::int16_t* p) {
+    auto load = [](const std::int16_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    return _mm_min_epi16(_mm_adds_epi16(_mm_min_epi16(load(p), load(p + 2)), _mm_set1_epi16(14)),
+                         _mm_adds_epi16(load(p + 1), _mm_set1_epi16(10)));
+}
+
+// A run of at most eight pixels in one block: both steps of a pass, the
+// lanes past the run written back as they were (the layout has room).
+// From the right, the lanes past the run count as white.
+template <bool kFromLeft>
+inline void ShortRun(std::int16_t* v, const std::int16_t* near, int len) {
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    __m128i x = Below8(near);
+    if (!kFromLeft) x = _mm_and_si128(_mm_min_epi16(x, old), in);
+    x = ScanBlock<kFromLeft>(x, _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
+}
 #endif
 
 // v[i] = min(v[i], v[i - 1] + 10) from the left, with 0 before the run: a
@@ -394,6 +414,12 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
                 const int len = s.end - s.start + 1;
                 const std::int16_t* up = cells.up(s);  // up[i + 1] is above pixel i
                 std::int16_t* v = cells.mid(s) + 1;
+#if defined(__SSE2__)
+                if (len <= 8) {
+                    ShortRun<true>(v, up, len);
+                    continue;
+                }
+#endif
                 for (int i = 0; i < len; ++i) v[i] = Below(up[i], up[i + 1], up[i + 2], kMax16);
                 ScanFromLeft(v, len);
             }
@@ -404,6 +430,12 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
                 const int len = s.end - s.start + 1;
                 const std::int16_t* down = cells.down(s);
                 std::int16_t* v = cells.mid(s) + 1;
+#if defined(__SSE2__)
+                if (len <= 8) {
+                    ShortRun<false>(v, down, len);
+                    continue;
+                }
+#endif
                 for (int i = 0; i < len; ++i) v[i] = Below(down[i], down[i + 1], down[i + 2], v[i]);
                 ScanFromRight(v, len);
             }

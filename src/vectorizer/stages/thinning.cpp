@@ -115,8 +115,8 @@ inline std::uint64_t ExactlyOne(std::uint64_t a, std::uint64_t b, std::uint64_t 
 // by one, left to right.
 bool ScanRow(frame_rows::SpanList spans, const frame_rows::Cells& cells, Scratch& sc) {
     bool marked = false;
+    // A run without an array has only white cells, so nothing to mark.
     for (const frame_rows::Span& s : spans) {
-        if (!s.run->values) continue;  // white
         const std::int16_t* u = cells.up(s);
         std::int16_t* m = cells.mid(s);
         const std::int16_t* d = cells.down(s);
