@@ -50,17 +50,16 @@ inline void Finish(std::int16_t* v, std::int32_t n, bool& marks, bool& positive)
     for (; i < n; ++i) one(i);
 }
 
-// vrFinishThinningRow on the layout cells of a row's spans; true when a
-// mark was seen.
-bool FinishSpans(frame_rows::SpanList spans, const frame_rows::Cells& cells) {
-    bool marks = false;
-    for (const frame_rows::Span& s : spans) {
-        if (!s.run->values) continue;
-        bool positive = false;
-        Finish(cells.mid(s) + 1, s.end - s.start + 1, marks, positive);
-        if (!positive) vrFreeRunValues(*s.run);
+// vrFinishThinningRow's work on the layout cells of the spans that took
+// marks in a pass (the others keep their values, a positive one among
+// them); true when there was one.
+bool FinishSpans(const std::vector<const frame_rows::Span*>& spans, const frame_rows::Cells& cells) {
+    for (const frame_rows::Span* s : spans) {
+        bool marks = false, positive = false;
+        Finish(cells.mid(*s) + 1, s->end - s->start + 1, marks, positive);
+        if (!positive) vrFreeRunValues(*s->run);
     }
-    return marks;
+    return !spans.empty();
 }
 
 struct Scratch {
@@ -68,6 +67,7 @@ struct Scratch {
     std::vector<std::uint64_t> ub, up_pos, mb, db;  // bits of a span's three rows
     std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     std::vector<std::int32_t> prev;     // those of the pass before
+    std::vector<const frame_rows::Span*> marked, marked_above;  // spans with marks, in scan order
 };
 
 // The non-zero (or, with `positive`, above-zero) cells of 16 from x, as bits.
@@ -113,7 +113,8 @@ inline std::uint64_t ExactlyOne(std::uint64_t a, std::uint64_t b, std::uint64_t 
 // marked) and C (deletable if it was); C lies inside A, and only the
 // pixels of A outside C whose W may have been marked are then settled one
 // by one, left to right.
-bool ScanRow(frame_rows::SpanList spans, const frame_rows::Cells& cells, Scratch& sc) {
+bool ScanRow(frame_rows::SpanList spans, const frame_rows::Cells& cells, Scratch& sc,
+             std::vector<const frame_rows::Span*>& marked_spans) {
     bool marked = false;
     // A run without an array has only white cells, so nothing to mark.
     for (const frame_rows::Span& s : spans) {
@@ -156,6 +157,7 @@ bool ScanRow(frame_rows::SpanList spans, const frame_rows::Cells& cells, Scratch
             DB[c] = db;
         }
         UB[words] = UP[words] = MB[words] = DB[words] = 0;
+        bool span_marked = false;
         std::uint64_t carry = 0;  // whether the pixel before the word was marked
         for (std::size_t c = 0; c < words; ++c) {
             // Pixel k of the word sits at cell 64c + k + 1.
@@ -192,8 +194,10 @@ bool ScanRow(frame_rows::SpanList spans, const frame_rows::Cells& cells, Scratch
                 const std::size_t i = c * 64 + static_cast<std::size_t>(__builtin_ctzll(rest)) + 1;
                 m[i] = static_cast<std::int16_t>(-m[i]);
             }
-            marked = marked || del;
+            span_marked = span_marked || del;
         }
+        if (span_marked) marked_spans.push_back(&s);
+        marked = marked || span_marked;
     }
     return marked;
 }
@@ -202,14 +206,17 @@ bool ScanRow(frame_rows::SpanList spans, const frame_rows::Cells& cells, Scratch
 bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc) {
     const auto rows = static_cast<std::int32_t>(table.rows());
     bool deleted = false;
+    sc.marked_above.clear();
     for (std::int32_t y = 0; y < rows; ++y) {
-        ScanRow(table.spans(static_cast<std::size_t>(y)), cells, sc);
-        if (y > 0 && FinishSpans(table.spans(static_cast<std::size_t>(y - 1)), cells)) {
+        sc.marked.clear();
+        ScanRow(table.spans(static_cast<std::size_t>(y)), cells, sc, sc.marked);
+        if (y > 0 && FinishSpans(sc.marked_above, cells)) {
             deleted = true;
             sc.changed.push_back(y - 1);
         }
+        sc.marked.swap(sc.marked_above);
     }
-    if (rows > 0 && FinishSpans(table.spans(static_cast<std::size_t>(rows - 1)), cells)) {
+    if (rows > 0 && FinishSpans(sc.marked_above, cells)) {
         deleted = true;
         sc.changed.push_back(rows - 1);
     }
@@ -226,6 +233,7 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
     const auto rows = static_cast<std::int32_t>(table.rows());
     sc.prev.swap(sc.changed);
     sc.changed.clear();
+    sc.marked.clear();
     std::int32_t current = -2;
     bool marked_above = false;
     std::size_t k = 0;
@@ -235,18 +243,10 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
         if (marked_above) r = current + 1;
         if (r >= rows) break;
         current = r;
-        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), cells, sc);
+        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), cells, sc, sc.marked);
         if (marked_above) sc.changed.push_back(r);  // rows to finish
     }
-    bool deleted = false;
-    std::size_t n = 0;
-    for (std::int32_t r : sc.changed)
-        if (FinishSpans(table.spans(static_cast<std::size_t>(r)), cells)) {
-            deleted = true;
-            sc.changed[n++] = r;
-        }
-    sc.changed.resize(n);
-    return deleted;
+    return FinishSpans(sc.marked, cells);
 }
 
 }  // namespace

@@ -221,18 +221,21 @@ private:
         cover_from_.assign(1, 0);
         std::int32_t next = 0, longest = 0;
         for (std::size_t y = 0; y < rows; ++y) {
+            // The three rows' spans merged by start (a spent row reads as
+            // starting at the largest column).
             const SpanList lists[3] = {y > 0 ? spans(y - 1) : SpanList{}, spans(y),
                                        y + 1 < rows ? spans(y + 1) : SpanList{}};
-            std::size_t at[3] = {0, 0, 0};
+            const Span* at[3] = {lists[0].begin(), lists[1].begin(), lists[2].begin()};
+            constexpr std::int32_t kSpent = INT32_MAX;
+            std::int32_t head[3];
+            for (int k = 0; k < 3; ++k) head[k] = at[k] != lists[k].end() ? at[k]->start : kSpent;
             bool open = false;
             Cover c{};
             for (;;) {
-                int pick = -1;
-                for (int k = 0; k < 3; ++k)
-                    if (at[k] < lists[k].size() && (pick < 0 || lists[k][at[k]].start < lists[pick][at[pick]].start))
-                        pick = k;
-                if (pick < 0) break;
-                const Span& s = lists[pick][at[pick]++];
+                const int pick = head[0] <= head[1] ? (head[0] <= head[2] ? 0 : 2) : (head[1] <= head[2] ? 1 : 2);
+                if (head[pick] == kSpent) break;
+                const Span& s = *at[pick]++;
+                head[pick] = at[pick] != lists[pick].end() ? at[pick]->start : kSpent;
                 if (open && s.start - 1 <= c.end + 1) {
                     c.end = std::max(c.end, s.end + 1);
                     continue;
