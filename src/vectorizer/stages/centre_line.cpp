@@ -271,33 +271,35 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
 
 namespace {
 
-// Bits 0 .. 7: the pixels of cells c .. c + 7 that are marked and whose
+// Bits 0 .. 15: the pixels of cells c .. c + 15 that are marked and whose
 // step may do something (act above `least`).
-inline unsigned Steps8(const std::int16_t* c, const std::int16_t* act, std::int16_t least) {
+inline unsigned Steps16(const std::int16_t* c, const std::int16_t* act, std::int16_t least) {
 #if defined(__SSE2__)
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-    const __m128i a = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(act)), _mm_set1_epi16(least));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_and_si128(x, a), x))) & 0xFF;
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i floor = _mm_set1_epi16(least);
+    const __m128i lo = _mm_and_si128(load(c), _mm_cmpgt_epi16(load(act), floor));
+    const __m128i hi = _mm_and_si128(load(c + 8), _mm_cmpgt_epi16(load(act + 8), floor));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
 #else
     unsigned bits = 0;
-    for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(M(c[k]) && act[k] > least) << k;
+    for (int k = 0; k < 16; ++k) bits |= static_cast<unsigned>(M(c[k]) && act[k] > least) << k;
     return bits;
 #endif
 }
 
 // The forward pass: rows top-down, pixels left to right, every marked pixel
 // stepped as it is met (a mark set ahead of the scan is met later). Marks
-// are found eight cells at a time, read again after each step.
+// are found 16 cells at a time, read again after each step.
 void ConnectForward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, const std::int16_t* act,
                     std::vector<std::int32_t>& stack) {
     for (const frame_rows::Span& s : t.all()) {
         const Window w{cells.up(s), cells.mid(s), cells.down(s), act + s.cells, s.start - 1};
         const std::int32_t len = s.end - s.start + 1;
         for (std::int32_t i = 1; i <= len;) {
-            unsigned bits = Steps8(w.mid + i, w.act + i, 0);
-            if (len + 1 - i < 8) bits &= (1u << (len + 1 - i)) - 1;
+            unsigned bits = Steps16(w.mid + i, w.act + i, 0);
+            if (len + 1 - i < 16) bits &= (1u << (len + 1 - i)) - 1;
             if (!bits) {
-                i += 8;
+                i += 16;
                 continue;
             }
             i += __builtin_ctz(bits);
@@ -353,9 +355,9 @@ void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& c
             const Window w{cells.up(*it), cells.mid(*it), cells.down(*it), act + it->cells, it->start - 1};
             const std::int32_t len = it->end - it->start + 1;
             for (std::int32_t i = len; i >= 1;) {
-                // Cells i - 7 .. i, the lowest cut at 1.
-                const std::int32_t from = std::max(i - 7, 1);
-                unsigned bits = Steps8(w.mid + from, w.act + from, 1);
+                // Cells i - 15 .. i, the lowest cut at 1.
+                const std::int32_t from = std::max(i - 15, 1);
+                unsigned bits = Steps16(w.mid + from, w.act + from, 1);
                 bits &= (2u << (i - from)) - 1;
                 if (!bits) {
                     i = from - 1;

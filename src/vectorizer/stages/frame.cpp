@@ -46,20 +46,18 @@ struct ValueBlocks {
     std::vector<Range> live;
 };
 
-// min(a + 14, b + 10, c + 14, cap) for values in 0 .. 0x7FFF, in 16 bits
-// throughout (no sum passes 0x7FFF) so that the loops over a run vectorize.
 constexpr std::int16_t kMax16 = 0x7FFF;
-inline std::int16_t Below(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t cap) {
-    const std::int16_t diagonal = static_cast<std::int16_t>(std::min<std::int16_t>(std::min(a, c), kMax16 - 14) + 14);
-    const std::int16_t straight = static_cast<std::int16_t>(std::min<std::int16_t>(b, kMax16 - 10) + 10);
-    return std::min({diagonal, straight, cap});
-}
 
 #if defined(__SSE2__)
-// One block of eight of the scans below: each lane takes the minimum over
-// the block by doubling shifts (towards higher lanes from the left, lower
-// from the right), then the carry (the value next to the block, in every
-// lane) plus 10 per step. Sums saturate and then never win.
+// One pass of the transform over a run, eight pixels a block: the row
+// minimum from `near` (the row above or below, from the column before the
+// run), then the running minimum along the run. Each lane of a block takes
+// the minimum over its block by doubling shifts (towards higher lanes from
+// the left, lower from the right), then the carry (the value next to the
+// block, in every lane) plus 10 per step, so the chain of one min per pixel
+// becomes one per block. Sums saturate at 0x7FFF and then never win. Cells
+// past the run are read (the layout has room) and written back as they
+// were; from the right they count as white.
 template <bool kFromLeft, int kBytes>
 inline __m128i Shift(__m128i v) {
     return kFromLeft ? _mm_slli_si128(v, kBytes) : _mm_srli_si128(v, kBytes);
@@ -79,86 +77,45 @@ inline __m128i ScanBlock(__m128i x, __m128i carry) {
     return _mm_min_epi16(x, _mm_adds_epi16(carry, steps));
 }
 
-// min(a + 14, b + 10, c + 14) of eight lanes, saturated at 0x7FFF.
-inline __m128i Below8(const std::int16_t* p) {
-    auto load = [](const std::int16_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-    return _mm_min_epi16(_mm_adds_epi16(_mm_min_epi16(load(p), load(p + 2)), _mm_set1_epi16(14)),
-                         _mm_adds_epi16(load(p + 1), _mm_set1_epi16(10)));
-}
-
-// A run of at most eight pixels in one block: both steps of a pass, the
-// lanes past the run written back as they were (the layout has room).
-// From the right, the lanes past the run count as white.
 template <bool kFromLeft>
-inline void ShortRun(std::int16_t* v, const std::int16_t* near, int len) {
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
-    const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    __m128i x = Below8(near);
-    if (!kFromLeft) x = _mm_and_si128(_mm_min_epi16(x, old), in);
-    x = ScanBlock<kFromLeft>(x, _mm_setzero_si128());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
-}
-#endif
-
-// v[i] = min(v[i], v[i - 1] + 10) from the left, with 0 before the run: a
-// chain of one min per pixel, cut to one per eight pixels where the run is
-// long enough.
-void ScanFromLeft(std::int16_t* v, int len) {
-    int i = 0;
-#if defined(__SSE2__)
-    if (len >= 8) {
-        __m128i carry = _mm_setzero_si128();
-        for (; i + 8 <= len; i += 8) {
-            const __m128i x =
-                ScanBlock<true>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), carry);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), x);
-            carry = _mm_shufflehi_epi16(x, 0xFF);
-            carry = _mm_unpackhi_epi64(carry, carry);
-        }
-        if (i < len) {
-            // The last eight again: the values already final stay as they are.
-            const int at = len - 8;
-            carry = _mm_set1_epi16(at > 0 ? v[at - 1] : std::int16_t{0});
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + at),
-                             ScanBlock<true>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at)), carry));
-        }
-        return;
-    }
-#endif
-    std::int32_t left = 0;
-    for (; i < len; ++i) {
-        left = std::min<std::int32_t>(left + 10, v[i]);
-        v[i] = static_cast<std::int16_t>(left);
+void PassRun(std::int16_t* v, const std::int16_t* near, int len) {
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i carry = _mm_setzero_si128();
+    const int last = (len - 1) & ~7;  // the first pixel of the last block
+    for (int k = 0; k <= last; k += 8) {
+        const int i = kFromLeft ? k : last - k;
+        const __m128i old = load(v + i);
+        // min(a + 14, b + 10, c + 14) over the three cells near each pixel.
+        __m128i x = _mm_min_epi16(_mm_adds_epi16(_mm_min_epi16(load(near + i), load(near + i + 2)), _mm_set1_epi16(14)),
+                                  _mm_adds_epi16(load(near + i + 1), _mm_set1_epi16(10)));
+        const bool whole = len - i >= 8;
+        const __m128i in = whole ? _mm_set1_epi16(-1)
+                                 : _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len - i)), lanes);
+        if (!kFromLeft) x = _mm_and_si128(_mm_min_epi16(x, old), in);
+        x = ScanBlock<kFromLeft>(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
+                         whole ? x : _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
+        carry = kFromLeft ? _mm_shufflehi_epi16(x, 0xFF) : _mm_shufflelo_epi16(x, 0);
+        carry = kFromLeft ? _mm_unpackhi_epi64(carry, carry) : _mm_unpacklo_epi64(carry, carry);
     }
 }
-
-// The same from the right, with 0 after the run.
-void ScanFromRight(std::int16_t* v, int len) {
-    int j = len;
-#if defined(__SSE2__)
-    if (len >= 8) {
-        __m128i carry = _mm_setzero_si128();
-        for (; j >= 8; j -= 8) {
-            const __m128i x =
-                ScanBlock<false>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j - 8)), carry);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + j - 8), x);
-            carry = _mm_shufflelo_epi16(x, 0);
-            carry = _mm_unpacklo_epi64(carry, carry);
-        }
-        if (j > 0) {
-            carry = _mm_set1_epi16(v[8]);  // final: j > 0 leaves len > 8
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v),
-                             ScanBlock<false>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), carry));
-        }
-        return;
+#else
+// The same a pixel at a time.
+template <bool kFromLeft>
+void PassRun(std::int16_t* v, const std::int16_t* near, int len) {
+    for (int i = 0; i < len; ++i) {
+        const std::int32_t below = std::min({near[i] + 14, near[i + 1] + 10, near[i + 2] + 14, std::int32_t{kMax16}});
+        v[i] = static_cast<std::int16_t>(kFromLeft ? below : std::min<std::int32_t>(v[i], below));
     }
-#endif
-    std::int32_t right = 0;
-    for (int i = j - 1; i >= 0; --i) {
-        right = std::min<std::int32_t>(right + 10, v[i]);
-        v[i] = static_cast<std::int16_t>(right);
+    std::int32_t run = 0;
+    for (int k = 0; k < len; ++k) {
+        const int i = kFromLeft ? k : len - 1 - k;
+        run = std::min<std::int32_t>(run + 10, v[i]);
+        v[i] = static_cast<std::int16_t>(run);
     }
 }
+#endif
 
 void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
@@ -398,7 +355,6 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
     try {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
-        const std::size_t rows = table.rows();
         bool fresh = !frame->value_block;
         for (const frame_rows::Span& s : table.all()) fresh = fresh && !s.run->values;
         if (fresh)
@@ -409,36 +365,12 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
 
         // Pass 1: top-down, left to right, from the upper and left neighbours
         // (every run is written before the row below reads it).
-        for (std::size_t y = 0; y < rows; ++y)
-            for (const frame_rows::Span& s : table.spans(y)) {
-                const int len = s.end - s.start + 1;
-                const std::int16_t* up = cells.up(s);  // up[i + 1] is above pixel i
-                std::int16_t* v = cells.mid(s) + 1;
-#if defined(__SSE2__)
-                if (len <= 8) {
-                    ShortRun<true>(v, up, len);
-                    continue;
-                }
-#endif
-                for (int i = 0; i < len; ++i) v[i] = Below(up[i], up[i + 1], up[i + 2], kMax16);
-                ScanFromLeft(v, len);
-            }
+        for (const frame_rows::Span& s : table.all())
+            PassRun<true>(cells.mid(s) + 1, cells.up(s), s.end - s.start + 1);
 
         // Pass 2: bottom-up, right to left, from the lower and right neighbours.
-        for (std::size_t y = rows; y-- > 0;)
-            for (const frame_rows::Span& s : table.spans(y)) {
-                const int len = s.end - s.start + 1;
-                const std::int16_t* down = cells.down(s);
-                std::int16_t* v = cells.mid(s) + 1;
-#if defined(__SSE2__)
-                if (len <= 8) {
-                    ShortRun<false>(v, down, len);
-                    continue;
-                }
-#endif
-                for (int i = 0; i < len; ++i) v[i] = Below(down[i], down[i + 1], down[i + 2], v[i]);
-                ScanFromRight(v, len);
-            }
+        const frame_rows::SpanList all = table.all();
+        for (auto s = all.rbegin(); s != all.rend(); ++s) PassRun<false>(cells.mid(*s) + 1, cells.down(*s), s->end - s->start + 1);
         cells.commit();
     } catch (const std::bad_alloc&) {
         DistNoMemory(__LINE__);
