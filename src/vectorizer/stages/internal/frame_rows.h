@@ -147,7 +147,8 @@ private:
 //
 // The table also lays the frame out as cells: each row gets the columns of
 // its own runs and of the rows above and below, one more on each side,
-// merged into intervals and stored one after another, white as 0. A run's
+// merged into intervals (or their whole extent, where they fill most of
+// it) and stored one after another, white as 0. A run's
 // cells and the cells above and below it, from one column before it to
 // one after, are then plain arrays, so the stages read neighbours without
 // a search or a copy. Rows beyond the frame read from a zero area at the
@@ -170,6 +171,7 @@ public:
             std::vector<std::int32_t>().swap(t.counts_);
             std::vector<std::size_t>().swap(t.offsets_);
             std::vector<Cover>().swap(t.covers_);
+            std::vector<std::int32_t>().swap(t.widths_);
             std::vector<std::size_t>().swap(t.cover_from_);
         }
     }
@@ -201,13 +203,18 @@ private:
         rows_.clear();
         counts_.clear();
         spans_.clear();
+        widths_.clear();
         offsets_.assign(1, 0);
         for (VrFrameRow* r = frame->first_row; r; r = r->next) {
             rows_.push_back(r);
             counts_.push_back(r->run_count);
+            std::int32_t width = 0;
             ForEachRun(r, [&](VrFrameRun& run) {
-                if (run.length) spans_.push_back({run.start, run.start + run.length - 1, &run});
+                if (!run.length) return;
+                spans_.push_back({run.start, run.start + run.length - 1, &run});
+                width += run.length + 2;
             });
+            widths_.push_back(width);
             offsets_.push_back(spans_.size());
         }
         Lay();
@@ -221,8 +228,24 @@ private:
         cover_from_.assign(1, 0);
         std::int32_t next = 0, longest = 0;
         for (std::size_t y = 0; y < rows; ++y) {
-            // The three rows' spans merged by start (a spent row reads as
-            // starting at the largest column).
+            // Where the three rows' spans fill most of their extent (most
+            // rows of an object), the extent is the cover.
+            std::int64_t lo = INT32_MAX, hi = INT32_MIN, cells = 0;
+            for (std::size_t r = y > 0 ? y - 1 : 0; r <= y + 1 && r < rows; ++r) {
+                const SpanList l = spans(r);
+                if (l.empty()) continue;
+                lo = std::min<std::int64_t>(lo, l[0].start - 1);
+                hi = std::max<std::int64_t>(hi, l[l.size() - 1].end + 1);
+                cells += widths_[r];
+            }
+            if (cells && hi - lo + 1 <= 2 * cells + 16) {
+                covers_.push_back({static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), next});
+                next += static_cast<std::int32_t>(hi - lo + 1);
+                cover_from_.push_back(covers_.size());
+                continue;
+            }
+            // Else the three rows' spans merged by start (a spent row reads
+            // as starting at the largest column).
             const SpanList lists[3] = {y > 0 ? spans(y - 1) : SpanList{}, spans(y),
                                        y + 1 < rows ? spans(y + 1) : SpanList{}};
             const Span* at[3] = {lists[0].begin(), lists[1].begin(), lists[2].begin()};
@@ -281,6 +304,7 @@ private:
     const VrFrame* frame_ = nullptr;
     std::size_t cells_ = 0;
     std::vector<Cover> covers_;
+    std::vector<std::int32_t> widths_;  // per row, its runs' pixels and one more each side
     std::vector<std::size_t> cover_from_;
     std::vector<VrFrameRow*> rows_;
     std::vector<std::int32_t> counts_;
