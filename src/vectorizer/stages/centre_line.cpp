@@ -21,9 +21,6 @@ extern const std::uint8_t kVrCentreTable[821];
 
 namespace {
 
-using frame_rows::RowIndex;
-using frame_rows::Rows;
-
 constexpr const char* kSource = "SOURCE\\vrctrloc";
 constexpr std::uint16_t kValueMask = 0x7FFF;
 
@@ -34,7 +31,6 @@ constexpr std::uint16_t kValueMask = 0x7FFF;
 
 inline std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
 inline bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark); }
-inline void Mark(std::int16_t* c) { *c = static_cast<std::int16_t>(U(*c) | kVrCentreMark); }
 
 // A span's cells and those above and below it, index 0 at the column
 // before the span (see frame_rows::FrameSpans). A pass only writes a cell

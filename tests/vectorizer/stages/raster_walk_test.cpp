@@ -19,9 +19,35 @@ namespace tw::vr {
 namespace {
 
 using namespace stages_testing;
-using frame_rows::RowIndex;
 
 namespace plain {
+
+// A row's runs that have a value array, with the value cell of a column
+// found by search (null where white).
+class RowIndex {
+public:
+    void build(VrFrameRow* row, bool) {
+        spans_.clear();
+        frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+            if (r.length && r.values) spans_.push_back({r.start, r.start + r.length - 1, &r});
+        });
+    }
+    void clear() { spans_.clear(); }
+    std::int16_t* cell(std::int32_t x) {
+        auto it = std::upper_bound(spans_.begin(), spans_.end(), x,
+                                   [](std::int32_t v, const frame_rows::Span& s) { return v < s.start; });
+        if (it == spans_.begin() || x > (--it)->end) return nullptr;
+        return it->run->values + (x - it->start);
+    }
+    std::int16_t value(std::int32_t x) {
+        const std::int16_t* c = cell(x);
+        return c ? *c : 0;
+    }
+    const std::vector<frame_rows::Span>& spans() const { return spans_; }
+
+private:
+    std::vector<frame_rows::Span> spans_;
+};
 
 constexpr std::int32_t kMaxValue = 0x7FFF;
 constexpr std::uint16_t kValueMask = 0x7FFF;
