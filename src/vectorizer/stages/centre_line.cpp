@@ -2,8 +2,13 @@
 #include "vectorizer/stages/centre_line.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/store/context.h"
@@ -16,9 +21,6 @@ extern const std::uint8_t kVrCentreTable[821];
 
 namespace {
 
-using frame_rows::RowIndex;
-using frame_rows::Rows;
-
 constexpr const char* kSource = "SOURCE\\vrctrloc";
 constexpr std::uint16_t kValueMask = 0x7FFF;
 
@@ -29,71 +31,32 @@ constexpr std::uint16_t kValueMask = 0x7FFF;
 
 inline std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
 inline bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark); }
-inline void Mark(std::int16_t* c) { *c = static_cast<std::int16_t>(U(*c) | kVrCentreMark); }
 
-// The values of three rows of a frame, each over the frame's columns +-1,
-// white as 0, so a pixel's neighbours are plain array reads. A pass marks
-// pixels in the buffers; a row goes back into its arrays once no later
-// pixel can change it, and its buffer is cleared at its runs only, so the
-// cost follows the pixels, not the frame's width. A white column is never
-// written: a pass only writes a cell whose value equals a positive maximum,
-// or the marked pixel itself.
+// A span's cells and those above and below it, index 0 at the column
+// before the span (see frame_rows::FrameSpans). A pass only writes a cell
+// whose value equals a positive maximum, or the marked pixel itself, so it
+// never writes a white cell.
+//
+// A connection step needs a pixel's value v, the largest value e of its
+// neighbours and, when v is 10, whether a neighbour is marked. Values do
+// not change while marks come and go, so e is found for every pixel
+// first: act holds e where v < e, 1 where v is 10 and not below e, else 0
+// (a step that does nothing).
 struct Window {
     std::int16_t* up = nullptr;
     std::int16_t* mid = nullptr;
     std::int16_t* down = nullptr;
+    const std::int16_t* act = nullptr;
     std::int32_t x0 = 0;  // the column at index 0
 };
 
 // Buffers the connection and centre passes keep in the context between
 // objects: most objects of a speckled sheet are a few pixels.
 struct CentreScratch {
-    std::vector<std::int16_t> win;
-    std::vector<std::int32_t> codes;
-    std::vector<std::int16_t> rows;
+    std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
+    std::vector<std::int16_t> act;  // by cell, see Window
     std::vector<std::int32_t> stack;
     std::vector<std::uint8_t> unmarked;
-};
-
-class DenseRows {
-public:
-    DenseRows(const frame_rows::FrameSpans& t, std::vector<std::int16_t>& buf) : t_(t), buf_(buf) {
-        std::int32_t lo = 0, hi = -1;
-        for (std::size_t y = 0; y < t.rows(); ++y) {
-            const frame_rows::SpanList s = t.spans(y);
-            if (s.empty()) continue;
-            if (hi < lo) {
-                lo = s[0].start;
-                hi = s[s.size() - 1].end;
-            } else {
-                lo = std::min(lo, s[0].start);
-                hi = std::max(hi, s[s.size() - 1].end);
-            }
-        }
-        const std::size_t n = hi < lo ? 0 : static_cast<std::size_t>(hi - lo) + 3;
-        buf_.assign(3 * n, 0);
-        w.x0 = lo - 1;
-        w.up = buf_.data();
-        w.mid = w.up + n;
-        w.down = w.mid + n;
-    }
-    void load(std::size_t y, std::int16_t* out) const {
-        for (const frame_rows::Span& s : t_.spans(y))
-            if (s.run->values) std::copy(s.run->values, s.run->values + (s.end - s.start + 1), out + (s.start - w.x0));
-    }
-    void store(std::size_t y, const std::int16_t* in) const {
-        for (const frame_rows::Span& s : t_.spans(y))
-            if (s.run->values) std::copy(in + (s.start - w.x0), in + (s.end - w.x0 + 1), s.run->values);
-    }
-    void clear(std::size_t y, std::int16_t* out) const {
-        for (const frame_rows::Span& s : t_.spans(y))
-            std::fill(out + (s.start - w.x0), out + (s.end - w.x0 + 1), std::int16_t{0});
-    }
-    Window w;
-
-private:
-    const frame_rows::FrameSpans& t_;
-    std::vector<std::int16_t>& buf_;
 };
 
 inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
@@ -125,39 +88,70 @@ inline bool MarkLargest(std::int32_t e, std::int16_t& lead, std::int16_t& side1,
 // west neighbour, which is then done first and x comes round again.
 inline bool ForwardStep(const Window& w, std::int32_t x) {
     const std::int32_t i = x - w.x0;
+    const std::int16_t a = w.act[i];
+    if (a == 0) return false;
     std::int16_t& p = w.mid[i];
     std::int16_t& east = w.mid[i + 1];
     std::int16_t& west = w.mid[i - 1];
     std::int16_t& south = w.down[i];
     std::int16_t& sw = w.down[i - 1];
     std::int16_t& se = w.down[i + 1];
-    const std::int16_t n = w.up[i];
-    const std::int16_t nw = w.up[i - 1];
-    const std::int16_t ne = w.up[i + 1];
-    const std::int32_t v = V(p);
-    const int m = M(east) + M(ne) + M(n) + M(nw) + M(west) + M(sw) + M(south) + M(se);
-    const std::int32_t e = std::max({V(east), V(ne), V(n), V(nw), V(west), V(sw), V(south), V(se)});
-    if (m == 0 && v == 10) {
-        p = static_cast<std::int16_t>(v);
-        return false;
+    if (V(p) == 10) {
+        const int m = M(east) + M(w.up[i + 1]) + M(w.up[i]) + M(w.up[i - 1]) + M(west) + M(sw) + M(south) + M(se);
+        if (m == 0) {
+            p = 10;
+            return false;
+        }
     }
-    if (v >= e) return false;
-    return MarkLargest(e, west, south, east, sw, se);
+    if (a == 1) return false;  // v is not below e
+    return MarkLargest(a, west, south, east, sw, se);
 }
 
 // The backward pass's step; true when it marked the east neighbour.
 inline bool BackwardStep(const Window& w, std::int32_t x) {
     const std::int32_t i = x - w.x0;
-    std::int16_t& east = w.mid[i + 1];
-    std::int16_t& west = w.mid[i - 1];
-    std::int16_t& north = w.up[i];
-    std::int16_t& nw = w.up[i - 1];
-    std::int16_t& ne = w.up[i + 1];
-    const std::int32_t v = V(w.mid[i]);
-    const std::int32_t e =
-        std::max({V(east), V(ne), V(north), V(nw), V(west), V(w.down[i - 1]), V(w.down[i]), V(w.down[i + 1])});
-    if (v >= e) return false;
-    return MarkLargest(e, east, north, west, ne, nw);
+    const std::int16_t a = w.act[i];
+    if (a <= 1) return false;  // v is not below e
+    return MarkLargest(a, w.mid[i + 1], w.up[i], w.mid[i - 1], w.up[i + 1], w.up[i - 1]);
+}
+
+// Fills act (see Window) for every pixel of the table, by cell.
+void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, std::vector<std::int16_t>& act) {
+    if (act.size() < t.cells() + 8) act.resize(t.cells() + 8);
+    for (const frame_rows::Span& s : t.all()) {
+        const std::int16_t* a = cells.up(s);
+        const std::int16_t* m = cells.mid(s);
+        const std::int16_t* b = cells.down(s);
+        std::int16_t* out = act.data() + s.cells;
+        const std::int32_t len = s.end - s.start + 1;
+#if defined(__SSE2__)
+        // Whole groups of eight: the cells written past the span belong to
+        // later spans (written again then) or to no pixel.
+        const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
+        const __m128i ten = _mm_set1_epi16(10);
+        const __m128i one = _mm_set1_epi16(1);
+        auto value = [&](const std::int16_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+        };
+        for (std::int32_t i = 1; i <= len; i += 8) {
+            const __m128i e = _mm_max_epi16(
+                _mm_max_epi16(_mm_max_epi16(value(a + i - 1), value(a + i)), _mm_max_epi16(value(a + i + 1), value(m + i - 1))),
+                _mm_max_epi16(_mm_max_epi16(value(m + i + 1), value(b + i - 1)), _mm_max_epi16(value(b + i), value(b + i + 1))));
+            const __m128i v = value(m + i);
+            const __m128i below = _mm_cmpgt_epi16(e, v);
+            const __m128i tens = _mm_and_si128(_mm_cmpeq_epi16(v, ten), one);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_or_si128(_mm_and_si128(below, e), _mm_andnot_si128(below, tens)));
+        }
+#else
+        for (std::int32_t i = 1; i <= len; ++i) {
+            const std::int32_t e = std::max({V(a[i - 1]), V(a[i]), V(a[i + 1]), V(m[i - 1]), V(m[i + 1]), V(b[i - 1]),
+                                             V(b[i]), V(b[i + 1])});
+            const std::int32_t v = V(m[i]);
+            out[i] = static_cast<std::int16_t>(v < e ? e : v == 10 ? 1 : 0);
+        }
+#endif
+    }
 }
 
 // A marked pixel and the repeats it sets off, kept on a stack instead of
@@ -175,6 +169,67 @@ void ConnectPixel(const Window& w, std::int32_t x, std::vector<std::int32_t>& st
         x = stack.back();
         stack.pop_back();
     }
+}
+
+// The centre table as one byte per code, made once.
+const std::uint8_t* CentreBytes() {
+    static const auto bytes = [] {
+        std::array<std::uint8_t, kVrCentreTableEntries * 8> b{};
+        for (int c = 0; c < kVrCentreTableEntries * 8; ++c) b[static_cast<std::size_t>(c)] = vrIsCentreCode(c);
+        return b;
+    }();
+    return bytes.data();
+}
+
+// Marks the centre pixels 1 .. len of m (0 and len + 1 are the columns
+// beside the run), a and b the rows above and below over the same columns.
+// A code reads its neighbours as they were before any mark: the marks of
+// the row above and of W are masked off, and E and the row below have none
+// yet. 0 / 1 / 2 for a lower / equal / higher neighbour, times 3^k.
+void MarkCentres(const std::int16_t* a, std::int16_t* m, const std::int16_t* b, int len) {
+    const std::uint8_t* centre = CentreBytes();
+#if defined(__SSE2__)
+    // Eight pixels at a time; a group past the run writes its cells back
+    // as they were (the layout has room for the reads).
+    const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
+    const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (int i = 0; i < len; i += 8) {
+        const __m128i u = load(m + i + 1);
+        // 3280 (all equal) plus 3^k for each higher and minus 3^k for each lower.
+        __m128i code = _mm_set1_epi16(3280);
+        auto add = [&](__m128i n, std::int16_t weight) {
+            const __m128i diff = _mm_sub_epi16(_mm_cmpgt_epi16(u, n), _mm_cmpgt_epi16(n, u));
+            code = _mm_add_epi16(code, _mm_mullo_epi16(diff, _mm_set1_epi16(weight)));
+        };
+        add(load(m + i + 2), 1);
+        add(_mm_and_si128(load(a + i + 2), mask), 3);
+        add(_mm_and_si128(load(a + i + 1), mask), 9);
+        add(_mm_and_si128(load(a + i), mask), 27);
+        add(_mm_and_si128(load(m + i), mask), 81);
+        add(load(b + i), 243);
+        add(load(b + i + 1), 729);
+        add(load(b + i + 2), 2187);
+        const int bits = centre[_mm_extract_epi16(code, 0)] | centre[_mm_extract_epi16(code, 1)] << 1 |
+                         centre[_mm_extract_epi16(code, 2)] << 2 | centre[_mm_extract_epi16(code, 3)] << 3 |
+                         centre[_mm_extract_epi16(code, 4)] << 4 | centre[_mm_extract_epi16(code, 5)] << 5 |
+                         centre[_mm_extract_epi16(code, 6)] << 6 | centre[_mm_extract_epi16(code, 7)] << 7;
+        const int keep = len - i >= 8 ? bits : bits & ((1 << (len - i)) - 1);
+        if (!keep) continue;
+        const __m128i marks = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(keep)), lanes), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + i + 1),
+                         _mm_or_si128(u, _mm_and_si128(marks, _mm_set1_epi16(static_cast<std::int16_t>(kVrCentreMark)))));
+    }
+#else
+    for (int i = 0; i < len; ++i) {
+        const std::int32_t u = m[i + 1];
+        auto t = [u](std::int32_t n) { return static_cast<std::int32_t>(n >= u) + (n > u); };
+        const int code = t(m[i + 2]) + 3 * t(a[i + 2] & kValueMask) + 9 * t(a[i + 1] & kValueMask) +
+                         27 * t(a[i] & kValueMask) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) + 729 * t(b[i + 1]) +
+                         2187 * t(b[i + 2]);
+        m[i + 1] = static_cast<std::int16_t>(U(m[i + 1]) | (centre[code] << 15));
+    }
+#endif
 }
 
 }  // namespace
@@ -196,144 +251,143 @@ bool vrIsCentreCode(int code) {
 
 VrFramePtr vrCenterLocate(VrFramePtr frame) {
     if (!frame) return frame;
-    // The codes are looked up in the constant table itself: a copy per object
-    // cost a speckled sheet more than its pixels did.
-    const std::uint8_t* table = kVrCentreTable;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
-        // A pixel's code reads its neighbours as they were before this run's
-        // marks, so a run's codes are found first, over dense windows of the
-        // three rows, and its marks set after.
         CentreScratch& scratch = vrCtx().state<CentreScratch>();  // reused across objects
-        std::vector<std::int16_t>& win = scratch.win;
-        std::vector<std::int32_t>& codes = scratch.codes;
-        RowIndex up, mid, down;
         const frame_rows::FrameSpans& spans = frame_rows::FrameSpans::of(frame.get());
-        for (std::size_t y = 0; y < spans.rows(); ++y) {
-            Rows(spans, y, up, mid, down);
-            for (const frame_rows::Span& s : spans.spans(y)) {
-                VrFrameRun& r = *s.run;
-                if (!r.values) continue;
-                const int len = r.length;
-                const auto w = static_cast<std::size_t>(len) + 2;
-                win.resize(3 * w);
-                codes.resize(static_cast<std::size_t>(len));
-                std::int16_t* a = win.data();   // row above, columns start - 1 .. end + 1
-                std::int16_t* m = a + w;        // this run, white at both ends
-                std::int16_t* b = m + w;        // row below
-                up.fill(r.start - 1, len + 2, a);
-                down.fill(r.start - 1, len + 2, b);
-                m[0] = 0;
-                m[len + 1] = 0;
-                std::copy(r.values, r.values + len, m + 1);
-                // The rows above and this run's W are marked already; E and the
-                // row below are not yet.
-                for (std::size_t i = 0; i < w; ++i) a[i] = static_cast<std::int16_t>(a[i] & kValueMask);
-                for (int i = 0; i < len; ++i) {
-                    const std::int32_t u = m[i + 1];
-                    // 0 / 1 / 2 for a lower / equal / higher neighbour, times 3^k.
-                    auto t = [u](std::int32_t n) { return static_cast<std::int32_t>(n >= u) + (n > u); };
-                    codes[static_cast<std::size_t>(i)] = t(m[i + 2]) + 3 * t(a[i + 2]) + 9 * t(a[i + 1]) +
-                                                         27 * t(a[i]) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) +
-                                                         729 * t(b[i + 1]) + 2187 * t(b[i + 2]);
-                }
-                for (int i = 0; i < len; ++i) {
-                    const std::int32_t code = codes[static_cast<std::size_t>(i)];
-                    if ((table[code >> 3] >> (7 - (code & 7))) & 1) Mark(&r.values[i]);
-                }
-            }
-        }
+        frame_rows::Cells cells(frame.get(), spans, scratch.cells);
+        for (const frame_rows::Span& s : spans.all())
+            if (s.run->values) MarkCentres(cells.up(s), cells.mid(s), cells.down(s), s.end - s.start + 1);
+        cells.commit();
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
     }
     return frame;
 }
 
-// Marks a pass sets land in the row in hand and the one it moves to, so
-// the forward pass writes a row back when it leaves it and the backward
-// pass likewise; the rows it moves away from are final.
-void vrConnectForward(VrFrame* frame) {
-    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
-    const std::size_t rows = t.rows();
-    if (rows == 0) return;
-    CentreScratch& scratch = vrCtx().state<CentreScratch>();
-    DenseRows d(t, scratch.rows);
-    Window& w = d.w;
-    std::vector<std::int32_t>& stack = scratch.stack;
-    d.load(0, w.mid);
-    if (rows > 1) d.load(1, w.down);
-    for (std::size_t y = 0; y < rows; ++y) {
-        for (const frame_rows::Span& s : t.spans(y))
-            for (std::int32_t x = s.start; x <= s.end; ++x)
-                if (M(w.mid[x - w.x0])) ConnectPixel<true>(w, x, stack);
-        d.store(y, w.mid);
-        if (y > 0) d.clear(y - 1, w.up);
-        std::int16_t* free_row = w.up;
-        w.up = w.mid;
-        w.mid = w.down;
-        w.down = free_row;
-        if (y + 2 < rows) d.load(y + 2, w.down);
+namespace {
+
+// Bits 0 .. 15: the pixels of cells c .. c + 15 that are marked and whose
+// step may do something (act above `least`).
+inline unsigned Steps16(const std::int16_t* c, const std::int16_t* act, std::int16_t least) {
+#if defined(__SSE2__)
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i floor = _mm_set1_epi16(least);
+    const __m128i lo = _mm_and_si128(load(c), _mm_cmpgt_epi16(load(act), floor));
+    const __m128i hi = _mm_and_si128(load(c + 8), _mm_cmpgt_epi16(load(act + 8), floor));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 16; ++k) bits |= static_cast<unsigned>(M(c[k]) && act[k] > least) << k;
+    return bits;
+#endif
+}
+
+// The forward pass: rows top-down, pixels left to right, every marked pixel
+// stepped as it is met (a mark set ahead of the scan is met later). Marks
+// are found 16 cells at a time, read again after each step.
+void ConnectForward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, const std::int16_t* act,
+                    std::vector<std::int32_t>& stack) {
+    for (const frame_rows::Span& s : t.all()) {
+        const Window w{cells.up(s), cells.mid(s), cells.down(s), act + s.cells, s.start - 1};
+        const std::int32_t len = s.end - s.start + 1;
+        for (std::int32_t i = 1; i <= len;) {
+            unsigned bits = Steps16(w.mid + i, w.act + i, 0);
+            if (len + 1 - i < 16) bits &= (1u << (len + 1 - i)) - 1;
+            if (!bits) {
+                i += 16;
+                continue;
+            }
+            i += __builtin_ctz(bits);
+            ConnectPixel<true>(w, w.x0 + i, stack);
+            ++i;
+        }
     }
 }
 
-namespace {
-
-// The backward pass; with `keep` it also does vrKeepCentrePixels' work on
-// each row as it writes it back (the row is final then), so the values are
-// not read once more, and frees the arrays left without a mark afterwards,
-// in vrKeepCentrePixels' order (first row to last) so the heap sees the
-// same frees.
-void ConnectBackward(VrFrame* frame, bool keep) {
-    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
+// The backward pass: rows bottom-up, pixels right to left. With `keep` it
+// also does vrKeepCentrePixels' work on each row once the row above it is
+// done (the row above reads its values and marks), noting the runs left
+// without a mark.
+void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, const std::int16_t* act,
+                     std::vector<std::int32_t>& stack, std::vector<std::uint8_t>* unmarked) {
     const std::size_t rows = t.rows();
-    if (rows == 0) return;
-    CentreScratch& scratch = vrCtx().state<CentreScratch>();
-    DenseRows d(t, scratch.rows);
-    Window& w = d.w;
-    std::vector<std::int32_t>& stack = scratch.stack;
-    std::vector<std::uint8_t>& unmarked = scratch.unmarked;  // by span, in table order
-    const frame_rows::Span* first = t.spans(0).begin();
-    if (keep) unmarked.assign(static_cast<std::size_t>(t.spans(rows - 1).end() - first), 0);
-    d.load(rows - 1, w.mid);
-    if (rows > 1) d.load(rows - 2, w.up);
+    const frame_rows::Span* first = t.all().begin();
+    auto keep = [&](std::size_t y) {
+        for (const frame_rows::Span& s : t.spans(y)) {
+            if (!s.run->values) continue;
+            std::int16_t* v = cells.mid(s) + 1;
+            const std::int32_t n = s.end - s.start + 1;
+            bool any = false;
+#if defined(__SSE2__)
+            // Eight cells at a time; past the run the cells go back as they were.
+            const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
+            const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+            __m128i seen = _mm_setzero_si128();
+            for (std::int32_t i = 0; i < n; i += 8) {
+                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+                __m128i kept = _mm_and_si128(_mm_and_si128(c, _mm_srai_epi16(c, 15)), mask);
+                if (n - i < 8) {
+                    const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(n - i)), lanes);
+                    kept = _mm_or_si128(_mm_and_si128(in, kept), _mm_andnot_si128(in, c));
+                    c = _mm_and_si128(c, in);
+                }
+                seen = _mm_or_si128(seen, c);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), kept);
+            }
+            any = _mm_movemask_epi8(_mm_packs_epi16(seen, seen)) != 0;
+#else
+            for (std::int32_t i = 0; i < n; ++i) {
+                any = any || M(v[i]);
+                v[i] = static_cast<std::int16_t>(M(v[i]) ? U(v[i]) & kValueMask : 0);
+            }
+#endif
+            (*unmarked)[static_cast<std::size_t>(&s - first)] = !any;
+        }
+    };
     for (std::size_t y = rows; y-- > 0;) {
         const frame_rows::SpanList spans = t.spans(y);
-        for (auto it = spans.rbegin(); it != spans.rend(); ++it)
-            for (std::int32_t x = it->end; x >= it->start; --x)
-                if (M(w.mid[x - w.x0])) ConnectPixel<false>(w, x, stack);
-        if (keep) {
-            for (const frame_rows::Span& s : spans) {
-                if (!s.run->values) continue;
-                const std::int16_t* in = w.mid + (s.start - w.x0);
-                std::uint16_t any = 0;
-                for (std::int32_t i = 0, n = s.end - s.start + 1; i < n; ++i) {
-                    const std::uint16_t c = U(in[i]);
-                    const std::uint16_t m = static_cast<std::uint16_t>(0 - (c >> 15));  // all ones when marked
-                    s.run->values[i] = static_cast<std::int16_t>(c & m & kValueMask);
-                    any |= c;
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+            const Window w{cells.up(*it), cells.mid(*it), cells.down(*it), act + it->cells, it->start - 1};
+            const std::int32_t len = it->end - it->start + 1;
+            for (std::int32_t i = len; i >= 1;) {
+                // Cells i - 15 .. i, the lowest cut at 1.
+                const std::int32_t from = std::max(i - 15, 1);
+                unsigned bits = Steps16(w.mid + from, w.act + from, 1);
+                bits &= (2u << (i - from)) - 1;
+                if (!bits) {
+                    i = from - 1;
+                    continue;
                 }
-                unmarked[static_cast<std::size_t>(&s - first)] = !(any & kVrCentreMark);
+                i = from + 31 - __builtin_clz(bits);
+                ConnectPixel<false>(w, w.x0 + i, stack);
+                --i;
             }
-        } else {
-            d.store(y, w.mid);
         }
-        if (y + 1 < rows) d.clear(y + 1, w.down);
-        std::int16_t* free_row = w.down;
-        w.down = w.mid;
-        w.mid = w.up;
-        w.up = free_row;
-        if (y >= 2) d.load(y - 2, w.up);
+        if (unmarked && y + 1 < rows) keep(y + 1);
     }
-    if (keep)
-        for (std::size_t i = 0; i < unmarked.size(); ++i)
-            if (unmarked[i]) {
-                vrFreeRunValues(*first[i].run);
-            }
+    if (unmarked && rows) keep(0);
 }
 
 }  // namespace
 
-void vrConnectBackward(VrFrame* frame) { ConnectBackward(frame, false); }
+void vrConnectForward(VrFrame* frame) {
+    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
+    CentreScratch& scratch = vrCtx().state<CentreScratch>();
+    frame_rows::Cells cells(frame, t, scratch.cells);
+    FindSteps(t, cells, scratch.act);
+    ConnectForward(t, cells, scratch.act.data(), scratch.stack);
+    cells.commit();
+}
+
+void vrConnectBackward(VrFrame* frame) {
+    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
+    CentreScratch& scratch = vrCtx().state<CentreScratch>();
+    frame_rows::Cells cells(frame, t, scratch.cells);
+    FindSteps(t, cells, scratch.act);
+    ConnectBackward(t, cells, scratch.act.data(), scratch.stack, nullptr);
+    cells.commit();
+}
 
 void vrKeepCentrePixels(VrFrameRow* row) {
     frame_rows::ForEachRun(row, [](VrFrameRun& r) {
@@ -355,8 +409,19 @@ VrFramePtr vrConnect(VrFramePtr frame) {
     if (!frame) return frame;
     try {
         if (!frame_rows::Admit()) NoMemory(__LINE__, "vrConnect - Insufficient memory");
-        vrConnectForward(frame.get());
-        ConnectBackward(frame.get(), true);  // and keeps only the centre pixels
+        const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame.get());
+        CentreScratch& scratch = vrCtx().state<CentreScratch>();
+        frame_rows::Cells cells(frame.get(), t, scratch.cells);
+        std::vector<std::uint8_t>& unmarked = scratch.unmarked;  // by span, in table order
+        unmarked.assign(t.all().size(), 0);
+        FindSteps(t, cells, scratch.act);
+        ConnectForward(t, cells, scratch.act.data(), scratch.stack);
+        ConnectBackward(t, cells, scratch.act.data(), scratch.stack, &unmarked);  // and keeps only the centre pixels
+        cells.commit();
+        // Freed first row to last, as vrKeepCentrePixels would.
+        const frame_rows::Span* first = t.all().begin();
+        for (std::size_t i = 0; i < unmarked.size(); ++i)
+            if (unmarked[i]) vrFreeRunValues(*first[i].run);
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrConnect - Insufficient memory");
     }

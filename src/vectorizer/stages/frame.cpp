@@ -7,6 +7,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/stages/run_bitmap.h"
 #include "vectorizer/store/context.h"
@@ -19,7 +23,6 @@ namespace {
 
 constexpr const char* kFrameSource = "SOURCE\\vrframcr";
 constexpr const char* kDistSource = "SOURCE\\vrdstran";
-constexpr std::int32_t kMaxValue = 0x7FFF;
 
 [[noreturn]] void Fatal(const char* source, int line, int code, const char* message) {
     vrReportError(source, line, 6, code, message);
@@ -42,6 +45,77 @@ struct ValueBlocks {
     };
     std::vector<Range> live;
 };
+
+constexpr std::int16_t kMax16 = 0x7FFF;
+
+#if defined(__SSE2__)
+// One pass of the transform over a run, eight pixels a block: the row
+// minimum from `near` (the row above or below, from the column before the
+// run), then the running minimum along the run. Each lane of a block takes
+// the minimum over its block by doubling shifts (towards higher lanes from
+// the left, lower from the right), then the carry (the value next to the
+// block, in every lane) plus 10 per step, so the chain of one min per pixel
+// becomes one per block. Sums saturate at 0x7FFF and then never win. Cells
+// past the run are read (the layout has room) and written back as they
+// were; from the right they count as white.
+template <bool kFromLeft, int kBytes>
+inline __m128i Shift(__m128i v) {
+    return kFromLeft ? _mm_slli_si128(v, kBytes) : _mm_srli_si128(v, kBytes);
+}
+
+template <bool kFromLeft>
+inline __m128i ScanBlock(__m128i x, __m128i carry) {
+    const __m128i top = _mm_set1_epi16(kMax16);  // for the lanes shifted in
+    const __m128i in1 = Shift<!kFromLeft, 14>(top);
+    const __m128i in2 = Shift<!kFromLeft, 12>(top);
+    const __m128i in4 = Shift<!kFromLeft, 8>(top);
+    x = _mm_min_epi16(x, _mm_adds_epi16(_mm_or_si128(Shift<kFromLeft, 2>(x), in1), _mm_set1_epi16(10)));
+    x = _mm_min_epi16(x, _mm_adds_epi16(_mm_or_si128(Shift<kFromLeft, 4>(x), in2), _mm_set1_epi16(20)));
+    x = _mm_min_epi16(x, _mm_adds_epi16(_mm_or_si128(Shift<kFromLeft, 8>(x), in4), _mm_set1_epi16(40)));
+    const __m128i steps = kFromLeft ? _mm_setr_epi16(10, 20, 30, 40, 50, 60, 70, 80)
+                                    : _mm_setr_epi16(80, 70, 60, 50, 40, 30, 20, 10);
+    return _mm_min_epi16(x, _mm_adds_epi16(carry, steps));
+}
+
+template <bool kFromLeft>
+void PassRun(std::int16_t* v, const std::int16_t* near, int len) {
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i carry = _mm_setzero_si128();
+    const int last = (len - 1) & ~7;  // the first pixel of the last block
+    for (int k = 0; k <= last; k += 8) {
+        const int i = kFromLeft ? k : last - k;
+        const __m128i old = load(v + i);
+        // min(a + 14, b + 10, c + 14) over the three cells near each pixel.
+        __m128i x = _mm_min_epi16(_mm_adds_epi16(_mm_min_epi16(load(near + i), load(near + i + 2)), _mm_set1_epi16(14)),
+                                  _mm_adds_epi16(load(near + i + 1), _mm_set1_epi16(10)));
+        const bool whole = len - i >= 8;
+        const __m128i in = whole ? _mm_set1_epi16(-1)
+                                 : _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len - i)), lanes);
+        if (!kFromLeft) x = _mm_and_si128(_mm_min_epi16(x, old), in);
+        x = ScanBlock<kFromLeft>(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
+                         whole ? x : _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
+        carry = kFromLeft ? _mm_shufflehi_epi16(x, 0xFF) : _mm_shufflelo_epi16(x, 0);
+        carry = kFromLeft ? _mm_unpackhi_epi64(carry, carry) : _mm_unpacklo_epi64(carry, carry);
+    }
+}
+#else
+// The same a pixel at a time.
+template <bool kFromLeft>
+void PassRun(std::int16_t* v, const std::int16_t* near, int len) {
+    for (int i = 0; i < len; ++i) {
+        const std::int32_t below = std::min({near[i] + 14, near[i + 1] + 10, near[i + 2] + 14, std::int32_t{kMax16}});
+        v[i] = static_cast<std::int16_t>(kFromLeft ? below : std::min<std::int32_t>(v[i], below));
+    }
+    std::int32_t run = 0;
+    for (int k = 0; k < len; ++k) {
+        const int i = kFromLeft ? k : len - 1 - k;
+        run = std::min<std::int32_t>(run + 10, v[i]);
+        v[i] = static_cast<std::int16_t>(run);
+    }
+}
+#endif
 
 void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
@@ -228,90 +302,76 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     return frame;
 }
 
+namespace {
+
+struct DistScratch {
+    std::vector<std::int16_t> cells;
+};
+
+// The value block of a fresh frame: the layout cells of its table, zero,
+// with every run's array at its place.
+void LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
+    const std::size_t bytes = sizeof(std::int16_t) * table.cells();
+    auto* block = static_cast<std::int16_t*>(vrCtx().heap.allocate(bytes, true));
+    if (!block) DistNoMemory(__LINE__);
+    frame->value_block = block;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    vrCtx().state<ValueBlocks>().live.push_back({at, at + bytes});
+    for (const frame_rows::Span& s : table.all()) s.run->values = block + s.cells + 1;
+}
+
+// Arrays for the runs without one, of a frame that has some already (made
+// by hand): one block for them when the frame has none yet, as before.
+void AddValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
+    if (!frame->value_block) {
+        std::size_t cells = 0;
+        for (const frame_rows::Span& s : table.all())
+            if (!s.run->values) cells += s.run->length;
+        if (cells) {
+            auto* block = static_cast<std::int16_t*>(vrCtx().heap.allocate(sizeof(std::int16_t) * cells, false));
+            if (!block) DistNoMemory(__LINE__);
+            frame->value_block = block;
+            const auto at = reinterpret_cast<std::uintptr_t>(block);
+            vrCtx().state<ValueBlocks>().live.push_back({at, at + sizeof(std::int16_t) * cells});
+            for (const frame_rows::Span& s : table.all())
+                if (!s.run->values) {
+                    s.run->values = block;
+                    block += s.run->length;
+                }
+        }
+    }
+    for (const frame_rows::Span& s : table.all())
+        if (!s.run->values) {
+            s.run->values = static_cast<std::int16_t*>(
+                vrCtx().heap.allocate(sizeof(std::int16_t) * static_cast<std::size_t>(s.run->length), false));
+            if (!s.run->values) DistNoMemory(__LINE__);
+        }
+}
+
+}  // namespace
+
 VrFramePtr VrDistTransform(VrFramePtr frame) {
-    using frame_rows::RowIndex;
     if (!frame) return frame;
     try {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
-        RowIndex near;
-        std::vector<std::int16_t> window;  // the neighbour row over a run's columns +-1
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
-        const std::size_t rows = table.rows();
+        bool fresh = !frame->value_block;
+        for (const frame_rows::Span& s : table.all()) fresh = fresh && !s.run->values;
+        if (fresh)
+            LayValues(frame.get(), table);
+        else
+            AddValues(frame.get(), table);
+        frame_rows::Cells cells(frame.get(), table, vrCtx().state<DistScratch>().cells);
 
-        // The arrays come from one block: a dirty sheet's frames have many
-        // short runs, and a heap block each cost more than their values.
-        if (!frame->value_block) {
-            std::size_t cells = 0;
-            for (std::size_t y = 0; y < rows; ++y)
-                for (const frame_rows::Span& s : table.spans(y))
-                    if (!s.run->values) cells += s.run->length;
-            if (cells) {
-                auto* block =
-                    static_cast<std::int16_t*>(vrCtx().heap.allocate(sizeof(std::int16_t) * cells, false));
-                if (!block) DistNoMemory(__LINE__);
-                frame->value_block = block;
-                const auto at = reinterpret_cast<std::uintptr_t>(block);
-                vrCtx().state<ValueBlocks>().live.push_back({at, at + sizeof(std::int16_t) * cells});
-                for (std::size_t y = 0; y < rows; ++y)
-                    for (const frame_rows::Span& s : table.spans(y))
-                        if (!s.run->values) {
-                            s.run->values = block;
-                            block += s.run->length;
-                        }
-            }
-        }
-
-        // Pass 1: top-down, left to right, from the upper and left neighbours.
-        near.clear();
-        for (std::size_t y = 0; y < rows; ++y) {
-            for (const frame_rows::Span& s : table.spans(y)) {
-                VrFrameRun* r = s.run;
-                const int len = r->length;
-                if (!r->values) {
-                    // Every value is written below, so the block need not be cleared.
-                    r->values = static_cast<std::int16_t*>(
-                        vrCtx().heap.allocate(sizeof(std::int16_t) * static_cast<std::size_t>(len), false));
-                    if (!r->values) DistNoMemory(__LINE__);
-                }
-                window.resize(static_cast<std::size_t>(len) + 2);
-                near.fill(r->start - 1, len + 2, window.data());
-                const std::int16_t* up = window.data();  // up[i + 1] is above pixel i
-                std::int16_t* v = r->values;
-                for (int i = 0; i < len; ++i)
-                    v[i] = static_cast<std::int16_t>(std::min({up[i] + 14, up[i + 1] + 10, up[i + 2] + 14, kMaxValue}));
-                std::int32_t left = 0;
-                for (int i = 0; i < len; ++i) {
-                    const std::int32_t value = std::min<std::int32_t>(left + 10, v[i]);
-                    v[i] = static_cast<std::int16_t>(value);
-                    left = value;
-                }
-            }
-            near.view(table.spans(y));
-        }
+        // Pass 1: top-down, left to right, from the upper and left neighbours
+        // (every run is written before the row below reads it).
+        for (const frame_rows::Span& s : table.all())
+            PassRun<true>(cells.mid(s) + 1, cells.up(s), s.end - s.start + 1);
 
         // Pass 2: bottom-up, right to left, from the lower and right neighbours.
-        near.clear();
-        for (std::size_t y = rows; y-- > 0;) {
-            const frame_rows::SpanList spans = table.spans(y);
-            for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-                VrFrameRun* r = it->run;
-                const int len = r->length;
-                window.resize(static_cast<std::size_t>(len) + 2);
-                near.fill(r->start - 1, len + 2, window.data());
-                const std::int16_t* down = window.data();
-                std::int16_t* v = r->values;
-                for (int i = 0; i < len; ++i)
-                    v[i] = static_cast<std::int16_t>(
-                        std::min({static_cast<std::int32_t>(v[i]), down[i] + 14, down[i + 1] + 10, down[i + 2] + 14}));
-                std::int32_t right = 0;
-                for (int i = len - 1; i >= 0; --i) {
-                    const std::int32_t value = std::min<std::int32_t>(right + 10, v[i]);
-                    v[i] = static_cast<std::int16_t>(value);
-                    right = value;
-                }
-            }
-            near.view(table.spans(y));
-        }
+        const frame_rows::SpanList all = table.all();
+        for (auto s = all.rbegin(); s != all.rend(); ++s) PassRun<false>(cells.mid(*s) + 1, cells.down(*s), s->end - s->start + 1);
+        cells.commit();
     } catch (const std::bad_alloc&) {
         DistNoMemory(__LINE__);
     }

@@ -7,7 +7,8 @@
 namespace tw::vr {
 
 // Repeats passes until one deletes nothing. Deleted pixels get 0; a run left
-// without a positive value loses its value array.
+// without a positive value loses its value array. Values come in as 0 or
+// above (as the connection leaves them).
 VrFramePtr VrThinning(VrFramePtr frame);
 
 // The 8-connectivity number of a window of black flags in the order E, NE,

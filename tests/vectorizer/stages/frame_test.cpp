@@ -278,12 +278,18 @@ TEST_F(VrFrameTest, ValueArraysShareOneBlockPerFrame) {
     VrFramePtr a = DistanceFrame(ring);
     VrFramePtr b = DistanceFrame(FromArt({"########", "########"}, 40, 7));
     VrFramePtr own = FrameWithValues(FrameWithValuesOf(FromArt({"###"}), 10));
+    // In row order, each with a white cell on either side (the stages read
+    // a run's neighbours in the block).
     for (VrFrame* f : {a.get(), b.get()}) {
         ASSERT_NE(f->value_block, nullptr);
+        const std::int16_t* after = f->value_block;  // the first cell not yet taken
         std::int32_t cells = 0;
         for (VrFrameRow* r = f->first_row; r; r = r->next)
             frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
-                EXPECT_EQ(run.values, f->value_block + cells);
+                ASSERT_GT(run.values, after);
+                EXPECT_EQ(run.values[-1], 0);
+                EXPECT_EQ(run.values[run.length], 0);
+                after = run.values + run.length + 1;
                 cells += run.length;
             });
         EXPECT_EQ(cells, f->pixel_count);

@@ -19,9 +19,35 @@ namespace tw::vr {
 namespace {
 
 using namespace stages_testing;
-using frame_rows::RowIndex;
 
 namespace plain {
+
+// A row's runs that have a value array, with the value cell of a column
+// found by search (null where white).
+class RowIndex {
+public:
+    void build(VrFrameRow* row, bool) {
+        spans_.clear();
+        frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+            if (r.length && r.values) spans_.push_back({r.start, r.start + r.length - 1, &r});
+        });
+    }
+    void clear() { spans_.clear(); }
+    std::int16_t* cell(std::int32_t x) {
+        auto it = std::upper_bound(spans_.begin(), spans_.end(), x,
+                                   [](std::int32_t v, const frame_rows::Span& s) { return v < s.start; });
+        if (it == spans_.begin() || x > (--it)->end) return nullptr;
+        return it->run->values + (x - it->start);
+    }
+    std::int16_t value(std::int32_t x) {
+        const std::int16_t* c = cell(x);
+        return c ? *c : 0;
+    }
+    const std::vector<frame_rows::Span>& spans() const { return spans_; }
+
+private:
+    std::vector<frame_rows::Span> spans_;
+};
 
 constexpr std::int32_t kMaxValue = 0x7FFF;
 constexpr std::uint16_t kValueMask = 0x7FFF;
@@ -272,11 +298,27 @@ Pixels RandomShape(std::mt19937& rng, int trial) {
     return p;
 }
 
+// Wide and long shapes: rows of runs over 64 pixels, so the stages' eight-
+// and 64-pixel blocks meet run ends at every offset and words carry into
+// the next; every fourth a near-solid square, where distances grow from
+// the left far into long runs.
+Pixels WideShape(std::mt19937& rng, int trial) {
+    Pixels p;
+    std::uniform_int_distribution<int> coin(0, 99);
+    const bool square = trial % 4 == 0;
+    const int w = 60 + coin(rng) * (square ? 1 : 2), h = square ? w : 3 + trial % 17;
+    const int density = square ? 99 : 70 + trial % 30;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (coin(rng) < density || y == h / 2) p.insert({x + 1 + trial % 9, y});
+    return p;
+}
+
 TEST_F(VrRasterWalkTest, EveryStageMatchesThePlainWalk) {
     std::mt19937 rng(4601);
     int objects = 0, thinned = 0;
-    for (int trial = 0; trial < 150; ++trial) {
-        const Pixels p = RandomShape(rng, trial);
+    for (int trial = 0; trial < 190; ++trial) {
+        const Pixels p = trial < 150 ? RandomShape(rng, trial) : WideShape(rng, trial);
         VrGrabbedListPtr list = Grab(p);
         if (!list) continue;
         for (VrGrabbedObject* o = list->first; o; o = o->next) {
@@ -350,8 +392,8 @@ TEST_F(VrRasterWalkTest, ConnectionOfArbitraryMarksMatchesThePlainWalk) {
 // each deleting a layer, so later passes follow changes far from the first.
 TEST_F(VrRasterWalkTest, ThinningOfFilledShapesMatchesThePlainWalk) {
     std::mt19937 rng(4602);
-    for (int trial = 0; trial < 60; ++trial) {
-        const Pixels p = RandomShape(rng, trial * 3 + 1);
+    for (int trial = 0; trial < 80; ++trial) {
+        const Pixels p = trial < 60 ? RandomShape(rng, trial * 3 + 1) : WideShape(rng, trial);
         VrGrabbedListPtr list = Grab(p);
         if (!list) continue;
         for (VrGrabbedObject* o = list->first; o; o = o->next) {

@@ -1,5 +1,5 @@
-// Private helpers of the raster stages: a row's runs seen as a sorted list of
-// (start, end, values), with lookups by column.
+// Private helpers of the raster stages: a frame's rows as sorted lists of
+// spans, and its values laid out as cells where neighbours are plain reads.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +17,11 @@ struct Span {
     std::int32_t start;
     std::int32_t end;  // inclusive
     VrFrameRun* run;
+    // In a FrameSpans table: the cells (see FrameSpans) of column start - 1
+    // in this row, the row above and the row below.
+    std::int32_t cells = 0;
+    std::int32_t up = 0;
+    std::int32_t down = 0;
 };
 
 template <class F>
@@ -42,103 +47,21 @@ struct SpanList {
     const Span& operator[](std::size_t i) const { return first[i]; }
 };
 
-// The row's runs in ascending order; with `with_values` only those that
-// still have a value array (a view of a FrameSpans row may hold runs without
-// one: they read as white). Lookups remember the last hit, so walking a row
-// in either direction costs a constant per pixel.
-class RowIndex {
-public:
-    void build(VrFrameRow* row, bool with_values) {
-        own_.clear();
-        ForEachRun(row, [&](VrFrameRun& r) {
-            if (r.length == 0 || (with_values && !r.values)) return;
-            own_.push_back({r.start, r.start + r.length - 1, &r});
-        });
-        spans_ = {own_.data(), own_.size()};
-        last_ = 0;
-        hint_ = 0;
-    }
-    void view(SpanList spans) {
-        spans_ = spans;
-        last_ = 0;
-        hint_ = 0;
-    }
-    void clear() {
-        spans_ = {};
-        last_ = 0;
-        hint_ = 0;
-    }
-    // The value cell at column x, null when x is white (or has no array).
-    std::int16_t* cell(std::int32_t x) {
-        const Span* s = find(x);
-        return s && s->run->values ? s->run->values + (x - s->start) : nullptr;
-    }
-    std::int16_t value(std::int32_t x) {
-        std::int16_t* c = cell(x);
-        return c ? *c : 0;
-    }
-    const Span* find(std::int32_t x) {
-        if (spans_.empty()) return nullptr;
-        if (last_ < spans_.size()) {
-            const Span& s = spans_[last_];
-            if (x >= s.start && x <= s.end) return &s;
-            if (x > s.end && last_ + 1 < spans_.size() && x < spans_[last_ + 1].start) return nullptr;
-            if (x < s.start && last_ > 0 && x > spans_[last_ - 1].end) return nullptr;
-        }
-        const Span* it =
-            std::upper_bound(spans_.begin(), spans_.end(), x, [](std::int32_t v, const Span& s) { return v < s.start; });
-        if (it == spans_.begin()) return nullptr;
-        --it;
-        last_ = static_cast<std::size_t>(it - spans_.begin());
-        return x <= it->end ? it : nullptr;
-    }
-    SpanList spans() const { return spans_; }
-    // Values of columns x0 .. x0 + n - 1 into out, 0 where white or without
-    // an array: a dense window, so a pixel loop reads its neighbours by index.
-    void fill(std::int32_t x0, std::int32_t n, std::int16_t* out) const {
-        const std::int32_t x1 = x0 + n - 1;
-        const Span* it = spans_.begin() + first_reaching(x0);
-        std::int32_t x = x0;  // first column not yet written
-        for (; it != spans_.end() && it->start <= x1; ++it) {
-            if (!it->run->values) continue;  // white as far as values go
-            const std::int32_t a = std::max(it->start, x0);
-            const std::int32_t b = std::min(it->end, x1);
-            for (; x < a; ++x) out[x - x0] = 0;
-            std::copy(it->run->values + (a - it->start), it->run->values + (b - it->start + 1), out + (a - x0));
-            x = b + 1;
-        }
-        for (; x <= x1; ++x) out[x - x0] = 0;
-    }
-    void swap(RowIndex& o) noexcept {
-        own_.swap(o.own_);  // buffers move with their vectors, so the views stay right
-        std::swap(spans_, o.spans_);
-        std::swap(last_, o.last_);
-        std::swap(hint_, o.hint_);
-    }
-
-private:
-    // The first span that ends at or after x; windows are asked for in column
-    // order (either way), so the search walks on from the last answer.
-    std::size_t first_reaching(std::int32_t x) const {
-        std::size_t c = std::min(hint_, spans_.size());
-        while (c > 0 && spans_[c - 1].end >= x) --c;
-        while (c < spans_.size() && spans_[c].end < x) ++c;
-        hint_ = c;
-        return c;
-    }
-
-    std::vector<Span> own_;
-    SpanList spans_;
-    std::size_t last_ = 0;
-    mutable std::size_t hint_ = 0;
-};
-
 // The spans of every row of one frame, kept between the stages an object
 // goes through (distances to thinning): a frame's runs do not change
 // between its creation and the tracer, only their value arrays, and a run
 // without one reads as white. The table is checked against the frame's row
 // records (address and run count) before each use and built again when
 // they differ; freeing or making rows drops it.
+//
+// The table also lays the frame out as cells: each row gets the columns of
+// its own runs and of the rows above and below, one more on each side,
+// merged into intervals (or their whole extent, where they fill most of
+// it) and stored one after another, white as 0. A run's
+// cells and the cells above and below it, from one column before it to
+// one after, are then plain arrays, so the stages read neighbours without
+// a search or a copy. Rows beyond the frame read from a zero area at the
+// end, which also takes the reads of whole vector words past a window.
 class FrameSpans {
 public:
     static FrameSpans& of(VrFrame* frame) {
@@ -156,12 +79,20 @@ public:
             std::vector<VrFrameRow*>().swap(t.rows_);
             std::vector<std::int32_t>().swap(t.counts_);
             std::vector<std::size_t>().swap(t.offsets_);
+            std::vector<Cover>().swap(t.covers_);
+            std::vector<std::int32_t>().swap(t.widths_);
+            std::vector<std::size_t>().swap(t.cover_from_);
         }
     }
 
     std::size_t rows() const { return rows_.size(); }
     VrFrameRow* row(std::size_t i) const { return rows_[i]; }
     SpanList spans(std::size_t i) const { return {spans_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]}; }
+    SpanList all() const { return {spans_.data(), spans_.size()}; }
+    // The number of cells of the layout, the zero area included.
+    std::size_t cells() const { return cells_; }
+
+    static constexpr std::int32_t kOverRead = 64;  // cells a vector loop may read past a window
 
 private:
     static constexpr std::size_t kKeep = 1 << 16;  // spans kept between frames
@@ -181,37 +112,162 @@ private:
         rows_.clear();
         counts_.clear();
         spans_.clear();
+        widths_.clear();
         offsets_.assign(1, 0);
         for (VrFrameRow* r = frame->first_row; r; r = r->next) {
             rows_.push_back(r);
             counts_.push_back(r->run_count);
+            std::int32_t width = 0;
             ForEachRun(r, [&](VrFrameRun& run) {
-                if (run.length) spans_.push_back({run.start, run.start + run.length - 1, &run});
+                if (!run.length) return;
+                spans_.push_back({run.start, run.start + run.length - 1, &run});
+                width += run.length + 2;
             });
+            widths_.push_back(width);
             offsets_.push_back(spans_.size());
         }
+        Lay();
         frame_ = frame;
     }
 
+    // The cells of each span and of its neighbours (see the class comment).
+    void Lay() {
+        const std::size_t rows = rows_.size();
+        covers_.clear();
+        cover_from_.assign(1, 0);
+        std::int32_t next = 0, longest = 0;
+        for (std::size_t y = 0; y < rows; ++y) {
+            // Where the three rows' spans fill most of their extent (most
+            // rows of an object), the extent is the cover.
+            std::int64_t lo = INT32_MAX, hi = INT32_MIN, cells = 0;
+            for (std::size_t r = y > 0 ? y - 1 : 0; r <= y + 1 && r < rows; ++r) {
+                const SpanList l = spans(r);
+                if (l.empty()) continue;
+                lo = std::min<std::int64_t>(lo, l[0].start - 1);
+                hi = std::max<std::int64_t>(hi, l[l.size() - 1].end + 1);
+                cells += widths_[r];
+            }
+            if (cells && hi - lo + 1 <= 2 * cells + 16) {
+                covers_.push_back({static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), next});
+                next += static_cast<std::int32_t>(hi - lo + 1);
+                cover_from_.push_back(covers_.size());
+                continue;
+            }
+            // Else the three rows' spans merged by start (a spent row reads
+            // as starting at the largest column).
+            const SpanList lists[3] = {y > 0 ? spans(y - 1) : SpanList{}, spans(y),
+                                       y + 1 < rows ? spans(y + 1) : SpanList{}};
+            const Span* at[3] = {lists[0].begin(), lists[1].begin(), lists[2].begin()};
+            constexpr std::int32_t kSpent = INT32_MAX;
+            std::int32_t head[3];
+            for (int k = 0; k < 3; ++k) head[k] = at[k] != lists[k].end() ? at[k]->start : kSpent;
+            bool open = false;
+            Cover c{};
+            for (;;) {
+                const int pick = head[0] <= head[1] ? (head[0] <= head[2] ? 0 : 2) : (head[1] <= head[2] ? 1 : 2);
+                if (head[pick] == kSpent) break;
+                const Span& s = *at[pick]++;
+                head[pick] = at[pick] != lists[pick].end() ? at[pick]->start : kSpent;
+                if (open && s.start - 1 <= c.end + 1) {
+                    c.end = std::max(c.end, s.end + 1);
+                    continue;
+                }
+                if (open) {
+                    covers_.push_back(c);
+                    next += c.end - c.start + 1;
+                }
+                c = {s.start - 1, s.end + 1, next};
+                open = true;
+            }
+            if (open) {
+                covers_.push_back(c);
+                next += c.end - c.start + 1;
+            }
+            cover_from_.push_back(covers_.size());
+        }
+        const std::int32_t zero = next;
+        for (std::size_t y = 0; y < rows; ++y) {
+            std::size_t own = cover_from_[y], above = y > 0 ? cover_from_[y - 1] : 0,
+                        below = y + 1 < rows ? cover_from_[y + 1] : 0;
+            for (Span* s = spans_.data() + offsets_[y]; s != spans_.data() + offsets_[y + 1]; ++s) {
+                longest = std::max(longest, s->end - s->start + 1);
+                s->cells = Locate(own, s->start - 1);
+                s->up = y > 0 ? Locate(above, s->start - 1) : zero;
+                s->down = y + 1 < rows ? Locate(below, s->start - 1) : zero;
+            }
+        }
+        cells_ = static_cast<std::size_t>(zero) + static_cast<std::size_t>(longest) + 2 + kOverRead;
+    }
+    // The cell of column x, walking on from cover i (x lies in a later cover
+    // of the same row).
+    std::int32_t Locate(std::size_t& i, std::int32_t x) const {
+        while (covers_[i].end < x) ++i;
+        return covers_[i].cell + (x - covers_[i].start);
+    }
+
+    struct Cover {
+        std::int32_t start, end;  // columns, inclusive
+        std::int32_t cell;        // of the first column
+    };
+
     const VrFrame* frame_ = nullptr;
+    std::size_t cells_ = 0;
+    std::vector<Cover> covers_;
+    std::vector<std::int32_t> widths_;  // per row, its runs' pixels and one more each side
+    std::vector<std::size_t> cover_from_;
     std::vector<VrFrameRow*> rows_;
     std::vector<std::int32_t> counts_;
     std::vector<std::size_t> offsets_;
     std::vector<Span> spans_;
 };
 
-// Points the three row indexes at rows y - 1, y and y + 1 of the table.
-inline void Rows(const FrameSpans& t, std::size_t y, RowIndex& up, RowIndex& mid, RowIndex& down) {
-    if (y > 0)
-        up.view(t.spans(y - 1));
-    else
-        up.clear();
-    mid.view(t.spans(y));
-    if (y + 1 < t.rows())
-        down.view(t.spans(y + 1));
-    else
-        down.clear();
-}
+// The frame's values as layout cells (see FrameSpans) for the span of a
+// stage. Where every array sits at its place in the frame's value block
+// (as the distance transform lays them) the stage works in the block
+// itself; otherwise (frames made by hand) on a copy that goes back into
+// the arrays when the stage ends. A run without an array reads as white.
+class Cells {
+public:
+    Cells(VrFrame* frame, const FrameSpans& t, std::vector<std::int16_t>& scratch) : t_(t), scratch_(scratch) {
+        auto* block = frame->value_block;
+        bool in_place = block != nullptr;
+        for (const Span& s : t.all())
+            if (s.run->values && s.run->values != block + s.cells + 1) {
+                in_place = false;
+                break;
+            }
+        if (in_place) {
+            base_ = block;
+            for (const Span& s : t.all())
+                if (!s.run->values) std::fill(block + s.cells + 1, block + s.cells + 1 + (s.end - s.start + 1), 0);
+            return;
+        }
+        scratch_.assign(t.cells(), 0);
+        base_ = scratch_.data();
+        copied_ = true;
+        for (const Span& s : t.all())
+            if (s.run->values) std::copy(s.run->values, s.run->values + (s.end - s.start + 1), base_ + s.cells + 1);
+    }
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
+    // Writes a copy back; a stage that throws leaves the arrays as they were.
+    void commit() {
+        if (!copied_) return;
+        for (const Span& s : t_.all())
+            if (s.run->values) std::copy(base_ + s.cells + 1, base_ + s.cells + 1 + (s.end - s.start + 1), s.run->values);
+    }
+    std::int16_t* base() const { return base_; }
+    // The span's own cells, its first pixel at index 1.
+    std::int16_t* mid(const Span& s) const { return base_ + s.cells; }
+    std::int16_t* up(const Span& s) const { return base_ + s.up; }
+    std::int16_t* down(const Span& s) const { return base_ + s.down; }
+
+private:
+    const FrameSpans& t_;
+    std::vector<std::int16_t>& scratch_;
+    std::int16_t* base_ = nullptr;
+    bool copied_ = false;
+};
 
 // Reports out of memory for a stage when the heap's test hook refuses a
 // working container; the real failure arrives as std::bad_alloc.
