@@ -185,27 +185,27 @@ void VrHeap::release(void* p) {
     std::free(b);
 }
 
-void* VrHeap::allocate_packed(std::size_t size) {
+void* VrHeap::allocate_packed(std::size_t size, int stream) {
     if (size > kSmallMax) return nullptr;
     if (!kPooled) return allocate(size, false);
     if (!admit()) return nullptr;
     size = size == 0 ? 8 : (size + 7) / 8 * 8;
-    if (pack_left_ < size) {
+    if (pack_left_[stream] < size) {
         Segment* s = take_segment();
         if (!s) return nullptr;
         // The segment left behind goes back once its last block is released.
-        Segment* old = std::exchange(packing_, s);
+        Segment* old = std::exchange(packing_[stream], s);
         if (old && old->packed_live == 0) {
             old->next_free = free_segments_;
             free_segments_ = old;
         }
-        pack_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
-        pack_left_ = kSegmentBytes - sizeof(Segment);
+        pack_[stream] = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+        pack_left_[stream] = kSegmentBytes - sizeof(Segment);
     }
-    void* p = pack_;
-    pack_ += size;
-    pack_left_ -= size;
-    ++packing_->packed_live;
+    void* p = pack_[stream];
+    pack_[stream] += size;
+    pack_left_[stream] -= size;
+    ++packing_[stream]->packed_live;
     ++live_;
     return p;
 }
@@ -216,11 +216,12 @@ void VrHeap::release_packed(void* p) {
     auto* s = reinterpret_cast<Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
     --live_;
     if (--s->packed_live != 0) return;
-    if (s == packing_) {
-        pack_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
-        pack_left_ = kSegmentBytes - sizeof(Segment);
-        return;
-    }
+    for (int k = 0; k < kPackStreams; ++k)
+        if (s == packing_[k]) {
+            pack_[k] = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+            pack_left_[k] = kSegmentBytes - sizeof(Segment);
+            return;
+        }
     s->next_free = free_segments_;
     free_segments_ = s;
 }

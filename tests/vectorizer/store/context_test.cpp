@@ -4,6 +4,7 @@
 #include <barrier>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -160,7 +161,8 @@ TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
 
 // Packed blocks never overlap one another or the tagged blocks, even where a
 // segment whose packed blocks were all released serves the size classes;
-// released segments are taken again before new ones.
+// released segments are taken again before new ones; the two packing
+// streams never share a segment.
 TEST(ContextTest, PackedBlocksStayApartAndTheirSegmentsAreReused) {
     VrHeap heap;
     std::vector<std::pair<unsigned char*, std::size_t>> packed, tagged;
@@ -177,13 +179,20 @@ TEST(ContextTest, PackedBlocksStayApartAndTheirSegmentsAreReused) {
         return true;
     };
     const std::size_t sizes[] = {1, 40, 56, 120, 504};
+    std::map<std::uintptr_t, int> stream_of;  // by segment, when pooled
+    bool shared = false;
     for (int i = 0; i < 20000; ++i) {  // about 40 segments
         const std::size_t size = sizes[i % 5];
-        fill(packed, static_cast<unsigned char*>(heap.allocate_packed(size)), size);
+        const int stream = i % 7 == 0 ? 1 : 0;
+        auto* p = static_cast<unsigned char*>(heap.allocate_packed(size, stream));
+        fill(packed, p, size);
+        const auto [at, fresh] = stream_of.emplace(reinterpret_cast<std::uintptr_t>(p) >> 16, stream);
+        shared = shared || (!fresh && at->second != stream);
     }
     EXPECT_EQ(heap.allocate_packed(VrHeap::kSmallMax + 1), nullptr);
     EXPECT_EQ(heap.live_blocks(), packed.size());
     const std::size_t made = heap.segments_made();
+    if (made > 0) EXPECT_FALSE(shared);  // without pooling every block is its own
     ASSERT_TRUE(intact(packed));
     // Release all but the last few, in the order made, as the pipeline does.
     std::vector<std::pair<unsigned char*, std::size_t>> kept(packed.end() - 10, packed.end());
