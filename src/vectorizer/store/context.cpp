@@ -125,6 +125,23 @@ VrHeap::Segment* VrHeap::take_segment() {
 VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
     const std::size_t bytes = sizeof(Tag) + (size_class + 1) * kGrain;
     if (carve_left_ < bytes) {
+        // A free slot of a larger class, split, before fresh memory: the
+        // first touch of a page costs more than anything here.
+        for (std::size_t k = size_class + 2; k < kClasses; ++k) {
+            FreeSlot* f = free_[k];
+            if (!f) continue;
+            free_[k] = f->next;
+            Tag* t = reinterpret_cast<Tag*>(f) - 1;
+            t->size_class = size_class;
+            // The rest, (k - size_class) grains with its own tag.
+            auto* rest = reinterpret_cast<Tag*>(reinterpret_cast<unsigned char*>(t) + bytes);
+            const std::size_t rest_class = k - size_class - 2;
+            rest->size_class = rest_class;
+            auto* slot = reinterpret_cast<FreeSlot*>(rest + 1);
+            slot->next = free_[rest_class];
+            free_[rest_class] = slot;
+            return t;
+        }
         Segment* s = take_segment();
         if (!s) return nullptr;
         // What is left of the previous segment goes to the free lists.

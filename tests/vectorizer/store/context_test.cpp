@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -157,6 +158,35 @@ TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
         for (const auto& [p, size] : blocks) heap.release(p);
         EXPECT_EQ(heap.live_blocks(), 0u);
     }
+}
+
+// Freed large-class slots serve smaller classes, split, before fresh memory
+// is taken; the pieces stay apart, zeroed when asked, and go back to the
+// classes of their own size.
+TEST(ContextTest, FreeSlotsAreSplitForSmallerClasses) {
+    VrHeap heap;
+    std::vector<unsigned char*> big;
+    for (int i = 0; i < 2000; ++i) big.push_back(static_cast<unsigned char*>(heap.allocate(352, false)));
+    const std::size_t made = heap.segments_made();
+    for (unsigned char* p : big) heap.release(p);
+    std::mt19937 rng(7);
+    std::vector<std::pair<unsigned char*, std::size_t>> small;
+    std::size_t bytes = 0;
+    while (bytes < 2000 * 300) {  // well inside what was freed
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
+        auto* p = static_cast<unsigned char*>(heap.allocate(size, true));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+        for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0);
+        std::memset(p, static_cast<int>(small.size() % 251 + 1), size);
+        small.emplace_back(p, size);
+        bytes += size + 32;
+    }
+    if (made > 0) EXPECT_EQ(heap.segments_made(), made) << "freed slots serve before fresh memory";
+    for (std::size_t b = 0; b < small.size(); ++b)
+        for (std::size_t i = 0; i < small[b].second; ++i) ASSERT_EQ(small[b].first[i], b % 251 + 1);
+    for (auto& [p, size] : small) heap.release(p);
+    EXPECT_EQ(heap.live_blocks(), 0u);
 }
 
 // Packed blocks never overlap one another or the tagged blocks, even where a
