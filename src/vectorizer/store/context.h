@@ -18,7 +18,8 @@ namespace tw::vr {
 // Every engine allocation is a block of this heap, so destroying the context
 // releases whatever a fatal error left behind. Blocks up to kSmallMax bytes
 // are cut from 64 KiB segments the heap holds, one free list per 16-byte size
-// class, so a record costs no malloc of its own; larger ones are kept in an
+// class, so a record costs no malloc of its own (a free slot of a larger
+// class is split before a new segment is taken); larger ones are kept in an
 // intrusive list. Past its first few segments the heap takes them 32 at a
 // time from memory advised for huge pages: the first touch of fresh memory
 // costs a fault per page, and a large run touches hundreds of megabytes.
