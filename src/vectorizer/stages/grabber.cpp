@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
+#include "vectorizer/store/recog_params.h"
 #include "vectorizer/store/store.h"
 
 namespace tw::vr {
@@ -37,10 +40,13 @@ struct Entry {
 // The objects of a grab in progress; freed unless handed over.
 class Building {
 public:
-    Building() = default;
+    explicit Building(const VrGrabDrop* drop) : drop_(drop) {}
     Building(const Building&) = delete;
     Building& operator=(const Building&) = delete;
-    ~Building() { vrFreeGrabbedObjects(head); }
+    ~Building() {
+        vrFreeGrabbedObjects(head);
+        ReleaseSpares();
+    }
 
     template <class T>
     T* Check(T* p, int line) {
@@ -53,7 +59,7 @@ public:
     }
 
     VrRunStrip* NewStrip(VrGrabbedObject* object, Entry& r, std::int32_t row) {
-        auto* strip = Check(vrNewRunStrip(), __LINE__);
+        auto* strip = TakeStrip();
         // Link the strip first, so that a failing block leaves nothing loose.
         if (object->last_strip)
             object->last_strip->next = strip;
@@ -61,7 +67,7 @@ public:
             object->first_strip = strip;
         object->last_strip = strip;
         strip->first_row = strip->last_row = row;
-        auto* block = Check(vrNewRunBlock(vrRunBlockCapacity(0)), __LINE__);
+        auto* block = TakeBlock(0);
         strip->first_block = block;
         block->runs()[0] = {r.start, r.end - r.start + 1};
         block->count = 1;
@@ -73,7 +79,7 @@ public:
     }
 
     void NewObject(Entry& r, std::int32_t row) {
-        auto* object = Check(vrNewGrabbedObject(), __LINE__);
+        auto* object = TakeObject();
         object->prev = tail;
         if (tail)
             tail->next = object;
@@ -81,6 +87,7 @@ public:
             head = object;
         tail = object;
         ++count;
+        made_any = true;
         r.object = object;
         object->pixel_count = r.end - r.start + 1;
         object->min_x = r.start;
@@ -101,9 +108,108 @@ public:
         --count;
     }
 
+    // A block for the strip's n-th (0 the first), zeroed.
+    VrRunBlock* TakeBlock(int n) {
+        const int k = n < 3 ? n : 3;
+        if (VrRunBlock* b = spare_blocks_[k]) {
+            spare_blocks_[k] = b->next;
+            b->next = nullptr;
+            b->count = 0;
+            return b;
+        }
+        return Check(vrNewRunBlock(vrRunBlockCapacity(k)), __LINE__);
+    }
+
+    // An object that took no part in the grab any more (merged away or
+    // dropped): its blocks are kept for the objects still to come, which
+    // then write to memory already touched rather than to fresh pages.
+    void Spare(VrGrabbedObject* o) {
+        o->min_row = -1;  // marks it for the entries of a row that still name it
+        o->next = spare_objects_;
+        spare_objects_ = o;
+    }
+
+    // Drops the objects of row entries whose last row lies before row and
+    // that the drop names. Every object of the entries is live or spare.
+    void DropFinished(std::vector<Entry>& entries, std::int32_t row) {
+        for (Entry& e : entries) {
+            VrGrabbedObject* o = e.object;
+            if (o->max_row >= row || o->min_row < 0 || !drop_->drops(*o)) continue;
+            Unlink(o);
+            for (VrRunStrip* s = o->first_strip; s;) {
+                VrRunStrip* next_strip = s->next;
+                for (VrRunBlock* blk = s->first_block; blk;) {
+                    VrRunBlock* next_block = blk->next;
+                    const int k = CapacityIndex(blk->capacity);
+                    blk->next = spare_blocks_[k];
+                    spare_blocks_[k] = blk;
+                    blk = next_block;
+                }
+                s->next = spare_strips_;
+                spare_strips_ = s;
+                s = next_strip;
+            }
+            Spare(o);
+        }
+    }
+
+    bool dropping() const { return drop_ != nullptr; }
+
     VrGrabbedObject* head = nullptr;
     VrGrabbedObject* tail = nullptr;
     std::int32_t count = 0;
+    bool made_any = false;  // dropped ones too
+
+private:
+    static int CapacityIndex(std::int32_t capacity) {
+        for (int k = 0; k < 3; ++k)
+            if (capacity == vrRunBlockCapacity(k)) return k;
+        return 3;
+    }
+
+    template <class T>
+    static T* Zeroed(T* p) {
+        std::memset(static_cast<void*>(p), 0, sizeof(T));
+        return p;
+    }
+
+    VrGrabbedObject* TakeObject() {
+        if (VrGrabbedObject* o = spare_objects_) {
+            spare_objects_ = o->next;
+            return Zeroed(o);
+        }
+        return Check(vrNewGrabbedObject(), __LINE__);
+    }
+
+    VrRunStrip* TakeStrip() {
+        if (VrRunStrip* s = spare_strips_) {
+            spare_strips_ = s->next;
+            return Zeroed(s);
+        }
+        return Check(vrNewRunStrip(), __LINE__);
+    }
+
+    void ReleaseSpares() {
+        VrHeap& heap = vrCtx().heap;
+        while (VrGrabbedObject* o = spare_objects_) {
+            spare_objects_ = o->next;
+            heap.release_packed(o);
+        }
+        while (VrRunStrip* s = spare_strips_) {
+            spare_strips_ = s->next;
+            heap.release_packed(s);
+        }
+        for (VrRunBlock*& list : spare_blocks_)
+            while (VrRunBlock* b = list) {
+                list = b->next;
+                heap.release_packed(b);
+            }
+    }
+
+    const VrGrabDrop* drop_;
+    VrGrabbedObject* spare_objects_ = nullptr;  // linked through next
+    VrRunStrip* spare_strips_ = nullptr;
+    VrRunBlock* spare_blocks_[4] = {};  // by the block's place in its strip
 };
 
 // Copies a row into `out` as inclusive intervals; false for a malformed row.
@@ -140,8 +246,8 @@ void CloseGaps(std::vector<Entry>& row) {
     row.resize(w);
 }
 
-void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::size_t qi,
-           std::vector<Entry>& current, std::size_t ri) {
+void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::vector<Entry>& current,
+           std::size_t ri) {
     VrGrabbedObject* keep = r.object;
     VrGrabbedObject* gone = q.object;
     if (gone->first_strip) {
@@ -156,12 +262,14 @@ void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::s
     keep->max_x = std::max(keep->max_x, gone->max_x);
     keep->min_row = std::min(keep->min_row, gone->min_row);
     keep->max_row = std::max(keep->max_row, gone->max_row);
-    for (std::size_t k = qi + 1; k < previous.size(); ++k)
+    // Entries before qi too: the drop reads every entry of the row after.
+    for (std::size_t k = 0; k < previous.size(); ++k)
         if (previous[k].object == gone) previous[k].object = keep;
     for (std::size_t k = 0; k < ri; ++k)
         if (current[k].object == gone) current[k].object = keep;
     b.Unlink(gone);
-    vrCtx().heap.release_packed(gone);  // its strips now belong to keep
+    gone->first_strip = gone->last_strip = nullptr;  // its strips now belong to keep
+    b.Spare(gone);
     q.object = keep;
 }
 
@@ -173,7 +281,7 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     int number = q.block_number;
     if (slot == block->capacity) {
         ++number;
-        auto* next = b.Check(vrNewRunBlock(vrRunBlockCapacity(number)), __LINE__);
+        auto* next = b.TakeBlock(number);
         block->next = next;
         block = next;
         slot = 0;
@@ -215,7 +323,7 @@ void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previ
             continue;
         }
         if (r.object && r.object != q.object)
-            Merge(b, r, q, previous, qi, current, ri);
+            Merge(b, r, q, previous, current, ri);
         else if (r.object == q.object)
             ;
         else if (q.strip->last_row < row)
@@ -391,18 +499,24 @@ void GrabRows(Building& b, Rows& rows) {
     if (!vrCtx().heap.admit()) NoMemory(__LINE__);
     std::vector<Entry> previous, current;
     std::int32_t last_nonempty = -2;
+    constexpr std::int32_t kPast = INT32_MAX;  // every object has ended
     for (std::int32_t i = 0; rows.Next(current); ++i) {
         if (current.empty()) continue;
-        if (last_nonempty != i - 1) previous.clear();
+        if (last_nonempty != i - 1) {
+            if (b.dropping()) b.DropFinished(previous, kPast);
+            previous.clear();
+        }
         LinkRow(b, current, previous, i);
+        if (b.dropping()) b.DropFinished(previous, i);
         std::swap(previous, current);
         last_nonempty = i;
     }
+    if (b.dropping() && !rows.illegal) b.DropFinished(previous, kPast);
 }
 
 template <class Rows>
 VrGrabbedListPtr Grab(Rows& rows, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                      double resolution) {
+                      double resolution, const VrGrabDrop* drop) {
     VrGrabbedListPtr list(vrAllocZeroed<VrGrabbedObjectList>());
     if (!list) NoMemory(__LINE__);
     list->x1 = x1;
@@ -410,8 +524,9 @@ VrGrabbedListPtr Grab(Rows& rows, std::int32_t x1, std::int32_t y1, std::int32_t
     list->y1 = y1;
     list->y2 = y2;
     list->resolution = resolution;
+    bool made_any = false;
     {
-        Building b;
+        Building b(drop);
         try {
             GrabRows(b, rows);
         } catch (const std::bad_alloc&) {
@@ -422,12 +537,13 @@ VrGrabbedListPtr Grab(Rows& rows, std::int32_t x1, std::int32_t y1, std::int32_t
             list->first = std::exchange(b.head, nullptr);
             list->object_count = b.count;
         }
+        made_any = b.made_any;
     }
     if (rows.illegal) {
         list.reset();
         Fatal(__LINE__, 2, "VrObjectGrabber - Indecipherable or illegal raster file");
     }
-    if (!list->first) list.reset();
+    if (!list->first && !(drop && made_any)) list.reset();
     return list;
 }
 
@@ -443,10 +559,30 @@ void vrFreeGrabbedObjectList(VrGrabbedObjectList* list) {
 VrGrabbedListPtr VrObjectGrabber(const VrRowSource& next_row, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                  std::int32_t y2, double resolution) {
     SourceRows rows(next_row);
-    return Grab(rows, x1, y1, x2, y2, resolution);
+    return Grab(rows, x1, y1, x2, y2, resolution, nullptr);
 }
 
-VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image) {
+bool VrGrabDrop::drops(const VrGrabbedObject& o) const {
+    if (o.pixel_count < below_pixels) return true;
+    const std::int32_t w = o.max_x - o.min_x + 1, h = o.max_row - o.min_row + 1;
+    for (int k = 0; k < 2; ++k)
+        if (box_lo[k] <= w && w <= box_hi[k] && box_lo[k] <= h && h <= box_hi[k]) return true;
+    return false;
+}
+
+VrGrabDrop vrSearchNoise(const vrRecogParam& param) {
+    VrGrabDrop d;
+    d.below_pixels = 4;
+    d.box_lo[0] = param.noise_min;
+    d.box_hi[0] = param.noise_max;
+    if (param.small_handling == 0) {
+        d.box_lo[1] = param.small_min;
+        d.box_hi[1] = param.small_max;
+    }
+    return d;
+}
+
+VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image, const VrGrabDrop* drop) {
     if (!image) return nullptr;
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     rastGetImageBounds(image, &xmin, &ymin, &xmax, &ymax);
@@ -456,7 +592,7 @@ VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image) {
     // read from the tile words without a run list in between.
     TileRows rows(image);
     return Grab(rows, static_cast<std::int32_t>(xmin), static_cast<std::int32_t>(ymin),
-                static_cast<std::int32_t>(xmax), static_cast<std::int32_t>(ymax), dpi);
+                static_cast<std::int32_t>(xmax), static_cast<std::int32_t>(ymax), dpi, drop);
 }
 
 }  // namespace tw::vr

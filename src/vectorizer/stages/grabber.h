@@ -11,6 +11,8 @@
 
 namespace tw::vr {
 
+struct vrRecogParam;
+
 // Frees the objects, the kept-raster objects and the list record.
 void vrFreeGrabbedObjectList(VrGrabbedObjectList* list);
 
@@ -30,8 +32,22 @@ using VrRowSource = std::function<const std::int32_t*()>;
 VrGrabbedListPtr VrObjectGrabber(const VrRowSource& next_row, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                  std::int32_t y2, double resolution);
 
+// Objects a grab drops as soon as their last row is past: fewer pixels than
+// below_pixels, or width and height both within one of the boxes (a box with
+// lo > hi holds nothing). Speckle then never holds memory beyond its rows.
+struct VrGrabDrop {
+    std::int32_t below_pixels = 0;
+    std::int32_t box_lo[2] = {1, 1};
+    std::int32_t box_hi[2] = {0, 0};
+    bool drops(const VrGrabbedObject& o) const;
+};
+
+// The objects the object search takes for noise and frees under param.
+VrGrabDrop vrSearchNoise(const vrRecogParam& param);
+
 // Grabs a kit image through its tile bounds, column resolution and row runs
-// (read from its tile words).
-VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image);
+// (read from its tile words). With drop, the objects it names are left out;
+// the list is then empty rather than null when all of them were.
+VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image, const VrGrabDrop* drop = nullptr);
 
 }  // namespace tw::vr

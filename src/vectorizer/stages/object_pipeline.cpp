@@ -94,7 +94,9 @@ VrR2vResult* RunR2v(const TPicture* image, const vrRecogParam& param, const VrPr
     VrR2vRecovery& rec = vrR2vRecovery();
     rec = {};
     try {
-        VrGrabbedListPtr grabbed = vrGrabObjectsFromImage(image);
+        // Noise is dropped as the grab finds it, not held until the search.
+        const VrGrabDrop noise = vrSearchNoise(param);
+        VrGrabbedListPtr grabbed = vrGrabObjectsFromImage(image, &noise);
         if (!grabbed) return nullptr;
         rec.lists[0] = grabbed.release();
         vrSetDumpExtent(static_cast<std::uint16_t>(rec.lists[0]->x2), static_cast<std::uint16_t>(rec.lists[0]->y2));

@@ -125,6 +125,23 @@ VrHeap::Segment* VrHeap::take_segment() {
 VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
     const std::size_t bytes = sizeof(Tag) + (size_class + 1) * kGrain;
     if (carve_left_ < bytes) {
+        // A free slot of a larger class, split, before fresh memory: the
+        // first touch of a page costs more than anything here.
+        for (std::size_t k = size_class + 2; k < kClasses; ++k) {
+            FreeSlot* f = free_[k];
+            if (!f) continue;
+            free_[k] = f->next;
+            Tag* t = reinterpret_cast<Tag*>(f) - 1;
+            t->size_class = size_class;
+            // The rest, (k - size_class) grains with its own tag.
+            auto* rest = reinterpret_cast<Tag*>(reinterpret_cast<unsigned char*>(t) + bytes);
+            const std::size_t rest_class = k - size_class - 2;
+            rest->size_class = rest_class;
+            auto* slot = reinterpret_cast<FreeSlot*>(rest + 1);
+            slot->next = free_[rest_class];
+            free_[rest_class] = slot;
+            return t;
+        }
         Segment* s = take_segment();
         if (!s) return nullptr;
         // What is left of the previous segment goes to the free lists.
@@ -185,27 +202,27 @@ void VrHeap::release(void* p) {
     std::free(b);
 }
 
-void* VrHeap::allocate_packed(std::size_t size) {
+void* VrHeap::allocate_packed(std::size_t size, int stream) {
     if (size > kSmallMax) return nullptr;
     if (!kPooled) return allocate(size, false);
     if (!admit()) return nullptr;
     size = size == 0 ? 8 : (size + 7) / 8 * 8;
-    if (pack_left_ < size) {
+    if (pack_left_[stream] < size) {
         Segment* s = take_segment();
         if (!s) return nullptr;
         // The segment left behind goes back once its last block is released.
-        Segment* old = std::exchange(packing_, s);
+        Segment* old = std::exchange(packing_[stream], s);
         if (old && old->packed_live == 0) {
             old->next_free = free_segments_;
             free_segments_ = old;
         }
-        pack_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
-        pack_left_ = kSegmentBytes - sizeof(Segment);
+        pack_[stream] = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+        pack_left_[stream] = kSegmentBytes - sizeof(Segment);
     }
-    void* p = pack_;
-    pack_ += size;
-    pack_left_ -= size;
-    ++packing_->packed_live;
+    void* p = pack_[stream];
+    pack_[stream] += size;
+    pack_left_[stream] -= size;
+    ++packing_[stream]->packed_live;
     ++live_;
     return p;
 }
@@ -216,11 +233,12 @@ void VrHeap::release_packed(void* p) {
     auto* s = reinterpret_cast<Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
     --live_;
     if (--s->packed_live != 0) return;
-    if (s == packing_) {
-        pack_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
-        pack_left_ = kSegmentBytes - sizeof(Segment);
-        return;
-    }
+    for (int k = 0; k < kPackStreams; ++k)
+        if (s == packing_[k]) {
+            pack_[k] = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+            pack_left_[k] = kSegmentBytes - sizeof(Segment);
+            return;
+        }
     s->next_free = free_segments_;
     free_segments_ = s;
 }

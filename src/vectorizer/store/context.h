@@ -18,7 +18,8 @@ namespace tw::vr {
 // Every engine allocation is a block of this heap, so destroying the context
 // releases whatever a fatal error left behind. Blocks up to kSmallMax bytes
 // are cut from 64 KiB segments the heap holds, one free list per 16-byte size
-// class, so a record costs no malloc of its own; larger ones are kept in an
+// class, so a record costs no malloc of its own (a free slot of a larger
+// class is split before a new segment is taken); larger ones are kept in an
 // intrusive list. Past its first few segments the heap takes them 32 at a
 // time from memory advised for huge pages: the first touch of fresh memory
 // costs a fault per page, and a large run touches hundreds of megabytes.
@@ -39,8 +40,8 @@ public:
     void release(void* p);  // null is ignored
 
     // Not zeroed, aligned to 8 bytes, size at most kSmallMax; release only
-    // through release_packed.
-    void* allocate_packed(std::size_t size);
+    // through release_packed. Each stream packs into segments of its own.
+    void* allocate_packed(std::size_t size, int stream = 0);
     void release_packed(void* p);  // null is ignored
 
     // Counts one allocation against the test hook; false when it must fail.
@@ -54,6 +55,7 @@ public:
     std::size_t segments_made() const { return segments_made_; }
 
     static constexpr std::size_t kSmallMax = 512;
+    static constexpr int kPackStreams = 2;
 
 private:
     static constexpr std::size_t kGrain = 16;
@@ -93,9 +95,10 @@ private:
     unsigned char* carve_ = nullptr;  // free bytes at the end of the newest segment
     std::size_t carve_left_ = 0;
     FreeSlot* free_[kClasses] = {};
-    Segment* packing_ = nullptr;  // the segment packed blocks are cut from
-    unsigned char* pack_ = nullptr;
-    std::size_t pack_left_ = 0;
+    // Per stream: the segment packed blocks are cut from.
+    Segment* packing_[kPackStreams] = {};
+    unsigned char* pack_[kPackStreams] = {};
+    std::size_t pack_left_[kPackStreams] = {};
     std::size_t live_ = 0;
     long count_ = 0;
     long fail_countdown_ = 0;

@@ -10,8 +10,8 @@ namespace tw::vr {
 namespace {
 
 template <class T>
-T* NewPacked(std::size_t bytes = sizeof(T)) {
-    void* p = vrCtx().heap.allocate_packed(bytes);
+T* NewPacked(std::size_t bytes = sizeof(T), int stream = 0) {
+    void* p = vrCtx().heap.allocate_packed(bytes, stream);
     if (p) std::memset(p, 0, bytes);
     return static_cast<T*>(p);
 }
@@ -20,7 +20,10 @@ void FreePacked(void* p) { vrCtx().heap.release_packed(p); }
 
 }  // namespace
 
-VrGrabbedObject* vrNewGrabbedObject() { return NewPacked<VrGrabbedObject>(); }
+// Objects apart from their runs: the object search and the pipeline walk
+// the list of a speckled sheet's objects, and dense headers are cheaper to
+// walk.
+VrGrabbedObject* vrNewGrabbedObject() { return NewPacked<VrGrabbedObject>(sizeof(VrGrabbedObject), 1); }
 
 VrRunStrip* vrNewRunStrip() { return NewPacked<VrRunStrip>(); }
 

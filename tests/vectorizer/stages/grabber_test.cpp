@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "platform/rasterkit/rasterkit.h"
+#include "vectorizer/stages/object_pipeline.h"
 #include "vectorizer/stages/stages_fixture.h"
 #include "vectorizer/store/error_report.h"
+#include "vectorizer/store/recog_params.h"
+#include "vectorizer/store/store.h"
 
 namespace tw::vr {
 namespace {
@@ -307,6 +310,103 @@ TEST_F(VrGrabTest, ImageRowsMatchTheKitsRowRuns) {
         }
     }
     EXPECT_GT(compared, 30);
+}
+
+// A grab that drops noise as it goes must leave the list the object search
+// leaves of a full grab: the same objects, strips and order, under noise
+// boxes, the small-object box of the drop mode and the other modes (whose
+// small objects the search keeps); shapes that merge late (a U whose arms
+// meet rows after they began, a comb) and speckle around them. Blocks the
+// drop set aside must all go back to the heap.
+TEST_F(VrGrabTest, DroppingNoiseLeavesWhatTheSearchKeeps) {
+    std::mt19937 rng(54);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    struct Mode {
+        int noise_min, noise_max, small_min, small_max, handling;
+    };
+    const Mode modes[] = {{0, 4, 0, 0, 0}, {0, 0, 0, 0, 2}, {2, 6, 0, 0, 1}, {0, 3, 5, 9, 0}, {0, 3, 5, 9, 2}};
+    vrRecogParam* param = vrCreateVrRecogParam(1);
+    int compared = 0, dropped = 0;
+    for (int round = 0; round < 40; ++round) {
+        const Mode& m = modes[round % std::size(modes)];
+        param->noise_min = static_cast<std::int16_t>(m.noise_min);
+        param->noise_max = static_cast<std::int16_t>(m.noise_max);
+        param->small_min = static_cast<std::int16_t>(m.small_min);
+        param->small_max = static_cast<std::int16_t>(m.small_max);
+        param->small_handling = static_cast<std::int16_t>(m.handling);
+        const int rows = 20 + pick(120), columns = 20 + pick(150);
+        Picture pic(rows, columns);
+        const int dots = rows * columns / (4 + pick(40));
+        for (int i = 0; i < dots; ++i) {
+            const int y = pick(rows), x = pick(columns);
+            pic.Span(y, x, std::min(columns - 1, x + pick(4)));
+        }
+        for (int i = 0; i < pick(4); ++i) {  // U shapes
+            const int y0 = pick(rows), x0 = pick(columns), w = 3 + pick(30), h = 2 + pick(30);
+            for (int y = y0; y < std::min(rows, y0 + h); ++y) {
+                pic.Span(y, x0, x0);
+                pic.Span(y, std::min(columns - 1, x0 + w), std::min(columns - 1, x0 + w));
+            }
+            if (y0 + h < rows) pic.Span(y0 + h, x0, std::min(columns - 1, x0 + w));
+        }
+        if (round % 3 == 0) {  // a comb whose teeth join at its foot
+            const int y0 = pick(rows / 2), x0 = pick(columns / 2);
+            for (int x = x0; x < std::min(columns, x0 + 40); x += 3)
+                for (int y = y0; y < std::min(rows, y0 + 10); ++y) pic.Span(y, x, x);
+            if (y0 + 10 < rows) pic.Span(y0 + 10, x0, std::min(columns - 1, x0 + 40));
+        }
+        if (round == 7) rastNotImage(pic.p);  // white specks in black
+
+        const std::size_t live = ctx_.heap.live_blocks();
+        VrGrabbedListPtr want = vrGrabObjectsFromImage(pic.p);
+        const VrGrabDrop drop = vrSearchNoise(*param);
+        VrGrabbedListPtr got = vrGrabObjectsFromImage(pic.p, &drop);
+        ASSERT_EQ(!want, !got);
+        if (!want) continue;
+        const int before = want->object_count;
+        VrObjectSearch* search = vrobjsch(want.get(), *param);
+        VrObjectSearch* again = vrobjsch(got.get(), *param);
+        EXPECT_EQ(got->object_count, want->object_count + again->small->object_count -
+                                         search->small->object_count);
+        dropped += before - got->object_count;
+        auto shapes = [](const VrGrabbedObject* o) {
+            std::vector<std::tuple<int, int, int, int, int, std::vector<StripShape>>> out;
+            for (; o; o = o->next) out.push_back({o->pixel_count, o->min_x, o->max_x, o->min_row, o->max_row, Strips(o)});
+            return out;
+        };
+        EXPECT_TRUE(shapes(got->first) == shapes(want->first));
+        EXPECT_TRUE(shapes(again->small->first) == shapes(search->small->first));
+        EXPECT_TRUE(shapes(again->small->kept_raster) == shapes(search->small->kept_raster));
+        for (VrObjectSearch* s : {search, again}) {
+            vrFreeGrabbedObjectList(s->small);
+            V_Free(s);
+        }
+        want.reset();
+        got.reset();
+        EXPECT_EQ(ctx_.heap.live_blocks(), live);
+        ++compared;
+    }
+    vrFreeVrRecogParam(param);
+    EXPECT_GT(compared, 35);
+    EXPECT_GT(dropped, 1000);
+}
+
+// Speckle alone: the dropping grab gives an empty list, not none, so that
+// the conversion still runs its passes over an empty sheet.
+TEST_F(VrGrabTest, DroppingEverythingLeavesAnEmptyList) {
+    Picture pic(40, 40);
+    pic.Span(3, 5, 6);
+    pic.Span(20, 10, 12);
+    pic.Span(21, 11, 11);
+    VrGrabDrop drop;
+    drop.box_lo[0] = 0;
+    drop.box_hi[0] = 4;
+    VrGrabbedListPtr list = vrGrabObjectsFromImage(pic.p, &drop);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->first);
+    EXPECT_EQ(list->object_count, 0);
+    Picture blank(40, 40);
+    EXPECT_FALSE(vrGrabObjectsFromImage(blank.p, &drop));
 }
 
 }  // namespace

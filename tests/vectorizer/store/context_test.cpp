@@ -4,6 +4,8 @@
 #include <barrier>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -158,9 +160,39 @@ TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
     }
 }
 
+// Freed large-class slots serve smaller classes, split, before fresh memory
+// is taken; the pieces stay apart, zeroed when asked, and go back to the
+// classes of their own size.
+TEST(ContextTest, FreeSlotsAreSplitForSmallerClasses) {
+    VrHeap heap;
+    std::vector<unsigned char*> big;
+    for (int i = 0; i < 2000; ++i) big.push_back(static_cast<unsigned char*>(heap.allocate(352, false)));
+    const std::size_t made = heap.segments_made();
+    for (unsigned char* p : big) heap.release(p);
+    std::mt19937 rng(7);
+    std::vector<std::pair<unsigned char*, std::size_t>> small;
+    std::size_t bytes = 0;
+    while (bytes < 2000 * 300) {  // well inside what was freed
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
+        auto* p = static_cast<unsigned char*>(heap.allocate(size, true));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+        for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0);
+        std::memset(p, static_cast<int>(small.size() % 251 + 1), size);
+        small.emplace_back(p, size);
+        bytes += size + 32;
+    }
+    if (made > 0) EXPECT_EQ(heap.segments_made(), made) << "freed slots serve before fresh memory";
+    for (std::size_t b = 0; b < small.size(); ++b)
+        for (std::size_t i = 0; i < small[b].second; ++i) ASSERT_EQ(small[b].first[i], b % 251 + 1);
+    for (auto& [p, size] : small) heap.release(p);
+    EXPECT_EQ(heap.live_blocks(), 0u);
+}
+
 // Packed blocks never overlap one another or the tagged blocks, even where a
 // segment whose packed blocks were all released serves the size classes;
-// released segments are taken again before new ones.
+// released segments are taken again before new ones; the two packing
+// streams never share a segment.
 TEST(ContextTest, PackedBlocksStayApartAndTheirSegmentsAreReused) {
     VrHeap heap;
     std::vector<std::pair<unsigned char*, std::size_t>> packed, tagged;
@@ -177,13 +209,20 @@ TEST(ContextTest, PackedBlocksStayApartAndTheirSegmentsAreReused) {
         return true;
     };
     const std::size_t sizes[] = {1, 40, 56, 120, 504};
+    std::map<std::uintptr_t, int> stream_of;  // by segment, when pooled
+    bool shared = false;
     for (int i = 0; i < 20000; ++i) {  // about 40 segments
         const std::size_t size = sizes[i % 5];
-        fill(packed, static_cast<unsigned char*>(heap.allocate_packed(size)), size);
+        const int stream = i % 7 == 0 ? 1 : 0;
+        auto* p = static_cast<unsigned char*>(heap.allocate_packed(size, stream));
+        fill(packed, p, size);
+        const auto [at, fresh] = stream_of.emplace(reinterpret_cast<std::uintptr_t>(p) >> 16, stream);
+        shared = shared || (!fresh && at->second != stream);
     }
     EXPECT_EQ(heap.allocate_packed(VrHeap::kSmallMax + 1), nullptr);
     EXPECT_EQ(heap.live_blocks(), packed.size());
     const std::size_t made = heap.segments_made();
+    if (made > 0) EXPECT_FALSE(shared);  // without pooling every block is its own
     ASSERT_TRUE(intact(packed));
     // Release all but the last few, in the order made, as the pipeline does.
     std::vector<std::pair<unsigned char*, std::size_t>> kept(packed.end() - 10, packed.end());
