@@ -130,6 +130,15 @@ void vrScanAt(VrObject* object, VrRecord* record);
 // type of object may have gone from empty to holding records.
 void vrObjectListChanged();
 void vrChainFilled(VrObject* object, int type);
+// Working copy copy went back into object (its chains may have filled); no
+// object entered or left a list.
+void vrObjectOverwritten(VrObject* object, const VrObject* copy);
+// The objects of the list that head starts, in order, from the store's table
+// of it when it has a valid one (which it then gives up); false otherwise.
+bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out);
+// Names the object of a working copy, which is in no list, and returns the
+// one named before (null for none).
+const VrObject* vrSetDetachedObject(const VrObject* object);
 
 template <class F>
 void vrForEachGathered(std::uint16_t mask, F&& fn) {
