@@ -27,6 +27,10 @@ T* Allocate(long line, const char* message) {
 }
 
 void FreeNode(VrQuadNode* node) {
+    // Nodes lie scattered: the children are asked for before the walk goes down.
+    for (VrQuadNode* c : node->child)
+        if (c) __builtin_prefetch(c);
+    if (node->bucket) __builtin_prefetch(node->bucket);
     for (VrQuadNode* c : node->child)
         if (c) {
             FreeNode(c);

@@ -285,10 +285,11 @@ VrObjectTable* ParkedTable(TableShelf& shelf) {
 }
 
 // Notes that r now heads chain type of object, for the unlink's look-up.
-void NoteHead(VrObject* object, VrRecord* r) {
+// listed: object is known to be in the list (the scan's, or found by the index).
+void NoteHead(VrObject* object, VrRecord* r, bool listed = false) {
     VrObjectTable* t = CurrentTable();
     if (!t || !r || !(t->heads_built & vrTypeBit(vrType(r)))) return;
-    if (SlotOf(*t, object) >= 0) Lookups().heads.put(r, object);
+    if (listed || SlotOf(*t, object) >= 0) Lookups().heads.put(r, object);
 }
 
 // The object of the list whose chain of type r heads: the table's note when
@@ -564,19 +565,22 @@ void V_Unlink_record(VrRecord* r) {
         const int t = vrType(r);
         auto* so = static_cast<VrObject*>(s.scan.object);
         VrObject* o = nullptr;
+        bool listed = true;
         // A scan that lost the head it stood on stands on the object before.
         auto* after = so ? static_cast<VrObject*>(so->next) : nullptr;
-        if (so && so->chains[t] == r)
+        if (so && so->chains[t] == r) {
             o = so;
-        else if (s.current && s.current->chains[t] == r)
+        } else if (s.current && s.current->chains[t] == r) {
             o = s.current;
-        else if (after && after->chains[t] == r)
+            listed = false;
+        } else if (after && after->chains[t] == r) {
             o = after;
-        else
+        } else {
             o = HeadObject(r, t);
+        }
         if (o) {
             o->chains[t] = r->next;
-            NoteHead(o, r->next);
+            NoteHead(o, r->next, listed);
         }
     }
     if (r->next) r->next->prev = r->prev;
