@@ -144,6 +144,7 @@ VrDatabase* vrCreateVrDatabaseHandle() {
 
 void vrLinkObject(VrObject* object, VrDatabase* db) {
     vrObjectListChanged();
+    vrLinkedInFront(object, db->objects);
     object->prev = nullptr;
     object->next = db->objects;
     if (db->objects) db->objects->prev = object;

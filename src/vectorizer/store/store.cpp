@@ -151,6 +151,10 @@ struct TableShelf {
     int edits = 0;  // objects put in front or taken off by the current table since its build
     // Types whose heads the current (parked) table's index let go to make room.
     std::uint16_t dropped = 0, parked_dropped = 0;
+    // The objects of a list built by putting them in front one by one (a
+    // database's), in the order put: a guide for the first table's walk.
+    std::vector<VrObject*> linked;
+    const VrRecord* linked_head = nullptr;
 };
 
 TableShelf& Shelf() { return vrCtx().state<TableShelf>(); }
@@ -210,6 +214,11 @@ VrObjectTable& Table() {
     shelf.dropped = 0;
     std::vector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
     previous.swap(t.objects);
+    if (shelf.linked_head && shelf.linked_head == s.anchor.next) {
+        previous.assign(shelf.linked.rbegin(), shelf.linked.rend());
+        shelf.linked_head = nullptr;
+        std::vector<VrObject*>().swap(shelf.linked);
+    }
     t.objects.clear();
     t.masks.clear();
     t.last_filled = -1;
@@ -378,6 +387,22 @@ void vrObjectOverwritten(VrObject* object, const VrObject* copy) {
     };
     if (VrObjectTable* t = CurrentTable()) note(*t, Lookups().heads);
     if (VrObjectTable* p = ParkedTable(shelf)) note(*p, shelf.parked_heads);
+}
+
+void vrLinkedInFront(VrObject* object, const VrRecord* old_head) {
+    TableShelf& shelf = Shelf();
+    if (!old_head) {
+        shelf.linked.clear();
+    } else if (old_head != shelf.linked_head) {
+        shelf.linked_head = nullptr;
+        return;
+    }
+    try {
+        shelf.linked.push_back(object);
+        shelf.linked_head = object;
+    } catch (const std::bad_alloc&) {
+        shelf.linked_head = nullptr;  // only a guide
+    }
 }
 
 bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out) {

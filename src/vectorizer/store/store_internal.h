@@ -133,6 +133,9 @@ void vrChainFilled(VrObject* object, int type);
 // Working copy copy went back into object (its chains may have filled); no
 // object entered or left a list.
 void vrObjectOverwritten(VrObject* object, const VrObject* copy);
+// Object was put in front of the list that old_head started (null: a new
+// list): the store keeps such a list's order to guide its first table.
+void vrLinkedInFront(VrObject* object, const VrRecord* old_head);
 // The objects of the list that head starts, in order, from the store's table
 // of it when it has a valid one (which it then gives up); false otherwise.
 bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out);
