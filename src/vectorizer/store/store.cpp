@@ -152,9 +152,19 @@ struct TableShelf {
     // Types whose heads the current (parked) table's index let go to make room.
     std::uint16_t dropped = 0, parked_dropped = 0;
     // The objects of a list built by putting them in front one by one (a
-    // database's), in the order put: a guide for the first table's walk.
+    // database's), in the order put, with their chains as put: the first
+    // table of the list, unless objects came or went since or a chain of an
+    // object already put may have filled (then only a guide for its walk).
     std::vector<VrObject*> linked;
+    std::vector<std::uint16_t> linked_masks;
     const VrRecord* linked_head = nullptr;
+    std::uint64_t linked_members = 0;
+    bool linked_masks_hold = false;
+    // Chains fill in the object being built, which is put in front next:
+    // the object they filled in since the last one was put, and whether
+    // they filled in more than one.
+    const VrObject* filled = nullptr;
+    bool filled_others = false;
 };
 
 TableShelf& Shelf() { return vrCtx().state<TableShelf>(); }
@@ -214,11 +224,6 @@ VrObjectTable& Table() {
     shelf.dropped = 0;
     std::vector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
     previous.swap(t.objects);
-    if (shelf.linked_head && shelf.linked_head == s.anchor.next) {
-        previous.assign(shelf.linked.rbegin(), shelf.linked.rend());
-        shelf.linked_head = nullptr;
-        std::vector<VrObject*>().swap(shelf.linked);
-    }
     t.objects.clear();
     t.masks.clear();
     t.last_filled = -1;
@@ -226,6 +231,20 @@ VrObjectTable& Table() {
     t.heads_built = 0;
     HeadIndexes& index = Lookups();
     index.heads.clear();
+    if (shelf.linked_head && shelf.linked_head == s.anchor.next) {
+        const bool holds = shelf.linked_masks_hold && shelf.linked_members == shelf.members && !shelf.filled &&
+                           !shelf.filled_others;
+        if (holds) {
+            t.objects.assign(shelf.linked.rbegin(), shelf.linked.rend());
+            t.masks.assign(shelf.linked_masks.rbegin(), shelf.linked_masks.rend());
+        } else {
+            previous.assign(shelf.linked.rbegin(), shelf.linked.rend());
+        }
+        shelf.linked_head = nullptr;
+        std::vector<VrObject*>().swap(shelf.linked);
+        std::vector<std::uint16_t>().swap(shelf.linked_masks);
+        if (holds) return t;
+    }
     // The walk from object to object waits on each in turn. A list mostly
     // comes back as the last table had it (set again, a few objects gone or
     // put in front): while the walk meets the old table's objects in their
@@ -352,10 +371,21 @@ void vrObjectListChanged() {
     ++Shelf().members;
 }
 
+namespace {
+
+void NoteFilled(TableShelf& shelf, const VrObject* object) {
+    if (!shelf.linked_head) return;
+    if (shelf.filled && shelf.filled != object) shelf.filled_others = true;
+    shelf.filled = object;
+}
+
+}  // namespace
+
 void vrChainFilled(VrObject* object, int type) {
     if (VrObjectTable* t = CurrentTable())
         if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= vrTypeBit(type);
     TableShelf& shelf = Shelf();
+    NoteFilled(shelf, object);
     if (object == shelf.detached) return;
     if (VrObjectTable* p = ParkedTable(shelf); p && p->head != Store().anchor.next) {
         // Not listed there: a search per such object would cost more than the table saves.
@@ -370,6 +400,7 @@ void vrObjectOverwritten(VrObject* object, const VrObject* copy) {
     VrStoreState& s = Store();
     ++s.list_epoch;  // running scans start afresh, as after any list change
     TableShelf& shelf = Shelf();
+    NoteFilled(shelf, object);
     // The copy's own list is gone; its address comes back with the next copy.
     if (s.table.head == copy) Retire(s.table);
     if (shelf.parked.head == copy) Retire(shelf.parked);
@@ -393,15 +424,24 @@ void vrLinkedInFront(VrObject* object, const VrRecord* old_head) {
     TableShelf& shelf = Shelf();
     if (!old_head) {
         shelf.linked.clear();
-    } else if (old_head != shelf.linked_head) {
+        shelf.linked_masks.clear();
+        shelf.linked_masks_hold = true;
+    } else if (old_head != shelf.linked_head || shelf.members != shelf.linked_members + 1) {
+        // Not the list put together so far, or objects came or went besides this one.
         shelf.linked_head = nullptr;
         return;
+    } else if (shelf.filled_others || (shelf.filled && shelf.filled != object)) {
+        shelf.linked_masks_hold = false;  // an object put before may have filled
     }
+    shelf.filled = nullptr;
+    shelf.filled_others = false;
     try {
         shelf.linked.push_back(object);
+        shelf.linked_masks.push_back(ChainBits(object));
         shelf.linked_head = object;
+        shelf.linked_members = shelf.members;
     } catch (const std::bad_alloc&) {
-        shelf.linked_head = nullptr;  // only a guide
+        shelf.linked_head = nullptr;  // only a help
     }
 }
 
@@ -734,9 +774,7 @@ void V_Move_chain(int from, int to) {
 }
 
 void V_Clear_pass_marks(std::uint16_t mask) {
-    V_Begin_scan(mask, 0);
-    while (VrRecord* r = V_Next_record()) r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
-    V_End_scan();
+    vrForEachGathered(mask, [](VrRecord* r) { r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10); });
 }
 
 void V_Mark_record(VrRecord* r) { vrSetOwnership(r, 2); }

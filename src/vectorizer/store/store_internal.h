@@ -134,7 +134,8 @@ void vrChainFilled(VrObject* object, int type);
 // object entered or left a list.
 void vrObjectOverwritten(VrObject* object, const VrObject* copy);
 // Object was put in front of the list that old_head started (null: a new
-// list): the store keeps such a list's order to guide its first table.
+// list), just after the store was told the list changed: the store keeps
+// such a list's objects and their chains for its first table.
 void vrLinkedInFront(VrObject* object, const VrRecord* old_head);
 // The objects of the list that head starts, in order, from the store's table
 // of it when it has a valid one (which it then gives up); false otherwise.

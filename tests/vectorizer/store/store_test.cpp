@@ -323,6 +323,7 @@ TEST_F(StoreTest, KeptTablesMatchTheWalkThroughSwitchesCopiesAndFrontEdits) {
                     VrObject* gone = list[1 + rng() % (list.size() - 1)];
                     V_Unlink_record(gone);
                     list.erase(std::find(list.begin(), list.end(), gone));
+                    if (V_Get_current_object() == gone) V_Set_current_object(list[0]);
                     free_object(gone);
                 }
                 break;
@@ -338,6 +339,61 @@ TEST_F(StoreTest, KeptTablesMatchTheWalkThroughSwitchesCopiesAndFrontEdits) {
     for (int which : {0, 1}) {
         use(which);
         check("end", which);
+    }
+}
+
+// The first table of a database put together object by object comes from
+// the objects and chains as they were put: it must still match the walk
+// when a chain of an object put earlier fills afterwards, and when an
+// object leaves the list while it is put together.
+TEST_F(StoreTest, FirstTableOfALinkedDatabaseMatchesTheWalk) {
+    enum Variant { kPlain, kEarlierFills, kFillsAfterTheLast, kObjectLeaves };
+    for (Variant variant : {kPlain, kEarlierFills, kFillsAfterTheLast, kObjectLeaves}) {
+        std::mt19937 rng(3300 + variant);
+        V_Set_object_list(nullptr);
+        VrDatabase* db = vrCreateVrDatabaseHandle();
+        std::vector<VrObject*> objects;
+        auto fill_late = [&](VrObject* o) {
+            VrObject* current = V_Get_current_object();
+            V_Set_current_object(o);
+            V_Link_record(V_Create_record(VR_CIRCLE));
+            V_Set_current_object(current);
+        };
+        for (int i = 0; i < 300; ++i) {
+            VrObject* o = vrAsObject(V_Create_record(VR_OBJECT));
+            V_Set_current_object(o);
+            for (int k = static_cast<int>(rng() % 4); k > 0; --k) V_Link_record(V_Create_record(static_cast<int>(rng() % 4)));
+            if (variant == kEarlierFills && i == 150) fill_late(objects[10]);
+            vrLinkObject(o, db);
+            objects.push_back(o);
+            if (variant == kObjectLeaves && i == 100) {
+                VrObject* gone = objects[50];
+                V_Unlink_record(gone);
+                if (db->objects == gone) db->objects = vrAsObject(gone->next);
+                objects.erase(objects.begin() + 50);
+                for (int t = 0; t < 15; ++t)
+                    while (VrRecord* r = gone->chains[t]) {
+                        gone->chains[t] = r->next;
+                        V_Free_record(r);
+                    }
+                V_Free_record(gone);
+            }
+        }
+        if (variant == kFillsAfterTheLast) fill_late(objects[3]);
+        V_Set_object_list(db->objects);
+        for (std::uint16_t mask : {std::uint16_t{0x7fff}, vrTypeBit(VR_CIRCLE), std::uint16_t{0x0006}}) {
+            std::vector<VrRecord*> walked, live;
+            for (int t = 0; t < 15; ++t)
+                if (mask & vrTypeBit(t))
+                    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+                        for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
+            V_Begin_scan(mask, 0);
+            while (VrRecord* r = V_Next_record()) live.push_back(r);
+            V_End_scan();
+            EXPECT_EQ(live, walked) << "variant " << variant << " mask " << mask;
+        }
+        V_Set_object_list(nullptr);
+        vrFreeDatabase(db);
     }
 }
 
