@@ -995,6 +995,8 @@ constexpr std::size_t kGatherBatch = 4096;
 
 }  // namespace
 
+bool vrListIsLong() { return Table().objects.size() >= 64; }
+
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out) {
     out.clear();
     VrBatchedScan scan(mask);

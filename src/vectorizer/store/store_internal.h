@@ -144,8 +144,19 @@ bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out);
 // one named before (null for none).
 const VrObject* vrSetDetachedObject(const VrObject* object);
 
+// Whether the current list has enough objects for a gathered scan to pay
+// for its buffers (a working copy's one object has not).
+bool vrListIsLong();
+
 template <class F>
 void vrForEachGathered(std::uint16_t mask, F&& fn) {
+    if (!vrListIsLong()) {
+        // The live scan stands where vrScanAt would put it.
+        V_Begin_scan(mask, 0);
+        while (VrRecord* r = V_Next_record()) fn(r);
+        V_End_scan();
+        return;
+    }
     VrBatchedScan scan(mask);
     while (scan.Next()) {
         const std::vector<VrRecord*>& records = scan.records();
