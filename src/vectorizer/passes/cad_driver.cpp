@@ -14,6 +14,7 @@
 #include "vectorizer/store/consistency_checks.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/integer_geometry.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -122,42 +123,42 @@ void vrCadRepairPasses(VrDatabase* db, const vrRecogParam& param,
 void vrEmitRecords(VrDatabase* db, const std::function<void(std::int32_t, const std::int32_t*)>& receive) {
     if (!receive || !db || !db->objects) return;
     VrStoreSaver saved;
+    V_Set_object_list(db->objects);
+    // The scans that skip absorbed records, gathered: the records lie cold
+    // and scattered, and the receiver changes nothing in the store.
+    auto each = [&](std::uint16_t mask, auto&& fn) {
+        vrForEachGathered(mask, [&](VrRecord* r) {
+            if (vrOwnership(r) == 0) fn(r);
+        });
+    };
     std::int32_t payload[8];
-    vrBeginRecordScan(db, 0x22);  // lines 1, 5
-    while (VrRecord* r = vrNextRecord()) {
-        if (r->cls == 255) continue;
+    each(0x22, [&](VrRecord* r) {  // lines 1, 5
+        if (r->cls == 255) return;
         const std::int32_t code = 1 + (r->cls ? 16 : 0) + (r->mark ? 256 : 0);
         const std::int32_t v[5] = {r->ends.e.x1, r->ends.e.y1, r->ends.e.x2, r->ends.e.y2, Width(r)};
         std::copy(v, v + 5, payload);
         receive(code, payload);
-    }
-    vrEndRecordScan();
-    vrBeginRecordScan(db, 0x108);  // arcs 3, 8
-    while (VrRecord* r = vrNextRecord()) {
-        if (r->cls == 255) continue;
+    });
+    each(0x108, [&](VrRecord* r) {  // arcs 3, 8
+        if (r->cls == 255) return;
         const std::int32_t v[8] = {r->refx,        r->refy,        r->shape.radius, r->ends.e.x1,
                                    r->ends.e.y1,   r->ends.e.x2,   r->ends.e.y2,    Width(r)};
         std::copy(v, v + 8, payload);
         receive(2 + (r->cls ? 16 : 0), payload);
-    }
-    vrEndRecordScan();
-    vrBeginRecordScan(db, 0x440);  // circles 6, 10
-    while (VrRecord* r = vrNextRecord()) {
-        if (r->cls == 255) continue;
+    });
+    each(0x440, [&](VrRecord* r) {  // circles 6, 10
+        if (r->cls == 255) return;
         const std::int32_t v[4] = {r->refx, r->refy, r->shape.radius, Width(r)};
         std::copy(v, v + 4, payload);
         receive(3 + (r->cls ? 16 : 0), payload);
-    }
-    vrEndRecordScan();
-    vrBeginRecordScan(db, 0x1);  // blobs: their solid triangles
-    while (VrRecord* b = vrNextRecord()) {
+    });
+    each(0x1, [&](VrRecord* b) {  // blobs: their solid triangles
         for (const VrShape* s = b->shapes; s; s = s->next) {
             if (s->kind != SHAPE_POLYGON || s->npoints != 3 || s->ndata < 6) continue;
             for (int i = 0; i < 6; ++i) payload[i] = static_cast<std::int32_t>(s->data()[i]) << 10;
             receive(4, payload);
         }
-    }
-    vrEndRecordScan();
+    });
 }
 
 int vrCadConvert(TPicture* image, const VrCadParams& params, const VrCadRun& run) {

@@ -335,6 +335,7 @@ void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& r
 
 struct VrPurgeScratch {
     std::vector<VrRecord*> records, refs, purged;
+    std::vector<VrObject*> objects, holders;  // of records and of purged
 };
 
 // Asks for the cache lines of a junction's record that hold its inline links.
@@ -464,7 +465,15 @@ void Purge_combined_records(std::uint16_t mask) {
     // Owners: a record merged into one that is now deleted (a line kept
     // absorbed in an arc, say) is owned by the survivor instead.
     purged.clear();
-    vrCollectScan(0x7fff & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE)), records);
+    std::vector<VrObject*>& objects = scratch.objects;
+    std::vector<VrObject*>& holders = scratch.holders;
+    records.clear();
+    objects.clear();
+    holders.clear();
+    for (VrBatchedScan scan(0x7fff & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE))); scan.Next();) {
+        records.insert(records.end(), scan.records().begin(), scan.records().end());
+        objects.insert(objects.end(), scan.objects().begin(), scan.objects().end());
+    }
     n = records.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kRecordAhead < n) {
@@ -474,6 +483,7 @@ void Purge_combined_records(std::uint16_t mask) {
         VrRecord* r = records[i];
         if (Purged(r, mask)) {
             purged.push_back(r);
+            holders.push_back(objects[i]);
             continue;
         }
         if (r->flags & VR_MARK_COMBINED) state.marked.push_back(r);
@@ -489,7 +499,13 @@ void Purge_combined_records(std::uint16_t mask) {
         state.marked.clear();
     }
     if (!purges_junctions) {
-        for (VrRecord* r : purged) V_Delete_record(r);
+        // Each record is deleted as if a scan stood on it, so its object is
+        // known when it heads a chain; the scan ends where it did.
+        for (std::size_t i = 0; i < purged.size(); ++i) {
+            vrScanAt(holders[i], purged[i]);
+            V_Delete_record(purged[i]);
+        }
+        V_End_scan();
         return;
     }
     // Combined junctions are not met by the owner walk.

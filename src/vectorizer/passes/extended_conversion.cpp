@@ -7,6 +7,7 @@
 #include "vectorizer/store/database.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -105,11 +106,9 @@ void V_Refresh_line_middle(VrRecord* r) {
 }
 
 void V_Convert_to_extended() {
-    auto each = [](std::uint16_t mask, auto&& fn) {
-        V_Begin_scan(mask, 0);
-        while (VrRecord* r = V_Next_record()) fn(r);
-        V_End_scan();
-    };
+    // Every conversion is in place: the scans can be gathered, which fetches
+    // the cold records ahead.
+    auto each = [](std::uint16_t mask, auto&& fn) { vrForEachGathered(mask, fn); };
     each(0x1001, V_Convert_junction);
     each(0x22, V_Convert_line_body);
     each(0x4000, [](VrRecord* r) {

@@ -10,6 +10,7 @@
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/regression.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -187,9 +188,9 @@ void vrGridSnapLine(VrRecord* line, std::int32_t pitch, double grid_tolerance, i
 void vrOrthoSnap(std::vector<VrReference>& refs, double ortho_tolerance, int ortho_use_width,
                  double grid_tolerance, int grid_use_width, int spacing_from_data) {
     std::vector<Pair> pairs;
-    V_Begin_scan(kLineMask, 0);
-    while (VrRecord* line = V_Next_record()) {
-        if (line->owners[0] || !line->regres || line->cls == 255) continue;
+    // Snapping changes no chain: the lines are gathered, fetched ahead.
+    vrForEachGathered(kLineMask, [&](VrRecord* line) {
+        if (line->owners[0] || !line->regres || line->cls == 255) return;
         const std::int32_t n = line->regres->n;
         const double tolerance =
             std::min<double>(ortho_use_width ? line->width / 5 : std::trunc(ortho_tolerance), n / 3);
@@ -207,7 +208,7 @@ void vrOrthoSnap(std::vector<VrReference>& refs, double ortho_tolerance, int ort
                 best = deviation;
             }
         }
-        if (winner == refs.size()) continue;
+        if (winner == refs.size()) return;
         const VrReference& ref = refs[winner];
         line->shape.dir.dx = ref.dx;
         line->shape.dir.dy = ref.dy;
@@ -222,22 +223,20 @@ void vrOrthoSnap(std::vector<VrReference>& refs, double ortho_tolerance, int ort
             vrGridSnapLine(line, Nearest(ref.pitch_vertex->y * 1024), grid_tolerance, grid_use_width,
                            Nearest(ref.origin_x * 1024), Nearest(ref.origin_y * 1024), ref.dx, ref.dy);
         }
-    }
-    V_End_scan();
+    });
     if (spacing_from_data) SpacingFromData(pairs, refs, grid_tolerance, grid_use_width);
 }
 
 void vrRectifyArcs() {
-    V_Begin_scan(0x548, 0);  // types 3, 6, 8, 10
-    while (VrRecord* arc = V_Next_record()) {
-        if (arc->owners[0]) continue;
+    vrForEachGathered(0x548, [](VrRecord* arc) {  // types 3, 6, 8, 10
+        if (arc->owners[0]) return;
         const int c = EndClass(vrX1(arc), vrY1(arc), arc) + 16 * EndClass(vrX2(arc), vrY2(arc), arc);
         switch (c) {
             case 18:
             case 33: {
                 VrRecord* a = AxisLine(arc->start, true);
                 VrRecord* b = AxisLine(arc->end, true);
-                if (!a || !b) continue;
+                if (!a || !b) return;
                 arc->refx = static_cast<std::int32_t>((static_cast<std::int64_t>(a->refx) + b->refx) / 2);
                 arc->shape.radius = std::abs(arc->refx - a->refx);
                 break;
@@ -246,7 +245,7 @@ void vrRectifyArcs() {
             case 132: {
                 VrRecord* a = AxisLine(arc->start, false);
                 VrRecord* b = AxisLine(arc->end, false);
-                if (!a || !b) continue;
+                if (!a || !b) return;
                 arc->refy = static_cast<std::int32_t>((static_cast<std::int64_t>(a->refy) + b->refy) / 2);
                 arc->shape.radius = std::abs(arc->refy - a->refy);
                 break;
@@ -255,7 +254,7 @@ void vrRectifyArcs() {
             case 36: {
                 VrRecord* v = AxisLine(arc->end, true);
                 VrRecord* h = AxisLine(arc->start, false);
-                if (!v || !h) continue;
+                if (!v || !h) return;
                 CornerArc(arc, v, h);
                 break;
             }
@@ -263,49 +262,40 @@ void vrRectifyArcs() {
             case 130: {
                 VrRecord* v = AxisLine(arc->start, true);
                 VrRecord* h = AxisLine(arc->end, false);
-                if (!v || !h) continue;
+                if (!v || !h) return;
                 CornerArc(arc, v, h);
                 break;
             }
             default:
-                continue;
+                return;
         }
         RefitArc(arc);
-    }
-    V_End_scan();
+    });
 }
 
 void vrComposedSegments(int composed_segments) {
     constexpr std::uint16_t kMask = 0x5EE;  // 1, 2, 3, 5, 6, 7, 8, 10
     constexpr std::uint16_t kComposed = 0x5A0;  // 5, 7, 8, 10
-    V_Begin_scan(kMask, 0);
-    while (VrRecord* r = V_Next_record()) {
+    // Each walk deletes or retypes only the record at hand, and a retyped
+    // record goes to a chain the walk does not take: the walks are gathered.
+    vrForEachGathered(kMask, [&](VrRecord* r) {
         if (composed_segments) {
             if (vrOwnership(r) != 0) V_Delete_record(r);
         } else if (vrTypeIn(r, kComposed)) {
             V_Delete_record(r);
         }
-    }
-    V_End_scan();
+    });
     if (!composed_segments) {
         // The pieces of the deleted composed records stand on their own.
-        V_Begin_scan(kMask, 0);
-        while (VrRecord* r = V_Next_record()) {
-            if (vrOwnership(r) == 0) continue;
+        vrForEachGathered(kMask, [](VrRecord* r) {
+            if (vrOwnership(r) == 0) return;
             vrSetOwnership(r, 0);
             r->owners[0] = nullptr;
-        }
-        V_End_scan();
+        });
     }
-    V_Begin_scan(0xA4, 0);  // 2, 5, 7
-    while (VrRecord* r = V_Next_record()) V_Change_record_type(r, VR_LINE);
-    V_End_scan();
-    V_Begin_scan(vrTypeBit(VR_ARC_DS), 0);
-    while (VrRecord* r = V_Next_record()) V_Change_record_type(r, VR_ARC);
-    V_End_scan();
-    V_Begin_scan(vrTypeBit(VR_CIRCLE_DS), 0);
-    while (VrRecord* r = V_Next_record()) V_Change_record_type(r, VR_CIRCLE);
-    V_End_scan();
+    vrForEachGathered(0xA4, [](VrRecord* r) { V_Change_record_type(r, VR_LINE); });  // 2, 5, 7
+    vrForEachGathered(vrTypeBit(VR_ARC_DS), [](VrRecord* r) { V_Change_record_type(r, VR_ARC); });
+    vrForEachGathered(vrTypeBit(VR_CIRCLE_DS), [](VrRecord* r) { V_Change_record_type(r, VR_CIRCLE); });
 }
 
 }  // namespace tw::vr

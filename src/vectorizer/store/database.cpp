@@ -2,6 +2,8 @@
 // scopes over the store, and release.
 #include "vectorizer/store/database.h"
 
+#include <vector>
+
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/grabbed_objects.h"
 #include "vectorizer/store/store.h"
@@ -53,21 +55,44 @@ void ReleaseFully(VrRecord* r) {
     V_Free_record(r);
 }
 
+void FreeChains(VrObject* obj) {
+    for (int t = 0; t < 15; ++t) {
+        for (VrRecord* r = obj->chains[t]; r;) {
+            VrRecord* n = r->next;
+            ReleaseFully(r);
+            r = n;
+        }
+        obj->chains[t] = nullptr;
+    }
+}
+
 void FreeWholeDatabase(VrDatabase* db) {
     if (!db) return;
-    for (VrRecord* o = db->objects; o;) {
-        VrRecord* next = o->next;
-        VrObject* obj = vrAsObject(o);
-        for (int t = 0; t < 15; ++t) {
-            for (VrRecord* r = obj->chains[t]; r;) {
-                VrRecord* n = r->next;
-                ReleaseFully(r);
-                r = n;
+    // Objects and records lie cold and scattered: with the list's objects
+    // at hand from the store's table, objects and chain heads are fetched
+    // well ahead of their release, which keeps the same order.
+    std::vector<VrObject*> objects;
+    if (vrTakeListedObjects(db->objects, objects)) {
+        constexpr std::size_t kObjectAhead = 16, kHeadAhead = 8;
+        const std::size_t n = objects.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kObjectAhead < n) {
+                const char* o = reinterpret_cast<const char*>(objects[k + kObjectAhead]);
+                for (std::size_t at = 0; at < sizeof(VrObject); at += 64) __builtin_prefetch(o + at);
             }
-            obj->chains[t] = nullptr;
+            if (k + kHeadAhead < n)
+                for (const VrRecord* head : objects[k + kHeadAhead]->chains)
+                    if (head) __builtin_prefetch(head);
+            FreeChains(objects[k]);
+            V_Free_record(objects[k]);
         }
-        V_Free_record(o);
-        o = next;
+    } else {
+        for (VrRecord* o = db->objects; o;) {
+            VrRecord* next = o->next;
+            FreeChains(vrAsObject(o));
+            V_Free_record(o);
+            o = next;
+        }
     }
     db->objects = nullptr;
     vrFreeGrabbedObjects(db->raster_objects);
@@ -90,7 +115,8 @@ VrStoreSaver::~VrStoreSaver() {
     V_Set_current_object(current_);
 }
 
-VrWorkingCopy::VrWorkingCopy(VrObject* object) : object_(object), work_(*object) {
+VrWorkingCopy::VrWorkingCopy(VrObject* object)
+    : object_(object), work_(*object), outer_(vrSetDetachedObject(&work_)) {
     work_.prev = work_.next = nullptr;
 }
 
@@ -101,7 +127,8 @@ VrWorkingCopy::~VrWorkingCopy() {
     *object_ = work_;
     object_->prev = prev;
     object_->next = next;
-    vrObjectListChanged();
+    vrSetDetachedObject(outer_);
+    vrObjectOverwritten(object_, &work_);
 }
 
 void VrWorkingCopy::Use() {
@@ -117,6 +144,7 @@ VrDatabase* vrCreateVrDatabaseHandle() {
 
 void vrLinkObject(VrObject* object, VrDatabase* db) {
     vrObjectListChanged();
+    vrLinkedInFront(object, db->objects);
     object->prev = nullptr;
     object->next = db->objects;
     if (db->objects) db->objects->prev = object;

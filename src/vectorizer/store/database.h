@@ -100,6 +100,7 @@ public:
 private:
     VrObject* object_;
     VrObject work_;
+    const VrObject* outer_;  // the enclosing working copy's object
 };
 
 }  // namespace tw::vr

@@ -10,6 +10,7 @@
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/quad_index.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -130,10 +131,11 @@ bool Passes(VrLocReadState& s, VrRecord* r) {
     return !s.type_filter || vrTypeIn(r, s.type_mask);
 }
 
+// Every record of the list, gathered: the records lie cold and scattered.
+// The gathered scan leaves a running scan alone.
 void ClearReadMarks() {
-    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
-        for (VrRecord* chain : vrAsObject(o)->chains)
-            for (VrRecord* r = chain; r; r = r->next) r->read_mark = 0;
+    for (VrBatchedScan scan(0x7fff); scan.Next();)
+        for (VrRecord* r : scan.records()) r->read_mark = 0;
 }
 
 // Records the query on the first blob of the current object, as a polygon shape.

@@ -8,6 +8,7 @@
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -27,6 +28,10 @@ T* Allocate(long line, const char* message) {
 }
 
 void FreeNode(VrQuadNode* node) {
+    // Nodes lie scattered: the children are asked for before the walk goes down.
+    for (VrQuadNode* c : node->child)
+        if (c) __builtin_prefetch(c);
+    if (node->bucket) __builtin_prefetch(node->bucket);
     for (VrQuadNode* c : node->child)
         if (c) {
             FreeNode(c);
@@ -233,14 +238,14 @@ VrQuadtree* BuildIndex(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xma
                        std::uint16_t mask) {
     VrQuadtree* tree = Qt_create(xmin, ymin, xmax, ymax, 32);
     LeafCache cache;
-    V_Begin_scan(mask, 1);
-    while (VrRecord* r = V_Next_record()) {
+    // The skipping scan, gathered: inserting changes no chain.
+    vrForEachGathered(mask, [&](VrRecord* r) {
+        if (vrOwnership(r) != 0) return;
         const std::uint32_t k1 = Qt_point_key(tree, r->ends.p.x1, r->ends.p.y1);
         InsertAtPoint(r, k1, tree, cache);
         const std::uint32_t k2 = Qt_point_key(tree, r->ends.p.x2, r->ends.p.y2);
         if (k2 != k1) InsertAtPoint(r, k2, tree, cache);
-    }
-    V_End_scan();
+    });
     return tree;
 }
 

@@ -68,6 +68,8 @@ public:
         size_ = 0;
     }
     std::size_t size() const { return size_; }
+    // Keys it takes without growing.
+    std::size_t room() const { return keys_.size() / 2; }
     void reserve(std::size_t n) {
         if (2 * n > keys_.size()) Grow(2 * n);
     }
@@ -134,15 +136,92 @@ struct VrTableScratch {
     std::vector<VrObject*> previous;
 };
 
+// Keeps a large list's table while another list is the store's (a working
+// copy's one object, mostly): setting the list back finds it valid when no
+// object came or went meanwhile, where a rebuild walked every object again.
+// members counts what changes the objects of any list; the list epoch also
+// counts list switches, which running scans must see.
+struct TableShelf {
+    std::uint64_t members = 1;
+    std::uint64_t current_members = 0;  // members when the current table was last in step
+    VrObjectTable parked;
+    PtrIndex<VrObject*> parked_heads;
+    std::uint64_t parked_members = 0;
+    const VrObject* detached = nullptr;  // a working copy's object: in no list
+    int edits = 0;  // objects put in front or taken off by the current table since its build
+    // Types whose heads the current (parked) table's index let go to make room.
+    std::uint16_t dropped = 0, parked_dropped = 0;
+    // The objects of a list built by putting them in front one by one (a
+    // database's), in the order put, with their chains as put: the first
+    // table of the list, unless objects came or went since or a chain of an
+    // object already put may have filled (then only a guide for its walk).
+    std::vector<VrObject*> linked;
+    std::vector<std::uint16_t> linked_masks;
+    const VrRecord* linked_head = nullptr;
+    std::uint64_t linked_members = 0;
+    bool linked_masks_hold = false;
+    // Chains fill in the object being built, which is put in front next:
+    // the object they filled in since the last one was put, and whether
+    // they filled in more than one.
+    const VrObject* filled = nullptr;
+    bool filled_others = false;
+};
+
+TableShelf& Shelf() { return vrCtx().state<TableShelf>(); }
+
+// A table is parked only when a rebuild would be dear.
+constexpr std::size_t kParkAt = 256;
+// Put-in-front and take-off edits of a table before it is rebuilt instead:
+// each moves the whole table.
+constexpr int kMaxEdits = 8;
+
+void Retire(VrObjectTable& t) { t.valid = false; }
+
+// The current table when it serves the current list without a rebuild:
+// stamped again after a switch that left the objects alone, or the parked
+// table taken back.
+VrObjectTable* CurrentTable() {
+    VrStoreState& s = Store();
+    VrObjectTable& t = s.table;
+    if (t.valid && t.list_epoch == s.list_epoch && t.head == s.anchor.next) return &t;
+    TableShelf& shelf = Shelf();
+    if (t.valid && t.head == s.anchor.next && shelf.current_members == shelf.members) {
+        t.list_epoch = s.list_epoch;
+        return &t;
+    }
+    if (shelf.parked.valid && shelf.parked.head == s.anchor.next && shelf.parked_members == shelf.members) {
+        std::swap(t, shelf.parked);
+        std::swap(Lookups().heads, shelf.parked_heads);
+        std::swap(shelf.dropped, shelf.parked_dropped);
+        Retire(shelf.parked);
+        shelf.current_members = shelf.members;
+        shelf.edits = 0;
+        t.list_epoch = s.list_epoch;
+        t.last_filled = -1;
+        return &t;
+    }
+    return nullptr;
+}
+
 // The object table of the current list, rebuilt when an object entered or
 // left it since.
 VrObjectTable& Table() {
+    if (VrObjectTable* valid = CurrentTable()) return *valid;
     VrStoreState& s = Store();
     VrObjectTable& t = s.table;
-    if (t.valid && t.list_epoch == s.list_epoch && t.head == s.anchor.next) return t;
+    TableShelf& shelf = Shelf();
+    if (t.valid && shelf.current_members == shelf.members && t.objects.size() >= kParkAt) {
+        std::swap(t, shelf.parked);
+        std::swap(Lookups().heads, shelf.parked_heads);
+        std::swap(shelf.dropped, shelf.parked_dropped);
+        shelf.parked_members = shelf.current_members;
+    }
     t.valid = true;
     t.list_epoch = s.list_epoch;
     t.head = s.anchor.next;
+    shelf.current_members = shelf.members;
+    shelf.edits = 0;
+    shelf.dropped = 0;
     std::vector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
     previous.swap(t.objects);
     t.objects.clear();
@@ -152,6 +231,20 @@ VrObjectTable& Table() {
     t.heads_built = 0;
     HeadIndexes& index = Lookups();
     index.heads.clear();
+    if (shelf.linked_head && shelf.linked_head == s.anchor.next) {
+        const bool holds = shelf.linked_masks_hold && shelf.linked_members == shelf.members && !shelf.filled &&
+                           !shelf.filled_others;
+        if (holds) {
+            t.objects.assign(shelf.linked.rbegin(), shelf.linked.rend());
+            t.masks.assign(shelf.linked_masks.rbegin(), shelf.linked_masks.rend());
+        } else {
+            previous.assign(shelf.linked.rbegin(), shelf.linked.rend());
+        }
+        shelf.linked_head = nullptr;
+        std::vector<VrObject*>().swap(shelf.linked);
+        std::vector<std::uint16_t>().swap(shelf.linked_masks);
+        if (holds) return t;
+    }
     // The walk from object to object waits on each in turn. A list mostly
     // comes back as the last table had it (set again, a few objects gone or
     // put in front): while the walk meets the old table's objects in their
@@ -204,18 +297,27 @@ int SlotOf(VrObjectTable& t, const VrObject* object) {
     return -1;
 }
 
-// The table, when it is valid without a rebuild.
-VrObjectTable* CurrentTable() {
-    VrStoreState& s = Store();
-    VrObjectTable& t = s.table;
-    return t.valid && t.list_epoch == s.list_epoch && t.head == s.anchor.next ? &t : nullptr;
+std::uint16_t ChainBits(const VrObject* object) {
+    std::uint16_t mask = 0;
+    for (int k = 0; k < 15; ++k)
+        if (object->chains[k]) mask |= vrTypeBit(k);
+    return mask;
+}
+
+// The parked table while it may still come back: objects changed since drop it.
+VrObjectTable* ParkedTable(TableShelf& shelf) {
+    if (!shelf.parked.valid) return nullptr;
+    if (shelf.parked_members == shelf.members) return &shelf.parked;
+    Retire(shelf.parked);
+    return nullptr;
 }
 
 // Notes that r now heads chain type of object, for the unlink's look-up.
-void NoteHead(VrObject* object, VrRecord* r) {
+// listed: object is known to be in the list (the scan's, or found by the index).
+void NoteHead(VrObject* object, VrRecord* r, bool listed = false) {
     VrObjectTable* t = CurrentTable();
     if (!t || !r || !(t->heads_built & vrTypeBit(vrType(r)))) return;
-    if (SlotOf(*t, object) >= 0) Lookups().heads.put(r, object);
+    if (listed || SlotOf(*t, object) >= 0) Lookups().heads.put(r, object);
 }
 
 // The object of the list whose chain of type r heads: the table's note when
@@ -224,13 +326,22 @@ VrObject* HeadObject(VrRecord* r, int type) {
     VrObjectTable& t = Table();
     if (const std::uint16_t bit = vrTypeBit(type); !(t.heads_built & bit)) {
         // Only this type's chains: a look-up rarely asks for more than one or two.
-        t.heads_built |= bit;
         // Objects lie scattered: each is asked for a few objects ahead.
         constexpr std::size_t kAhead = 16;
         const std::size_t n = t.objects.size();
         PtrIndex<VrObject*>& heads = Lookups().heads;
         std::size_t filled = 0;
         for (std::size_t k = 0; k < n; ++k) filled += (t.masks[k] & bit) != 0;
+        // Look-ups come in phases, a type at a time: the heads of the types
+        // asked for before make way rather than the index growing into fresh
+        // memory (a page fault per page), unless this type made way before.
+        TableShelf& shelf = Shelf();
+        if (heads.size() + filled > heads.room() && !(shelf.dropped & bit)) {
+            shelf.dropped |= t.heads_built;
+            heads.clear();
+            t.heads_built = 0;
+        }
+        t.heads_built |= bit;
         heads.reserve(heads.size() + filled);
         for (std::size_t k = 0; k < n; ++k) {
             if (k + kAhead < n && (t.masks[k + kAhead] & bit)) __builtin_prefetch(&t.objects[k + kAhead]->chains[type]);
@@ -249,14 +360,112 @@ VrObject* HeadObject(VrRecord* r, int type) {
     return nullptr;
 }
 
+// Front edits of the current table, valid before the edit: false when it
+// must be rebuilt instead.
+bool MayEditFront(VrObjectTable* t) { return t && Shelf().edits < kMaxEdits; }
+
 }  // namespace
 
-void vrObjectListChanged() { ++Store().list_epoch; }
+void vrObjectListChanged() {
+    ++Store().list_epoch;
+    ++Shelf().members;
+}
+
+namespace {
+
+void NoteFilled(TableShelf& shelf, const VrObject* object) {
+    if (!shelf.linked_head) return;
+    if (shelf.filled && shelf.filled != object) shelf.filled_others = true;
+    shelf.filled = object;
+}
+
+}  // namespace
 
 void vrChainFilled(VrObject* object, int type) {
-    VrObjectTable* t = CurrentTable();
-    if (!t) return;
-    if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= vrTypeBit(type);
+    if (VrObjectTable* t = CurrentTable())
+        if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= vrTypeBit(type);
+    TableShelf& shelf = Shelf();
+    NoteFilled(shelf, object);
+    if (object == shelf.detached) return;
+    if (VrObjectTable* p = ParkedTable(shelf); p && p->head != Store().anchor.next) {
+        // Not listed there: a search per such object would cost more than the table saves.
+        if (const int k = SlotOf(*p, object); k >= 0)
+            p->masks[k] |= vrTypeBit(type);
+        else
+            Retire(*p);
+    }
+}
+
+void vrObjectOverwritten(VrObject* object, const VrObject* copy) {
+    VrStoreState& s = Store();
+    ++s.list_epoch;  // running scans start afresh, as after any list change
+    TableShelf& shelf = Shelf();
+    NoteFilled(shelf, object);
+    // The copy's own list is gone; its address comes back with the next copy.
+    if (s.table.head == copy) Retire(s.table);
+    if (shelf.parked.head == copy) Retire(shelf.parked);
+    const std::uint16_t bits = ChainBits(object);
+    auto note = [&](VrObjectTable& t, PtrIndex<VrObject*>& heads) {
+        const int k = SlotOf(t, object);
+        if (k < 0) return;
+        t.masks[k] |= bits;
+        // Copies go back one after another: noting each one's heads cost a
+        // miss per head, where the index is taken again only if asked for.
+        if (t.heads_built) {
+            heads.clear();
+            t.heads_built = 0;
+        }
+    };
+    if (VrObjectTable* t = CurrentTable()) note(*t, Lookups().heads);
+    if (VrObjectTable* p = ParkedTable(shelf)) note(*p, shelf.parked_heads);
+}
+
+void vrLinkedInFront(VrObject* object, const VrRecord* old_head) {
+    TableShelf& shelf = Shelf();
+    if (!old_head) {
+        shelf.linked.clear();
+        shelf.linked_masks.clear();
+        shelf.linked_masks_hold = true;
+    } else if (old_head != shelf.linked_head || shelf.members != shelf.linked_members + 1) {
+        // Not the list put together so far, or objects came or went besides this one.
+        shelf.linked_head = nullptr;
+        return;
+    } else if (shelf.filled_others || (shelf.filled && shelf.filled != object)) {
+        shelf.linked_masks_hold = false;  // an object put before may have filled
+    }
+    shelf.filled = nullptr;
+    shelf.filled_others = false;
+    try {
+        shelf.linked.push_back(object);
+        shelf.linked_masks.push_back(ChainBits(object));
+        shelf.linked_head = object;
+        shelf.linked_members = shelf.members;
+    } catch (const std::bad_alloc&) {
+        shelf.linked_head = nullptr;  // only a help
+    }
+}
+
+bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out) {
+    VrStoreState& s = Store();
+    TableShelf& shelf = Shelf();
+    VrObjectTable* t = nullptr;
+    if (s.table.valid && s.table.head == head && shelf.current_members == shelf.members)
+        t = &s.table;
+    else if (VrObjectTable* p = ParkedTable(shelf); p && p->head == head)
+        t = p;
+    if (!t || !head) return false;
+    out.clear();
+    out.swap(t->objects);
+    t->masks.clear();
+    Retire(*t);
+    return true;
+}
+
+const VrObject* vrSetDetachedObject(const VrObject* object) {
+    TableShelf& shelf = Shelf();
+    const VrObject* outer = shelf.detached;
+    shelf.detached = object;
+    return outer;
 }
 
 BlobSlots::BlobSlots(VrRecord* blob) : blob_(blob) {}
@@ -314,8 +523,9 @@ int vrContinueCount(const VrRecord* blob) {
 }
 
 VrObject* V_Set_object_list(VrObject* head) {
-    Store().anchor.next = head;
-    vrObjectListChanged();
+    VrStoreState& s = Store();
+    s.anchor.next = head;
+    ++s.list_epoch;  // the objects stay as they are: a table of this list stays valid
     return head;
 }
 
@@ -368,7 +578,23 @@ void V_Link_record(VrRecord* r) {
     VrRecord** head;
     if (vrType(r) == VR_OBJECT) {
         head = &s.anchor.next;
+        VrObjectTable* t = CurrentTable();
         vrObjectListChanged();
+        if (MayEditFront(t)) {
+            // A new container in front of a long list: the table takes it in.
+            TableShelf& shelf = Shelf();
+            VrObject* obj = vrAsObject(r);
+            t->objects.insert(t->objects.begin(), obj);
+            t->masks.insert(t->masks.begin(), ChainBits(obj));
+            for (int type = 0; type < 15; ++type)
+                if ((t->heads_built & vrTypeBit(type)) && obj->chains[type]) Lookups().heads.put(obj->chains[type], obj);
+            t->head = r;
+            t->list_epoch = s.list_epoch;
+            t->last_filled = -1;
+            if (t->outside == obj) t->outside = nullptr;
+            shelf.current_members = shelf.members;
+            ++shelf.edits;
+        }
     } else {
         if (!s.current) Err_Rtn("Error: V_Link_record(): no current object", kInternal);
         head = &s.current->chains[vrType(r)];
@@ -404,15 +630,22 @@ void V_Unlink_record(VrRecord* r) {
         const int t = vrType(r);
         auto* so = static_cast<VrObject*>(s.scan.object);
         VrObject* o = nullptr;
-        if (so && so->chains[t] == r)
+        bool listed = true;
+        // A scan that lost the head it stood on stands on the object before.
+        auto* after = so ? static_cast<VrObject*>(so->next) : nullptr;
+        if (so && so->chains[t] == r) {
             o = so;
-        else if (s.current && s.current->chains[t] == r)
+        } else if (s.current && s.current->chains[t] == r) {
             o = s.current;
-        else
+            listed = false;
+        } else if (after && after->chains[t] == r) {
+            o = after;
+        } else {
             o = HeadObject(r, t);
+        }
         if (o) {
             o->chains[t] = r->next;
-            NoteHead(o, r->next);
+            NoteHead(o, r->next, listed);
         }
     }
     if (r->next) r->next->prev = r->prev;
@@ -436,9 +669,22 @@ void V_Free_record(VrRecord* r) {
     if (!r) return;
     if (Store().owners) vrOwnerTableNote(r);
     switch (vrType(r)) {
-        case VR_OBJECT:
+        case VR_OBJECT: {
+            VrObjectTable* t = CurrentTable();
             vrObjectListChanged();
+            if (MayEditFront(t) && t->heads_built == 0 && !t->objects.empty() && t->objects[0] == r) {
+                // The list's first container goes (its list starts at the next one).
+                TableShelf& shelf = Shelf();
+                t->objects.erase(t->objects.begin());
+                t->masks.erase(t->masks.begin());
+                t->head = t->objects.empty() ? nullptr : t->objects[0];
+                t->list_epoch = Store().list_epoch;
+                t->last_filled = -1;
+                shelf.current_members = shelf.members;
+                ++shelf.edits;
+            }
             break;
+        }
         case VR_BLOB:
             for (VrShape* sh = r->shapes; sh;) {
                 VrShape* next = sh->next;
@@ -528,9 +774,7 @@ void V_Move_chain(int from, int to) {
 }
 
 void V_Clear_pass_marks(std::uint16_t mask) {
-    V_Begin_scan(mask, 0);
-    while (VrRecord* r = V_Next_record()) r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
-    V_End_scan();
+    vrForEachGathered(mask, [](VrRecord* r) { r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10); });
 }
 
 void V_Mark_record(VrRecord* r) { vrSetOwnership(r, 2); }
@@ -750,6 +994,8 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
 constexpr std::size_t kGatherBatch = 4096;
 
 }  // namespace
+
+bool vrListIsLong() { return Table().objects.size() >= 64; }
 
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out) {
     out.clear();

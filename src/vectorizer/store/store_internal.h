@@ -130,9 +130,33 @@ void vrScanAt(VrObject* object, VrRecord* record);
 // type of object may have gone from empty to holding records.
 void vrObjectListChanged();
 void vrChainFilled(VrObject* object, int type);
+// Working copy copy went back into object (its chains may have filled); no
+// object entered or left a list.
+void vrObjectOverwritten(VrObject* object, const VrObject* copy);
+// Object was put in front of the list that old_head started (null: a new
+// list), just after the store was told the list changed: the store keeps
+// such a list's objects and their chains for its first table.
+void vrLinkedInFront(VrObject* object, const VrRecord* old_head);
+// The objects of the list that head starts, in order, from the store's table
+// of it when it has a valid one (which it then gives up); false otherwise.
+bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out);
+// Names the object of a working copy, which is in no list, and returns the
+// one named before (null for none).
+const VrObject* vrSetDetachedObject(const VrObject* object);
+
+// Whether the current list has enough objects for a gathered scan to pay
+// for its buffers (a working copy's one object has not).
+bool vrListIsLong();
 
 template <class F>
 void vrForEachGathered(std::uint16_t mask, F&& fn) {
+    if (!vrListIsLong()) {
+        // The live scan stands where vrScanAt would put it.
+        V_Begin_scan(mask, 0);
+        while (VrRecord* r = V_Next_record()) fn(r);
+        V_End_scan();
+        return;
+    }
     VrBatchedScan scan(mask);
     while (scan.Next()) {
         const std::vector<VrRecord*>& records = scan.records();

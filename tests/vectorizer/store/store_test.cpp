@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 
+#include "vectorizer/store/database.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store_fixture.h"
 #include "vectorizer/store/store_internal.h"
@@ -218,6 +219,182 @@ TEST_F(StoreTest, UnlinkingAChainHeadChangesTheObjectTheWalkNames) {
             V_Free_record(r);
         }
     V_Free_record(outside);
+}
+
+// The store keeps a long list's table while another list, or a working copy
+// of one of its objects, is in use, and takes objects put in front or taken
+// off the front into it: every scan must still meet the records a plain walk
+// of the list meets, and unlinking a chain head must still find its object,
+// whatever the order of switches, copies, fills and edits.
+TEST_F(StoreTest, KeptTablesMatchTheWalkThroughSwitchesCopiesAndFrontEdits) {
+    std::mt19937 rng(5417);
+    auto random_type = [&] { return static_cast<int>(rng() % 6); };
+    auto make_list = [&](int n) {
+        V_Set_object_list(nullptr);
+        std::vector<VrObject*> list;
+        for (int i = 0; i < n; ++i) {
+            VrObject* o = V_New_object();
+            V_Set_current_object(o);
+            for (int k = static_cast<int>(rng() % 3); k > 0; --k) V_Link_record(V_Create_record(random_type()));
+            list.insert(list.begin(), o);
+        }
+        return list;
+    };
+    std::vector<VrObject*> lists[2] = {make_list(300), make_list(40)};
+    int in_use = 1;
+    auto use = [&](int which) {
+        in_use = which;
+        V_Set_object_list(lists[which].empty() ? nullptr : lists[which][0]);
+        V_Set_current_object(lists[which].empty() ? nullptr : lists[which][0]);
+    };
+    auto check = [&](const char* what, int step) {
+        const auto mask = static_cast<std::uint16_t>(1 + rng() % 0x3f);
+        std::vector<VrRecord*> walked, live, collected;
+        for (int t = 0; t < 15; ++t)
+            if (mask & vrTypeBit(t))
+                for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+                    for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
+        V_Begin_scan(mask, 0);
+        while (VrRecord* r = V_Next_record()) live.push_back(r);
+        V_End_scan();
+        vrCollectScan(mask, collected);
+        EXPECT_EQ(live, walked) << what << " step " << step;
+        EXPECT_EQ(collected, walked) << what << " step " << step;
+    };
+    auto free_object = [&](VrObject* o) {
+        for (int t = 0; t < 15; ++t)
+            while (VrRecord* r = o->chains[t]) {
+                o->chains[t] = r->next;
+                V_Free_record(r);
+            }
+        V_Free_record(o);
+    };
+    for (int step = 0; step < 1500; ++step) {
+        std::vector<VrObject*>& list = lists[in_use];
+        VrObject* some = list.empty() ? nullptr : list[rng() % list.size()];
+        const int t = random_type();
+        switch (rng() % 9) {
+            case 0:
+                use(rng() % 2);
+                break;
+            case 1:  // working copies of objects of the long list gain and lose records, one after another
+                for (int copies = 1 + static_cast<int>(rng() % 3); copies > 0; --copies) {
+                    VrWorkingCopy work(lists[0][rng() % lists[0].size()]);
+                    work.Use();
+                    VrObject* copy = vrAsObject(V_Get_object_anchor()->next);
+                    check("copy", step);
+                    for (int k = static_cast<int>(rng() % 3); k > 0; --k) V_Link_record(V_Create_record(random_type()));
+                    if (VrRecord* r = copy->chains[random_type()]) V_Delete_record(r);
+                    check("copy", step);
+                }
+                use(in_use);
+                break;
+            case 2:  // records of an object of the long list while either list is in use
+                if (VrObject* o = lists[0][rng() % lists[0].size()]; true) {
+                    VrObject* current = V_Get_current_object();
+                    V_Set_current_object(o);
+                    V_Link_record(V_Create_record(t));
+                    V_Set_current_object(current);
+                }
+                break;
+            case 3:  // a chain head leaves an object that neither the scan nor the current object names
+                if (some && some->chains[t]) {
+                    VrRecord* next = some->chains[t]->next;
+                    V_Delete_record(some->chains[t]);
+                    EXPECT_EQ(some->chains[t], next) << "step " << step;
+                }
+                break;
+            case 4:  // a new container in front
+                list.insert(list.begin(), V_New_object());
+                V_Set_current_object(list[0]);
+                V_Link_record(V_Create_record(t));
+                break;
+            case 5:  // the first container goes, its list starting at the next
+                if (list.size() > 1) {
+                    VrObject* first = list[0];
+                    list.erase(list.begin());
+                    list[0]->prev = nullptr;
+                    free_object(first);
+                    use(in_use);
+                }
+                break;
+            case 6:  // an object from the middle
+                if (list.size() > 2) {
+                    VrObject* gone = list[1 + rng() % (list.size() - 1)];
+                    V_Unlink_record(gone);
+                    list.erase(std::find(list.begin(), list.end(), gone));
+                    if (V_Get_current_object() == gone) V_Set_current_object(list[0]);
+                    free_object(gone);
+                }
+                break;
+            default:
+                if (some) {
+                    V_Set_current_object(some);
+                    V_Link_record(V_Create_record(t));
+                }
+                break;
+        }
+        check("after", step);
+    }
+    for (int which : {0, 1}) {
+        use(which);
+        check("end", which);
+    }
+}
+
+// The first table of a database put together object by object comes from
+// the objects and chains as they were put: it must still match the walk
+// when a chain of an object put earlier fills afterwards, and when an
+// object leaves the list while it is put together.
+TEST_F(StoreTest, FirstTableOfALinkedDatabaseMatchesTheWalk) {
+    enum Variant { kPlain, kEarlierFills, kFillsAfterTheLast, kObjectLeaves };
+    for (Variant variant : {kPlain, kEarlierFills, kFillsAfterTheLast, kObjectLeaves}) {
+        std::mt19937 rng(3300 + variant);
+        V_Set_object_list(nullptr);
+        VrDatabase* db = vrCreateVrDatabaseHandle();
+        std::vector<VrObject*> objects;
+        auto fill_late = [&](VrObject* o) {
+            VrObject* current = V_Get_current_object();
+            V_Set_current_object(o);
+            V_Link_record(V_Create_record(VR_CIRCLE));
+            V_Set_current_object(current);
+        };
+        for (int i = 0; i < 300; ++i) {
+            VrObject* o = vrAsObject(V_Create_record(VR_OBJECT));
+            V_Set_current_object(o);
+            for (int k = static_cast<int>(rng() % 4); k > 0; --k) V_Link_record(V_Create_record(static_cast<int>(rng() % 4)));
+            if (variant == kEarlierFills && i == 150) fill_late(objects[10]);
+            vrLinkObject(o, db);
+            objects.push_back(o);
+            if (variant == kObjectLeaves && i == 100) {
+                VrObject* gone = objects[50];
+                V_Unlink_record(gone);
+                if (db->objects == gone) db->objects = vrAsObject(gone->next);
+                objects.erase(objects.begin() + 50);
+                for (int t = 0; t < 15; ++t)
+                    while (VrRecord* r = gone->chains[t]) {
+                        gone->chains[t] = r->next;
+                        V_Free_record(r);
+                    }
+                V_Free_record(gone);
+            }
+        }
+        if (variant == kFillsAfterTheLast) fill_late(objects[3]);
+        V_Set_object_list(db->objects);
+        for (std::uint16_t mask : {std::uint16_t{0x7fff}, vrTypeBit(VR_CIRCLE), std::uint16_t{0x0006}}) {
+            std::vector<VrRecord*> walked, live;
+            for (int t = 0; t < 15; ++t)
+                if (mask & vrTypeBit(t))
+                    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+                        for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
+            V_Begin_scan(mask, 0);
+            while (VrRecord* r = V_Next_record()) live.push_back(r);
+            V_End_scan();
+            EXPECT_EQ(live, walked) << "variant " << variant << " mask " << mask;
+        }
+        V_Set_object_list(nullptr);
+        vrFreeDatabase(db);
+    }
 }
 
 // The collected scan walks the chains of many objects side by side: its
