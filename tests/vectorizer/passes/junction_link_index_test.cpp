@@ -58,7 +58,7 @@ protected:
             ++it;
         }
         for (VrRecord* r : all)
-            if (wanted(r)) EXPECT_NE(std::find(strip.begin(), strip.end(), r), strip.end());
+            if (wanted(r)) { EXPECT_NE(std::find(strip.begin(), strip.end(), r), strip.end()); }
     }
 };
 

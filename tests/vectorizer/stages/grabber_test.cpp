@@ -156,7 +156,7 @@ TEST_F(VrGrabTest, StripBlocksGrowAlongTheStrip) {
         int n = 0;
         for (const VrRunBlock* b = s->first_block; b; b = b->next, ++n) {
             EXPECT_EQ(b->capacity, vrRunBlockCapacity(n));
-            if (!b->next) EXPECT_EQ(b->count, c.last_count);
+            if (!b->next) { EXPECT_EQ(b->count, c.last_count); }
         }
     }
 }

@@ -182,7 +182,7 @@ TEST(ContextTest, FreeSlotsAreSplitForSmallerClasses) {
         small.emplace_back(p, size);
         bytes += size + 32;
     }
-    if (made > 0) EXPECT_EQ(heap.segments_made(), made) << "freed slots serve before fresh memory";
+    if (made > 0) { EXPECT_EQ(heap.segments_made(), made) << "freed slots serve before fresh memory"; }
     for (std::size_t b = 0; b < small.size(); ++b)
         for (std::size_t i = 0; i < small[b].second; ++i) ASSERT_EQ(small[b].first[i], b % 251 + 1);
     for (auto& [p, size] : small) heap.release(p);
@@ -222,7 +222,7 @@ TEST(ContextTest, PackedBlocksStayApartAndTheirSegmentsAreReused) {
     EXPECT_EQ(heap.allocate_packed(VrHeap::kSmallMax + 1), nullptr);
     EXPECT_EQ(heap.live_blocks(), packed.size());
     const std::size_t made = heap.segments_made();
-    if (made > 0) EXPECT_FALSE(shared);  // without pooling every block is its own
+    if (made > 0) { EXPECT_FALSE(shared); }  // without pooling every block is its own
     ASSERT_TRUE(intact(packed));
     // Release all but the last few, in the order made, as the pipeline does.
     std::vector<std::pair<unsigned char*, std::size_t>> kept(packed.end() - 10, packed.end());

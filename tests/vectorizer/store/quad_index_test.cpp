@@ -154,7 +154,7 @@ TEST_F(QuadTest, BuilderAgreesWithInsertingInTurn) {
         const std::vector<VrRecord*> want = Collect(x1, y1, x2, y2);
         tree_ = built;
         ASSERT_EQ(Collect(x1, y1, x2, y2), want) << "window " << k;
-        if (k == 0) EXPECT_GT(want.size(), links.size());  // every link, most in two cells
+        if (k == 0) { EXPECT_GT(want.size(), links.size()); }  // every link, most in two cells
     }
     Qt_free(plain);
 }

@@ -207,7 +207,7 @@ TEST(Regression, IsqrtRound) {
     for (std::uint64_t b = 1; b <= 65536; ++b)
         for (std::int64_t d = -2; d <= 2; ++d) {
             const std::uint64_t a = b * b + d;
-            if (a <= 0xFFFFFFFFu) ASSERT_EQ(Isqrt_round(std::uint32_t(a)), newton(std::uint32_t(a))) << a;
+            if (a <= 0xFFFFFFFFu) { ASSERT_EQ(Isqrt_round(std::uint32_t(a)), newton(std::uint32_t(a))) << a; }
         }
     std::mt19937 rng(28);
     for (int i = 0; i < 200000; ++i) {
