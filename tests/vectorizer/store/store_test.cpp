@@ -15,6 +15,24 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
+// The plain walk of the current list by type, which no table of the store serves.
+std::vector<VrRecord*> WalkByType(std::uint16_t mask) {
+    std::vector<VrRecord*> walked;
+    for (int t = 0; t < 15; ++t)
+        if (mask & vrTypeBit(t))
+            for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
+                for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
+    return walked;
+}
+
+std::vector<VrRecord*> LiveScan(std::uint16_t mask) {
+    std::vector<VrRecord*> live;
+    V_Begin_scan(mask, 0);
+    while (VrRecord* r = V_Next_record()) live.push_back(r);
+    V_End_scan();
+    return live;
+}
+
 class StoreTest : public VrTest {
 protected:
     // Two objects; the one created last heads the list. Lines and arcs in both.
@@ -249,14 +267,8 @@ TEST_F(StoreTest, KeptTablesMatchTheWalkThroughSwitchesCopiesAndFrontEdits) {
     };
     auto check = [&](const char* what, int step) {
         const auto mask = static_cast<std::uint16_t>(1 + rng() % 0x3f);
-        std::vector<VrRecord*> walked, live, collected;
-        for (int t = 0; t < 15; ++t)
-            if (mask & vrTypeBit(t))
-                for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
-                    for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
-        V_Begin_scan(mask, 0);
-        while (VrRecord* r = V_Next_record()) live.push_back(r);
-        V_End_scan();
+        const std::vector<VrRecord*> walked = WalkByType(mask), live = LiveScan(mask);
+        std::vector<VrRecord*> collected;
         vrCollectScan(mask, collected);
         EXPECT_EQ(live, walked) << what << " step " << step;
         EXPECT_EQ(collected, walked) << what << " step " << step;
@@ -382,15 +394,7 @@ TEST_F(StoreTest, FirstTableOfALinkedDatabaseMatchesTheWalk) {
         if (variant == kFillsAfterTheLast) fill_late(objects[3]);
         V_Set_object_list(db->objects);
         for (std::uint16_t mask : {std::uint16_t{0x7fff}, vrTypeBit(VR_CIRCLE), std::uint16_t{0x0006}}) {
-            std::vector<VrRecord*> walked, live;
-            for (int t = 0; t < 15; ++t)
-                if (mask & vrTypeBit(t))
-                    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
-                        for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
-            V_Begin_scan(mask, 0);
-            while (VrRecord* r = V_Next_record()) live.push_back(r);
-            V_End_scan();
-            EXPECT_EQ(live, walked) << "variant " << variant << " mask " << mask;
+            EXPECT_EQ(LiveScan(mask), WalkByType(mask)) << "variant " << variant << " mask " << mask;
         }
         V_Set_object_list(nullptr);
         vrFreeDatabase(db);
@@ -426,13 +430,7 @@ TEST_F(StoreTest, CollectedScanMatchesTheLiveScanRecordByRecord) {
                 live_objects.push_back(V_Get_scan_object());
             }
             V_End_scan();
-            // The plain walk of the list, which no table of the store serves.
-            std::vector<VrRecord*> walked;
-            for (int t = 0; t < 15; ++t)
-                if (mask & vrTypeBit(t))
-                    for (VrRecord* o = V_Get_object_anchor()->next; o; o = o->next)
-                        for (VrRecord* r = vrAsObject(o)->chains[t]; r; r = r->next) walked.push_back(r);
-            EXPECT_EQ(live, walked) << "mask " << mask;
+            EXPECT_EQ(live, WalkByType(mask)) << "mask " << mask;
             vrCollectScan(mask, records);
             EXPECT_EQ(records, live) << "mask " << mask;
             records.clear();
