@@ -245,7 +245,7 @@ struct VrStageRun {
     bool object_search = false;
 };
 struct VrStageTimes {
-    long objects = 0;  // grabbed
+    long objects = 0;  // grabbed (noise left out with object_search)
     long chains = 0;   // traced, over all objects
     double grab = 0, raster_stages = 0, vectorizer = 0;  // seconds
 };

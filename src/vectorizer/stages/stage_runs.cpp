@@ -44,8 +44,10 @@ VrStageTimes vrRunStages(const TPicture* image, const VrStageRun& run) {
     param->noise_max = 4;
     param->small_max = 0;
     param->max_line_width = 64;
+    // With the search, the grab drops noise as the conversion's grab does.
+    const VrGrabDrop noise = vrSearchNoise(*param);
     const auto start = Clock::now();
-    VrGrabbedListPtr list = vrGrabObjectsFromImage(image);
+    VrGrabbedListPtr list = vrGrabObjectsFromImage(image, run.object_search ? &noise : nullptr);
     t.grab = seconds(Clock::now() - start);
     if (!list) return t;
     t.objects = list->object_count;

@@ -37,7 +37,7 @@ TEST(StageRuns, DepthsAndTheObjectSearch) {
         run.last = c.last;
         run.object_search = c.object_search;
         const VrStageTimes t = vrRunStages(p, run);
-        EXPECT_EQ(t.objects, 3);
+        EXPECT_EQ(t.objects, c.object_search ? 2 : 3);  // the speck is dropped by the grab
         EXPECT_EQ(t.chains, c.chains);
         EXPECT_EQ(t.raster_stages > 0, c.last != VrStage::Grab);
         EXPECT_EQ(t.vectorizer > 0, c.last == VrStage::Vectorizer);
