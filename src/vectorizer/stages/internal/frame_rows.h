@@ -154,29 +154,38 @@ private:
                 continue;
             }
             // Else the three rows' spans merged by start (a spent row reads
-            // as starting at the largest column).
-            const SpanList lists[3] = {y > 0 ? spans(y - 1) : SpanList{}, spans(y),
-                                       y + 1 < rows ? spans(y + 1) : SpanList{}};
-            const Span* at[3] = {lists[0].begin(), lists[1].begin(), lists[2].begin()};
+            // as starting at the largest column). Heads stay in locals: an
+            // indexed array of them goes through memory on every pick.
+            const SpanList l0 = y > 0 ? spans(y - 1) : SpanList{}, l1 = spans(y),
+                           l2 = y + 1 < rows ? spans(y + 1) : SpanList{};
+            const Span *p0 = l0.begin(), *p1 = l1.begin(), *p2 = l2.begin();
             constexpr std::int32_t kSpent = INT32_MAX;
-            std::int32_t head[3];
-            for (int k = 0; k < 3; ++k) head[k] = at[k] != lists[k].end() ? at[k]->start : kSpent;
+            auto head = [](const Span* p, const SpanList& l) { return p != l.end() ? p->start : kSpent; };
+            std::int32_t h0 = head(p0, l0), h1 = head(p1, l1), h2 = head(p2, l2);
             bool open = false;
             Cover c{};
             for (;;) {
-                const int pick = head[0] <= head[1] ? (head[0] <= head[2] ? 0 : 2) : (head[1] <= head[2] ? 1 : 2);
-                if (head[pick] == kSpent) break;
-                const Span& s = *at[pick]++;
-                head[pick] = at[pick] != lists[pick].end() ? at[pick]->start : kSpent;
-                if (open && s.start - 1 <= c.end + 1) {
-                    c.end = std::max(c.end, s.end + 1);
+                const Span* s;
+                if (h0 <= h1 && h0 <= h2) {
+                    if (h0 == kSpent) break;
+                    s = p0++;
+                    h0 = head(p0, l0);
+                } else if (h1 <= h2) {
+                    s = p1++;
+                    h1 = head(p1, l1);
+                } else {
+                    s = p2++;
+                    h2 = head(p2, l2);
+                }
+                if (open && s->start - 1 <= c.end + 1) {
+                    c.end = std::max(c.end, s->end + 1);
                     continue;
                 }
                 if (open) {
                     covers_.push_back(c);
                     next += c.end - c.start + 1;
                 }
-                c = {s.start - 1, s.end + 1, next};
+                c = {s->start - 1, s->end + 1, next};
                 open = true;
             }
             if (open) {
