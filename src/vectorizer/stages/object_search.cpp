@@ -1,5 +1,6 @@
 // The object search: noise and small objects sorted out of the grabbed list.
 #include "vectorizer/stages/object_pipeline.h"
+#include "vectorizer/stages/grabber.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/store.h"
 
@@ -30,8 +31,6 @@ void AppendTo(VrGrabbedObject*& head, VrGrabbedObject*& tail, VrGrabbedObject* o
     tail = o;
 }
 
-bool Within(std::int32_t v, std::int32_t lo, std::int32_t hi) { return lo <= v && v <= hi; }
-
 }  // namespace
 
 VrObjectSearch* vrobjsch(VrGrabbedObjectList* list, const vrRecogParam& param) {
@@ -54,14 +53,10 @@ VrObjectSearch* vrobjsch(VrGrabbedObjectList* list, const vrRecogParam& param) {
     search->main = list;
     search->small = small;
 
+    const VrGrabDrop noise = vrSearchNoise(param);
     for (VrGrabbedObject* o = list->first; o;) {
         VrGrabbedObject* next = o->next;
-        const std::int32_t w = o->max_x - o->min_x + 1, h = o->max_row - o->min_row + 1;
-        const bool noise = o->pixel_count < 4 ||
-                           (Within(w, param.noise_min, param.noise_max) && Within(h, param.noise_min, param.noise_max)) ||
-                           (param.small_handling == 0 && Within(w, param.small_min, param.small_max) &&
-                            Within(h, param.small_min, param.small_max));
-        if (noise) {
+        if (noise.drops(*o)) {
             Unlink(list, o);
             vrFreeGrabbedObject(o);
         }
