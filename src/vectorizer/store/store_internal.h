@@ -130,7 +130,7 @@ void vrScanAt(VrObject* object, VrRecord* record);
 // type of object may have gone from empty to holding records.
 void vrObjectListChanged();
 void vrChainFilled(VrObject* object, int type);
-// Working copy copy went back into object (its chains may have filled); no
+// The working copy in copy went back into object (its chains may have filled); no
 // object entered or left a list.
 void vrObjectOverwritten(VrObject* object, const VrObject* copy);
 // Object was put in front of the list that old_head started (null: a new
