@@ -32,97 +32,121 @@ constexpr std::uint16_t kValueMask = 0x7FFF;
 inline std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
 inline bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark); }
 
-// A span's cells and those above and below it, index 0 at the column
-// before the span (see frame_rows::FrameSpans). A pass only writes a cell
-// whose value equals a positive maximum, or the marked pixel itself, so it
-// never writes a white cell.
+// A pass only writes a cell whose value equals a positive maximum, or the
+// marked pixel itself, so it never writes a white cell.
 //
 // A connection step needs a pixel's value v, the largest value e of its
 // neighbours and, when v is 10, whether a neighbour is marked. Values do
 // not change while marks come and go, so e is found for every pixel
 // first: act holds e where v < e, 1 where v is 10 and not below e, else 0
 // (a step that does nothing).
-struct Window {
-    std::int16_t* up = nullptr;
-    std::int16_t* mid = nullptr;
-    std::int16_t* down = nullptr;
-    const std::int16_t* act = nullptr;
-    std::int32_t x0 = 0;  // the column at index 0
-};
+//
+// The pixels a pass steps are kept as bits by layout cell: marked with act
+// above 0 (forward) and above 1 (backward); every mark set adds its cell,
+// the one mark cleared drops it. The layout puts rows top-down and each
+// row's cells left to right, so the forward pass takes the bits in
+// ascending order and the backward pass in descending order.
 
 // Buffers the connection and centre passes keep in the context between
 // objects: most objects of a speckled sheet are a few pixels.
 struct CentreScratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
-    std::vector<std::int16_t> act;  // by cell, see Window
-    std::vector<std::int32_t> stack;
+    std::vector<std::int16_t> act;  // by cell, see above
+    std::vector<std::uint64_t> fwd, bwd;  // the pixels to step, see above
     std::vector<std::uint8_t> unmarked;
 };
 
 inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
 inline int M(std::int16_t c) { return U(c) >> 15; }
-inline void Mark(std::int16_t& c) { c = static_cast<std::int16_t>(U(c) | kVrCentreMark); }
 
-// Marks the neighbours holding the largest value e: the lead one alone when
-// it was unmarked (true: it is walked next), else the two sides that hold e,
-// and the two diagonals only when neither lead nor sides do.
-inline bool MarkLargest(std::int32_t e, std::int16_t& lead, std::int16_t& side1, std::int16_t& side2,
-                        std::int16_t& diag1, std::int16_t& diag2) {
-    const bool lead_eq = V(lead) == e;
-    if (lead_eq && !M(lead)) {
-        Mark(lead);
-        return true;
-    }
-    const bool eq1 = V(side1) == e;
-    const bool eq2 = V(side2) == e;
-    if (eq1) Mark(side1);
-    if (eq2) Mark(side2);
-    if (!lead_eq && !eq1 && !eq2) {
-        if (V(diag1) == e) Mark(diag1);
-        if (V(diag2) == e) Mark(diag2);
-    }
-    return false;
-}
+inline void SetBit(std::uint64_t* p, std::int64_t i) { p[i >> 6] |= std::uint64_t{1} << (i & 63); }
 
-// One step of the forward pass at a marked pixel; true when it marked the
-// west neighbour, which is then done first and x comes round again.
-inline bool ForwardStep(const Window& w, std::int32_t x) {
-    const std::int32_t i = x - w.x0;
-    const std::int16_t a = w.act[i];
+// A span's place in the cells: the cells of the rows above and below a
+// pixel's cell c are c + du and c + dd.
+struct Window {
+    std::int16_t* base;
+    const std::int16_t* act;
+    std::uint64_t* fwd;
+    std::uint64_t* bwd;
+    std::int64_t du = 0, dd = 0;
+
+    void Mark(std::int64_t c) const {
+        base[c] = static_cast<std::int16_t>(U(base[c]) | kVrCentreMark);
+        if (act[c] > 0) SetBit(fwd, c);
+        if (act[c] > 1) SetBit(bwd, c);
+    }
+    // Marks the neighbours holding the largest value e: the lead one alone
+    // when it was unmarked (true: it is walked next), else the two sides
+    // that hold e, and the two diagonals only when neither lead nor sides do.
+    bool MarkLargest(std::int32_t e, std::int64_t lead, std::int64_t side1, std::int64_t side2, std::int64_t diag1,
+                     std::int64_t diag2) const {
+        const bool lead_eq = V(base[lead]) == e;
+        if (lead_eq && !M(base[lead])) {
+            Mark(lead);
+            return true;
+        }
+        const bool eq1 = V(base[side1]) == e;
+        const bool eq2 = V(base[side2]) == e;
+        if (eq1) Mark(side1);
+        if (eq2) Mark(side2);
+        if (!lead_eq && !eq1 && !eq2) {
+            if (V(base[diag1]) == e) Mark(diag1);
+            if (V(base[diag2]) == e) Mark(diag2);
+        }
+        return false;
+    }
+};
+
+// One step of the forward pass at the marked pixel of cell c; true when it
+// marked the west neighbour, which is then done first and c comes round again.
+inline bool ForwardStep(const Window& w, std::int64_t c) {
+    const std::int16_t a = w.act[c];
     if (a == 0) return false;
-    std::int16_t& p = w.mid[i];
-    std::int16_t& east = w.mid[i + 1];
-    std::int16_t& west = w.mid[i - 1];
-    std::int16_t& south = w.down[i];
-    std::int16_t& sw = w.down[i - 1];
-    std::int16_t& se = w.down[i + 1];
-    if (V(p) == 10) {
-        const int m = M(east) + M(w.up[i + 1]) + M(w.up[i]) + M(w.up[i - 1]) + M(west) + M(sw) + M(south) + M(se);
+    const std::int16_t* b = w.base;
+    if (V(b[c]) == 10) {
+        const std::int64_t u = c + w.du, d = c + w.dd;
+        const int m = M(b[c + 1]) + M(b[u + 1]) + M(b[u]) + M(b[u - 1]) + M(b[c - 1]) + M(b[d - 1]) + M(b[d]) + M(b[d + 1]);
         if (m == 0) {
-            p = 10;
+            w.base[c] = 10;
+            w.bwd[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
             return false;
         }
     }
     if (a == 1) return false;  // v is not below e
-    return MarkLargest(a, west, south, east, sw, se);
+    const std::int64_t d = c + w.dd;
+    return w.MarkLargest(a, c - 1, d, c + 1, d - 1, d + 1);
 }
 
 // The backward pass's step; true when it marked the east neighbour.
-inline bool BackwardStep(const Window& w, std::int32_t x) {
-    const std::int32_t i = x - w.x0;
-    const std::int16_t a = w.act[i];
+inline bool BackwardStep(const Window& w, std::int64_t c) {
+    const std::int16_t a = w.act[c];
     if (a <= 1) return false;  // v is not below e
-    return MarkLargest(a, w.mid[i + 1], w.up[i], w.mid[i - 1], w.up[i + 1], w.up[i - 1]);
+    const std::int64_t u = c + w.du;
+    return w.MarkLargest(a, c + 1, u, c - 1, u + 1, u - 1);
 }
 
-// Fills act (see Window) for every pixel of the table, by cell.
-void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, std::vector<std::int16_t>& act) {
-    if (act.size() < t.cells() + 8) act.resize(t.cells() + 8);
+// ORs bits into a plane from bit pos.
+inline void Put(std::uint64_t* p, std::int64_t pos, std::uint64_t bits) {
+    const std::size_t i = static_cast<std::size_t>(pos) >> 6;
+    const unsigned o = static_cast<unsigned>(pos) & 63;
+    p[i] |= bits << o;
+    if (o) p[i + 1] |= bits >> (64 - o);
+}
+
+// Fills act (see above) for every pixel of the table, by cell, and the bits
+// of the pixels to step.
+void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, CentreScratch& sc) {
+    if (sc.act.size() < t.cells() + 8) sc.act.resize(t.cells() + 8);
+    const std::size_t words = t.cells() / 64 + 2;
+    sc.fwd.assign(words, 0);
+    sc.bwd.assign(words, 0);
+    std::uint64_t* fwd = sc.fwd.data();
+    std::uint64_t* bwd = sc.bwd.data();
     for (const frame_rows::Span& s : t.all()) {
         const std::int16_t* a = cells.up(s);
         const std::int16_t* m = cells.mid(s);
         const std::int16_t* b = cells.down(s);
-        std::int16_t* out = act.data() + s.cells;
+        std::int16_t* out = sc.act.data() + s.cells;
         const std::int32_t len = s.end - s.start + 1;
 #if defined(__SSE2__)
         // Whole groups of eight: the cells written past the span belong to
@@ -130,6 +154,7 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
         const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
         const __m128i ten = _mm_set1_epi16(10);
         const __m128i one = _mm_set1_epi16(1);
+        const __m128i zero = _mm_setzero_si128();
         auto value = [&](const std::int16_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
         };
@@ -137,11 +162,19 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
             const __m128i e = _mm_max_epi16(
                 _mm_max_epi16(_mm_max_epi16(value(a + i - 1), value(a + i)), _mm_max_epi16(value(a + i + 1), value(m + i - 1))),
                 _mm_max_epi16(_mm_max_epi16(value(m + i + 1), value(b + i - 1)), _mm_max_epi16(value(b + i), value(b + i + 1))));
-            const __m128i v = value(m + i);
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+            const __m128i v = _mm_and_si128(raw, mask);
             const __m128i below = _mm_cmpgt_epi16(e, v);
             const __m128i tens = _mm_and_si128(_mm_cmpeq_epi16(v, ten), one);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_or_si128(_mm_and_si128(below, e), _mm_andnot_si128(below, tens)));
+            const __m128i act = _mm_or_si128(_mm_and_si128(below, e), _mm_andnot_si128(below, tens));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), act);
+            const __m128i marked = _mm_srai_epi16(raw, 15);
+            const unsigned steps = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
+                _mm_and_si128(marked, _mm_cmpgt_epi16(act, zero)), _mm_and_si128(marked, _mm_cmpgt_epi16(act, one)))));
+            if (!steps) continue;
+            const unsigned in = len - i >= 7 ? 0xFFu : (1u << (len - i + 1)) - 1;
+            Put(fwd, s.cells + i, steps & in);
+            Put(bwd, s.cells + i, (steps >> 8) & in);
         }
 #else
         for (std::int32_t i = 1; i <= len; ++i) {
@@ -149,25 +182,27 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
                                              V(b[i]), V(b[i + 1])});
             const std::int32_t v = V(m[i]);
             out[i] = static_cast<std::int16_t>(v < e ? e : v == 10 ? 1 : 0);
+            if (M(m[i]) && out[i] > 0) SetBit(fwd, s.cells + i);
+            if (M(m[i]) && out[i] > 1) SetBit(bwd, s.cells + i);
         }
 #endif
     }
 }
 
-// A marked pixel and the repeats it sets off, kept on a stack instead of
-// the call stack (a run can be thousands of pixels long).
+// A marked pixel and the repeats it sets off: each walk to the lead
+// neighbour comes back one cell (a run can be thousands of pixels long).
 template <bool kForward>
-void ConnectPixel(const Window& w, std::int32_t x, std::vector<std::int32_t>& stack) {
-    stack.clear();
+void ConnectPixel(const Window& w, std::int64_t c) {
+    std::int64_t back = 0;  // steps to come round again
     for (;;) {
-        if (kForward ? ForwardStep(w, x) : BackwardStep(w, x)) {
-            stack.push_back(x);
-            x += kForward ? -1 : 1;
+        if (kForward ? ForwardStep(w, c) : BackwardStep(w, c)) {
+            ++back;
+            c += kForward ? -1 : 1;
             continue;
         }
-        if (stack.empty()) return;
-        x = stack.back();
-        stack.pop_back();
+        if (!back) return;
+        --back;
+        c += kForward ? 1 : -1;
     }
 }
 
@@ -267,106 +302,97 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
 
 namespace {
 
-// Bits 0 .. 15: the pixels of cells c .. c + 15 that are marked and whose
-// step may do something (act above `least`).
-inline unsigned Steps16(const std::int16_t* c, const std::int16_t* act, std::int16_t least) {
-#if defined(__SSE2__)
-    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const __m128i floor = _mm_set1_epi16(least);
-    const __m128i lo = _mm_and_si128(load(c), _mm_cmpgt_epi16(load(act), floor));
-    const __m128i hi = _mm_and_si128(load(c + 8), _mm_cmpgt_epi16(load(act + 8), floor));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
-#else
-    unsigned bits = 0;
-    for (int k = 0; k < 16; ++k) bits |= static_cast<unsigned>(M(c[k]) && act[k] > least) << k;
-    return bits;
-#endif
+// The first set bit of a plane at or after `from`, or n.
+inline std::int64_t NextBit(const std::uint64_t* p, std::int64_t from, std::int64_t n) {
+    if (from >= n) return n;
+    std::size_t w = static_cast<std::size_t>(from) >> 6;
+    std::uint64_t bits = p[w] & (~std::uint64_t{0} << (from & 63));
+    const std::size_t last = static_cast<std::size_t>(n - 1) >> 6;
+    while (!bits) {
+        if (++w > last) return n;
+        bits = p[w];
+    }
+    return std::min<std::int64_t>(static_cast<std::int64_t>(w * 64 + __builtin_ctzll(bits)), n);
+}
+
+// The last set bit of a plane at or before `from`, or -1.
+inline std::int64_t PrevBit(const std::uint64_t* p, std::int64_t from) {
+    if (from < 0) return -1;
+    std::size_t w = static_cast<std::size_t>(from) >> 6;
+    std::uint64_t bits = p[w] & (~std::uint64_t{0} >> (63 - (from & 63)));
+    while (!bits) {
+        if (w == 0) return -1;
+        bits = p[--w];
+    }
+    return static_cast<std::int64_t>(w * 64 + 63 - __builtin_clzll(bits));
+}
+
+inline std::int64_t LastCell(const frame_rows::Span& s) { return s.cells + (s.end - s.start + 1); }
+
+Window WindowOf(const frame_rows::Span& s, const frame_rows::Cells& cells, CentreScratch& sc) {
+    return Window{cells.base(), sc.act.data(), sc.fwd.data(), sc.bwd.data(), s.up - s.cells, s.down - s.cells};
 }
 
 // The forward pass: rows top-down, pixels left to right, every marked pixel
-// stepped as it is met (a mark set ahead of the scan is met later). Marks
-// are found 16 cells at a time, read again after each step.
-void ConnectForward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, const std::int16_t* act,
-                    std::vector<std::int32_t>& stack) {
-    for (const frame_rows::Span& s : t.all()) {
-        const Window w{cells.up(s), cells.mid(s), cells.down(s), act + s.cells, s.start - 1};
-        const std::int32_t len = s.end - s.start + 1;
-        for (std::int32_t i = 1; i <= len;) {
-            unsigned bits = Steps16(w.mid + i, w.act + i, 0);
-            if (len + 1 - i < 16) bits &= (1u << (len + 1 - i)) - 1;
-            if (!bits) {
-                i += 16;
-                continue;
-            }
-            i += __builtin_ctz(bits);
-            ConnectPixel<true>(w, w.x0 + i, stack);
-            ++i;
-        }
+// stepped as it is met (a mark set ahead of the scan is met later).
+void ConnectForward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, CentreScratch& sc) {
+    const frame_rows::SpanList all = t.all();
+    if (all.empty()) return;
+    const auto n = static_cast<std::int64_t>(t.cells());
+    const frame_rows::Span* s = all.begin();
+    for (std::int64_t c = NextBit(sc.fwd.data(), 0, n); c < n; c = NextBit(sc.fwd.data(), c + 1, n)) {
+        while (LastCell(*s) < c) ++s;
+        ConnectPixel<true>(WindowOf(*s, cells, sc), c);
     }
 }
 
-// The backward pass: rows bottom-up, pixels right to left. With `keep` it
-// also does vrKeepCentrePixels' work on each row once the row above it is
-// done (the row above reads its values and marks), noting the runs left
-// without a mark.
-void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, const std::int16_t* act,
-                     std::vector<std::int32_t>& stack, std::vector<std::uint8_t>* unmarked) {
-    const std::size_t rows = t.rows();
-    const frame_rows::Span* first = t.all().begin();
-    auto keep = [&](std::size_t y) {
-        for (const frame_rows::Span& s : t.spans(y)) {
-            if (!s.run->values) continue;
-            std::int16_t* v = cells.mid(s) + 1;
-            const std::int32_t n = s.end - s.start + 1;
-            bool any = false;
-#if defined(__SSE2__)
-            // Eight cells at a time; past the run the cells go back as they were.
-            const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
-            const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-            __m128i seen = _mm_setzero_si128();
-            for (std::int32_t i = 0; i < n; i += 8) {
-                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-                __m128i kept = _mm_and_si128(_mm_and_si128(c, _mm_srai_epi16(c, 15)), mask);
-                if (n - i < 8) {
-                    const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(n - i)), lanes);
-                    kept = _mm_or_si128(_mm_and_si128(in, kept), _mm_andnot_si128(in, c));
-                    c = _mm_and_si128(c, in);
-                }
-                seen = _mm_or_si128(seen, c);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), kept);
-            }
-            any = _mm_movemask_epi8(_mm_packs_epi16(seen, seen)) != 0;
-#else
-            for (std::int32_t i = 0; i < n; ++i) {
-                any = any || M(v[i]);
-                v[i] = static_cast<std::int16_t>(M(v[i]) ? U(v[i]) & kValueMask : 0);
-            }
-#endif
-            (*unmarked)[static_cast<std::size_t>(&s - first)] = !any;
-        }
-    };
-    for (std::size_t y = rows; y-- > 0;) {
-        const frame_rows::SpanList spans = t.spans(y);
-        for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-            const Window w{cells.up(*it), cells.mid(*it), cells.down(*it), act + it->cells, it->start - 1};
-            const std::int32_t len = it->end - it->start + 1;
-            for (std::int32_t i = len; i >= 1;) {
-                // Cells i - 15 .. i, the lowest cut at 1.
-                const std::int32_t from = std::max(i - 15, 1);
-                unsigned bits = Steps16(w.mid + from, w.act + from, 1);
-                bits &= (2u << (i - from)) - 1;
-                if (!bits) {
-                    i = from - 1;
-                    continue;
-                }
-                i = from + 31 - __builtin_clz(bits);
-                ConnectPixel<false>(w, w.x0 + i, stack);
-                --i;
-            }
-        }
-        if (unmarked && y + 1 < rows) keep(y + 1);
+// The backward pass: rows bottom-up, pixels right to left.
+void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, CentreScratch& sc) {
+    const frame_rows::SpanList all = t.all();
+    if (all.empty()) return;
+    const frame_rows::Span* s = all.end() - 1;
+    for (std::int64_t c = PrevBit(sc.bwd.data(), static_cast<std::int64_t>(t.cells()) - 1); c >= 0;
+         c = PrevBit(sc.bwd.data(), c - 1)) {
+        while (s->cells >= c) --s;
+        ConnectPixel<false>(WindowOf(*s, cells, sc), c);
     }
-    if (unmarked && rows) keep(0);
+}
+
+// vrKeepCentrePixels' work on every span, noting the runs left without a
+// mark (by span, in table order).
+void KeepCentres(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, std::vector<std::uint8_t>& unmarked) {
+    std::size_t k = 0;
+    for (const frame_rows::Span& s : t.all()) {
+        const std::size_t at = k++;
+        if (!s.run->values) continue;
+        std::int16_t* v = cells.mid(s) + 1;
+        const std::int32_t n = s.end - s.start + 1;
+        bool any = false;
+#if defined(__SSE2__)
+        // Eight cells at a time; past the run the cells go back as they were.
+        const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
+        const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        __m128i seen = _mm_setzero_si128();
+        for (std::int32_t i = 0; i < n; i += 8) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+            __m128i kept = _mm_and_si128(_mm_and_si128(c, _mm_srai_epi16(c, 15)), mask);
+            if (n - i < 8) {
+                const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(n - i)), lanes);
+                kept = _mm_or_si128(_mm_and_si128(in, kept), _mm_andnot_si128(in, c));
+                c = _mm_and_si128(c, in);
+            }
+            seen = _mm_or_si128(seen, c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), kept);
+        }
+        any = _mm_movemask_epi8(_mm_packs_epi16(seen, seen)) != 0;
+#else
+        for (std::int32_t i = 0; i < n; ++i) {
+            any = any || M(v[i]);
+            v[i] = static_cast<std::int16_t>(M(v[i]) ? U(v[i]) & kValueMask : 0);
+        }
+#endif
+        unmarked[at] = !any;
+    }
 }
 
 }  // namespace
@@ -375,8 +401,8 @@ void vrConnectForward(VrFrame* frame) {
     const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
     CentreScratch& scratch = vrCtx().state<CentreScratch>();
     frame_rows::Cells cells(frame, t, scratch.cells);
-    FindSteps(t, cells, scratch.act);
-    ConnectForward(t, cells, scratch.act.data(), scratch.stack);
+    FindSteps(t, cells, scratch);
+    ConnectForward(t, cells, scratch);
     cells.commit();
 }
 
@@ -384,8 +410,8 @@ void vrConnectBackward(VrFrame* frame) {
     const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
     CentreScratch& scratch = vrCtx().state<CentreScratch>();
     frame_rows::Cells cells(frame, t, scratch.cells);
-    FindSteps(t, cells, scratch.act);
-    ConnectBackward(t, cells, scratch.act.data(), scratch.stack, nullptr);
+    FindSteps(t, cells, scratch);
+    ConnectBackward(t, cells, scratch);
     cells.commit();
 }
 
@@ -414,9 +440,12 @@ VrFramePtr vrConnect(VrFramePtr frame) {
         frame_rows::Cells cells(frame.get(), t, scratch.cells);
         std::vector<std::uint8_t>& unmarked = scratch.unmarked;  // by span, in table order
         unmarked.assign(t.all().size(), 0);
-        FindSteps(t, cells, scratch.act);
-        ConnectForward(t, cells, scratch.act.data(), scratch.stack);
-        ConnectBackward(t, cells, scratch.act.data(), scratch.stack, &unmarked);  // and keeps only the centre pixels
+        FindSteps(t, cells, scratch);
+        ConnectForward(t, cells, scratch);
+        ConnectBackward(t, cells, scratch);
+        // The backward step of a row reads that row and the one above, so
+        // keeping only the centre pixels can wait until every row is done.
+        KeepCentres(t, cells, unmarked);
         cells.commit();
         // Freed first row to last, as vrKeepCentrePixels would.
         const frame_rows::Span* first = t.all().begin();
