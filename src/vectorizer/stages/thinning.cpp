@@ -58,6 +58,8 @@ struct Scratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
     std::vector<std::uint64_t> black, marks;
     bool marks_clear = true;  // false when a call ended half way
+    std::vector<std::uint64_t> before;   // black at the start of the last pass
+    std::vector<std::uint64_t> deleted;  // the pixels the last pass deleted
     std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     std::vector<std::int32_t> prev;     // those of the pass before
     std::vector<const frame_rows::Span*> marked, marked_above;  // spans with marks, in scan order
@@ -105,7 +107,7 @@ inline void Put(std::uint64_t* p, std::int64_t pos, std::uint64_t bits) {
     const std::size_t i = static_cast<std::size_t>(pos) >> 6;
     const unsigned o = static_cast<unsigned>(pos) & 63;
     p[i] |= bits << o;
-    if (o) p[i + 1] |= bits >> (64 - o);
+    p[i + 1] |= (bits >> 1) >> (63 - o);
 }
 
 // 1 where exactly one of the four is.
@@ -153,13 +155,31 @@ bool FinishSpans(const std::vector<const frame_rows::Span*>& spans, const frame_
 // marked) and C (deletable if it was); C lies inside A, and only the
 // pixels of A outside C whose W may have been marked are then settled one
 // by one, left to right.
-bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_rows::Span*>& marked_spans) {
-    bool marked = false;
+//
+// In a later pass (`later`), a pixel's test can come out otherwise than
+// when it was last made only if one of its eight neighbours or the pixel
+// itself was deleted by the last pass, or a neighbour above or W was
+// marked in this one; a span with no such pixel is skipped (a W mark
+// comes from the same span).
+bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_rows::Span*>& marked_spans,
+             bool later) {
     const std::uint64_t* B = sc.black.data();
     std::uint64_t* M = sc.marks.data();
+    const std::uint64_t* D = sc.deleted.data();
+    // Branches on the data mispredict about as often as not, so the spans
+    // with marks are listed without one and an empty word is worked out.
+    const std::size_t at = marked_spans.size();
+    marked_spans.resize(at + spans.size());
+    const frame_rows::Span** out = marked_spans.data() + at;
+    std::size_t listed = 0;
     for (const frame_rows::Span& s : spans) {
         const std::int32_t len = s.end - s.start + 1;
-        bool span_marked = false;
+        if (later && len <= 62) {
+            // The span's columns and one more each side.
+            const std::uint64_t in = (std::uint64_t{2} << (len + 1)) - 1;
+            if (!((Get(D, s.cells) | Get(D, s.up) | Get(D, s.down) | Get(M, s.up)) & in)) continue;
+        }
+        std::uint64_t any = 0;
         std::uint64_t carry = 0;  // whether the pixel before the word was marked
         for (std::int32_t from = 0; from < len; from += 64) {
             // Pixel k of the word is pixel from + k of the span.
@@ -167,10 +187,6 @@ bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_ro
             const std::uint64_t we = Get(B, mid - 1), e = Get(B, mid + 1);
             std::uint64_t self = (we >> 1) | (e << 1);
             if (len - from < 64) self &= (std::uint64_t{1} << (len - from)) - 1;
-            if (!self) {
-                carry = 0;
-                continue;
-            }
             const std::uint64_t nw = Get(B, up - 1), ne = Get(B, up + 1), no = (nw >> 1) | (ne << 1);
             const std::uint64_t mnw = Get(M, up - 1), mne = Get(M, up + 1), mno = (mnw >> 1) | (mne << 1);
             const std::uint64_t sw = Get(B, down - 1), se = Get(B, down + 1), so = (sw >> 1) | (se << 1);
@@ -196,15 +212,14 @@ bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_ro
                 if (before) del &= ~(std::uint64_t{1} << k);
             }
             carry = del >> 63;
-            if (del) {
-                Put(M, mid, del);
-                span_marked = true;
-            }
+            Put(M, mid, del);
+            any |= del;
         }
-        if (span_marked) marked_spans.push_back(&s);
-        marked = marked || span_marked;
+        out[listed] = &s;
+        listed += any != 0;
     }
-    return marked;
+    marked_spans.resize(at + listed);
+    return listed != 0;
 }
 
 // The first pass looks at every row; rows are finished one row behind.
@@ -214,7 +229,7 @@ bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cell
     sc.marked_above.clear();
     for (std::int32_t y = 0; y < rows; ++y) {
         sc.marked.clear();
-        ScanRow(table.spans(static_cast<std::size_t>(y)), sc, sc.marked);
+        ScanRow(table.spans(static_cast<std::size_t>(y)), sc, sc.marked, false);
         if (y > 0 && FinishSpans(sc.marked_above, cells, sc)) {
             deleted = true;
             sc.changed.push_back(y - 1);
@@ -236,6 +251,11 @@ bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cell
 // in row order, as before.
 bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc) {
     const auto rows = static_cast<std::int32_t>(table.rows());
+    // What the last pass deleted, and the start of this one.
+    for (std::size_t w = 0; w < sc.before.size(); ++w) {
+        sc.deleted[w] = sc.before[w] & ~sc.black[w];
+        sc.before[w] = sc.black[w];
+    }
     sc.prev.swap(sc.changed);
     sc.changed.clear();
     sc.marked.clear();
@@ -248,7 +268,7 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
         if (marked_above) r = current + 1;
         if (r >= rows) break;
         current = r;
-        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), sc, sc.marked);
+        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), sc, sc.marked, true);
         if (marked_above) sc.changed.push_back(r);  // rows to finish
     }
     return FinishSpans(sc.marked, cells, sc);
@@ -290,6 +310,8 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         if (!sc.marks_clear) std::fill(sc.marks.begin(), sc.marks.end(), 0);
         if (sc.marks.size() < words) sc.marks.resize(words);
         Black(cells.base(), table.cells(), sc.black.data());
+        sc.before.assign(sc.black.begin(), sc.black.begin() + static_cast<std::ptrdiff_t>(words));
+        sc.deleted.resize(words);
         sc.marks_clear = false;
         if (FullPass(table, cells, sc)) {
             while (SparsePass(table, cells, sc)) {
