@@ -142,19 +142,76 @@ bool FinishSpans(const std::vector<const frame_rows::Span*>& spans, const frame_
     return !spans.empty();
 }
 
-// Marks the deletable pixels of a row in raster order; true when it marked
-// one. Each span is taken 64 pixels a word, from the black bits of its
-// cells and of those above and below and the marks above.
+// The deletable pixels among `self`, from the black bits of the eight
+// neighbours of each and the marks above (bit k of each word is the
+// neighbour of pixel k); `carry` when the pixel before bit 0 was marked.
 //
 // During a row's scan no pixel of the three rows turns white (marks stay
 // black until the row is finished), the row below holds no mark and the
 // row's own pixels are all present until marked (values come in as 0 or
 // above); so the deletion test of every pixel is fixed up front except
 // through its W neighbour, and a pixel whose W was just marked needs the
-// test without W as well. Each word gives A (deletable if W was not
-// marked) and C (deletable if it was); C lies inside A, and only the
-// pixels of A outside C whose W may have been marked are then settled one
-// by one, left to right.
+// test without W as well. This gives A (deletable if W was not marked)
+// and C (deletable if it was); C lies inside A, and only the pixels of A
+// outside C whose W may have been marked are then settled one by one,
+// left to right.
+inline std::uint64_t Deletions(std::uint64_t self, std::uint64_t e, std::uint64_t ne, std::uint64_t no,
+                               std::uint64_t nw, std::uint64_t we, std::uint64_t sw, std::uint64_t so,
+                               std::uint64_t se, std::uint64_t mne, std::uint64_t mno, std::uint64_t mnw,
+                               std::uint64_t carry) {
+    // The crossing terms of the connectivity number, E N W S.
+    const std::uint64_t te = ~e & (ne | no), tn = ~no & (nw | we), tw = ~we & (sw | so), ts = ~so & (se | e);
+    std::uint64_t one = 0, two = 0;  // at least one, at least two black neighbours
+    for (std::uint64_t x : {e, ne, no, nw, we, sw, so, se}) {
+        two |= one & x;
+        one |= x;
+    }
+    const std::uint64_t base = ExactlyOne(te, tn, tw, ts) & ~(e & no & we & so) & two;
+    const std::uint64_t without_n = ExactlyOne(~e & ne, nw | we, tw, ts);
+    const std::uint64_t without_w = ExactlyOne(te, ~no & nw, sw | so, ts);
+    const std::uint64_t n_marked = no & mno;
+    const std::uint64_t present = e | (ne & ~mne) | (no & ~mno) | (nw & ~mnw) | sw | so | se;
+    const std::uint64_t fixed = self & base & (~n_marked | without_n);
+    const std::uint64_t if_w_kept = fixed & (present | we);
+    const std::uint64_t if_w_marked = fixed & without_w & present;
+    std::uint64_t del = if_w_kept;
+    for (std::uint64_t open = if_w_kept & ~if_w_marked & ((if_w_kept << 1) | carry); open; open &= open - 1) {
+        const int k = __builtin_ctzll(open);
+        const std::uint64_t before = k ? (del >> (k - 1)) & 1 : carry;
+        if (before) del &= ~(std::uint64_t{1} << k);
+    }
+    return del;
+}
+
+// A span of more than 62 pixels, 64 pixels a word; true when it marked one.
+bool ScanLongSpan(const frame_rows::Span& s, const std::uint64_t* B, std::uint64_t* M) {
+    const std::int32_t len = s.end - s.start + 1;
+    std::uint64_t any = 0;
+    std::uint64_t carry = 0;  // whether the pixel before the word was marked
+    for (std::int32_t from = 0; from < len; from += 64) {
+        // Pixel k of the word is pixel from + k of the span.
+        const std::int64_t mid = s.cells + 1 + from, up = s.up + 1 + from, down = s.down + 1 + from;
+        const std::uint64_t we = Get(B, mid - 1), e = Get(B, mid + 1);
+        std::uint64_t self = (we >> 1) | (e << 1);
+        if (len - from < 64) self &= (std::uint64_t{1} << (len - from)) - 1;
+        const std::uint64_t nw = Get(B, up - 1), ne = Get(B, up + 1), no = (nw >> 1) | (ne << 1);
+        const std::uint64_t mnw = Get(M, up - 1), mne = Get(M, up + 1), mno = (mnw >> 1) | (mne << 1);
+        const std::uint64_t sw = Get(B, down - 1), se = Get(B, down + 1), so = (sw >> 1) | (se << 1);
+        const std::uint64_t del = Deletions(self, e, ne, no, nw, we, sw, so, se, mne, mno, mnw, carry);
+        carry = del >> 63;
+        Put(M, mid, del);
+        any |= del;
+    }
+    return any != 0;
+}
+
+// Marks the deletable pixels of a row in raster order; true when it marked
+// one. Spans in one row do not touch (a white pixel lies between), so
+// their tests are independent: short spans are packed into one word, each
+// with its window of cells from the column before it to the one after
+// (bit j of a window is cell j of the span's row, the row above and the
+// row below), and tested together; a window's end cells are white and
+// never marked, so no neighbour or W chain crosses into the next.
 //
 // In a later pass (`later`), a pixel's test can come out otherwise than
 // when it was last made only if one of its eight neighbours or the pixel
@@ -166,58 +223,51 @@ bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_ro
     const std::uint64_t* B = sc.black.data();
     std::uint64_t* M = sc.marks.data();
     const std::uint64_t* D = sc.deleted.data();
-    // Branches on the data mispredict about as often as not, so the spans
-    // with marks are listed without one and an empty word is worked out.
     const std::size_t at = marked_spans.size();
     marked_spans.resize(at + spans.size());
     const frame_rows::Span** out = marked_spans.data() + at;
     std::size_t listed = 0;
+    // The word being packed: its spans and where their windows start.
+    const frame_rows::Span* packed[32];
+    int from[32];
+    int count = 0, used = 0;
+    std::uint64_t up = 0, up_marks = 0, mid = 0, down = 0;
+    auto flush = [&] {
+        if (!count) return;
+        const std::uint64_t del = Deletions(mid, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down,
+                                            down >> 1, up_marks >> 1, up_marks, up_marks << 1, 0);
+        // Branches on the data mispredict about as often as not, so the
+        // spans with marks are listed without one.
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t bits = del >> from[i] & ((std::uint64_t{1} << (packed[i]->end - packed[i]->start + 2)) - 1);
+            Put(M, packed[i]->cells, bits);
+            out[listed] = packed[i];
+            listed += bits != 0;
+        }
+        count = used = 0;
+        up = up_marks = mid = down = 0;
+    };
     for (const frame_rows::Span& s : spans) {
         const std::int32_t len = s.end - s.start + 1;
-        if (later && len <= 62) {
-            // The span's columns and one more each side.
-            const std::uint64_t in = (std::uint64_t{2} << (len + 1)) - 1;
-            if (!((Get(D, s.cells) | Get(D, s.up) | Get(D, s.down) | Get(M, s.up)) & in)) continue;
+        if (len > 62) {
+            flush();
+            out[listed] = &s;
+            listed += ScanLongSpan(s, B, M);
+            continue;
         }
-        std::uint64_t any = 0;
-        std::uint64_t carry = 0;  // whether the pixel before the word was marked
-        for (std::int32_t from = 0; from < len; from += 64) {
-            // Pixel k of the word is pixel from + k of the span.
-            const std::int64_t mid = s.cells + 1 + from, up = s.up + 1 + from, down = s.down + 1 + from;
-            const std::uint64_t we = Get(B, mid - 1), e = Get(B, mid + 1);
-            std::uint64_t self = (we >> 1) | (e << 1);
-            if (len - from < 64) self &= (std::uint64_t{1} << (len - from)) - 1;
-            const std::uint64_t nw = Get(B, up - 1), ne = Get(B, up + 1), no = (nw >> 1) | (ne << 1);
-            const std::uint64_t mnw = Get(M, up - 1), mne = Get(M, up + 1), mno = (mnw >> 1) | (mne << 1);
-            const std::uint64_t sw = Get(B, down - 1), se = Get(B, down + 1), so = (sw >> 1) | (se << 1);
-            // The crossing terms of the connectivity number, E N W S.
-            const std::uint64_t te = ~e & (ne | no), tn = ~no & (nw | we), tw = ~we & (sw | so), ts = ~so & (se | e);
-            std::uint64_t one = 0, two = 0;  // at least one, at least two black neighbours
-            for (std::uint64_t x : {e, ne, no, nw, we, sw, so, se}) {
-                two |= one & x;
-                one |= x;
-            }
-            const std::uint64_t base = ExactlyOne(te, tn, tw, ts) & ~(e & no & we & so) & two;
-            const std::uint64_t without_n = ExactlyOne(~e & ne, nw | we, tw, ts);
-            const std::uint64_t without_w = ExactlyOne(te, ~no & nw, sw | so, ts);
-            const std::uint64_t n_marked = no & mno;
-            const std::uint64_t present = e | (ne & ~mne) | (no & ~mno) | (nw & ~mnw) | sw | so | se;
-            const std::uint64_t fixed = self & base & (~n_marked | without_n);
-            const std::uint64_t if_w_kept = fixed & (present | we);
-            const std::uint64_t if_w_marked = fixed & without_w & present;
-            std::uint64_t del = if_w_kept;
-            for (std::uint64_t open = if_w_kept & ~if_w_marked & ((if_w_kept << 1) | carry); open; open &= open - 1) {
-                const int k = __builtin_ctzll(open);
-                const std::uint64_t before = k ? (del >> (k - 1)) & 1 : carry;
-                if (before) del &= ~(std::uint64_t{1} << k);
-            }
-            carry = del >> 63;
-            Put(M, mid, del);
-            any |= del;
-        }
-        out[listed] = &s;
-        listed += any != 0;
+        const int width = len + 2;
+        const std::uint64_t in = (std::uint64_t{2} << (len + 1)) - 1;  // the window's bits
+        if (later && !((Get(D, s.cells) | Get(D, s.up) | Get(D, s.down) | Get(M, s.up)) & in)) continue;
+        if (used + width > 64) flush();
+        packed[count] = &s;
+        from[count++] = used;
+        up |= (Get(B, s.up) & in) << used;
+        up_marks |= (Get(M, s.up) & in) << used;
+        mid |= (Get(B, s.cells) & in) << used;
+        down |= (Get(B, s.down) & in) << used;
+        used += width;
     }
+    flush();
     marked_spans.resize(at + listed);
     return listed != 0;
 }
