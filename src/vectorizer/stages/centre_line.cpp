@@ -54,6 +54,7 @@ struct CentreScratch {
     std::vector<std::int16_t> act;  // by cell, see above
     std::vector<std::uint64_t> fwd, bwd;  // the pixels to step, see above
     std::vector<std::uint8_t> unmarked;
+    std::vector<std::uint8_t> centres[2];  // two spans' centre bits, see vrCenterLocate
 };
 
 inline std::int32_t V(std::int16_t c) { return U(c) & kValueMask; }
@@ -216,18 +217,17 @@ const std::uint8_t* CentreBytes() {
     return bytes.data();
 }
 
-// Marks the centre pixels 1 .. len of m (0 and len + 1 are the columns
-// beside the run), a and b the rows above and below over the same columns.
-// A code reads its neighbours as they were before any mark: the marks of
-// the row above and of W are masked off, and E and the row below have none
-// yet. 0 / 1 / 2 for a lower / equal / higher neighbour, times 3^k.
-void MarkCentres(const std::int16_t* a, std::int16_t* m, const std::int16_t* b, int len) {
+// The centre pixels 1 .. len of m (0 and len + 1 are the columns beside
+// the run), a and b the rows above and below over the same columns, as
+// bits, eight pixels a byte. A code reads its neighbours as they were
+// before any mark: the marks of the row above and of W are masked off,
+// and E and the row below have none yet. 0 / 1 / 2 for a lower / equal /
+// higher neighbour, times 3^k.
+void FindCentres(const std::int16_t* a, const std::int16_t* m, const std::int16_t* b, int len, std::uint8_t* out) {
     const std::uint8_t* centre = CentreBytes();
 #if defined(__SSE2__)
-    // Eight pixels at a time; a group past the run writes its cells back
-    // as they were (the layout has room for the reads).
+    // Eight pixels at a time (the layout has room for the reads).
     const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
-    const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
     auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int i = 0; i < len; i += 8) {
         const __m128i u = load(m + i + 1);
@@ -249,11 +249,7 @@ void MarkCentres(const std::int16_t* a, std::int16_t* m, const std::int16_t* b, 
                          centre[_mm_extract_epi16(code, 2)] << 2 | centre[_mm_extract_epi16(code, 3)] << 3 |
                          centre[_mm_extract_epi16(code, 4)] << 4 | centre[_mm_extract_epi16(code, 5)] << 5 |
                          centre[_mm_extract_epi16(code, 6)] << 6 | centre[_mm_extract_epi16(code, 7)] << 7;
-        const int keep = len - i >= 8 ? bits : bits & ((1 << (len - i)) - 1);
-        if (!keep) continue;
-        const __m128i marks = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(keep)), lanes), lanes);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + i + 1),
-                         _mm_or_si128(u, _mm_and_si128(marks, _mm_set1_epi16(static_cast<std::int16_t>(kVrCentreMark)))));
+        out[i / 8] = static_cast<std::uint8_t>(len - i >= 8 ? bits : bits & ((1 << (len - i)) - 1));
     }
 #else
     for (int i = 0; i < len; ++i) {
@@ -262,9 +258,29 @@ void MarkCentres(const std::int16_t* a, std::int16_t* m, const std::int16_t* b, 
         const int code = t(m[i + 2]) + 3 * t(a[i + 2] & kValueMask) + 9 * t(a[i + 1] & kValueMask) +
                          27 * t(a[i] & kValueMask) + 81 * t(m[i] & kValueMask) + 243 * t(b[i]) + 729 * t(b[i + 1]) +
                          2187 * t(b[i + 2]);
-        m[i + 1] = static_cast<std::int16_t>(U(m[i + 1]) | (centre[code] << 15));
+        if (i % 8 == 0) out[i / 8] = 0;
+        out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | centre[code] << (i % 8));
     }
 #endif
+}
+
+// ORs the marks FindCentres found into pixels 1 .. len of m.
+void SetCentres(std::int16_t* m, int len, const std::uint8_t* bits) {
+    for (int i = 0; i < len; i += 8) {
+        const unsigned g = bits[i / 8];
+        if (!g) continue;
+#if defined(__SSE2__)
+        // A group past the run writes its cells back as they were.
+        const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m128i marks = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(g)), lanes), lanes);
+        __m128i* p = reinterpret_cast<__m128i*>(m + i + 1);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p),
+                                         _mm_and_si128(marks, _mm_set1_epi16(static_cast<std::int16_t>(kVrCentreMark)))));
+#else
+        for (int k = 0; k < 8 && i + k < len; ++k)
+            if (g >> k & 1) m[i + k + 1] = static_cast<std::int16_t>(U(m[i + k + 1]) | kVrCentreMark);
+#endif
+    }
 }
 
 }  // namespace
@@ -291,8 +307,24 @@ VrFramePtr vrCenterLocate(VrFramePtr frame) {
         CentreScratch& scratch = vrCtx().state<CentreScratch>();  // reused across objects
         const frame_rows::FrameSpans& spans = frame_rows::FrameSpans::of(frame.get());
         frame_rows::Cells cells(frame.get(), spans, scratch.cells);
-        for (const frame_rows::Span& s : spans.all())
-            if (s.run->values) MarkCentres(cells.up(s), cells.mid(s), cells.down(s), s.end - s.start + 1);
+        // Codes never read a mark, so each span's marks go in after the next
+        // span's codes are found: a vector read of cells just written waits
+        // for the write to finish.
+        std::vector<std::uint8_t>& found = scratch.centres[0];
+        std::vector<std::uint8_t>& set = scratch.centres[1];
+        std::int16_t* waiting = nullptr;
+        std::int32_t waiting_len = 0;
+        for (const frame_rows::Span& s : spans.all()) {
+            if (!s.run->values) continue;
+            const std::int32_t len = s.end - s.start + 1;
+            if (found.size() < static_cast<std::size_t>(len + 7) / 8) found.resize(static_cast<std::size_t>(len + 7) / 8);
+            FindCentres(cells.up(s), cells.mid(s), cells.down(s), len, found.data());
+            if (waiting) SetCentres(waiting, waiting_len, set.data());
+            found.swap(set);
+            waiting = cells.mid(s);
+            waiting_len = len;
+        }
+        if (waiting) SetCentres(waiting, waiting_len, set.data());
         cells.commit();
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrCenterLocate - Insufficient memory");
