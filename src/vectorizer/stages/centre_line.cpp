@@ -53,7 +53,6 @@ struct CentreScratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
     std::vector<std::int16_t> act;  // by cell, see above
     std::vector<std::uint64_t> fwd, bwd;  // the pixels to step, see above
-    std::vector<std::uint8_t> unmarked;
     std::vector<std::uint8_t> centres[2];  // two spans' centre bits, see vrCenterLocate
 };
 
@@ -390,41 +389,53 @@ void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& c
     }
 }
 
-// vrKeepCentrePixels' work on every span, noting the runs left without a
-// mark (by span, in table order).
-void KeepCentres(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, std::vector<std::uint8_t>& unmarked) {
-    std::size_t k = 0;
-    for (const frame_rows::Span& s : t.all()) {
-        const std::size_t at = k++;
-        if (!s.run->values) continue;
-        std::int16_t* v = cells.mid(s) + 1;
-        const std::int32_t n = s.end - s.start + 1;
-        bool any = false;
+// vrKeepCentrePixels' work on all n cells at once, in order (cells outside
+// runs with an array are 0 and stay 0), with a bit per marked cell; a
+// pass by span would write past each span's end, and the next span's
+// first read of those cells would wait for the write.
+void KeepCentres(std::int16_t* v, std::size_t n, std::uint64_t* marked) {
+    const std::size_t words = n / 64;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::int16_t* x = v + w * 64;
+        std::uint64_t bits = 0;
 #if defined(__SSE2__)
-        // Eight cells at a time; past the run the cells go back as they were.
         const __m128i mask = _mm_set1_epi16(static_cast<std::int16_t>(kValueMask));
-        const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        __m128i seen = _mm_setzero_si128();
-        for (std::int32_t i = 0; i < n; i += 8) {
-            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-            __m128i kept = _mm_and_si128(_mm_and_si128(c, _mm_srai_epi16(c, 15)), mask);
-            if (n - i < 8) {
-                const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(n - i)), lanes);
-                kept = _mm_or_si128(_mm_and_si128(in, kept), _mm_andnot_si128(in, c));
-                c = _mm_and_si128(c, in);
-            }
-            seen = _mm_or_si128(seen, c);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), kept);
+        for (int g = 0; g < 64; g += 16) {
+            const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + g));
+            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + g + 8));
+            const __m128i m0 = _mm_srai_epi16(c0, 15), m1 = _mm_srai_epi16(c1, 15);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(x + g), _mm_and_si128(_mm_and_si128(c0, m0), mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(x + g + 8), _mm_and_si128(_mm_and_si128(c1, m1), mask));
+            bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(m0, m1))))
+                    << g;
         }
-        any = _mm_movemask_epi8(_mm_packs_epi16(seen, seen)) != 0;
 #else
-        for (std::int32_t i = 0; i < n; ++i) {
-            any = any || M(v[i]);
-            v[i] = static_cast<std::int16_t>(M(v[i]) ? U(v[i]) & kValueMask : 0);
+        for (int k = 0; k < 64; ++k) {
+            bits |= static_cast<std::uint64_t>(M(x[k])) << k;
+            x[k] = static_cast<std::int16_t>(M(x[k]) ? U(x[k]) & kValueMask : 0);
         }
 #endif
-        unmarked[at] = !any;
+        marked[w] = bits;
     }
+    std::uint64_t bits = 0;
+    for (std::size_t i = words * 64; i < n; ++i) {
+        bits |= static_cast<std::uint64_t>(M(v[i])) << (i - words * 64);
+        v[i] = static_cast<std::int16_t>(M(v[i]) ? U(v[i]) & kValueMask : 0);
+    }
+    marked[words] = bits;
+    marked[words + 1] = 0;
+}
+
+// Whether a span has a marked cell, from KeepCentres' bits.
+bool AnyMarked(const frame_rows::Span& s, const std::uint64_t* marked) {
+    const std::int64_t first = s.cells + 1, last = s.cells + (s.end - s.start + 1);
+    for (std::int64_t w = first >> 6; w <= last >> 6; ++w) {
+        std::uint64_t in = ~std::uint64_t{0};
+        if (w == first >> 6) in &= ~std::uint64_t{0} << (first & 63);
+        if (w == last >> 6) in &= ~std::uint64_t{0} >> (63 - (last & 63));
+        if (marked[w] & in) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -470,19 +481,17 @@ VrFramePtr vrConnect(VrFramePtr frame) {
         const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame.get());
         CentreScratch& scratch = vrCtx().state<CentreScratch>();
         frame_rows::Cells cells(frame.get(), t, scratch.cells);
-        std::vector<std::uint8_t>& unmarked = scratch.unmarked;  // by span, in table order
-        unmarked.assign(t.all().size(), 0);
         FindSteps(t, cells, scratch);
         ConnectForward(t, cells, scratch);
         ConnectBackward(t, cells, scratch);
         // The backward step of a row reads that row and the one above, so
         // keeping only the centre pixels can wait until every row is done.
-        KeepCentres(t, cells, unmarked);
+        // The fwd bits are spent by now and take the marked cells.
+        KeepCentres(cells.base(), t.cells(), scratch.fwd.data());
         cells.commit();
         // Freed first row to last, as vrKeepCentrePixels would.
-        const frame_rows::Span* first = t.all().begin();
-        for (std::size_t i = 0; i < unmarked.size(); ++i)
-            if (unmarked[i]) vrFreeRunValues(*first[i].run);
+        for (const frame_rows::Span& s : t.all())
+            if (!AnyMarked(s, scratch.fwd.data())) vrFreeRunValues(*s.run);
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__, "vrConnect - Insufficient memory");
     }
