@@ -158,6 +158,7 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
         auto value = [&](const std::int16_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
         };
+        std::uint64_t f = 0, bk = 0;  // step bits of the word under way
         for (std::int32_t i = 1; i <= len; i += 8) {
             const __m128i e = _mm_max_epi16(
                 _mm_max_epi16(_mm_max_epi16(value(a + i - 1), value(a + i)), _mm_max_epi16(value(a + i + 1), value(m + i - 1))),
@@ -171,10 +172,17 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
             const __m128i marked = _mm_srai_epi16(raw, 15);
             const unsigned steps = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
                 _mm_and_si128(marked, _mm_cmpgt_epi16(act, zero)), _mm_and_si128(marked, _mm_cmpgt_epi16(act, one)))));
-            if (!steps) continue;
             const unsigned in = len - i >= 7 ? 0xFFu : (1u << (len - i + 1)) - 1;
-            Put(fwd, s.cells + i, steps & in);
-            Put(bwd, s.cells + i, (steps >> 8) & in);
+            // Gathered 64 to a word: a read-modify-write of the same plane
+            // word per group would wait on the one before.
+            const int at = (i - 1) & 63;
+            f |= static_cast<std::uint64_t>(steps & in) << at;
+            bk |= static_cast<std::uint64_t>((steps >> 8) & in) << at;
+            if (at == 56 || i + 8 > len) {
+                Put(fwd, s.cells + i - at, f);
+                Put(bwd, s.cells + i - at, bk);
+                f = bk = 0;
+            }
         }
 #else
         for (std::int32_t i = 1; i <= len; ++i) {
