@@ -58,8 +58,6 @@ struct Scratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
     std::vector<std::uint64_t> black, marks;
     bool marks_clear = true;  // false when a call ended half way
-    std::vector<std::uint64_t> before;   // black at the start of the last pass
-    std::vector<std::uint64_t> deleted;  // the pixels the last pass deleted
     std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     std::vector<std::int32_t> prev;     // those of the pass before
     std::vector<const frame_rows::Span*> marked, marked_above;  // spans with marks, in scan order
@@ -212,17 +210,9 @@ bool ScanLongSpan(const frame_rows::Span& s, const std::uint64_t* B, std::uint64
 // (bit j of a window is cell j of the span's row, the row above and the
 // row below), and tested together; a window's end cells are white and
 // never marked, so no neighbour or W chain crosses into the next.
-//
-// In a later pass (`later`), a pixel's test can come out otherwise than
-// when it was last made only if one of its eight neighbours or the pixel
-// itself was deleted by the last pass, or a neighbour above or W was
-// marked in this one; a span with no such pixel is skipped (a W mark
-// comes from the same span).
-bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_rows::Span*>& marked_spans,
-             bool later) {
+bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_rows::Span*>& marked_spans) {
     const std::uint64_t* B = sc.black.data();
     std::uint64_t* M = sc.marks.data();
-    const std::uint64_t* D = sc.deleted.data();
     const std::size_t at = marked_spans.size();
     marked_spans.resize(at + spans.size());
     const frame_rows::Span** out = marked_spans.data() + at;
@@ -257,7 +247,6 @@ bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_ro
         }
         const int width = len + 2;
         const std::uint64_t in = (std::uint64_t{2} << (len + 1)) - 1;  // the window's bits
-        if (later && !((Get(D, s.cells) | Get(D, s.up) | Get(D, s.down) | Get(M, s.up)) & in)) continue;
         if (used + width > 64) flush();
         packed[count] = &s;
         from[count++] = used;
@@ -279,7 +268,7 @@ bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cell
     sc.marked_above.clear();
     for (std::int32_t y = 0; y < rows; ++y) {
         sc.marked.clear();
-        ScanRow(table.spans(static_cast<std::size_t>(y)), sc, sc.marked, false);
+        ScanRow(table.spans(static_cast<std::size_t>(y)), sc, sc.marked);
         if (y > 0 && FinishSpans(sc.marked_above, cells, sc)) {
             deleted = true;
             sc.changed.push_back(y - 1);
@@ -301,11 +290,6 @@ bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cell
 // in row order, as before.
 bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc) {
     const auto rows = static_cast<std::int32_t>(table.rows());
-    // What the last pass deleted, and the start of this one.
-    for (std::size_t w = 0; w < sc.before.size(); ++w) {
-        sc.deleted[w] = sc.before[w] & ~sc.black[w];
-        sc.before[w] = sc.black[w];
-    }
     sc.prev.swap(sc.changed);
     sc.changed.clear();
     sc.marked.clear();
@@ -318,7 +302,7 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
         if (marked_above) r = current + 1;
         if (r >= rows) break;
         current = r;
-        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), sc, sc.marked, true);
+        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), sc, sc.marked);
         if (marked_above) sc.changed.push_back(r);  // rows to finish
     }
     return FinishSpans(sc.marked, cells, sc);
@@ -360,8 +344,6 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         if (!sc.marks_clear) std::fill(sc.marks.begin(), sc.marks.end(), 0);
         if (sc.marks.size() < words) sc.marks.resize(words);
         Black(cells.base(), table.cells(), sc.black.data());
-        sc.before.assign(sc.black.begin(), sc.black.begin() + static_cast<std::ptrdiff_t>(words));
-        sc.deleted.resize(words);
         sc.marks_clear = false;
         if (FullPass(table, cells, sc)) {
             while (SparsePass(table, cells, sc)) {
