@@ -1,5 +1,5 @@
-// Sequential thinning: marks in a pass are negative values, made final one
-// row behind so that they still count as black for the row below.
+// Sequential thinning: the marks of a pass are made final one row behind so
+// that they still count as black for the row below.
 #include "vectorizer/stages/thinning.h"
 
 #include <algorithm>
@@ -50,49 +50,62 @@ inline void Finish(std::int16_t* v, std::int32_t n, bool& marks, bool& positive)
     for (; i < n; ++i) one(i);
 }
 
-// vrFinishThinningRow's work on the layout cells of the spans that took
-// marks in a pass (the others keep their values, a positive one among
-// them); true when there was one.
-bool FinishSpans(const std::vector<const frame_rows::Span*>& spans, const frame_rows::Cells& cells) {
-    for (const frame_rows::Span* s : spans) {
-        bool marks = false, positive = false;
-        Finish(cells.mid(*s) + 1, s->end - s->start + 1, marks, positive);
-        if (!positive) vrFreeRunValues(*s->run);
-    }
-    return !spans.empty();
-}
-
+// The frame's pixels as bit planes over the layout cells (bit i of word
+// i / 64 for cell i): black (value not 0) and the marks of the pass under
+// way. The passes read and write only bits; a deleted pixel's value goes
+// to 0 when its row is finished. Marks are empty between calls.
 struct Scratch {
-    std::vector<std::int16_t> cells;                // a copy of a frame's values made by hand
-    std::vector<std::uint64_t> ub, up_pos, mb, db;  // bits of a span's three rows
+    std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
+    std::vector<std::uint64_t> black, marks;
+    bool marks_clear = true;  // false when a call ended half way
     std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     std::vector<std::int32_t> prev;     // those of the pass before
     std::vector<const frame_rows::Span*> marked, marked_above;  // spans with marks, in scan order
 };
 
-// The non-zero (or, with `positive`, above-zero) cells of 16 from x, as bits.
-template <bool positive>
+// The non-zero cells of 16 from x, as bits.
 inline std::uint64_t Bits16(const std::int16_t* x) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 8));
-    if (positive)
-        return static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(lo, zero), _mm_cmpgt_epi16(hi, zero))));
     return static_cast<std::uint32_t>(
                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(lo, zero), _mm_cmpeq_epi16(hi, zero)))) ^
            0xFFFFu;
 #else
     std::uint64_t bits = 0;
-    for (int k = 0; k < 16; ++k) bits |= static_cast<std::uint64_t>(positive ? x[k] > 0 : x[k] != 0) << k;
+    for (int k = 0; k < 16; ++k) bits |= static_cast<std::uint64_t>(x[k] != 0) << k;
     return bits;
 #endif
 }
 
-// Bits o .. o + 63 of a bit row (o < 64) starting at word c.
-inline std::uint64_t At(const std::uint64_t* b, std::size_t c, int o) {
-    return o ? (b[c] >> o) | (b[c + 1] << (64 - o)) : b[c];
+// The black plane of all n cells; the two words past them stay 0 for the
+// reads of Get.
+void Black(const std::int16_t* v, std::size_t n, std::uint64_t* b) {
+    const std::size_t full = n / 64;
+    for (std::size_t w = 0; w < full; ++w) {
+        const std::int16_t* x = v + w * 64;
+        b[w] = Bits16(x) | Bits16(x + 16) << 16 | Bits16(x + 32) << 32 | Bits16(x + 48) << 48;
+    }
+    std::uint64_t last = 0;
+    for (std::size_t i = full * 64; i < n; ++i) last |= static_cast<std::uint64_t>(v[i] != 0) << (i - full * 64);
+    b[full] = last;
+    b[full + 1] = b[full + 2] = 0;
+}
+
+// Bits pos .. pos + 63 of a plane.
+inline std::uint64_t Get(const std::uint64_t* p, std::int64_t pos) {
+    const std::size_t i = static_cast<std::size_t>(pos) >> 6;
+    const unsigned o = static_cast<unsigned>(pos) & 63;
+    return (p[i] >> o) | ((p[i + 1] << 1) << (63 - o));
+}
+
+// ORs bits into a plane from pos.
+inline void Put(std::uint64_t* p, std::int64_t pos, std::uint64_t bits) {
+    const std::size_t i = static_cast<std::size_t>(pos) >> 6;
+    const unsigned o = static_cast<unsigned>(pos) & 63;
+    p[i] |= bits << o;
+    p[i + 1] |= (bits >> 1) >> (63 - o);
 }
 
 // 1 where exactly one of the four is.
@@ -100,106 +113,152 @@ inline std::uint64_t ExactlyOne(std::uint64_t a, std::uint64_t b, std::uint64_t 
     return (a ^ b ^ c ^ d) & ~((a & b) | (c & d));
 }
 
-// Marks the deletable pixels of a row in raster order; true when it marked
-// one. Each span is taken 64 pixels a word, from bits of its cells and of
-// those above and below (from the column before the span to the one after).
+// vrFinishThinningRow's work on the spans that took marks in a pass (the
+// others keep their values, a positive one among them): each mark turns
+// white, its value 0; true when there was one.
+bool FinishSpans(const std::vector<const frame_rows::Span*>& spans, const frame_rows::Cells& cells, Scratch& sc) {
+    std::uint64_t* B = sc.black.data();
+    std::uint64_t* M = sc.marks.data();
+    for (const frame_rows::Span* s : spans) {
+        std::int16_t* v = cells.mid(*s);  // cell j at v[j - s->cells]
+        const std::int64_t first = s->cells + 1, last = s->cells + (s->end - s->start + 1);
+        std::uint64_t left = 0;  // black bits of the span after finishing
+        for (std::int64_t w = first >> 6; w <= last >> 6; ++w) {
+            std::uint64_t in = ~std::uint64_t{0};
+            if (w == first >> 6) in &= ~std::uint64_t{0} << (first & 63);
+            if (w == last >> 6) in &= ~std::uint64_t{0} >> (63 - (last & 63));
+            const std::uint64_t m = M[w] & in;
+            if (m) {
+                B[w] &= ~m;
+                M[w] &= ~m;
+                for (std::uint64_t r = m; r; r &= r - 1) v[w * 64 + __builtin_ctzll(r) - s->cells] = 0;
+            }
+            left |= B[w] & in;
+        }
+        if (!left) vrFreeRunValues(*s->run);
+    }
+    return !spans.empty();
+}
+
+// The deletable pixels among `self`, from the black bits of the eight
+// neighbours of each and the marks above (bit k of each word is the
+// neighbour of pixel k); `carry` when the pixel before bit 0 was marked.
 //
 // During a row's scan no pixel of the three rows turns white (marks stay
 // black until the row is finished), the row below holds no mark and the
 // row's own pixels are all present until marked (values come in as 0 or
 // above); so the deletion test of every pixel is fixed up front except
 // through its W neighbour, and a pixel whose W was just marked needs the
-// test without W as well. Each word gives A (deletable if W was not
-// marked) and C (deletable if it was); C lies inside A, and only the
-// pixels of A outside C whose W may have been marked are then settled one
-// by one, left to right.
-bool ScanRow(frame_rows::SpanList spans, const frame_rows::Cells& cells, Scratch& sc,
-             std::vector<const frame_rows::Span*>& marked_spans) {
-    bool marked = false;
-    // A run without an array has only white cells, so nothing to mark.
-    for (const frame_rows::Span& s : spans) {
-        const std::int16_t* u = cells.up(s);
-        std::int16_t* m = cells.mid(s);
-        const std::int16_t* d = cells.down(s);
-        // Cell j is column s.start - 1 + j; groups of 16 cells are read
-        // whole (the layout has room past a window) and cut at n.
-        const std::int32_t n = s.end - s.start + 3;
-        const std::size_t words = static_cast<std::size_t>(n + 63) / 64;
-        if (sc.ub.size() < words + 1) {
-            sc.ub.resize(words + 1);
-            sc.up_pos.resize(words + 1);
-            sc.mb.resize(words + 1);
-            sc.db.resize(words + 1);
-        }
-        std::uint64_t* UB = sc.ub.data();
-        std::uint64_t* UP = sc.up_pos.data();
-        std::uint64_t* MB = sc.mb.data();
-        std::uint64_t* DB = sc.db.data();
-        for (std::size_t c = 0; c < words; ++c) {
-            std::uint64_t ub = 0, upp = 0, mb = 0, db = 0;
-            const std::int32_t from = static_cast<std::int32_t>(c * 64);
-            for (std::int32_t g = 0; g < 64 && from + g < n; g += 16) {
-                ub |= Bits16<false>(u + from + g) << g;
-                upp |= Bits16<true>(u + from + g) << g;
-                mb |= Bits16<false>(m + from + g) << g;
-                db |= Bits16<false>(d + from + g) << g;
-            }
-            if (n - from < 64) {
-                const std::uint64_t keep = (std::uint64_t{1} << (n - from)) - 1;
-                ub &= keep;
-                upp &= keep;
-                mb &= keep;
-                db &= keep;
-            }
-            UB[c] = ub;
-            UP[c] = upp;
-            MB[c] = mb;
-            DB[c] = db;
-        }
-        UB[words] = UP[words] = MB[words] = DB[words] = 0;
-        bool span_marked = false;
-        std::uint64_t carry = 0;  // whether the pixel before the word was marked
-        for (std::size_t c = 0; c < words; ++c) {
-            // Pixel k of the word sits at cell 64c + k + 1.
-            const std::uint64_t self = At(MB, c, 1);
-            if (!self) {
-                carry = 0;
-                continue;
-            }
-            const std::uint64_t e = At(MB, c, 2), ne = At(UB, c, 2), no = At(UB, c, 1), nw = At(UB, c, 0);
-            const std::uint64_t we = At(MB, c, 0), sw = At(DB, c, 0), so = At(DB, c, 1), se = At(DB, c, 2);
-            // The crossing terms of the connectivity number, E N W S.
-            const std::uint64_t te = ~e & (ne | no), tn = ~no & (nw | we), tw = ~we & (sw | so), ts = ~so & (se | e);
-            std::uint64_t one = 0, two = 0;  // at least one, at least two black neighbours
-            for (std::uint64_t x : {e, ne, no, nw, we, sw, so, se}) {
-                two |= one & x;
-                one |= x;
-            }
-            const std::uint64_t base = ExactlyOne(te, tn, tw, ts) & ~(e & no & we & so) & two;
-            const std::uint64_t without_n = ExactlyOne(~e & ne, nw | we, tw, ts);
-            const std::uint64_t without_w = ExactlyOne(te, ~no & nw, sw | so, ts);
-            const std::uint64_t n_marked = no & ~At(UP, c, 1);
-            const std::uint64_t present = e | At(UP, c, 0) | At(UP, c, 1) | At(UP, c, 2) | sw | so | se;
-            const std::uint64_t fixed = self & base & (~n_marked | without_n);
-            const std::uint64_t if_w_kept = fixed & (present | we);
-            const std::uint64_t if_w_marked = fixed & without_w & present;
-            std::uint64_t del = if_w_kept;
-            for (std::uint64_t open = if_w_kept & ~if_w_marked & ((if_w_kept << 1) | carry); open; open &= open - 1) {
-                const int k = __builtin_ctzll(open);
-                const std::uint64_t before = k ? (del >> (k - 1)) & 1 : carry;
-                if (before) del &= ~(std::uint64_t{1} << k);
-            }
-            carry = del >> 63;
-            for (std::uint64_t rest = del; rest; rest &= rest - 1) {
-                const std::size_t i = c * 64 + static_cast<std::size_t>(__builtin_ctzll(rest)) + 1;
-                m[i] = static_cast<std::int16_t>(-m[i]);
-            }
-            span_marked = span_marked || del;
-        }
-        if (span_marked) marked_spans.push_back(&s);
-        marked = marked || span_marked;
+// test without W as well. This gives A (deletable if W was not marked)
+// and C (deletable if it was); C lies inside A, and only the pixels of A
+// outside C whose W may have been marked are then settled one by one,
+// left to right.
+inline std::uint64_t Deletions(std::uint64_t self, std::uint64_t e, std::uint64_t ne, std::uint64_t no,
+                               std::uint64_t nw, std::uint64_t we, std::uint64_t sw, std::uint64_t so,
+                               std::uint64_t se, std::uint64_t mne, std::uint64_t mno, std::uint64_t mnw,
+                               std::uint64_t carry) {
+    // The crossing terms of the connectivity number, E N W S.
+    const std::uint64_t te = ~e & (ne | no), tn = ~no & (nw | we), tw = ~we & (sw | so), ts = ~so & (se | e);
+    std::uint64_t one = 0, two = 0;  // at least one, at least two black neighbours
+    for (std::uint64_t x : {e, ne, no, nw, we, sw, so, se}) {
+        two |= one & x;
+        one |= x;
     }
-    return marked;
+    const std::uint64_t base = ExactlyOne(te, tn, tw, ts) & ~(e & no & we & so) & two;
+    const std::uint64_t without_n = ExactlyOne(~e & ne, nw | we, tw, ts);
+    const std::uint64_t without_w = ExactlyOne(te, ~no & nw, sw | so, ts);
+    const std::uint64_t n_marked = no & mno;
+    const std::uint64_t present = e | (ne & ~mne) | (no & ~mno) | (nw & ~mnw) | sw | so | se;
+    const std::uint64_t fixed = self & base & (~n_marked | without_n);
+    const std::uint64_t if_w_kept = fixed & (present | we);
+    const std::uint64_t if_w_marked = fixed & without_w & present;
+    std::uint64_t del = if_w_kept;
+    for (std::uint64_t open = if_w_kept & ~if_w_marked & ((if_w_kept << 1) | carry); open; open &= open - 1) {
+        const int k = __builtin_ctzll(open);
+        const std::uint64_t before = k ? (del >> (k - 1)) & 1 : carry;
+        if (before) del &= ~(std::uint64_t{1} << k);
+    }
+    return del;
+}
+
+// A span of more than 62 pixels, 64 pixels a word; true when it marked one.
+bool ScanLongSpan(const frame_rows::Span& s, const std::uint64_t* B, std::uint64_t* M) {
+    const std::int32_t len = s.end - s.start + 1;
+    std::uint64_t any = 0;
+    std::uint64_t carry = 0;  // whether the pixel before the word was marked
+    for (std::int32_t from = 0; from < len; from += 64) {
+        // Pixel k of the word is pixel from + k of the span.
+        const std::int64_t mid = s.cells + 1 + from, up = s.up + 1 + from, down = s.down + 1 + from;
+        const std::uint64_t we = Get(B, mid - 1), e = Get(B, mid + 1);
+        std::uint64_t self = (we >> 1) | (e << 1);
+        if (len - from < 64) self &= (std::uint64_t{1} << (len - from)) - 1;
+        const std::uint64_t nw = Get(B, up - 1), ne = Get(B, up + 1), no = (nw >> 1) | (ne << 1);
+        const std::uint64_t mnw = Get(M, up - 1), mne = Get(M, up + 1), mno = (mnw >> 1) | (mne << 1);
+        const std::uint64_t sw = Get(B, down - 1), se = Get(B, down + 1), so = (sw >> 1) | (se << 1);
+        const std::uint64_t del = Deletions(self, e, ne, no, nw, we, sw, so, se, mne, mno, mnw, carry);
+        carry = del >> 63;
+        Put(M, mid, del);
+        any |= del;
+    }
+    return any != 0;
+}
+
+// Marks the deletable pixels of a row in raster order; true when it marked
+// one. Spans in one row do not touch (a white pixel lies between), so
+// their tests are independent: short spans are packed into one word, each
+// with its window of cells from the column before it to the one after
+// (bit j of a window is cell j of the span's row, the row above and the
+// row below), and tested together; a window's end cells are white and
+// never marked, so no neighbour or W chain crosses into the next.
+bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_rows::Span*>& marked_spans) {
+    const std::uint64_t* B = sc.black.data();
+    std::uint64_t* M = sc.marks.data();
+    const std::size_t at = marked_spans.size();
+    marked_spans.resize(at + spans.size());
+    const frame_rows::Span** out = marked_spans.data() + at;
+    std::size_t listed = 0;
+    // The word being packed: its spans and where their windows start.
+    const frame_rows::Span* packed[32];
+    int from[32];
+    int count = 0, used = 0;
+    std::uint64_t up = 0, up_marks = 0, mid = 0, down = 0;
+    auto flush = [&] {
+        if (!count) return;
+        const std::uint64_t del = Deletions(mid, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down,
+                                            down >> 1, up_marks >> 1, up_marks, up_marks << 1, 0);
+        // Branches on the data mispredict about as often as not, so the
+        // spans with marks are listed without one.
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t bits = del >> from[i] & ((std::uint64_t{1} << (packed[i]->end - packed[i]->start + 2)) - 1);
+            Put(M, packed[i]->cells, bits);
+            out[listed] = packed[i];
+            listed += bits != 0;
+        }
+        count = used = 0;
+        up = up_marks = mid = down = 0;
+    };
+    for (const frame_rows::Span& s : spans) {
+        const std::int32_t len = s.end - s.start + 1;
+        if (len > 62) {
+            flush();
+            out[listed] = &s;
+            listed += ScanLongSpan(s, B, M);
+            continue;
+        }
+        const int width = len + 2;
+        const std::uint64_t in = (std::uint64_t{2} << (len + 1)) - 1;  // the window's bits
+        if (used + width > 64) flush();
+        packed[count] = &s;
+        from[count++] = used;
+        up |= (Get(B, s.up) & in) << used;
+        up_marks |= (Get(M, s.up) & in) << used;
+        mid |= (Get(B, s.cells) & in) << used;
+        down |= (Get(B, s.down) & in) << used;
+        used += width;
+    }
+    flush();
+    marked_spans.resize(at + listed);
+    return listed != 0;
 }
 
 // The first pass looks at every row; rows are finished one row behind.
@@ -209,22 +268,22 @@ bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cell
     sc.marked_above.clear();
     for (std::int32_t y = 0; y < rows; ++y) {
         sc.marked.clear();
-        ScanRow(table.spans(static_cast<std::size_t>(y)), cells, sc, sc.marked);
-        if (y > 0 && FinishSpans(sc.marked_above, cells)) {
+        ScanRow(table.spans(static_cast<std::size_t>(y)), sc, sc.marked);
+        if (y > 0 && FinishSpans(sc.marked_above, cells, sc)) {
             deleted = true;
             sc.changed.push_back(y - 1);
         }
         sc.marked.swap(sc.marked_above);
     }
-    if (rows > 0 && FinishSpans(sc.marked_above, cells)) {
+    if (rows > 0 && FinishSpans(sc.marked_above, cells, sc)) {
         deleted = true;
         sc.changed.push_back(rows - 1);
     }
     return deleted;
 }
 
-// A later pass: a pixel's test reads only the signs of its eight neighbours,
-// so its outcome can change only in a row next to one where marks went to 0
+// A later pass: a pixel's test reads only its eight neighbours, so its
+// outcome can change only in a row next to one where marks went to 0
 // since the last pass, or below a row this pass marked in. Only those rows
 // are scanned, in order. Every run that keeps an array still holds a
 // positive value, so only rows with marks need finishing; they are finished
@@ -243,10 +302,10 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
         if (marked_above) r = current + 1;
         if (r >= rows) break;
         current = r;
-        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), cells, sc, sc.marked);
+        marked_above = ScanRow(table.spans(static_cast<std::size_t>(r)), sc, sc.marked);
         if (marked_above) sc.changed.push_back(r);  // rows to finish
     }
-    return FinishSpans(sc.marked, cells);
+    return FinishSpans(sc.marked, cells, sc);
 }
 
 }  // namespace
@@ -280,10 +339,17 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         sc.prev.clear();
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         frame_rows::Cells cells(frame.get(), table, sc.cells);
+        const std::size_t words = table.cells() / 64 + 3;
+        if (sc.black.size() < words) sc.black.resize(words);
+        if (!sc.marks_clear) std::fill(sc.marks.begin(), sc.marks.end(), 0);
+        if (sc.marks.size() < words) sc.marks.resize(words);
+        Black(cells.base(), table.cells(), sc.black.data());
+        sc.marks_clear = false;
         if (FullPass(table, cells, sc)) {
             while (SparsePass(table, cells, sc)) {
             }
         }
+        sc.marks_clear = true;  // every mark was finished
         cells.commit();
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__);

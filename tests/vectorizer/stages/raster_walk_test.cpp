@@ -1,5 +1,6 @@
-// The raster stages read neighbours through dense row windows, and later
-// thinning passes scan only rows next to a change. Each is checked here
+// The raster stages read neighbours through dense row windows, later
+// thinning passes scan only rows next to a change, and thinning tests a
+// row's short spans several to a word. Each is checked here
 // against the plain walk it replaced (every pixel, neighbours looked up
 // one by one, every row each pass) on random objects, stage by stage.
 #include <gtest/gtest.h>
@@ -412,6 +413,46 @@ TEST_F(VrRasterWalkTest, ThinningOfFilledShapesMatchesThePlainWalk) {
             ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial << "\n" << Art(NonZero(v));
         }
     }
+}
+
+// Thinning of rows crowded with spans of every length up to past 64, one
+// to three pixels apart: the spans packed into one word fill it exactly,
+// spill into the next, or take words of their own.
+TEST_F(VrRasterWalkTest, ThinningOfCrowdedRowsMatchesThePlainWalk) {
+    std::mt19937 rng(4604);
+    std::uniform_int_distribution<int> coin(0, 99);
+    int objects = 0, thinned = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        Pixels p;
+        const int rows = 2 + trial % 7, longest = trial % 3 == 0 ? 70 : 8 + trial % 30;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 1 + coin(rng) % 3; x < 600;) {
+                const int len = 1 + coin(rng) % longest;
+                for (int k = 0; k < len; ++k) p.insert({x + k, y});
+                x += len + 1 + coin(rng) % 3;
+            }
+        VrGrabbedListPtr list = Grab(p);
+        ASSERT_TRUE(list);
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            Values v;
+            std::uniform_int_distribution<int> value(1, 40);
+            VrFramePtr probe = VrFrameCreator(*o);
+            int row = probe->min_row;
+            for (VrFrameRow* r = probe->first_row; r; r = r->next, ++row)
+                frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                    for (int i = 0; i < run.length; ++i) v[{run.start + i, row}] = value(rng);
+                });
+            VrFramePtr fast = FrameWithValues(v);
+            VrFramePtr slow = FrameWithValues(v);
+            fast = VrThinning(std::move(fast));
+            plain::Thinning(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial << "\n" << Art(NonZero(v));
+            ++objects;
+            thinned += ValuesOf(fast.get()) != v;
+        }
+    }
+    EXPECT_GT(objects, 100);
+    EXPECT_GT(thinned, 50);
 }
 
 }  // namespace
