@@ -646,24 +646,25 @@ constexpr Room kCurveRoom{offsetof(VrRecord, point_total), offsetof(VrRecord, bl
 constexpr Room kRingRoom{offsetof(VrRecord, first_listlink), offsetof(VrRecord, member_count) + sizeof(std::int32_t)};
 constexpr Room kCrossRoom{offsetof(VrRecord, link1), offsetof(VrRecord, blob) + sizeof(VrRecord*)};
 constexpr Room kJunctionRoom{offsetof(VrRecord, cx), offsetof(VrRecord, cont) + sizeof(VrContinueRecord*)};
+constexpr Room kObjectRoom{offsetof(VrRecord, xmin), offsetof(VrRecord, chains) + sizeof(VrRecord*[15])};
 
 // The groups a record of the type does not use.
 std::vector<Room> ForeignRooms(int type) {
     switch (type) {
         case VR_BLOB:
         case VR_NODE:
-            return {kLinkRoom, kCurveRoom, kRingRoom, kCrossRoom};
+            return {kLinkRoom, kCurveRoom, kRingRoom, kCrossRoom, kObjectRoom};
         case VR_CURVE:
-            return {kRingRoom, kCrossRoom, kJunctionRoom};
+            return {kRingRoom, kCrossRoom, kJunctionRoom, kObjectRoom};
         case VR_POLYLINE:
         case VR_LINESTYLE:
-            return {kCurveRoom, kCrossRoom, kJunctionRoom};
+            return {kCurveRoom, kCrossRoom, kJunctionRoom, kObjectRoom};
         case VR_CROSSOVER:
-            return {kCurveRoom, kRingRoom, kJunctionRoom};
+            return {kCurveRoom, kRingRoom, kJunctionRoom, kObjectRoom};
         case VR_OBJECT:
             return {kLinkRoom, kCurveRoom, kRingRoom, kCrossRoom, kJunctionRoom};
         default:
-            return {kCurveRoom, kRingRoom, kCrossRoom, kJunctionRoom};
+            return {kCurveRoom, kRingRoom, kCrossRoom, kJunctionRoom, kObjectRoom};
     }
 }
 

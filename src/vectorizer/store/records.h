@@ -121,8 +121,8 @@ union VrShapeValue {
 };
 
 // The field groups that no record holds live together share room: the
-// junctions' (types 0 and 12) with the links' (every other type but the
-// object), and within the links' the curve's (4), the ring's (9, 11) and the
+// junctions' (types 0 and 12), the object's (15) and the links' (every other
+// type), and within the links' the curve's (4), the ring's (9, 11) and the
 // crossover's (13). Built with TW_RECORD_CHECK they lie apart, so that the
 // record check (consistency_checks.h) can prove that no record uses a group
 // of another type.
@@ -183,6 +183,12 @@ struct VrRecord {
             };
         };
         struct {
+            // Object container (15): bounds in pixels and fifteen chain heads,
+            // read through VrObject.
+            std::uint16_t xmin, ymin, xmax, ymax;
+            VrRecord* chains[15];
+        };
+        struct {
             // Junctions: blob (0) and node (12). A node's two links are links[0..1].
             std::int32_t cx, cy;  // centre, pixels or x 1024 by the layout
             std::int16_t nlinks;
@@ -194,17 +200,15 @@ struct VrRecord {
     };
 };
 
-// Object container (type 15): bounds in pixels and fifteen chain heads.
-struct VrObject : VrRecord {
-    std::uint16_t xmin, ymin, xmax, ymax;
-    VrRecord* chains[15];
-};
+// Object container (type 15): a record whose room holds its bounds and chain
+// heads, so that it takes a record's block.
+struct VrObject : VrRecord {};
 
 static_assert(std::is_trivially_copyable_v<VrRecord> && std::is_trivially_copyable_v<VrObject>);
 #ifndef TW_RECORD_CHECK
 // A record is the most numerous block of a run, and the first touch of fresh
 // memory its largest cost on a speckled sheet: keep it within 192 bytes.
-static_assert(sizeof(VrRecord) <= 192);
+static_assert(sizeof(VrRecord) <= 192 && sizeof(VrObject) == sizeof(VrRecord));
 #endif
 
 // Field access by the flag word and the layout bit.
