@@ -292,10 +292,23 @@ void jpClamp(std::int32_t* x, std::int32_t* y) {
     *y = std::clamp(*y, 0, VR_COORD_MAX);
 }
 
-JpSplitState& jpSplit(const VrRecord* r) { return jpState().split[r]; }
+namespace {
+std::size_t SplitSeenBit(const VrRecord* r) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >> 48);
+}
+}  // namespace
+
+JpSplitState& jpSplit(const VrRecord* r) {
+    JpState& s = jpState();
+    const std::size_t bit = SplitSeenBit(r);
+    s.split_seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    return s.split[r];
+}
 
 std::uint16_t jpSplitType(const VrRecord* r) {
-    const auto& m = jpState().split;
+    const JpState& s = jpState();
+    if (const std::size_t bit = SplitSeenBit(r); !(s.split_seen[bit >> 6] >> (bit & 63) & 1)) return 0;
+    const auto& m = s.split;
     auto it = m.find(r);
     return it == m.end() ? 0 : it->second.split_type;
 }

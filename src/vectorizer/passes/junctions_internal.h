@@ -67,6 +67,9 @@ struct JpState {
     std::vector<std::pair<VrRecord*, std::int32_t>> sort_buffer;  // sort_list_by_key's
     // Looked up only, never iterated: no result depends on addresses.
     std::unordered_map<const VrRecord*, JpSplitState> split;
+    // A bit per hashed key ever given an entry in split: most look-ups are
+    // of records never split, and a clear bit answers them without the map.
+    std::uint64_t split_seen[1024] = {};
     // The junctions that list a split polyline member, noted before the
     // members give way to their pieces (note_member_junctions), and the
     // members each such junction lists. Looked up only, like split.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
@@ -437,6 +439,12 @@ void vrAfterStep(const char* step) {
 void vrAfterPass(const char* pass, VrDatabase* database) {
     if (VrContext* ctx = vrCurrentContext()) {
         vrDropBlobIndexes();
+#ifdef TW_RECORD_CHECK
+        if (vrCheckRecordRooms(database) != 0) {
+            std::fprintf(stderr, "record check failed after %s\n", pass);
+            std::abort();
+        }
+#endif
         PassWatch& w = ctx->state<PassWatch>();
         if (w.observer) w.observer(pass, database);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -630,6 +631,97 @@ void DBG_check_polyline(VrRecord* p) { CheckRing(p, false); }
 
 void DBG_check_linestyle(VrRecord* l) { CheckRing(l, true); }
 
+// ---- record rooms ----
+
+#ifdef TW_RECORD_CHECK
+namespace {
+
+constexpr unsigned char kPoison = 0xA5;  // a poisoned pointer is not canonical
+
+struct Room {
+    std::size_t from, to;
+};
+constexpr Room kLinkRoom{offsetof(VrRecord, start), offsetof(VrRecord, end_cont) + sizeof(VrRecord*)};
+constexpr Room kCurveRoom{offsetof(VrRecord, point_total), offsetof(VrRecord, blocks) + sizeof(VrPointBlock*)};
+constexpr Room kRingRoom{offsetof(VrRecord, first_listlink), offsetof(VrRecord, member_count) + sizeof(std::int32_t)};
+constexpr Room kCrossRoom{offsetof(VrRecord, link1), offsetof(VrRecord, blob) + sizeof(VrRecord*)};
+constexpr Room kJunctionRoom{offsetof(VrRecord, cx), offsetof(VrRecord, cont) + sizeof(VrContinueRecord*)};
+constexpr Room kObjectRoom{offsetof(VrRecord, xmin), offsetof(VrRecord, chains) + sizeof(VrRecord*[15])};
+
+// The groups a record of the type does not use.
+std::vector<Room> ForeignRooms(int type) {
+    switch (type) {
+        case VR_BLOB:
+        case VR_NODE:
+            return {kLinkRoom, kCurveRoom, kRingRoom, kCrossRoom, kObjectRoom};
+        case VR_CURVE:
+            return {kRingRoom, kCrossRoom, kJunctionRoom, kObjectRoom};
+        case VR_POLYLINE:
+        case VR_LINESTYLE:
+            return {kCurveRoom, kCrossRoom, kJunctionRoom, kObjectRoom};
+        case VR_CROSSOVER:
+            return {kCurveRoom, kRingRoom, kJunctionRoom, kObjectRoom};
+        case VR_OBJECT:
+            return {kLinkRoom, kCurveRoom, kRingRoom, kCrossRoom, kJunctionRoom};
+        default:
+            return {kCurveRoom, kRingRoom, kCrossRoom, kJunctionRoom, kObjectRoom};
+    }
+}
+
+// True when the room is all clear or all poisoned.
+bool Untouched(const VrRecord* r, Room room) {
+    const auto* b = reinterpret_cast<const unsigned char*>(r);
+    const unsigned char first = b[room.from];
+    if (first != 0 && first != kPoison) return false;
+    for (std::size_t i = room.from; i < room.to; ++i)
+        if (b[i] != first) return false;
+    return true;
+}
+
+void Poison(VrRecord* r) {
+    for (Room room : ForeignRooms(vrType(r))) std::memset(reinterpret_cast<unsigned char*>(r) + room.from, kPoison, room.to - room.from);
+}
+
+}  // namespace
+
+void vrPoisonRecordRooms(VrRecord* r) { Poison(r); }
+
+int vrCheckRecordRooms(VrDatabase* db) {
+    if (!db) return 0;
+    int faults = 0;
+    auto visit = [&](VrRecord* r) {
+        if (!r) return;
+        for (Room room : ForeignRooms(vrType(r)))
+            if (!Untouched(r, room)) {
+                std::fprintf(stderr, "record check: record %p of type %d wrote the room at %zu of another type\n",
+                             static_cast<void*>(r), vrType(r), room.from);
+                ++faults;
+            }
+    };
+    std::vector<VrRecord*> all;
+    for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
+        all.push_back(o);
+        for (VrRecord* head : o->chains)
+            for (VrRecord* r = head; r; r = r->next) {
+                all.push_back(r);
+                if (vrType(r) == VR_CURVE) {
+                    all.push_back(r->line1);
+                    all.push_back(r->line2);
+                }
+                if (vrType(r) == VR_CROSSOVER) all.push_back(r->intvec);
+            }
+    }
+    for (VrRecord* r : all) visit(r);
+    for (VrRecord* r : all)
+        if (r) Poison(r);
+    return faults;
+}
+#else
+void vrPoisonRecordRooms(VrRecord*) {}
+
+int vrCheckRecordRooms(VrDatabase*) { return 0; }
+#endif
+
 // ---- dumps ----
 
 void vrSetDumpExtent(std::uint16_t max_column, std::uint16_t max_row) {
@@ -719,6 +811,7 @@ void vrDumpRecord(VrRecord* r) {
 }
 
 int vrIsEndMember(VrRecord* r) {
+    if (IsJunction(r)) return 0;  // no ring holds a junction
     VrRecord* p = r->polyline;
     if (!p || !p->first_listlink) return 0;
     return V_Get_member(p, 0) == r || V_Get_member_from_end(p, 0) == r ? 1 : 0;

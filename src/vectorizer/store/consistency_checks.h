@@ -45,6 +45,18 @@ VrRecord* DBG_Next_record();
 void DBG_End_scan();
 VrRecord* DBG_Get_topo_ref(VrRecord* junction, int position);
 
+// The record check of a TW_RECORD_CHECK build (records.h), where the field
+// groups that share room in the normal build lie apart. Each call verifies
+// that every record of the database left the groups of other types as the
+// last call or its creation left them (all clear or all poisoned) and then
+// poisons them, so that a later write to them is caught and a later read
+// crashes or changes the output. Records reached: every object, every record
+// in its chains and the unchained lines of curves and crossovers. Returns
+// the number of faulty records (0 in the normal build, which checks nothing).
+int vrCheckRecordRooms(VrDatabase* database);
+// Poisons the groups of other types of one fresh record (TW_RECORD_CHECK).
+void vrPoisonRecordRooms(VrRecord* record);
+
 int check_malloc_mem();
 int DBG_pointer_valid(const void* pointer);
 

@@ -4,9 +4,10 @@
 // Plain layout: end points are unsigned 16-bit pixels. Extended layout (flag
 // bit 9): every coordinate and radius is a signed 32-bit value, pixels x 1024.
 // All types but the object container share one record, so a record changes
-// its type in place; the fields that overlap by design share a place here too
-// (the radius over the direction pair, the linestyle over the start
-// continuation, the single extended owner over owner 0).
+// its type in place (within its group, see VrRecord); the fields that overlap
+// by design share a place here too (the radius over the direction pair, the
+// linestyle over the start continuation, the single extended owner over
+// owner 0).
 #pragma once
 
 #include <cstdint>
@@ -119,6 +120,18 @@ union VrShapeValue {
     std::int32_t radius;
 };
 
+// The field groups that no record holds live together share room: the
+// junctions' (types 0 and 12), the object's (15) and the links' (every other
+// type), and within the links' the curve's (4), the ring's (9, 11) and the
+// crossover's (13). Built with TW_RECORD_CHECK they lie apart, so that the
+// record check (consistency_checks.h) can prove that no record uses a group
+// of another type.
+#ifdef TW_RECORD_CHECK
+#define VR_SHARED_ROOM struct
+#else
+#define VR_SHARED_ROOM union
+#endif
+
 struct VrRecord {
     VrRecord* prev;
     VrRecord* next;
@@ -129,54 +142,74 @@ struct VrRecord {
     std::uint16_t width;      // fifths of a pixel
     std::uint16_t pntlength;  // traced points of a link, pixel weight of a blob
 
-    // Junctions: blob (0) and node (12). A node's two links are links[0..1].
-    std::int32_t cx, cy;  // centre, pixels or x 1024 by the layout
-    std::int16_t nlinks;
-    std::int16_t merged_chains;
-    VrShape* shapes;
-    VrRecord* links[VR_INLINE_LINKS];
-    VrContinueRecord* cont;
-
-    // Links (1, 2, 3, 5, 6, 7, 8, 10, 14), curves (4), polylines and linestyles (9, 11).
-    VrRecord* start;  // start junction
-    VrRecord* end;    // end junction
-    VrEnds ends;
-    std::int32_t refx, refy;  // reference point (1, 5, 14) or centre (2, 3, 6, 7, 8, 10)
-    VrShapeValue shape;
-    VrRegres* regres;
-    VrRecord* owners[4];  // extended layout: owners[0] is the single owner
-    // Curve.
-    std::int32_t point_total;
-    VrRecord* line1;
-    VrRecord* line2;
-    std::int32_t first_piece_count, last_piece_count;
-    VrPointBlock* blocks;
-    // Polyline and linestyle.
-    VrListlink* first_listlink;
-    std::int32_t member_count;
-    // Membership of a ring, continuations of MAP polyline building.
-    VrListlink* listlink;
-    VrRecord* polyline;
-    union {
-        VrRecord* linestyle;
-        VrRecord* start_cont;
+    // The largest group comes first, so that an initialiser clears the room.
+    VR_SHARED_ROOM {
+        struct {
+            // Links (1, 2, 3, 5, 6, 7, 8, 10, 14), curves (4), polylines and
+            // linestyles (9, 11), crossovers (13).
+            VrRecord* start;  // start junction
+            VrRecord* end;    // end junction
+            VrEnds ends;
+            std::int32_t refx, refy;  // reference point (1, 5, 14) or centre (2, 3, 6, 7, 8, 10)
+            VrShapeValue shape;
+            VrRegres* regres;
+            VrRecord* owners[4];  // extended layout: owners[0] is the single owner
+            // Membership of a ring, continuations of MAP polyline building.
+            VrListlink* listlink;
+            VrRecord* polyline;
+            union {
+                VrRecord* linestyle;
+                VrRecord* start_cont;
+            };
+            VrRecord* end_cont;
+            VR_SHARED_ROOM {
+                struct {  // curve (4)
+                    std::int32_t point_total;
+                    VrRecord* line1;
+                    VrRecord* line2;
+                    std::int32_t first_piece_count, last_piece_count;
+                    VrPointBlock* blocks;
+                };
+                struct {  // polyline and linestyle (9, 11)
+                    VrListlink* first_listlink;
+                    std::int32_t member_count;
+                };
+                struct {  // crossover (13)
+                    VrRecord* link1;
+                    VrRecord* intvec;  // line from node 1 (its start junction) to node 2
+                    VrRecord* link2;
+                    VrRecord* blob;
+                };
+            };
+        };
+        struct {
+            // Object container (15): bounds in pixels and fifteen chain heads,
+            // read through VrObject.
+            std::uint16_t xmin, ymin, xmax, ymax;
+            VrRecord* chains[15];
+        };
+        struct {
+            // Junctions: blob (0) and node (12). A node's two links are links[0..1].
+            std::int32_t cx, cy;  // centre, pixels or x 1024 by the layout
+            std::int16_t nlinks;
+            std::int16_t merged_chains;
+            VrShape* shapes;
+            VrRecord* links[VR_INLINE_LINKS];
+            VrContinueRecord* cont;
+        };
     };
-    VrRecord* end_cont;
-
-    // Crossover (13).
-    VrRecord* link1;
-    VrRecord* intvec;  // line from node 1 (its start junction) to node 2
-    VrRecord* link2;
-    VrRecord* blob;
 };
 
-// Object container (type 15): bounds in pixels and fifteen chain heads.
-struct VrObject : VrRecord {
-    std::uint16_t xmin, ymin, xmax, ymax;
-    VrRecord* chains[15];
-};
+// Object container (type 15): a record whose room holds its bounds and chain
+// heads, so that it takes a record's block.
+struct VrObject : VrRecord {};
 
 static_assert(std::is_trivially_copyable_v<VrRecord> && std::is_trivially_copyable_v<VrObject>);
+#ifndef TW_RECORD_CHECK
+// A record is the most numerous block of a run, and the first touch of fresh
+// memory its largest cost on a speckled sheet: keep it within 192 bytes.
+static_assert(sizeof(VrRecord) <= 192 && sizeof(VrObject) == sizeof(VrRecord));
+#endif
 
 // Field access by the flag word and the layout bit.
 inline int vrType(const VrRecord* r) { return r->flags >> 12; }

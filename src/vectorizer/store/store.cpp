@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vectorizer/store/blob_link_index.h"
+#include "vectorizer/store/consistency_checks.h"
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -543,6 +544,9 @@ VrRecord* V_Create_record(int type) {
     VrRecord* r = type == VR_OBJECT ? vrAllocZeroed<VrObject>() : vrAllocZeroed<VrRecord>();
     if (!r) OutOfMemory(120, "V_Create_record() - out of memory");
     SetType(r, type);
+#ifdef TW_RECORD_CHECK
+    vrPoisonRecordRooms(r);
+#endif
     return r;
 }
 

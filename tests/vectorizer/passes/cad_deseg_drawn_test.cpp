@@ -67,9 +67,13 @@ protected:
         for (VrObject* o = db->objects; o; o = vrAsObject(o->next))
             for (int t = 0; t < 15; ++t)
                 for (VrRecord* r = o->chains[t]; r; r = r->next)
-                    s << t << ' ' << (r->flags & 0xfff) << ' ' << r->ends.p.x1 << ',' << r->ends.p.y1 << ' '
-                      << r->ends.p.x2 << ',' << r->ends.p.y2 << ' ' << r->refx << ',' << r->refy << ' '
-                      << r->shape.radius << ' ' << r->width << ' ' << vrOwnerCount(r) << '\n';
+                    if (t == VR_BLOB || t == VR_NODE)  // a junction has no link fields
+                        s << t << ' ' << (r->flags & 0xfff) << ' ' << r->cx << ',' << r->cy << ' ' << r->width
+                          << ' ' << r->nlinks << '\n';
+                    else
+                        s << t << ' ' << (r->flags & 0xfff) << ' ' << r->ends.p.x1 << ',' << r->ends.p.y1 << ' '
+                          << r->ends.p.x2 << ',' << r->ends.p.y2 << ' ' << r->refx << ',' << r->refy << ' '
+                          << r->shape.radius << ' ' << r->width << ' ' << vrOwnerCount(r) << '\n';
         return s.str();
     }
 

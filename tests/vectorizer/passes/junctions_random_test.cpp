@@ -208,5 +208,27 @@ TEST_F(JuncRandomTest, GatheredPassesGiveTheRecordsOfLiveScans) {
     EXPECT_GT(through, 20);  // the drawings do exercise the through pass
 }
 
+// The split type answers from the filter of keys ever given an entry where
+// it can: it must answer as the map does, for keys with entries (also
+// erased ones and ones of type 0) and keys never seen.
+TEST_F(JuncRandomTest, SplitTypeAnswersAsTheMap) {
+    std::mt19937 rng(46);
+    std::vector<VrRecord> records(20000);
+    JpState& s = jpState();
+    s = JpState{};
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 3000; ++k) {
+            const VrRecord* r = &records[rng() % records.size()];
+            jpSplit(r).split_type = static_cast<std::uint16_t>(rng() % 4);
+        }
+        for (int k = 0; k < 500; ++k) s.split.erase(&records[rng() % records.size()]);
+        for (const VrRecord& r : records) {
+            const auto it = s.split.find(&r);
+            ASSERT_EQ(jpSplitType(&r), it == s.split.end() ? 0 : it->second.split_type);
+        }
+    }
+    s = JpState{};
+}
+
 }  // namespace
 }  // namespace tw::vr::testing

@@ -155,6 +155,26 @@ TEST_F(CheckTest, FaultyRecordMakesTheEntryPointWalkAndWarn) {
     vrFreeDatabase(db);
 }
 
+// The record check of a TW_RECORD_CHECK build, where every pass ends with it
+// (so the record-stream test and the bench run it over whole conversions):
+// it must see a write to another type's room and pass untouched records.
+TEST_F(CheckTest, RecordCheckCatchesAWriteToAnotherTypesRoom) {
+#ifndef TW_RECORD_CHECK
+    GTEST_SKIP() << "the rooms share memory in this build";
+#else
+    VrDatabase* db = vrCreateVrDatabaseHandle();
+    db->objects = object_;
+    EXPECT_EQ(vrCheckRecordRooms(db), 0);
+    EXPECT_EQ(vrCheckRecordRooms(db), 0);  // poisoned rooms are untouched rooms
+    a_->polyline = l1_;                     // a blob's link field
+    l2_->nlinks = 1;                        // an arc's junction field
+    EXPECT_EQ(vrCheckRecordRooms(db), 2);
+    EXPECT_EQ(vrCheckRecordRooms(db), 0);
+    db->objects = nullptr;
+    vrFreeDatabase(db);
+#endif
+}
+
 class StructureCheckTest : public CheckTest {
 public:
     StructureCheckTest() {
