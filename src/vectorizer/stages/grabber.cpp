@@ -333,33 +333,36 @@ void Branch(Building& b, Entry& r, Entry& q, std::int32_t row) {
     o->max_x = std::max(o->max_x, r.end);
 }
 
+// Pointers rather than indices: the compiler cannot tell that the entries'
+// writes leave the vectors' bounds alone and would reload them every step.
 void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previous, std::int32_t row) {
-    std::size_t ri = 0, qi = 0;
-    while (ri < current.size()) {
-        Entry& r = current[ri];
-        if (qi >= previous.size() || r.end + 1 < previous[qi].start) {
-            if (!r.object) b.NewObject(r, row);
-            ++ri;
+    Entry* r = current.data();
+    Entry* const r_end = r + current.size();
+    Entry* q = previous.data();
+    Entry* const q_end = q + previous.size();
+    while (r != r_end) {
+        if (q == q_end || r->end + 1 < q->start) {
+            if (!r->object) b.NewObject(*r, row);
+            ++r;
             continue;
         }
-        Entry& q = previous[qi];
-        if (r.start - 1 > q.end) {
-            ++qi;
+        if (r->start - 1 > q->end) {
+            ++q;
             continue;
         }
-        b.Live(q);
-        if (r.object && r.object != q.object)
-            Merge(b, r, q);
-        else if (r.object == q.object)
+        b.Live(*q);
+        if (r->object && r->object != q->object)
+            Merge(b, *r, *q);
+        else if (r->object == q->object)
             ;
-        else if (q.strip->last_row < row)
-            Continue(b, r, q, row);
+        else if (q->strip->last_row < row)
+            Continue(b, *r, *q, row);
         else
-            Branch(b, r, q, row);
-        if (r.end > q.end)
-            ++qi;
+            Branch(b, *r, *q, row);
+        if (r->end > q->end)
+            ++q;
         else
-            ++ri;
+            ++r;
     }
 }
 
