@@ -120,6 +120,33 @@ public:
         return Check(vrNewRunBlock(vrRunBlockCapacity(k)), __LINE__);
     }
 
+    // An object merged into keep: the entries that still name it are
+    // mended once the row is linked (SettleMerges), which beats a search of
+    // both rows per merge on a speckled sheet's long rows.
+    void Forward(VrGrabbedObject* gone, VrGrabbedObject* keep) {
+        gone->min_row = kForwarded;
+        gone->next = keep;
+        merged_.push_back(gone);
+    }
+    static VrGrabbedObject* Root(VrGrabbedObject* o) {
+        while (o->min_row == kForwarded) o = o->next;
+        return o;
+    }
+    // The live object of an entry of the row above.
+    VrGrabbedObject* Live(Entry& q) const {
+        if (!merged_.empty()) q.object = Root(q.object);
+        return q.object;
+    }
+    // Points the entries of both rows at live objects and keeps the memory
+    // of the objects merged away.
+    void SettleMerges(std::vector<Entry>& previous, std::vector<Entry>& current) {
+        if (merged_.empty()) return;
+        for (Entry& e : previous) e.object = Root(e.object);
+        for (Entry& e : current) e.object = Root(e.object);
+        for (VrGrabbedObject* o : merged_) Spare(o);
+        merged_.clear();
+    }
+
     // An object that took no part in the grab any more (merged away or
     // dropped): its blocks are kept for the objects still to come, which
     // then write to memory already touched rather than to fresh pages.
@@ -191,6 +218,7 @@ private:
 
     void ReleaseSpares() {
         VrHeap& heap = vrCtx().heap;
+        for (VrGrabbedObject* o : merged_) heap.release_packed(o);
         while (VrGrabbedObject* o = spare_objects_) {
             spare_objects_ = o->next;
             heap.release_packed(o);
@@ -206,7 +234,10 @@ private:
             }
     }
 
+    static constexpr std::int32_t kForwarded = -2;  // in min_row; next is the object merged into
+
     const VrGrabDrop* drop_;
+    std::vector<VrGrabbedObject*> merged_;  // in this row, not yet settled
     VrGrabbedObject* spare_objects_ = nullptr;  // linked through next
     VrRunStrip* spare_strips_ = nullptr;
     VrRunBlock* spare_blocks_[4] = {};  // by the block's place in its strip
@@ -246,8 +277,7 @@ void CloseGaps(std::vector<Entry>& row) {
     row.resize(w);
 }
 
-void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::vector<Entry>& current,
-           std::size_t ri) {
+void Merge(Building& b, Entry& r, Entry& q) {
     VrGrabbedObject* keep = r.object;
     VrGrabbedObject* gone = q.object;
     if (gone->first_strip) {
@@ -262,14 +292,9 @@ void Merge(Building& b, Entry& r, Entry& q, std::vector<Entry>& previous, std::v
     keep->max_x = std::max(keep->max_x, gone->max_x);
     keep->min_row = std::min(keep->min_row, gone->min_row);
     keep->max_row = std::max(keep->max_row, gone->max_row);
-    // Entries before qi too: the drop reads every entry of the row after.
-    for (std::size_t k = 0; k < previous.size(); ++k)
-        if (previous[k].object == gone) previous[k].object = keep;
-    for (std::size_t k = 0; k < ri; ++k)
-        if (current[k].object == gone) current[k].object = keep;
     b.Unlink(gone);
     gone->first_strip = gone->last_strip = nullptr;  // its strips now belong to keep
-    b.Spare(gone);
+    b.Forward(gone, keep);
     q.object = keep;
 }
 
@@ -308,32 +333,36 @@ void Branch(Building& b, Entry& r, Entry& q, std::int32_t row) {
     o->max_x = std::max(o->max_x, r.end);
 }
 
+// Pointers rather than indices: the compiler cannot tell that the entries'
+// writes leave the vectors' bounds alone and would reload them every step.
 void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previous, std::int32_t row) {
-    std::size_t ri = 0, qi = 0;
-    while (ri < current.size()) {
-        Entry& r = current[ri];
-        if (qi >= previous.size() || r.end + 1 < previous[qi].start) {
-            if (!r.object) b.NewObject(r, row);
-            ++ri;
+    Entry* r = current.data();
+    Entry* const r_end = r + current.size();
+    Entry* q = previous.data();
+    Entry* const q_end = q + previous.size();
+    while (r != r_end) {
+        if (q == q_end || r->end + 1 < q->start) {
+            if (!r->object) b.NewObject(*r, row);
+            ++r;
             continue;
         }
-        Entry& q = previous[qi];
-        if (r.start - 1 > q.end) {
-            ++qi;
+        if (r->start - 1 > q->end) {
+            ++q;
             continue;
         }
-        if (r.object && r.object != q.object)
-            Merge(b, r, q, previous, current, ri);
-        else if (r.object == q.object)
+        b.Live(*q);
+        if (r->object && r->object != q->object)
+            Merge(b, *r, *q);
+        else if (r->object == q->object)
             ;
-        else if (q.strip->last_row < row)
-            Continue(b, r, q, row);
+        else if (q->strip->last_row < row)
+            Continue(b, *r, *q, row);
         else
-            Branch(b, r, q, row);
-        if (r.end > q.end)
-            ++qi;
+            Branch(b, *r, *q, row);
+        if (r->end > q->end)
+            ++q;
         else
-            ++ri;
+            ++r;
     }
 }
 
@@ -507,6 +536,7 @@ void GrabRows(Building& b, Rows& rows) {
             previous.clear();
         }
         LinkRow(b, current, previous, i);
+        b.SettleMerges(previous, current);
         if (b.dropping()) b.DropFinished(previous, i);
         std::swap(previous, current);
         last_nonempty = i;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -62,17 +63,7 @@ VrHeap::~VrHeap() {
         large_ = b->next;
         std::free(b);
     }
-    while (owned_) {
-        Segment* s = owned_;
-        owned_ = s->next_owned;
-        std::free(s);
-    }
-}
-
-bool VrHeap::admit() {
-    ++count_;
-    if (fail_countdown_ > 0 && --fail_countdown_ == 0) return false;
-    return true;
+    for (const Range& r : ranges_) ::munmap(r.base, r.bytes);
 }
 
 void* VrHeap::allocate_large(std::size_t size, bool zero) {
@@ -88,41 +79,61 @@ void* VrHeap::allocate_large(std::size_t size, bool zero) {
     return b + 1;
 }
 
-VrHeap::Segment* VrHeap::take_segment() {
+// Maps the next range of address space, aligned to a huge page; only the
+// pages touched are ever backed. The first range keeps its first huge page
+// to plain pages for the small runs (a test's picture touches a few
+// segments; a huge page would clear 2 MiB for them), the rest is advised for
+// huge pages.
+bool VrHeap::map_range() {
+    std::size_t bytes = ranges_.empty() ? kFirstRange : ranges_.back().bytes * 2;
+    for (;; bytes /= 2) {
+        if (bytes < 2 * kHugePage) return false;
+        void* m = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
+        if (m == MAP_FAILED) continue;
+        auto* raw = static_cast<unsigned char*>(m);
+        auto* base = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(raw) + kHugePage - 1) &
+                                                      ~std::uintptr_t{kHugePage - 1});
+        if (base > raw) ::munmap(raw, static_cast<std::size_t>(base - raw));
+        if (base + bytes < raw + bytes + kHugePage)
+            ::munmap(base + bytes, static_cast<std::size_t>(raw + bytes + kHugePage - (base + bytes)));
+        try {
+            ranges_.push_back({base, bytes});
+        } catch (const std::bad_alloc&) {
+            ::munmap(base, bytes);
+            return false;
+        }
+        const std::size_t plain = ranges_.size() == 1 ? kHugePage : 0;
+        ::madvise(base + plain, bytes - plain, MADV_HUGEPAGE);  // advice only
+        next_ = base;
+        limit_ = base + bytes;
+        return true;
+    }
+}
+
+VrHeap::Segment* VrHeap::take_segment(bool* fresh) {
     if (Segment* s = free_segments_) {
         free_segments_ = s->next_free;
         s->next_free = nullptr;
         s->packed_live = 0;
+        if (fresh) *fresh = false;
         return s;
     }
-    if (region_left_ == 0) {
-        // A small run stays small; a large one takes a huge page at a time.
-        std::size_t count = segments_made_ < kSmallRunSegments ? 1 : kRegionSegments;
-        // A region is aligned to its size so that it is one huge page.
-        void* block = std::aligned_alloc(count * kSegmentBytes, count * kSegmentBytes);
-        if (!block && count > 1) {
-            count = 1;
-            block = std::aligned_alloc(kSegmentBytes, kSegmentBytes);
-        }
-        if (!block) return nullptr;
-        if (count > 1) ::madvise(block, count * kSegmentBytes, MADV_HUGEPAGE);  // advice only
-        auto* first = static_cast<Segment*>(block);
-        first->next_owned = owned_;
-        owned_ = first;
-        region_ = static_cast<unsigned char*>(block);
-        region_left_ = count;
-    }
-    auto* s = reinterpret_cast<Segment*>(region_);
-    if (s != owned_) s->next_owned = nullptr;
+    // Past the small run, the plain pages of the first range are left alone.
+    if (segments_made_ == kSmallRunSegments && ranges_.size() == 1 && next_ < limit_)
+        next_ = static_cast<unsigned char*>(ranges_.front().base) + kHugePage;
+    if (next_ == limit_ && !map_range()) return nullptr;
+    auto* s = reinterpret_cast<Segment*>(next_);
+    next_ += kSegmentBytes;
     s->next_free = nullptr;
     s->packed_live = 0;
-    region_ += kSegmentBytes;
-    --region_left_;
     ++segments_made_;
+    if (fresh) *fresh = true;
     return s;
 }
 
-VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
+VrHeap::Tag* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
+    fresh = false;
     const std::size_t bytes = sizeof(Tag) + (size_class + 1) * kGrain;
     if (carve_left_ < bytes) {
         // A free slot of a larger class, split, before fresh memory: the
@@ -140,9 +151,10 @@ VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
             auto* slot = reinterpret_cast<FreeSlot*>(rest + 1);
             slot->next = free_[rest_class];
             free_[rest_class] = slot;
-            return t;
+            return t;  // not fresh
         }
-        Segment* s = take_segment();
+        bool fresh_segment = false;
+        Segment* s = take_segment(&fresh_segment);
         if (!s) return nullptr;
         // What is left of the previous segment goes to the free lists.
         while (carve_left_ >= sizeof(Tag) + kGrain) {
@@ -157,9 +169,11 @@ VrHeap::Tag* VrHeap::new_slot(std::size_t size_class) {
         }
         carve_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
         carve_left_ = kSegmentBytes - sizeof(Segment);
+        carve_fresh_ = fresh_segment;
     }
     Tag* t = reinterpret_cast<Tag*>(carve_);
     t->size_class = size_class;
+    fresh = carve_fresh_;
     carve_ += bytes;
     carve_left_ -= bytes;
     return t;
@@ -172,13 +186,17 @@ void* VrHeap::allocate(std::size_t size, bool zero) {
     void* p;
     if (FreeSlot* f = free_[k]) {
         free_[k] = f->next;
+        // The next block of this class is most likely written soon.
+        if (f->next) __builtin_prefetch(f->next, 1);
         p = f;
+        if (zero) std::memset(p, 0, size);
     } else {
-        Tag* t = new_slot(k);
+        bool fresh;
+        Tag* t = new_slot(k, fresh);
         if (!t) return nullptr;
         p = t + 1;
+        if (zero && !fresh) std::memset(p, 0, size);
     }
-    if (zero) std::memset(p, 0, size);
     ++live_;
     return p;
 }

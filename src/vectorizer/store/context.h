@@ -20,9 +20,11 @@ namespace tw::vr {
 // are cut from 64 KiB segments the heap holds, one free list per 16-byte size
 // class, so a record costs no malloc of its own (a free slot of a larger
 // class is split before a new segment is taken); larger ones are kept in an
-// intrusive list. Past its first few segments the heap takes them 32 at a
-// time from memory advised for huge pages: the first touch of fresh memory
-// costs a fault per page, and a large run touches hundreds of megabytes.
+// intrusive list. Segments come from address ranges the heap maps itself:
+// the first few from plain pages, the rest from ranges advised for huge
+// pages, since the first touch of fresh memory costs a fault per page and a
+// large run touches hundreds of megabytes. Fresh segments are known to be
+// zero, so a zeroed block cut from one is not cleared again.
 // Packed blocks (the grabber's runs: many, small, all made before the
 // conversion proper and freed object by object) carry no size tag; a segment
 // whose packed blocks are all released goes back to the size classes.
@@ -46,7 +48,10 @@ public:
 
     // Counts one allocation against the test hook; false when it must fail.
     // Allocations outside this heap (standard containers) ask here first.
-    bool admit();
+    bool admit() {
+        ++count_;
+        return !(fail_countdown_ > 0 && --fail_countdown_ == 0);
+    }
     // The n-th allocation from now (1 = the next one) fails; 0 turns it off.
     void fail_allocation(long n) { fail_countdown_ = n; }
     std::size_t live_blocks() const { return live_; }
@@ -61,8 +66,9 @@ private:
     static constexpr std::size_t kGrain = 16;
     static constexpr std::size_t kClasses = kSmallMax / kGrain;
     static constexpr std::size_t kSegmentBytes = 64 * 1024;  // aligned to its size
-    static constexpr std::size_t kRegionSegments = 32;       // 2 MiB, one huge page
-    static constexpr std::size_t kSmallRunSegments = 8;      // taken one by one first
+    static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+    static constexpr std::size_t kSmallRunSegments = 8;  // from plain pages, before any huge one
+    static constexpr std::size_t kFirstRange = 64 * 1024 * 1024;  // address space, doubled per range
     // Precedes every payload: the size class (kClasses for a large block).
     struct alignas(std::max_align_t) Tag {
         std::size_t size_class;
@@ -78,22 +84,27 @@ private:
     // At the start of every segment.
     struct alignas(std::max_align_t) Segment {
         Segment* next_free;
-        Segment* next_owned;      // set in the first segment of each system block
         std::size_t packed_live;  // packed blocks not yet released
     };
 
     void* allocate_large(std::size_t size, bool zero);
-    Tag* new_slot(std::size_t size_class);
-    Segment* take_segment();
+    Tag* new_slot(std::size_t size_class, bool& fresh);  // fresh: the block is still zero
+    Segment* take_segment(bool* fresh = nullptr);
+    bool map_range();
 
+    struct Range {
+        void* base;
+        std::size_t bytes;
+    };
     Large* large_ = nullptr;
-    Segment* owned_ = nullptr;         // first segments of the system blocks
-    unsigned char* region_ = nullptr;  // segments not yet handed out
-    std::size_t region_left_ = 0;      // segments
+    std::vector<Range> ranges_;         // mapped by the heap, unmapped with it
+    unsigned char* next_ = nullptr;     // the first segment not yet handed out
+    unsigned char* limit_ = nullptr;    // the end of the newest range
     Segment* free_segments_ = nullptr;
     std::size_t segments_made_ = 0;
     unsigned char* carve_ = nullptr;  // free bytes at the end of the newest segment
     std::size_t carve_left_ = 0;
+    bool carve_fresh_ = false;  // the carve lies in never-used memory, still zero
     FreeSlot* free_[kClasses] = {};
     // Per stream: the segment packed blocks are cut from.
     Segment* packing_[kPackStreams] = {};

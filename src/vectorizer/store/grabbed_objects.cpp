@@ -29,8 +29,11 @@ VrRunStrip* vrNewRunStrip() { return NewPacked<VrRunStrip>(); }
 
 VrRunBlock* vrNewRunBlock(std::int32_t capacity) {
     if (capacity < 1) capacity = 1;
-    auto* b = NewPacked<VrRunBlock>(sizeof(VrRunBlock) + sizeof(VrRunBlock::Run) * static_cast<std::size_t>(capacity));
-    if (b) b->capacity = capacity;
+    // Only the header is cleared: the slots past count are never read.
+    void* p = vrCtx().heap.allocate_packed(sizeof(VrRunBlock) + sizeof(VrRunBlock::Run) * static_cast<std::size_t>(capacity));
+    if (!p) return nullptr;
+    auto* b = static_cast<VrRunBlock*>(std::memset(p, 0, sizeof(VrRunBlock)));
+    b->capacity = capacity;
     return b;
 }
 

@@ -52,7 +52,8 @@ struct VrGrabbedObjectList {
 };
 
 // Made and released through the current context's heap, as packed blocks:
-// null when memory runs out; fields zero (a block's capacity set).
+// null when memory runs out; fields zero (a block's capacity set, its run
+// slots unset).
 VrGrabbedObject* vrNewGrabbedObject();
 VrRunStrip* vrNewRunStrip();
 VrRunBlock* vrNewRunBlock(std::int32_t capacity);

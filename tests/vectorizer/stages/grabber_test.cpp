@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -389,6 +391,122 @@ TEST_F(VrGrabTest, DroppingNoiseLeavesWhatTheSearchKeeps) {
     vrFreeVrRecogParam(param);
     EXPECT_GT(compared, 35);
     EXPECT_GT(dropped, 1000);
+}
+
+// Every object is one connected part of the picture, whatever the order its
+// pieces met in: the runs of its strips (one run a row, consecutive rows)
+// must be exactly the runs of one 8-connected part, found here by a plain
+// union of touching runs. The pictures merge many objects in single rows:
+// posts between U arms (an arm's object merged away after a run already
+// took it), combs under bars and dense speckle.
+TEST_F(VrGrabTest, ObjectsAreTheConnectedParts) {
+    std::mt19937 rng(55);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    using Run = std::tuple<int, int, int>;  // row, first column, last column
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int rows = 10 + pick(90), columns = 10 + pick(160);
+        std::vector<std::vector<bool>> black(rows, std::vector<bool>(columns, false));
+        Picture pic(rows, columns);
+        auto span = [&](int y, int x0, int x1) {
+            if (y < 0 || y >= rows) return;
+            x0 = std::clamp(x0, 0, columns - 1);
+            x1 = std::clamp(x1, 0, columns - 1);
+            for (int x = x0; x <= x1; ++x) black[y][x] = true;
+            pic.Span(y, x0, x1);
+        };
+        const int dots = rows * columns / (2 + pick(12));
+        for (int i = 0; i < dots; ++i) {
+            const int y = pick(rows), x = pick(columns);
+            span(y, x, x + pick(3));
+        }
+        for (int i = 0; i < 1 + pick(4); ++i) {  // U shapes with posts between their arms
+            const int y0 = pick(rows), x0 = pick(columns), w = 6 + pick(40), h = 3 + pick(20);
+            for (int y = y0; y < y0 + h; ++y) {
+                span(y, x0, x0);
+                span(y, x0 + w, x0 + w);
+                for (int x = x0 + 3; x < x0 + w - 2; x += 3)
+                    if (y > y0 + (x % 5)) span(y, x, x);
+            }
+            span(y0 + h, x0, x0 + w);
+        }
+        for (int i = 0; i < pick(3); ++i) {  // combs hanging from a bar
+            const int y0 = pick(rows), x0 = pick(columns);
+            span(y0, x0, x0 + 50);
+            for (int x = x0; x < x0 + 50; x += 3)
+                for (int y = y0 + 1; y < y0 + 2 + pick(8); ++y) span(y, x, x);
+        }
+
+        // Runs as the grab sees them: one-pixel gaps closed, each run
+        // absorbing at most its successor.
+        std::vector<Run> runs;
+        std::vector<std::size_t> row_start(rows + 1);
+        for (int y = 0; y < rows; ++y) {
+            row_start[y] = runs.size();
+            std::vector<std::pair<int, int>> raw;
+            for (int x = 0; x < columns;) {
+                if (!black[y][x]) {
+                    ++x;
+                    continue;
+                }
+                int e = x;
+                while (e + 1 < columns && black[y][e + 1]) ++e;
+                raw.push_back({x, e});
+                x = e + 1;
+            }
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                auto r = raw[i];
+                if (i + 1 < raw.size() && raw[i + 1].first == r.second + 2) r.second = raw[++i].second;
+                runs.push_back({y, r.first, r.second});
+            }
+        }
+        row_start[rows] = runs.size();
+        std::vector<std::size_t> parent(runs.size());
+        for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+        auto find = [&](std::size_t i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        for (int y = 1; y < rows; ++y)
+            for (std::size_t a = row_start[y]; a < row_start[y + 1]; ++a)
+                for (std::size_t b = row_start[y - 1]; b < row_start[y]; ++b) {
+                    const auto& [ya, a0, a1] = runs[a];
+                    const auto& [yb, b0, b1] = runs[b];
+                    if (a0 <= b1 + 1 && b0 <= a1 + 1) parent[find(a)] = find(b);
+                }
+        std::map<std::size_t, std::vector<Run>> parts;
+        for (std::size_t i = 0; i < runs.size(); ++i) parts[find(i)].push_back(runs[i]);
+        std::vector<std::vector<Run>> want;
+        for (auto& [root, part] : parts) {
+            std::sort(part.begin(), part.end());
+            want.push_back(part);
+        }
+
+        VrGrabbedListPtr list = vrGrabObjectsFromImage(pic.p);
+        std::vector<std::vector<Run>> got;
+        for (const VrGrabbedObject* o = list ? list->first : nullptr; o; o = o->next) {
+            std::vector<Run> part;
+            int pixels = 0;
+            for (const StripShape& s : Strips(o)) {
+                ASSERT_EQ(s.runs.size(), static_cast<std::size_t>(s.last_row - s.first_row + 1));
+                for (std::size_t k = 0; k < s.runs.size(); ++k) {
+                    part.push_back({s.first_row + static_cast<int>(k), s.runs[k].first,
+                                    s.runs[k].first + s.runs[k].second - 1});
+                    pixels += s.runs[k].second;
+                }
+            }
+            std::sort(part.begin(), part.end());
+            ASSERT_FALSE(part.empty());
+            EXPECT_EQ(o->pixel_count, pixels);
+            EXPECT_EQ(std::make_tuple(o->min_row, o->max_row), std::make_tuple(std::get<0>(part.front()), std::get<0>(part.back())));
+            got.push_back(part);
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+        if (list) EXPECT_EQ(list->object_count, static_cast<int>(got.size()));
+    }
 }
 
 // Speckle alone: the dropping grab gives an empty list, not none, so that
