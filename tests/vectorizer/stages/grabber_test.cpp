@@ -505,7 +505,9 @@ TEST_F(VrGrabTest, ObjectsAreTheConnectedParts) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got.size(), want.size());
         EXPECT_TRUE(got == want);
-        if (list) EXPECT_EQ(list->object_count, static_cast<int>(got.size()));
+        if (list) {
+            EXPECT_EQ(list->object_count, static_cast<int>(got.size()));
+        }
     }
 }
 
