@@ -465,22 +465,15 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
         std::int32_t width_sum = s->width_sum, width_count = s->width_count;
         std::uint16_t* const xs = s->xs;
         std::uint16_t* const ys = s->ys;
-        auto current = [&]() -> VrChainStep* {
-            if (!block || entry >= 18) return nullptr;
-            VrChainStep* e = &block->steps[entry];
-            return e->value ? e : nullptr;
-        };
-        auto advance = [&] {
-            if (++entry == 18) {
-                block = block->next;
-                entry = 0;
-            }
-        };
+        // The step at the cursor is in use here: a stretch starts only
+        // where there is one, and the walk goes on only while there is.
+        const VrChainStep* e = &block->steps[entry];
+        const VrChainStep* block_end = block->steps + 18;
         for (;;) {
-            VrChainStep* e = current();
-            width_sum += e->value & 0x7FFF;
+            const std::uint16_t raw_code = e->code, raw_value = e->value;
+            width_sum += raw_value & 0x7FFF;
             ++width_count;
-            const int code = e->code & 0x7FFF;
+            const int code = raw_code & 0x7FFF;
             if (code != prev) {
                 xs[n] = px;
                 ys[n] = py;
@@ -489,20 +482,29 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
             }
             before_x = px;
             before_y = py;
-            std::int32_t x = px, y = py;
-            vrStepCode(e->code, x, y);
-            px = static_cast<std::uint16_t>(x);
-            py = static_cast<std::uint16_t>(y);
-            if (e->code & kMark) {
-                next_vertex = NewVertex(s, VrvSite::MarkVertex, px, py, e->value & 0x7FFF);
-                advance();
+            if (code <= 7) {
+                static constexpr std::int8_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+                static constexpr std::int8_t kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+                px = static_cast<std::uint16_t>(px + kDx[code]);
+                py = static_cast<std::uint16_t>(py + kDy[code]);
+            }
+            if (++e == block_end) {
+                block = block->next;
+                if (block) {
+                    e = block->steps;
+                    block_end = e + 18;
+                } else {
+                    e = nullptr;
+                }
+            }
+            if (raw_code & kMark) {
+                next_vertex = NewVertex(s, VrvSite::MarkVertex, px, py, raw_value & 0x7FFF);
                 s->end_ref = {next_vertex, nullptr};
                 s->stretch_state = 1;
                 ended = true;
                 break;
             }
-            advance();
-            if (!current()) {
+            if (!e || e->value == 0) {
                 s->stretch_state = -1;
                 s->end_ref = {s->walking->end, nullptr};
                 ended = true;
@@ -513,6 +515,7 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 break;
             }
         }
+        entry = block ? static_cast<int>(e - block->steps) : 0;
         s->cursor_block = block;
         s->cursor_entry = entry;
         s->px = px;
