@@ -32,30 +32,32 @@ struct Steps {
     std::vector<VrChainStep> s;
     std::vector<VrChainBlock*> blocks;
     std::size_t n = 0;  // steps loaded (s may be longer)
-    bool changed = false;
+    std::vector<std::size_t> touched;  // steps whose marks changed, in any order
+    bool marked_before = false;  // a step past the first came with a mark
     void Load(VrTraceChain* c) {
         n = 0;
-        changed = false;
+        touched.clear();
         blocks.clear();
         const auto total = static_cast<std::size_t>(c->step_count) + 1;
         if (s.size() < total) s.resize(total);
         VrChainStep* out = s.data();
         std::size_t left = total;
+        std::uint16_t codes = 0;
         for (VrChainBlock* b = c->first_block; b && left > 0; b = b->next) {
             blocks.push_back(b);
             const std::size_t m = left < 18 ? left : 18;
             for (std::size_t k = 0; k < m; ++k) {
-                if (b->steps[k].value == 0) return;
+                if (b->steps[k].value == 0) break;
+                codes |= n ? b->steps[k].code : 0;
                 out[n++] = b->steps[k];
             }
+            if (n < total - left + m) break;
             left -= m;
         }
+        marked_before = (codes & kVrStepMark) != 0;
     }
     void Store() {
-        if (!changed) return;
-        std::size_t i = 0;
-        for (VrChainBlock* b : blocks)
-            for (int k = 0; k < 18 && i < n; ++k, ++i) b->steps[k] = s[i];
+        for (std::size_t i : touched) blocks[i / 18]->steps[i % 18] = s[i];
     }
     std::size_t size() const { return n; }
     std::int32_t value(std::size_t i) const { return s[i].value & kLow; }
@@ -63,11 +65,11 @@ struct Steps {
     bool marked(std::size_t i) const { return i > 0 && (s[i].code & kVrStepMark); }
     void mark(std::size_t i) {
         s[i].code |= kVrStepMark;
-        changed = true;
+        touched.push_back(i);
     }
     void unmark(std::size_t i) {
         s[i].code &= kLow;
-        changed = true;
+        touched.push_back(i);
     }
     std::int32_t length(std::size_t i) const { return vrStepLength(s[i].code); }
     void transition(std::size_t i, bool on) {
@@ -75,7 +77,7 @@ struct Steps {
             s[i].value |= kVrStepMark;
         else
             s[i].value &= kLow;
-        changed = true;
+        touched.push_back(i);
     }
 };
 
@@ -265,9 +267,17 @@ void AnalyseChain(VrTraceChain* c, Steps& st, Histogram& histogram, std::vector<
         }
     }
 
+    // Only mark and unmark have changed steps so far.
     marks.clear();
-    for (std::size_t j = 1; j < st.size(); ++j)
-        if (st.marked(j)) marks.push_back(j);
+    if (st.marked_before) {
+        for (std::size_t j = 1; j < st.size(); ++j)
+            if (st.marked(j)) marks.push_back(j);
+    } else {
+        for (std::size_t j : st.touched)
+            if (st.marked(j)) marks.push_back(j);
+        std::sort(marks.begin(), marks.end());
+        marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    }
     if (cls == 1 && marks.empty()) {
         SetClass(c, 0);
         st.Store();
