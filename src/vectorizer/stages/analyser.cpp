@@ -45,7 +45,7 @@ struct Steps {
         std::uint16_t codes = 0;
         for (VrChainBlock* b = c->first_block; b && left > 0; b = b->next) {
             blocks.push_back(b);
-            const std::size_t m = left < 18 ? left : 18;
+            const std::size_t m = std::min<std::size_t>(left, kVrChainBlockSteps);
             for (std::size_t k = 0; k < m; ++k) {
                 if (b->steps[k].value == 0) break;
                 codes |= n ? b->steps[k].code : 0;
@@ -57,7 +57,7 @@ struct Steps {
         marked_before = (codes & kVrStepMark) != 0;
     }
     void Store() {
-        for (std::size_t i : touched) blocks[i / 18]->steps[i % 18] = s[i];
+        for (std::size_t i : touched) blocks[i / kVrChainBlockSteps]->steps[i % kVrChainBlockSteps] = s[i];
     }
     std::size_t size() const { return n; }
     std::int32_t value(std::size_t i) const { return s[i].value & kLow; }

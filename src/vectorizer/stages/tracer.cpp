@@ -23,7 +23,7 @@ namespace tw::vr {
 namespace {
 
 constexpr const char* kSource = "SOURCE\\vrtracer";
-constexpr int kBlockSteps = 18;
+constexpr int kBlockSteps = kVrChainBlockSteps;
 constexpr std::uint16_t kStartCode = 0xFFFF;
 
 [[noreturn]] void NoMemory(int line) {

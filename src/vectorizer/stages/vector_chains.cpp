@@ -148,13 +148,13 @@ void LinkToStart(VrVectorizerState* s, VrRecord* r) {
 
 // The entry at the cursor, null past the chain's last.
 VrChainStep* Entry(const VrVectorizerState* s) {
-    if (!s->cursor_block || s->cursor_entry >= 18) return nullptr;
+    if (!s->cursor_block || s->cursor_entry >= kVrChainBlockSteps) return nullptr;
     VrChainStep* e = &s->cursor_block->steps[s->cursor_entry];
     return e->value ? e : nullptr;
 }
 
 void Advance(VrVectorizerState* s) {
-    if (++s->cursor_entry == 18) {
+    if (++s->cursor_entry == kVrChainBlockSteps) {
         s->cursor_block = s->cursor_block->next;
         s->cursor_entry = 0;
     }
@@ -163,7 +163,7 @@ void Advance(VrVectorizerState* s) {
 VrChainStep* PeekNext(const VrVectorizerState* s) {
     VrChainBlock* b = s->cursor_block;
     int i = s->cursor_entry + 1;
-    if (i == 18) {
+    if (i == kVrChainBlockSteps) {
         b = b->next;
         i = 0;
     }
@@ -468,7 +468,7 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
         // The step at the cursor is in use here: a stretch starts only
         // where there is one, and the walk goes on only while there is.
         const VrChainStep* e = &block->steps[entry];
-        const VrChainStep* block_end = block->steps + 18;
+        const VrChainStep* block_end = block->steps + kVrChainBlockSteps;
         for (;;) {
             const std::uint16_t raw_code = e->code, raw_value = e->value;
             width_sum += raw_value & 0x7FFF;
@@ -492,7 +492,7 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 block = block->next;
                 if (block) {
                     e = block->steps;
-                    block_end = e + 18;
+                    block_end = e + kVrChainBlockSteps;
                 } else {
                     e = nullptr;
                 }
@@ -568,7 +568,7 @@ VrvVertex* RawStretch(VrVectorizerState* s, VrvVertex* v) {
                 }
                 break;
             }
-            if (used == 18) {
+            if (used == kVrChainBlockSteps) {
                 auto* nb = WorkCalloc<VrChainBlock>(s, VrvSite::RawBlock);
                 nb->prev = block;
                 block->next = nb;

@@ -59,7 +59,7 @@ private:
     }
 
     void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
-        if (!c->last_block || c->last_fill == 18) {
+        if (!c->last_block || c->last_fill == kVrChainBlockSteps) {
             auto* b = vrAllocZeroed<VrChainBlock>();
             b->prev = c->last_block;
             (c->last_block ? c->last_block->next : c->first_block) = b;
