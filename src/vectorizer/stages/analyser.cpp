@@ -22,39 +22,83 @@ constexpr std::uint16_t kLow = 0x7FFF;
     throw VrFatalError(6, VR_ERR_NO_MEMORY, "VrAnalyzer - Insufficient memory");  // not reached
 }
 
-struct Bin {
-    std::int32_t width_class;
-    std::int32_t count;
-};
-
 void SetClass(VrTraceChain* c, int cls) {
     c->flags = static_cast<std::uint16_t>((c->flags & 0x0FFF) | (cls << 12));
 }
 
-// A chain's steps, addressable by index (0 = the start step).
+// A chain's steps, addressable by index (0 = the start step): a copy, so
+// that the passes over them read one array; Store writes the marks back.
 struct Steps {
-    std::vector<VrChainStep*> s;
+    std::vector<VrChainStep> s;
+    std::vector<VrChainBlock*> blocks;
+    std::size_t n = 0;  // steps loaded (s may be longer)
+    std::vector<std::size_t> touched;  // steps whose marks changed, in any order
+    bool marked_before = false;  // a step past the first came with a mark
     void Load(VrTraceChain* c) {
-        s.clear();
-        std::int32_t i = 0;
-        for (VrChainBlock* b = c->first_block; b && i <= c->step_count; b = b->next)
-            for (int k = 0; k < 18 && i <= c->step_count; ++k, ++i) {
-                if (b->steps[k].value == 0) return;
-                s.push_back(&b->steps[k]);
+        n = 0;
+        touched.clear();
+        blocks.clear();
+        const auto total = static_cast<std::size_t>(c->step_count) + 1;
+        if (s.size() < total) s.resize(total);
+        VrChainStep* out = s.data();
+        std::size_t left = total;
+        std::uint16_t codes = 0;
+        for (VrChainBlock* b = c->first_block; b && left > 0; b = b->next) {
+            blocks.push_back(b);
+            const std::size_t m = std::min<std::size_t>(left, kVrChainBlockSteps);
+            for (std::size_t k = 0; k < m; ++k) {
+                if (b->steps[k].value == 0) break;
+                codes |= n ? b->steps[k].code : 0;
+                out[n++] = b->steps[k];
             }
+            if (n < total - left + m) break;
+            left -= m;
+        }
+        marked_before = (codes & kVrStepMark) != 0;
     }
-    std::size_t size() const { return s.size(); }
-    std::int32_t value(std::size_t i) const { return s[i]->value & kLow; }
-    std::int32_t code(std::size_t i) const { return s[i]->code & kLow; }
-    bool marked(std::size_t i) const { return i > 0 && (s[i]->code & kVrStepMark); }
-    void mark(std::size_t i) { s[i]->code |= kVrStepMark; }
-    void unmark(std::size_t i) { s[i]->code &= kLow; }
-    std::int32_t length(std::size_t i) const { return vrStepLength(s[i]->code); }
+    void Store() {
+        for (std::size_t i : touched) blocks[i / kVrChainBlockSteps]->steps[i % kVrChainBlockSteps] = s[i];
+    }
+    std::size_t size() const { return n; }
+    std::int32_t value(std::size_t i) const { return s[i].value & kLow; }
+    std::int32_t code(std::size_t i) const { return s[i].code & kLow; }
+    bool marked(std::size_t i) const { return i > 0 && (s[i].code & kVrStepMark); }
+    void mark(std::size_t i) {
+        s[i].code |= kVrStepMark;
+        touched.push_back(i);
+    }
+    void unmark(std::size_t i) {
+        s[i].code &= kLow;
+        touched.push_back(i);
+    }
+    std::int32_t length(std::size_t i) const { return vrStepLength(s[i].code); }
     void transition(std::size_t i, bool on) {
         if (on)
-            s[i]->value |= kVrStepMark;
+            s[i].value |= kVrStepMark;
         else
-            s[i]->value &= kLow;
+            s[i].value &= kLow;
+        touched.push_back(i);
+    }
+};
+
+// The width histogram: a count per width class, and the classes in the
+// order first met (the mode is the first of the largest counts). At most
+// kHistogramEntries classes are kept; later new ones are not counted.
+struct Histogram {
+    std::vector<std::int32_t> count;  // by class, all 0 between chains
+    std::vector<std::int32_t> order;
+    // k values of class wc in a row.
+    void Add(std::int32_t wc, std::int32_t k) {
+        std::int32_t& n = count[static_cast<std::size_t>(wc)];
+        if (n == 0) {
+            if (order.size() >= kHistogramEntries) return;
+            order.push_back(wc);
+        }
+        n += k;
+    }
+    void Clear() {
+        for (std::int32_t wc : order) count[static_cast<std::size_t>(wc)] = 0;
+        order.clear();
     }
 };
 
@@ -101,45 +145,51 @@ void MarkSectionEnd(Steps& st, std::size_t e) {
     if (hit_end) st.transition(last_marked, false);
 }
 
-void AnalyseChain(VrTraceChain* c, Steps& st, std::vector<Bin>& histogram, std::vector<std::size_t>& marks,
+void AnalyseChain(VrTraceChain* c, Steps& st, Histogram& histogram, std::vector<std::size_t>& marks,
                   std::int32_t max_line_width) {
     st.Load(c);
     if (st.size() < 2) return;
-    histogram.clear();
+    histogram.Clear();
+    // Widths change seldom along a chain: equal classes are counted in a row.
+    std::int32_t run_class = -1, run_length = 0;
     for (std::size_t i = 0; i < st.size(); ++i) {
-        if (st.value(i) == 0) continue;
-        const std::int32_t wc = WidthClass(st.value(i));
-        auto it = std::find_if(histogram.begin(), histogram.end(), [&](const Bin& b) { return b.width_class == wc; });
-        if (it != histogram.end())
-            ++it->count;
-        else if (histogram.size() < kHistogramEntries)
-            histogram.push_back({wc, 1});
+        const std::int32_t v = st.value(i);
+        if (v == 0) continue;
+        const std::int32_t wc = WidthClass(v);
+        if (wc == run_class) {
+            ++run_length;
+            continue;
+        }
+        if (run_length) histogram.Add(run_class, run_length);
+        run_class = wc;
+        run_length = 1;
     }
+    if (run_length) histogram.Add(run_class, run_length);
     int cls = 1;
     int counter = 0;
-    const Bin* mode = nullptr;
-    for (const Bin& b : histogram)
-        if (!mode || b.count > mode->count) mode = &b;
-    if (!mode || mode->count <= 3 || mode->width_class > max_line_width / 2) {
+    std::int32_t mode_class = -1, mode_count = 0;
+    for (std::int32_t wc : histogram.order)
+        if (mode_class < 0 || histogram.count[static_cast<std::size_t>(wc)] > mode_count) {
+            mode_class = wc;
+            mode_count = histogram.count[static_cast<std::size_t>(wc)];
+        }
+    if (mode_class < 0 || mode_count <= 3 || mode_class > max_line_width / 2) {
         SetClass(c, 0);
         return;
     }
-    const std::int32_t mode_class = mode->width_class;
     const std::int32_t low = std::max(0, mode_class - 2), high = mode_class + 1;
     std::int32_t in_range = 0;
-    for (Bin& b : histogram)
-        if (b.width_class >= low && b.width_class <= high) {
-            in_range += b.count;
-            b.count = 0;
-        }
+    for (std::int32_t wc = low; wc <= high; ++wc) in_range += histogram.count[static_cast<std::size_t>(wc)];
     if (in_range / 2 < mode_class) {
         SetClass(c, 0);
         return;
     }
 
+    // The class of a value lies in [low, high] when the value lies here.
+    const std::int32_t low_value = 10 * low - 5, high_value = 10 * high + 4;
     auto in = [&](std::size_t i) {
-        const std::int32_t wc = WidthClass(st.value(i));
-        return wc >= low && wc <= high;
+        const std::int32_t v = st.value(i);
+        return v >= low_value && v <= high_value;
     };
     std::size_t i = 0;
     while (i < st.size()) {
@@ -217,11 +267,20 @@ void AnalyseChain(VrTraceChain* c, Steps& st, std::vector<Bin>& histogram, std::
         }
     }
 
+    // Only mark and unmark have changed steps so far.
     marks.clear();
-    for (std::size_t j = 1; j < st.size(); ++j)
-        if (st.marked(j)) marks.push_back(j);
+    if (st.marked_before) {
+        for (std::size_t j = 1; j < st.size(); ++j)
+            if (st.marked(j)) marks.push_back(j);
+    } else {
+        for (std::size_t j : st.touched)
+            if (st.marked(j)) marks.push_back(j);
+        std::sort(marks.begin(), marks.end());
+        marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    }
     if (cls == 1 && marks.empty()) {
         SetClass(c, 0);
+        st.Store();
         return;
     }
     SetClass(c, cls);
@@ -233,12 +292,13 @@ void AnalyseChain(VrTraceChain* c, Steps& st, std::vector<Bin>& histogram, std::
             MarkSectionEnd(st, j);
         start = !start;
     }
+    st.Store();
 }
 
 // Buffers kept by the context between objects: a speckled sheet analyses
 // tens of thousands of small objects.
 struct AnalyserScratch {
-    std::vector<Bin> histogram;
+    Histogram histogram;
     Steps steps;
     std::vector<std::size_t> marks;
 };
@@ -248,11 +308,14 @@ struct AnalyserScratch {
 VrTraceGraph* VrAnalyzer(VrTraceGraph* graph, const vrRecogParam& param) {
     if (!graph || !graph->first_chain) return graph;
     AnalyserScratch& scratch = vrCtx().state<AnalyserScratch>();
-    std::vector<Bin>& histogram = scratch.histogram;
+    Histogram& histogram = scratch.histogram;
     Steps& steps = scratch.steps;
     try {
         if (!vrCtx().heap.admit()) NoMemory(__LINE__);
-        histogram.reserve(kHistogramEntries);
+        // Values are below 0x8000 once their mark is off; the range test
+        // reads one class past the largest.
+        if (histogram.count.empty()) histogram.count.assign(WidthClass(kLow) + 2, 0);
+        histogram.order.reserve(kHistogramEntries);
     } catch (const std::bad_alloc&) {
         NoMemory(__LINE__);
     }

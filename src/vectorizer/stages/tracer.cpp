@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -19,7 +23,7 @@ namespace tw::vr {
 namespace {
 
 constexpr const char* kSource = "SOURCE\\vrtracer";
-constexpr int kBlockSteps = 18;
+constexpr int kBlockSteps = kVrChainBlockSteps;
 constexpr std::uint16_t kStartCode = 0xFFFF;
 
 [[noreturn]] void NoMemory(int line) {
@@ -67,6 +71,35 @@ void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
     c->last_fill = static_cast<std::uint16_t>(value != 0 ? slot + 1 : slot);
 }
 
+// AppendStep over many steps, with the block and fill in locals until Finish.
+class StepWriter {
+public:
+    explicit StepWriter(VrTraceChain* c) : c_(c), b_(c->last_block), slot_(b_ ? c->last_fill : 0) {}
+    void Put(std::uint16_t code, std::uint16_t value) {
+        if (!b_ || slot_ == kBlockSteps) {
+            auto* nb = Alloc<VrChainBlock>(__LINE__);
+            nb->prev = b_;
+            if (b_)
+                b_->next = nb;
+            else
+                c_->first_block = nb;
+            c_->last_block = nb;
+            b_ = nb;
+            slot_ = 0;
+        }
+        b_->steps[slot_] = {code, value};
+        if (value != 0) ++slot_;
+    }
+    void Finish() {
+        if (b_) c_->last_fill = static_cast<std::uint16_t>(slot_);
+    }
+
+private:
+    VrTraceChain* c_;
+    VrChainBlock* b_;
+    int slot_;
+};
+
 // The vertex list and chain list of a graph under construction.
 struct Lists {
     VrTraceGraph* graph;
@@ -93,8 +126,11 @@ struct Lists {
 
 enum CellState : std::uint16_t { kNone = 0, kPlain = 1, kVertex = 2, kReached = 3 };
 
-// A vertex cell names its vertex, a reached cell the chain that reached it.
+// A cell is set when its stamp is its row's: a row is loaded under a fresh
+// stamp, so nothing is cleared between rows or objects. A vertex cell
+// names its vertex, a reached cell the chain that reached it.
 struct Cell {
+    std::uint32_t stamp;
     std::uint16_t state;
     std::int16_t value;
     union {
@@ -103,79 +139,145 @@ struct Cell {
     };
 };
 
+// The stamp of an empty row: no cell ever gets it.
+constexpr std::uint32_t kNoStamp = 0xFFFFFFFFu;
+
 struct SkelRun {
     std::int32_t x0, x1;
 };
 
 // One row of cells indexed by column - min x + 1, so that both neighbours
-// of every column of the frame are inside. Only the cells of the runs are
-// ever set, and Clear resets just those, so the buffer serves every object.
+// of every column of the frame are inside. The buffer serves every object.
 struct CellRow {
-    std::vector<Cell> cells;  // all empty outside the runs
+    std::vector<Cell> cells;
     std::vector<SkelRun> runs;
     std::int32_t row = -1;  // absolute row, -1 for none
     std::int32_t base = 0;  // min x - 1
-    std::int32_t size = 0;  // the object's width + 2
+    std::uint32_t stamp = kNoStamp;  // of the cells set in this row
+    Cell* origin = nullptr;  // cells.data(): the hot paths read no vector
 
-    // Ready for an object of this width; `dirty`: cells may be set anywhere.
-    void Prepare(std::int32_t width, std::int32_t min_x, bool dirty) {
+    // Ready for an object of this width.
+    void Prepare(std::int32_t width, std::int32_t min_x) {
         const auto n = static_cast<std::size_t>(width) + 2;
-        if (dirty) {
-            std::fill(cells.begin(), cells.end(), Cell{});
-            runs.clear();
-        }
-        if (cells.size() < n) cells.resize(n);
-        size = static_cast<std::int32_t>(n);
+        if (cells.size() < n) cells.resize(n);  // new cells get stamp 0
+        origin = cells.data();
         base = min_x - 1;
-        row = -1;
+        Clear();
     }
-    Cell* at(std::int32_t x) {
-        std::int32_t i = x - base;
-        if (i < 0 || i >= size) return nullptr;
-        return cells[i].state ? &cells[i] : nullptr;
-    }
-    Cell& raw(std::int32_t x) { return cells[x - base]; }
+    // Every column the tracer asks about lies in [min x - 1, max x + 1].
+    bool has(std::int32_t x) const { return origin[x - base].stamp == stamp; }
+    Cell& raw(std::int32_t x) { return origin[x - base]; }
     void Clear() {
-        for (const SkelRun& r : runs)
-            for (std::int32_t x = r.x0; x <= r.x1; ++x) raw(x) = Cell{};
         runs.clear();
         row = -1;
+        stamp = kNoStamp;
     }
+    void Restamp() { std::fill(cells.begin(), cells.end(), Cell{}); }
 };
+
+// A loaded row as the tracing of one run reads it, in locals: stores to
+// cells could otherwise change the row's fields as far as the compiler knows.
+struct RowView {
+    Cell* origin;
+    std::int32_t base;
+    std::uint32_t stamp;
+    std::int32_t row;
+    explicit RowView(const CellRow& r) : origin(r.origin), base(r.base), stamp(r.stamp), row(r.row) {}
+    bool has(std::int32_t x) const { return origin[x - base].stamp == stamp; }
+    Cell& raw(std::int32_t x) const { return origin[x - base]; }
+};
+
+// Bit k set where values[k] != 0, for k < n <= 64. The tail of a run is
+// read as a last whole block ending at n, overlapping the one before.
+inline std::uint64_t NonZeroBits(const std::int16_t* values, std::int32_t n) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto bits8 = [&](const std::int16_t* p) -> std::uint64_t {
+        const __m128i zeros = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+        return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zeros, zeros))) & 0xFFu;
+    };
+    if (n >= 8) {
+        std::uint64_t bits = 0;
+        std::int32_t k = 0;
+        for (; k + 8 <= n; k += 8) bits |= bits8(values + k) << k;
+        if (k < n) bits |= bits8(values + n - 8) << (n - 8);
+        return bits;
+    }
+#endif
+    // The top bit of each 16-bit lane set where the lane is non-zero, then
+    // the four top bits moved down to bits 0 to 3.
+    auto bits4 = [](const std::int16_t* p) -> std::uint64_t {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
+        const std::uint64_t tops = (((w & kLow15) + kLow15) | w) & ~kLow15;
+        return ((tops >> 15) | (tops >> 30) | (tops >> 45) | (tops >> 60)) & 0xF;
+    };
+    std::uint64_t bits = 0;
+    std::int32_t k = 0;
+    for (; k + 4 <= n; k += 4) bits |= bits4(values + k) << k;
+    if (k < n) {
+        if (n >= 4)
+            bits |= bits4(values + n - 4) << (n - 4);
+        else
+            for (; k < n; ++k) bits |= static_cast<std::uint64_t>(values[k] != 0) << k;
+    }
+    return bits;
+}
+
+// The non-zero stretches of values[0, n), in order: f(first, last).
+// After thinning nearly every value is 0: they are found 64 at a time from
+// a mask of the non-zero values.
+template <class F>
+void ForEachNonZero(const std::int16_t* values, std::int32_t n, F&& f) {
+    std::int32_t open = -1;  // first of a stretch still running
+    for (std::int32_t base = 0; base < n; base += 64) {
+        const std::int32_t count = std::min<std::int32_t>(64, n - base);
+        const std::uint64_t bits = NonZeroBits(values + base, count);
+        // Bits from count up are clear, so a stretch is closed by the end of
+        // a short chunk too; it is reported at the end instead.
+        std::int32_t p = 0;
+        while (p < count) {
+            if (open < 0) {
+                const std::uint64_t rest = bits >> p;
+                if (!rest) break;
+                p += __builtin_ctzll(rest);
+                open = base + p;
+            } else {
+                const std::uint64_t rest = ~bits >> p;
+                if (!rest) break;
+                p += __builtin_ctzll(rest);
+                if (p >= count) break;
+                f(open, base + p - 1);
+                open = -1;
+            }
+        }
+    }
+    if (open >= 0) f(open, n - 1);
+}
 
 class Tracer {
 public:
-    explicit Tracer(VrTraceGraph* graph) : lists_{graph} {}
+    Tracer(VrTraceGraph* graph, std::uint32_t& stamps) : lists_{graph}, stamps_(stamps) {}
 
     void Load(CellRow& cr, VrFrameRow* row, std::int32_t abs_row) {
         cr.Clear();
         cr.row = abs_row;
+        const std::uint32_t stamp = cr.stamp = ++stamps_;
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
             if (!r.length || !r.values) return;
             const std::int16_t* values = r.values;
-            const std::int32_t n = r.length;
-            std::int32_t i = 0;
-            while (i < n) {
-                // After thinning nearly every value is 0: skip them four at a time.
-                while (i + 4 <= n) {
-                    std::uint64_t word;
-                    std::memcpy(&word, values + i, sizeof word);
-                    if (word) break;
-                    i += 4;
-                }
-                while (i < n && values[i] == 0) ++i;
-                if (i >= n) break;
-                std::int32_t j = i;
-                while (j + 1 < n && values[j + 1] != 0) ++j;
-                cr.runs.push_back({r.start + i, r.start + j});
-                Cell* cell = &cr.raw(r.start + i);
+            const std::int32_t start = r.start;
+            ForEachNonZero(values, r.length, [&](std::int32_t i, std::int32_t j) {
+                cr.runs.push_back({start + i, start + j});
+                Cell* cell = &cr.raw(start + i);
                 for (std::int32_t k = i; k <= j; ++k, ++cell) {
+                    cell->stamp = stamp;
                     cell->state = kPlain;
                     cell->value = values[k];
                     cell->vertex = nullptr;
                 }
-                i = j + 1;
-            }
+            });
             vrFreeRunValues(r);
         });
         // A frame row's runs ascend, so this is rarely needed.
@@ -183,7 +285,7 @@ public:
             std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
     }
 
-    void MakeVertex(CellRow& cr, std::int32_t x) {
+    void MakeVertex(const RowView cr, std::int32_t x) {
         Cell& c = cr.raw(x);
         if (c.state != kPlain) return;
         auto* v = Alloc<VrTraceVertex>(__LINE__);
@@ -196,7 +298,7 @@ public:
     }
 
     // One step from the source pixel to the target pixel with the code.
-    void Step(CellRow& sr, std::int32_t sx, CellRow& tr, std::int32_t tx, std::uint16_t code) {
+    void Step(const RowView sr, std::int32_t sx, const RowView tr, std::int32_t tx, std::uint16_t code) {
         Cell& src = sr.raw(sx);
         Cell& dst = tr.raw(tx);
         VrTraceChain* chain;
@@ -224,16 +326,14 @@ public:
         AppendStep(chain, code, value);
     }
 
-    void TraceRun(CellRow& up, CellRow& cur, CellRow& down, const SkelRun& run) {
+    void TraceRun(const RowView up, const RowView cur, const RowView down, const SkelRun run) {
         const std::int32_t x0 = run.x0, x1 = run.x1;
-        const bool UL = up.at(x0 - 1), UR = up.at(x1 + 1), LL = down.at(x0 - 1), LR = down.at(x1 + 1);
-        std::int32_t ux = -1;
-        bool L = false;
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            if (ux < 0 && up.at(x)) ux = x;
-            if (down.at(x)) L = true;
+        const bool UL = up.has(x0 - 1), UR = up.has(x1 + 1), LL = down.has(x0 - 1), LR = down.has(x1 + 1);
+        bool U = up.has(x0), L = down.has(x0);
+        for (std::int32_t x = x0 + 1; x <= x1; ++x) {
+            U |= up.has(x);
+            L |= down.has(x);
         }
-        const bool U = ux >= 0;
 
         if (x0 == x1) {
             const std::int32_t x = x0;
@@ -256,10 +356,10 @@ public:
         }
 
         if (U || L) {
-            if (up.at(x0)) {
+            if (up.has(x0)) {
                 MakeVertex(cur, x0);
                 Step(up, x0, cur, x0, 2);
-            } else if (down.at(x0)) {
+            } else if (down.has(x0)) {
                 MakeVertex(cur, x0);
                 if (UL) Step(up, x0 - 1, cur, x0, 1);
             } else if (UL && LL) {
@@ -270,9 +370,9 @@ public:
             } else {
                 MakeVertex(cur, x0);
             }
-            if (up.at(x1)) {
+            if (up.has(x1)) {
                 MakeVertex(cur, x1);
-            } else if (down.at(x1)) {
+            } else if (down.has(x1)) {
                 MakeVertex(cur, x1);
                 if (UR) Step(up, x1 + 1, cur, x1, 3);
             } else if (UR) {
@@ -282,10 +382,10 @@ public:
                 MakeVertex(cur, x1);
             }
             for (std::int32_t x = x0 + 1; x <= x1; ++x) {
-                if (up.at(x)) {
+                if (up.has(x)) {
                     MakeVertex(cur, x);
                     Step(up, x, cur, x, 2);
-                } else if (down.at(x)) {
+                } else if (down.has(x)) {
                     MakeVertex(cur, x);
                 }
                 Step(cur, x - 1, cur, x, 0);
@@ -314,6 +414,7 @@ public:
 
 private:
     Lists lists_;
+    std::uint32_t& stamps_;
 };
 
 void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
@@ -327,9 +428,12 @@ void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
 
 void StepsOf(VrTraceChain* c, std::vector<VrChainStep>& steps) {
     steps.clear();
-    std::int32_t i = 0;
-    for (VrChainBlock* b = c->first_block; b && i <= c->step_count; b = b->next)
-        for (int k = 0; k < kBlockSteps && i <= c->step_count; ++k, ++i) steps.push_back(b->steps[k]);
+    std::int32_t left = c->step_count + 1;
+    for (VrChainBlock* b = c->first_block; b && left > 0; b = b->next) {
+        const std::int32_t n = std::min<std::int32_t>(left, kBlockSteps);
+        steps.insert(steps.end(), b->steps, b->steps + n);
+        left -= n;
+    }
 }
 
 VrTraceChain* OtherLink(VrTraceVertex* v, VrTraceChain* arrived) {
@@ -489,21 +593,23 @@ void MergeChains(VrTraceGraph* graph, std::vector<VrTraceChain*>& work, std::vec
             graph->first_chain = m;
             m->start = s;
             vrVertexReplaceLink(s, work.front(), m);
-            AppendStep(m, kStartCode, static_cast<std::uint16_t>(s->value));
+            StepWriter out(m);
+            out.Put(kStartCode, static_cast<std::uint16_t>(s->value));
             VrTraceVertex* at = s;
             for (VrTraceChain* d : work) {
                 m->step_count += d->step_count;
                 m->orth_count += d->orth_count;
                 StepsOf(d, steps);
                 if (d->start == at) {
-                    for (std::size_t i = 1; i < steps.size(); ++i) AppendStep(m, steps[i].code, steps[i].value);
+                    for (std::size_t i = 1; i < steps.size(); ++i) out.Put(steps[i].code, steps[i].value);
                     at = d->end;
                 } else {
                     for (std::size_t i = steps.size() - 1; i >= 1; --i)
-                        AppendStep(m, static_cast<std::uint16_t>(((steps[i].code & 7) + 4) & 7), steps[i - 1].value);
+                        out.Put(static_cast<std::uint16_t>(((steps[i].code & 7) + 4) & 7), steps[i - 1].value);
                     at = d->start;
                 }
             }
+            out.Finish();
             m->end = at;
             vrVertexReplaceLink(at, work.back(), m);
             for (VrTraceChain* d : work) {
@@ -527,7 +633,7 @@ void vrMergeChains(VrTraceGraph* graph) {
 // tens of thousands of objects of a few pixels.
 struct TracerScratch {
     CellRow rows[3];
-    bool dirty = false;  // a trace ended early and left cells set
+    std::uint32_t stamps = 0;  // the last stamp given to a loaded row
     std::vector<VrTraceChain*> work, back;
     std::vector<VrChainStep> steps;
 };
@@ -546,10 +652,16 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
         // The 16-bit bounds hold columns up to 65535: read them unsigned.
         const std::int32_t min_x = static_cast<std::uint16_t>(frame->min_x);
         const std::int32_t width = static_cast<std::uint16_t>(frame->max_x) - min_x + 1;
-        Tracer t(graph.get());
         TracerScratch& sc = vrCtx().state<TracerScratch>();
-        for (CellRow& r : sc.rows) r.Prepare(width, min_x, sc.dirty);
-        sc.dirty = true;
+        // Stamps of earlier loads must not come back: the counter starts
+        // again, every cell reset, before an object's rows (at most 65,536
+        // of them) could make it wrap.
+        if (sc.stamps > 0xFFF00000u) {
+            for (CellRow& r : sc.rows) r.Restamp();
+            sc.stamps = 0;
+        }
+        Tracer t(graph.get(), sc.stamps);
+        for (CellRow& r : sc.rows) r.Prepare(width, min_x);
         CellRow* up = &sc.rows[0];
         CellRow* cur = &sc.rows[1];
         CellRow* down = &sc.rows[2];
@@ -558,9 +670,12 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
         if (row) t.Load(*cur, row, abs_row);
         while (row) {
             VrFrameRow* below = row->next;
+            // Row records of a large frame lie scattered: fetch ahead.
+            if (below && below->next) __builtin_prefetch(below->next);
             down->Clear();
             if (below) t.Load(*down, below, abs_row + 1);
-            for (const SkelRun& run : cur->runs) t.TraceRun(*up, *cur, *down, run);
+            const RowView uv(*up), cv(*cur), dv(*down);
+            for (const SkelRun& run : cur->runs) t.TraceRun(uv, cv, dv, run);
             // The row above is done with: free its record.
             if (row->prev) {
                 VrFrameRow* done = row->prev;
@@ -575,8 +690,6 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
             ++abs_row;
         }
         frame.reset();
-        for (CellRow& r : sc.rows) r.Clear();
-        sc.dirty = false;
 
         const std::int32_t w =
             static_cast<std::uint16_t>(graph->max_x) - static_cast<std::uint16_t>(graph->min_x) + 1;

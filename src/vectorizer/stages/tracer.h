@@ -18,8 +18,12 @@ struct VrChainStep {
     std::uint16_t value;  // distance value reached; 0 for a free step; bit 15 the transition mark
 };
 
+// Steps a chain block holds: a block is as large as a record, so the
+// blocks of a finished object serve the records that follow.
+inline constexpr int kVrChainBlockSteps = 84;
+
 struct VrChainBlock {
-    VrChainStep steps[18];
+    VrChainStep steps[kVrChainBlockSteps];
     VrChainBlock* prev;
     VrChainBlock* next;
 };

@@ -148,13 +148,13 @@ void LinkToStart(VrVectorizerState* s, VrRecord* r) {
 
 // The entry at the cursor, null past the chain's last.
 VrChainStep* Entry(const VrVectorizerState* s) {
-    if (!s->cursor_block || s->cursor_entry >= 18) return nullptr;
+    if (!s->cursor_block || s->cursor_entry >= kVrChainBlockSteps) return nullptr;
     VrChainStep* e = &s->cursor_block->steps[s->cursor_entry];
     return e->value ? e : nullptr;
 }
 
 void Advance(VrVectorizerState* s) {
-    if (++s->cursor_entry == 18) {
+    if (++s->cursor_entry == kVrChainBlockSteps) {
         s->cursor_block = s->cursor_block->next;
         s->cursor_entry = 0;
     }
@@ -163,7 +163,7 @@ void Advance(VrVectorizerState* s) {
 VrChainStep* PeekNext(const VrVectorizerState* s) {
     VrChainBlock* b = s->cursor_block;
     int i = s->cursor_entry + 1;
-    if (i == 18) {
+    if (i == kVrChainBlockSteps) {
         b = b->next;
         i = 0;
     }
@@ -465,22 +465,15 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
         std::int32_t width_sum = s->width_sum, width_count = s->width_count;
         std::uint16_t* const xs = s->xs;
         std::uint16_t* const ys = s->ys;
-        auto current = [&]() -> VrChainStep* {
-            if (!block || entry >= 18) return nullptr;
-            VrChainStep* e = &block->steps[entry];
-            return e->value ? e : nullptr;
-        };
-        auto advance = [&] {
-            if (++entry == 18) {
-                block = block->next;
-                entry = 0;
-            }
-        };
+        // The step at the cursor is in use here: a stretch starts only
+        // where there is one, and the walk goes on only while there is.
+        const VrChainStep* e = &block->steps[entry];
+        const VrChainStep* block_end = block->steps + kVrChainBlockSteps;
         for (;;) {
-            VrChainStep* e = current();
-            width_sum += e->value & 0x7FFF;
+            const std::uint16_t raw_code = e->code, raw_value = e->value;
+            width_sum += raw_value & 0x7FFF;
             ++width_count;
-            const int code = e->code & 0x7FFF;
+            const int code = raw_code & 0x7FFF;
             if (code != prev) {
                 xs[n] = px;
                 ys[n] = py;
@@ -489,20 +482,29 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
             }
             before_x = px;
             before_y = py;
-            std::int32_t x = px, y = py;
-            vrStepCode(e->code, x, y);
-            px = static_cast<std::uint16_t>(x);
-            py = static_cast<std::uint16_t>(y);
-            if (e->code & kMark) {
-                next_vertex = NewVertex(s, VrvSite::MarkVertex, px, py, e->value & 0x7FFF);
-                advance();
+            if (code <= 7) {
+                static constexpr std::int8_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+                static constexpr std::int8_t kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+                px = static_cast<std::uint16_t>(px + kDx[code]);
+                py = static_cast<std::uint16_t>(py + kDy[code]);
+            }
+            if (++e == block_end) {
+                block = block->next;
+                if (block) {
+                    e = block->steps;
+                    block_end = e + kVrChainBlockSteps;
+                } else {
+                    e = nullptr;
+                }
+            }
+            if (raw_code & kMark) {
+                next_vertex = NewVertex(s, VrvSite::MarkVertex, px, py, raw_value & 0x7FFF);
                 s->end_ref = {next_vertex, nullptr};
                 s->stretch_state = 1;
                 ended = true;
                 break;
             }
-            advance();
-            if (!current()) {
+            if (!e || e->value == 0) {
                 s->stretch_state = -1;
                 s->end_ref = {s->walking->end, nullptr};
                 ended = true;
@@ -513,6 +515,7 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 break;
             }
         }
+        entry = block ? static_cast<int>(e - block->steps) : 0;
         s->cursor_block = block;
         s->cursor_entry = entry;
         s->px = px;
@@ -565,7 +568,7 @@ VrvVertex* RawStretch(VrVectorizerState* s, VrvVertex* v) {
                 }
                 break;
             }
-            if (used == 18) {
+            if (used == kVrChainBlockSteps) {
                 auto* nb = WorkCalloc<VrChainBlock>(s, VrvSite::RawBlock);
                 nb->prev = block;
                 block->next = nb;

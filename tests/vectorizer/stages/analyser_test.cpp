@@ -47,13 +47,13 @@ protected:
         vrVertexAddLink(c->end, c);
         VrChainBlock* block = nullptr;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i % 18 == 0) {
+            if (i % kVrChainBlockSteps == 0) {
                 auto* nb = vrAllocZeroed<VrChainBlock>();
                 nb->prev = block;
                 (block ? block->next : c->first_block) = nb;
                 block = c->last_block = nb;
             }
-            block->steps[i % 18] = {static_cast<std::uint16_t>(i == 0 ? 0xFFFF : codes[i]),
+            block->steps[i % kVrChainBlockSteps] = {static_cast<std::uint16_t>(i == 0 ? 0xFFFF : codes[i]),
                                     static_cast<std::uint16_t>(values[i])};
         }
         c->step_count = static_cast<int>(values.size()) - 1;

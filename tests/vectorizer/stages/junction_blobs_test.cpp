@@ -38,7 +38,7 @@ protected:
         s_->chains = c;
         VrChainBlock* block = nullptr;
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            if (i % 18 == 0) {
+            if (i % kVrChainBlockSteps == 0) {
                 auto* nb = vrAllocZeroed<VrChainBlock>();
                 nb->prev = block;
                 if (block)
@@ -47,7 +47,7 @@ protected:
                     c->first_block = nb;
                 block = nb;
             }
-            block->steps[i % 18] = {static_cast<std::uint16_t>(i == 0 ? 0xFFFF : codes[i - 1]), widths[i]};
+            block->steps[i % kVrChainBlockSteps] = {static_cast<std::uint16_t>(i == 0 ? 0xFFFF : codes[i - 1]), widths[i]};
         }
         vrvAddLink(s_, a, {c, nullptr});
         if (b) vrvAddLink(s_, b, {c, nullptr});

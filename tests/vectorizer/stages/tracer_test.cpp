@@ -145,13 +145,14 @@ TEST_F(VrTraceTest, StraightLinesAreOneChain) {
 }
 
 TEST_F(VrTraceTest, StepsCarryThePixelValues) {
+    const int n = kVrChainBlockSteps + 7;  // spans two step blocks
     Values v;
-    for (int i = 0; i < 25; ++i) v[{i, 0}] = 10 + i;  // spans two step blocks
+    for (int i = 0; i < n; ++i) v[{i, 0}] = 10 + i;
     VrTraceGraphPtr g = VrTracer(FrameWithValues(v));
     ASSERT_NE(g->first_chain, nullptr);
     VrTraceChain* c = g->first_chain;
-    ASSERT_EQ(c->step_count, 24);
-    for (int i = 0; i <= 24; ++i) EXPECT_EQ(vrChainStep(c, i)->value, 10 + i);
+    ASSERT_EQ(c->step_count, n - 1);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(vrChainStep(c, i)->value, 10 + i);
     EXPECT_EQ(c->first_block->next, c->last_block);
 }
 

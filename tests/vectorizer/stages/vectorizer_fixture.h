@@ -150,7 +150,7 @@ public:
         ctail_ = c;
         VrChainBlock* block = nullptr;
         for (std::size_t i = 0; i <= codes.size(); ++i) {
-            if (i % 18 == 0) {
+            if (i % kVrChainBlockSteps == 0) {
                 auto* nb = vrAllocZeroed<VrChainBlock>();
                 nb->prev = block;
                 (block ? block->next : c->first_block) = nb;
@@ -166,7 +166,7 @@ public:
                 ++c->step_count;
                 if (codes[i - 1] % 2 == 0) ++c->orth_count;
             }
-            block->steps[i % 18] = {code, value};
+            block->steps[i % kVrChainBlockSteps] = {code, value};
         }
         vrVertexAddLink(a, c);
         vrVertexAddLink(b, c);
