@@ -18,8 +18,8 @@ struct VrChainStep {
     std::uint16_t value;  // distance value reached; 0 for a free step; bit 15 the transition mark
 };
 
-// Steps a chain block holds: a block is as large as a record, so the
-// blocks of a finished object serve the records that follow.
+// Steps a chain block holds: enough for a typical chain in one block, so
+// the tracer, the analyser and the vectorizers seldom hop between blocks.
 inline constexpr int kVrChainBlockSteps = 84;
 
 struct VrChainBlock {
