@@ -52,26 +52,8 @@ void FreeVertexRecord(VrTraceVertex* v) {
     vrFree(v);
 }
 
-// A step with value 0 counts as free, so the next one overwrites it.
-void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
-    VrChainBlock* b = c->last_block;
-    int slot = b ? c->last_fill : 0;
-    if (!b || slot == kBlockSteps) {
-        auto* nb = Alloc<VrChainBlock>(__LINE__);
-        nb->prev = b;
-        if (b)
-            b->next = nb;
-        else
-            c->first_block = nb;
-        c->last_block = nb;
-        b = nb;
-        slot = 0;
-    }
-    b->steps[slot] = {code, value};
-    c->last_fill = static_cast<std::uint16_t>(value != 0 ? slot + 1 : slot);
-}
-
-// AppendStep over many steps, with the block and fill in locals until Finish.
+// Appends steps with the block and fill in locals until Finish. A step
+// with value 0 counts as free, so the next one overwrites it.
 class StepWriter {
 public:
     explicit StepWriter(VrTraceChain* c) : c_(c), b_(c->last_block), slot_(b_ ? c->last_fill : 0) {}
@@ -99,6 +81,13 @@ private:
     VrChainBlock* b_;
     int slot_;
 };
+
+// One step through the writer, for callers that add one at a time.
+void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
+    StepWriter w(c);
+    w.Put(code, value);
+    w.Finish();
+}
 
 // The vertex list and chain list of a graph under construction.
 struct Lists {

@@ -265,7 +265,31 @@ void Thinning(VrFrame* frame) {
 
 }  // namespace plain
 
-class VrRasterWalkTest : public StageTest {};
+class VrRasterWalkTest : public StageTest {
+protected:
+    // Gives every pixel of each object random values, thins them both ways
+    // and compares; counts the objects and those thinning changed.
+    void ThinEachObjectBothWays(const VrGrabbedObjectList& list, std::mt19937& rng, int trial, int* objects = nullptr,
+                                int* thinned = nullptr) {
+        for (VrGrabbedObject* o = list.first; o; o = o->next) {
+            Values v;
+            std::uniform_int_distribution<int> value(1, 40);
+            VrFramePtr probe = VrFrameCreator(*o);
+            int row = probe->min_row;
+            for (VrFrameRow* r = probe->first_row; r; r = r->next, ++row)
+                frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                    for (int i = 0; i < run.length; ++i) v[{run.start + i, row}] = value(rng);
+                });
+            VrFramePtr fast = FrameWithValues(v);
+            VrFramePtr slow = FrameWithValues(v);
+            fast = VrThinning(std::move(fast));
+            plain::Thinning(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial << "\n" << Art(NonZero(v));
+            if (objects) ++*objects;
+            if (thinned) *thinned += ValuesOf(fast.get()) != v;
+        }
+    }
+};
 
 // Thick random strokes, filled blobs and noise: long runs, ridges of every
 // slope, holes, single pixels, rows of many runs.
@@ -397,21 +421,7 @@ TEST_F(VrRasterWalkTest, ThinningOfFilledShapesMatchesThePlainWalk) {
         const Pixels p = trial < 60 ? RandomShape(rng, trial * 3 + 1) : WideShape(rng, trial);
         VrGrabbedListPtr list = Grab(p);
         if (!list) continue;
-        for (VrGrabbedObject* o = list->first; o; o = o->next) {
-            Values v;
-            std::uniform_int_distribution<int> value(1, 40);
-            VrFramePtr probe = VrFrameCreator(*o);
-            int row = probe->min_row;
-            for (VrFrameRow* r = probe->first_row; r; r = r->next, ++row)
-                frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
-                    for (int i = 0; i < run.length; ++i) v[{run.start + i, row}] = value(rng);
-                });
-            VrFramePtr fast = FrameWithValues(v);
-            VrFramePtr slow = FrameWithValues(v);
-            fast = VrThinning(std::move(fast));
-            plain::Thinning(slow.get());
-            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial << "\n" << Art(NonZero(v));
-        }
+        ASSERT_NO_FATAL_FAILURE(ThinEachObjectBothWays(*list, rng, trial));
     }
 }
 
@@ -433,23 +443,7 @@ TEST_F(VrRasterWalkTest, ThinningOfCrowdedRowsMatchesThePlainWalk) {
             }
         VrGrabbedListPtr list = Grab(p);
         ASSERT_TRUE(list);
-        for (VrGrabbedObject* o = list->first; o; o = o->next) {
-            Values v;
-            std::uniform_int_distribution<int> value(1, 40);
-            VrFramePtr probe = VrFrameCreator(*o);
-            int row = probe->min_row;
-            for (VrFrameRow* r = probe->first_row; r; r = r->next, ++row)
-                frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
-                    for (int i = 0; i < run.length; ++i) v[{run.start + i, row}] = value(rng);
-                });
-            VrFramePtr fast = FrameWithValues(v);
-            VrFramePtr slow = FrameWithValues(v);
-            fast = VrThinning(std::move(fast));
-            plain::Thinning(slow.get());
-            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial << "\n" << Art(NonZero(v));
-            ++objects;
-            thinned += ValuesOf(fast.get()) != v;
-        }
+        ASSERT_NO_FATAL_FAILURE(ThinEachObjectBothWays(*list, rng, trial, &objects, &thinned));
     }
     EXPECT_GT(objects, 100);
     EXPECT_GT(thinned, 50);
