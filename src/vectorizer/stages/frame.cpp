@@ -2,10 +2,16 @@
 #include "vectorizer/stages/frame.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +24,160 @@
 #include "vectorizer/store/store.h"
 
 namespace tw::vr {
+
+namespace frame_rows {
+
+void WarmBuffer::drop() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+bool WarmBuffer::grow(std::size_t bytes) {
+    constexpr std::size_t kSmall = 64 * 1024, kHuge = 2 * 1024 * 1024;
+    std::size_t size = std::max({bytes, size_ + size_ / 2, kSmall});
+    const bool huge = size >= kHuge / 2;
+    if (huge) size = (size + kHuge - 1) / kHuge * kHuge;
+    drop();
+    void* p = std::aligned_alloc(huge ? kHuge : 64, size);
+    if (!p) return false;
+    if (huge) ::madvise(p, size, MADV_HUGEPAGE);  // advice only
+    data_ = static_cast<std::byte*>(p);
+    size_ = size;
+    return true;
+}
+
+namespace {
+
+// Cuts n objects of T from p, aligned for T.
+template <class T>
+T* Cut(std::byte*& p, std::size_t n) {
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    at = (at + alignof(T) - 1) / alignof(T) * alignof(T);
+    p = reinterpret_cast<std::byte*>(at + sizeof(T) * n);
+    return reinterpret_cast<T*>(at);
+}
+
+}  // namespace
+
+void FrameSpans::rebuild(VrFrame* frame) {
+    frame_ = nullptr;
+    std::size_t rows = 0, runs = 0;
+    for (VrFrameRow* r = frame->first_row; r; r = r->next) {
+        ++rows;
+        runs += static_cast<std::size_t>(std::max(r->run_count, 0));
+    }
+    const std::size_t bytes = (sizeof(VrFrameRow*) + 2 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
+                              2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) + 64;
+    if (!memory_.reserve(bytes)) throw std::bad_alloc();
+    std::byte* p = memory_.data();
+    spans_ = Cut<Span>(p, runs);
+    covers_ = Cut<Cover>(p, 3 * runs + rows);
+    rows_ = Cut<VrFrameRow*>(p, rows);
+    counts_ = Cut<std::int32_t>(p, rows);
+    widths_ = Cut<std::int32_t>(p, rows);
+    offsets_ = Cut<std::uint32_t>(p, rows + 1);
+    cover_from_ = Cut<std::uint32_t>(p, rows + 1);
+    rows_count_ = rows;
+    std::size_t i = 0;
+    Span* out = spans_;
+    offsets_[0] = 0;
+    for (VrFrameRow* r = frame->first_row; r; r = r->next, ++i) {
+        rows_[i] = r;
+        counts_[i] = r->run_count;
+        std::int32_t width = 0;
+        ForEachRun(r, [&](VrFrameRun& run) {
+            if (!run.length) return;
+            *out++ = {run.start, run.start + run.length - 1, &run};
+            width += run.length + 2;
+        });
+        widths_[i] = width;
+        offsets_[i + 1] = static_cast<std::uint32_t>(out - spans_);
+    }
+    spans_count_ = static_cast<std::size_t>(out - spans_);
+    Lay();
+    frame_ = frame;
+}
+
+// The cells of each span and of its neighbours (see the class comment).
+void FrameSpans::Lay() {
+    const std::size_t rows = rows_count_;
+    std::uint32_t covers = 0;
+    cover_from_[0] = 0;
+    std::int32_t next = 0, longest = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        // Where the three rows' spans fill most of their extent (most
+        // rows of an object), the extent is the cover.
+        std::int64_t lo = INT32_MAX, hi = INT32_MIN, cells = 0;
+        for (std::size_t r = y > 0 ? y - 1 : 0; r <= y + 1 && r < rows; ++r) {
+            const SpanList l = spans(r);
+            if (l.empty()) continue;
+            lo = std::min<std::int64_t>(lo, l[0].start - 1);
+            hi = std::max<std::int64_t>(hi, l[l.size() - 1].end + 1);
+            cells += widths_[r];
+        }
+        if (cells && hi - lo + 1 <= 2 * cells + 16) {
+            covers_[covers++] = {static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), next};
+            next += static_cast<std::int32_t>(hi - lo + 1);
+            cover_from_[y + 1] = covers;
+            continue;
+        }
+        // Else the three rows' spans merged by start (a spent row reads
+        // as starting at the largest column). Heads stay in locals: an
+        // indexed array of them goes through memory on every pick.
+        const SpanList l0 = y > 0 ? spans(y - 1) : SpanList{}, l1 = spans(y),
+                       l2 = y + 1 < rows ? spans(y + 1) : SpanList{};
+        const Span *p0 = l0.begin(), *p1 = l1.begin(), *p2 = l2.begin();
+        constexpr std::int32_t kSpent = INT32_MAX;
+        auto head = [](const Span* p, const SpanList& l) { return p != l.end() ? p->start : kSpent; };
+        std::int32_t h0 = head(p0, l0), h1 = head(p1, l1), h2 = head(p2, l2);
+        bool open = false;
+        Cover c{};
+        for (;;) {
+            const Span* s;
+            if (h0 <= h1 && h0 <= h2) {
+                if (h0 == kSpent) break;
+                s = p0++;
+                h0 = head(p0, l0);
+            } else if (h1 <= h2) {
+                s = p1++;
+                h1 = head(p1, l1);
+            } else {
+                s = p2++;
+                h2 = head(p2, l2);
+            }
+            if (open && s->start - 1 <= c.end + 1) {
+                c.end = std::max(c.end, s->end + 1);
+                continue;
+            }
+            if (open) {
+                covers_[covers++] = c;
+                next += c.end - c.start + 1;
+            }
+            c = {s->start - 1, s->end + 1, next};
+            open = true;
+        }
+        if (open) {
+            covers_[covers++] = c;
+            next += c.end - c.start + 1;
+        }
+        cover_from_[y + 1] = covers;
+    }
+    const std::int32_t zero = next;
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint32_t own = cover_from_[y], above = y > 0 ? cover_from_[y - 1] : 0,
+                      below = y + 1 < rows ? cover_from_[y + 1] : 0;
+        for (Span* s = spans_ + offsets_[y]; s != spans_ + offsets_[y + 1]; ++s) {
+            longest = std::max(longest, s->end - s->start + 1);
+            s->cells = Locate(own, s->start - 1);
+            s->up = y > 0 ? Locate(above, s->start - 1) : zero;
+            s->down = y + 1 < rows ? Locate(below, s->start - 1) : zero;
+        }
+    }
+    cells_ = static_cast<std::size_t>(zero) + static_cast<std::size_t>(longest) + 2 + kOverRead;
+}
+
+}  // namespace frame_rows
 
 namespace {
 
@@ -121,6 +281,58 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBuffers = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepBuffers = false;
+#else
+constexpr bool kKeepBuffers = true;
+#endif
+#else
+constexpr bool kKeepBuffers = true;
+#endif
+
+// Buffers for frames' rows and value blocks, kept by the context between
+// objects: the first touch of fresh memory costs more than filling it, and
+// the heap's blocks of a row each came on their own. A frame takes one
+// buffer of each kind and gives it back when it is freed, so the next frame
+// finds its memory warm. (Under AddressSanitizer a buffer is dropped when
+// given back, so a read of a freed frame is still caught.)
+struct FramePool {
+    enum Kind { kRows, kValues };
+    struct Buffer {
+        frame_rows::WarmBuffer memory;
+        Kind kind = kRows;
+        bool busy = false;
+    };
+    std::vector<std::unique_ptr<Buffer>> all;
+
+    // Null when the memory cannot be had (or the heap's test hook refuses).
+    Buffer* take(Kind kind, std::size_t bytes) {
+        if (!vrCtx().heap.admit()) return nullptr;
+        Buffer* fit = nullptr;  // the smallest that is large enough, else the largest
+        for (const std::unique_ptr<Buffer>& b : all) {
+            if (b->busy || b->kind != kind) continue;
+            const std::size_t have = b->memory.size(), best = fit ? fit->memory.size() : 0;
+            if (!fit || (best < bytes ? have > best : have >= bytes && have < best)) fit = b.get();
+        }
+        if (!fit) {
+            all.push_back(std::make_unique<Buffer>());
+            fit = all.back().get();
+            fit->kind = kind;
+        }
+        if (!fit->memory.reserve(bytes)) return nullptr;
+        fit->busy = true;
+        return fit;
+    }
+    static void give(void* buffer) {
+        auto* b = static_cast<Buffer*>(buffer);
+        b->busy = false;
+        if (!kKeepBuffers) b->memory.drop();
+    }
+};
+
 }  // namespace
 
 void vrFreeRunValues(VrFrameRun& run) {
@@ -141,10 +353,10 @@ void vrFreeFrameRow(VrFrameRow* row) {
     for (VrFrameRowExt* e = row->ext; e;) {
         VrFrameRowExt* next = e->next;
         FreeSlotValues(e->runs, 9);
-        vrFree(e);
+        if (!row->pooled) vrFree(e);
         e = next;
     }
-    vrFree(row);
+    if (!row->pooled) vrFree(row);
 }
 
 void vrFreeFrame(VrFrame* frame) {
@@ -160,8 +372,10 @@ void vrFreeFrame(VrFrame* frame) {
         const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
         live.erase(std::remove_if(live.begin(), live.end(), [at](const ValueBlocks::Range& r) { return r.begin == at; }),
                    live.end());
-        vrFree(frame->value_block);
+        if (!frame->value_buffer) vrFree(frame->value_block);
     }
+    if (frame->value_buffer) FramePool::give(frame->value_buffer);
+    if (frame->row_buffer) FramePool::give(frame->row_buffer);
     vrFree(frame);
 }
 
@@ -214,12 +428,8 @@ VrFrameRow* MakeFrameRow(const VrRasterRun* runs, int n) {
 // The grabbed runs sorted into rows, kept by the context between objects
 // (a speckled sheet makes tens of thousands of frames of a few rows).
 struct FrameScratch {
-    struct Placed {
-        std::int32_t row;
-        VrRasterRun run;
-    };
-    std::vector<Placed> placed;       // in the object's order
     std::vector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
+    std::vector<std::uint32_t> kept;  // per row, its runs after joining
     std::vector<VrRasterRun> runs;    // by row
 };
 
@@ -246,10 +456,12 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     const auto rows = static_cast<std::uint16_t>(object.max_row - object.min_row + 1);
     const auto width = static_cast<std::uint16_t>(object.max_x + 1);
     if (!vrCtx().heap.admit()) FrameNoMemory(__LINE__);
+    frame_rows::FrameSpans::forget();
     try {
         FrameScratch& sc = vrCtx().state<FrameScratch>();
-        sc.placed.clear();
+        // Two walks over the strips: count each row's runs, then place them.
         sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
+        std::uint32_t* count = sc.from.data() + 1;
         for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
             std::int32_t row = s->first_row - object.min_row;
             for (const VrRunBlock* b = s->first_block; b; b = b->next)
@@ -258,43 +470,90 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                     const std::int64_t x = run.x, n = run.length;
                     if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
                         Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
-                    sc.placed.push_back({row, {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(x + n - 1)}});
-                    ++sc.from[static_cast<std::size_t>(row) + 1];
+                    ++count[row];
                     ++row;
                 }
         }
         for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
-        sc.runs.resize(sc.placed.size());
+        sc.runs.resize(sc.from[rows]);
         {
-            std::vector<std::uint32_t>& next = sc.from;  // advanced while placing, then moved back
-            for (const FrameScratch::Placed& p : sc.placed) sc.runs[next[static_cast<std::size_t>(p.row)]++] = p.run;
+            std::uint32_t* next = sc.from.data();  // advanced while placing, then moved back
+            VrRasterRun* runs = sc.runs.data();
+            for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
+                std::int32_t row = s->first_row - object.min_row;
+                for (const VrRunBlock* b = s->first_block; b; b = b->next)
+                    for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
+                        if (run.length == 0) continue;
+                        runs[next[row]++] = {static_cast<std::uint16_t>(run.x),
+                                             static_cast<std::uint16_t>(run.x + run.length - 1)};
+                        ++row;
+                    }
+            }
             for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
             next[0] = 0;
         }
-        for (int i = 0; i < rows; ++i) {
-            // A row's runs as their union, touching runs joined (as ORing
-            // them into a bitmap row would).
-            VrRasterRun* first = sc.runs.data() + sc.from[static_cast<std::size_t>(i)];
-            VrRasterRun* last = sc.runs.data() + sc.from[static_cast<std::size_t>(i) + 1];
+        // Each row's runs as their union, touching runs joined (as ORing
+        // them into a bitmap row would).
+        sc.kept.resize(rows);
+        std::size_t blocks = 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            VrRasterRun* first = sc.runs.data() + sc.from[i];
+            VrRasterRun* last = sc.runs.data() + sc.from[i + 1];
             if (first == last)
                 Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
-            for (VrRasterRun* a = first + 1; a < last; ++a)
-                for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
             VrRasterRun* out = first;
-            for (VrRasterRun* a = first + 1; a < last; ++a) {
-                if (a->start <= out->end + 1) {
-                    out->end = std::max(out->end, a->end);
-                } else {
-                    *++out = *a;
+            if (last - first > 1) {
+                for (VrRasterRun* a = first + 1; a < last; ++a)
+                    for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
+                for (VrRasterRun* a = first + 1; a < last; ++a) {
+                    if (a->start <= out->end + 1) {
+                        out->end = std::max(out->end, a->end);
+                    } else {
+                        *++out = *a;
+                    }
                 }
             }
-            VrFrameRow* row = MakeFrameRow(first, static_cast<int>(out - first) + 1);
-            row->prev = frame->last_row;
-            if (frame->last_row)
-                frame->last_row->next = row;
-            else
-                frame->first_row = row;
-            frame->last_row = row;
+            const auto n = static_cast<std::uint32_t>(out - first) + 1;
+            sc.kept[i] = n;
+            if (n > 7) blocks += (n - 7 + 8) / 9;
+        }
+
+        // The rows and their extension blocks, in one buffer of the pool.
+        auto* buffer = vrCtx().state<FramePool>().take(FramePool::kRows,
+                                                       sizeof(VrFrameRow) * rows + sizeof(VrFrameRowExt) * blocks);
+        if (!buffer) FrameNoMemory(__LINE__);
+        frame->row_buffer = buffer;
+        auto* row = reinterpret_cast<VrFrameRow*>(buffer->memory.data());
+        auto* ext = reinterpret_cast<VrFrameRowExt*>(row + rows);
+        frame->first_row = row;
+        frame->last_row = row + rows - 1;
+        for (std::size_t i = 0; i < rows; ++i, ++row) {
+            const VrRasterRun* runs = sc.runs.data() + sc.from[i];
+            const auto n = static_cast<int>(sc.kept[i]);
+            row->prev = i > 0 ? row - 1 : nullptr;
+            row->next = i + 1 < rows ? row + 1 : nullptr;
+            row->run_count = n;
+            row->pooled = 1;
+            row->back = nullptr;
+            row->ext = nullptr;
+            int k = 0;
+            for (; k < n && k < 7; ++k)
+                row->runs[k] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
+            for (int j = k; j < 7; ++j) row->runs[j] = {};
+            void* back = row;
+            VrFrameRowExt** link = &row->ext;
+            while (k < n) {
+                VrFrameRowExt* e = ext++;
+                e->back = back;
+                e->next = nullptr;
+                *link = e;
+                link = &e->next;
+                back = e;
+                int j = 0;
+                for (; j < 9 && k < n; ++j, ++k)
+                    e->runs[j] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
+                for (; j < 9; ++j) e->runs[j] = {};
+            }
         }
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
@@ -312,8 +571,11 @@ struct DistScratch {
 // with every run's array at its place.
 void LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
     const std::size_t bytes = sizeof(std::int16_t) * table.cells();
-    auto* block = static_cast<std::int16_t*>(vrCtx().heap.allocate(bytes, true));
-    if (!block) DistNoMemory(__LINE__);
+    auto* buffer = vrCtx().state<FramePool>().take(FramePool::kValues, bytes);
+    if (!buffer) DistNoMemory(__LINE__);
+    frame->value_buffer = buffer;
+    auto* block = reinterpret_cast<std::int16_t*>(buffer->memory.data());
+    std::memset(block, 0, bytes);
     frame->value_block = block;
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     vrCtx().state<ValueBlocks>().live.push_back({at, at + bytes});
