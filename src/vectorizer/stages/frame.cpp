@@ -67,17 +67,26 @@ void FrameSpans::rebuild(VrFrame* frame) {
         ++rows;
         runs += static_cast<std::size_t>(std::max(r->run_count, 0));
     }
-    const std::size_t bytes = (sizeof(VrFrameRow*) + 2 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
-                              2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) + 64;
-    if (!memory_.reserve(bytes)) throw std::bad_alloc();
-    std::byte* p = memory_.data();
-    spans_ = Cut<Span>(p, runs);
-    covers_ = Cut<Cover>(p, 3 * runs + rows);
+    if (!memory_.reserve(bytes_for(rows, runs))) throw std::bad_alloc();
+    build(frame, memory_.data());
+}
+
+std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
+    frame_ = nullptr;
+    std::size_t rows = 0, runs = 0;
+    for (VrFrameRow* r = frame->first_row; r; r = r->next) {
+        ++rows;
+        runs += static_cast<std::size_t>(std::max(r->run_count, 0));
+    }
+    // Per-row arrays first and the covers last, so what a table leaves
+    // unused lies at the end.
     rows_ = Cut<VrFrameRow*>(p, rows);
     counts_ = Cut<std::int32_t>(p, rows);
     widths_ = Cut<std::int32_t>(p, rows);
     offsets_ = Cut<std::uint32_t>(p, rows + 1);
     cover_from_ = Cut<std::uint32_t>(p, rows + 1);
+    spans_ = Cut<Span>(p, runs);
+    covers_ = Cut<Cover>(p, 0);
     rows_count_ = rows;
     std::size_t i = 0;
     Span* out = spans_;
@@ -95,27 +104,40 @@ void FrameSpans::rebuild(VrFrame* frame) {
         offsets_[i + 1] = static_cast<std::uint32_t>(out - spans_);
     }
     spans_count_ = static_cast<std::size_t>(out - spans_);
-    Lay();
+    std::byte* end = Lay();
     frame_ = frame;
+    return end;
 }
 
 // The cells of each span and of its neighbours (see the class comment).
-void FrameSpans::Lay() {
+std::byte* FrameSpans::Lay() {
     const std::size_t rows = rows_count_;
     std::uint32_t covers = 0;
     cover_from_[0] = 0;
     std::int32_t next = 0, longest = 0;
+    // Each row's extent (one white cell either side) and cells, slid down
+    // the rows; an empty row or one beyond the frame adds nothing.
+    struct Extent {
+        std::int64_t lo = INT32_MAX, hi = INT32_MIN, cells = 0;
+    };
+    auto extent = [&](std::size_t r) {
+        Extent e;
+        if (r < rows && offsets_[r + 1] != offsets_[r]) {
+            e.lo = spans_[offsets_[r]].start - 1;
+            e.hi = spans_[offsets_[r + 1] - 1].end + 1;
+            e.cells = widths_[r];
+        }
+        return e;
+    };
+    Extent e0, e1 = extent(0), e2 = extent(1);
     for (std::size_t y = 0; y < rows; ++y) {
         // Where the three rows' spans fill most of their extent (most
         // rows of an object), the extent is the cover.
-        std::int64_t lo = INT32_MAX, hi = INT32_MIN, cells = 0;
-        for (std::size_t r = y > 0 ? y - 1 : 0; r <= y + 1 && r < rows; ++r) {
-            const SpanList l = spans(r);
-            if (l.empty()) continue;
-            lo = std::min<std::int64_t>(lo, l[0].start - 1);
-            hi = std::max<std::int64_t>(hi, l[l.size() - 1].end + 1);
-            cells += widths_[r];
-        }
+        const std::int64_t lo = std::min({e0.lo, e1.lo, e2.lo}), hi = std::max({e0.hi, e1.hi, e2.hi}),
+                           cells = e0.cells + e1.cells + e2.cells;
+        e0 = e1;
+        e1 = e2;
+        e2 = extent(y + 2);
         if (cells && hi - lo + 1 <= 2 * cells + 16) {
             covers_[covers++] = {static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), next};
             next += static_cast<std::int32_t>(hi - lo + 1);
@@ -164,17 +186,31 @@ void FrameSpans::Lay() {
         cover_from_[y + 1] = covers;
     }
     const std::int32_t zero = next;
+    // The cell of column x in a row's covers [from, to): a row of one cover
+    // (most) by arithmetic, else walking on from the cover the row's
+    // previous span was found in.
+    struct Finder {
+        const Cover* c;
+        const Cover* end;
+        std::int32_t cell(std::int32_t x) {
+            while (c->end < x && c + 1 < end) ++c;
+            return c->cell + (x - c->start);
+        }
+    };
     for (std::size_t y = 0; y < rows; ++y) {
-        std::uint32_t own = cover_from_[y], above = y > 0 ? cover_from_[y - 1] : 0,
-                      below = y + 1 < rows ? cover_from_[y + 1] : 0;
+        Finder own{covers_ + cover_from_[y], covers_ + cover_from_[y + 1]};
+        Finder above{y > 0 ? covers_ + cover_from_[y - 1] : nullptr, y > 0 ? covers_ + cover_from_[y] : nullptr};
+        Finder below{y + 1 < rows ? covers_ + cover_from_[y + 1] : nullptr,
+                     y + 1 < rows ? covers_ + cover_from_[y + 2] : nullptr};
         for (Span* s = spans_ + offsets_[y]; s != spans_ + offsets_[y + 1]; ++s) {
             longest = std::max(longest, s->end - s->start + 1);
-            s->cells = Locate(own, s->start - 1);
-            s->up = y > 0 ? Locate(above, s->start - 1) : zero;
-            s->down = y + 1 < rows ? Locate(below, s->start - 1) : zero;
+            s->cells = own.cell(s->start - 1);
+            s->up = y > 0 ? above.cell(s->start - 1) : zero;
+            s->down = y + 1 < rows ? below.cell(s->start - 1) : zero;
         }
     }
     cells_ = static_cast<std::size_t>(zero) + static_cast<std::size_t>(longest) + 2 + kOverRead;
+    return reinterpret_cast<std::byte*>(covers_ + covers);
 }
 
 }  // namespace frame_rows
@@ -300,27 +336,24 @@ constexpr bool kKeepBuffers = true;
 // finds its memory warm. (Under AddressSanitizer a buffer is dropped when
 // given back, so a read of a freed frame is still caught.)
 struct FramePool {
-    enum Kind { kRows, kValues };
     struct Buffer {
         frame_rows::WarmBuffer memory;
-        Kind kind = kRows;
         bool busy = false;
     };
     std::vector<std::unique_ptr<Buffer>> all;
 
     // Null when the memory cannot be had (or the heap's test hook refuses).
-    Buffer* take(Kind kind, std::size_t bytes) {
+    Buffer* take(std::size_t bytes) {
         if (!vrCtx().heap.admit()) return nullptr;
         Buffer* fit = nullptr;  // the smallest that is large enough, else the largest
         for (const std::unique_ptr<Buffer>& b : all) {
-            if (b->busy || b->kind != kind) continue;
+            if (b->busy) continue;
             const std::size_t have = b->memory.size(), best = fit ? fit->memory.size() : 0;
             if (!fit || (best < bytes ? have > best : have >= bytes && have < best)) fit = b.get();
         }
         if (!fit) {
             all.push_back(std::make_unique<Buffer>());
             fit = all.back().get();
-            fit->kind = kind;
         }
         if (!fit->memory.reserve(bytes)) return nullptr;
         fit->busy = true;
@@ -372,10 +405,9 @@ void vrFreeFrame(VrFrame* frame) {
         const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
         live.erase(std::remove_if(live.begin(), live.end(), [at](const ValueBlocks::Range& r) { return r.begin == at; }),
                    live.end());
-        if (!frame->value_buffer) vrFree(frame->value_block);
+        if (frame->value_block != frame->room) vrFree(frame->value_block);
     }
-    if (frame->value_buffer) FramePool::give(frame->value_buffer);
-    if (frame->row_buffer) FramePool::give(frame->row_buffer);
+    if (frame->buffer) FramePool::give(frame->buffer);
     vrFree(frame);
 }
 
@@ -495,7 +527,7 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         // Each row's runs as their union, touching runs joined (as ORing
         // them into a bitmap row would).
         sc.kept.resize(rows);
-        std::size_t blocks = 0;
+        std::size_t blocks = 0, spans = 0, widths = 0, longest = 0;
         for (std::size_t i = 0; i < rows; ++i) {
             VrRasterRun* first = sc.runs.data() + sc.from[i];
             VrRasterRun* last = sc.runs.data() + sc.from[i + 1];
@@ -515,14 +547,24 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
             }
             const auto n = static_cast<std::uint32_t>(out - first) + 1;
             sc.kept[i] = n;
+            spans += n;
             if (n > 7) blocks += (n - 7 + 8) / 9;
+            for (const VrRasterRun* r = first; r <= out; ++r) {
+                const std::size_t len = std::size_t{r->end} - r->start + 1;
+                widths += len + 2;
+                longest = std::max(longest, len);
+            }
         }
 
-        // The rows and their extension blocks, in one buffer of the pool.
-        auto* buffer = vrCtx().state<FramePool>().take(FramePool::kRows,
-                                                       sizeof(VrFrameRow) * rows + sizeof(VrFrameRowExt) * blocks);
+        // The rows and their extension blocks, the span table and room for
+        // the value block, in one buffer of the pool. The room's bound: a
+        // row's layout takes at most twice its three rows' cells and 16.
+        const std::size_t table = frame_rows::FrameSpans::bytes_for(rows, spans);
+        const std::size_t room = 6 * widths + 16 * std::size_t{rows} + longest + 2 + frame_rows::FrameSpans::kOverRead;
+        const std::size_t head = sizeof(VrFrameRow) * rows + sizeof(VrFrameRowExt) * blocks;
+        auto* buffer = vrCtx().state<FramePool>().take(head + table + 16 + sizeof(std::int16_t) * room);
         if (!buffer) FrameNoMemory(__LINE__);
-        frame->row_buffer = buffer;
+        frame->buffer = buffer;
         auto* row = reinterpret_cast<VrFrameRow*>(buffer->memory.data());
         auto* ext = reinterpret_cast<VrFrameRowExt*>(row + rows);
         frame->first_row = row;
@@ -555,6 +597,11 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                 for (; j < 9; ++j) e->runs[j] = {};
             }
         }
+        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), buffer->memory.data() + head);
+        auto at = reinterpret_cast<std::uintptr_t>(after);
+        at = (at + 15) / 16 * 16;
+        frame->room = reinterpret_cast<std::int16_t*>(at);
+        frame->room_cells = room;
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
     }
@@ -568,14 +615,16 @@ struct DistScratch {
 };
 
 // The value block of a fresh frame: the layout cells of its table, zero,
-// with every run's array at its place.
+// with every run's array at its place; in the frame's room when it has one.
 void LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
     const std::size_t bytes = sizeof(std::int16_t) * table.cells();
-    auto* buffer = vrCtx().state<FramePool>().take(FramePool::kValues, bytes);
-    if (!buffer) DistNoMemory(__LINE__);
-    frame->value_buffer = buffer;
-    auto* block = reinterpret_cast<std::int16_t*>(buffer->memory.data());
-    std::memset(block, 0, bytes);
+    std::int16_t* block = frame->room;
+    if (block && table.cells() <= frame->room_cells) {
+        std::memset(block, 0, bytes);
+    } else {
+        block = static_cast<std::int16_t*>(vrCtx().heap.allocate(bytes, true));
+        if (!block) DistNoMemory(__LINE__);
+    }
     frame->value_block = block;
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     vrCtx().state<ValueBlocks>().live.push_back({at, at + bytes});

@@ -53,9 +53,11 @@ struct VrFrame {
     // when it made none); it goes with the frame.
     std::int16_t* value_block;
     // Memory the context keeps between frames (opaque; null for frames made
-    // by hand): the row records and extension blocks, and the value block.
-    void* row_buffer;
-    void* value_buffer;
+    // by hand): the row records and extension blocks, the span table and
+    // room for the value block (room_cells cells at room, null if none).
+    void* buffer;
+    std::int16_t* room;
+    std::size_t room_cells;
 };
 
 // Frees every value array, the extension blocks, the rows and the frame.

@@ -92,6 +92,14 @@ public:
         return t;
     }
     static void forget() { cache().frame_ = nullptr; }
+    // The table of a frame built in memory the caller lends (at least
+    // bytes_for its rows and runs, aligned to 16; it must outlive the use
+    // of the table). Returns the end of what the table took.
+    static std::byte* build_in(VrFrame* frame, std::byte* memory) { return cache().build(frame, memory); }
+    static std::size_t bytes_for(std::size_t rows, std::size_t runs) {
+        return (sizeof(VrFrameRow*) + 2 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
+               2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) + 64;
+    }
     // forget, and give back the memory of a very large table.
     static void release() {
         FrameSpans& t = cache();
@@ -120,7 +128,8 @@ private:
         return i == rows_count_;
     }
     void rebuild(VrFrame* frame);
-    void Lay();
+    std::byte* build(VrFrame* frame, std::byte* memory);
+    std::byte* Lay();
     // The cell of column x, walking on from cover i (x lies in a later cover
     // of the same row).
     std::int32_t Locate(std::uint32_t& i, std::int32_t x) const {
