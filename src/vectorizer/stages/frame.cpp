@@ -91,6 +91,7 @@ std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
     std::size_t i = 0;
     Span* out = spans_;
     offsets_[0] = 0;
+    std::int32_t longest = 0;
     for (VrFrameRow* r = frame->first_row; r; r = r->next, ++i) {
         rows_[i] = r;
         counts_[i] = r->run_count;
@@ -99,22 +100,23 @@ std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
             if (!run.length) return;
             *out++ = {run.start, run.start + run.length - 1, &run};
             width += run.length + 2;
+            longest = std::max<std::int32_t>(longest, run.length);
         });
         widths_[i] = width;
         offsets_[i + 1] = static_cast<std::uint32_t>(out - spans_);
     }
     spans_count_ = static_cast<std::size_t>(out - spans_);
-    std::byte* end = Lay();
+    std::byte* end = Lay(longest);
     frame_ = frame;
     return end;
 }
 
 // The cells of each span and of its neighbours (see the class comment).
-std::byte* FrameSpans::Lay() {
+std::byte* FrameSpans::Lay(std::int32_t longest) {
     const std::size_t rows = rows_count_;
     std::uint32_t covers = 0;
     cover_from_[0] = 0;
-    std::int32_t next = 0, longest = 0;
+    std::int32_t next = 0;
     // Each row's extent (one white cell either side) and cells, slid down
     // the rows; an empty row or one beyond the frame adds nothing.
     struct Extent {
@@ -143,6 +145,32 @@ std::byte* FrameSpans::Lay() {
             next += static_cast<std::int32_t>(hi - lo + 1);
             cover_from_[y + 1] = covers;
             continue;
+        }
+        // Rows of as many spans as their neighbours (the two sides of a
+        // ring, a frame's borders) whose spans line up, the i-th of each
+        // row overlapping no other: a cover per column of spans.
+        const std::uint32_t n = offsets_[y + 1] - offsets_[y];
+        if (n > 1 && (y == 0 || offsets_[y] - offsets_[y - 1] == n) &&
+            (y + 1 == rows || offsets_[y + 2] - offsets_[y + 1] == n)) {
+            const Span* mid = spans_ + offsets_[y];
+            const Span* above = y > 0 ? mid - n : mid;
+            const Span* below = y + 1 < rows ? mid + n : mid;
+            const std::uint32_t from = covers;
+            std::int64_t taken = 0, last = INT64_MIN;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::int32_t lo = std::min({above[i].start, mid[i].start, below[i].start}) - 1;
+                const std::int32_t hi = std::max({above[i].end, mid[i].end, below[i].end}) + 1;
+                if (lo <= last) break;
+                covers_[covers++] = {lo, hi, next + static_cast<std::int32_t>(taken)};
+                taken += hi - lo + 1;
+                last = hi;
+            }
+            if (covers - from == n && taken <= 2 * cells + 16) {
+                next += static_cast<std::int32_t>(taken);
+                cover_from_[y + 1] = covers;
+                continue;
+            }
+            covers = from;
         }
         // Else the three rows' spans merged by start (a spent row reads
         // as starting at the largest column). Heads stay in locals: an
@@ -198,12 +226,25 @@ std::byte* FrameSpans::Lay() {
         }
     };
     for (std::size_t y = 0; y < rows; ++y) {
+        Span* const first = spans_ + offsets_[y];
+        Span* const last = spans_ + offsets_[y + 1];
+        if (first == last) continue;
+        if (y > 0 && y + 1 < rows && cover_from_[y + 2] - cover_from_[y - 1] == 3) {
+            // One cover in each of the three rows: every cell is a sum.
+            const Cover &a = covers_[cover_from_[y - 1]], &m = covers_[cover_from_[y]], &b = covers_[cover_from_[y + 1]];
+            const std::int32_t up = a.cell - a.start - 1, own = m.cell - m.start - 1, down = b.cell - b.start - 1;
+            for (Span* s = first; s != last; ++s) {
+                s->cells = own + s->start;
+                s->up = up + s->start;
+                s->down = down + s->start;
+            }
+            continue;
+        }
         Finder own{covers_ + cover_from_[y], covers_ + cover_from_[y + 1]};
         Finder above{y > 0 ? covers_ + cover_from_[y - 1] : nullptr, y > 0 ? covers_ + cover_from_[y] : nullptr};
         Finder below{y + 1 < rows ? covers_ + cover_from_[y + 1] : nullptr,
                      y + 1 < rows ? covers_ + cover_from_[y + 2] : nullptr};
-        for (Span* s = spans_ + offsets_[y]; s != spans_ + offsets_[y + 1]; ++s) {
-            longest = std::max(longest, s->end - s->start + 1);
+        for (Span* s = first; s != last; ++s) {
             s->cells = own.cell(s->start - 1);
             s->up = y > 0 ? above.cell(s->start - 1) : zero;
             s->down = y + 1 < rows ? below.cell(s->start - 1) : zero;
