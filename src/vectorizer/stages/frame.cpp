@@ -85,6 +85,7 @@ std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
     widths_ = Cut<std::int32_t>(p, rows);
     offsets_ = Cut<std::uint32_t>(p, rows + 1);
     cover_from_ = Cut<std::uint32_t>(p, rows + 1);
+    row_cells_ = Cut<std::int32_t>(p, rows + 1);
     spans_ = Cut<Span>(p, runs);
     covers_ = Cut<Cover>(p, 0);
     rows_count_ = rows;
@@ -133,6 +134,7 @@ std::byte* FrameSpans::Lay(std::int32_t longest) {
     };
     Extent e0, e1 = extent(0), e2 = extent(1);
     for (std::size_t y = 0; y < rows; ++y) {
+        row_cells_[y] = next;
         // Where the three rows' spans fill most of their extent (most
         // rows of an object), the extent is the cover.
         const std::int64_t lo = std::min({e0.lo, e1.lo, e2.lo}), hi = std::max({e0.hi, e1.hi, e2.hi}),
@@ -214,6 +216,7 @@ std::byte* FrameSpans::Lay(std::int32_t longest) {
         cover_from_[y + 1] = covers;
     }
     const std::int32_t zero = next;
+    row_cells_[rows] = zero;
     // The cell of column x in a row's covers [from, to): a row of one cover
     // (most) by arithmetic, else walking on from the cover the row's
     // previous span was found in.
@@ -229,14 +232,19 @@ std::byte* FrameSpans::Lay(std::int32_t longest) {
         Span* const first = spans_ + offsets_[y];
         Span* const last = spans_ + offsets_[y + 1];
         if (first == last) continue;
-        if (y > 0 && y + 1 < rows && cover_from_[y + 2] - cover_from_[y - 1] == 3) {
-            // One cover in each of the three rows: every cell is a sum.
-            const Cover &a = covers_[cover_from_[y - 1]], &m = covers_[cover_from_[y]], &b = covers_[cover_from_[y + 1]];
-            const std::int32_t up = a.cell - a.start - 1, own = m.cell - m.start - 1, down = b.cell - b.start - 1;
+        const std::uint32_t c0 = y > 0 ? cover_from_[y - 1] : cover_from_[y] - 1, c1 = cover_from_[y],
+                            c2 = cover_from_[y + 1], c3 = y + 1 < rows ? cover_from_[y + 2] : c2 + 1;
+        if (c1 - c0 == 1 && c2 - c1 == 1 && c3 - c2 == 1) {
+            // One cover in each of the three rows (or no row, read from the
+            // zero area): every cell is a sum.
+            const bool top = y == 0, bottom = y + 1 == rows;
+            const std::int32_t own = covers_[c1].cell - covers_[c1].start - 1;
+            const std::int32_t up = top ? 0 : covers_[c0].cell - covers_[c0].start - 1;
+            const std::int32_t down = bottom ? 0 : covers_[c2].cell - covers_[c2].start - 1;
             for (Span* s = first; s != last; ++s) {
                 s->cells = own + s->start;
-                s->up = up + s->start;
-                s->down = down + s->start;
+                s->up = top ? zero : up + s->start;
+                s->down = bottom ? zero : down + s->start;
             }
             continue;
         }
@@ -655,13 +663,17 @@ struct DistScratch {
     std::vector<std::int16_t> cells;
 };
 
-// The value block of a fresh frame: the layout cells of its table, zero,
-// with every run's array at its place; in the frame's room when it has one.
-void LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
+// The value block of a fresh frame: the layout cells of its table, with
+// every run's array at its place; in the frame's room when it has one. True
+// when the block is zero; else only the zero area is, and the first pass
+// clears the white cells of each row as it goes (it writes every black one).
+bool LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
     const std::size_t bytes = sizeof(std::int16_t) * table.cells();
     std::int16_t* block = frame->room;
-    if (block && table.cells() <= frame->room_cells) {
-        std::memset(block, 0, bytes);
+    const bool in_room = block && table.cells() <= frame->room_cells;
+    if (in_room) {
+        const std::size_t zero = static_cast<std::size_t>(table.row_cell(table.rows()));
+        std::memset(block + zero, 0, bytes - sizeof(std::int16_t) * zero);
     } else {
         block = static_cast<std::int16_t*>(vrCtx().heap.allocate(bytes, true));
         if (!block) DistNoMemory(__LINE__);
@@ -670,6 +682,7 @@ void LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     vrCtx().state<ValueBlocks>().live.push_back({at, at + bytes});
     for (const frame_rows::Span& s : table.all()) s.run->values = block + s.cells + 1;
+    return !in_room;
 }
 
 // Arrays for the runs without one, of a frame that has some already (made
@@ -709,16 +722,34 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         bool fresh = !frame->value_block;
         for (const frame_rows::Span& s : table.all()) fresh = fresh && !s.run->values;
+        bool zeroed = true;
         if (fresh)
-            LayValues(frame.get(), table);
+            zeroed = LayValues(frame.get(), table);
         else
             AddValues(frame.get(), table);
         frame_rows::Cells cells(frame.get(), table, vrCtx().state<DistScratch>().cells);
 
         // Pass 1: top-down, left to right, from the upper and left neighbours
         // (every run is written before the row below reads it).
-        for (const frame_rows::Span& s : table.all())
-            PassRun<true>(cells.mid(s) + 1, cells.up(s), s.end - s.start + 1);
+        if (zeroed) {
+            for (const frame_rows::Span& s : table.all())
+                PassRun<true>(cells.mid(s) + 1, cells.up(s), s.end - s.start + 1);
+        } else {
+            // The white cells of a row lie before, between and after its
+            // runs' cells; a pass may rewrite cells past a run as they were,
+            // so each row is cleared as it is reached.
+            std::int16_t* base = cells.base();
+            for (std::size_t y = 0; y < table.rows(); ++y) {
+                std::int32_t at = table.row_cell(y);
+                for (const frame_rows::Span& s : table.spans(y)) {
+                    std::fill(base + at, base + s.cells + 1, std::int16_t{0});
+                    const std::int32_t len = s.end - s.start + 1;
+                    PassRun<true>(base + s.cells + 1, cells.up(s), len);
+                    at = s.cells + 1 + len;
+                }
+                std::fill(base + at, base + table.row_cell(y + 1), std::int16_t{0});
+            }
+        }
 
         // Pass 2: bottom-up, right to left, from the lower and right neighbours.
         const frame_rows::SpanList all = table.all();

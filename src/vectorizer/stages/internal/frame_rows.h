@@ -97,8 +97,9 @@ public:
     // of the table). Returns the end of what the table took.
     static std::byte* build_in(VrFrame* frame, std::byte* memory) { return cache().build(frame, memory); }
     static std::size_t bytes_for(std::size_t rows, std::size_t runs) {
-        return (sizeof(VrFrameRow*) + 2 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
-               2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) + 64;
+        return (sizeof(VrFrameRow*) + 3 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
+               sizeof(std::int32_t) + 2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) +
+               64;
     }
     // forget, and give back the memory of a very large table.
     static void release() {
@@ -113,6 +114,9 @@ public:
     SpanList all() const { return {spans_, spans_count_}; }
     // The number of cells of the layout, the zero area included.
     std::size_t cells() const { return cells_; }
+    // The first cell of row i's layout (rows() for the zero area): a row's
+    // cells lie between its own and the next row's.
+    std::int32_t row_cell(std::size_t i) const { return row_cells_[i]; }
 
     static constexpr std::int32_t kOverRead = 64;  // cells a vector loop may read past a window
 
@@ -152,6 +156,7 @@ private:
     std::uint32_t* offsets_ = nullptr;
     std::int32_t* widths_ = nullptr;  // its runs' pixels and one more each side
     std::uint32_t* cover_from_ = nullptr;
+    std::int32_t* row_cells_ = nullptr;  // one more: the zero area
     Span* spans_ = nullptr;
     Cover* covers_ = nullptr;  // room for every span three times and every row once
     WarmBuffer memory_;
