@@ -37,9 +37,10 @@ bool WarmBuffer::grow(std::size_t bytes) {
     constexpr std::size_t kSmall = 64 * 1024, kHuge = 2 * 1024 * 1024;
     std::size_t size = std::max({bytes, size_ + size_ / 2, kSmall});
     const bool huge = size >= kHuge / 2;
-    if (huge) size = (size + kHuge - 1) / kHuge * kHuge;
+    const std::size_t align = huge ? kHuge : 64;
+    size = (size + align - 1) / align * align;  // aligned_alloc takes whole multiples
     drop();
-    void* p = std::aligned_alloc(huge ? kHuge : 64, size);
+    void* p = std::aligned_alloc(align, size);
     if (!p) return false;
     if (huge) ::madvise(p, size, MADV_HUGEPAGE);  // advice only
     data_ = static_cast<std::byte*>(p);
@@ -651,6 +652,19 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         at = (at + 15) / 16 * 16;
         frame->room = reinterpret_cast<std::int16_t*>(at);
         frame->room_cells = room;
+        // The pipeline takes the objects in list order, and the grab wrote
+        // them long ago: fetch ahead, a step deeper for each object closer
+        // (what this reads, the calls before fetched).
+        if (const VrGrabbedObject* n1 = object.next) {
+            if (const VrGrabbedObject* n2 = n1->next) {
+                __builtin_prefetch(n2->next);
+                __builtin_prefetch(n2->first_strip);
+            }
+            if (const VrRunStrip* s = n1->first_strip) {
+                __builtin_prefetch(s->first_block);
+                __builtin_prefetch(s->next);
+            }
+        }
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
     }
