@@ -27,6 +27,9 @@ struct VrFrameRow {
     VrFrameRow* prev;
     VrFrameRow* next;
     std::int32_t run_count;
+    // Non-zero when the row was cut from its frame's row buffer (see
+    // VrFrame): freeing the row then frees only its value arrays.
+    std::int32_t pooled;
     VrFrameRun runs[7];
     void* back;  // always null in a row record
     VrFrameRowExt* ext;
@@ -49,6 +52,12 @@ struct VrFrame {
     // The value arrays the distance transform made, as one block (null
     // when it made none); it goes with the frame.
     std::int16_t* value_block;
+    // Memory the context keeps between frames (opaque; null for frames made
+    // by hand): the row records and extension blocks, the span table and
+    // room for the value block (room_cells cells at room, null if none).
+    void* buffer;
+    std::int16_t* room;
+    std::size_t room_cells;
 };
 
 // Frees every value array, the extension blocks, the rows and the frame.
