@@ -33,6 +33,15 @@ void WarmBuffer::drop() {
     size_ = 0;
 }
 
+void WarmBuffer::give_to_heap() {
+    if (data_ && vrCtx().heap.adopt(data_, size_)) {
+        data_ = nullptr;
+        size_ = 0;
+    } else {
+        drop();
+    }
+}
+
 bool WarmBuffer::grow(std::size_t bytes) {
     constexpr std::size_t kSmall = 64 * 1024, kHuge = 2 * 1024 * 1024;
     std::size_t size = std::max({bytes, size_ + size_ / 2, kSmall});
@@ -417,6 +426,14 @@ struct FramePool {
 };
 
 }  // namespace
+
+void vrFrameMemoryToHeap() {
+    frame_rows::FrameSpans::release();
+    std::vector<std::unique_ptr<FramePool::Buffer>>& all = vrCtx().state<FramePool>().all;
+    for (const std::unique_ptr<FramePool::Buffer>& b : all)
+        if (!b->busy) b->memory.give_to_heap();
+    std::erase_if(all, [](const std::unique_ptr<FramePool::Buffer>& b) { return !b->busy; });
+}
 
 void vrFreeRunValues(VrFrameRun& run) {
     std::int16_t* p = run.values;

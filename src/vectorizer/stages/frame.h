@@ -88,6 +88,10 @@ void vrFreeFrameRow(VrFrameRow* row);
 // saturated at 0x7FFF: bit 15 belongs to the later stages' marks.
 VrFramePtr VrDistTransform(VrFramePtr frame);
 
+// When the last frame is done: the memory kept between frames goes to the
+// run heap, so the records made after the stages reuse it warm.
+void vrFrameMemoryToHeap();
+
 // Run slot i (0-based) of a row, null beyond the slots the row has blocks for.
 VrFrameRun* vrFrameRowRun(VrFrameRow* row, int i);
 

@@ -62,6 +62,8 @@ public:
     std::byte* data() const { return data_; }
     std::size_t size() const { return size_; }
     void drop();
+    // Hands the memory to the run heap, whose records can then reuse it warm.
+    void give_to_heap();
 
 private:
     bool grow(std::size_t bytes);
