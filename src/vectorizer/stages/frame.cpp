@@ -2,10 +2,16 @@
 #include "vectorizer/stages/frame.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +24,255 @@
 #include "vectorizer/store/store.h"
 
 namespace tw::vr {
+
+namespace frame_rows {
+
+void WarmBuffer::drop() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+void WarmBuffer::give_to_heap() {
+    if (data_ && vrCtx().heap.adopt(data_, size_)) {
+        data_ = nullptr;
+        size_ = 0;
+    } else {
+        drop();
+    }
+}
+
+bool WarmBuffer::grow(std::size_t bytes) {
+    constexpr std::size_t kSmall = 64 * 1024, kHuge = 2 * 1024 * 1024;
+    std::size_t size = std::max({bytes, size_ + size_ / 2, kSmall});
+    const bool huge = size >= kHuge / 2;
+    const std::size_t align = huge ? kHuge : 64;
+    size = (size + align - 1) / align * align;  // aligned_alloc takes whole multiples
+    drop();
+    void* p = std::aligned_alloc(align, size);
+    if (!p) return false;
+    if (huge) ::madvise(p, size, MADV_HUGEPAGE);  // advice only
+    data_ = static_cast<std::byte*>(p);
+    size_ = size;
+    return true;
+}
+
+namespace {
+
+// Cuts n objects of T from p, aligned for T.
+template <class T>
+T* Cut(std::byte*& p, std::size_t n) {
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    at = (at + alignof(T) - 1) / alignof(T) * alignof(T);
+    p = reinterpret_cast<std::byte*>(at + sizeof(T) * n);
+    return reinterpret_cast<T*>(at);
+}
+
+}  // namespace
+
+void FrameSpans::rebuild(VrFrame* frame) {
+    frame_ = nullptr;
+    std::size_t rows = 0, runs = 0;
+    for (VrFrameRow* r = frame->first_row; r; r = r->next) {
+        ++rows;
+        runs += static_cast<std::size_t>(std::max(r->run_count, 0));
+    }
+    if (!memory_.reserve(bytes_for(rows, runs))) throw std::bad_alloc();
+    build(frame, memory_.data());
+}
+
+std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
+    frame_ = nullptr;
+    std::size_t rows = 0, runs = 0;
+    for (VrFrameRow* r = frame->first_row; r; r = r->next) {
+        ++rows;
+        runs += static_cast<std::size_t>(std::max(r->run_count, 0));
+    }
+    // Per-row arrays first and the covers last, so what a table leaves
+    // unused lies at the end.
+    rows_ = Cut<VrFrameRow*>(p, rows);
+    counts_ = Cut<std::int32_t>(p, rows);
+    widths_ = Cut<std::int32_t>(p, rows);
+    offsets_ = Cut<std::uint32_t>(p, rows + 1);
+    cover_from_ = Cut<std::uint32_t>(p, rows + 1);
+    row_cells_ = Cut<std::int32_t>(p, rows + 1);
+    spans_ = Cut<Span>(p, runs);
+    covers_ = Cut<Cover>(p, 0);
+    rows_count_ = rows;
+    std::size_t i = 0;
+    Span* out = spans_;
+    offsets_[0] = 0;
+    std::int32_t longest = 0;
+    for (VrFrameRow* r = frame->first_row; r; r = r->next, ++i) {
+        rows_[i] = r;
+        counts_[i] = r->run_count;
+        std::int32_t width = 0;
+        ForEachRun(r, [&](VrFrameRun& run) {
+            if (!run.length) return;
+            *out++ = {run.start, run.start + run.length - 1, &run};
+            width += run.length + 2;
+            longest = std::max<std::int32_t>(longest, run.length);
+        });
+        widths_[i] = width;
+        offsets_[i + 1] = static_cast<std::uint32_t>(out - spans_);
+    }
+    spans_count_ = static_cast<std::size_t>(out - spans_);
+    std::byte* end = Lay(longest);
+    frame_ = frame;
+    return end;
+}
+
+// The cells of each span and of its neighbours (see the class comment).
+std::byte* FrameSpans::Lay(std::int32_t longest) {
+    const std::size_t rows = rows_count_;
+    std::uint32_t covers = 0;
+    cover_from_[0] = 0;
+    std::int32_t next = 0;
+    // Each row's extent (one white cell either side) and cells, slid down
+    // the rows; an empty row or one beyond the frame adds nothing.
+    struct Extent {
+        std::int64_t lo = INT32_MAX, hi = INT32_MIN, cells = 0;
+    };
+    auto extent = [&](std::size_t r) {
+        Extent e;
+        if (r < rows && offsets_[r + 1] != offsets_[r]) {
+            e.lo = spans_[offsets_[r]].start - 1;
+            e.hi = spans_[offsets_[r + 1] - 1].end + 1;
+            e.cells = widths_[r];
+        }
+        return e;
+    };
+    Extent e0, e1 = extent(0), e2 = extent(1);
+    for (std::size_t y = 0; y < rows; ++y) {
+        row_cells_[y] = next;
+        // Where the three rows' spans fill most of their extent (most
+        // rows of an object), the extent is the cover.
+        const std::int64_t lo = std::min({e0.lo, e1.lo, e2.lo}), hi = std::max({e0.hi, e1.hi, e2.hi}),
+                           cells = e0.cells + e1.cells + e2.cells;
+        e0 = e1;
+        e1 = e2;
+        e2 = extent(y + 2);
+        if (cells && hi - lo + 1 <= 2 * cells + 16) {
+            covers_[covers++] = {static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), next};
+            next += static_cast<std::int32_t>(hi - lo + 1);
+            cover_from_[y + 1] = covers;
+            continue;
+        }
+        // Rows of as many spans as their neighbours (the two sides of a
+        // ring, a frame's borders) whose spans line up, the i-th of each
+        // row overlapping no other: a cover per column of spans.
+        const std::uint32_t n = offsets_[y + 1] - offsets_[y];
+        if (n > 1 && (y == 0 || offsets_[y] - offsets_[y - 1] == n) &&
+            (y + 1 == rows || offsets_[y + 2] - offsets_[y + 1] == n)) {
+            const Span* mid = spans_ + offsets_[y];
+            const Span* above = y > 0 ? mid - n : mid;
+            const Span* below = y + 1 < rows ? mid + n : mid;
+            const std::uint32_t from = covers;
+            std::int64_t taken = 0, last = INT64_MIN;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::int32_t lo = std::min({above[i].start, mid[i].start, below[i].start}) - 1;
+                const std::int32_t hi = std::max({above[i].end, mid[i].end, below[i].end}) + 1;
+                if (lo <= last) break;
+                covers_[covers++] = {lo, hi, next + static_cast<std::int32_t>(taken)};
+                taken += hi - lo + 1;
+                last = hi;
+            }
+            if (covers - from == n && taken <= 2 * cells + 16) {
+                next += static_cast<std::int32_t>(taken);
+                cover_from_[y + 1] = covers;
+                continue;
+            }
+            covers = from;
+        }
+        // Else the three rows' spans merged by start (a spent row reads
+        // as starting at the largest column). Heads stay in locals: an
+        // indexed array of them goes through memory on every pick.
+        const SpanList l0 = y > 0 ? spans(y - 1) : SpanList{}, l1 = spans(y),
+                       l2 = y + 1 < rows ? spans(y + 1) : SpanList{};
+        const Span *p0 = l0.begin(), *p1 = l1.begin(), *p2 = l2.begin();
+        constexpr std::int32_t kSpent = INT32_MAX;
+        auto head = [](const Span* p, const SpanList& l) { return p != l.end() ? p->start : kSpent; };
+        std::int32_t h0 = head(p0, l0), h1 = head(p1, l1), h2 = head(p2, l2);
+        bool open = false;
+        Cover c{};
+        for (;;) {
+            const Span* s;
+            if (h0 <= h1 && h0 <= h2) {
+                if (h0 == kSpent) break;
+                s = p0++;
+                h0 = head(p0, l0);
+            } else if (h1 <= h2) {
+                s = p1++;
+                h1 = head(p1, l1);
+            } else {
+                s = p2++;
+                h2 = head(p2, l2);
+            }
+            if (open && s->start - 1 <= c.end + 1) {
+                c.end = std::max(c.end, s->end + 1);
+                continue;
+            }
+            if (open) {
+                covers_[covers++] = c;
+                next += c.end - c.start + 1;
+            }
+            c = {s->start - 1, s->end + 1, next};
+            open = true;
+        }
+        if (open) {
+            covers_[covers++] = c;
+            next += c.end - c.start + 1;
+        }
+        cover_from_[y + 1] = covers;
+    }
+    const std::int32_t zero = next;
+    row_cells_[rows] = zero;
+    // The cell of column x in a row's covers [from, to): a row of one cover
+    // (most) by arithmetic, else walking on from the cover the row's
+    // previous span was found in.
+    struct Finder {
+        const Cover* c;
+        const Cover* end;
+        std::int32_t cell(std::int32_t x) {
+            while (c->end < x && c + 1 < end) ++c;
+            return c->cell + (x - c->start);
+        }
+    };
+    for (std::size_t y = 0; y < rows; ++y) {
+        Span* const first = spans_ + offsets_[y];
+        Span* const last = spans_ + offsets_[y + 1];
+        if (first == last) continue;
+        const std::uint32_t c0 = y > 0 ? cover_from_[y - 1] : cover_from_[y] - 1, c1 = cover_from_[y],
+                            c2 = cover_from_[y + 1], c3 = y + 1 < rows ? cover_from_[y + 2] : c2 + 1;
+        if (c1 - c0 == 1 && c2 - c1 == 1 && c3 - c2 == 1) {
+            // One cover in each of the three rows (or no row, read from the
+            // zero area): every cell is a sum.
+            const bool top = y == 0, bottom = y + 1 == rows;
+            const std::int32_t own = covers_[c1].cell - covers_[c1].start - 1;
+            const std::int32_t up = top ? 0 : covers_[c0].cell - covers_[c0].start - 1;
+            const std::int32_t down = bottom ? 0 : covers_[c2].cell - covers_[c2].start - 1;
+            for (Span* s = first; s != last; ++s) {
+                s->cells = own + s->start;
+                s->up = top ? zero : up + s->start;
+                s->down = bottom ? zero : down + s->start;
+            }
+            continue;
+        }
+        Finder own{covers_ + cover_from_[y], covers_ + cover_from_[y + 1]};
+        Finder above{y > 0 ? covers_ + cover_from_[y - 1] : nullptr, y > 0 ? covers_ + cover_from_[y] : nullptr};
+        Finder below{y + 1 < rows ? covers_ + cover_from_[y + 1] : nullptr,
+                     y + 1 < rows ? covers_ + cover_from_[y + 2] : nullptr};
+        for (Span* s = first; s != last; ++s) {
+            s->cells = own.cell(s->start - 1);
+            s->up = y > 0 ? above.cell(s->start - 1) : zero;
+            s->down = y + 1 < rows ? below.cell(s->start - 1) : zero;
+        }
+    }
+    cells_ = static_cast<std::size_t>(zero) + static_cast<std::size_t>(longest) + 2 + kOverRead;
+    return reinterpret_cast<std::byte*>(covers_ + covers);
+}
+
+}  // namespace frame_rows
 
 namespace {
 
@@ -121,7 +376,64 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBuffers = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepBuffers = false;
+#else
+constexpr bool kKeepBuffers = true;
+#endif
+#else
+constexpr bool kKeepBuffers = true;
+#endif
+
+// Buffers for frames' rows and value blocks, kept by the context between
+// objects: the first touch of fresh memory costs more than filling it, and
+// the heap's blocks of a row each came on their own. A frame takes one
+// buffer of each kind and gives it back when it is freed, so the next frame
+// finds its memory warm. (Under AddressSanitizer a buffer is dropped when
+// given back, so a read of a freed frame is still caught.)
+struct FramePool {
+    struct Buffer {
+        frame_rows::WarmBuffer memory;
+        bool busy = false;
+    };
+    std::vector<std::unique_ptr<Buffer>> all;
+
+    // Null when the memory cannot be had (or the heap's test hook refuses).
+    Buffer* take(std::size_t bytes) {
+        if (!vrCtx().heap.admit()) return nullptr;
+        Buffer* fit = nullptr;  // the smallest that is large enough, else the largest
+        for (const std::unique_ptr<Buffer>& b : all) {
+            if (b->busy) continue;
+            const std::size_t have = b->memory.size(), best = fit ? fit->memory.size() : 0;
+            if (!fit || (best < bytes ? have > best : have >= bytes && have < best)) fit = b.get();
+        }
+        if (!fit) {
+            all.push_back(std::make_unique<Buffer>());
+            fit = all.back().get();
+        }
+        if (!fit->memory.reserve(bytes)) return nullptr;
+        fit->busy = true;
+        return fit;
+    }
+    static void give(void* buffer) {
+        auto* b = static_cast<Buffer*>(buffer);
+        b->busy = false;
+        if (!kKeepBuffers) b->memory.drop();
+    }
+};
+
 }  // namespace
+
+void vrFrameMemoryToHeap() {
+    frame_rows::FrameSpans::release();
+    std::vector<std::unique_ptr<FramePool::Buffer>>& all = vrCtx().state<FramePool>().all;
+    for (const std::unique_ptr<FramePool::Buffer>& b : all)
+        if (!b->busy) b->memory.give_to_heap();
+    std::erase_if(all, [](const std::unique_ptr<FramePool::Buffer>& b) { return !b->busy; });
+}
 
 void vrFreeRunValues(VrFrameRun& run) {
     std::int16_t* p = run.values;
@@ -141,10 +453,10 @@ void vrFreeFrameRow(VrFrameRow* row) {
     for (VrFrameRowExt* e = row->ext; e;) {
         VrFrameRowExt* next = e->next;
         FreeSlotValues(e->runs, 9);
-        vrFree(e);
+        if (!row->pooled) vrFree(e);
         e = next;
     }
-    vrFree(row);
+    if (!row->pooled) vrFree(row);
 }
 
 void vrFreeFrame(VrFrame* frame) {
@@ -160,8 +472,9 @@ void vrFreeFrame(VrFrame* frame) {
         const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
         live.erase(std::remove_if(live.begin(), live.end(), [at](const ValueBlocks::Range& r) { return r.begin == at; }),
                    live.end());
-        vrFree(frame->value_block);
+        if (frame->value_block != frame->room) vrFree(frame->value_block);
     }
+    if (frame->buffer) FramePool::give(frame->buffer);
     vrFree(frame);
 }
 
@@ -214,12 +527,8 @@ VrFrameRow* MakeFrameRow(const VrRasterRun* runs, int n) {
 // The grabbed runs sorted into rows, kept by the context between objects
 // (a speckled sheet makes tens of thousands of frames of a few rows).
 struct FrameScratch {
-    struct Placed {
-        std::int32_t row;
-        VrRasterRun run;
-    };
-    std::vector<Placed> placed;       // in the object's order
     std::vector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
+    std::vector<std::uint32_t> kept;  // per row, its runs after joining
     std::vector<VrRasterRun> runs;    // by row
 };
 
@@ -246,10 +555,12 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     const auto rows = static_cast<std::uint16_t>(object.max_row - object.min_row + 1);
     const auto width = static_cast<std::uint16_t>(object.max_x + 1);
     if (!vrCtx().heap.admit()) FrameNoMemory(__LINE__);
+    frame_rows::FrameSpans::forget();
     try {
         FrameScratch& sc = vrCtx().state<FrameScratch>();
-        sc.placed.clear();
+        // Two walks over the strips: count each row's runs, then place them.
         sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
+        std::uint32_t* count = sc.from.data() + 1;
         for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
             std::int32_t row = s->first_row - object.min_row;
             for (const VrRunBlock* b = s->first_block; b; b = b->next)
@@ -258,43 +569,118 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                     const std::int64_t x = run.x, n = run.length;
                     if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
                         Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
-                    sc.placed.push_back({row, {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(x + n - 1)}});
-                    ++sc.from[static_cast<std::size_t>(row) + 1];
+                    ++count[row];
                     ++row;
                 }
         }
         for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
-        sc.runs.resize(sc.placed.size());
+        sc.runs.resize(sc.from[rows]);
         {
-            std::vector<std::uint32_t>& next = sc.from;  // advanced while placing, then moved back
-            for (const FrameScratch::Placed& p : sc.placed) sc.runs[next[static_cast<std::size_t>(p.row)]++] = p.run;
+            std::uint32_t* next = sc.from.data();  // advanced while placing, then moved back
+            VrRasterRun* runs = sc.runs.data();
+            for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
+                std::int32_t row = s->first_row - object.min_row;
+                for (const VrRunBlock* b = s->first_block; b; b = b->next)
+                    for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
+                        if (run.length == 0) continue;
+                        runs[next[row]++] = {static_cast<std::uint16_t>(run.x),
+                                             static_cast<std::uint16_t>(run.x + run.length - 1)};
+                        ++row;
+                    }
+            }
             for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
             next[0] = 0;
         }
-        for (int i = 0; i < rows; ++i) {
-            // A row's runs as their union, touching runs joined (as ORing
-            // them into a bitmap row would).
-            VrRasterRun* first = sc.runs.data() + sc.from[static_cast<std::size_t>(i)];
-            VrRasterRun* last = sc.runs.data() + sc.from[static_cast<std::size_t>(i) + 1];
+        // Each row's runs as their union, touching runs joined (as ORing
+        // them into a bitmap row would).
+        sc.kept.resize(rows);
+        std::size_t blocks = 0, spans = 0, widths = 0, longest = 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            VrRasterRun* first = sc.runs.data() + sc.from[i];
+            VrRasterRun* last = sc.runs.data() + sc.from[i + 1];
             if (first == last)
                 Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
-            for (VrRasterRun* a = first + 1; a < last; ++a)
-                for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
             VrRasterRun* out = first;
-            for (VrRasterRun* a = first + 1; a < last; ++a) {
-                if (a->start <= out->end + 1) {
-                    out->end = std::max(out->end, a->end);
-                } else {
-                    *++out = *a;
+            if (last - first > 1) {
+                for (VrRasterRun* a = first + 1; a < last; ++a)
+                    for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
+                for (VrRasterRun* a = first + 1; a < last; ++a) {
+                    if (a->start <= out->end + 1) {
+                        out->end = std::max(out->end, a->end);
+                    } else {
+                        *++out = *a;
+                    }
                 }
             }
-            VrFrameRow* row = MakeFrameRow(first, static_cast<int>(out - first) + 1);
-            row->prev = frame->last_row;
-            if (frame->last_row)
-                frame->last_row->next = row;
-            else
-                frame->first_row = row;
-            frame->last_row = row;
+            const auto n = static_cast<std::uint32_t>(out - first) + 1;
+            sc.kept[i] = n;
+            spans += n;
+            if (n > 7) blocks += (n - 7 + 8) / 9;
+            for (const VrRasterRun* r = first; r <= out; ++r) {
+                const std::size_t len = std::size_t{r->end} - r->start + 1;
+                widths += len + 2;
+                longest = std::max(longest, len);
+            }
+        }
+
+        // The rows and their extension blocks, the span table and room for
+        // the value block, in one buffer of the pool. The room's bound: a
+        // row's layout takes at most twice its three rows' cells and 16.
+        const std::size_t table = frame_rows::FrameSpans::bytes_for(rows, spans);
+        const std::size_t room = 6 * widths + 16 * std::size_t{rows} + longest + 2 + frame_rows::FrameSpans::kOverRead;
+        const std::size_t head = sizeof(VrFrameRow) * rows + sizeof(VrFrameRowExt) * blocks;
+        auto* buffer = vrCtx().state<FramePool>().take(head + table + 16 + sizeof(std::int16_t) * room);
+        if (!buffer) FrameNoMemory(__LINE__);
+        frame->buffer = buffer;
+        auto* row = reinterpret_cast<VrFrameRow*>(buffer->memory.data());
+        auto* ext = reinterpret_cast<VrFrameRowExt*>(row + rows);
+        frame->first_row = row;
+        frame->last_row = row + rows - 1;
+        for (std::size_t i = 0; i < rows; ++i, ++row) {
+            const VrRasterRun* runs = sc.runs.data() + sc.from[i];
+            const auto n = static_cast<int>(sc.kept[i]);
+            row->prev = i > 0 ? row - 1 : nullptr;
+            row->next = i + 1 < rows ? row + 1 : nullptr;
+            row->run_count = n;
+            row->pooled = 1;
+            row->back = nullptr;
+            row->ext = nullptr;
+            int k = 0;
+            for (; k < n && k < 7; ++k)
+                row->runs[k] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
+            for (int j = k; j < 7; ++j) row->runs[j] = {};
+            void* back = row;
+            VrFrameRowExt** link = &row->ext;
+            while (k < n) {
+                VrFrameRowExt* e = ext++;
+                e->back = back;
+                e->next = nullptr;
+                *link = e;
+                link = &e->next;
+                back = e;
+                int j = 0;
+                for (; j < 9 && k < n; ++j, ++k)
+                    e->runs[j] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
+                for (; j < 9; ++j) e->runs[j] = {};
+            }
+        }
+        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), buffer->memory.data() + head);
+        auto at = reinterpret_cast<std::uintptr_t>(after);
+        at = (at + 15) / 16 * 16;
+        frame->room = reinterpret_cast<std::int16_t*>(at);
+        frame->room_cells = room;
+        // The pipeline takes the objects in list order, and the grab wrote
+        // them long ago: fetch ahead, a step deeper for each object closer
+        // (what this reads, the calls before fetched).
+        if (const VrGrabbedObject* n1 = object.next) {
+            if (const VrGrabbedObject* n2 = n1->next) {
+                __builtin_prefetch(n2->next);
+                __builtin_prefetch(n2->first_strip);
+            }
+            if (const VrRunStrip* s = n1->first_strip) {
+                __builtin_prefetch(s->first_block);
+                __builtin_prefetch(s->next);
+            }
         }
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
@@ -308,16 +694,26 @@ struct DistScratch {
     std::vector<std::int16_t> cells;
 };
 
-// The value block of a fresh frame: the layout cells of its table, zero,
-// with every run's array at its place.
-void LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
+// The value block of a fresh frame: the layout cells of its table, with
+// every run's array at its place; in the frame's room when it has one. True
+// when the block is zero; else only the zero area is, and the first pass
+// clears the white cells of each row as it goes (it writes every black one).
+bool LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
     const std::size_t bytes = sizeof(std::int16_t) * table.cells();
-    auto* block = static_cast<std::int16_t*>(vrCtx().heap.allocate(bytes, true));
-    if (!block) DistNoMemory(__LINE__);
+    std::int16_t* block = frame->room;
+    const bool in_room = block && table.cells() <= frame->room_cells;
+    if (in_room) {
+        const std::size_t zero = static_cast<std::size_t>(table.row_cell(table.rows()));
+        std::memset(block + zero, 0, bytes - sizeof(std::int16_t) * zero);
+    } else {
+        block = static_cast<std::int16_t*>(vrCtx().heap.allocate(bytes, true));
+        if (!block) DistNoMemory(__LINE__);
+    }
     frame->value_block = block;
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     vrCtx().state<ValueBlocks>().live.push_back({at, at + bytes});
     for (const frame_rows::Span& s : table.all()) s.run->values = block + s.cells + 1;
+    return !in_room;
 }
 
 // Arrays for the runs without one, of a frame that has some already (made
@@ -357,16 +753,34 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         bool fresh = !frame->value_block;
         for (const frame_rows::Span& s : table.all()) fresh = fresh && !s.run->values;
+        bool zeroed = true;
         if (fresh)
-            LayValues(frame.get(), table);
+            zeroed = LayValues(frame.get(), table);
         else
             AddValues(frame.get(), table);
         frame_rows::Cells cells(frame.get(), table, vrCtx().state<DistScratch>().cells);
 
         // Pass 1: top-down, left to right, from the upper and left neighbours
         // (every run is written before the row below reads it).
-        for (const frame_rows::Span& s : table.all())
-            PassRun<true>(cells.mid(s) + 1, cells.up(s), s.end - s.start + 1);
+        if (zeroed) {
+            for (const frame_rows::Span& s : table.all())
+                PassRun<true>(cells.mid(s) + 1, cells.up(s), s.end - s.start + 1);
+        } else {
+            // The white cells of a row lie before, between and after its
+            // runs' cells; a pass may rewrite cells past a run as they were,
+            // so each row is cleared as it is reached.
+            std::int16_t* base = cells.base();
+            for (std::size_t y = 0; y < table.rows(); ++y) {
+                std::int32_t at = table.row_cell(y);
+                for (const frame_rows::Span& s : table.spans(y)) {
+                    std::fill(base + at, base + s.cells + 1, std::int16_t{0});
+                    const std::int32_t len = s.end - s.start + 1;
+                    PassRun<true>(base + s.cells + 1, cells.up(s), len);
+                    at = s.cells + 1 + len;
+                }
+                std::fill(base + at, base + table.row_cell(y + 1), std::int16_t{0});
+            }
+        }
 
         // Pass 2: bottom-up, right to left, from the lower and right neighbours.
         const frame_rows::SpanList all = table.all();

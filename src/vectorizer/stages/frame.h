@@ -27,6 +27,9 @@ struct VrFrameRow {
     VrFrameRow* prev;
     VrFrameRow* next;
     std::int32_t run_count;
+    // Non-zero when the row was cut from its frame's row buffer (see
+    // VrFrame): freeing the row then frees only its value arrays.
+    std::int32_t pooled;
     VrFrameRun runs[7];
     void* back;  // always null in a row record
     VrFrameRowExt* ext;
@@ -49,6 +52,12 @@ struct VrFrame {
     // The value arrays the distance transform made, as one block (null
     // when it made none); it goes with the frame.
     std::int16_t* value_block;
+    // Memory the context keeps between frames (opaque; null for frames made
+    // by hand): the row records and extension blocks, the span table and
+    // room for the value block (room_cells cells at room, null if none).
+    void* buffer;
+    std::int16_t* room;
+    std::size_t room_cells;
 };
 
 // Frees every value array, the extension blocks, the rows and the frame.
@@ -78,6 +87,10 @@ void vrFreeFrameRow(VrFrameRow* row);
 // step, 14 per diagonal step) to the nearest white pixel. Values are
 // saturated at 0x7FFF: bit 15 belongs to the later stages' marks.
 VrFramePtr VrDistTransform(VrFramePtr frame);
+
+// When the last frame is done: the memory kept between frames goes to the
+// run heap, so the records made after the stages reuse it warm.
+void vrFrameMemoryToHeap();
 
 // Run slot i (0-based) of a row, null beyond the slots the row has blocks for.
 VrFrameRun* vrFrameRowRun(VrFrameRow* row, int i);

@@ -85,6 +85,7 @@ VrDatabase* BuildDatabase(VrR2vRecovery& rec, int which, const vrRecogParam& par
         if (hook) hook(progress.done, progress.total);
     }
     vrFreeGrabbedObjectList(list);
+    vrFrameMemoryToHeap();
     rec.lists[which] = nullptr;
     rec.database = nullptr;
     return db;

@@ -64,6 +64,26 @@ VrHeap::~VrHeap() {
         std::free(b);
     }
     for (const Range& r : ranges_) ::munmap(r.base, r.bytes);
+    for (void* b : adopted_) std::free(b);
+}
+
+bool VrHeap::adopt(void* block, std::size_t bytes) {
+    if (!kPooled || !block) return false;
+    try {
+        adopted_.push_back(block);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    auto* first = reinterpret_cast<unsigned char*>((at + kSegmentBytes - 1) & ~std::uintptr_t{kSegmentBytes - 1});
+    auto* end = reinterpret_cast<unsigned char*>((at + bytes) & ~std::uintptr_t{kSegmentBytes - 1});
+    for (unsigned char* p = first; p < end; p += kSegmentBytes) {
+        auto* s = reinterpret_cast<Segment*>(p);
+        s->next_free = free_segments_;
+        s->packed_live = 0;
+        free_segments_ = s;
+    }
+    return true;
 }
 
 void* VrHeap::allocate_large(std::size_t size, bool zero) {

@@ -46,6 +46,12 @@ public:
     void* allocate_packed(std::size_t size, int stream = 0);
     void release_packed(void* p);  // null is ignored
 
+    // Takes over a block from malloc that its owner is done with: its whole
+    // segments become free segments (warm memory for the records that
+    // follow), and it is freed with the heap. False when the heap does not
+    // pool (the caller frees it then).
+    bool adopt(void* block, std::size_t bytes);
+
     // Counts one allocation against the test hook; false when it must fail.
     // Allocations outside this heap (standard containers) ask here first.
     bool admit() {
@@ -97,6 +103,7 @@ private:
         std::size_t bytes;
     };
     Large* large_ = nullptr;
+    std::vector<void*> adopted_;        // taken over by adopt, freed with the heap
     std::vector<Range> ranges_;         // mapped by the heap, unmapped with it
     unsigned char* next_ = nullptr;     // the first segment not yet handed out
     unsigned char* limit_ = nullptr;    // the end of the newest range

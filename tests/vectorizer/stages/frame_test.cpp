@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <queue>
+#include <tuple>
 #include <random>
 
+#include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/stages/run_bitmap.h"
 #include "vectorizer/stages/stages_fixture.h"
 #include "vectorizer/store/error_report.h"
@@ -312,6 +315,76 @@ TEST_F(VrFrameTest, ValueArraysShareOneBlockPerFrame) {
     b.reset();
     own.reset();
     EXPECT_EQ(ctx_.heap.live_blocks(), held);
+}
+
+// The span table a frame is made with lays every row over the columns of
+// its own runs and its neighbours' with a white cell either side: seen from
+// any span (its own row, the row above, the row below), one (row, column)
+// is always the same cell and two never share one, everything fits in the
+// table's cells and the room the frame keeps for them, and building the
+// table again from the rows gives the same. Shapes: random blobs, rings,
+// columns of bars (rows whose spans line up), scattered dots.
+TEST_F(VrFrameTest, CellLayoutGivesEveryNeighbourItsOwnCell) {
+    std::mt19937 rng(5505);
+    int frames = 0;
+    for (int trial = 0; trial < 160; ++trial) {
+        Pixels p;
+        const int kind = trial % 4, w = kind == 2 ? 150 + trial % 90 : 6 + trial % 70, h = 3 + (trial * 5) % 40;
+        const int gap = 45 + trial % 30;  // between bars, wide enough that their rows are not laid whole
+        std::bernoulli_distribution coin(kind == 3 ? 0.12 : 0.5);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::int64_t cx = x - w / 2, cy = y - h / 2, r2 = cx * cx * h * h + cy * cy * w * w,
+                                   big = std::int64_t{w} * w * h * h / 4;
+                const bool black = kind == 0   ? coin(rng)
+                                   : kind == 1 ? (r2 <= big && r2 >= big * 3 / 4) || (y == h / 2 && coin(rng))
+                                   : kind == 2 ? (x + y / 4 * (trial % 3)) % gap < 1 + (y + trial) % 3 || y == 0
+                                               : coin(rng) || y == h - 1;
+                if (black) p.insert({x + 3 + trial % 5, y});
+            }
+        VrGrabbedListPtr list = Grab(p);
+        if (!list) continue;
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            VrFramePtr f = VrFrameCreator(*o);
+            ++frames;
+            struct Seen {
+                std::size_t y;
+                std::int32_t x;
+                std::int32_t cell;
+            };
+            std::vector<Seen> seen;
+            std::vector<std::tuple<int, int, int, int, int>> laid;
+            const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(f.get());
+            for (std::size_t y = 0; y < t.rows(); ++y)
+                for (const frame_rows::Span& s : t.spans(y)) {
+                    laid.emplace_back(s.start, s.end, s.cells, s.up, s.down);
+                    for (std::int32_t x = s.start - 1; x <= s.end + 1; ++x) {
+                        const std::int32_t k = x - (s.start - 1);
+                        seen.push_back({y + 1, x, s.cells + k});
+                        if (y > 0) seen.push_back({y, x, s.up + k});
+                        if (y + 1 < t.rows()) seen.push_back({y + 2, x, s.down + k});
+                    }
+                }
+            ASSERT_NE(f->room, nullptr);
+            EXPECT_LE(t.cells(), f->room_cells);
+            std::map<std::pair<std::size_t, std::int32_t>, std::int32_t> cell_of;
+            std::map<std::int32_t, std::pair<std::size_t, std::int32_t>> place_of;
+            for (const Seen& v : seen) {
+                ASSERT_GE(v.cell, 0);
+                ASSERT_LT(static_cast<std::size_t>(v.cell), t.cells());
+                auto [a, fresh_place] = cell_of.insert({{v.y, v.x}, v.cell});
+                EXPECT_EQ(a->second, v.cell) << "row " << v.y << " column " << v.x;
+                auto [b, fresh_cell] = place_of.insert({v.cell, {v.y, v.x}});
+                EXPECT_EQ(b->second, std::make_pair(v.y, v.x)) << "cell " << v.cell;
+            }
+            frame_rows::FrameSpans::forget();
+            const frame_rows::FrameSpans& again = frame_rows::FrameSpans::of(f.get());
+            std::vector<std::tuple<int, int, int, int, int>> relaid;
+            for (const frame_rows::Span& s : again.all()) relaid.emplace_back(s.start, s.end, s.cells, s.up, s.down);
+            EXPECT_EQ(relaid, laid);
+        }
+    }
+    EXPECT_GT(frames, 150);
 }
 
 TEST_F(VrFrameTest, BadSlicesAndRowsAreReported) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <new>
@@ -47,6 +48,29 @@ struct SpanList {
     const Span& operator[](std::size_t i) const { return first[i]; }
 };
 
+// Memory kept between objects and grown in large steps, huge pages when
+// large: on this engine's inputs the first touch of fresh memory costs more
+// than the work done in it. Its contents do not survive a grow.
+class WarmBuffer {
+public:
+    WarmBuffer() = default;
+    WarmBuffer(const WarmBuffer&) = delete;
+    WarmBuffer& operator=(const WarmBuffer&) = delete;
+    ~WarmBuffer() { drop(); }
+    // False when the memory cannot be had.
+    bool reserve(std::size_t bytes) { return bytes <= size_ || grow(bytes); }
+    std::byte* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    void drop();
+    // Hands the memory to the run heap, whose records can then reuse it warm.
+    void give_to_heap();
+
+private:
+    bool grow(std::size_t bytes);
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The spans of every row of one frame, kept between the stages an object
 // goes through (distances to thinning): a frame's runs do not change
 // between its creation and the tracer, only their value arrays, and a run
@@ -70,146 +94,51 @@ public:
         return t;
     }
     static void forget() { cache().frame_ = nullptr; }
-    // forget, and give back the memory of a large table.
+    // The table of a frame built in memory the caller lends (at least
+    // bytes_for its rows and runs, aligned to 16; it must outlive the use
+    // of the table). Returns the end of what the table took.
+    static std::byte* build_in(VrFrame* frame, std::byte* memory) { return cache().build(frame, memory); }
+    static std::size_t bytes_for(std::size_t rows, std::size_t runs) {
+        return (sizeof(VrFrameRow*) + 3 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
+               sizeof(std::int32_t) + 2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) +
+               64;
+    }
+    // forget, and give back the memory of a very large table.
     static void release() {
         FrameSpans& t = cache();
         t.frame_ = nullptr;
-        if (t.spans_.capacity() > kKeep) {
-            std::vector<Span>().swap(t.spans_);
-            std::vector<VrFrameRow*>().swap(t.rows_);
-            std::vector<std::int32_t>().swap(t.counts_);
-            std::vector<std::size_t>().swap(t.offsets_);
-            std::vector<Cover>().swap(t.covers_);
-            std::vector<std::int32_t>().swap(t.widths_);
-            std::vector<std::size_t>().swap(t.cover_from_);
-        }
+        if (t.memory_.size() > kKeep) t.memory_.drop();
     }
 
-    std::size_t rows() const { return rows_.size(); }
+    std::size_t rows() const { return rows_count_; }
     VrFrameRow* row(std::size_t i) const { return rows_[i]; }
-    SpanList spans(std::size_t i) const { return {spans_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]}; }
-    SpanList all() const { return {spans_.data(), spans_.size()}; }
+    SpanList spans(std::size_t i) const { return {spans_ + offsets_[i], offsets_[i + 1] - offsets_[i]}; }
+    SpanList all() const { return {spans_, spans_count_}; }
     // The number of cells of the layout, the zero area included.
     std::size_t cells() const { return cells_; }
+    // The first cell of row i's layout (rows() for the zero area): a row's
+    // cells lie between its own and the next row's.
+    std::int32_t row_cell(std::size_t i) const { return row_cells_[i]; }
 
     static constexpr std::int32_t kOverRead = 64;  // cells a vector loop may read past a window
 
 private:
-    static constexpr std::size_t kKeep = 1 << 16;  // spans kept between frames
-    static FrameSpans& cache() {
-        thread_local FrameSpans table;
-        return table;
-    }
+    static constexpr std::size_t kKeep = std::size_t{64} << 20;  // bytes kept between frames
+    // Kept by the context, so its memory stays warm from frame to frame.
+    static FrameSpans& cache() { return vrCtx().state<FrameSpans>(); }
     bool matches(VrFrame* frame) const {
         if (frame != frame_) return false;
         std::size_t i = 0;
         for (VrFrameRow* r = frame->first_row; r; r = r->next, ++i)
-            if (i >= rows_.size() || rows_[i] != r || counts_[i] != r->run_count) return false;
-        return i == rows_.size();
+            if (i >= rows_count_ || rows_[i] != r || counts_[i] != r->run_count) return false;
+        return i == rows_count_;
     }
-    void rebuild(VrFrame* frame) {
-        frame_ = nullptr;
-        rows_.clear();
-        counts_.clear();
-        spans_.clear();
-        widths_.clear();
-        offsets_.assign(1, 0);
-        for (VrFrameRow* r = frame->first_row; r; r = r->next) {
-            rows_.push_back(r);
-            counts_.push_back(r->run_count);
-            std::int32_t width = 0;
-            ForEachRun(r, [&](VrFrameRun& run) {
-                if (!run.length) return;
-                spans_.push_back({run.start, run.start + run.length - 1, &run});
-                width += run.length + 2;
-            });
-            widths_.push_back(width);
-            offsets_.push_back(spans_.size());
-        }
-        Lay();
-        frame_ = frame;
-    }
-
-    // The cells of each span and of its neighbours (see the class comment).
-    void Lay() {
-        const std::size_t rows = rows_.size();
-        covers_.clear();
-        cover_from_.assign(1, 0);
-        std::int32_t next = 0, longest = 0;
-        for (std::size_t y = 0; y < rows; ++y) {
-            // Where the three rows' spans fill most of their extent (most
-            // rows of an object), the extent is the cover.
-            std::int64_t lo = INT32_MAX, hi = INT32_MIN, cells = 0;
-            for (std::size_t r = y > 0 ? y - 1 : 0; r <= y + 1 && r < rows; ++r) {
-                const SpanList l = spans(r);
-                if (l.empty()) continue;
-                lo = std::min<std::int64_t>(lo, l[0].start - 1);
-                hi = std::max<std::int64_t>(hi, l[l.size() - 1].end + 1);
-                cells += widths_[r];
-            }
-            if (cells && hi - lo + 1 <= 2 * cells + 16) {
-                covers_.push_back({static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), next});
-                next += static_cast<std::int32_t>(hi - lo + 1);
-                cover_from_.push_back(covers_.size());
-                continue;
-            }
-            // Else the three rows' spans merged by start (a spent row reads
-            // as starting at the largest column). Heads stay in locals: an
-            // indexed array of them goes through memory on every pick.
-            const SpanList l0 = y > 0 ? spans(y - 1) : SpanList{}, l1 = spans(y),
-                           l2 = y + 1 < rows ? spans(y + 1) : SpanList{};
-            const Span *p0 = l0.begin(), *p1 = l1.begin(), *p2 = l2.begin();
-            constexpr std::int32_t kSpent = INT32_MAX;
-            auto head = [](const Span* p, const SpanList& l) { return p != l.end() ? p->start : kSpent; };
-            std::int32_t h0 = head(p0, l0), h1 = head(p1, l1), h2 = head(p2, l2);
-            bool open = false;
-            Cover c{};
-            for (;;) {
-                const Span* s;
-                if (h0 <= h1 && h0 <= h2) {
-                    if (h0 == kSpent) break;
-                    s = p0++;
-                    h0 = head(p0, l0);
-                } else if (h1 <= h2) {
-                    s = p1++;
-                    h1 = head(p1, l1);
-                } else {
-                    s = p2++;
-                    h2 = head(p2, l2);
-                }
-                if (open && s->start - 1 <= c.end + 1) {
-                    c.end = std::max(c.end, s->end + 1);
-                    continue;
-                }
-                if (open) {
-                    covers_.push_back(c);
-                    next += c.end - c.start + 1;
-                }
-                c = {s->start - 1, s->end + 1, next};
-                open = true;
-            }
-            if (open) {
-                covers_.push_back(c);
-                next += c.end - c.start + 1;
-            }
-            cover_from_.push_back(covers_.size());
-        }
-        const std::int32_t zero = next;
-        for (std::size_t y = 0; y < rows; ++y) {
-            std::size_t own = cover_from_[y], above = y > 0 ? cover_from_[y - 1] : 0,
-                        below = y + 1 < rows ? cover_from_[y + 1] : 0;
-            for (Span* s = spans_.data() + offsets_[y]; s != spans_.data() + offsets_[y + 1]; ++s) {
-                longest = std::max(longest, s->end - s->start + 1);
-                s->cells = Locate(own, s->start - 1);
-                s->up = y > 0 ? Locate(above, s->start - 1) : zero;
-                s->down = y + 1 < rows ? Locate(below, s->start - 1) : zero;
-            }
-        }
-        cells_ = static_cast<std::size_t>(zero) + static_cast<std::size_t>(longest) + 2 + kOverRead;
-    }
+    void rebuild(VrFrame* frame);
+    std::byte* build(VrFrame* frame, std::byte* memory);
+    std::byte* Lay(std::int32_t longest);  // longest: of the spans
     // The cell of column x, walking on from cover i (x lies in a later cover
     // of the same row).
-    std::int32_t Locate(std::size_t& i, std::int32_t x) const {
+    std::int32_t Locate(std::uint32_t& i, std::int32_t x) const {
         while (covers_[i].end < x) ++i;
         return covers_[i].cell + (x - covers_[i].start);
     }
@@ -221,13 +150,18 @@ private:
 
     const VrFrame* frame_ = nullptr;
     std::size_t cells_ = 0;
-    std::vector<Cover> covers_;
-    std::vector<std::int32_t> widths_;  // per row, its runs' pixels and one more each side
-    std::vector<std::size_t> cover_from_;
-    std::vector<VrFrameRow*> rows_;
-    std::vector<std::int32_t> counts_;
-    std::vector<std::size_t> offsets_;
-    std::vector<Span> spans_;
+    std::size_t rows_count_ = 0;
+    std::size_t spans_count_ = 0;
+    // Arrays cut from memory_: per row (offsets_ and cover_from_ one more).
+    VrFrameRow** rows_ = nullptr;
+    std::int32_t* counts_ = nullptr;
+    std::uint32_t* offsets_ = nullptr;
+    std::int32_t* widths_ = nullptr;  // its runs' pixels and one more each side
+    std::uint32_t* cover_from_ = nullptr;
+    std::int32_t* row_cells_ = nullptr;  // one more: the zero area
+    Span* spans_ = nullptr;
+    Cover* covers_ = nullptr;  // room for every span three times and every row once
+    WarmBuffer memory_;
 };
 
 // The frame's values as layout cells (see FrameSpans) for the span of a
