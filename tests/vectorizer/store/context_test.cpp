@@ -3,6 +3,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -188,6 +189,31 @@ TEST(ContextTest, FreeSlotsAreSplitForSmallerClasses) {
     for (auto& [p, size] : small) heap.release(p);
     EXPECT_EQ(heap.live_blocks(), 0u);
 }
+
+// A block the heap adopts serves its blocks before fresh memory; it holds
+// old bytes, so zeroed blocks cut from it are cleared.
+TEST(ContextTest, AdoptedMemoryServesBeforeFreshAndIsClearedWhenAsked) {
+    VrHeap heap;
+    constexpr std::size_t kBytes = 4 * 64 * 1024;
+    auto* block = static_cast<unsigned char*>(std::aligned_alloc(64 * 1024, kBytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, kBytes);
+    if (!heap.adopt(block, kBytes)) {
+        std::free(block);
+        GTEST_SKIP() << "the heap does not pool in this build";
+    }
+    std::vector<unsigned char*> got;
+    for (int i = 0; i < 1000; ++i) {  // well inside the adopted block
+        auto* p = static_cast<unsigned char*>(heap.allocate(192, true));
+        ASSERT_NE(p, nullptr);
+        for (std::size_t k = 0; k < 192; ++k) ASSERT_EQ(p[k], 0);
+        EXPECT_TRUE(p >= block && p + 192 <= block + kBytes);
+        got.push_back(p);
+    }
+    EXPECT_EQ(heap.segments_made(), 0u);
+    for (unsigned char* p : got) heap.release(p);
+    EXPECT_EQ(heap.live_blocks(), 0u);
+}  // the heap frees the block
 
 // Packed blocks never overlap one another or the tagged blocks, even where a
 // segment whose packed blocks were all released serves the size classes;
