@@ -376,17 +376,7 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBuffers = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepBuffers = false;
-#else
-constexpr bool kKeepBuffers = true;
-#endif
-#else
-constexpr bool kKeepBuffers = true;
-#endif
+constexpr bool kKeepBuffers = kVrHeapPools;
 
 // Buffers for frames' rows and value blocks, kept by the context between
 // objects: the first touch of fresh memory costs more than filling it, and

@@ -45,17 +45,7 @@ VrConfig vrInstalledConfig() {
 
 VrContext::VrContext() : VrContext(vrInstalledConfig()) {}
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = kVrHeapPools;
 
 VrHeap::~VrHeap() {
     while (large_) {

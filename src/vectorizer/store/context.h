@@ -15,6 +15,20 @@
 
 namespace tw::vr {
 
+// Under AddressSanitizer memory is not pooled: every block is its own
+// malloc, so a read of a freed one is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kVrHeapPools = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kVrHeapPools = false;
+#else
+inline constexpr bool kVrHeapPools = true;
+#endif
+#else
+inline constexpr bool kVrHeapPools = true;
+#endif
+
 // Every engine allocation is a block of this heap, so destroying the context
 // releases whatever a fatal error left behind. Blocks up to kSmallMax bytes
 // are cut from 64 KiB segments the heap holds, one free list per 16-byte size
