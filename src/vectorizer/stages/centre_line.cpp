@@ -448,22 +448,27 @@ bool AnyMarked(const frame_rows::Span& s, const std::uint64_t* marked) {
 
 }  // namespace
 
-void vrConnectForward(VrFrame* frame) {
+namespace {
+
+// One connection pass on its own, the steps found afresh.
+template <class Pass>
+void ConnectAlone(VrFrame* frame, Pass pass) {
     const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
     CentreScratch& scratch = vrCtx().state<CentreScratch>();
     frame_rows::Cells cells(frame, t, scratch.cells);
     FindSteps(t, cells, scratch);
-    ConnectForward(t, cells, scratch);
+    pass(t, cells, scratch);
     cells.commit();
 }
 
+}  // namespace
+
+void vrConnectForward(VrFrame* frame) {
+    ConnectAlone(frame, [](auto& t, auto& cells, auto& scratch) { ConnectForward(t, cells, scratch); });
+}
+
 void vrConnectBackward(VrFrame* frame) {
-    const frame_rows::FrameSpans& t = frame_rows::FrameSpans::of(frame);
-    CentreScratch& scratch = vrCtx().state<CentreScratch>();
-    frame_rows::Cells cells(frame, t, scratch.cells);
-    FindSteps(t, cells, scratch);
-    ConnectBackward(t, cells, scratch);
-    cells.commit();
+    ConnectAlone(frame, [](auto& t, auto& cells, auto& scratch) { ConnectBackward(t, cells, scratch); });
 }
 
 void vrKeepCentrePixels(VrFrameRow* row) {
