@@ -11,8 +11,10 @@
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tw::vr {
 
@@ -67,7 +69,21 @@ bool VrHeap::adopt(void* block, std::size_t bytes) {
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     auto* first = reinterpret_cast<unsigned char*>((at + kSegmentBytes - 1) & ~std::uintptr_t{kSegmentBytes - 1});
     auto* end = reinterpret_cast<unsigned char*>((at + bytes) & ~std::uintptr_t{kSegmentBytes - 1});
-    for (unsigned char* p = first; p < end; p += kSegmentBytes) {
+    if (end <= first) return true;
+    // Only segments already backed are worth having: one never touched costs
+    // what fresh memory does, and its header write would back it now. The
+    // lowest go out first (a block is filled from its start).
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident;
+    try {
+        resident.resize(static_cast<std::size_t>(end - first) / page);
+    } catch (const std::bad_alloc&) {
+        resident.clear();
+    }
+    const bool known = !resident.empty() && ::mincore(first, static_cast<std::size_t>(end - first), resident.data()) == 0;
+    for (unsigned char* p = end; p > first;) {
+        p -= kSegmentBytes;
+        if (known && !(resident[static_cast<std::size_t>(p - first) / page] & 1)) continue;
         auto* s = reinterpret_cast<Segment*>(p);
         s->next_free = free_segments_;
         s->packed_live = 0;
