@@ -163,11 +163,13 @@ VrHeap::Tag* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
     const std::size_t bytes = sizeof(Tag) + (size_class + 1) * kGrain;
     if (carve_left_ < bytes) {
         // A free slot of a larger class, split, before fresh memory: the
-        // first touch of a page costs more than anything here.
+        // first touch of a page costs more than anything here. Only beyond
+        // the class's reserve.
         for (std::size_t k = size_class + 2; k < kClasses; ++k) {
             FreeSlot* f = free_[k];
-            if (!f) continue;
+            if (!f || free_count_[k] * (sizeof(Tag) + (k + 1) * kGrain) <= kSplitReserve) continue;
             free_[k] = f->next;
+            --free_count_[k];
             Tag* t = reinterpret_cast<Tag*>(f) - 1;
             t->size_class = size_class;
             // The rest, (k - size_class) grains with its own tag.
@@ -177,6 +179,7 @@ VrHeap::Tag* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
             auto* slot = reinterpret_cast<FreeSlot*>(rest + 1);
             slot->next = free_[rest_class];
             free_[rest_class] = slot;
+            ++free_count_[rest_class];
             return t;  // not fresh
         }
         bool fresh_segment = false;
@@ -189,6 +192,7 @@ VrHeap::Tag* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
             reinterpret_cast<Tag*>(carve_)->size_class = k;
             slot->next = free_[k];
             free_[k] = slot;
+            ++free_count_[k];
             const std::size_t used = sizeof(Tag) + (k + 1) * kGrain;
             carve_ += used;
             carve_left_ -= used;
@@ -212,6 +216,7 @@ void* VrHeap::allocate(std::size_t size, bool zero) {
     void* p;
     if (FreeSlot* f = free_[k]) {
         free_[k] = f->next;
+        --free_count_[k];
         // The next block of this class is most likely written soon.
         if (f->next) __builtin_prefetch(f->next, 1);
         p = f;
@@ -235,6 +240,7 @@ void VrHeap::release(void* p) {
         auto* f = static_cast<FreeSlot*>(p);
         f->next = free_[t->size_class];
         free_[t->size_class] = f;
+        ++free_count_[t->size_class];
         return;
     }
     Large* b = reinterpret_cast<Large*>(reinterpret_cast<unsigned char*>(t) - offsetof(Large, tag));

@@ -33,8 +33,11 @@ inline constexpr bool kVrHeapPools = true;
 // releases whatever a fatal error left behind. Blocks up to kSmallMax bytes
 // are cut from 64 KiB segments the heap holds, one free list per 16-byte size
 // class, so a record costs no malloc of its own (a free slot of a larger
-// class is split before a new segment is taken); larger ones are kept in an
-// intrusive list. Segments come from address ranges the heap maps itself:
+// class is split before a new segment is taken, but each class keeps a
+// reserve: the per-object work blocks freed and taken again for every object
+// are not cut up for the records that outlive them, which would leave the
+// work blocks to fresh memory and the remainders of the cuts unused); larger
+// ones are kept in an intrusive list. Segments come from address ranges the heap maps itself:
 // the first few from plain pages, the rest from ranges advised for huge
 // pages, since the first touch of fresh memory costs a fault per page and a
 // large run touches hundreds of megabytes. Fresh segments are known to be
@@ -89,6 +92,8 @@ private:
     static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
     static constexpr std::size_t kSmallRunSegments = 8;  // from plain pages, before any huge one
     static constexpr std::size_t kFirstRange = 64 * 1024 * 1024;  // address space, doubled per range
+    // Free bytes of a class that are not split for smaller ones.
+    static constexpr std::size_t kSplitReserve = 256 * 1024;
     // Precedes every payload: the size class (kClasses for a large block).
     struct alignas(std::max_align_t) Tag {
         std::size_t size_class;
@@ -127,6 +132,7 @@ private:
     std::size_t carve_left_ = 0;
     bool carve_fresh_ = false;  // the carve lies in never-used memory, still zero
     FreeSlot* free_[kClasses] = {};
+    std::size_t free_count_[kClasses] = {};
     // Per stream: the segment packed blocks are cut from.
     Segment* packing_[kPackStreams] = {};
     unsigned char* pack_[kPackStreams] = {};

@@ -161,19 +161,21 @@ TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
     }
 }
 
-// Freed large-class slots serve smaller classes, split, before fresh memory
-// is taken; the pieces stay apart, zeroed when asked, and go back to the
-// classes of their own size.
-TEST(ContextTest, FreeSlotsAreSplitForSmallerClasses) {
+// Freed large-class slots beyond a class's reserve serve smaller classes,
+// split, before fresh memory is taken; the pieces stay apart, zeroed when
+// asked, and go back to the classes of their own size. The reserve itself
+// stays whole for its own class: per-object work blocks are freed and taken
+// again, and cutting them for records would send them to fresh memory.
+TEST(ContextTest, FreeSlotsAreSplitForSmallerClassesBeyondAReserve) {
     VrHeap heap;
     std::vector<unsigned char*> big;
-    for (int i = 0; i < 2000; ++i) big.push_back(static_cast<unsigned char*>(heap.allocate(352, false)));
+    for (int i = 0; i < 4000; ++i) big.push_back(static_cast<unsigned char*>(heap.allocate(352, false)));
     const std::size_t made = heap.segments_made();
     for (unsigned char* p : big) heap.release(p);
     std::mt19937 rng(7);
     std::vector<std::pair<unsigned char*, std::size_t>> small;
     std::size_t bytes = 0;
-    while (bytes < 2000 * 300) {  // well inside what was freed
+    while (bytes < 3000 * 300) {  // well inside what was freed beyond the reserve
         const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
         auto* p = static_cast<unsigned char*>(heap.allocate(size, true));
         ASSERT_NE(p, nullptr);
@@ -188,6 +190,23 @@ TEST(ContextTest, FreeSlotsAreSplitForSmallerClasses) {
         for (std::size_t i = 0; i < small[b].second; ++i) ASSERT_EQ(small[b].first[i], b % 251 + 1);
     for (auto& [p, size] : small) heap.release(p);
     EXPECT_EQ(heap.live_blocks(), 0u);
+
+    // Work blocks of one object, freed: records made next take fresh
+    // memory, and the next object's work blocks find theirs again.
+    VrHeap work_heap;
+    std::vector<void*> work, records;
+    for (int i = 0; i < 300; ++i) work.push_back(work_heap.allocate(352, true));
+    for (void* p : work) work_heap.release(p);
+    for (int i = 0; i < 600; ++i) records.push_back(work_heap.allocate(192, true));
+    const std::size_t after_records = work_heap.segments_made();
+    for (void*& p : work) {
+        p = work_heap.allocate(352, true);
+        ASSERT_NE(p, nullptr);
+    }
+    if (after_records > 0) { EXPECT_EQ(work_heap.segments_made(), after_records) << "the reserve was cut up"; }
+    for (void* p : work) work_heap.release(p);
+    for (void* p : records) work_heap.release(p);
+    EXPECT_EQ(work_heap.live_blocks(), 0u);
 }
 
 // A block the heap adopts serves its blocks before fresh memory; it holds
