@@ -36,11 +36,30 @@ VrRecord* NewPiece(VrRecord* r, int split_type, std::int32_t x, std::int32_t y, 
 // The first slot of junction j that holds r becomes p; a junction that does
 // not hold r is an internal error.
 void RelinkSlot(VrRecord* j, VrRecord* r, VrRecord* p) {
-    if (!j || !V_Junction_references_record(j, r)) {
-        vrSetFaultyRecord(j, 1);
-        Err_Rtn("counter overflow in re_order_split_line", 59);
+    // A small junction is searched once, its slots read directly: r must be
+    // among the counted slots, and its first slot is replaced unless, in a
+    // blob, an empty slot comes before it.
+    if (j && r && (vrType(j) == VR_NODE || (vrType(j) == VR_BLOB && j->nlinks < 64))) {
+        int first = -1;
+        bool gap = false;
+        const int n = jpRefCount(j);
+        for (int i = 0; i < n && first < 0; ++i) {
+            VrRecord* q = i < VR_INLINE_LINKS ? j->links[i] : V_Get_topo_ref(j, i);
+            if (q == r)
+                first = i;
+            else if (!q && vrType(j) == VR_BLOB)
+                gap = true;  // a node's second slot is replaced past an empty first
+        }
+        if (first >= 0) {
+            if (!gap) V_Set_topo_ref(j, first, p);
+            return;
+        }
+    } else if (j && V_Junction_references_record(j, r)) {
+        V_Replace_first_topo_reference(j, r, p);
+        return;
     }
-    V_Replace_first_topo_reference(j, r, p);
+    vrSetFaultyRecord(j, 1);
+    Err_Rtn("counter overflow in re_order_split_line", 59);
 }
 
 VrRecord* ChainLast(VrRecord* head) {

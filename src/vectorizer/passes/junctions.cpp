@@ -111,30 +111,6 @@ void resolve_owner_junction(VrRecord* j) {
         place_multi_link_junction(j);
 }
 
-// Whether a record a junction can list (curve end records included) has an
-// owner: without one, resolve_owner_junction has nothing to do anywhere.
-// The order records are looked at in does not matter here: they come from
-// the gathered scan, their owner slots fetched ahead.
-bool AnyLinkOwned() {
-    constexpr std::uint16_t mask = 0x7FFF & ~(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE));
-    auto owned = [](const VrRecord* r) {
-        return r->owners[0] || (vrType(r) == VR_CURVE && ((r->line1 && r->line1->owners[0]) ||
-                                                          (r->line2 && r->line2->owners[0])));
-    };
-    constexpr std::size_t kAhead = 16;
-    VrBatchedScan scan(mask);
-    bool any = false;
-    while (!any && scan.Next()) {
-        const std::vector<VrRecord*>& records = scan.records();
-        for (std::size_t i = 0; i < records.size() && !any; ++i) {
-            if (i + kAhead < records.size()) __builtin_prefetch(&records[i + kAhead]->owners[0]);
-            any = owned(records[i]);
-        }
-    }
-    V_End_scan();
-    return any;
-}
-
 void resolve_owned_records(int type) {
     ForEach(vrTypeBit(type), [](VrRecord* r) {
         if (vrOwnership(r) != 0 && r->owners[0]) adopt_owner_geometry(r, r->owners[0]);
@@ -152,10 +128,9 @@ void SwapEndBits(VrRecord* r) {
 void place_junction_ends() {
     ForEach(vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_BENT_LINE_DS), FitBentLine);
     ForEach(vrTypeBit(VR_CROSSOVER), PinCrossoverArms);
-    refit_moved_records();
-
     // Both owner steps act only on records with an owner.
-    const bool owned = AnyLinkOwned();
+    bool owned = false;
+    refit_moved_records(&owned);
     if (owned) ForEachGathered(kJunctions, resolve_owner_junction);
     refit_moved_records();
 
@@ -202,6 +177,45 @@ void place_junction_ends() {
     refit_moved_records();
 }
 
+// Runs fn on every split record of the mask, in the order ForEachGathered
+// meets them. Whether a record was split is told by its address alone, so
+// only the split ones are read.
+template <class F>
+void ForEachSplit(std::uint16_t mask, F&& fn) {
+    if (jpState().split.empty()) return;
+    if (jpWalkOptions().plain || !vrListIsLong()) {
+        ForEachGathered(mask, [&fn](VrRecord* r) {
+            if (jpSplitType(r)) fn(r);
+        });
+        return;
+    }
+    const JpState& s = jpState();
+    VrBatchedScan scan(mask);
+    std::vector<std::uint32_t> split;
+    while (scan.Next()) {
+        const std::vector<VrRecord*>& records = scan.records();
+        split.clear();
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (jpSplitType(s, records[i])) split.push_back(static_cast<std::uint32_t>(i));
+        // Split records lie far apart: each is fetched a few ahead, and the
+        // first of its pieces once it has come in (a hint only: the record
+        // may have changed by then).
+        constexpr std::size_t kRecordAhead = 6, kPieceAhead = 3;
+        for (std::size_t k = 0; k < split.size(); ++k) {
+            if (k + kRecordAhead < split.size()) {
+                const char* r = reinterpret_cast<const char*>(records[split[k + kRecordAhead]]);
+                for (int line = 0; line < 3; ++line) __builtin_prefetch(r + 64 * line);
+            }
+            if (k + kPieceAhead < split.size())
+                if (const VrRecord* p = records[split[k + kPieceAhead]]->owners[0]) __builtin_prefetch(p);
+            VrRecord* r = records[split[k]];
+            vrScanAt(scan.objects()[split[k]], r);
+            fn(r);
+        }
+    }
+    V_End_scan();
+}
+
 void DissolveCrossover(VrRecord* x) {
     VrRecord* bridge = x->intvec;
     if (bridge) {
@@ -240,10 +254,8 @@ void split_and_relink() {
     ForEach(vrTypeBit(VR_CIRCLE), [](VrRecord* r) { jpSplit(r).circle_opened = 0; });
     // A split record becomes a group record (a type this scan does not walk),
     // or stays where it is as a polyline member.
-    ForEachGathered(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
-                    [](VrRecord* r) {
-                        if (jpSplitType(r)) re_order_split_line(r);
-                    });
+    ForEachSplit(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
+                 re_order_split_line);
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
         for (VrRecord* e : {c->line1, c->line2}) {
             if (!e) continue;
@@ -255,11 +267,8 @@ void split_and_relink() {
     });
     // Pieces are linked as plain lines and arcs, merged junctions leave
     // theirs: only the committed record itself leaves a chain of this scan.
-    ForEachGathered(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) |
-                        vrTypeBit(VR_CIRCLE_DS),
-                    [](VrRecord* r) {
-                        if (jpSplitType(r)) commit_split_line(r);
-                    });
+    ForEachSplit(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) | vrTypeBit(VR_CIRCLE_DS),
+                 commit_split_line);
     note_member_junctions();
     ForEach(vrTypeBit(VR_POLYLINE), CommitPolylineMembers);
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
@@ -270,8 +279,6 @@ void split_and_relink() {
 }
 
 }  // namespace
-
-JpState& jpState() { return vrCtx().state<JpState>(); }
 
 JpWalkOptions& jpWalkOptions() { return vrCtx().state<JpWalkOptions>(); }
 
@@ -292,25 +299,16 @@ void jpClamp(std::int32_t* x, std::int32_t* y) {
     *y = std::clamp(*y, 0, VR_COORD_MAX);
 }
 
-namespace {
-std::size_t SplitSeenBit(const VrRecord* r) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >> 48);
-}
-}  // namespace
-
 JpSplitState& jpSplit(const VrRecord* r) {
     JpState& s = jpState();
-    const std::size_t bit = SplitSeenBit(r);
+    const std::size_t bit = jpSplitSeenBit(r);
     s.split_seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
     return s.split[r];
 }
 
-std::uint16_t jpSplitType(const VrRecord* r) {
-    const JpState& s = jpState();
-    if (const std::size_t bit = SplitSeenBit(r); !(s.split_seen[bit >> 6] >> (bit & 63) & 1)) return 0;
-    const auto& m = s.split;
-    auto it = m.find(r);
-    return it == m.end() ? 0 : it->second.split_type;
+std::uint16_t jpSplitTypeListed(const JpState& s, const VrRecord* r) {
+    const auto it = s.split.find(r);
+    return it == s.split.end() ? 0 : it->second.split_type;
 }
 
 int jpRefCount(VrRecord* j) { return vrType(j) == VR_NODE ? 2 : j->nlinks; }
@@ -332,47 +330,75 @@ void jpLinkIntoScanObject(VrRecord* first, VrRecord* last) {
     V_Set_current_object(saved);
 }
 
+namespace {
+
+// The references V_Get_topo_ref gives for positions 0 to jpRefCount(j) - 1,
+// read from the slots directly; a continue record missing ends them (its
+// positions read as empty).
+template <class F>
+bool ForEachTopoRef(VrRecord* j, F&& fn) {
+    if (vrType(j) == VR_NODE) return fn(j->links[0]) && fn(j->links[1]);
+    const int n = j->nlinks;
+    if (vrType(j) != VR_BLOB) {
+        for (int i = 0; i < n; ++i)  // reports the wrong type
+            if (!fn(V_Get_topo_ref(j, i))) return false;
+        return true;
+    }
+    int i = 0;
+    for (; i < n && i < VR_INLINE_LINKS; ++i)
+        if (!fn(j->links[i])) return false;
+    for (const VrContinueRecord* c = j->cont; c && i < n; c = c->next)
+        for (int k = 0; k < VR_CONTINUE_LINKS && i < n; ++k, ++i)
+            if (!fn(c->links[k])) return false;
+    return true;
+}
+
+}  // namespace
+
 int classify_junction_links(VrRecord* j) {
     JpState& s = jpState();
     s.classified = false;
-    s.end_list.clear();
-    s.through_list.clear();
+    std::vector<VrRecord*>& ends = s.end_list;
+    std::vector<VrRecord*>& through = s.through_list;
+    ends.clear();
+    through.clear();
     bool curves = false, crossovers = false;
-    const int n = jpRefCount(j);
-    for (int i = 0; i < n; ++i) {
-        VrRecord* r = V_Get_topo_ref(j, i);
-        if (!r) continue;
-        if (vrType(r) == VR_CROSSOVER) {
+    const auto take = [&](VrRecord* r) __attribute__((always_inline)) {
+        if (!r) return true;
+        const int t = vrType(r);
+        if (t == VR_CROSSOVER) {
             crossovers = true;
-            if (Contains(s.through_list, r)) continue;
-            if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
-            s.through_list.push_back(r);
-            continue;
+            if (Contains(through, r)) return true;
+            if (through.size() >= JP_THROUGH_LIST_MAX) return false;
+            through.push_back(r);
+            return true;
         }
-        if (vrType(r) == VR_CURVE) curves = true;
-        if (Contains(s.end_list, r)) {
-            Erase(s.end_list, r);
-            if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
-            s.through_list.push_back(r);
+        if (t == VR_CURVE) curves = true;
+        if (const auto it = std::find(ends.begin(), ends.end(), r); it != ends.end()) {
+            ends.erase(it);
+            if (through.size() >= JP_THROUGH_LIST_MAX) return false;
+            through.push_back(r);
         } else {
-            Erase(s.through_list, r);
-            if (s.end_list.size() >= JP_END_LIST_MAX) return 0;
-            s.end_list.push_back(r);
+            if (!through.empty()) Erase(through, r);
+            if (ends.size() >= JP_END_LIST_MAX) return false;
+            ends.push_back(r);
         }
-    }
+        return true;
+    };
+    if (!ForEachTopoRef(j, take)) return 0;
     // The lists are compacted in place: they keep their buffers from
     // junction to junction.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < s.end_list.size(); ++i) {
-        VrRecord* r = s.end_list[i];
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        VrRecord* r = ends[i];
         if (r->start != j && r->end != j) {
-            if (s.through_list.size() >= JP_THROUGH_LIST_MAX) return 0;
-            s.through_list.push_back(r);
+            if (through.size() >= JP_THROUGH_LIST_MAX) return 0;
+            through.push_back(r);
         } else {
-            s.end_list[kept++] = r;
+            ends[kept++] = r;
         }
     }
-    s.end_list.resize(kept);
+    ends.resize(kept);
     if (curves) {
         for (VrRecord*& r : s.end_list) {
             if (vrType(r) != VR_CURVE) continue;
@@ -381,11 +407,11 @@ int classify_junction_links(VrRecord* j) {
             else if (r->line2 && r->line2->end == j)
                 r = r->line2;
         }
-        std::size_t through = 0;
+        std::size_t others = 0;
         for (std::size_t i = 0; i < s.through_list.size(); ++i) {
             VrRecord* r = s.through_list[i];
             if (vrType(r) != VR_CURVE) {
-                s.through_list[through++] = r;
+                s.through_list[others++] = r;
                 continue;
             }
             for (VrRecord* e : {r->line1, r->line2}) {
@@ -394,7 +420,7 @@ int classify_junction_links(VrRecord* j) {
                 s.end_list.push_back(e);
             }
         }
-        s.through_list.resize(through);
+        s.through_list.resize(others);
     }
     if (crossovers) {
         for (VrRecord* x : s.through_list) {
@@ -434,7 +460,18 @@ void adopt_owner_geometry(VrRecord* r, VrRecord* owner) {
     r->flags |= JP_FIRM;
 }
 
-void refit_moved_records() {
+namespace {
+
+// Whether a record a junction can list (curve end records included) has an
+// owner: without one, resolve_owner_junction has nothing to do anywhere.
+bool Owned(const VrRecord* r) {
+    return r->owners[0] || (vrType(r) == VR_CURVE && ((r->line1 && r->line1->owners[0]) ||
+                                                      (r->line2 && r->line2->owners[0])));
+}
+
+}  // namespace
+
+void refit_moved_records(bool* any_owned) {
     constexpr std::uint16_t lines =
         vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS);
     constexpr std::uint16_t arcs = vrTypeBit(VR_ARC) | vrTypeBit(VR_CURVE) | vrTypeBit(VR_ARC_DS);
@@ -450,8 +487,15 @@ void refit_moved_records() {
     }
     s.refit.clear();
     s.refit_tracked = true;
-    // An arc that becomes a line goes to a chain the scan has passed.
-    ForEachGathered(listed ? arcs : lines | arcs, [](VrRecord* r) {
+    // An arc that becomes a line goes to a chain the scan has passed. Asked
+    // for owners, the walk takes every record a junction can list: a refit
+    // changes no owner, and types are walked in order, so the refits keep
+    // theirs.
+    const std::uint16_t refit = listed ? arcs : lines | arcs;
+    if (any_owned) *any_owned = false;
+    ForEachGathered(any_owned ? 0x7FFF & ~kJunctions : refit, [refit, any_owned](VrRecord* r) {
+        if (any_owned && !*any_owned && Owned(r)) *any_owned = true;
+        if (!vrTypeIn(r, refit)) return;
         switch (vrType(r)) {
             case VR_ARC:
             case VR_ARC_DS:

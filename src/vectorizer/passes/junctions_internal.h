@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "vectorizer/store/context.h"
 #include "vectorizer/store/records.h"
 
 namespace tw::vr {
@@ -77,7 +78,13 @@ struct JpState {
     std::unordered_map<const VrRecord*, std::vector<const VrRecord*>> junction_members;
 };
 
-JpState& jpState();
+// Inline: asked for several times per junction.
+inline JpState& jpState() { return vrCtx().state<JpState>(); }
+
+// The bit of split_seen that stands for a record's address.
+inline std::size_t jpSplitSeenBit(const VrRecord* r) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >> 48);
+}
 
 // For tests: junction processing walks every pass over the live typed scan,
 // as it did before its passes were gathered and the through pass narrowed.
@@ -126,7 +133,14 @@ void jpEndAt(const VrRecord* r, const VrRecord* j, std::int32_t* x, std::int32_t
 bool jpInRange(std::int32_t x, std::int32_t y);
 void jpClamp(std::int32_t* x, std::int32_t* y);
 JpSplitState& jpSplit(const VrRecord* r);
-std::uint16_t jpSplitType(const VrRecord* r);
+std::uint16_t jpSplitTypeListed(const JpState& s, const VrRecord* r);
+// Most records were never split: their bit answers without the map.
+inline std::uint16_t jpSplitType(const JpState& s, const VrRecord* r) {
+    const std::size_t bit = jpSplitSeenBit(r);
+    if (!(s.split_seen[bit >> 6] >> (bit & 63) & 1)) return 0;
+    return jpSplitTypeListed(s, r);
+}
+inline std::uint16_t jpSplitType(const VrRecord* r) { return jpSplitType(jpState(), r); }
 int jpRefCount(VrRecord* junction);  // 2 for a node
 
 // One link end's share of a weighted centre: x w, y w, w, and whether it
@@ -182,7 +196,9 @@ bool jpWeightedCentre(const std::vector<VrRecord*>& links, int count, Weigh weig
 
 // ---- driver (junctions.cpp) ----
 int classify_junction_links(VrRecord* junction);
-void refit_moved_records();
+// The first call of a run may ask whether any record a junction can list
+// has an owner.
+void refit_moved_records(bool* any_owned = nullptr);
 void refit_line_ends(VrRecord* r);
 void refit_arc_ends(VrRecord* r);
 void arc_to_line(VrRecord* r);

@@ -474,6 +474,45 @@ TEST_F(JuncSplitTest, RelinkingAJunctionThatDoesNotHoldTheRecordIsAnInternalErro
     EXPECT_EQ(ctx_.debug.fault_kind, 1);
 }
 
+// The start junction of a split record lists its first piece in the slot
+// that held the record: a node's second slot past an empty first one, a
+// blob's only when no empty slot comes first, a blob of many links as well.
+TEST_F(JuncSplitTest, RelinkingReplacesTheFirstSlotThatHeldTheRecord) {
+    struct Case {
+        bool node;
+        int others;       // links listed before the record
+        bool empty_first; // the first slot is emptied
+        bool replaced;
+    };
+    const Case cases[] = {
+        {true, 0, true, true}, {false, 0, true, false}, {false, 1, false, true},
+        {false, 70, false, true}, {false, 70, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.others);
+        VrRecord* a = c.node ? XNode(0, 0) : XBlob(0, 0);
+        VrRecord* r = XLine(nullptr, XBlob(100, 0), 0, 0, 100, 0);
+        r->start = a;
+        const int at = c.node ? 1 : c.others + (c.empty_first && c.others == 0 ? 1 : 0);
+        if (c.node) {
+            a->links[0] = nullptr;
+            a->links[1] = r;
+        } else {
+            if (c.empty_first && c.others == 0) V_Add_topo_ref(a, nullptr);
+            for (int i = 0; i < c.others; ++i) V_Add_topo_ref(a, XLine(nullptr, nullptr, 0, 0, 0, 10 + i));
+            if (c.empty_first && c.others > 0) V_Set_topo_ref(a, 0, nullptr);
+            V_Add_topo_ref(a, r);
+        }
+        add_split_point(r, SplitBlob(r, 50, 0));
+        re_order_split_line(r);
+        VrRecord* first = r->owners[0];
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->start, a);
+        EXPECT_EQ(V_Get_topo_ref(a, at), c.replaced ? first : r);
+        for (int t = 0; t < 15; ++t) object_->chains[t] = nullptr;
+    }
+}
+
 std::int32_t KeyX(const VrRecord* r) { return r->ends.e.x1; }
 
 TEST_F(JuncSplitTest, SortingKeepsTheChainOrderOfEqualKeys) {

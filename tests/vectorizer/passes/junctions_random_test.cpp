@@ -185,7 +185,9 @@ TEST_F(JuncRandomTest, GatheredPassesGiveTheRecordsOfLiveScans) {
             jpWalkOptions().plain = plain;
             V_Set_coord_scale(1024);
             std::vector<VrObject*> objects;
-            for (int i = 0; i < (seed % 3 == 0 ? 1 : 40); ++i) objects.push_back(V_New_object());
+            // One object, a few, and enough for the passes to gather their scans.
+            const int count = seed % 3 == 0 ? 1 : seed % 3 == 1 ? 40 : 80;
+            for (int i = 0; i < count; ++i) objects.push_back(V_New_object());
             V_Set_current_object(objects[0]);
             RandomDrawing drawing(*this, seed);
             drawing.Spread(objects);
