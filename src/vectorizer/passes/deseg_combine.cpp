@@ -392,7 +392,14 @@ void PurgeListed(std::uint16_t mask, VrPurgeState& state, std::vector<VrRecord*>
     std::vector<VrRecord*>& junctions = state.junctions;
     std::sort(junctions.begin(), junctions.end(), std::less<VrRecord*>());
     junctions.erase(std::unique(junctions.begin(), junctions.end()), junctions.end());
-    for (VrRecord* j : junctions) RedirectCombined(j, mask, refs, nullptr);
+    // As in the full walk, the junctions and their links are asked for ahead.
+    constexpr std::size_t kJunctionAhead = 16, kLinksAhead = 8;
+    const std::size_t nj = junctions.size();
+    for (std::size_t i = 0; i < nj; ++i) {
+        if (i + kJunctionAhead < nj) PrefetchJunction(junctions[i + kJunctionAhead]);
+        if (i + kLinksAhead < nj) PrefetchLinks(junctions[i + kLinksAhead], false);
+        RedirectCombined(junctions[i], mask, refs, nullptr);
+    }
 
     std::vector<VrRecord*>& owned = state.owned;
     for (VrRecord* r : owned)

@@ -180,16 +180,43 @@ void Visit(VrQuadtree* tree, Sink* c, VrQuadNode* node, std::int32_t ox, std::in
            const Rect& q) {
     if (g >= tree->min_cell) {
         ++tree->visited_nodes;
+        // The nodes lie scattered: the children the query meets are asked
+        // for together, and so are the first blocks of leaves, before the
+        // walk reads them in order.
+        VrQuadNode* hit[4];
+        std::int32_t hx[4], hy[4];
+        bool whole[4];
+        int n = 0;
         for (int i = 0; i < 4; ++i) {
             VrQuadNode* child = node->child[i];
             if (!child) continue;
             const std::int32_t sx = ox + ((i & 2) ? g : 0);
             const std::int32_t sy = oy + ((i & 1) ? g : 0);
             if (sx > q.hx || sx + g < q.lx || sy > q.hy || sy + g < q.ly) continue;
-            if (q.lx < sx && sx + g < q.hx && q.ly < sy && sy + g < q.hy)
-                AppendSubtree(c, child);
-            else
-                Visit(tree, c, child, sx, sy, g / 2, q);
+            __builtin_prefetch(child);
+            hit[n] = child;
+            hx[n] = sx;
+            hy[n] = sy;
+            whole[n] = q.lx < sx && sx + g < q.hx && q.ly < sy && sy + g < q.hy;
+            ++n;
+        }
+        if (g / 2 < tree->min_cell) {
+            // Leaves: their own blocks only.
+            for (int k = 0; k < n; ++k)
+                if (hit[k]->bucket) __builtin_prefetch(hit[k]->bucket);
+            for (int k = 0; k < n; ++k) {
+                if (whole[k])
+                    AppendSubtree(c, hit[k]);
+                else
+                    AppendChain(c, hit[k]->bucket);
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                if (whole[k])
+                    AppendSubtree(c, hit[k]);
+                else
+                    Visit(tree, c, hit[k], hx[k], hy[k], g / 2, q);
+            }
         }
     }
     AppendChain(c, node->bucket);
