@@ -397,12 +397,14 @@ void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& c
     }
 }
 
-// vrKeepCentrePixels' work on all n cells at once, in order (cells outside
-// runs with an array are 0 and stay 0), with a bit per marked cell; a
-// pass by span would write past each span's end, and the next span's
-// first read of those cells would wait for the write.
-void KeepCentres(std::int16_t* v, std::size_t n, std::uint64_t* marked) {
-    const std::size_t words = n / 64;
+// vrKeepCentrePixels' work on the cells before `end` (the zero area) at
+// once, in order (cells outside runs with an array are 0 and stay 0), with
+// a bit per marked cell; a pass by span would write past each span's end,
+// and the next span's first read of those cells would wait for the write.
+// Whole words of 64 cells: the zero area takes the cells a last word reads
+// past `end` (0, and written back as 0).
+void KeepCentres(std::int16_t* v, std::size_t end, std::uint64_t* marked) {
+    const std::size_t words = (end + 63) / 64;
     for (std::size_t w = 0; w < words; ++w) {
         std::int16_t* x = v + w * 64;
         std::uint64_t bits = 0;
@@ -425,13 +427,7 @@ void KeepCentres(std::int16_t* v, std::size_t n, std::uint64_t* marked) {
 #endif
         marked[w] = bits;
     }
-    std::uint64_t bits = 0;
-    for (std::size_t i = words * 64; i < n; ++i) {
-        bits |= static_cast<std::uint64_t>(M(v[i])) << (i - words * 64);
-        v[i] = static_cast<std::int16_t>(M(v[i]) ? U(v[i]) & kValueMask : 0);
-    }
-    marked[words] = bits;
-    marked[words + 1] = 0;
+    marked[words] = 0;
 }
 
 // Whether a span has a marked cell, from KeepCentres' bits.
@@ -500,7 +496,7 @@ VrFramePtr vrConnect(VrFramePtr frame) {
         // The backward step of a row reads that row and the one above, so
         // keeping only the centre pixels can wait until every row is done.
         // The fwd bits are spent by now and take the marked cells.
-        KeepCentres(cells.base(), t.cells(), scratch.fwd.data());
+        KeepCentres(cells.base(), static_cast<std::size_t>(t.row_cell(t.rows())), scratch.fwd.data());
         cells.commit();
         // Freed first row to last, as vrKeepCentrePixels would.
         for (const frame_rows::Span& s : t.all())

@@ -304,7 +304,27 @@ struct ValueBlocks {
         std::uintptr_t begin, end;
     };
     std::vector<Range> live;
+    ~ValueBlocks();
 };
+
+// The block laid out last and its context: the tracer frees the arrays of
+// a frame one by one, and finding the context's list for each costs more
+// than the rest of the free. Cleared when the block goes.
+struct LastBlock {
+    const VrContext* ctx = nullptr;
+    std::uintptr_t begin = 0, end = 0;
+};
+thread_local LastBlock last_block;
+
+ValueBlocks::~ValueBlocks() {
+    for (const Range& r : live)
+        if (r.begin == last_block.begin) last_block = {};
+}
+
+void AddLiveBlock(std::uintptr_t begin, std::size_t bytes) {
+    vrCtx().state<ValueBlocks>().live.push_back({begin, begin + bytes});
+    last_block = {vrCurrentContext(), begin, begin + bytes};
+}
 
 constexpr std::int16_t kMax16 = 0x7FFF;
 
@@ -338,7 +358,7 @@ inline __m128i ScanBlock(__m128i x, __m128i carry) {
 }
 
 template <bool kFromLeft>
-void PassRun(std::int16_t* v, const std::int16_t* near, int len) {
+[[gnu::always_inline]] inline void PassRun(std::int16_t* v, const std::int16_t* near, int len) {
     auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     __m128i carry = _mm_setzero_si128();
@@ -376,6 +396,21 @@ void PassRun(std::int16_t* v, const std::int16_t* near, int len) {
     }
 }
 #endif
+
+// Zeroes cells from .. to - 1 of the first pass, and perhaps up to 8
+// cells from `from` in all: those lie in the run that follows (written
+// whole by its pass), in cells of this row or a later one still to be
+// cleared or written, or in the zero area. Most gaps are a cell or two,
+// where a call to memset costs more than the store.
+inline void ClearAhead(std::int16_t* from, std::int16_t* to) {
+#if defined(__SSE2__)
+    if (to - from <= 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(from), _mm_setzero_si128());
+        return;
+    }
+#endif
+    std::fill(from, to, std::int16_t{0});
+}
 
 void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
@@ -430,15 +465,24 @@ void vrFrameMemoryToHeap() {
     std::erase_if(all, [](const std::unique_ptr<FramePool::Buffer>& b) { return !b->busy; });
 }
 
-void vrFreeRunValues(VrFrameRun& run) {
-    std::int16_t* p = run.values;
-    // Most arrays are gone by the time a row is freed.
-    if (!p) return;
-    run.values = nullptr;
+namespace {
+
+// An array outside the block laid out last.
+[[gnu::noinline]] void FreeOutsideLast(std::int16_t* p) {
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     for (const ValueBlocks::Range& r : vrCtx().state<ValueBlocks>().live)
         if (at >= r.begin && at < r.end) return;
     vrFree(p);
+}
+
+}  // namespace
+
+void frame_detail::FreeValues(VrFrameRun& run) {
+    std::int16_t* p = run.values;
+    run.values = nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    if (at >= last_block.begin && at < last_block.end && last_block.ctx == vrCurrentContext()) return;
+    FreeOutsideLast(p);
 }
 
 void vrFreeFrameRow(VrFrameRow* row) {
@@ -465,6 +509,7 @@ void vrFreeFrame(VrFrame* frame) {
     if (frame->value_block) {
         std::vector<ValueBlocks::Range>& live = vrCtx().state<ValueBlocks>().live;
         const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
+        if (last_block.begin == at && last_block.ctx == vrCurrentContext()) last_block = {};
         live.erase(std::remove_if(live.begin(), live.end(), [at](const ValueBlocks::Range& r) { return r.begin == at; }),
                    live.end());
         if (frame->value_block != frame->room) vrFree(frame->value_block);
@@ -640,10 +685,12 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
             row->pooled = 1;
             row->back = nullptr;
             row->ext = nullptr;
+            // All seven slots cleared at once: a loop over the unused ones
+            // costs more than the stores.
+            std::memset(static_cast<void*>(row->runs), 0, sizeof row->runs);
             int k = 0;
             for (; k < n && k < 7; ++k)
                 row->runs[k] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
-            for (int j = k; j < 7; ++j) row->runs[j] = {};
             void* back = row;
             VrFrameRowExt** link = &row->ext;
             while (k < n) {
@@ -705,8 +752,7 @@ bool LayValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
         if (!block) DistNoMemory(__LINE__);
     }
     frame->value_block = block;
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    vrCtx().state<ValueBlocks>().live.push_back({at, at + bytes});
+    AddLiveBlock(reinterpret_cast<std::uintptr_t>(block), bytes);
     for (const frame_rows::Span& s : table.all()) s.run->values = block + s.cells + 1;
     return !in_room;
 }
@@ -722,8 +768,7 @@ void AddValues(VrFrame* frame, const frame_rows::FrameSpans& table) {
             auto* block = static_cast<std::int16_t*>(vrCtx().heap.allocate(sizeof(std::int16_t) * cells, false));
             if (!block) DistNoMemory(__LINE__);
             frame->value_block = block;
-            const auto at = reinterpret_cast<std::uintptr_t>(block);
-            vrCtx().state<ValueBlocks>().live.push_back({at, at + sizeof(std::int16_t) * cells});
+            AddLiveBlock(reinterpret_cast<std::uintptr_t>(block), sizeof(std::int16_t) * cells);
             for (const frame_rows::Span& s : table.all())
                 if (!s.run->values) {
                     s.run->values = block;
@@ -747,7 +792,11 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         bool fresh = !frame->value_block;
-        for (const frame_rows::Span& s : table.all()) fresh = fresh && !s.run->values;
+        for (const frame_rows::Span& s : table.all())
+            if (s.run->values) {
+                fresh = false;
+                break;
+            }
         bool zeroed = true;
         if (fresh)
             zeroed = LayValues(frame.get(), table);
@@ -768,12 +817,12 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
             for (std::size_t y = 0; y < table.rows(); ++y) {
                 std::int32_t at = table.row_cell(y);
                 for (const frame_rows::Span& s : table.spans(y)) {
-                    std::fill(base + at, base + s.cells + 1, std::int16_t{0});
+                    ClearAhead(base + at, base + s.cells + 1);
                     const std::int32_t len = s.end - s.start + 1;
                     PassRun<true>(base + s.cells + 1, cells.up(s), len);
                     at = s.cells + 1 + len;
                 }
-                std::fill(base + at, base + table.row_cell(y + 1), std::int16_t{0});
+                ClearAhead(base + at, base + table.row_cell(y + 1));
             }
         }
 

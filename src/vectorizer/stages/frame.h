@@ -62,9 +62,15 @@ struct VrFrame {
 
 // Frees every value array, the extension blocks, the rows and the frame.
 void vrFreeFrame(VrFrame* frame);
+namespace frame_detail {
+void FreeValues(VrFrameRun& run);  // run.values not null
+}
 // Frees a run's value array and clears the run's pointer; an array of a
-// frame's value block stays in the block until the frame is freed.
-void vrFreeRunValues(VrFrameRun& run);
+// frame's value block stays in the block until the frame is freed. Inline:
+// most runs a freed row holds have no array left.
+inline void vrFreeRunValues(VrFrameRun& run) {
+    if (run.values) frame_detail::FreeValues(run);
+}
 
 struct VrFrameDeleter {
     void operator()(VrFrame* frame) const { vrFreeFrame(frame); }

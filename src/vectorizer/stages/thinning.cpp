@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -50,6 +51,22 @@ inline void Finish(std::int16_t* v, std::int32_t n, bool& marks, bool& positive)
     for (; i < n; ++i) one(i);
 }
 
+// Spans in scan order, in room that only grows: a row's scan writes its
+// candidates ahead of the count without clearing them first.
+struct SpanRefs {
+    std::vector<const frame_rows::Span*> room;
+    std::size_t n = 0;
+    void clear() { n = 0; }
+    bool empty() const { return n == 0; }
+    const frame_rows::Span* const* begin() const { return room.data(); }
+    const frame_rows::Span* const* end() const { return room.data() + n; }
+    // Room for `more` after the first n.
+    const frame_rows::Span** ahead(std::size_t more) {
+        if (room.size() < n + more) room.resize(std::max(n + more, 2 * room.size()));
+        return room.data() + n;
+    }
+};
+
 // The frame's pixels as bit planes over the layout cells (bit i of word
 // i / 64 for cell i): black (value not 0) and the marks of the pass under
 // way. The passes read and write only bits; a deleted pixel's value goes
@@ -60,7 +77,7 @@ struct Scratch {
     bool marks_clear = true;  // false when a call ended half way
     std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     std::vector<std::int32_t> prev;     // those of the pass before
-    std::vector<const frame_rows::Span*> marked, marked_above;  // spans with marks, in scan order
+    SpanRefs marked, marked_above;  // spans with marks, in scan order
 };
 
 // The non-zero cells of 16 from x, as bits.
@@ -79,18 +96,17 @@ inline std::uint64_t Bits16(const std::int16_t* x) {
 #endif
 }
 
-// The black plane of all n cells; the two words past them stay 0 for the
-// reads of Get.
-void Black(const std::int16_t* v, std::size_t n, std::uint64_t* b) {
-    const std::size_t full = n / 64;
-    for (std::size_t w = 0; w < full; ++w) {
+// The black plane of the cells before `end` (the zero area, white), in
+// whole words: the zero area takes the cells a last word reads past `end`.
+// Every word after them up to word n / 64 + 2 (n the cells, the zero area
+// included) is 0, for the reads of Get.
+void Black(const std::int16_t* v, std::size_t end, std::size_t n, std::uint64_t* b) {
+    const std::size_t words = (end + 63) / 64;
+    for (std::size_t w = 0; w < words; ++w) {
         const std::int16_t* x = v + w * 64;
         b[w] = Bits16(x) | Bits16(x + 16) << 16 | Bits16(x + 32) << 32 | Bits16(x + 48) << 48;
     }
-    std::uint64_t last = 0;
-    for (std::size_t i = full * 64; i < n; ++i) last |= static_cast<std::uint64_t>(v[i] != 0) << (i - full * 64);
-    b[full] = last;
-    b[full + 1] = b[full + 2] = 0;
+    for (std::size_t w = words; w <= n / 64 + 2; ++w) b[w] = 0;
 }
 
 // Bits pos .. pos + 63 of a plane.
@@ -116,7 +132,7 @@ inline std::uint64_t ExactlyOne(std::uint64_t a, std::uint64_t b, std::uint64_t 
 // vrFinishThinningRow's work on the spans that took marks in a pass (the
 // others keep their values, a positive one among them): each mark turns
 // white, its value 0; true when there was one.
-bool FinishSpans(const std::vector<const frame_rows::Span*>& spans, const frame_rows::Cells& cells, Scratch& sc) {
+bool FinishSpans(const SpanRefs& spans, const frame_rows::Cells& cells, Scratch& sc) {
     std::uint64_t* B = sc.black.data();
     std::uint64_t* M = sc.marks.data();
     for (const frame_rows::Span* s : spans) {
@@ -210,12 +226,10 @@ bool ScanLongSpan(const frame_rows::Span& s, const std::uint64_t* B, std::uint64
 // (bit j of a window is cell j of the span's row, the row above and the
 // row below), and tested together; a window's end cells are white and
 // never marked, so no neighbour or W chain crosses into the next.
-bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_rows::Span*>& marked_spans) {
+bool ScanRow(frame_rows::SpanList spans, Scratch& sc, SpanRefs& marked_spans) {
     const std::uint64_t* B = sc.black.data();
     std::uint64_t* M = sc.marks.data();
-    const std::size_t at = marked_spans.size();
-    marked_spans.resize(at + spans.size());
-    const frame_rows::Span** out = marked_spans.data() + at;
+    const frame_rows::Span** out = marked_spans.ahead(spans.size());
     std::size_t listed = 0;
     // The word being packed: its spans and where their windows start.
     const frame_rows::Span* packed[32];
@@ -257,7 +271,7 @@ bool ScanRow(frame_rows::SpanList spans, Scratch& sc, std::vector<const frame_ro
         used += width;
     }
     flush();
-    marked_spans.resize(at + listed);
+    marked_spans.n += listed;
     return listed != 0;
 }
 
@@ -273,7 +287,7 @@ bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cell
             deleted = true;
             sc.changed.push_back(y - 1);
         }
-        sc.marked.swap(sc.marked_above);
+        std::swap(sc.marked, sc.marked_above);
     }
     if (rows > 0 && FinishSpans(sc.marked_above, cells, sc)) {
         deleted = true;
@@ -343,7 +357,7 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         if (sc.black.size() < words) sc.black.resize(words);
         if (!sc.marks_clear) std::fill(sc.marks.begin(), sc.marks.end(), 0);
         if (sc.marks.size() < words) sc.marks.resize(words);
-        Black(cells.base(), table.cells(), sc.black.data());
+        Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(), sc.black.data());
         sc.marks_clear = false;
         if (FullPass(table, cells, sc)) {
             while (SparsePass(table, cells, sc)) {

@@ -179,15 +179,21 @@ public:
     Cells(VrFrame* frame, const FrameSpans& t, std::vector<std::int16_t>& scratch) : t_(t), scratch_(scratch) {
         auto* block = frame->value_block;
         bool in_place = block != nullptr;
-        for (const Span& s : t.all())
-            if (s.run->values && s.run->values != block + s.cells + 1) {
+        bool without = false;  // a run without an array
+        for (const Span& s : t.all()) {
+            const std::int16_t* v = s.run->values;
+            if (!v) {
+                without = true;
+            } else if (v != block + s.cells + 1) {
                 in_place = false;
                 break;
             }
+        }
         if (in_place) {
             base_ = block;
-            for (const Span& s : t.all())
-                if (!s.run->values) std::fill(block + s.cells + 1, block + s.cells + 1 + (s.end - s.start + 1), 0);
+            if (without)
+                for (const Span& s : t.all())
+                    if (!s.run->values) std::fill(block + s.cells + 1, block + s.cells + 1 + (s.end - s.start + 1), 0);
             return;
         }
         scratch_.assign(t.cells(), 0);
