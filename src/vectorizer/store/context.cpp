@@ -70,6 +70,11 @@ bool VrHeap::adopt(void* block, std::size_t bytes) {
     auto* first = reinterpret_cast<unsigned char*>((at + kSegmentBytes - 1) & ~std::uintptr_t{kSegmentBytes - 1});
     auto* end = reinterpret_cast<unsigned char*>((at + bytes) & ~std::uintptr_t{kSegmentBytes - 1});
     if (end <= first) return true;
+    try {
+        spans_.push_back({first, static_cast<std::size_t>(end - first)});
+    } catch (const std::bad_alloc&) {
+        return true;  // its segments stay unused
+    }
     // Only segments already backed are worth having: one never touched costs
     // what fresh memory does, and its header write would back it now. The
     // lowest go out first (a block is filled from its start).
@@ -87,6 +92,7 @@ bool VrHeap::adopt(void* block, std::size_t bytes) {
         auto* s = reinterpret_cast<Segment*>(p);
         s->next_free = free_segments_;
         s->packed_live = 0;
+        s->size_class = kPackedSegment;
         free_segments_ = s;
     }
     return true;
@@ -98,7 +104,6 @@ void* VrHeap::allocate_large(std::size_t size, bool zero) {
     if (!b) return nullptr;
     b->prev = nullptr;
     b->next = large_;
-    b->tag.size_class = kClasses;
     if (large_) large_->prev = b;
     large_ = b;
     ++live_;
@@ -124,8 +129,11 @@ bool VrHeap::map_range() {
         if (base + bytes < raw + bytes + kHugePage)
             ::munmap(base + bytes, static_cast<std::size_t>(raw + bytes + kHugePage - (base + bytes)));
         try {
+            spans_.reserve(spans_.size() + 1);
             ranges_.push_back({base, bytes});
+            spans_.push_back({base, bytes});
         } catch (const std::bad_alloc&) {
+            if (!ranges_.empty() && ranges_.back().base == base) ranges_.pop_back();
             ::munmap(base, bytes);
             return false;
         }
@@ -142,71 +150,53 @@ VrHeap::Segment* VrHeap::take_segment(bool* fresh) {
         free_segments_ = s->next_free;
         s->next_free = nullptr;
         s->packed_live = 0;
+        s->size_class = kPackedSegment;
         if (fresh) *fresh = false;
         return s;
     }
     // Past the small run, the plain pages of the first range are left alone.
     if (segments_made_ == kSmallRunSegments && ranges_.size() == 1 && next_ < limit_)
-        next_ = static_cast<unsigned char*>(ranges_.front().base) + kHugePage;
+        next_ = ranges_.front().base + kHugePage;
     if (next_ == limit_ && !map_range()) return nullptr;
     auto* s = reinterpret_cast<Segment*>(next_);
     next_ += kSegmentBytes;
     s->next_free = nullptr;
     s->packed_live = 0;
+    s->size_class = kPackedSegment;
     ++segments_made_;
     if (fresh) *fresh = true;
     return s;
 }
 
-VrHeap::Tag* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
+void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
     fresh = false;
-    const std::size_t bytes = sizeof(Tag) + (size_class + 1) * kGrain;
-    if (carve_left_ < bytes) {
-        // A free slot of a larger class, split, before fresh memory: the
-        // first touch of a page costs more than anything here. Only beyond
-        // the class's reserve.
-        for (std::size_t k = size_class + 2; k < kClasses; ++k) {
+    const std::size_t bytes = (size_class + 1) * kGrain;
+    Carve& c = carve_[size_class];
+    if (c.left < bytes) {
+        // A free slot of a larger class, lent whole, before fresh memory:
+        // the first touch of a page costs more than anything here. Only
+        // beyond the lender's reserve, and from classes up to twice the size.
+        for (std::size_t k = size_class + 1; k < kClasses && k <= 2 * size_class + 1; ++k) {
             FreeSlot* f = free_[k];
-            if (!f || free_count_[k] * (sizeof(Tag) + (k + 1) * kGrain) <= kSplitReserve) continue;
+            if (!f || free_count_[k] * (k + 1) * kGrain <= kLendReserve) continue;
             free_[k] = f->next;
             --free_count_[k];
-            Tag* t = reinterpret_cast<Tag*>(f) - 1;
-            t->size_class = size_class;
-            // The rest, (k - size_class) grains with its own tag.
-            auto* rest = reinterpret_cast<Tag*>(reinterpret_cast<unsigned char*>(t) + bytes);
-            const std::size_t rest_class = k - size_class - 2;
-            rest->size_class = rest_class;
-            auto* slot = reinterpret_cast<FreeSlot*>(rest + 1);
-            slot->next = free_[rest_class];
-            free_[rest_class] = slot;
-            ++free_count_[rest_class];
-            return t;  // not fresh
+            return f;  // not fresh; released, it goes back to its own class
         }
         bool fresh_segment = false;
         Segment* s = take_segment(&fresh_segment);
         if (!s) return nullptr;
-        // What is left of the previous segment goes to the free lists.
-        while (carve_left_ >= sizeof(Tag) + kGrain) {
-            const std::size_t k = std::min(kClasses, (carve_left_ - sizeof(Tag)) / kGrain) - 1;
-            auto* slot = reinterpret_cast<FreeSlot*>(carve_ + sizeof(Tag));
-            reinterpret_cast<Tag*>(carve_)->size_class = k;
-            slot->next = free_[k];
-            free_[k] = slot;
-            ++free_count_[k];
-            const std::size_t used = sizeof(Tag) + (k + 1) * kGrain;
-            carve_ += used;
-            carve_left_ -= used;
-        }
-        carve_ = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
-        carve_left_ = kSegmentBytes - sizeof(Segment);
-        carve_fresh_ = fresh_segment;
+        s->size_class = static_cast<std::uint32_t>(size_class);
+        // The few bytes left in the class's previous segment stay unused.
+        c.at = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
+        c.left = kSegmentBytes - sizeof(Segment);
+        c.fresh = fresh_segment;
     }
-    Tag* t = reinterpret_cast<Tag*>(carve_);
-    t->size_class = size_class;
-    fresh = carve_fresh_;
-    carve_ += bytes;
-    carve_left_ -= bytes;
-    return t;
+    void* p = c.at;
+    fresh = c.fresh;
+    c.at += bytes;
+    c.left -= bytes;
+    return p;
 }
 
 void* VrHeap::allocate(std::size_t size, bool zero) {
@@ -223,9 +213,8 @@ void* VrHeap::allocate(std::size_t size, bool zero) {
         if (zero) std::memset(p, 0, size);
     } else {
         bool fresh;
-        Tag* t = new_slot(k, fresh);
-        if (!t) return nullptr;
-        p = t + 1;
+        p = new_slot(k, fresh);
+        if (!p) return nullptr;
         if (zero && !fresh) std::memset(p, 0, size);
     }
     ++live_;
@@ -234,16 +223,17 @@ void* VrHeap::allocate(std::size_t size, bool zero) {
 
 void VrHeap::release(void* p) {
     if (!p) return;
-    Tag* t = static_cast<Tag*>(p) - 1;
     --live_;
-    if (t->size_class < kClasses) {
+    if (kPooled && in_segments(p)) {
+        const auto* s = reinterpret_cast<const Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
+        const std::size_t k = s->size_class;
         auto* f = static_cast<FreeSlot*>(p);
-        f->next = free_[t->size_class];
-        free_[t->size_class] = f;
-        ++free_count_[t->size_class];
+        f->next = free_[k];
+        free_[k] = f;
+        ++free_count_[k];
         return;
     }
-    Large* b = reinterpret_cast<Large*>(reinterpret_cast<unsigned char*>(t) - offsetof(Large, tag));
+    Large* b = static_cast<Large*>(p) - 1;
     if (b->prev)
         b->prev->next = b->next;
     else

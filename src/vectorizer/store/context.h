@@ -31,20 +31,24 @@ inline constexpr bool kVrHeapPools = true;
 
 // Every engine allocation is a block of this heap, so destroying the context
 // releases whatever a fatal error left behind. Blocks up to kSmallMax bytes
-// are cut from 64 KiB segments the heap holds, one free list per 16-byte size
-// class, so a record costs no malloc of its own (a free slot of a larger
-// class is split before a new segment is taken, but each class keeps a
-// reserve: the per-object work blocks freed and taken again for every object
-// are not cut up for the records that outlive them, which would leave the
-// work blocks to fresh memory and the remainders of the cuts unused); larger
-// ones are kept in an intrusive list. Segments come from address ranges the heap maps itself:
-// the first few from plain pages, the rest from ranges advised for huge
-// pages, since the first touch of fresh memory costs a fault per page and a
-// large run touches hundreds of megabytes. Fresh segments are known to be
-// zero, so a zeroed block cut from one is not cleared again.
+// are cut from 64 KiB segments the heap holds, each segment given to one
+// 16-byte size class, with one free list per class, so a record costs no
+// malloc of its own and carries no size tag: its segment's header names the
+// class (a tag took 16 bytes of every 192-byte record). When a class's
+// segment is used up, a free slot of a somewhat larger class is lent whole
+// before a new segment is taken, but each class keeps a reserve: the
+// per-object work blocks freed and taken again for every object are not
+// handed to the records that outlive them, which would leave the work blocks
+// to fresh memory. Larger blocks are kept in an intrusive list. Segments
+// come from address ranges the heap maps itself: the first few from plain
+// pages, the rest from ranges advised for huge pages, since the first touch
+// of fresh memory costs a fault per page and a large run touches hundreds of
+// megabytes. Fresh segments are known to be zero, so a zeroed block cut from
+// one is not cleared again.
 // Packed blocks (the grabber's runs: many, small, all made before the
-// conversion proper and freed object by object) carry no size tag; a segment
-// whose packed blocks are all released goes back to the size classes.
+// conversion proper and freed object by object) are cut from segments of
+// their own; a segment whose packed blocks are all released goes back to the
+// free segments.
 // No lookup ever depends on an address. Under AddressSanitizer every block is
 // its own malloc, so a read of a freed record is still caught.
 class VrHeap {
@@ -92,16 +96,13 @@ private:
     static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
     static constexpr std::size_t kSmallRunSegments = 8;  // from plain pages, before any huge one
     static constexpr std::size_t kFirstRange = 64 * 1024 * 1024;  // address space, doubled per range
-    // Free bytes of a class that are not split for smaller ones.
-    static constexpr std::size_t kSplitReserve = 256 * 1024;
-    // Precedes every payload: the size class (kClasses for a large block).
-    struct alignas(std::max_align_t) Tag {
-        std::size_t size_class;
-    };
-    struct Large {
+    // Free bytes of a class that are not lent to smaller ones.
+    static constexpr std::size_t kLendReserve = 256 * 1024;
+    static constexpr std::uint32_t kPackedSegment = 0xFFFFFFFF;
+    // Precedes the payload of a large block.
+    struct alignas(std::max_align_t) Large {
         Large* prev;
         Large* next;
-        Tag tag;
     };
     struct FreeSlot {
         FreeSlot* next;
@@ -109,28 +110,39 @@ private:
     // At the start of every segment.
     struct alignas(std::max_align_t) Segment {
         Segment* next_free;
-        std::size_t packed_live;  // packed blocks not yet released
+        std::uint32_t packed_live;  // packed blocks not yet released
+        std::uint32_t size_class;   // of its slots, or kPackedSegment
+    };
+    struct Carve {
+        unsigned char* at = nullptr;  // free bytes at the end of the class's newest segment
+        std::size_t left = 0;
+        bool fresh = false;  // in never-used memory, still zero
+    };
+    struct Range {
+        unsigned char* base;
+        std::size_t bytes;
     };
 
     void* allocate_large(std::size_t size, bool zero);
-    Tag* new_slot(std::size_t size_class, bool& fresh);  // fresh: the block is still zero
+    void* new_slot(std::size_t size_class, bool& fresh);  // fresh: the block is still zero
     Segment* take_segment(bool* fresh = nullptr);
     bool map_range();
-
-    struct Range {
-        void* base;
-        std::size_t bytes;
-    };
+    // Whether p lies in the heap's segments (else it is a large block).
+    bool in_segments(const void* p) const {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (const Range& r : spans_)
+            if (b >= r.base && b < r.base + r.bytes) return true;
+        return false;
+    }
     Large* large_ = nullptr;
     std::vector<void*> adopted_;        // taken over by adopt, freed with the heap
     std::vector<Range> ranges_;         // mapped by the heap, unmapped with it
+    std::vector<Range> spans_;          // where segments lie: the ranges and the adopted blocks
     unsigned char* next_ = nullptr;     // the first segment not yet handed out
     unsigned char* limit_ = nullptr;    // the end of the newest range
     Segment* free_segments_ = nullptr;
     std::size_t segments_made_ = 0;
-    unsigned char* carve_ = nullptr;  // free bytes at the end of the newest segment
-    std::size_t carve_left_ = 0;
-    bool carve_fresh_ = false;  // the carve lies in never-used memory, still zero
+    Carve carve_[kClasses];
     FreeSlot* free_[kClasses] = {};
     std::size_t free_count_[kClasses] = {};
     // Per stream: the segment packed blocks are cut from.

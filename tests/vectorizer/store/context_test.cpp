@@ -161,12 +161,13 @@ TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
     }
 }
 
-// Freed large-class slots beyond a class's reserve serve smaller classes,
-// split, before fresh memory is taken; the pieces stay apart, zeroed when
-// asked, and go back to the classes of their own size. The reserve itself
-// stays whole for its own class: per-object work blocks are freed and taken
-// again, and cutting them for records would send them to fresh memory.
-TEST(ContextTest, FreeSlotsAreSplitForSmallerClassesBeyondAReserve) {
+// Freed slots of a class beyond its reserve are lent whole to classes of up
+// to half their size before fresh memory is taken; the blocks stay apart,
+// zeroed when asked, and go back to their own class when released. The
+// reserve itself stays for its own class: per-object work blocks are freed
+// and taken again, and handing them to records would send them to fresh
+// memory.
+TEST(ContextTest, FreeSlotsAreLentToSmallerClassesBeyondAReserve) {
     VrHeap heap;
     std::vector<unsigned char*> big;
     for (int i = 0; i < 4000; ++i) big.push_back(static_cast<unsigned char*>(heap.allocate(352, false)));
@@ -174,22 +175,23 @@ TEST(ContextTest, FreeSlotsAreSplitForSmallerClassesBeyondAReserve) {
     for (unsigned char* p : big) heap.release(p);
     std::mt19937 rng(7);
     std::vector<std::pair<unsigned char*, std::size_t>> small;
-    std::size_t bytes = 0;
-    while (bytes < 3000 * 300) {  // well inside what was freed beyond the reserve
-        const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
+    while (small.size() < 3000) {  // well inside what was freed beyond the reserve
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(180, 352)(rng);
         auto* p = static_cast<unsigned char*>(heap.allocate(size, true));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
         for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0);
         std::memset(p, static_cast<int>(small.size() % 251 + 1), size);
         small.emplace_back(p, size);
-        bytes += size + 32;
     }
     if (made > 0) { EXPECT_EQ(heap.segments_made(), made) << "freed slots serve before fresh memory"; }
     for (std::size_t b = 0; b < small.size(); ++b)
         for (std::size_t i = 0; i < small[b].second; ++i) ASSERT_EQ(small[b].first[i], b % 251 + 1);
     for (auto& [p, size] : small) heap.release(p);
     EXPECT_EQ(heap.live_blocks(), 0u);
+    for (unsigned char*& p : big) p = static_cast<unsigned char*>(heap.allocate(352, false));
+    if (made > 0) { EXPECT_EQ(heap.segments_made(), made) << "lent slots went back to their class"; }
+    for (unsigned char* p : big) heap.release(p);
 
     // Work blocks of one object, freed: records made next take fresh
     // memory, and the next object's work blocks find theirs again.
