@@ -407,14 +407,6 @@ void RedirectOwners(VrRecord* r, std::uint16_t mask) {
     }
 }
 
-// The purge of a tracked pass after its first: the junctions and owners that
-// may name a combined record are known, and so are the marked records.
-// Combine_recs lists the junctions whose lists it changes; a link of a
-// junction outside the list ends there, so it was replaced at both its ends
-// when it was combined. No record takes an owner of a listed type but by a
-// combine or a purge, and no record changes into one of those types.
-// Junctions and owners are redirected each on its own, so their order does
-// not matter; the marked records go in the order they were combined.
 std::size_t FilterBit(const VrRecord* r) {
     return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 48);
 }
@@ -446,6 +438,15 @@ void CollectChanged(VrPurgeState& state, VrPurgeScratch& scratch) {
     visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
 }
 
+// The purge of a tracked pass after its first: the junctions and owners that
+// may name a combined record are known, and so are the marked records.
+// Combine_recs lists the junctions whose lists it changes; any other link a
+// junction lists either ends there, so it was replaced at both its ends when
+// it was combined, or is noted with the junction. No record takes an owner
+// of a listed type but by a combine or a purge, and no record changes into
+// one of those types.
+// Junctions and owners are redirected each on its own, so their order does
+// not matter; the marked records go in the order they were combined.
 void PurgeListed(std::uint16_t mask, VrPurgeState& state, VrPurgeScratch& scratch) {
     std::vector<VrRecord*>& refs = scratch.refs;
     std::vector<VrRecord*>& purged = scratch.purged;
