@@ -101,7 +101,21 @@ struct VrPurgeState {
     // records that carry the combined mark.
     bool listed = false;
     bool noting = false;  // the fold is taking the notes
-    std::vector<VrRecord*> junctions, owned, marked;
+    std::vector<VrRecord*> owned, marked;
+    // The next listed purge visits only the junctions that may list a combined
+    // record then: those whose lists changed since the last purge, those that
+    // still list one, and those that list a record merged since while it does
+    // not end there (the only way to come to list one otherwise).
+    std::vector<VrRecord*> junctions, sticky, merged;
+    std::vector<std::pair<const VrRecord*, VrRecord*>> links;  // (link, junction listing it away from its ends)
+    void Clear() {
+        junctions.clear();
+        sticky.clear();
+        merged.clear();
+        links.clear();
+        owned.clear();
+        marked.clear();
+    }
 };
 
 namespace {
@@ -123,14 +137,12 @@ void Begin_purge_notes() {
     if (!s.tracking) return;
     s.noting = true;
     s.listed = false;
-    s.junctions.clear();
-    s.owned.clear();
-    s.marked.clear();
+    s.Clear();
 }
 
 bool Purge_notes_open() { return PurgeState().noting; }
 
-void Note_purge_junction(VrRecord* j) { PurgeState().junctions.push_back(j); }
+void Note_purge_link(VrRecord* j, const VrRecord* link) { PurgeState().links.emplace_back(link, j); }
 
 void Note_purge_owned(VrRecord* r) { PurgeState().owned.push_back(r); }
 
@@ -142,11 +154,7 @@ void End_purge_notes(bool complete) {
     s.noting = false;
     s.listed = complete && s.marked.empty();
     s.clean = s.listed;
-    if (!s.listed) {
-        s.junctions.clear();
-        s.owned.clear();
-        s.marked.clear();
-    }
+    if (!s.listed) s.Clear();
 }
 
 void Forget_combined_record(VrRecord* r) {
@@ -256,6 +264,7 @@ int Combine_recs(VrRecord* a, VrRecord* b, VrRecord* j, std::int16_t type, std::
     if (purge.listed) {
         if (far) purge.junctions.push_back(far);
         if (j) purge.junctions.push_back(j);
+        purge.merged.push_back(b);
         purge.owned.push_back(b);
         purge.marked.push_back(b);
     }
@@ -333,8 +342,27 @@ void RedirectCombined(VrRecord* j, std::uint16_t mask, std::vector<VrRecord*>& r
     for (VrRecord* r : dropped) V_Remove_topo_references(j, r);
 }
 
+// Notes what may make a later listed purge change the junction: a link
+// listed away from its ends, or a combined record still listed.
+void IndexJunction(VrRecord* j, VrPurgeState& state) {
+    const bool node = vrType(j) == VR_NODE;
+    const int n = node ? 2 : j->nlinks;
+    bool combined = false;
+    BlobSlots slots(j);
+    for (int i = 0; i < n; ++i, slots.next()) {
+        VrRecord** slot = node ? &j->links[i] : slots.get();
+        if (!slot) break;
+        const VrRecord* r = *slot;
+        if (!r) continue;
+        if (r->flags & VR_MARK_COMBINED) combined = true;
+        if (r->start != j && r->end != j) state.links.emplace_back(r, j);
+    }
+    if (combined) state.sticky.push_back(j);
+}
+
 struct VrPurgeScratch {
-    std::vector<VrRecord*> records, refs, purged;
+    std::vector<VrRecord*> records, refs, purged, visit;
+    std::vector<std::uint64_t> filter;  // bits of the records merged since the last purge
     std::vector<VrObject*> objects, holders;  // of records and of purged
 };
 
@@ -379,19 +407,51 @@ void RedirectOwners(VrRecord* r, std::uint16_t mask) {
     }
 }
 
+std::size_t FilterBit(const VrRecord* r) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 48);
+}
+
+// The junctions the full list would meet that may list a combined record,
+// in the list's order (junctions that list none are left as they are).
+void CollectChanged(VrPurgeState& state, VrPurgeScratch& scratch) {
+    std::vector<VrRecord*>& visit = scratch.visit;
+    visit.clear();
+    visit.insert(visit.end(), state.junctions.begin(), state.junctions.end());
+    visit.insert(visit.end(), state.sticky.begin(), state.sticky.end());
+    std::vector<VrRecord*>& merged = state.merged;
+    if (!merged.empty()) {
+        std::sort(merged.begin(), merged.end(), std::less<VrRecord*>());
+        std::vector<std::uint64_t>& filter = scratch.filter;
+        filter.assign(std::size_t{1} << 10, 0);
+        for (const VrRecord* r : merged) filter[FilterBit(r) >> 6] |= std::uint64_t{1} << (FilterBit(r) & 63);
+        for (const auto& [r, j] : state.links) {
+            const std::size_t bit = FilterBit(r);
+            if ((filter[bit >> 6] >> (bit & 63) & 1) &&
+                std::binary_search(merged.begin(), merged.end(), r, std::less<const VrRecord*>()))
+                visit.push_back(j);
+        }
+    }
+    state.junctions.clear();
+    state.sticky.clear();
+    merged.clear();
+    std::sort(visit.begin(), visit.end(), std::less<VrRecord*>());
+    visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+}
+
 // The purge of a tracked pass after its first: the junctions and owners that
 // may name a combined record are known, and so are the marked records.
-// Combine_recs lists the junctions whose lists it changes; a link of a
-// junction outside the list ends there, so it was replaced at both its ends
-// when it was combined. No record takes an owner of a listed type but by a
-// combine or a purge, and no record changes into one of those types.
+// Combine_recs lists the junctions whose lists it changes; any other link a
+// junction lists either ends there, so it was replaced at both its ends when
+// it was combined, or is noted with the junction. No record takes an owner
+// of a listed type but by a combine or a purge, and no record changes into
+// one of those types.
 // Junctions and owners are redirected each on its own, so their order does
 // not matter; the marked records go in the order they were combined.
-void PurgeListed(std::uint16_t mask, VrPurgeState& state, std::vector<VrRecord*>& refs,
-                 std::vector<VrRecord*>& purged) {
-    std::vector<VrRecord*>& junctions = state.junctions;
-    std::sort(junctions.begin(), junctions.end(), std::less<VrRecord*>());
-    junctions.erase(std::unique(junctions.begin(), junctions.end()), junctions.end());
+void PurgeListed(std::uint16_t mask, VrPurgeState& state, VrPurgeScratch& scratch) {
+    std::vector<VrRecord*>& refs = scratch.refs;
+    std::vector<VrRecord*>& purged = scratch.purged;
+    CollectChanged(state, scratch);
+    const std::vector<VrRecord*>& junctions = scratch.visit;
     // As in the full walk, the junctions and their links are asked for ahead.
     constexpr std::size_t kJunctionAhead = 16, kLinksAhead = 8;
     const std::size_t nj = junctions.size();
@@ -399,6 +459,7 @@ void PurgeListed(std::uint16_t mask, VrPurgeState& state, std::vector<VrRecord*>
         if (i + kJunctionAhead < nj) PrefetchJunction(junctions[i + kJunctionAhead]);
         if (i + kLinksAhead < nj) PrefetchLinks(junctions[i + kLinksAhead], false);
         RedirectCombined(junctions[i], mask, refs, nullptr);
+        IndexJunction(junctions[i], state);
     }
 
     std::vector<VrRecord*>& owned = state.owned;
@@ -444,16 +505,12 @@ void Purge_combined_records(std::uint16_t mask) {
     std::vector<VrRecord*>& refs = scratch.refs;
     std::vector<VrRecord*>& purged = scratch.purged;
     if (state.tracking && state.listed && !(mask & ~kListedMask)) {
-        PurgeListed(mask, state, refs, purged);
+        PurgeListed(mask, state, scratch);
         return;
     }
     // A tracked pass lists what its later purges need while this one walks.
     const bool list = state.tracking && !(mask & ~kListedMask);
-    if (list) {
-        state.junctions.clear();
-        state.owned.clear();
-        state.marked.clear();
-    }
+    if (list) state.Clear();
     const bool purges_junctions = (mask & (vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE))) != 0;
     constexpr std::size_t kRecordAhead = 16, kLinksAhead = 8;
 
@@ -466,7 +523,7 @@ void Purge_combined_records(std::uint16_t mask) {
         if ((j->flags & VR_MARK_COMBINED) && !Purged(j, purges_junctions ? mask : 0)) state.marked.push_back(j);
         bool listed = false;
         RedirectCombined(j, mask, refs, list ? &listed : nullptr);
-        if (listed) state.junctions.push_back(j);
+        if (listed) IndexJunction(j, state);
     }
 
     // Owners: a record merged into one that is now deleted (a line kept

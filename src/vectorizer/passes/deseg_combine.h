@@ -57,7 +57,7 @@ void Forget_combined_record(VrRecord* record);
 // every object and left no marked record.
 void Begin_purge_notes();
 bool Purge_notes_open();
-void Note_purge_junction(VrRecord* junction);  // may list a link not ending there
+void Note_purge_link(VrRecord* junction, const VrRecord* link);  // listed there, ending elsewhere
 void Note_purge_owned(VrRecord* record);        // names an owner of a type in VR_PURGE_NOTE_OWNERS
 void Note_purge_marked(VrRecord* record);
 void End_purge_notes(bool complete);

@@ -25,8 +25,8 @@ void ClearMarksAndOwnership(VrRecord* r) {
 
 bool IsCurveOrCrossover(const VrRecord* r) { return vrType(r) == VR_CURVE || vrType(r) == VR_CROSSOVER; }
 
-// For the notes of a tracked pass's purges: a junction listing a link that
-// does not end there (a chain's record through its inner junctions).
+// For the notes of a tracked pass's purges: the links a junction lists that
+// do not end there (a chain's record through its inner junctions).
 void NoteJunction(VrRecord* j) {
     const bool node = vrType(j) == VR_NODE;
     const int n = node ? 2 : j->nlinks;
@@ -34,10 +34,7 @@ void NoteJunction(VrRecord* j) {
     for (int i = 0; i < n; ++i, slots.next()) {
         VrRecord** slot = node ? &j->links[i] : slots.get();
         if (!slot) break;
-        if (const VrRecord* r = *slot; r && r->start != j && r->end != j) {
-            Note_purge_junction(j);
-            return;
-        }
+        if (const VrRecord* r = *slot; r && r->start != j && r->end != j) Note_purge_link(j, r);
     }
 }
 
