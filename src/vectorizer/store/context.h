@@ -257,11 +257,19 @@ public:
     // Module state added by later stages: one instance of T per context,
     // value-initialised on first use and destroyed with the context.
     template <class T>
-    T& state() {
+    [[gnu::always_inline]] T& state() {
         // The passes ask per record: a number per type, fixed at its first
-        // use, finds the instance without a search.
+        // use, finds the instance without a search (the making stays out of
+        // line so that the finding inlines).
         static const std::size_t id = NextStateId();
-        if (id < by_id_.size() && by_id_[id]) return *static_cast<T*>(by_id_[id]);
+        if (id < by_id_.size() && by_id_[id]) [[likely]]
+            return *static_cast<T*>(by_id_[id]);
+        return make_state<T>(id);
+    }
+
+private:
+    template <class T>
+    [[gnu::noinline]] T& make_state(std::size_t id) {
         std::shared_ptr<void> made = std::make_shared<T>();
         void* p = made.get();
         states_.push_back(std::move(made));
@@ -270,7 +278,6 @@ public:
         return *static_cast<T*>(p);
     }
 
-private:
     static std::size_t NextStateId();
 
     VrConfig config_;
