@@ -27,28 +27,23 @@ namespace tw::vr {
 
 namespace frame_rows {
 
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-
 void WarmBuffer::drop() {
     std::free(data_);
     data_ = nullptr;
-    size_ = used_ = 0;
+    size_ = 0;
 }
 
-// Only the pages reserved so far go: the heap writes a header into each
-// segment it adopts, and a huge page never touched would be cleared for it.
 void WarmBuffer::give_to_heap() {
-    const std::size_t touched = std::min(size_, (used_ + kHugePage - 1) / kHugePage * kHugePage);
-    if (data_ && vrCtx().heap.adopt(data_, touched)) {
+    if (data_ && vrCtx().heap.adopt(data_, size_)) {
         data_ = nullptr;
-        size_ = used_ = 0;
+        size_ = 0;
     } else {
         drop();
     }
 }
 
 bool WarmBuffer::grow(std::size_t bytes) {
-    constexpr std::size_t kSmall = 64 * 1024, kHuge = kHugePage;
+    constexpr std::size_t kSmall = 64 * 1024, kHuge = 2 * 1024 * 1024;
     std::size_t size = std::max({bytes, size_ + size_ / 2, kSmall});
     const bool huge = size >= kHuge / 2;
     const std::size_t align = huge ? kHuge : 64;

@@ -49,8 +49,8 @@ inline constexpr bool kVrHeapPools = true;
 // conversion proper and freed object by object) are cut from segments of
 // their own; a segment whose packed blocks are all released goes back to the
 // free segments.
-// No lookup ever depends on an address. Under AddressSanitizer every block is
-// its own malloc, so a read of a freed record is still caught.
+// No result ever depends on where a block lies. Under AddressSanitizer
+// every block is its own malloc, so a read of a freed record is still caught.
 class VrHeap {
 public:
     VrHeap() = default;

@@ -58,11 +58,7 @@ public:
     WarmBuffer& operator=(const WarmBuffer&) = delete;
     ~WarmBuffer() { drop(); }
     // False when the memory cannot be had.
-    bool reserve(std::size_t bytes) {
-        if (bytes > size_ && !grow(bytes)) return false;
-        used_ = std::max(used_, bytes);
-        return true;
-    }
+    bool reserve(std::size_t bytes) { return bytes <= size_ || grow(bytes); }
     std::byte* data() const { return data_; }
     std::size_t size() const { return size_; }
     void drop();
@@ -73,7 +69,6 @@ private:
     bool grow(std::size_t bytes);
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t used_ = 0;  // the most ever reserved: nothing past it was touched
 };
 
 // The spans of every row of one frame, kept between the stages an object
