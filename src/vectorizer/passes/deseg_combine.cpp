@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "vectorizer/store/address_filter.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/integer_geometry.h"
@@ -362,7 +363,7 @@ void IndexJunction(VrRecord* j, VrPurgeState& state) {
 
 struct VrPurgeScratch {
     std::vector<VrRecord*> records, refs, purged, visit;
-    std::vector<std::uint64_t> filter;  // bits of the records merged since the last purge
+    VrAddressFilter filter;  // the records merged since the last purge
     std::vector<VrObject*> objects, holders;  // of records and of purged
 };
 
@@ -407,10 +408,6 @@ void RedirectOwners(VrRecord* r, std::uint16_t mask) {
     }
 }
 
-std::size_t FilterBit(const VrRecord* r) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> 48);
-}
-
 // The junctions the full list would meet that may list a combined record,
 // in the list's order (junctions that list none are left as they are).
 void CollectChanged(VrPurgeState& state, VrPurgeScratch& scratch) {
@@ -421,12 +418,11 @@ void CollectChanged(VrPurgeState& state, VrPurgeScratch& scratch) {
     std::vector<VrRecord*>& merged = state.merged;
     if (!merged.empty()) {
         std::sort(merged.begin(), merged.end(), std::less<VrRecord*>());
-        std::vector<std::uint64_t>& filter = scratch.filter;
-        filter.assign(std::size_t{1} << 10, 0);
-        for (const VrRecord* r : merged) filter[FilterBit(r) >> 6] |= std::uint64_t{1} << (FilterBit(r) & 63);
+        VrAddressFilter& filter = scratch.filter;
+        filter.clear();
+        for (const VrRecord* r : merged) filter.add(r);
         for (const auto& [r, j] : state.links) {
-            const std::size_t bit = FilterBit(r);
-            if ((filter[bit >> 6] >> (bit & 63) & 1) &&
+            if (filter.may_hold(r) &&
                 std::binary_search(merged.begin(), merged.end(), r, std::less<const VrRecord*>()))
                 visit.push_back(j);
         }

@@ -301,8 +301,7 @@ void jpClamp(std::int32_t* x, std::int32_t* y) {
 
 JpSplitState& jpSplit(const VrRecord* r) {
     JpState& s = jpState();
-    const std::size_t bit = jpSplitSeenBit(r);
-    s.split_seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    s.split_seen.add(r);
     return s.split[r];
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "vectorizer/store/address_filter.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/records.h"
 
@@ -68,9 +69,9 @@ struct JpState {
     std::vector<std::pair<VrRecord*, std::int32_t>> sort_buffer;  // sort_list_by_key's
     // Looked up only, never iterated: no result depends on addresses.
     std::unordered_map<const VrRecord*, JpSplitState> split;
-    // A bit per hashed key ever given an entry in split: most look-ups are
-    // of records never split, and a clear bit answers them without the map.
-    std::uint64_t split_seen[1024] = {};
+    // Every key ever given an entry in split: most look-ups are of records
+    // never split, and the filter answers them without the map.
+    VrAddressFilter split_seen;
     // The junctions that list a split polyline member, noted before the
     // members give way to their pieces (note_member_junctions), and the
     // members each such junction lists. Looked up only, like split.
@@ -80,11 +81,6 @@ struct JpState {
 
 // Inline: asked for several times per junction.
 inline JpState& jpState() { return vrCtx().state<JpState>(); }
-
-// The bit of split_seen that stands for a record's address.
-inline std::size_t jpSplitSeenBit(const VrRecord* r) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >> 48);
-}
 
 // For tests: junction processing walks every pass over the live typed scan,
 // as it did before its passes were gathered and the through pass narrowed.
@@ -136,8 +132,7 @@ JpSplitState& jpSplit(const VrRecord* r);
 std::uint16_t jpSplitTypeListed(const JpState& s, const VrRecord* r);
 // Most records were never split: their bit answers without the map.
 inline std::uint16_t jpSplitType(const JpState& s, const VrRecord* r) {
-    const std::size_t bit = jpSplitSeenBit(r);
-    if (!(s.split_seen[bit >> 6] >> (bit & 63) & 1)) return 0;
+    if (!s.split_seen.may_hold(r)) return 0;
     return jpSplitTypeListed(s, r);
 }
 inline std::uint16_t jpSplitType(const VrRecord* r) { return jpSplitType(jpState(), r); }
