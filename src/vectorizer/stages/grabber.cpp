@@ -410,28 +410,33 @@ public:
     bool illegal = false;  // never: a picture's rows are well formed
 
 private:
-    // The tiles lie in the pool in the order they were drawn, not in rows:
-    // without fetching ahead every tile would wait for memory.
-    static constexpr std::uint32_t kAhead = 8;  // tiles
-
     void Load(std::uint32_t tile_row) {
         if (marks_.empty()) {
             marks_.resize(32 * stride_);
             words_.resize(32 * std::size_t{columns_});
+            tiles_.resize(columns_);
         }
         std::fill(marks_.begin(), marks_.end(), 0);
         const std::uint32_t* dir = p_->tileRow[tile_row];
         const std::uint32_t left = static_cast<std::uint32_t>(p_->rows) - tile_row * 32;
         const std::uint32_t inside = left >= 32 ? 0xFFFFFFFFu : (1u << left) - 1;
+        // The tiles lie in the pool in the order they were drawn, not in
+        // rows: all of the row's tiles are asked for before the first is
+        // read (fetching a few tiles ahead inside the copy loop kept too few
+        // in flight). The pool's chunks are only 16-byte aligned, so most
+        // tiles straddle three cache lines.
         for (std::uint32_t c = 0; c < columns_; ++c) {
-            if (c + kAhead < columns_) {
-                const std::uint32_t ahead = dir[c + kAhead] & ~kTileUndoMark;
-                if (ahead != kTileWhite && ahead != kTileBlack) {
-                    const std::uint32_t* t = TPictureTile(p_, ahead);
-                    __builtin_prefetch(t);
-                    __builtin_prefetch(t + 16);
-                }
+            const std::uint32_t w = dir[c] & ~kTileUndoMark;
+            const std::uint32_t* t = nullptr;
+            if (w != kTileWhite && w != kTileBlack) {
+                t = TPictureTile(p_, w);
+                __builtin_prefetch(t);
+                __builtin_prefetch(t + 16);
+                __builtin_prefetch(t + 31);
             }
+            tiles_[c] = t;  // the store also keeps the compiler from dropping the loop
+        }
+        for (std::uint32_t c = 0; c < columns_; ++c) {
             const std::uint32_t w = dir[c] & ~kTileUndoMark;
             if (w == kTileWhite) continue;
             // Columns past the picture read as white.
@@ -442,7 +447,7 @@ private:
                 for (int y = 0; y < 32; ++y) out[std::size_t{columns_} * y] = keep;
                 m = 0xFFFFFFFFu;
             } else {
-                const std::uint32_t* t = TPictureTile(p_, w);
+                const std::uint32_t* t = tiles_[c];
                 for (int y = 0; y < 32; ++y) {
                     const std::uint32_t v = __builtin_bswap32(t[y]) & keep;
                     out[std::size_t{columns_} * y] = v;
@@ -516,6 +521,7 @@ private:
     std::size_t stride_;  // mark words per pixel row
     std::vector<std::uint32_t> words_;  // the tile row's row words, row after row
     std::vector<std::uint64_t> marks_;  // per pixel row: a bit per tile column holding black
+    std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white or black
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
     std::int32_t row_ = 0;
 };
