@@ -2,12 +2,17 @@
 #include "vectorizer/stages/grabber.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -410,6 +415,29 @@ public:
     bool illegal = false;  // never: a picture's rows are well formed
 
 private:
+    // The row words an all-black tile reads as.
+    static constexpr std::array<std::uint32_t, 32> kBlackTile = [] {
+        std::array<std::uint32_t, 32> words{};
+        words.fill(0xFFFFFFFFu);
+        return words;
+    }();
+
+    // Bit y set when row word y of the tile holds black.
+    static std::uint32_t RowsWithBlack(const std::uint32_t* t) {
+        std::uint32_t m = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (int k = 0; k < 8; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * k));
+            const int white = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
+            m |= static_cast<std::uint32_t>(~white & 15) << (4 * k);
+        }
+#else
+        for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>(t[y] != 0) << y;
+#endif
+        return m;
+    }
+
     void Load(std::uint32_t tile_row) {
         if (marks_.empty()) {
             marks_.resize(32 * stride_);
@@ -427,36 +455,38 @@ private:
         // tiles straddle three cache lines.
         for (std::uint32_t c = 0; c < columns_; ++c) {
             const std::uint32_t w = dir[c] & ~kTileUndoMark;
-            const std::uint32_t* t = nullptr;
+            const std::uint32_t* t = w == kTileWhite ? nullptr : kBlackTile.data();
             if (w != kTileWhite && w != kTileBlack) {
                 t = TPictureTile(p_, w);
                 __builtin_prefetch(t);
                 __builtin_prefetch(t + 16);
                 __builtin_prefetch(t + 31);
             }
-            tiles_[c] = t;  // the store also keeps the compiler from dropping the loop
+            tiles_[c] = t;  // also keeps the compiler from dropping the prefetches
         }
         for (std::uint32_t c = 0; c < columns_; ++c) {
-            const std::uint32_t w = dir[c] & ~kTileUndoMark;
-            if (w == kTileWhite) continue;
-            // Columns past the picture read as white.
-            const std::uint32_t keep = c + 1 == columns_ ? last_mask_ : 0xFFFFFFFFu;
-            std::uint32_t* out = &words_[c];
-            std::uint32_t m = 0;
-            if (w == kTileBlack) {
-                for (int y = 0; y < 32; ++y) out[std::size_t{columns_} * y] = keep;
-                m = 0xFFFFFFFFu;
+            const std::uint32_t* t = tiles_[c];
+            if (!t) continue;
+            // Only the rows with black are copied: Read visits no other.
+            std::uint32_t m;
+            std::uint32_t keep = 0xFFFFFFFFu;
+            if (c + 1 == columns_) {
+                // Columns past the picture read as white.
+                keep = last_mask_;
+                const std::uint32_t in_memory = __builtin_bswap32(keep);
+                m = 0;
+                for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>((t[y] & in_memory) != 0) << y;
             } else {
-                const std::uint32_t* t = tiles_[c];
-                for (int y = 0; y < 32; ++y) {
-                    const std::uint32_t v = __builtin_bswap32(t[y]) & keep;
-                    out[std::size_t{columns_} * y] = v;
-                    m |= static_cast<std::uint32_t>(v != 0) << y;
-                }
+                m = RowsWithBlack(t);
             }
             m &= inside;
+            std::uint32_t* out = &words_[c];
             const std::uint64_t bit = std::uint64_t{1} << (c & 63);
-            for (; m; m &= m - 1) marks_[static_cast<std::size_t>(std::countr_zero(m)) * stride_ + c / 64] |= bit;
+            for (; m; m &= m - 1) {
+                const auto y = static_cast<std::size_t>(std::countr_zero(m));
+                out[std::size_t{columns_} * y] = __builtin_bswap32(t[y]) & keep;
+                marks_[y * stride_ + c / 64] |= bit;
+            }
         }
         tile_row_ = tile_row;
     }
@@ -521,7 +551,7 @@ private:
     std::size_t stride_;  // mark words per pixel row
     std::vector<std::uint32_t> words_;  // the tile row's row words, row after row
     std::vector<std::uint64_t> marks_;  // per pixel row: a bit per tile column holding black
-    std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white or black
+    std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
     std::int32_t row_ = 0;
 };
