@@ -338,36 +338,28 @@ void Branch(Building& b, Entry& r, Entry& q, std::int32_t row) {
     o->max_x = std::max(o->max_x, r.end);
 }
 
-// Pointers rather than indices: the compiler cannot tell that the entries'
-// writes leave the vectors' bounds alone and would reload them every step.
+// Links each run of the row to the runs above that touch it (8-connected),
+// in the order of the runs and, for a run, of those above it; a run touching
+// none starts an object. Pointers rather than indices: the compiler cannot
+// tell that the entries' writes leave the vectors' bounds alone.
 void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previous, std::int32_t row) {
-    Entry* r = current.data();
-    Entry* const r_end = r + current.size();
     Entry* q = previous.data();
     Entry* const q_end = q + previous.size();
-    while (r != r_end) {
-        if (q == q_end || r->end + 1 < q->start) {
-            if (!r->object) b.NewObject(*r, row);
-            ++r;
-            continue;
+    for (Entry& r : current) {
+        // Runs above that end before r can touch no later run either.
+        while (q != q_end && q->end < r.start - 1) ++q;
+        for (Entry* k = q; k != q_end && k->start <= r.end + 1; ++k) {
+            b.Live(*k);
+            if (r.object && r.object != k->object)
+                Merge(b, r, *k);
+            else if (r.object == k->object)
+                ;
+            else if (k->strip->last_row < row)
+                Continue(b, r, *k, row);
+            else
+                Branch(b, r, *k, row);
         }
-        if (r->start - 1 > q->end) {
-            ++q;
-            continue;
-        }
-        b.Live(*q);
-        if (r->object && r->object != q->object)
-            Merge(b, *r, *q);
-        else if (r->object == q->object)
-            ;
-        else if (q->strip->last_row < row)
-            Continue(b, *r, *q, row);
-        else
-            Branch(b, *r, *q, row);
-        if (r->end > q->end)
-            ++q;
-        else
-            ++r;
+        if (!r.object) b.NewObject(r, row);
     }
 }
 
