@@ -541,7 +541,7 @@ private:
     std::uint32_t columns_;  // tile columns
     std::uint32_t last_mask_;
     std::size_t stride_;  // mark words per pixel row
-    std::vector<std::uint32_t> words_;  // the tile row's row words, row after row
+    std::vector<std::uint32_t> words_;  // the tile row's row words, row after row; only the marked ones set
     std::vector<std::uint64_t> marks_;  // per pixel row: a bit per tile column holding black
     std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
