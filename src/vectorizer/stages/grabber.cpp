@@ -2,12 +2,17 @@
 #include "vectorizer/stages/grabber.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -333,36 +338,28 @@ void Branch(Building& b, Entry& r, Entry& q, std::int32_t row) {
     o->max_x = std::max(o->max_x, r.end);
 }
 
-// Pointers rather than indices: the compiler cannot tell that the entries'
-// writes leave the vectors' bounds alone and would reload them every step.
+// Links each run of the row to the runs above that touch it (8-connected),
+// in the order of the runs and, for a run, of those above it; a run touching
+// none starts an object. Pointers rather than indices: the compiler cannot
+// tell that the entries' writes leave the vectors' bounds alone.
 void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previous, std::int32_t row) {
-    Entry* r = current.data();
-    Entry* const r_end = r + current.size();
     Entry* q = previous.data();
     Entry* const q_end = q + previous.size();
-    while (r != r_end) {
-        if (q == q_end || r->end + 1 < q->start) {
-            if (!r->object) b.NewObject(*r, row);
-            ++r;
-            continue;
+    for (Entry& r : current) {
+        // Runs above that end before r can touch no later run either.
+        while (q != q_end && q->end < r.start - 1) ++q;
+        for (Entry* k = q; k != q_end && k->start <= r.end + 1; ++k) {
+            b.Live(*k);
+            if (r.object && r.object != k->object)
+                Merge(b, r, *k);
+            else if (r.object == k->object)
+                ;
+            else if (k->strip->last_row < row)
+                Continue(b, r, *k, row);
+            else
+                Branch(b, r, *k, row);
         }
-        if (r->start - 1 > q->end) {
-            ++q;
-            continue;
-        }
-        b.Live(*q);
-        if (r->object && r->object != q->object)
-            Merge(b, *r, *q);
-        else if (r->object == q->object)
-            ;
-        else if (q->strip->last_row < row)
-            Continue(b, *r, *q, row);
-        else
-            Branch(b, *r, *q, row);
-        if (r->end > q->end)
-            ++q;
-        else
-            ++r;
+        if (!r.object) b.NewObject(r, row);
     }
 }
 
@@ -410,48 +407,78 @@ public:
     bool illegal = false;  // never: a picture's rows are well formed
 
 private:
-    // The tiles lie in the pool in the order they were drawn, not in rows:
-    // without fetching ahead every tile would wait for memory.
-    static constexpr std::uint32_t kAhead = 8;  // tiles
+    // The row words an all-black tile reads as.
+    static constexpr std::array<std::uint32_t, 32> kBlackTile = [] {
+        std::array<std::uint32_t, 32> words{};
+        words.fill(0xFFFFFFFFu);
+        return words;
+    }();
+
+    // Bit y set when row word y of the tile holds black.
+    static std::uint32_t RowsWithBlack(const std::uint32_t* t) {
+        std::uint32_t m = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (int k = 0; k < 8; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * k));
+            const int white = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
+            m |= static_cast<std::uint32_t>(~white & 15) << (4 * k);
+        }
+#else
+        for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>(t[y] != 0) << y;
+#endif
+        return m;
+    }
 
     void Load(std::uint32_t tile_row) {
         if (marks_.empty()) {
             marks_.resize(32 * stride_);
             words_.resize(32 * std::size_t{columns_});
+            tiles_.resize(columns_);
         }
         std::fill(marks_.begin(), marks_.end(), 0);
         const std::uint32_t* dir = p_->tileRow[tile_row];
         const std::uint32_t left = static_cast<std::uint32_t>(p_->rows) - tile_row * 32;
         const std::uint32_t inside = left >= 32 ? 0xFFFFFFFFu : (1u << left) - 1;
+        // The tiles lie in the pool in the order they were drawn, not in
+        // rows: all of the row's tiles are asked for before the first is
+        // read (fetching a few tiles ahead inside the copy loop kept too few
+        // in flight). The pool's chunks are only 16-byte aligned, so most
+        // tiles straddle three cache lines.
         for (std::uint32_t c = 0; c < columns_; ++c) {
-            if (c + kAhead < columns_) {
-                const std::uint32_t ahead = dir[c + kAhead] & ~kTileUndoMark;
-                if (ahead != kTileWhite && ahead != kTileBlack) {
-                    const std::uint32_t* t = TPictureTile(p_, ahead);
-                    __builtin_prefetch(t);
-                    __builtin_prefetch(t + 16);
-                }
-            }
             const std::uint32_t w = dir[c] & ~kTileUndoMark;
-            if (w == kTileWhite) continue;
-            // Columns past the picture read as white.
-            const std::uint32_t keep = c + 1 == columns_ ? last_mask_ : 0xFFFFFFFFu;
-            std::uint32_t* out = &words_[c];
-            std::uint32_t m = 0;
-            if (w == kTileBlack) {
-                for (int y = 0; y < 32; ++y) out[std::size_t{columns_} * y] = keep;
-                m = 0xFFFFFFFFu;
+            const std::uint32_t* t = w == kTileWhite ? nullptr : kBlackTile.data();
+            if (w != kTileWhite && w != kTileBlack) {
+                t = TPictureTile(p_, w);
+                __builtin_prefetch(t);
+                __builtin_prefetch(t + 16);
+                __builtin_prefetch(t + 31);
+            }
+            tiles_[c] = t;  // also keeps the compiler from dropping the prefetches
+        }
+        for (std::uint32_t c = 0; c < columns_; ++c) {
+            const std::uint32_t* t = tiles_[c];
+            if (!t) continue;
+            // Only the rows with black are copied: Read visits no other.
+            std::uint32_t m;
+            std::uint32_t keep = 0xFFFFFFFFu;
+            if (c + 1 == columns_) {
+                // Columns past the picture read as white.
+                keep = last_mask_;
+                const std::uint32_t in_memory = __builtin_bswap32(keep);
+                m = 0;
+                for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>((t[y] & in_memory) != 0) << y;
             } else {
-                const std::uint32_t* t = TPictureTile(p_, w);
-                for (int y = 0; y < 32; ++y) {
-                    const std::uint32_t v = __builtin_bswap32(t[y]) & keep;
-                    out[std::size_t{columns_} * y] = v;
-                    m |= static_cast<std::uint32_t>(v != 0) << y;
-                }
+                m = RowsWithBlack(t);
             }
             m &= inside;
+            std::uint32_t* out = &words_[c];
             const std::uint64_t bit = std::uint64_t{1} << (c & 63);
-            for (; m; m &= m - 1) marks_[static_cast<std::size_t>(std::countr_zero(m)) * stride_ + c / 64] |= bit;
+            for (; m; m &= m - 1) {
+                const auto y = static_cast<std::size_t>(std::countr_zero(m));
+                out[std::size_t{columns_} * y] = __builtin_bswap32(t[y]) & keep;
+                marks_[y * stride_ + c / 64] |= bit;
+            }
         }
         tile_row_ = tile_row;
     }
@@ -514,8 +541,9 @@ private:
     std::uint32_t columns_;  // tile columns
     std::uint32_t last_mask_;
     std::size_t stride_;  // mark words per pixel row
-    std::vector<std::uint32_t> words_;  // the tile row's row words, row after row
+    std::vector<std::uint32_t> words_;  // the tile row's row words, row after row; only the marked ones set
     std::vector<std::uint64_t> marks_;  // per pixel row: a bit per tile column holding black
+    std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
     std::int32_t row_ = 0;
 };

@@ -262,7 +262,8 @@ TEST_F(VrGrabTest, AlternatingPixelsAcrossAFullRow) {
 TEST_F(VrGrabTest, ImageRowsMatchTheKitsRowRuns) {
     std::mt19937 rng(46);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    const std::pair<int, int> sizes[] = {{70, 100}, {64, 64}, {96, 130}, {33, 31}, {1, 200}, {130, 1}};
+    // 2100 columns: more than 64 tile columns, so a row's tile marks span words.
+    const std::pair<int, int> sizes[] = {{70, 100}, {64, 64}, {96, 130}, {33, 31}, {1, 200}, {130, 1}, {75, 2100}};
     int compared = 0;
     for (const auto& [rows, columns] : sizes) {
         for (int variant = 0; variant < 6; ++variant) {
