@@ -49,7 +49,9 @@ void ForEach(std::uint16_t mask, F&& fn) {
                 for (int i = 0; i < k; ++i)
                     if (const VrRecord* l = n->links[i]) {
                         __builtin_prefetch(l);
-                        __builtin_prefetch(&l->start);
+                        // A link's fields up to its shape span two lines
+                        // wherever its block starts.
+                        __builtin_prefetch(reinterpret_cast<const char*>(l) + 64);
                     }
             }
         }
