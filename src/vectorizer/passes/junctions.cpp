@@ -49,7 +49,9 @@ void ForEach(std::uint16_t mask, F&& fn) {
                 for (int i = 0; i < k; ++i)
                     if (const VrRecord* l = n->links[i]) {
                         __builtin_prefetch(l);
-                        __builtin_prefetch(&l->start);
+                        // A link's fields up to its shape span two lines
+                        // wherever its block starts.
+                        __builtin_prefetch(reinterpret_cast<const char*>(l) + 64);
                     }
             }
         }
@@ -192,25 +194,56 @@ void ForEachSplit(std::uint16_t mask, F&& fn) {
     const JpState& s = jpState();
     VrBatchedScan scan(mask);
     std::vector<std::uint32_t> split;
+    std::vector<const VrRecord*> lanes;
     while (scan.Next()) {
         const std::vector<VrRecord*>& records = scan.records();
         split.clear();
         for (std::size_t i = 0; i < records.size(); ++i)
             if (jpSplitType(s, records[i])) split.push_back(static_cast<std::uint32_t>(i));
-        // Split records lie far apart: each is fetched a few ahead, and the
-        // first of its pieces once it has come in (a hint only: the record
-        // may have changed by then).
-        constexpr std::size_t kRecordAhead = 6, kPieceAhead = 3;
-        for (std::size_t k = 0; k < split.size(); ++k) {
-            if (k + kRecordAhead < split.size()) {
-                const char* r = reinterpret_cast<const char*>(records[split[k + kRecordAhead]]);
+        // Split records lie far apart, and fn reads a record's pieces (a
+        // chain, one cold step at a time) and the junctions they start at.
+        // Before each window of records, their chains are walked side by
+        // side, so that the pieces come in together and the junctions are
+        // fetched; what fn changes later is its own.
+        constexpr std::size_t kWindow = 32, kRecordAhead = 4;
+        for (std::size_t w = 0; w < split.size(); w += kWindow) {
+            const std::size_t end = std::min(split.size(), w + kWindow);
+            for (std::size_t k = w; k < end; ++k) {
+                const char* r = reinterpret_cast<const char*>(records[split[k]]);
                 for (int line = 0; line < 3; ++line) __builtin_prefetch(r + 64 * line);
             }
-            if (k + kPieceAhead < split.size())
-                if (const VrRecord* p = records[split[k + kPieceAhead]]->owners[0]) __builtin_prefetch(p);
-            VrRecord* r = records[split[k]];
-            vrScanAt(scan.objects()[split[k]], r);
-            fn(r);
+            lanes.clear();
+            for (std::size_t k = w; k < end; ++k)
+                if (const VrRecord* p = records[split[k]]->owners[0]) {
+                    __builtin_prefetch(p);
+                    lanes.push_back(p);
+                }
+            while (!lanes.empty()) {
+                for (std::size_t a = 0; a < lanes.size();) {
+                    const VrRecord* p = lanes[a];
+                    if (const char* j = reinterpret_cast<const char*>(p->start)) {
+                        __builtin_prefetch(j);
+                        __builtin_prefetch(j + 64);
+                    }
+                    if ((lanes[a] = p->next) != nullptr) {
+                        __builtin_prefetch(lanes[a]);
+                        ++a;
+                    } else {
+                        lanes[a] = lanes.back();
+                        lanes.pop_back();
+                    }
+                }
+            }
+            for (std::size_t k = w; k < end; ++k) {
+                if (k + kRecordAhead < end) {
+                    const VrRecord* r = records[split[k + kRecordAhead]];
+                    for (const VrRecord* j : {r->start, r->end})
+                        if (j) __builtin_prefetch(j);
+                }
+                VrRecord* r = records[split[k]];
+                vrScanAt(scan.objects()[split[k]], r);
+                fn(r);
+            }
         }
     }
     V_End_scan();

@@ -174,7 +174,9 @@ void vrForEachGathered(std::uint16_t mask, F&& fn) {
                     for (int x = 0; x < k; ++x)
                         if (const VrRecord* l = q->links[x]) {
                             __builtin_prefetch(l);
-                            __builtin_prefetch(&l->start);
+                            // A link's fields up to its shape span two lines
+                            // wherever its block starts.
+                            __builtin_prefetch(reinterpret_cast<const char*>(l) + 64);
                         }
                 }
             }
