@@ -46,6 +46,25 @@ struct IndexScope {
     }
 };
 
+// V_Clear_pass_marks, on a lone object straight along its chains in the
+// scan's order: the set-up of a scan costs more than a speckle's records.
+void ClearPassMarks(std::uint16_t mask) {
+    VrRecord* first = V_Get_object_anchor()->next;
+    if (!first || first->next) {
+        if (Scan_may_find(mask))
+            V_Clear_pass_marks(mask);
+        else
+            V_End_scan();  // where the empty scan would leave the store
+        return;
+    }
+    for (int t = 0; t < 15; ++t) {
+        if (!(mask & vrTypeBit(t))) continue;
+        for (VrRecord* r = vrAsObject(first)->chains[t]; r; r = r->next)
+            r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
+    }
+    V_End_scan();  // where the scan would leave the store
+}
+
 bool Empty(const VrObject* o) {
     for (const VrRecord* head : o->chains)
         if (head) return false;
@@ -85,10 +104,7 @@ void VrCadTopoDesegObject(VrObject* object, const vrRecogParam* r) {
     RunSweep(r, {0, 10, 3}, false);
     RunSweep(r, {0, 2, 1}, false);
     if (r->deseg_arc && !r->deseg_vec) Drop_line_deseg_results();
-    if (Scan_may_find(kLinesAndArcs))
-        V_Clear_pass_marks(kLinesAndArcs);
-    else
-        V_End_scan();  // where the empty scan would leave the store
+    ClearPassMarks(kLinesAndArcs);
     Merge_adjacent_blobs();
     Resolve_deseg_overlaps();
 }
