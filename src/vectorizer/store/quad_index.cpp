@@ -222,6 +222,42 @@ void Visit(VrQuadtree* tree, Sink* c, VrQuadNode* node, std::int32_t ox, std::in
     AppendChain(c, node->bucket);
 }
 
+// Visit from the root. A query strictly inside one child's square meets no
+// other child (the tests take squares closed): the walk goes straight down
+// to the node where the query spreads over several children, and the
+// buckets of the nodes it passed come last, deepest first, as the recursion
+// would append them.
+template <class Sink>
+void VisitFromRoot(VrQuadtree* tree, Sink* c, const Rect& q) {
+    VrQuadNode* passed[16];
+    int depth = 0;
+    VrQuadNode* node = &tree->root;
+    std::int32_t ox = 0, oy = 0, g = tree->root_child_size;
+    while (g / 2 >= tree->min_cell && depth < 16) {
+        int ix, iy;
+        if (ox < q.lx && q.hx < ox + g)
+            ix = 0;
+        else if (ox + g < q.lx && q.hx < ox + 2 * g)
+            ix = 1;
+        else
+            break;
+        if (oy < q.ly && q.hy < oy + g)
+            iy = 0;
+        else if (oy + g < q.ly && q.hy < oy + 2 * g)
+            iy = 1;
+        else
+            break;
+        passed[depth++] = node;
+        node = node->child[2 * ix + iy];
+        ox += ix * g;
+        oy += iy * g;
+        g /= 2;
+        if (!node) break;
+    }
+    if (node) Visit(tree, c, node, ox, oy, g, q);
+    while (depth > 0) AppendChain(c, passed[--depth]->bucket);
+}
+
 // The query relative to the extents; false when it misses them.
 bool QueryRect(const VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Rect* q) {
     x1 -= tree->xmin;
@@ -360,7 +396,7 @@ VrQuadCursor* Qt_collect(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std
     }
     c.last = c.head;
     try {
-        Visit(tree, &c, &tree->root, 0, 0, tree->root_child_size, q);
+        VisitFromRoot(tree, &c, q);
     } catch (...) {
         V_Free(cursor);
         throw;
@@ -377,7 +413,7 @@ void Qt_collect_blocks(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::
     Rect q;
     if (!tree || !QueryRect(tree, x1, y1, x2, y2, &q)) return;
     BlockList sink{&blocks};
-    Visit(tree, &sink, &tree->root, 0, 0, tree->root_child_size, q);
+    VisitFromRoot(tree, &sink, q);
 }
 
 VrRecord* Qt_next(VrQuadCursor* cursor) {
