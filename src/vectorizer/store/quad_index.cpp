@@ -27,16 +27,32 @@ T* Allocate(long line, const char* message) {
     return p;
 }
 
+static_assert(sizeof(VrQuadNodeBlock) % alignof(VrQuadNode) == 0);
+
+// A zeroed node from the tree's newest block; a block twice the last one's
+// room (up to a cap) when it is full.
+VrQuadNode* NewNode(VrQuadtree* tree) {
+    VrQuadNodeBlock* b = tree->node_blocks;
+    if (!b || b->used == b->room) {
+        constexpr std::int32_t kFirstRoom = 16, kMaxRoom = 2048;
+        const std::int32_t room = b ? std::min(2 * b->room, kMaxRoom) : kFirstRoom;
+        auto* fresh = static_cast<VrQuadNodeBlock*>(
+            V_Calloc(1, sizeof(VrQuadNodeBlock) + sizeof(VrQuadNode) * static_cast<std::size_t>(room)));
+        if (!fresh) vrReportError(kSource, 120, 6, VR_ERR_NO_MEMORY, "Qt_insert() - out of memory");
+        fresh->next = b;
+        fresh->room = room;
+        tree->node_blocks = b = fresh;
+    }
+    return &b->nodes()[b->used++];
+}
+
 void FreeNode(VrQuadNode* node) {
     // Nodes lie scattered: the children are asked for before the walk goes down.
     for (VrQuadNode* c : node->child)
         if (c) __builtin_prefetch(c);
     if (node->bucket) __builtin_prefetch(node->bucket);
     for (VrQuadNode* c : node->child)
-        if (c) {
-            FreeNode(c);
-            V_Free(c);
-        }
+        if (c) FreeNode(c);
     for (VrQuadBucket* b = node->bucket; b;) {
         VrQuadBucket* next = b->next;
         V_Free(b);
@@ -112,7 +128,7 @@ VrQuadNode* WalkToCell(VrQuadtree* tree, std::uint32_t key, std::uint32_t bit, b
         const int index = 2 * ((x & test) ? 1 : 0) + ((y & test) ? 1 : 0);
         if (!node->child[index]) {
             if (!create) return nullptr;
-            node->child[index] = Allocate<VrQuadNode>(120, "Qt_insert() - out of memory");
+            node->child[index] = NewNode(tree);
         }
         node = node->child[index];
     }
@@ -343,6 +359,11 @@ VrQuadtree* Qt_create(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, s
 void Qt_free(VrQuadtree* tree) {
     if (!tree) return;
     FreeNode(&tree->root);
+    for (VrQuadNodeBlock* b = tree->node_blocks; b;) {
+        VrQuadNodeBlock* next = b->next;
+        V_Free(b);
+        b = next;
+    }
     V_Free(tree);
 }
 
