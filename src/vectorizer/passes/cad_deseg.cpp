@@ -10,6 +10,7 @@
 #include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/passes/vector_deseg.h"
 #include "vectorizer/store/error_report.h"
+#include "vectorizer/store/locational_read.h"
 #include "vectorizer/store/quad_index.h"
 #include "vectorizer/store/store.h"
 
@@ -27,10 +28,23 @@ struct Sweep {
     std::int16_t gap, chain_min, seed_min;
 };
 
+// Whether the store's list is one object without arcs or bent lines, the
+// arc sweeps' seeds (a speckle, mostly).
+bool LoneObjectWithoutArcSeeds() {
+    const VrRecord* first = V_Get_object_anchor()->next;
+    if (!first || first->next) return false;
+    const VrObject* o = vrAsObject(const_cast<VrRecord*>(first));
+    return !o->chains[VR_ARC] && !o->chains[VR_BENT_LINE];
+}
+
 void RunSweep(const vrRecogParam* r, Sweep s, bool with_lines3) {
     Set_vec_fit_limit(256);
     if (r->deseg_vec) Deseg_vectors(1, kLines, s.gap, s.chain_min, s.seed_min, 0);
-    if (r->deseg_arc) {
+    if (r->deseg_arc && s.gap == 0 && LoneObjectWithoutArcSeeds()) {
+        // What the two sweeps without a seed leave.
+        Set_locational_type_mask(kLinesAndArcs);
+        V_End_scan();
+    } else if (r->deseg_arc) {
         Deseg_arcs(3, kLinesAndArcs, s.gap, s.chain_min, s.seed_min);
         Deseg_arcs(2, kLinesAndArcs, s.gap, s.chain_min, s.seed_min);
         if (with_lines3 && s.gap > 0) Deseg_arcs_from_lines(s.gap);
