@@ -154,9 +154,10 @@ TEST_F(FoldTest, OnlyBentLineResultsMeansNoFold) {
 // list a link of another object whose result a third one holds (a spatial
 // result) still go over to the result.
 TEST_F(FoldTest, EachObjectOfAListFoldsOnItsOwn) {
+    V_Set_current_object(V_New_object());  // folded before the link's object
     VrRecord* a = Blob(0, 0);
     VrRecord* b = Blob(20, 0);
-    V_Set_current_object(V_New_object());
+    V_Set_current_object(object_);
     VrRecord* owned = Link(VR_LINE, a, b, 0, 0, 20, 0);
     VrObject* results = V_New_object();
     V_Set_current_object(results);
