@@ -29,13 +29,13 @@ T* Allocate(long line, const char* message) {
 
 static_assert(sizeof(VrQuadNodeBlock) % alignof(VrQuadNode) == 0);
 
-// A zeroed node from the tree's newest block; a block twice the last one's
-// room (up to a cap) when it is full.
+// A zeroed node from the tree's newest block. A block stays within the
+// heap's small blocks, which reuse released memory: larger ones would take
+// fresh pages, dearer than the allocations saved.
 VrQuadNode* NewNode(VrQuadtree* tree) {
     VrQuadNodeBlock* b = tree->node_blocks;
     if (!b || b->used == b->room) {
-        constexpr std::int32_t kFirstRoom = 16, kMaxRoom = 2048;
-        const std::int32_t room = b ? std::min(2 * b->room, kMaxRoom) : kFirstRoom;
+        constexpr std::int32_t room = 12;  // 496 bytes
         auto* fresh = static_cast<VrQuadNodeBlock*>(
             V_Calloc(1, sizeof(VrQuadNodeBlock) + sizeof(VrQuadNode) * static_cast<std::size_t>(room)));
         if (!fresh) vrReportError(kSource, 120, 6, VR_ERR_NO_MEMORY, "Qt_insert() - out of memory");

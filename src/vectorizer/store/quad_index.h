@@ -28,7 +28,7 @@ struct VrQuadNode {
     VrQuadBucket* bucket;
 };
 
-// Nodes are taken from blocks of many, released with the tree: a speckled
+// Nodes are taken from blocks of a dozen, released with the tree: a speckled
 // sheet's index makes tens of thousands of them.
 struct VrQuadNodeBlock {
     VrQuadNodeBlock* next;
