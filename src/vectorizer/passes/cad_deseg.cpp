@@ -10,6 +10,7 @@
 #include "vectorizer/passes/hole_filling.h"
 #include "vectorizer/passes/vector_deseg.h"
 #include "vectorizer/store/error_report.h"
+#include "vectorizer/store/locational_read.h"
 #include "vectorizer/store/quad_index.h"
 #include "vectorizer/store/store.h"
 
@@ -27,10 +28,23 @@ struct Sweep {
     std::int16_t gap, chain_min, seed_min;
 };
 
+// Whether the store's list is one object without arcs or bent lines, the
+// arc sweeps' seeds (a speckle, mostly).
+bool LoneObjectWithoutArcSeeds() {
+    const VrRecord* first = V_Get_object_anchor()->next;
+    if (!first || first->next) return false;
+    const VrObject* o = vrAsObject(const_cast<VrRecord*>(first));
+    return !o->chains[VR_ARC] && !o->chains[VR_BENT_LINE];
+}
+
 void RunSweep(const vrRecogParam* r, Sweep s, bool with_lines3) {
     Set_vec_fit_limit(256);
     if (r->deseg_vec) Deseg_vectors(1, kLines, s.gap, s.chain_min, s.seed_min, 0);
-    if (r->deseg_arc) {
+    if (r->deseg_arc && s.gap == 0 && LoneObjectWithoutArcSeeds()) {
+        // What the two sweeps without a seed leave.
+        Set_locational_type_mask(kLinesAndArcs);
+        V_End_scan();
+    } else if (r->deseg_arc) {
         Deseg_arcs(3, kLinesAndArcs, s.gap, s.chain_min, s.seed_min);
         Deseg_arcs(2, kLinesAndArcs, s.gap, s.chain_min, s.seed_min);
         if (with_lines3 && s.gap > 0) Deseg_arcs_from_lines(s.gap);
@@ -45,6 +59,25 @@ struct IndexScope {
         Qt_set_current(previous);
     }
 };
+
+// V_Clear_pass_marks, on a lone object straight along its chains in the
+// scan's order: the set-up of a scan costs more than a speckle's records.
+void ClearPassMarks(std::uint16_t mask) {
+    VrRecord* first = V_Get_object_anchor()->next;
+    if (!first || first->next) {
+        if (Scan_may_find(mask))
+            V_Clear_pass_marks(mask);
+        else
+            V_End_scan();  // where the empty scan would leave the store
+        return;
+    }
+    for (int t = 0; t < 15; ++t) {
+        if (!(mask & vrTypeBit(t))) continue;
+        for (VrRecord* r = vrAsObject(first)->chains[t]; r; r = r->next)
+            r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
+    }
+    V_End_scan();  // where the scan would leave the store
+}
 
 bool Empty(const VrObject* o) {
     for (const VrRecord* head : o->chains)
@@ -85,10 +118,7 @@ void VrCadTopoDesegObject(VrObject* object, const vrRecogParam* r) {
     RunSweep(r, {0, 10, 3}, false);
     RunSweep(r, {0, 2, 1}, false);
     if (r->deseg_arc && !r->deseg_vec) Drop_line_deseg_results();
-    if (Scan_may_find(kLinesAndArcs))
-        V_Clear_pass_marks(kLinesAndArcs);
-    else
-        V_End_scan();  // where the empty scan would leave the store
+    ClearPassMarks(kLinesAndArcs);
     Merge_adjacent_blobs();
     Resolve_deseg_overlaps();
 }

@@ -66,6 +66,61 @@ bool HasDesegResults(const VrDatabase* db) {
     return false;
 }
 
+constexpr std::uint16_t kFoldedRecords = 0x5e;  // types 1, 2, 3, 4 and 6
+
+bool IsDesegResult(const VrRecord* r) {
+    const int t = vrType(r);
+    return t == VR_LINE_DS || t == VR_BENT_LINE_DS || t == VR_ARC_DS || t == VR_CIRCLE_DS;
+}
+
+// Whether the fold of object would only clear marks and take notes: no
+// desegmentation result or crossover in it, no record it would delete, and
+// no junction link with an owner or of a result's type (so no node widens,
+// no link is redirected and no loop junction goes). Most objects of a
+// speckled sheet are such.
+bool OnlyMarks(VrObject* o) {
+    for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS, VR_CROSSOVER})
+        if (o->chains[t]) return false;
+    for (int t = 0; t < 15; ++t) {
+        if (!(kFoldedRecords & vrTypeBit(t))) continue;
+        for (const VrRecord* r = o->chains[t]; r; r = r->next)
+            if (vrOwnership(r) != 0 && !r->polyline) return false;
+    }
+    for (int t : {VR_BLOB, VR_NODE})
+        for (VrRecord* j = o->chains[t]; j; j = j->next) {
+            const int n = t == VR_NODE ? 2 : j->nlinks;
+            for (int pos = 0; pos < n; ++pos) {
+                const VrRecord* link = V_Get_topo_ref(j, pos);
+                if (link && (link->owners[0] || link->owners[1] || IsDesegResult(link))) return false;
+            }
+        }
+    return true;
+}
+
+// The fold of an object OnlyMarks accepts, in place: the same marks cleared
+// and the same notes taken in the same order as its scans would.
+void FoldMarksOnly(VrObject* o) {
+    const bool noting = Purge_notes_open();
+    for (int t : {VR_BLOB, VR_NODE})
+        for (VrRecord* j = o->chains[t]; j; j = j->next) {
+            ClearMarksAndOwnership(j);
+            if (noting) NoteJunction(j);
+        }
+    for (int t = 0; t < 15; ++t) {
+        if (!(kFoldedRecords & vrTypeBit(t))) continue;
+        for (VrRecord* r = o->chains[t]; r; r = r->next) {
+            ClearMarks(r);
+            if (noting) NoteOwners(r);
+        }
+    }
+    if (!noting) return;
+    for (int type : {VR_POLYLINE, VR_LINESTYLE, VR_CROSSOVER, VR_INTVEC})
+        for (VrRecord* r = o->chains[type]; r; r = r->next) {
+            NoteOwners(r);
+            if (r->flags & VR_MARK_COMBINED) Note_purge_marked(r);
+        }
+}
+
 }  // namespace
 
 // Scans that cannot find anything in a lone object are not started: every
@@ -102,7 +157,7 @@ void V_Fold_deseg_results() {
             }
         }
     }
-    V_Begin_scan(0x5e, 0);
+    V_Begin_scan(kFoldedRecords, 0);
     while (VrRecord* r = V_Next_record()) {
         if (vrOwnership(r) != 0 && !r->polyline) {
             V_Delete_record(r);
@@ -180,10 +235,15 @@ bool vrFoldDesegResults(VrDatabase* db) {
     VrStoreSaver saved;
     for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
         Prefetch_objects_after(o);
+        if (OnlyMarks(o)) {
+            FoldMarksOnly(o);
+            continue;
+        }
         VrWorkingCopy work(o);
         work.Use();
         V_Fold_deseg_results();
     }
+    V_End_scan();  // as a working copy leaves it
     return true;
 }
 

@@ -132,6 +132,18 @@ void DeleteDeseg(VrRecord* r) {
     V_Delete_record(r);
 }
 
+// Both sweeps act on owned lines and arcs only: a lone object without one
+// (a speckle, mostly) needs neither.
+bool LoneObjectWithoutOwnedLinks() {
+    const VrRecord* first = V_Get_object_anchor()->next;
+    if (!first || first->next) return false;
+    const VrObject* o = vrAsObject(const_cast<VrRecord*>(first));
+    for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
+        for (const VrRecord* r = o->chains[t]; r; r = r->next)
+            if (r->owners[0]) return false;
+    return true;
+}
+
 }  // namespace
 
 void Move_deseg_start(VrRecord* deseg, VrRecord* link, VrRecord* junction) {
@@ -323,8 +335,8 @@ void Resolve_owner_pair(VrRecord* l) {
 }
 
 void Resolve_deseg_overlaps() {
-    if (!Scan_may_find(0x0e)) {
-        V_End_scan();  // where the two empty scans would leave the store
+    if (!Scan_may_find(0x0e) || LoneObjectWithoutOwnedLinks()) {
+        V_End_scan();  // where the two scans would leave the store
         return;
     }
     V_Begin_scan(0x0e, 0);

@@ -144,6 +144,53 @@ void Append(VrDesegChain* c, VrRecord* x, std::int32_t flag) {
     ++c->count;
 }
 
+// A topological sweep over a lone object: whether no chain can reach three
+// members, so every seed would be refused after its extension searches. A
+// chain's members are distinct seeds or links of the read types met at the
+// junctions of members. When the object holds fewer than three such
+// records, their junctions are the object's own and those junctions list no
+// other record of the read types, no chain leaves the object or grows past
+// two. Speckles (one line between two blobs) are most of a dirty sheet's
+// objects.
+bool NoChainReachesThree(int seed_type, std::uint16_t read_mask) {
+    const VrRecord* first = V_Get_object_anchor()->next;
+    if (!first || first->next) return false;
+    const VrObject* o = vrAsObject(const_cast<VrRecord*>(first));
+    const std::uint16_t mask = read_mask | vrTypeBit(seed_type);
+    const VrRecord* members[2];
+    int n = 0;
+    for (int t = 0; t < 15; ++t) {
+        if (!(mask & vrTypeBit(t))) continue;
+        for (const VrRecord* r = o->chains[t]; r; r = r->next) {
+            if (n == 2) return false;
+            members[n++] = r;
+        }
+    }
+    constexpr int kJunctionRoom = 8, kLinkRoom = 16;
+    VrRecord* junctions[kJunctionRoom];
+    int nj = 0;
+    for (int t : {VR_BLOB, VR_NODE})
+        for (VrRecord* j = o->chains[t]; j; j = j->next) {
+            if (nj == kJunctionRoom) return false;
+            junctions[nj++] = j;
+        }
+    const auto own_junction = [&](const VrRecord* j) {
+        return !j || std::find(junctions, junctions + nj, j) != junctions + nj;
+    };
+    for (int i = 0; i < n; ++i)
+        if (!own_junction(members[i]->start) || !own_junction(members[i]->end)) return false;
+    for (int k = 0; k < nj; ++k) {
+        VrRecord* j = junctions[k];
+        const int links = vrType(j) == VR_NODE ? 2 : j->nlinks;
+        if (links > kLinkRoom) return false;
+        for (int pos = 0; pos < links; ++pos) {
+            const VrRecord* x = V_Get_topo_ref(j, pos);
+            if (x && vrTypeIn(x, read_mask) && std::find(members, members + n, x) == members + n) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void Set_vec_fit_limit(std::int16_t limit) { vrCtx().state<VrDesegVecState>().fit_limit = limit; }
@@ -372,6 +419,10 @@ void Deseg_vectors(std::int16_t seed_type, std::uint16_t read_mask, std::int16_t
     if (!Scan_may_find(vrTypeBit(seed_type & 15))) {
         V_End_scan();  // where the empty scan would leave the store
         if (gap > 0) Purge_combined_records(read_mask);
+        return;
+    }
+    if (gap == 0 && NoChainReachesThree(seed_type & 15, read_mask)) {
+        V_End_scan();  // where the seed scan would leave the store
         return;
     }
     // A topological sweep changes no link list, nor the end points,

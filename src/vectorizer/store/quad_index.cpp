@@ -27,16 +27,32 @@ T* Allocate(long line, const char* message) {
     return p;
 }
 
+static_assert(sizeof(VrQuadNodeBlock) % alignof(VrQuadNode) == 0);
+
+// A zeroed node from the tree's newest block. A block stays within the
+// heap's small blocks, which reuse released memory: larger ones would take
+// fresh pages, dearer than the allocations saved.
+VrQuadNode* NewNode(VrQuadtree* tree) {
+    VrQuadNodeBlock* b = tree->node_blocks;
+    if (!b || b->used == b->room) {
+        constexpr std::int32_t room = 12;  // 496 bytes
+        auto* fresh = static_cast<VrQuadNodeBlock*>(
+            V_Calloc(1, sizeof(VrQuadNodeBlock) + sizeof(VrQuadNode) * static_cast<std::size_t>(room)));
+        if (!fresh) vrReportError(kSource, 120, 6, VR_ERR_NO_MEMORY, "Qt_insert() - out of memory");
+        fresh->next = b;
+        fresh->room = room;
+        tree->node_blocks = b = fresh;
+    }
+    return &b->nodes()[b->used++];
+}
+
 void FreeNode(VrQuadNode* node) {
     // Nodes lie scattered: the children are asked for before the walk goes down.
     for (VrQuadNode* c : node->child)
         if (c) __builtin_prefetch(c);
     if (node->bucket) __builtin_prefetch(node->bucket);
     for (VrQuadNode* c : node->child)
-        if (c) {
-            FreeNode(c);
-            V_Free(c);
-        }
+        if (c) FreeNode(c);
     for (VrQuadBucket* b = node->bucket; b;) {
         VrQuadBucket* next = b->next;
         V_Free(b);
@@ -112,7 +128,7 @@ VrQuadNode* WalkToCell(VrQuadtree* tree, std::uint32_t key, std::uint32_t bit, b
         const int index = 2 * ((x & test) ? 1 : 0) + ((y & test) ? 1 : 0);
         if (!node->child[index]) {
             if (!create) return nullptr;
-            node->child[index] = Allocate<VrQuadNode>(120, "Qt_insert() - out of memory");
+            node->child[index] = NewNode(tree);
         }
         node = node->child[index];
     }
@@ -222,6 +238,42 @@ void Visit(VrQuadtree* tree, Sink* c, VrQuadNode* node, std::int32_t ox, std::in
     AppendChain(c, node->bucket);
 }
 
+// Visit from the root. A query strictly inside one child's square meets no
+// other child (the tests take squares closed): the walk goes straight down
+// to the node where the query spreads over several children, and the
+// buckets of the nodes it passed come last, deepest first, as the recursion
+// would append them.
+template <class Sink>
+void VisitFromRoot(VrQuadtree* tree, Sink* c, const Rect& q) {
+    VrQuadNode* passed[16];
+    int depth = 0;
+    VrQuadNode* node = &tree->root;
+    std::int32_t ox = 0, oy = 0, g = tree->root_child_size;
+    while (g / 2 >= tree->min_cell && depth < 16) {
+        int ix, iy;
+        if (ox < q.lx && q.hx < ox + g)
+            ix = 0;
+        else if (ox + g < q.lx && q.hx < ox + 2 * g)
+            ix = 1;
+        else
+            break;
+        if (oy < q.ly && q.hy < oy + g)
+            iy = 0;
+        else if (oy + g < q.ly && q.hy < oy + 2 * g)
+            iy = 1;
+        else
+            break;
+        passed[depth++] = node;
+        node = node->child[2 * ix + iy];
+        ox += ix * g;
+        oy += iy * g;
+        g /= 2;
+        if (!node) break;
+    }
+    if (node) Visit(tree, c, node, ox, oy, g, q);
+    while (depth > 0) AppendChain(c, passed[--depth]->bucket);
+}
+
 // The query relative to the extents; false when it misses them.
 bool QueryRect(const VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Rect* q) {
     x1 -= tree->xmin;
@@ -307,6 +359,11 @@ VrQuadtree* Qt_create(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, s
 void Qt_free(VrQuadtree* tree) {
     if (!tree) return;
     FreeNode(&tree->root);
+    for (VrQuadNodeBlock* b = tree->node_blocks; b;) {
+        VrQuadNodeBlock* next = b->next;
+        V_Free(b);
+        b = next;
+    }
     V_Free(tree);
 }
 
@@ -360,7 +417,7 @@ VrQuadCursor* Qt_collect(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std
     }
     c.last = c.head;
     try {
-        Visit(tree, &c, &tree->root, 0, 0, tree->root_child_size, q);
+        VisitFromRoot(tree, &c, q);
     } catch (...) {
         V_Free(cursor);
         throw;
@@ -377,7 +434,7 @@ void Qt_collect_blocks(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::
     Rect q;
     if (!tree || !QueryRect(tree, x1, y1, x2, y2, &q)) return;
     BlockList sink{&blocks};
-    Visit(tree, &sink, &tree->root, 0, 0, tree->root_child_size, q);
+    VisitFromRoot(tree, &sink, q);
 }
 
 VrRecord* Qt_next(VrQuadCursor* cursor) {

@@ -28,6 +28,14 @@ struct VrQuadNode {
     VrQuadBucket* bucket;
 };
 
+// Nodes are taken from blocks of a dozen, released with the tree: a speckled
+// sheet's index makes tens of thousands of them.
+struct VrQuadNodeBlock {
+    VrQuadNodeBlock* next;
+    std::int32_t room, used;
+    VrQuadNode* nodes() { return reinterpret_cast<VrQuadNode*>(this + 1); }
+};
+
 struct VrQuadtree {
     std::int32_t root_child_size;  // side of the root's children, a power of two
     std::int32_t min_cell;         // side of the cells point keys name
@@ -39,6 +47,7 @@ struct VrQuadtree {
     VrQuadNode root;
     // Nodes whose children a collection examined one by one (test statistics).
     std::uint32_t visited_nodes;
+    VrQuadNodeBlock* node_blocks;  // the newest first
 };
 
 struct VrQuadResult {

@@ -150,6 +150,48 @@ TEST_F(FoldTest, OnlyBentLineResultsMeansNoFold) {
     EXPECT_THAT(Refs(a), ElementsAre(g));
 }
 
+// Object by object: a speckle only loses its marks, while junctions that
+// list a link of another object whose result a third one holds (a spatial
+// result) still go over to the result.
+TEST_F(FoldTest, EachObjectOfAListFoldsOnItsOwn) {
+    V_Set_current_object(V_New_object());  // folded before the link's object
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(20, 0);
+    V_Set_current_object(object_);
+    VrRecord* owned = Link(VR_LINE, a, b, 0, 0, 20, 0);
+    VrObject* results = V_New_object();
+    V_Set_current_object(results);
+    VrRecord* g = Group(VR_LINE_DS, a, b, 0, 0, 20, 0, {owned});
+    VrObject* speckle = V_New_object();
+    V_Set_current_object(speckle);
+    VrRecord* c = Blob(50, 50);
+    VrRecord* d = Blob(60, 50);
+    VrRecord* dot = Link(VR_LINE, c, d, 50, 50, 60, 50);
+    for (VrRecord* r : {c, d, dot}) {
+        r->flags |= 0x1f;
+        r->read_mark = 7;
+    }
+    vrSetOwnership(c, 2);
+    VrDatabase* db = vrCreateVrDatabaseHandle();
+    db->objects = vrAsObject(V_Get_object_anchor()->next);
+    vrFoldDesegResults(db);
+    db->objects = nullptr;
+    vrFreeDatabase(db);
+    V_Set_object_list(speckle);
+    EXPECT_FALSE(Alive(owned));
+    EXPECT_EQ(vrType(g), VR_LINE);
+    EXPECT_THAT(Refs(a), ElementsAre(g));
+    EXPECT_THAT(Refs(b), ElementsAre(g));
+    EXPECT_TRUE(Alive(dot));
+    for (VrRecord* r : {c, d, dot}) {
+        EXPECT_EQ(r->flags & 0x3ff, 0);
+        EXPECT_EQ(r->read_mark, 0);
+    }
+    EXPECT_EQ(vrOwnership(c), 0);
+    EXPECT_THAT(Refs(c), ElementsAre(dot));
+    EXPECT_THAT(Check(), IsEmpty());
+}
+
 TEST_F(FoldTest, AbsorbedPolylineMembersSurvive) {
     VrRecord* a = Blob(0, 0);
     VrRecord* b = Blob(20, 0);

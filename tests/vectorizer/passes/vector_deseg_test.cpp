@@ -140,6 +140,28 @@ TEST_F(DesegVecTest, ChainsOfTwoAndClosedChainsAreDropped) {
     EXPECT_THAT(OfType(VR_LINE_DS), IsEmpty());
 }
 
+// A lone object of two links whose junctions list a link another object
+// holds: the chain still runs through it.
+TEST_F(DesegVecTest, AChainRunsThroughALinkOfAnotherObject) {
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(100, 0);
+    VrRecord* c = Blob(200, 0);
+    VrRecord* d = Blob(300, 0);
+    Traced(a, b, 0, 0, 100, 0);
+    VrRecord* other = V_Create_record(VR_OBJECT);
+    V_Set_current_object(vrAsObject(other));
+    VrRecord* middle = Traced(b, c, 100, 0, 200, 0);
+    V_Set_current_object(object_);
+    Traced(c, d, 200, 0, 300, 0);
+    Deseg_vectors(1, 0x06, 0, 10, 3, 0);
+    const std::vector<VrRecord*> ds = OfType(VR_LINE_DS);
+    ASSERT_EQ(ds.size(), 1u);
+    EXPECT_THAT(Owners(middle), ElementsAre(ds[0]));
+    vrAsObject(other)->chains[VR_LINE] = nullptr;
+    V_Free_record(middle);
+    V_Free_record(other);
+}
+
 // The fit limit admits an error equal to it for the first candidate only.
 TEST_F(DesegVecTest, AnErrorAtTheLimitIsTakenFirstAndRefusedLater) {
     VrRecord* j = Blob(100, 0);

@@ -234,6 +234,41 @@ TEST_F(QuadTest, ACoveredChildSquareIsTakenWholeInTheSameOrder) {
     EXPECT_EQ(whole, touching);
 }
 
+// A query inside one deep cell goes straight down to it; one across a
+// boundary that splits the tree high up still meets both sides, lower x first.
+TEST_F(QuadTest, NarrowQueriesFindTheirCellsThroughEveryLevel) {
+    tree_ = Qt_create(0, 0, 4000, 4000, 32);  // root child 2048, cells of 32
+    const std::vector<VrRecord*> left = InsertAt(2, 1000, 1000);   // cell 992..1024
+    const std::vector<VrRecord*> right = InsertAt(2, 1030, 1000);  // cell 1024..1056
+    const std::vector<VrRecord*> far = InsertAt(1, 3000, 3000);
+    EXPECT_THAT(Collect(1000, 1000, 1010, 1010), ElementsAreArray(left));
+    EXPECT_THAT(Collect(1030, 995, 1040, 1005), ElementsAreArray(right));
+    std::vector<VrRecord*> both = left;
+    both.insert(both.end(), right.begin(), right.end());
+    EXPECT_THAT(Collect(1020, 1000, 1028, 1010), ElementsAreArray(both));
+    EXPECT_THAT(Collect(1000, 1000, 1024, 1010), ElementsAreArray(both));  // squares are closed
+    EXPECT_THAT(Collect(2990, 2990, 3010, 3010), ElementsAreArray(far));
+    EXPECT_TRUE(Collect(500, 500, 510, 510).empty());  // no node there
+}
+
+// Enough cells for several blocks of nodes: every record is found, and
+// freeing the tree gives back everything it took.
+TEST_F(QuadTest, AManyCelledTreeFindsEveryRecordAndReleasesAll) {
+    std::vector<VrRecord*> recs;
+    for (int i = 0; i < 400; ++i) {
+        VrRecord* r = V_Create_record(VR_LINE);
+        V_Link_record(r);
+        recs.push_back(r);
+    }
+    const std::size_t before = ctx_.heap.live_blocks();
+    tree_ = Qt_create(0, 0, 4000, 4000, 32);
+    for (int i = 0; i < 400; ++i) Qt_insert(recs[i], Qt_point_key(tree_, (i * 373) % 4001, (i * 571) % 4001), tree_);
+    EXPECT_THAT(Collect(0, 0, 4000, 4000), ::testing::UnorderedElementsAreArray(recs));
+    Qt_free(tree_);
+    tree_ = nullptr;
+    EXPECT_EQ(ctx_.heap.live_blocks(), before);
+}
+
 TEST_F(QuadTest, CornerOrderDoesNotChangeTheCollection) {
     tree_ = Qt_create(0, 0, 300, 200, 32);
     for (int i = 0; i < 40; ++i) InsertAt(1, (i * 37) % 301, (i * 53) % 201);
@@ -253,7 +288,7 @@ TEST_F(QuadTest, CornerOrderDoesNotChangeTheCollection) {
     EXPECT_EQ(again, base);
 }
 
-// Every allocation of nodes, blocks, cursors and result lists, failing in
+// Every allocation of node blocks, bucket blocks, cursors and result lists, failing in
 // turn, ends the run with the out-of-memory status.
 TEST_F(QuadTest, AllocationFailuresEndTheRunAsOutOfMemory) {
     std::vector<VrRecord*> r;
@@ -276,8 +311,9 @@ TEST_F(QuadTest, AllocationFailuresEndTheRunAsOutOfMemory) {
         EXPECT_EQ(status, VR_ERR_NO_MEMORY);
         ++failures;
     }
-    // 7 nodes (root child 2048 down to 32), 2 blocks, the cursor and 3 result nodes.
-    EXPECT_EQ(failures, 13);
+    // One block of nodes (7: root child 2048 down to 32), 2 bucket blocks, the
+    // cursor and 3 result nodes.
+    EXPECT_EQ(failures, 7);
     EXPECT_NE(LogText().find("- out of memory"), std::string::npos);
     for (VrRecord* rec : r) V_Free_record(rec);
 }
