@@ -225,14 +225,29 @@ void LinkEnd(VrVectorizerState* s, VrRecord* r, bool last, std::uint16_t x, std:
 
 void Clamp(std::int32_t& v) { v = std::clamp(v, 0, 65535); }
 
-// The point of the piece's fit nearest to (x, y), from a fit in 1/1024 pixel:
-// the foot on the fitted line, or the point of the fitted circle toward it.
-void PointOnFit(const VrPiece* p, std::int32_t& x, std::int32_t& y) {
+// A piece's fit in 1/1024 pixel, made once for both ends of a stretch.
+struct ExtendedFit {
+    VrLineFit line;
+    VrArcFit arc;
+};
+
+void FitExtended(const VrPiece* p, ExtendedFit& f) {
+    if (p->kind == 1) {
+        f.line = {};
+        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f.line);
+    } else {
+        f.arc = {};
+        Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f.arc);
+    }
+}
+
+// The point of the piece's fit nearest to (x, y): the foot on the fitted
+// line, or the point of the fitted circle toward it.
+void PointOnFit(const VrPiece* p, const ExtendedFit& fit, std::int32_t& x, std::int32_t& y) {
     constexpr double kUnit = 1024;
     double fx, fy;
     if (p->kind == 1) {
-        VrLineFit f{};
-        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f);
+        const VrLineFit& f = fit.line;
         const double dx = f.dx, dy = f.dy, len2 = dx * dx + dy * dy;
         if (len2 == 0) return;
         const double cx = f.cx / kUnit, cy = f.cy / kUnit;
@@ -240,8 +255,7 @@ void PointOnFit(const VrPiece* p, std::int32_t& x, std::int32_t& y) {
         fx = cx + t * dx;
         fy = cy + t * dy;
     } else {
-        VrArcFit f{};
-        Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f);
+        const VrArcFit& f = fit.arc;
         const double cx = f.cx / kUnit, cy = f.cy / kUnit, r = f.r / kUnit;
         const double d = std::hypot(x - cx, y - cy);
         if (r <= 0 || d == 0) return;
@@ -264,15 +278,21 @@ void MakeRecord(VrVectorizerState* s, int k, int n, bool last) {
     // A skeleton's tip at a free end runs into one corner of the stroke's end,
     // up to half the stroke width off its centre line: the end and its vertex
     // go to the nearest point of the fit.
-    if (k == 0 && FreeEnd(s->start_ref.vertex, s->walking->start)) {
-        PointOnFit(p, x1, y1);
-        s->start_ref.vertex->x = x1;
-        s->start_ref.vertex->y = y1;
-    }
-    if (last && FreeEnd(s->end_ref.vertex, s->walking->end)) {
-        PointOnFit(p, x2, y2);
-        s->end_ref.vertex->x = x2;
-        s->end_ref.vertex->y = y2;
+    const bool free_start = k == 0 && FreeEnd(s->start_ref.vertex, s->walking->start);
+    const bool free_end = last && FreeEnd(s->end_ref.vertex, s->walking->end);
+    if (free_start || free_end) {
+        ExtendedFit fit;
+        FitExtended(p, fit);
+        if (free_start) {
+            PointOnFit(p, fit, x1, y1);
+            s->start_ref.vertex->x = x1;
+            s->start_ref.vertex->y = y1;
+        }
+        if (free_end) {
+            PointOnFit(p, fit, x2, y2);
+            s->end_ref.vertex->x = x2;
+            s->end_ref.vertex->y = y2;
+        }
     }
     const auto u16 = [](std::int32_t v) { return static_cast<std::uint16_t>(v); };
     VrRecord* r = PieceRecord(s, p, p->kind, VrvSite::Record, VrvSite::RecordMoments);
