@@ -449,6 +449,12 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
     FreePieces(s);
 }
 
+// Moves of the direction codes 0-7; one table, so the walk keeps one address for it.
+struct Move {
+    std::int8_t dx, dy;
+};
+constexpr Move kMove[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
 // Line stretch from vertex v; returns the vertex the next stretch starts at.
 VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
     s->start_ref = {v, nullptr};
@@ -481,7 +487,7 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
         // must otherwise assume may overwrite them.
         VrChainBlock* block = s->cursor_block;
         int entry = s->cursor_entry;
-        std::uint16_t px = s->px, py = s->py, before_x = s->before_x, before_y = s->before_y;
+        std::uint16_t px = s->px, py = s->py, before_x, before_y;
         std::int32_t width_sum = s->width_sum, width_count = s->width_count;
         std::uint16_t* const xs = s->xs;
         std::uint16_t* const ys = s->ys;
@@ -500,13 +506,9 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 ++n;
                 prev = code;
             }
-            before_x = px;
-            before_y = py;
             if (code <= 7) {
-                static constexpr std::int8_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-                static constexpr std::int8_t kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-                px = static_cast<std::uint16_t>(px + kDx[code]);
-                py = static_cast<std::uint16_t>(py + kDy[code]);
+                px = static_cast<std::uint16_t>(px + kMove[code].dx);
+                py = static_cast<std::uint16_t>(py + kMove[code].dy);
             }
             if (++e == block_end) {
                 block = block->next;
@@ -534,6 +536,15 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 s->stretch_state = 2;
                 break;
             }
+        }
+        // The position before the last step, taken back from its move: the
+        // last step's code is the last corner's.
+        if (prev <= 7) {
+            before_x = static_cast<std::uint16_t>(px - kMove[prev].dx);
+            before_y = static_cast<std::uint16_t>(py - kMove[prev].dy);
+        } else {
+            before_x = px;
+            before_y = py;
         }
         entry = block ? static_cast<int>(e - block->steps) : 0;
         s->cursor_block = block;
