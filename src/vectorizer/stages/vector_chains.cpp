@@ -400,7 +400,6 @@ void MakeCurve(VrVectorizerState* s, int count) {
 void FreePieces(VrVectorizerState* s) {
     if (!s->pieces) return;
     for (int i = 0; i < s->piece_count; ++i) V_Free(s->pieces[i]);
-    V_Free(s->pieces);
     s->pieces = nullptr;
     s->piece_count = 0;
 }
@@ -408,9 +407,14 @@ void FreePieces(VrVectorizerState* s) {
 // Fits, merges and records the corners collected for one pass of a line stretch.
 void FitStretch(VrVectorizerState* s, int ncorners) {
     const int nseg = Partition_corners(s, s->segs1, s->xs, s->ys, ncorners);
-    s->pieces = static_cast<VrPiece**>(V_Calloc(static_cast<std::size_t>(nseg) + 1, sizeof(VrPiece*)));
-    if (!s->pieces) vrVecNoMemory(s, VrvSite::PieceArray);
-    s->piece_count = nseg;
+    // The piece list lies in the state: a speckled sheet fits tens of
+    // thousands of short stretches, and each took a block of its own.
+    // Counted as the allocation it replaces, so the heap's test hook still
+    // reaches this report.
+    if (!vrCtx().heap.admit()) vrVecNoMemory(s, VrvSite::PieceArray);
+    s->pieces = s->piece_slots;
+    s->pieces[nseg] = nullptr;
+    s->piece_count = 0;  // grows as the pieces are made, so a failure frees only those
     if (s->avg_width == 0 && s->width_count) s->avg_width = s->width_sum / s->width_count;
 
     for (int i = 0; i < nseg; ++i) {
@@ -424,6 +428,7 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
         Regres_clear(&p->moments);
         Regres_add_path(&p->moments, s->xs, s->ys, s->breakpoints[i], s->breakpoints[i + 1]);
         s->pieces[i] = p;
+        s->piece_count = i + 1;
     }
     // The scratch sums end as the last piece's, as when they were summed there.
     if (nseg > 0) s->scratch = s->pieces[nseg - 1]->moments;
@@ -785,8 +790,8 @@ void vrVecSmallObject(VrVectorizerState* s, int w, int h, const vrRecogParam& pa
 
 namespace {
 
-// The working state, kept by the context between objects: its corner and
-// segment lists take 24 KB, and clearing them for every speckle of a dirty
+// The working state, kept by the context between objects: its corner, segment
+// and piece lists take 32 KB, and clearing them for every speckle of a dirty
 // sheet cost more than vectorizing it. Every list entry is written before it
 // is read, so only the fields around the lists are cleared for a new object.
 struct StateSlot {
@@ -796,7 +801,8 @@ struct StateSlot {
 
 void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
-    constexpr std::size_t kListsEnd = offsetof(VrVectorizerState, segs2) + sizeof(VrVectorizerState::segs2);
+    constexpr std::size_t kListsEnd =
+        offsetof(VrVectorizerState, piece_slots) + sizeof(VrVectorizerState::piece_slots);
     auto* bytes = reinterpret_cast<unsigned char*>(s);
     std::memset(bytes, 0, kListsBegin);
     std::memset(bytes + kListsEnd, 0, sizeof(VrVectorizerState) - kListsEnd);
