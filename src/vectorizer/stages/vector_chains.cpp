@@ -225,14 +225,29 @@ void LinkEnd(VrVectorizerState* s, VrRecord* r, bool last, std::uint16_t x, std:
 
 void Clamp(std::int32_t& v) { v = std::clamp(v, 0, 65535); }
 
-// The point of the piece's fit nearest to (x, y), from a fit in 1/1024 pixel:
-// the foot on the fitted line, or the point of the fitted circle toward it.
-void PointOnFit(const VrPiece* p, std::int32_t& x, std::int32_t& y) {
+// A piece's fit in 1/1024 pixel, made once for both ends of a stretch.
+struct ExtendedFit {
+    VrLineFit line;
+    VrArcFit arc;
+};
+
+void FitExtended(const VrPiece* p, ExtendedFit& f) {
+    if (p->kind == 1) {
+        f.line = {};
+        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f.line);
+    } else {
+        f.arc = {};
+        Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f.arc);
+    }
+}
+
+// The point of the piece's fit nearest to (x, y): the foot on the fitted
+// line, or the point of the fitted circle toward it.
+void PointOnFit(const VrPiece* p, const ExtendedFit& fit, std::int32_t& x, std::int32_t& y) {
     constexpr double kUnit = 1024;
     double fx, fy;
     if (p->kind == 1) {
-        VrLineFit f{};
-        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f);
+        const VrLineFit& f = fit.line;
         const double dx = f.dx, dy = f.dy, len2 = dx * dx + dy * dy;
         if (len2 == 0) return;
         const double cx = f.cx / kUnit, cy = f.cy / kUnit;
@@ -240,8 +255,7 @@ void PointOnFit(const VrPiece* p, std::int32_t& x, std::int32_t& y) {
         fx = cx + t * dx;
         fy = cy + t * dy;
     } else {
-        VrArcFit f{};
-        Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f);
+        const VrArcFit& f = fit.arc;
         const double cx = f.cx / kUnit, cy = f.cy / kUnit, r = f.r / kUnit;
         const double d = std::hypot(x - cx, y - cy);
         if (r <= 0 || d == 0) return;
@@ -264,15 +278,21 @@ void MakeRecord(VrVectorizerState* s, int k, int n, bool last) {
     // A skeleton's tip at a free end runs into one corner of the stroke's end,
     // up to half the stroke width off its centre line: the end and its vertex
     // go to the nearest point of the fit.
-    if (k == 0 && FreeEnd(s->start_ref.vertex, s->walking->start)) {
-        PointOnFit(p, x1, y1);
-        s->start_ref.vertex->x = x1;
-        s->start_ref.vertex->y = y1;
-    }
-    if (last && FreeEnd(s->end_ref.vertex, s->walking->end)) {
-        PointOnFit(p, x2, y2);
-        s->end_ref.vertex->x = x2;
-        s->end_ref.vertex->y = y2;
+    const bool free_start = k == 0 && FreeEnd(s->start_ref.vertex, s->walking->start);
+    const bool free_end = last && FreeEnd(s->end_ref.vertex, s->walking->end);
+    if (free_start || free_end) {
+        ExtendedFit fit;
+        FitExtended(p, fit);
+        if (free_start) {
+            PointOnFit(p, fit, x1, y1);
+            s->start_ref.vertex->x = x1;
+            s->start_ref.vertex->y = y1;
+        }
+        if (free_end) {
+            PointOnFit(p, fit, x2, y2);
+            s->end_ref.vertex->x = x2;
+            s->end_ref.vertex->y = y2;
+        }
     }
     const auto u16 = [](std::int32_t v) { return static_cast<std::uint16_t>(v); };
     VrRecord* r = PieceRecord(s, p, p->kind, VrvSite::Record, VrvSite::RecordMoments);
@@ -380,7 +400,6 @@ void MakeCurve(VrVectorizerState* s, int count) {
 void FreePieces(VrVectorizerState* s) {
     if (!s->pieces) return;
     for (int i = 0; i < s->piece_count; ++i) V_Free(s->pieces[i]);
-    V_Free(s->pieces);
     s->pieces = nullptr;
     s->piece_count = 0;
 }
@@ -388,9 +407,14 @@ void FreePieces(VrVectorizerState* s) {
 // Fits, merges and records the corners collected for one pass of a line stretch.
 void FitStretch(VrVectorizerState* s, int ncorners) {
     const int nseg = Partition_corners(s, s->segs1, s->xs, s->ys, ncorners);
-    s->pieces = static_cast<VrPiece**>(V_Calloc(static_cast<std::size_t>(nseg) + 1, sizeof(VrPiece*)));
-    if (!s->pieces) vrVecNoMemory(s, VrvSite::PieceArray);
-    s->piece_count = nseg;
+    // The piece list lies in the state: a speckled sheet fits tens of
+    // thousands of short stretches, and each took a block of its own.
+    // Counted as the allocation it replaces, so the heap's test hook still
+    // reaches this report.
+    if (!vrCtx().heap.admit()) vrVecNoMemory(s, VrvSite::PieceArray);
+    s->pieces = s->piece_slots;
+    s->pieces[nseg] = nullptr;
+    s->piece_count = 0;  // grows as the pieces are made, so a failure frees only those
     if (s->avg_width == 0 && s->width_count) s->avg_width = s->width_sum / s->width_count;
 
     for (int i = 0; i < nseg; ++i) {
@@ -404,6 +428,7 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
         Regres_clear(&p->moments);
         Regres_add_path(&p->moments, s->xs, s->ys, s->breakpoints[i], s->breakpoints[i + 1]);
         s->pieces[i] = p;
+        s->piece_count = i + 1;
     }
     // The scratch sums end as the last piece's, as when they were summed there.
     if (nseg > 0) s->scratch = s->pieces[nseg - 1]->moments;
@@ -428,6 +453,12 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
     }
     FreePieces(s);
 }
+
+// Moves of the direction codes 0-7; one table, so the walk keeps one address for it.
+struct Move {
+    std::int8_t dx, dy;
+};
+constexpr Move kMove[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 // Line stretch from vertex v; returns the vertex the next stretch starts at.
 VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
@@ -461,7 +492,7 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
         // must otherwise assume may overwrite them.
         VrChainBlock* block = s->cursor_block;
         int entry = s->cursor_entry;
-        std::uint16_t px = s->px, py = s->py, before_x = s->before_x, before_y = s->before_y;
+        std::uint16_t px = s->px, py = s->py, before_x, before_y;
         std::int32_t width_sum = s->width_sum, width_count = s->width_count;
         std::uint16_t* const xs = s->xs;
         std::uint16_t* const ys = s->ys;
@@ -480,13 +511,9 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 ++n;
                 prev = code;
             }
-            before_x = px;
-            before_y = py;
             if (code <= 7) {
-                static constexpr std::int8_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-                static constexpr std::int8_t kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-                px = static_cast<std::uint16_t>(px + kDx[code]);
-                py = static_cast<std::uint16_t>(py + kDy[code]);
+                px = static_cast<std::uint16_t>(px + kMove[code].dx);
+                py = static_cast<std::uint16_t>(py + kMove[code].dy);
             }
             if (++e == block_end) {
                 block = block->next;
@@ -514,6 +541,15 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
                 s->stretch_state = 2;
                 break;
             }
+        }
+        // The position before the last step, taken back from its move: the
+        // last step's code is the last corner's.
+        if (prev <= 7) {
+            before_x = static_cast<std::uint16_t>(px - kMove[prev].dx);
+            before_y = static_cast<std::uint16_t>(py - kMove[prev].dy);
+        } else {
+            before_x = px;
+            before_y = py;
         }
         entry = block ? static_cast<int>(e - block->steps) : 0;
         s->cursor_block = block;
@@ -754,8 +790,8 @@ void vrVecSmallObject(VrVectorizerState* s, int w, int h, const vrRecogParam& pa
 
 namespace {
 
-// The working state, kept by the context between objects: its corner and
-// segment lists take 24 KB, and clearing them for every speckle of a dirty
+// The working state, kept by the context between objects: its corner, segment
+// and piece lists take 32 KB, and clearing them for every speckle of a dirty
 // sheet cost more than vectorizing it. Every list entry is written before it
 // is read, so only the fields around the lists are cleared for a new object.
 struct StateSlot {
@@ -765,7 +801,8 @@ struct StateSlot {
 
 void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
-    constexpr std::size_t kListsEnd = offsetof(VrVectorizerState, segs2) + sizeof(VrVectorizerState::segs2);
+    constexpr std::size_t kListsEnd =
+        offsetof(VrVectorizerState, piece_slots) + sizeof(VrVectorizerState::piece_slots);
     auto* bytes = reinterpret_cast<unsigned char*>(s);
     std::memset(bytes, 0, kListsBegin);
     std::memset(bytes + kListsEnd, 0, sizeof(VrVectorizerState) - kListsEnd);

@@ -115,6 +115,7 @@ struct VrVectorizerState {
     std::int16_t breakpoints[kVrListEntries + 1];
     VrSegment segs1[kVrListEntries];
     VrSegment segs2[kVrListEntries];
+    VrPiece* piece_slots[kVrListEntries];  // where pieces points while a stretch is fitted
 
     VrPiece** pieces;  // one per segment of segs1
     int piece_count;
