@@ -562,9 +562,9 @@ VrFrameRow* MakeFrameRow(const VrRasterRun* runs, int n) {
 // The grabbed runs sorted into rows, kept by the context between objects
 // (a speckled sheet makes tens of thousands of frames of a few rows).
 struct FrameScratch {
-    std::vector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
-    std::vector<std::uint32_t> kept;  // per row, its runs after joining
-    std::vector<VrRasterRun> runs;    // by row
+    VrScratchVector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
+    VrScratchVector<std::uint32_t> kept;  // per row, its runs after joining
+    VrScratchVector<VrRasterRun> runs;    // by row
 };
 
 }  // namespace

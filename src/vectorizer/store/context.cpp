@@ -115,13 +115,19 @@ void* VrHeap::allocate_large(std::size_t size, bool zero) {
 // to plain pages for the small runs (a test's picture touches a few
 // segments; a huge page would clear 2 MiB for them), the rest is advised for
 // huge pages.
-bool VrHeap::map_range() {
+bool VrHeap::map_range(std::size_t at_least) {
     std::size_t bytes = ranges_.empty() ? kFirstRange : ranges_.back().bytes * 2;
+    if (at_least > SIZE_MAX / 4) return false;
+    at_least = (at_least + kHugePage - 1) / kHugePage * kHugePage;
     for (;; bytes /= 2) {
+        bytes = std::max(bytes, at_least);
         if (bytes < 2 * kHugePage) return false;
         void* m = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                          -1, 0);
-        if (m == MAP_FAILED) continue;
+        if (m == MAP_FAILED) {
+            if (bytes == at_least) return false;
+            continue;
+        }
         auto* raw = static_cast<unsigned char*>(m);
         auto* base = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(raw) + kHugePage - 1) &
                                                       ~std::uintptr_t{kHugePage - 1});
@@ -154,9 +160,7 @@ VrHeap::Segment* VrHeap::take_segment(bool* fresh) {
         if (fresh) *fresh = false;
         return s;
     }
-    // Past the small run, the plain pages of the first range are left alone.
-    if (segments_made_ == kSmallRunSegments && ranges_.size() == 1 && next_ < limit_)
-        next_ = ranges_.front().base + kHugePage;
+    skip_small_run();
     if (next_ == limit_ && !map_range()) return nullptr;
     auto* s = reinterpret_cast<Segment*>(next_);
     next_ += kSegmentBytes;
@@ -166,6 +170,44 @@ VrHeap::Segment* VrHeap::take_segment(bool* fresh) {
     ++segments_made_;
     if (fresh) *fresh = true;
     return s;
+}
+
+// Past the small run, the plain pages of the first range are left alone.
+void VrHeap::skip_small_run() {
+    if (segments_made_ >= kSmallRunSegments && ranges_.size() == 1 && next_ < ranges_.front().base + kHugePage)
+        next_ = ranges_.front().base + kHugePage;
+}
+
+void* VrHeap::allocate_scratch(std::size_t bytes) {
+    if (!kPooled || bytes < kScratchMin) return std::malloc(bytes ? bytes : 1);
+    if (bytes > SIZE_MAX / 4) return nullptr;
+    const std::size_t need = (bytes + kSegmentBytes - 1) / kSegmentBytes * kSegmentBytes;
+    if (need == kSegmentBytes && free_segments_) return take_segment();  // warm
+    skip_small_run();
+    // The rest of a range too short for it stays unused.
+    if (static_cast<std::size_t>(limit_ - next_) < need && !map_range(need)) return nullptr;
+    void* p = next_;
+    next_ += need;
+    segments_made_ += need / kSegmentBytes;
+    return p;
+}
+
+void VrHeap::release_scratch(void* p, std::size_t bytes) {
+    if (!p) return;
+    if (!kPooled || bytes < kScratchMin) {
+        std::free(p);
+        return;
+    }
+    // The lowest segment goes out first.
+    auto* base = static_cast<unsigned char*>(p);
+    for (std::size_t at = (bytes + kSegmentBytes - 1) / kSegmentBytes * kSegmentBytes; at > 0;) {
+        at -= kSegmentBytes;
+        auto* s = reinterpret_cast<Segment*>(base + at);
+        s->next_free = free_segments_;
+        s->packed_live = 0;
+        s->size_class = kPackedSegment;
+        free_segments_ = s;
+    }
 }
 
 void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
