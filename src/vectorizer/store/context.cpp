@@ -59,7 +59,7 @@ VrHeap::~VrHeap() {
     for (void* b : adopted_) std::free(b);
 }
 
-bool VrHeap::adopt(void* block, std::size_t bytes) {
+bool VrHeap::adopt(void* block, std::size_t bytes, std::size_t in_use) {
     if (!kPooled || !block) return false;
     try {
         adopted_.push_back(block);
@@ -71,10 +71,29 @@ bool VrHeap::adopt(void* block, std::size_t bytes) {
     auto* end = reinterpret_cast<unsigned char*>((at + bytes) & ~std::uintptr_t{kSegmentBytes - 1});
     if (end <= first) return true;
     try {
+        spans_.reserve(spans_.size() + 1);
+        adopted_spans_.push_back({first, static_cast<std::size_t>(end - first)});
         spans_.push_back({first, static_cast<std::size_t>(end - first)});
     } catch (const std::bad_alloc&) {
         return true;  // its segments stay unused
     }
+    give_backed(static_cast<unsigned char*>(block) + in_use, end);
+    return true;
+}
+
+void VrHeap::lend(void* from, std::size_t bytes) {
+    if (!kPooled || !from) return;
+    auto* p = static_cast<unsigned char*>(from);
+    for (const Range& r : adopted_spans_)
+        if (p + bytes > r.base && p < r.base + r.bytes) give_backed(std::max(p, r.base), std::min(p + bytes, r.base + r.bytes));
+}
+
+// The whole segments in [from, end).
+void VrHeap::give_backed(unsigned char* from, unsigned char* end) {
+    const auto at = reinterpret_cast<std::uintptr_t>(from);
+    auto* first = reinterpret_cast<unsigned char*>((at + kSegmentBytes - 1) & ~std::uintptr_t{kSegmentBytes - 1});
+    end = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(end) & ~std::uintptr_t{kSegmentBytes - 1});
+    if (end <= first) return;
     // Only segments already backed are worth having: one never touched costs
     // what fresh memory does, and its header write would back it now. The
     // lowest go out first (a block is filled from its start).
@@ -95,7 +114,6 @@ bool VrHeap::adopt(void* block, std::size_t bytes) {
         s->size_class = kPackedSegment;
         free_segments_ = s;
     }
-    return true;
 }
 
 void* VrHeap::allocate_large(std::size_t size, bool zero) {

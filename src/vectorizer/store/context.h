@@ -69,10 +69,13 @@ public:
     void release_packed(void* p);  // null is ignored
 
     // Takes over a block from malloc that its owner is done with: its whole
-    // segments become free segments (warm memory for the records that
-    // follow), and it is freed with the heap. False when the heap does not
-    // pool (the caller frees it then).
-    bool adopt(void* block, std::size_t bytes);
+    // segments that are backed become free segments (warm memory for the
+    // records that follow), and it is freed with the heap. False when the
+    // heap does not pool (the caller frees it then). The first in_use bytes
+    // stay with the owner, who may lend their segments later.
+    bool adopt(void* block, std::size_t bytes, std::size_t in_use = 0);
+    // The backed whole segments of a part of an adopted block, as adopt.
+    void lend(void* from, std::size_t bytes);
 
     // Work buffers the stages keep between objects; not counted as blocks
     // nor against the test hook. A large one is whole segments cut from the
@@ -137,6 +140,7 @@ private:
     void* new_slot(std::size_t size_class, bool& fresh);  // fresh: the block is still zero
     Segment* take_segment(bool* fresh = nullptr);
     void skip_small_run();
+    void give_backed(unsigned char* from, unsigned char* end);
     bool map_range(std::size_t at_least = 0);
     // Whether p lies in the heap's segments (else it is a large block).
     bool in_segments(const void* p) const {
@@ -149,6 +153,7 @@ private:
     std::vector<void*> adopted_;        // taken over by adopt, freed with the heap
     std::vector<Range> ranges_;         // mapped by the heap, unmapped with it
     std::vector<Range> spans_;          // where segments lie: the ranges and the adopted blocks
+    std::vector<Range> adopted_spans_;  // the adopted blocks' part of spans_
     unsigned char* next_ = nullptr;     // the first segment not yet handed out
     unsigned char* limit_ = nullptr;    // the end of the newest range
     Segment* free_segments_ = nullptr;

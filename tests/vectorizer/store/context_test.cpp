@@ -236,6 +236,39 @@ TEST(ContextTest, AdoptedMemoryServesBeforeFreshAndIsClearedWhenAsked) {
     EXPECT_EQ(heap.live_blocks(), 0u);
 }  // the heap frees the block
 
+// A block adopted while its owner still uses its start serves only its rest
+// until the owner lends the start too.
+TEST(ContextTest, AdoptedBlockInUseServesOnlyWhatIsLent) {
+    VrHeap heap;
+    constexpr std::size_t kSegment = 64 * 1024, kBytes = 8 * kSegment, kInUse = 3 * kSegment;
+    auto* block = static_cast<unsigned char*>(std::aligned_alloc(kSegment, kBytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, kBytes);
+    if (!heap.adopt(block, kBytes, kInUse)) {
+        std::free(block);
+        GTEST_SKIP() << "the heap does not pool in this build";
+    }
+    std::vector<unsigned char*> got;
+    auto take = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* p = static_cast<unsigned char*>(heap.allocate(496, true));
+            ASSERT_NE(p, nullptr);
+            got.push_back(p);
+        }
+    };
+    take(600);  // about 5 segments: the rest of the block
+    for (unsigned char* p : got) EXPECT_TRUE(p >= block + kInUse && p + 496 <= block + kBytes);
+    for (std::size_t k = 0; k < kInUse; ++k) ASSERT_EQ(block[k], 0xAB) << "the part in use was written";
+    EXPECT_EQ(heap.segments_made(), 0u);
+    heap.lend(block, kInUse);
+    got.clear();
+    take(300);  // after what is left of the segment under way
+    int inside = 0;
+    for (unsigned char* p : got) inside += p >= block && p + 496 <= block + kInUse;
+    EXPECT_GE(inside, 300 - 128);
+    EXPECT_EQ(heap.segments_made(), 0u);
+}  // the heap frees the block
+
 // Packed blocks never overlap one another or the tagged blocks, even where a
 // segment whose packed blocks were all released serves the size classes;
 // released segments are taken again before new ones; the two packing
