@@ -439,7 +439,9 @@ struct FramePool {
         bool busy = false;
     };
     std::vector<std::unique_ptr<Buffer>> all;
-    static constexpr std::size_t kCutFrom = std::size_t{4} << 20, kCutTo = std::size_t{2} << 20;
+    // Only a buffer far beyond the usual is cut, and with room for objects
+    // a few times larger than the one at hand.
+    static constexpr std::size_t kCutFrom = std::size_t{8} << 20, kCutTo = std::size_t{4} << 20, kHuge = std::size_t{2} << 20;
 
     // Null when the memory cannot be had (or the heap's test hook refuses).
     Buffer* take(std::size_t bytes) {
@@ -457,8 +459,8 @@ struct FramePool {
         // The buffer of a very large object (a sheet's border) would hold
         // its warm pages idle through the many small objects that follow:
         // the records take them instead.
-        if (fit->memory.size() >= kCutFrom && fit->memory.size() / 4 >= bytes)
-            fit->memory.shrink(std::max((2 * bytes + kCutTo - 1) / kCutTo * kCutTo, kCutTo));
+        if (fit->memory.size() >= kCutFrom && fit->memory.size() / 8 >= bytes)
+            fit->memory.shrink(std::max((4 * bytes + kHuge - 1) / kHuge * kHuge, kCutTo));
         if (!fit->memory.reserve(bytes)) return nullptr;
         fit->busy = true;
         return fit;
