@@ -29,10 +29,10 @@ void SetClass(VrTraceChain* c, int cls) {
 // A chain's steps, addressable by index (0 = the start step): a copy, so
 // that the passes over them read one array; Store writes the marks back.
 struct Steps {
-    std::vector<VrChainStep> s;
-    std::vector<VrChainBlock*> blocks;
+    VrScratchVector<VrChainStep> s;
+    VrScratchVector<VrChainBlock*> blocks;
     std::size_t n = 0;  // steps loaded (s may be longer)
-    std::vector<std::size_t> touched;  // steps whose marks changed, in any order
+    VrScratchVector<std::size_t> touched;  // steps whose marks changed, in any order
     bool marked_before = false;  // a step past the first came with a mark
     void Load(VrTraceChain* c) {
         n = 0;

@@ -51,8 +51,8 @@ inline bool Marked(const std::int16_t* c) { return c && (U(*c) & kVrCentreMark);
 // objects: most objects of a speckled sheet are a few pixels.
 struct CentreScratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
-    std::vector<std::int16_t> act;  // by cell, see above
-    std::vector<std::uint64_t> fwd, bwd;  // the pixels to step, see above
+    VrScratchVector<std::int16_t> act;  // by cell, see above
+    VrScratchVector<std::uint64_t> fwd, bwd;  // the pixels to step, see above
     std::vector<std::uint8_t> centres[2];  // two spans' centre bits, see vrCenterLocate
 };
 

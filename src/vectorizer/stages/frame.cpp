@@ -28,13 +28,27 @@ namespace tw::vr {
 namespace frame_rows {
 
 void WarmBuffer::drop() {
-    std::free(data_);
+    if (lent_to_)
+        lent_to_->lend(data_, size_);  // the heap frees it
+    else
+        std::free(data_);
     data_ = nullptr;
     size_ = 0;
+    lent_to_ = nullptr;
+}
+
+void WarmBuffer::shrink(std::size_t bytes) {
+    if (!data_ || lent_to_ || bytes >= size_) return;
+    VrHeap& heap = vrCtx().heap;
+    if (!heap.adopt(data_, size_, bytes)) return;
+    lent_to_ = &heap;
+    size_ = bytes;
 }
 
 void WarmBuffer::give_to_heap() {
-    if (data_ && vrCtx().heap.adopt(data_, size_)) {
+    if (lent_to_) {
+        drop();
+    } else if (data_ && vrCtx().heap.adopt(data_, size_)) {
         data_ = nullptr;
         size_ = 0;
     } else {
@@ -425,6 +439,9 @@ struct FramePool {
         bool busy = false;
     };
     std::vector<std::unique_ptr<Buffer>> all;
+    // Only a buffer far beyond the usual is cut, and with room for objects
+    // a few times larger than the one at hand.
+    static constexpr std::size_t kCutFrom = std::size_t{8} << 20, kCutTo = std::size_t{4} << 20, kHuge = std::size_t{2} << 20;
 
     // Null when the memory cannot be had (or the heap's test hook refuses).
     Buffer* take(std::size_t bytes) {
@@ -439,6 +456,11 @@ struct FramePool {
             all.push_back(std::make_unique<Buffer>());
             fit = all.back().get();
         }
+        // The buffer of a very large object (a sheet's border) would hold
+        // its warm pages idle through the many small objects that follow:
+        // the records take them instead.
+        if (fit->memory.size() >= kCutFrom && fit->memory.size() / 8 >= bytes)
+            fit->memory.shrink(std::max((4 * bytes + kHuge - 1) / kHuge * kHuge, kCutTo));
         if (!fit->memory.reserve(bytes)) return nullptr;
         fit->busy = true;
         return fit;
@@ -562,9 +584,9 @@ VrFrameRow* MakeFrameRow(const VrRasterRun* runs, int n) {
 // The grabbed runs sorted into rows, kept by the context between objects
 // (a speckled sheet makes tens of thousands of frames of a few rows).
 struct FrameScratch {
-    std::vector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
-    std::vector<std::uint32_t> kept;  // per row, its runs after joining
-    std::vector<VrRasterRun> runs;    // by row
+    VrScratchVector<std::uint32_t> from;  // per row, its first run in `runs`; one more at the end
+    VrScratchVector<std::uint32_t> kept;  // per row, its runs after joining
+    VrScratchVector<VrRasterRun> runs;    // by row
 };
 
 }  // namespace

@@ -54,7 +54,7 @@ inline void Finish(std::int16_t* v, std::int32_t n, bool& marks, bool& positive)
 // Spans in scan order, in room that only grows: a row's scan writes its
 // candidates ahead of the count without clearing them first.
 struct SpanRefs {
-    std::vector<const frame_rows::Span*> room;
+    VrScratchVector<const frame_rows::Span*> room;
     std::size_t n = 0;
     void clear() { n = 0; }
     bool empty() const { return n == 0; }
@@ -73,10 +73,10 @@ struct SpanRefs {
 // to 0 when its row is finished. Marks are empty between calls.
 struct Scratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
-    std::vector<std::uint64_t> black, marks;
+    VrScratchVector<std::uint64_t> black, marks;
     bool marks_clear = true;  // false when a call ended half way
-    std::vector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
-    std::vector<std::int32_t> prev;     // those of the pass before
+    VrScratchVector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
+    VrScratchVector<std::int32_t> prev;     // those of the pass before
     SpanRefs marked, marked_above;  // spans with marks, in scan order
 };
 

@@ -138,8 +138,8 @@ struct SkelRun {
 // One row of cells indexed by column - min x + 1, so that both neighbours
 // of every column of the frame are inside. The buffer serves every object.
 struct CellRow {
-    std::vector<Cell> cells;
-    std::vector<SkelRun> runs;
+    VrScratchVector<Cell> cells;
+    VrScratchVector<SkelRun> runs;
     std::int32_t row = -1;  // absolute row, -1 for none
     std::int32_t base = 0;  // min x - 1
     std::uint32_t stamp = kNoStamp;  // of the cells set in this row
@@ -415,7 +415,7 @@ void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
     FreeVertexRecord(v);
 }
 
-void StepsOf(VrTraceChain* c, std::vector<VrChainStep>& steps) {
+void StepsOf(VrTraceChain* c, VrScratchVector<VrChainStep>& steps) {
     steps.clear();
     std::int32_t left = c->step_count + 1;
     for (VrChainBlock* b = c->first_block; b && left > 0; b = b->next) {
@@ -540,8 +540,8 @@ void vrPruneSpurs(VrTraceGraph* graph, std::int32_t threshold) {
 
 namespace {
 
-void MergeChains(VrTraceGraph* graph, std::vector<VrTraceChain*>& work, std::vector<VrTraceChain*>& back,
-                 std::vector<VrChainStep>& steps) {
+void MergeChains(VrTraceGraph* graph, VrScratchVector<VrTraceChain*>& work, VrScratchVector<VrTraceChain*>& back,
+                 VrScratchVector<VrChainStep>& steps) {
     for (VrTraceChain* c = graph->first_chain; c;) {
         work.clear();
         // Backward from the start vertex.
@@ -613,8 +613,8 @@ void MergeChains(VrTraceGraph* graph, std::vector<VrTraceChain*>& work, std::vec
 }  // namespace
 
 void vrMergeChains(VrTraceGraph* graph) {
-    std::vector<VrTraceChain*> work, back;
-    std::vector<VrChainStep> steps;
+    VrScratchVector<VrTraceChain*> work, back;
+    VrScratchVector<VrChainStep> steps;
     MergeChains(graph, work, back, steps);
 }
 
@@ -623,8 +623,8 @@ void vrMergeChains(VrTraceGraph* graph) {
 struct TracerScratch {
     CellRow rows[3];
     std::uint32_t stamps = 0;  // the last stamp given to a loaded row
-    std::vector<VrTraceChain*> work, back;
-    std::vector<VrChainStep> steps;
+    VrScratchVector<VrTraceChain*> work, back;
+    VrScratchVector<VrChainStep> steps;
 };
 
 VrTraceGraphPtr VrTracer(VrFramePtr frame) {

@@ -59,7 +59,7 @@ VrHeap::~VrHeap() {
     for (void* b : adopted_) std::free(b);
 }
 
-bool VrHeap::adopt(void* block, std::size_t bytes) {
+bool VrHeap::adopt(void* block, std::size_t bytes, std::size_t in_use) {
     if (!kPooled || !block) return false;
     try {
         adopted_.push_back(block);
@@ -71,10 +71,29 @@ bool VrHeap::adopt(void* block, std::size_t bytes) {
     auto* end = reinterpret_cast<unsigned char*>((at + bytes) & ~std::uintptr_t{kSegmentBytes - 1});
     if (end <= first) return true;
     try {
+        spans_.reserve(spans_.size() + 1);
+        adopted_spans_.push_back({first, static_cast<std::size_t>(end - first)});
         spans_.push_back({first, static_cast<std::size_t>(end - first)});
     } catch (const std::bad_alloc&) {
         return true;  // its segments stay unused
     }
+    give_backed(static_cast<unsigned char*>(block) + in_use, end);
+    return true;
+}
+
+void VrHeap::lend(void* from, std::size_t bytes) {
+    if (!kPooled || !from) return;
+    auto* p = static_cast<unsigned char*>(from);
+    for (const Range& r : adopted_spans_)
+        if (p + bytes > r.base && p < r.base + r.bytes) give_backed(std::max(p, r.base), std::min(p + bytes, r.base + r.bytes));
+}
+
+// The whole segments in [from, end).
+void VrHeap::give_backed(unsigned char* from, unsigned char* end) {
+    const auto at = reinterpret_cast<std::uintptr_t>(from);
+    auto* first = reinterpret_cast<unsigned char*>((at + kSegmentBytes - 1) & ~std::uintptr_t{kSegmentBytes - 1});
+    end = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(end) & ~std::uintptr_t{kSegmentBytes - 1});
+    if (end <= first) return;
     // Only segments already backed are worth having: one never touched costs
     // what fresh memory does, and its header write would back it now. The
     // lowest go out first (a block is filled from its start).
@@ -95,7 +114,6 @@ bool VrHeap::adopt(void* block, std::size_t bytes) {
         s->size_class = kPackedSegment;
         free_segments_ = s;
     }
-    return true;
 }
 
 void* VrHeap::allocate_large(std::size_t size, bool zero) {
@@ -115,13 +133,19 @@ void* VrHeap::allocate_large(std::size_t size, bool zero) {
 // to plain pages for the small runs (a test's picture touches a few
 // segments; a huge page would clear 2 MiB for them), the rest is advised for
 // huge pages.
-bool VrHeap::map_range() {
+bool VrHeap::map_range(std::size_t at_least) {
     std::size_t bytes = ranges_.empty() ? kFirstRange : ranges_.back().bytes * 2;
+    if (at_least > SIZE_MAX / 4) return false;
+    at_least = (at_least + kHugePage - 1) / kHugePage * kHugePage;
     for (;; bytes /= 2) {
+        bytes = std::max(bytes, at_least);
         if (bytes < 2 * kHugePage) return false;
         void* m = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                          -1, 0);
-        if (m == MAP_FAILED) continue;
+        if (m == MAP_FAILED) {
+            if (bytes == at_least) return false;
+            continue;
+        }
         auto* raw = static_cast<unsigned char*>(m);
         auto* base = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(raw) + kHugePage - 1) &
                                                       ~std::uintptr_t{kHugePage - 1});
@@ -154,9 +178,7 @@ VrHeap::Segment* VrHeap::take_segment(bool* fresh) {
         if (fresh) *fresh = false;
         return s;
     }
-    // Past the small run, the plain pages of the first range are left alone.
-    if (segments_made_ == kSmallRunSegments && ranges_.size() == 1 && next_ < limit_)
-        next_ = ranges_.front().base + kHugePage;
+    skip_small_run();
     if (next_ == limit_ && !map_range()) return nullptr;
     auto* s = reinterpret_cast<Segment*>(next_);
     next_ += kSegmentBytes;
@@ -166,6 +188,44 @@ VrHeap::Segment* VrHeap::take_segment(bool* fresh) {
     ++segments_made_;
     if (fresh) *fresh = true;
     return s;
+}
+
+// Past the small run, the plain pages of the first range are left alone.
+void VrHeap::skip_small_run() {
+    if (segments_made_ >= kSmallRunSegments && ranges_.size() == 1 && next_ < ranges_.front().base + kHugePage)
+        next_ = ranges_.front().base + kHugePage;
+}
+
+void* VrHeap::allocate_scratch(std::size_t bytes) {
+    if (!kPooled || bytes < kScratchMin) return std::malloc(bytes ? bytes : 1);
+    if (bytes > SIZE_MAX / 4) return nullptr;
+    const std::size_t need = (bytes + kSegmentBytes - 1) / kSegmentBytes * kSegmentBytes;
+    if (need == kSegmentBytes && free_segments_) return take_segment();  // warm
+    skip_small_run();
+    // The rest of a range too short for it stays unused.
+    if (static_cast<std::size_t>(limit_ - next_) < need && !map_range(need)) return nullptr;
+    void* p = next_;
+    next_ += need;
+    segments_made_ += need / kSegmentBytes;
+    return p;
+}
+
+void VrHeap::release_scratch(void* p, std::size_t bytes) {
+    if (!p) return;
+    if (!kPooled || bytes < kScratchMin) {
+        std::free(p);
+        return;
+    }
+    // The lowest segment goes out first.
+    auto* base = static_cast<unsigned char*>(p);
+    for (std::size_t at = (bytes + kSegmentBytes - 1) / kSegmentBytes * kSegmentBytes; at > 0;) {
+        at -= kSegmentBytes;
+        auto* s = reinterpret_cast<Segment*>(base + at);
+        s->next_free = free_segments_;
+        s->packed_live = 0;
+        s->size_class = kPackedSegment;
+        free_segments_ = s;
+    }
 }
 
 void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {

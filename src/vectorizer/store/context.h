@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -68,10 +69,21 @@ public:
     void release_packed(void* p);  // null is ignored
 
     // Takes over a block from malloc that its owner is done with: its whole
-    // segments become free segments (warm memory for the records that
-    // follow), and it is freed with the heap. False when the heap does not
-    // pool (the caller frees it then).
-    bool adopt(void* block, std::size_t bytes);
+    // segments that are backed become free segments (warm memory for the
+    // records that follow), and it is freed with the heap. False when the
+    // heap does not pool (the caller frees it then). The first in_use bytes
+    // stay with the owner, who may lend their segments later.
+    bool adopt(void* block, std::size_t bytes, std::size_t in_use = 0);
+    // The backed whole segments of a part of an adopted block, as adopt.
+    void lend(void* from, std::size_t bytes);
+
+    // Work buffers the stages keep between objects; not counted as blocks
+    // nor against the test hook. A large one is whole segments cut from the
+    // heap's ranges, on the huge pages the records use, where malloc would
+    // hand out fresh small pages that fault one by one; released (a buffer
+    // outgrown), its segments serve the records. Null when it cannot be had.
+    void* allocate_scratch(std::size_t bytes);
+    void release_scratch(void* p, std::size_t bytes);  // with the size asked for; null is ignored
 
     // Counts one allocation against the test hook; false when it must fail.
     // Allocations outside this heap (standard containers) ask here first.
@@ -87,6 +99,7 @@ public:
     std::size_t segments_made() const { return segments_made_; }
 
     static constexpr std::size_t kSmallMax = 512;
+    static constexpr std::size_t kScratchMin = 32 * 1024;  // smaller ones come from malloc
     static constexpr int kPackStreams = 2;
 
 private:
@@ -126,7 +139,9 @@ private:
     void* allocate_large(std::size_t size, bool zero);
     void* new_slot(std::size_t size_class, bool& fresh);  // fresh: the block is still zero
     Segment* take_segment(bool* fresh = nullptr);
-    bool map_range();
+    void skip_small_run();
+    void give_backed(unsigned char* from, unsigned char* end);
+    bool map_range(std::size_t at_least = 0);
     // Whether p lies in the heap's segments (else it is a large block).
     bool in_segments(const void* p) const {
         const auto* b = static_cast<const unsigned char*>(p);
@@ -138,6 +153,7 @@ private:
     std::vector<void*> adopted_;        // taken over by adopt, freed with the heap
     std::vector<Range> ranges_;         // mapped by the heap, unmapped with it
     std::vector<Range> spans_;          // where segments lie: the ranges and the adopted blocks
+    std::vector<Range> adopted_spans_;  // the adopted blocks' part of spans_
     unsigned char* next_ = nullptr;     // the first segment not yet handed out
     unsigned char* limit_ = nullptr;    // the end of the newest range
     Segment* free_segments_ = nullptr;
@@ -312,6 +328,35 @@ inline VrContext& vrCtx() {
     return *c;
 }
 inline VrContext* vrCurrentContext() { return context_detail::current; }
+
+// A standard allocator over VrHeap::allocate_scratch, for the buffers the
+// stages keep in the context: bound to the heap current when it is made.
+template <class T>
+class VrScratchAllocator {
+public:
+    using value_type = T;
+    VrScratchAllocator() : heap_(&vrCtx().heap) {}
+    template <class U>
+    VrScratchAllocator(const VrScratchAllocator<U>& other) noexcept : heap_(other.heap()) {}
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* p = heap_->allocate_scratch(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { heap_->release_scratch(p, n * sizeof(T)); }
+    VrHeap* heap() const { return heap_; }
+    template <class U>
+    bool operator==(const VrScratchAllocator<U>& other) const {
+        return heap_ == other.heap();
+    }
+
+private:
+    VrHeap* heap_;
+};
+
+template <class T>
+using VrScratchVector = std::vector<T, VrScratchAllocator<T>>;
 
 // Typed allocation on the current context's heap: zeroed, null on failure.
 template <class T>

@@ -236,6 +236,39 @@ TEST(ContextTest, AdoptedMemoryServesBeforeFreshAndIsClearedWhenAsked) {
     EXPECT_EQ(heap.live_blocks(), 0u);
 }  // the heap frees the block
 
+// A block adopted while its owner still uses its start serves only its rest
+// until the owner lends the start too.
+TEST(ContextTest, AdoptedBlockInUseServesOnlyWhatIsLent) {
+    VrHeap heap;
+    constexpr std::size_t kSegment = 64 * 1024, kBytes = 8 * kSegment, kInUse = 3 * kSegment;
+    auto* block = static_cast<unsigned char*>(std::aligned_alloc(kSegment, kBytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, kBytes);
+    if (!heap.adopt(block, kBytes, kInUse)) {
+        std::free(block);
+        GTEST_SKIP() << "the heap does not pool in this build";
+    }
+    std::vector<unsigned char*> got;
+    auto take = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* p = static_cast<unsigned char*>(heap.allocate(496, true));
+            ASSERT_NE(p, nullptr);
+            got.push_back(p);
+        }
+    };
+    take(600);  // about 5 segments: the rest of the block
+    for (unsigned char* p : got) EXPECT_TRUE(p >= block + kInUse && p + 496 <= block + kBytes);
+    for (std::size_t k = 0; k < kInUse; ++k) ASSERT_EQ(block[k], 0xAB) << "the part in use was written";
+    EXPECT_EQ(heap.segments_made(), 0u);
+    heap.lend(block, kInUse);
+    got.clear();
+    take(300);  // after what is left of the segment under way
+    int inside = 0;
+    for (unsigned char* p : got) inside += p >= block && p + 496 <= block + kInUse;
+    EXPECT_GE(inside, 300 - 128);
+    EXPECT_EQ(heap.segments_made(), 0u);
+}  // the heap frees the block
+
 // Packed blocks never overlap one another or the tagged blocks, even where a
 // segment whose packed blocks were all released serves the size classes;
 // released segments are taken again before new ones; the two packing
@@ -284,6 +317,60 @@ TEST(ContextTest, PackedBlocksStayApartAndTheirSegmentsAreReused) {
     for (auto& [p, size] : tagged) heap.release(p);
     EXPECT_EQ(heap.live_blocks(), 0u);
     heap.release_packed(nullptr);
+}
+
+// Work buffers never overlap the heap's blocks or each other; a large one
+// released serves the blocks that follow before fresh memory does.
+TEST(ContextTest, ScratchBuffersStayApartAndReleasedOnesServeBlocks) {
+    VrHeap heap;
+    struct Buffer {
+        unsigned char* p;
+        std::size_t size;
+        unsigned char fill;
+    };
+    std::vector<Buffer> buffers;
+    std::vector<unsigned char*> blocks;
+    const std::size_t sizes[] = {100, VrHeap::kScratchMin - 1, VrHeap::kScratchMin, 64 * 1024, 64 * 1024 + 1, 700 * 1024};
+    for (std::size_t i = 0; i < 12; ++i) {
+        const std::size_t size = sizes[i % 6];
+        auto* p = static_cast<unsigned char*>(heap.allocate_scratch(size));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, static_cast<int>(i + 1), size);
+        buffers.push_back({p, size, static_cast<unsigned char>(i + 1)});
+        for (int k = 0; k < 50; ++k) {
+            auto* b = static_cast<unsigned char*>(heap.allocate(256, true));
+            ASSERT_NE(b, nullptr);
+            for (int j = 0; j < 256; ++j) ASSERT_EQ(b[j], 0);
+            std::memset(b, 0xEE, 256);
+            blocks.push_back(b);
+        }
+    }
+    for (const Buffer& b : buffers)
+        for (std::size_t k = 0; k < b.size; ++k) ASSERT_EQ(b.p[k], b.fill) << b.size;
+    EXPECT_EQ(heap.live_blocks(), blocks.size()) << "buffers are not counted as blocks";
+    const std::size_t made = heap.segments_made();
+    const Buffer large = buffers[5];
+    heap.release_scratch(large.p, large.size);
+    buffers.erase(buffers.begin() + 5);
+    int inside = 0;
+    for (int k = 0; k < 2000; ++k) {  // about 8 segments, each of them fresh memory otherwise
+        auto* b = static_cast<unsigned char*>(heap.allocate(256, true));
+        ASSERT_NE(b, nullptr);
+        for (int j = 0; j < 256; ++j) ASSERT_EQ(b[j], 0);
+        inside += b >= large.p && b < large.p + large.size;
+        blocks.push_back(b);
+    }
+    if (made > 0) {
+        EXPECT_EQ(heap.segments_made(), made);
+        EXPECT_GE(inside, 2000 - 256) << "only the class's segment under way serves first";
+    }
+    for (const Buffer& b : buffers) {
+        for (std::size_t k = 0; k < b.size; ++k) ASSERT_EQ(b.p[k], b.fill) << b.size;
+        heap.release_scratch(b.p, b.size);
+    }
+    for (unsigned char* b : blocks) heap.release(b);
+    EXPECT_EQ(heap.live_blocks(), 0u);
+    heap.release_scratch(nullptr, 0);
 }
 
 TEST(ContextTest, TwoThreadsShareNothing) {

@@ -64,11 +64,15 @@ public:
     void drop();
     // Hands the memory to the run heap, whose records can then reuse it warm.
     void give_to_heap();
+    // Keeps the first `bytes` and hands the rest to the heap as above; the
+    // heap then owns the memory.
+    void shrink(std::size_t bytes);
 
 private:
     bool grow(std::size_t bytes);
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+    VrHeap* lent_to_ = nullptr;  // the heap that owns the memory, once shrunk
 };
 
 // The spans of every row of one frame, kept between the stages an object
