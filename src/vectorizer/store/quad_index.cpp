@@ -243,6 +243,13 @@ void Visit(VrQuadtree* tree, Sink* c, VrQuadNode* node, std::int32_t ox, std::in
 // to the node where the query spreads over several children, and the
 // buckets of the nodes it passed come last, deepest first, as the recursion
 // would append them.
+// Which half of [o, o + 2g] holds [lo, hi] strictly inside, -1 for neither.
+int HalfHolding(std::int32_t o, std::int32_t g, std::int32_t lo, std::int32_t hi) {
+    if (o < lo && hi < o + g) return 0;
+    if (o + g < lo && hi < o + 2 * g) return 1;
+    return -1;
+}
+
 template <class Sink>
 void VisitFromRoot(VrQuadtree* tree, Sink* c, const Rect& q) {
     VrQuadNode* passed[16];
@@ -250,19 +257,8 @@ void VisitFromRoot(VrQuadtree* tree, Sink* c, const Rect& q) {
     VrQuadNode* node = &tree->root;
     std::int32_t ox = 0, oy = 0, g = tree->root_child_size;
     while (g / 2 >= tree->min_cell && depth < 16) {
-        int ix, iy;
-        if (ox < q.lx && q.hx < ox + g)
-            ix = 0;
-        else if (ox + g < q.lx && q.hx < ox + 2 * g)
-            ix = 1;
-        else
-            break;
-        if (oy < q.ly && q.hy < oy + g)
-            iy = 0;
-        else if (oy + g < q.ly && q.hy < oy + 2 * g)
-            iy = 1;
-        else
-            break;
+        const int ix = HalfHolding(ox, g, q.lx, q.hx), iy = HalfHolding(oy, g, q.ly, q.hy);
+        if (ix < 0 || iy < 0) break;
         passed[depth++] = node;
         node = node->child[2 * ix + iy];
         ox += ix * g;
