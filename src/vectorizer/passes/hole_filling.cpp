@@ -401,6 +401,25 @@ struct VrMergeScratch {
     RemovedTable removed;
 };
 
+// Whether the list is one object on which the sweeps below would change
+// nothing: no link with a second owner (the only ones the owner checks touch),
+// no owned loop link and no closed group. The scan set-up costs more than a
+// speckle's few records.
+bool LoneObjectLeftAlone() {
+    VrRecord* first = V_Get_object_anchor()->next;
+    if (!first || first->next) return false;
+    const VrObject* o = vrAsObject(first);
+    for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
+        for (const VrRecord* r = o->chains[t]; r; r = r->next)
+            if (r->owners[1] || (r->start == r->end && r->owners[0])) return false;
+    for (int t = 0; t < 15; ++t) {
+        if (!(kGroups & vrTypeBit(t))) continue;
+        for (const VrRecord* g = o->chains[t]; g; g = g->next)
+            if (g->start == g->end) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // A lone object's scans that cannot find anything are not started; each one
@@ -413,6 +432,11 @@ void Merge_adjacent_blobs() {
         removed.reserve(500);
     } catch (const std::bad_alloc&) {
         vrReportError("SOURCE\\vrfilhol", 231, 6, VR_ERR_NO_MEMORY, "Merge_adjacent_blobs - Insufficient memory");
+    }
+
+    if (LoneObjectLeftAlone()) {
+        V_End_scan();  // where the sweeps would leave the store
+        return;
     }
 
     // Owners only go from here to the group sweep.

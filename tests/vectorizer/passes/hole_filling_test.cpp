@@ -305,6 +305,83 @@ TEST_F(HoleTest, DroppedGroupsAreNamedByNoRecordAfterwards) {
     }
 }
 
+// A speckle (one line between two blobs, owned once) alone: nothing to do,
+// and the store is left as the sweeps leave it, a running scan ended.
+TEST_F(HoleTest, LoneSpeckleIsLeftAsItWas) {
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(10, 0);
+    VrRecord* s = Link(VR_LINE, a, b, 0, 0, 10, 0);
+    VrRecord* g = Group(VR_LINE_DS, a, b, 0, 0, 10, 0, {s});
+    const std::vector<VrRecord*> before = Scan(0x7fff);
+    V_Begin_scan(0x7fff, 0);
+    ASSERT_NE(V_Next_record(), nullptr);
+    Merge_adjacent_blobs();
+    EXPECT_EQ(V_Next_record(), nullptr);
+    EXPECT_EQ(Scan(0x7fff), before);
+    EXPECT_THAT(s->owners, ElementsAre(g, nullptr, nullptr, nullptr));
+    EXPECT_EQ(vrType(g), VR_LINE_DS);
+    EXPECT_THAT(Refs(a), ElementsAre(s));
+}
+
+// One object, a speckle and one thing the sweeps act on: each kind of
+// record they look at must still be acted on when its object is alone.
+class LoneHoleTest : public HoleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LoneHoleTest, OneObjectIsStillSwept) {
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(10, 0);
+    Group(VR_LINE_DS, a, b, 0, 0, 10, 0, {Link(VR_LINE, a, b, 0, 0, 10, 0)});
+    static constexpr int kLinks[] = {VR_LINE, VR_BENT_LINE, VR_ARC};
+    static constexpr int kGroupsOf[] = {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS};
+    const int c = GetParam();
+    if (c < 3) {  // a link of two owners, one with its ends
+        VrRecord* p = Blob(20, 0);
+        VrRecord* q = Blob(30, 0);
+        VrRecord* k = Link(kLinks[c], p, q, 20, 0, 30, 0);
+        VrRecord* dup = Group(kGroupsOf[c], p, q, 30, 0, 20, 0, {k});
+        VrRecord* along = Group(kGroupsOf[c], p, Blob(40, 0), 20, 0, 40, 0, {k});
+        Merge_adjacent_blobs();
+        EXPECT_FALSE(Alive(dup));
+        EXPECT_THAT(k->owners, ElementsAre(along, nullptr, nullptr, nullptr));
+    } else if (c < 6) {  // an owned loop
+        VrRecord* p = Blob(20, 0);
+        VrRecord* j = Blob(30, 0);
+        VrRecord* in = Link(VR_LINE, p, j, 20, 0, 29, 0);
+        VrRecord* loop = Link(kLinks[c - 3], j, j, 30, 0, 30, 0);
+        VrRecord* g = Group(VR_LINE_DS, p, j, 20, 0, 30, 0, {in, loop});
+        Merge_adjacent_blobs();
+        EXPECT_FALSE(Alive(loop));
+        EXPECT_EQ(g->ends.p.x2, 29);
+    } else if (c < 7) {  // a stubby link of two owners merges its blobs
+        VrRecord* x = Blob(20, 0);
+        VrRecord* p = Blob(40, 0);
+        VrRecord* q = Blob(42, 0);
+        VrRecord* y = Blob(62, 0);
+        VrRecord* in = Link(VR_BENT_LINE, x, p, 20, 0, 40, 0);
+        VrRecord* stub = Link(VR_BENT_LINE, p, q, 40, 0, 42, 0, 20, 2);
+        VrRecord* out = Link(VR_BENT_LINE, q, y, 42, 0, 62, 0);
+        Group(VR_BENT_LINE_DS, x, q, 20, 0, 42, 0, {in, stub});
+        Group(VR_BENT_LINE_DS, p, y, 40, 0, 62, 0, {stub, out});
+        Merge_adjacent_blobs();
+        EXPECT_FALSE(Alive(stub));
+        EXPECT_FALSE(Alive(q));
+        EXPECT_THAT(Refs(p), ElementsAre(in, out));
+    } else {  // a closed group whose members miss its blob
+        static constexpr int kClosed[] = {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS};
+        static constexpr int kPlain[] = {VR_LINE, VR_BENT_LINE, VR_ARC, VR_CIRCLE};
+        VrRecord* j = Blob(20, 0);
+        VrRecord* k1 = Blob(30, 0);
+        VrRecord* k2 = Blob(30, 10);
+        VrRecord* g = Group(kClosed[c - 7], j, j, 20, 0, 20, 0,
+                            {Link(VR_ARC, k1, k2, 30, 0, 30, 10), Link(VR_ARC, k2, k1, 30, 10, 30, 0)});
+        Merge_adjacent_blobs();
+        EXPECT_EQ(vrType(g), kPlain[c - 7]);
+        EXPECT_THAT(Refs(j), ElementsAre(g, g));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoneHoleTest, ::testing::Range(0, 11));
+
 TEST_F(HoleTest, NoMemoryForTheTableIsFatal) {
     ctx_.heap.fail_allocation(1);
     try {
