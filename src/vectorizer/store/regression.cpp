@@ -218,6 +218,48 @@ struct PointSums {
         syyyy += YY * YY;
         sxxyy += XX * YY;
     }
+    // The m points (u0 + i, v), i = 0 .. m - 1, 1 <= m <= 4096, where u is
+    // the moving coordinate: the power sums of u in closed form, then the
+    // fixed coordinate's factors. Exact, so the same sums as point by point.
+    static void Axis(std::uint64_t u0, std::uint64_t v, std::uint64_t m, std::uint64_t& su, std::uint64_t& sv,
+                     std::uint64_t& suu, std::uint64_t& svv, std::uint64_t& suv, std::uint64_t& suuu,
+                     std::uint64_t& svvv, std::uint64_t& suuv, std::uint64_t& suvv, u128& suuuu, u128& svvvv,
+                     u128& suuvv) {
+        // Power sums of i = 0 .. m - 1; below 2^61 for m <= 4096. The lower
+        // sums may wrap on the way: their true values fit 64 bits.
+        const std::uint64_t N = m - 1;
+        const std::uint64_t t1 = N * m / 2;
+        const std::uint64_t t2 = N * m * (2 * N + 1) / 6;
+        const std::uint64_t t3 = t1 * t1;
+        const std::uint64_t t4 = t2 * (3 * N * N + 3 * N - 1) / 5;
+        const std::uint64_t u2 = u0 * u0, u3 = u2 * u0, u4 = u2 * u2;
+        const std::uint64_t p1 = m * u0 + t1;
+        const std::uint64_t p2 = m * u2 + 2 * u0 * t1 + t2;
+        const std::uint64_t p3 = m * u3 + 3 * u2 * t1 + 3 * u0 * t2 + t3;
+        const u128 p4 = static_cast<u128>(m) * u4 + static_cast<u128>(u3) * (4 * t1) + static_cast<u128>(u2) * (6 * t2) +
+                        static_cast<u128>(u0) * (4 * t3) + t4;
+        const std::uint64_t v2 = v * v;
+        su += p1;
+        sv += m * v;
+        suu += p2;
+        svv += m * v2;
+        suv += v * p1;
+        suuu += p3;
+        svvv += m * v2 * v;
+        suuv += v * p2;
+        suvv += v2 * p1;
+        suuuu += p4;
+        svvvv += static_cast<u128>(m) * (v2 * v2);
+        suuvv += static_cast<u128>(v2) * p2;
+    }
+    void add_row(std::uint64_t x0, std::uint64_t y, std::uint64_t m) {
+        n += m;
+        Axis(x0, y, m, sx, sy, sxx, syy, sxy, sxxx, syyy, sxxy, sxyy, sxxxx, syyyy, sxxyy);
+    }
+    void add_column(std::uint64_t x, std::uint64_t y0, std::uint64_t m) {
+        n += m;
+        Axis(y0, x, m, sy, sx, syy, sxx, sxy, syyy, sxxx, sxyy, sxxy, syyyy, sxxxx, sxxyy);
+    }
     void flush(VrRegres* r) {
         r->n = WrapAdd32(r->n, static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
         r->sx = WrapAdd32(r->sx, static_cast<std::int32_t>(static_cast<std::uint32_t>(sx)));
@@ -239,29 +281,49 @@ struct PointSums {
 }  // namespace
 
 void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b) {
-    // Longer straight runs cost less in closed form than point by point.
-    constexpr int kLongRun = 32;
+    // Straight runs go in closed form, diagonal ones point by point up to a
+    // length where the general closed form costs less.
+    constexpr int kLongDiagonal = 32;
     constexpr std::uint64_t kFlushAt = 4096;
     PointSums acc;
-    auto run = [&](int x, int y, int dx, int dy, int count) {
-        if (count >= kLongRun) {
-            Regres_add_run(r, static_cast<unsigned>(x), static_cast<unsigned>(y), dx, dy,
-                           static_cast<unsigned>(count));
-            return;
-        }
-        if (acc.n + static_cast<std::uint64_t>(count) > kFlushAt) acc.flush(r);
-        for (int i = 0; i < count; ++i, x += dx, y += dy)
-            acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
-    };
-    auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (int c = a; c < b; ++c) {
-        const int x = xs[c], y = ys[c];
+        int x = xs[c], y = ys[c];
         const int ex = xs[c + 1] - x, ey = ys[c + 1] - y;
         const int ax = ex < 0 ? -ex : ex, ay = ey < 0 ? -ey : ey;
+        const int sx = (ex > 0) - (ex < 0), sy = (ey > 0) - (ey < 0);
         const int diagonal = std::min(ax, ay);
-        const int sx = sign(ex), sy = sign(ey);
-        run(x, y, sx, sy, diagonal);
-        run(x + sx * diagonal, y + sy * diagonal, ax > ay ? sx : 0, ay > ax ? sy : 0, std::max(ax, ay) - diagonal);
+        // At most max(ax, ay) points go into acc at this corner.
+        if (acc.n + static_cast<std::uint64_t>(std::max(ax, ay)) > kFlushAt) acc.flush(r);
+        if (diagonal >= kLongDiagonal) {
+            Regres_add_run(r, static_cast<unsigned>(x), static_cast<unsigned>(y), sx, sy,
+                           static_cast<unsigned>(diagonal));
+        } else if (diagonal == 1) {
+            acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+        } else if (diagonal > 0) {
+            for (int i = 0; i < diagonal; ++i)
+                acc.add(static_cast<std::uint64_t>(x + sx * i), static_cast<std::uint64_t>(y + sy * i));
+        }
+        x += sx * diagonal;
+        y += sy * diagonal;
+        const int straight = ax - ay;  // points along x if positive, along y if negative
+        if (straight == 0) continue;
+        const int m = straight > 0 ? straight : -straight;
+        if (m > static_cast<int>(kFlushAt)) {
+            Regres_add_run(r, static_cast<unsigned>(x), static_cast<unsigned>(y), straight > 0 ? sx : 0,
+                           straight > 0 ? 0 : sy, static_cast<unsigned>(m));
+            continue;
+        }
+        if (m == 1) {
+            acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+        } else if (straight > 0) {
+            // A run walking down holds the same points as one walking up
+            // from its far end.
+            acc.add_row(static_cast<std::uint64_t>(sx > 0 ? x : x - (m - 1)), static_cast<std::uint64_t>(y),
+                        static_cast<std::uint64_t>(m));
+        } else {
+            acc.add_column(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(sy > 0 ? y : y - (m - 1)),
+                           static_cast<std::uint64_t>(m));
+        }
     }
     acc.add(xs[b], ys[b]);
     acc.flush(r);

@@ -367,5 +367,40 @@ TEST(Regression, PathIsItsWalkPointByPoint) {
     }
 }
 
+// Every corner-to-corner step shape up to 40 pixels: straight, diagonal and
+// mixed, in all eight directions, at both ends of the coordinate range.
+TEST(Regression, PathStepTableIsItsWalkPointByPoint) {
+    const std::pair<int, int> shapes[] = {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}};
+    for (int len = 0; len <= 40; ++len) {
+        for (auto [fx, fy] : shapes) {
+            for (int sx : {1, -1}) {
+                for (int sy : {1, -1}) {
+                    const int ex = sx * len * fx / std::max(fx, fy), ey = sy * len * fy / std::max(fx, fy);
+                    for (int base : {len, 65535 - len}) {
+                        const std::uint16_t xs[] = {static_cast<std::uint16_t>(base),
+                                                    static_cast<std::uint16_t>(base + ex)};
+                        const std::uint16_t ys[] = {static_cast<std::uint16_t>(65535 - base),
+                                                    static_cast<std::uint16_t>(65535 - base + ey)};
+                        VrRegres path, walk;
+                        Regres_clear(&path);
+                        Regres_add_point(&path, 40000, 9);
+                        walk = path;
+                        Regres_add_path(&path, xs, ys, 0, 1);
+                        int px = xs[0], py = ys[0];
+                        for (;;) {
+                            Regres_add_point(&walk, static_cast<unsigned>(px), static_cast<unsigned>(py));
+                            if (px == xs[1] && py == ys[1]) break;
+                            px += (xs[1] > px) - (xs[1] < px);
+                            py += (ys[1] > py) - (ys[1] < py);
+                        }
+                        EXPECT_TRUE(SameBits(path, walk))
+                            << "from " << xs[0] << "," << ys[0] << " by " << ex << "," << ey;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw::vr
