@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -903,6 +904,20 @@ VrRecord* V_Next_record() {
 
 namespace {
 
+// The first slot from on whose mask has bit, n when none: most objects of a
+// speckled sheet hold one or two types, so a walk of a type skips long runs
+// of masks, four at a time.
+std::size_t NextHolding(const std::uint16_t* masks, std::size_t from, std::size_t n, std::uint16_t bit) {
+    const std::uint64_t four = bit * 0x0001000100010001ull;
+    for (; from + 4 <= n; from += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, masks + from, sizeof w);
+        if (w & four) break;
+    }
+    while (from < n && !(masks[from] & bit)) ++from;
+    return from;
+}
+
 // Gathers, from slot *next of the table on, the chains of type of the
 // objects listed as holding it, in list order, each from its head, taking up
 // objects while fewer than budget records are gathered; appends the records
@@ -926,7 +941,7 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     std::size_t scanned = *next;
     auto fill = [&] {
         while (back - front < kObjectAhead) {
-            while (scanned < n && !(t.masks[scanned] & bit)) ++scanned;
+            scanned = NextHolding(t.masks.data(), scanned, n, bit);
             if (scanned >= n) return;
             __builtin_prefetch(&t.objects[scanned]->chains[type]);
             ring[back++ % kRing] = static_cast<std::uint32_t>(scanned++);
