@@ -1002,10 +1002,16 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     const std::size_t base = out.size();
     out.resize(base + steps.size());
     if (objects) {
+        // Most chains hold a record or two: each record's object goes with it.
         objects->resize(base + steps.size());
-        for (std::size_t k = 0; k < taken.size(); ++k)
-            std::fill(objects->begin() + static_cast<std::ptrdiff_t>(base + count[k]),
-                      objects->begin() + static_cast<std::ptrdiff_t>(base + count[k + 1]), taken[k]);
+        VrObject** o = objects->data() + base;
+        VrRecord** to = out.data() + base;
+        for (const auto& [k, r] : steps) {
+            const std::uint32_t at = count[k]++;
+            to[at] = r;
+            o[at] = taken[k];
+        }
+        return;
     }
     for (const auto& [k, r] : steps) out[base + count[k]++] = r;
 }
@@ -1052,13 +1058,6 @@ bool VrBatchedScan::Next() {
         if (!records_.empty()) return true;
     }
     return false;
-}
-
-void vrScanAt(VrObject* object, VrRecord* record) {
-    VrScanState& sc = Store().scan;
-    sc = VrScanState{};
-    sc.object = object;
-    sc.record = record;
 }
 
 void V_End_scan() {

@@ -123,7 +123,13 @@ void vrForEachGathered(std::uint16_t mask, F&& fn);
 // the store acts as if a scan had just returned record from object's chain
 // (the scan object, and a record that leaves its chain), but V_Next_record
 // returns null.
-void vrScanAt(VrObject* object, VrRecord* record);
+// Inline: gathered walks call it for every record.
+inline void vrScanAt(VrObject* object, VrRecord* record) {
+    VrScanState& sc = vrCtx().store.scan;
+    sc = VrScanState{};
+    sc.object = object;
+    sc.record = record;
+}
 
 // What code that edits object lists or chains directly must tell the store:
 // an object may have entered, left or been overwritten in the list; chain
