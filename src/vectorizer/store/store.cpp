@@ -928,7 +928,7 @@ std::size_t NextHolding(const std::uint16_t* masks, std::size_t from, std::size_
 // taking up the next object as its chain ends, with objects and chain heads
 // fetched well ahead; the records are put in chain order afterwards.
 void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size_t budget,
-                  std::vector<VrRecord*>& out, std::vector<VrObject*>* objects, VrGatherBuffers& buffers) {
+                  VrGatheredRecords& out, VrGatheredObjects* objects, VrGatherBuffers& buffers) {
     const std::uint16_t bit = vrTypeBit(type);
     const std::size_t n = t.objects.size();
     constexpr std::size_t kLanes = 24, kObjectAhead = 96, kHeadAhead = 48, kRing = 128;
