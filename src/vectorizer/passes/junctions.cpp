@@ -196,7 +196,7 @@ void ForEachSplit(std::uint16_t mask, F&& fn) {
     std::vector<std::uint32_t> split;
     std::vector<const VrRecord*> lanes;
     while (scan.Next()) {
-        const std::vector<VrRecord*>& records = scan.records();
+        const VrGatheredRecords& records = scan.records();
         split.clear();
         for (std::size_t i = 0; i < records.size(); ++i)
             if (jpSplitType(s, records[i])) split.push_back(static_cast<std::uint32_t>(i));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -903,6 +904,20 @@ VrRecord* V_Next_record() {
 
 namespace {
 
+// The first slot from on whose mask has bit, n when none: most objects of a
+// speckled sheet hold one or two types, so a walk of a type skips long runs
+// of masks, four at a time.
+std::size_t NextHolding(const std::uint16_t* masks, std::size_t from, std::size_t n, std::uint16_t bit) {
+    const std::uint64_t four = bit * 0x0001000100010001ull;
+    for (; from + 4 <= n; from += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, masks + from, sizeof w);
+        if (w & four) break;
+    }
+    while (from < n && !(masks[from] & bit)) ++from;
+    return from;
+}
+
 // Gathers, from slot *next of the table on, the chains of type of the
 // objects listed as holding it, in list order, each from its head, taking up
 // objects while fewer than budget records are gathered; appends the records
@@ -913,7 +928,7 @@ namespace {
 // taking up the next object as its chain ends, with objects and chain heads
 // fetched well ahead; the records are put in chain order afterwards.
 void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size_t budget,
-                  std::vector<VrRecord*>& out, std::vector<VrObject*>* objects, VrGatherBuffers& buffers) {
+                  VrGatheredRecords& out, VrGatheredObjects* objects, VrGatherBuffers& buffers) {
     const std::uint16_t bit = vrTypeBit(type);
     const std::size_t n = t.objects.size();
     constexpr std::size_t kLanes = 24, kObjectAhead = 96, kHeadAhead = 48, kRing = 128;
@@ -926,7 +941,7 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     std::size_t scanned = *next;
     auto fill = [&] {
         while (back - front < kObjectAhead) {
-            while (scanned < n && !(t.masks[scanned] & bit)) ++scanned;
+            scanned = NextHolding(t.masks.data(), scanned, n, bit);
             if (scanned >= n) return;
             __builtin_prefetch(&t.objects[scanned]->chains[type]);
             ring[back++ % kRing] = static_cast<std::uint32_t>(scanned++);
@@ -987,10 +1002,16 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     const std::size_t base = out.size();
     out.resize(base + steps.size());
     if (objects) {
+        // Most chains hold a record or two: each record's object goes with it.
         objects->resize(base + steps.size());
-        for (std::size_t k = 0; k < taken.size(); ++k)
-            std::fill(objects->begin() + static_cast<std::ptrdiff_t>(base + count[k]),
-                      objects->begin() + static_cast<std::ptrdiff_t>(base + count[k + 1]), taken[k]);
+        VrObject** o = objects->data() + base;
+        VrRecord** to = out.data() + base;
+        for (const auto& [k, r] : steps) {
+            const std::uint32_t at = count[k]++;
+            to[at] = r;
+            o[at] = taken[k];
+        }
+        return;
     }
     for (const auto& [k, r] : steps) out[base + count[k]++] = r;
 }
@@ -1037,13 +1058,6 @@ bool VrBatchedScan::Next() {
         if (!records_.empty()) return true;
     }
     return false;
-}
-
-void vrScanAt(VrObject* object, VrRecord* record) {
-    VrScanState& sc = Store().scan;
-    sc = VrScanState{};
-    sc.object = object;
-    sc.record = record;
 }
 
 void V_End_scan() {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,29 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
 // in its order, for a walk that changes no chain while it runs.
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
 
+// Leaves the elements a resize adds unset: a gathered batch is written in
+// full right after its resize, and zeroing it first cost a pass of its own.
+template <class T>
+struct VrUnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = VrUnsetAllocator<U>;
+    };
+    VrUnsetAllocator() = default;
+    template <class U>
+    VrUnsetAllocator(const VrUnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using VrGatheredRecords = std::vector<VrRecord*, VrUnsetAllocator<VrRecord*>>;
+using VrGatheredObjects = std::vector<VrObject*, VrUnsetAllocator<VrObject*>>;
+
 struct VrGatherBuffers {
     std::vector<std::pair<std::uint32_t, VrRecord*>> steps;
     std::vector<VrObject*> taken;
@@ -98,8 +123,8 @@ public:
     explicit VrBatchedScan(std::uint16_t mask);
     // The next batch; false, with empty lists, once the scan is over.
     bool Next();
-    const std::vector<VrRecord*>& records() const { return records_; }
-    const std::vector<VrObject*>& objects() const { return objects_; }
+    const VrGatheredRecords& records() const { return records_; }
+    const VrGatheredObjects& objects() const { return objects_; }
 
 private:
     std::uint16_t mask_;
@@ -107,8 +132,8 @@ private:
     std::size_t next_ = 0;  // slot of the object table to go on from
     std::uint64_t epoch_ = 0;
     const VrObject* last_ = nullptr;  // the last object looked at
-    std::vector<VrRecord*> records_;
-    std::vector<VrObject*> objects_;
+    VrGatheredRecords records_;
+    VrGatheredObjects objects_;
     VrGatherBuffers buffers_;
 };
 
@@ -123,7 +148,13 @@ void vrForEachGathered(std::uint16_t mask, F&& fn);
 // the store acts as if a scan had just returned record from object's chain
 // (the scan object, and a record that leaves its chain), but V_Next_record
 // returns null.
-void vrScanAt(VrObject* object, VrRecord* record);
+// Inline: gathered walks call it for every record.
+inline void vrScanAt(VrObject* object, VrRecord* record) {
+    VrScanState& sc = vrCtx().store.scan;
+    sc = VrScanState{};
+    sc.object = object;
+    sc.record = record;
+}
 
 // What code that edits object lists or chains directly must tell the store:
 // an object may have entered, left or been overwritten in the list; chain
@@ -159,7 +190,7 @@ void vrForEachGathered(std::uint16_t mask, F&& fn) {
     }
     VrBatchedScan scan(mask);
     while (scan.Next()) {
-        const std::vector<VrRecord*>& records = scan.records();
+        const VrGatheredRecords& records = scan.records();
         const std::size_t n = records.size();
         constexpr std::size_t kRecordAhead = 16, kLinksAhead = 8;
         for (std::size_t i = 0; i < n; ++i) {
