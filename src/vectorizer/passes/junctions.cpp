@@ -23,12 +23,6 @@ namespace {
 constexpr std::uint16_t kJunctions = vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE);
 constexpr std::uint16_t kRefit = JP_START_REFIT | JP_END_REFIT;
 
-bool Contains(const std::vector<VrRecord*>& v, VrRecord* r) { return std::find(v.begin(), v.end(), r) != v.end(); }
-void Erase(std::vector<VrRecord*>& v, VrRecord* r) {
-    auto it = std::find(v.begin(), v.end(), r);
-    if (it != v.end()) v.erase(it);
-}
-
 std::int32_t Mean(std::int32_t a, std::int32_t b) { return static_cast<std::int32_t>((std::int64_t{a} + b) / 2); }
 
 // Runs fn on every record of the mask, absorbed ones included.
@@ -390,49 +384,74 @@ bool ForEachTopoRef(VrRecord* j, F&& fn) {
 int classify_junction_links(VrRecord* j) {
     JpState& s = jpState();
     s.classified = false;
-    std::vector<VrRecord*>& ends = s.end_list;
-    std::vector<VrRecord*>& through = s.through_list;
-    ends.clear();
-    through.clear();
+    // The lists are built on the stack, where their bounds make capacity
+    // checks needless, and copied out once; the vectors keep their buffers
+    // from junction to junction.
+    VrRecord* ends[JP_END_LIST_MAX];
+    VrRecord* through[JP_THROUGH_LIST_MAX];
+    std::size_t ne = 0, nt = 0;
+    // Element by element: the lists are short, and a library copy call
+    // costs more than the copy.
+    const auto publish = [&] {
+        s.end_list.clear();
+        for (std::size_t i = 0; i < ne; ++i) s.end_list.push_back(ends[i]);
+        s.through_list.clear();
+        for (std::size_t i = 0; i < nt; ++i) s.through_list.push_back(through[i]);
+    };
+    const auto find = [](VrRecord* const* v, std::size_t n, const VrRecord* r) __attribute__((always_inline)) {
+        std::size_t i = 0;
+        while (i < n && v[i] != r) ++i;
+        return i;
+    };
+    const auto remove_at = [](VrRecord** v, std::size_t& n, std::size_t i) __attribute__((always_inline)) {
+        for (--n; i < n; ++i) v[i] = v[i + 1];
+    };
     bool curves = false, crossovers = false;
     const auto take = [&](VrRecord* r) __attribute__((always_inline)) {
         if (!r) return true;
         const int t = vrType(r);
         if (t == VR_CROSSOVER) {
             crossovers = true;
-            if (Contains(through, r)) return true;
-            if (through.size() >= JP_THROUGH_LIST_MAX) return false;
-            through.push_back(r);
+            if (find(through, nt, r) != nt) return true;
+            if (nt >= JP_THROUGH_LIST_MAX) return false;
+            through[nt++] = r;
             return true;
         }
         if (t == VR_CURVE) curves = true;
-        if (const auto it = std::find(ends.begin(), ends.end(), r); it != ends.end()) {
-            ends.erase(it);
-            if (through.size() >= JP_THROUGH_LIST_MAX) return false;
-            through.push_back(r);
+        if (const std::size_t i = find(ends, ne, r); i != ne) {
+            remove_at(ends, ne, i);
+            if (nt >= JP_THROUGH_LIST_MAX) return false;
+            through[nt++] = r;
         } else {
-            if (!through.empty()) Erase(through, r);
-            if (ends.size() >= JP_END_LIST_MAX) return false;
-            ends.push_back(r);
+            if (nt) {
+                if (const std::size_t k = find(through, nt, r); k != nt) remove_at(through, nt, k);
+            }
+            if (ne >= JP_END_LIST_MAX) return false;
+            ends[ne++] = r;
         }
         return true;
     };
-    if (!ForEachTopoRef(j, take)) return 0;
-    // The lists are compacted in place: they keep their buffers from
-    // junction to junction.
+    if (!ForEachTopoRef(j, take)) {
+        publish();
+        return 0;
+    }
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
+    for (std::size_t i = 0; i < ne; ++i) {
         VrRecord* r = ends[i];
         if (r->start != j && r->end != j) {
-            if (through.size() >= JP_THROUGH_LIST_MAX) return 0;
-            through.push_back(r);
+            if (nt >= JP_THROUGH_LIST_MAX) {
+                publish();
+                return 0;
+            }
+            through[nt++] = r;
         } else {
             ends[kept++] = r;
         }
     }
-    ends.resize(kept);
+    ne = kept;
     if (curves) {
-        for (VrRecord*& r : s.end_list) {
+        for (std::size_t i = 0; i < ne; ++i) {
+            VrRecord*& r = ends[i];
             if (vrType(r) != VR_CURVE) continue;
             if (r->line1 && r->line1->end == j)
                 r = r->line1;
@@ -440,27 +459,32 @@ int classify_junction_links(VrRecord* j) {
                 r = r->line2;
         }
         std::size_t others = 0;
-        for (std::size_t i = 0; i < s.through_list.size(); ++i) {
-            VrRecord* r = s.through_list[i];
+        for (std::size_t i = 0; i < nt; ++i) {
+            VrRecord* r = through[i];
             if (vrType(r) != VR_CURVE) {
-                s.through_list[others++] = r;
+                through[others++] = r;
                 continue;
             }
             for (VrRecord* e : {r->line1, r->line2}) {
                 if (!e) continue;
-                if (s.end_list.size() >= JP_END_LIST_MAX) return 0;
-                s.end_list.push_back(e);
+                if (ne >= JP_END_LIST_MAX) {
+                    publish();
+                    return 0;
+                }
+                ends[ne++] = e;
             }
         }
-        s.through_list.resize(others);
+        nt = others;
     }
     if (crossovers) {
-        for (VrRecord* x : s.through_list) {
+        for (std::size_t i = 0; i < nt; ++i) {
+            const VrRecord* x = through[i];
             if (vrType(x) != VR_CROSSOVER) continue;
-            Erase(s.end_list, x->link1);
-            Erase(s.end_list, x->link2);
+            if (const std::size_t k = find(ends, ne, x->link1); k != ne) remove_at(ends, ne, k);
+            if (const std::size_t k = find(ends, ne, x->link2); k != ne) remove_at(ends, ne, k);
         }
     }
+    publish();
     s.classified = true;
     return 1;
 }
