@@ -31,9 +31,8 @@ struct Sweep {
 // Whether the store's list is one object without arcs or bent lines, the
 // arc sweeps' seeds (a speckle, mostly).
 bool LoneObjectWithoutArcSeeds() {
-    const VrRecord* first = V_Get_object_anchor()->next;
-    if (!first || first->next) return false;
-    const VrObject* o = vrAsObject(const_cast<VrRecord*>(first));
+    const VrObject* o = V_Lone_object();
+    if (!o) return false;
     return !o->chains[VR_ARC] && !o->chains[VR_BENT_LINE];
 }
 
@@ -63,8 +62,8 @@ struct IndexScope {
 // V_Clear_pass_marks, on a lone object straight along its chains in the
 // scan's order: the set-up of a scan costs more than a speckle's records.
 void ClearPassMarks(std::uint16_t mask) {
-    VrRecord* first = V_Get_object_anchor()->next;
-    if (!first || first->next) {
+    VrObject* lone = V_Lone_object();
+    if (!lone) {
         if (Scan_may_find(mask))
             V_Clear_pass_marks(mask);
         else
@@ -73,7 +72,7 @@ void ClearPassMarks(std::uint16_t mask) {
     }
     for (int t = 0; t < 15; ++t) {
         if (!(mask & vrTypeBit(t))) continue;
-        for (VrRecord* r = vrAsObject(first)->chains[t]; r; r = r->next)
+        for (VrRecord* r = lone->chains[t]; r; r = r->next)
             r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
     }
     V_End_scan();  // where the scan would leave the store

@@ -135,9 +135,8 @@ void DeleteDeseg(VrRecord* r) {
 // Both sweeps act on owned lines and arcs only: a lone object without one
 // (a speckle, mostly) needs neither.
 bool LoneObjectWithoutOwnedLinks() {
-    const VrRecord* first = V_Get_object_anchor()->next;
-    if (!first || first->next) return false;
-    const VrObject* o = vrAsObject(const_cast<VrRecord*>(first));
+    const VrObject* o = V_Lone_object();
+    if (!o) return false;
     for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
         for (const VrRecord* r = o->chains[t]; r; r = r->next)
             if (r->owners[0]) return false;

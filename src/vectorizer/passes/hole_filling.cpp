@@ -406,9 +406,8 @@ struct VrMergeScratch {
 // no owned loop link and no closed group. The scan set-up costs more than a
 // speckle's few records.
 bool LoneObjectLeftAlone() {
-    VrRecord* first = V_Get_object_anchor()->next;
-    if (!first || first->next) return false;
-    const VrObject* o = vrAsObject(first);
+    const VrObject* o = V_Lone_object();
+    if (!o) return false;
     for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
         for (const VrRecord* r = o->chains[t]; r; r = r->next)
             if (r->owners[1] || (r->start == r->end && r->owners[0])) return false;

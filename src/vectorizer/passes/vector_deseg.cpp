@@ -153,9 +153,8 @@ void Append(VrDesegChain* c, VrRecord* x, std::int32_t flag) {
 // two. Speckles (one line between two blobs) are most of a dirty sheet's
 // objects.
 bool NoChainReachesThree(int seed_type, std::uint16_t read_mask) {
-    const VrRecord* first = V_Get_object_anchor()->next;
-    if (!first || first->next) return false;
-    const VrObject* o = vrAsObject(const_cast<VrRecord*>(first));
+    const VrObject* o = V_Lone_object();
+    if (!o) return false;
     const std::uint16_t mask = read_mask | vrTypeBit(seed_type);
     const VrRecord* members[2];
     int n = 0;

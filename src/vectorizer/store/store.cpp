@@ -533,6 +533,11 @@ VrObject* V_Set_object_list(VrObject* head) {
 
 VrObject* V_Get_object_anchor() { return &Store().anchor; }
 
+VrObject* V_Lone_object() {
+    VrRecord* first = Store().anchor.next;
+    return first && !first->next ? vrAsObject(first) : nullptr;
+}
+
 void V_Set_current_object(VrObject* object) { Store().current = object; }
 
 VrObject* V_Get_current_object() { return Store().current; }

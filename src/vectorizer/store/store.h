@@ -13,6 +13,8 @@ namespace tw::vr {
 // Store state.
 VrObject* V_Set_object_list(VrObject* head);
 VrObject* V_Get_object_anchor();
+// The list's only object; null when the list is empty or holds several.
+VrObject* V_Lone_object();
 void V_Set_current_object(VrObject* object);
 VrObject* V_Get_current_object();
 VrRecord* V_Get_scan_object();
