@@ -3,6 +3,7 @@
 #include "vectorizer/stages/thinning.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -78,7 +79,28 @@ struct Scratch {
     VrScratchVector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     VrScratchVector<std::int32_t> prev;     // those of the pass before
     SpanRefs marked, marked_above;  // spans with marks, in scan order
+    VrScratchVector<std::uint64_t> gone;  // a narrow frame's pixels the first pass deleted, see Narrow
 };
+
+// A frame whose columns, with a white one each side, fit one word: bit
+// x - left of a row's word is column x.
+struct Narrow {
+    bool fits = false;
+    std::int32_t left = 0;
+};
+
+Narrow NarrowOf(const frame_rows::FrameSpans& table) {
+    std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (std::size_t y = 0; y < table.rows(); ++y) {
+        const frame_rows::SpanList l = table.spans(y);
+        if (l.empty()) continue;
+        lo = std::min(lo, l[0].start);
+        hi = std::max(hi, l[l.size() - 1].end);
+        if (static_cast<std::int64_t>(hi) - lo + 3 > 64) return {};
+    }
+    if (lo > hi) return {};
+    return {true, lo - 1};
+}
 
 // The non-zero cells of 16 from x, as bits.
 inline std::uint64_t Bits16(const std::int16_t* x) {
@@ -131,13 +153,17 @@ inline std::uint64_t ExactlyOne(std::uint64_t a, std::uint64_t b, std::uint64_t 
 
 // vrFinishThinningRow's work on the spans that took marks in a pass (the
 // others keep their values, a positive one among them): each mark turns
-// white, its value 0; true when there was one.
-bool FinishSpans(const SpanRefs& spans, const frame_rows::Cells& cells, Scratch& sc) {
+// white, its value 0; true when there was one. kGone: the spans lie in
+// one row of a narrow frame and the marks are ORed into its word.
+template <bool kGone = false>
+bool FinishSpans(const SpanRefs& spans, const frame_rows::Cells& cells, Scratch& sc, std::uint64_t* gone = nullptr,
+                 std::int32_t gone_left = 0) {
     std::uint64_t* B = sc.black.data();
     std::uint64_t* M = sc.marks.data();
     for (const frame_rows::Span* s : spans) {
         std::int16_t* v = cells.mid(*s);  // cell j at v[j - s->cells]
         const std::int64_t first = s->cells + 1, last = s->cells + (s->end - s->start + 1);
+        if (kGone) *gone |= (Get(M, first) & ((std::uint64_t{1} << (s->end - s->start + 1)) - 1)) << (s->start - gone_left);
         std::uint64_t left = 0;  // black bits of the span after finishing
         for (std::int64_t w = first >> 6; w <= last >> 6; ++w) {
             std::uint64_t in = ~std::uint64_t{0};
@@ -276,20 +302,24 @@ bool ScanRow(frame_rows::SpanList spans, Scratch& sc, SpanRefs& marked_spans) {
 }
 
 // The first pass looks at every row; rows are finished one row behind.
-bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc) {
+// kGone: `gone` (row y at gone[y + 1]) takes the deleted pixels of a
+// narrow frame.
+template <bool kGone>
+bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc, std::uint64_t* gone,
+              std::int32_t left) {
     const auto rows = static_cast<std::int32_t>(table.rows());
     bool deleted = false;
     sc.marked_above.clear();
     for (std::int32_t y = 0; y < rows; ++y) {
         sc.marked.clear();
         ScanRow(table.spans(static_cast<std::size_t>(y)), sc, sc.marked);
-        if (y > 0 && FinishSpans(sc.marked_above, cells, sc)) {
+        if (y > 0 && FinishSpans<kGone>(sc.marked_above, cells, sc, kGone ? gone + y : nullptr, left)) {
             deleted = true;
             sc.changed.push_back(y - 1);
         }
         std::swap(sc.marked, sc.marked_above);
     }
-    if (rows > 0 && FinishSpans(sc.marked_above, cells, sc)) {
+    if (rows > 0 && FinishSpans<kGone>(sc.marked_above, cells, sc, kGone ? gone + rows : nullptr, left)) {
         deleted = true;
         sc.changed.push_back(rows - 1);
     }
@@ -320,6 +350,37 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
         if (marked_above) sc.changed.push_back(r);  // rows to finish
     }
     return FinishSpans(sc.marked, cells, sc);
+}
+
+// Whether the pass after the first deletes anything in a narrow frame. The
+// first pass tested every pixel; one that kept its neighbours and saw no
+// mark among them (a marked neighbour is a deleted one) would be tested on
+// the same pixels again. So the first pixel the next pass marks has a
+// neighbour in `gone`, and meets its test with no mark yet made: a pass
+// deletes nothing exactly when no pixel beside `gone` passes the test
+// without marks. That is one word per row here, not a scan of each row.
+bool NextPassDeletes(const frame_rows::FrameSpans& table, const Scratch& sc, const std::uint64_t* gone,
+                     std::int32_t left) {
+    const std::uint64_t* B = sc.black.data();
+    const std::size_t rows = table.rows();
+    auto word = [&](std::size_t y) {
+        std::uint64_t w = 0;
+        if (y < rows)
+            for (const frame_rows::Span& s : table.spans(y))
+                w |= (Get(B, s.cells + 1) & ((std::uint64_t{1} << (s.end - s.start + 1)) - 1)) << (s.start - left);
+        return w;
+    };
+    std::uint64_t up = 0, mid = word(0);
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint64_t down = word(y + 1);
+        const std::uint64_t g = gone[y] | gone[y + 1] | gone[y + 2];
+        const std::uint64_t near = mid & (g | g << 1 | g >> 1);
+        if (near && Deletions(near, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1, 0, 0, 0, 0))
+            return true;
+        up = mid;
+        mid = down;
+    }
+    return false;
 }
 
 }  // namespace
@@ -359,7 +420,16 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         if (sc.marks.size() < words) sc.marks.resize(words);
         Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(), sc.black.data());
         sc.marks_clear = false;
-        if (FullPass(table, cells, sc)) {
+        const Narrow narrow = NarrowOf(table);
+        bool more;
+        if (narrow.fits) {
+            sc.gone.assign(table.rows() + 2, 0);
+            more = FullPass<true>(table, cells, sc, sc.gone.data(), narrow.left) &&
+                   NextPassDeletes(table, sc, sc.gone.data(), narrow.left);
+        } else {
+            more = FullPass<false>(table, cells, sc, nullptr, 0);
+        }
+        if (more) {
             while (SparsePass(table, cells, sc)) {
             }
         }
