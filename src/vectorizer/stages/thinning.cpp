@@ -79,7 +79,7 @@ struct Scratch {
     VrScratchVector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     VrScratchVector<std::int32_t> prev;     // those of the pass before
     SpanRefs marked, marked_above;  // spans with marks, in scan order
-    VrScratchVector<std::uint64_t> gone;  // a narrow frame's pixels the first pass deleted, see Narrow
+    VrScratchVector<std::uint64_t> rows;  // a narrow frame's rows, see Narrow
 };
 
 // A frame whose columns, with a white one each side, fit one word: bit
@@ -153,17 +153,13 @@ inline std::uint64_t ExactlyOne(std::uint64_t a, std::uint64_t b, std::uint64_t 
 
 // vrFinishThinningRow's work on the spans that took marks in a pass (the
 // others keep their values, a positive one among them): each mark turns
-// white, its value 0; true when there was one. kGone: the spans lie in
-// one row of a narrow frame and the marks are ORed into its word.
-template <bool kGone = false>
-bool FinishSpans(const SpanRefs& spans, const frame_rows::Cells& cells, Scratch& sc, std::uint64_t* gone = nullptr,
-                 std::int32_t gone_left = 0) {
+// white, its value 0; true when there was one.
+bool FinishSpans(const SpanRefs& spans, const frame_rows::Cells& cells, Scratch& sc) {
     std::uint64_t* B = sc.black.data();
     std::uint64_t* M = sc.marks.data();
     for (const frame_rows::Span* s : spans) {
         std::int16_t* v = cells.mid(*s);  // cell j at v[j - s->cells]
         const std::int64_t first = s->cells + 1, last = s->cells + (s->end - s->start + 1);
-        if (kGone) *gone |= (Get(M, first) & ((std::uint64_t{1} << (s->end - s->start + 1)) - 1)) << (s->start - gone_left);
         std::uint64_t left = 0;  // black bits of the span after finishing
         for (std::int64_t w = first >> 6; w <= last >> 6; ++w) {
             std::uint64_t in = ~std::uint64_t{0};
@@ -302,24 +298,20 @@ bool ScanRow(frame_rows::SpanList spans, Scratch& sc, SpanRefs& marked_spans) {
 }
 
 // The first pass looks at every row; rows are finished one row behind.
-// kGone: `gone` (row y at gone[y + 1]) takes the deleted pixels of a
-// narrow frame.
-template <bool kGone>
-bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc, std::uint64_t* gone,
-              std::int32_t left) {
+bool FullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc) {
     const auto rows = static_cast<std::int32_t>(table.rows());
     bool deleted = false;
     sc.marked_above.clear();
     for (std::int32_t y = 0; y < rows; ++y) {
         sc.marked.clear();
         ScanRow(table.spans(static_cast<std::size_t>(y)), sc, sc.marked);
-        if (y > 0 && FinishSpans<kGone>(sc.marked_above, cells, sc, kGone ? gone + y : nullptr, left)) {
+        if (y > 0 && FinishSpans(sc.marked_above, cells, sc)) {
             deleted = true;
             sc.changed.push_back(y - 1);
         }
         std::swap(sc.marked, sc.marked_above);
     }
-    if (rows > 0 && FinishSpans<kGone>(sc.marked_above, cells, sc, kGone ? gone + rows : nullptr, left)) {
+    if (rows > 0 && FinishSpans(sc.marked_above, cells, sc)) {
         deleted = true;
         sc.changed.push_back(rows - 1);
     }
@@ -352,35 +344,65 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
     return FinishSpans(sc.marked, cells, sc);
 }
 
-// Whether the pass after the first deletes anything in a narrow frame. The
-// first pass tested every pixel; one that kept its neighbours and saw no
-// mark among them (a marked neighbour is a deleted one) would be tested on
-// the same pixels again. So the first pixel the next pass marks has a
-// neighbour in `gone`, and meets its test with no mark yet made: a pass
-// deletes nothing exactly when no pixel beside `gone` passes the test
-// without marks. That is one word per row here, not a scan of each row.
-bool NextPassDeletes(const frame_rows::FrameSpans& table, const Scratch& sc, const std::uint64_t* gone,
-                     std::int32_t left) {
+// FullPass and its FinishSpans on a narrow frame, a row a word (a row's
+// spans lie apart, so the word's tests are those of the spans' windows);
+// the black plane is left as it was. Then, when the pass deleted pixels,
+// whether the next pass deletes any: the first pass tested every pixel,
+// and one that kept its neighbours and saw no mark among them (a marked
+// neighbour is a deleted one) would meet the same test again. So the
+// first pixel the next pass marks lies beside a deleted one and meets its
+// test with no mark yet made: no such pixel passing the test without
+// marks means the next pass deletes nothing. `more` when it deletes.
+bool NarrowFullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc,
+                    std::int32_t left, bool& more) {
     const std::uint64_t* B = sc.black.data();
-    const std::size_t rows = table.rows();
-    auto word = [&](std::size_t y) {
-        std::uint64_t w = 0;
-        if (y < rows)
-            for (const frame_rows::Span& s : table.spans(y))
-                w |= (Get(B, s.cells + 1) & ((std::uint64_t{1} << (s.end - s.start + 1)) - 1)) << (s.start - left);
-        return w;
-    };
-    std::uint64_t up = 0, mid = word(0);
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint64_t down = word(y + 1);
-        const std::uint64_t g = gone[y] | gone[y + 1] | gone[y + 2];
-        const std::uint64_t near = mid & (g | g << 1 | g >> 1);
-        if (near && Deletions(near, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1, 0, 0, 0, 0))
-            return true;
-        up = mid;
-        mid = down;
+    const auto rows = static_cast<std::int32_t>(table.rows());
+    auto in = [](const frame_rows::Span& s) { return (std::uint64_t{1} << (s.end - s.start + 1)) - 1; };
+    // Row y's black word at black[y], its deleted pixels at gone[y]; white
+    // words above and below.
+    sc.rows.assign(2 * static_cast<std::size_t>(rows) + 5, 0);
+    std::uint64_t* black = sc.rows.data() + 1;
+    std::uint64_t* gone = black + rows + 3;
+    for (std::int32_t y = 0; y < rows; ++y)
+        for (const frame_rows::Span& s : table.spans(static_cast<std::size_t>(y)))
+            black[y] |= (Get(B, s.cells + 1) & in(s)) << (s.start - left);
+    bool deleted = false;
+    std::uint64_t marks_above = 0;
+    for (std::int32_t y = 0; y <= rows; ++y) {
+        std::uint64_t marks = 0;
+        const std::uint64_t up = black[y - 1], mid = black[y], down = black[y + 1];
+        if (y < rows && mid)
+            marks = Deletions(mid, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1,
+                              marks_above >> 1, marks_above, marks_above << 1, 0);
+        if (marks_above) {
+            const std::int32_t r = y - 1;
+            black[r] &= ~marks_above;
+            gone[r] = marks_above;
+            for (const frame_rows::Span& s : table.spans(static_cast<std::size_t>(r))) {
+                const int at = s.start - left;
+                std::uint64_t m = (marks_above >> at) & in(s);
+                if (!m) continue;
+                std::int16_t* v = cells.mid(s) + 1;
+                for (; m; m &= m - 1) v[__builtin_ctzll(m)] = 0;
+                if (!((black[r] >> at) & in(s))) vrFreeRunValues(*s.run);
+            }
+            deleted = true;
+            sc.changed.push_back(r);
+        }
+        marks_above = marks;
     }
-    return false;
+    more = false;
+    if (!deleted) return false;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const std::uint64_t g = gone[y - 1] | gone[y] | gone[y + 1];
+        const std::uint64_t near = black[y] & (g | g << 1 | g >> 1);
+        const std::uint64_t up = black[y - 1], mid = black[y], down = black[y + 1];
+        if (near && Deletions(near, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1, 0, 0, 0, 0)) {
+            more = true;
+            break;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -423,11 +445,13 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         const Narrow narrow = NarrowOf(table);
         bool more;
         if (narrow.fits) {
-            sc.gone.assign(table.rows() + 2, 0);
-            more = FullPass<true>(table, cells, sc, sc.gone.data(), narrow.left) &&
-                   NextPassDeletes(table, sc, sc.gone.data(), narrow.left);
+            NarrowFullPass(table, cells, sc, narrow.left, more);
+            // The later passes read the plane.
+            if (more)
+                Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(),
+                      sc.black.data());
         } else {
-            more = FullPass<false>(table, cells, sc, nullptr, 0);
+            more = FullPass(table, cells, sc);
         }
         if (more) {
             while (SparsePass(table, cells, sc)) {

@@ -450,9 +450,10 @@ TEST_F(VrRasterWalkTest, ThinningOfCrowdedRowsMatchesThePlainWalk) {
 }
 
 // Objects narrow enough for a row to fit one word with a white column each
-// side (most of a dirty sheet: dashes, specks, stroke pieces), whose pass
-// after the first is settled from the first pass's deletions alone; widths
-// run past the limit of 62 columns, heights from one row.
+// side (most of a dirty sheet: dashes, specks, stroke pieces): their first
+// pass runs a row a word, and whether a second one deletes anything is
+// settled from the first one's deletions alone. Widths run past the limit
+// of 62 columns, heights from one row.
 TEST_F(VrRasterWalkTest, ThinningOfNarrowObjectsMatchesThePlainWalk) {
     std::mt19937 rng(4605);
     std::uniform_int_distribution<int> coin(0, 99);
