@@ -345,8 +345,8 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
 }
 
 // FullPass and its FinishSpans on a narrow frame, a row a word (a row's
-// spans lie apart, so the word's tests are those of the spans' windows);
-// the black plane is left as it was. Then, when the pass deleted pixels,
+// spans lie apart, so the word's tests are those of the spans' windows),
+// read from the values; the planes are left alone. Then, when the pass deleted pixels,
 // whether the next pass deletes any: the first pass tested every pixel,
 // and one that kept its neighbours and saw no mark among them (a marked
 // neighbour is a deleted one) would meet the same test again. So the
@@ -355,7 +355,6 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
 // marks means the next pass deletes nothing. `more` when it deletes.
 bool NarrowFullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc,
                     std::int32_t left, bool& more) {
-    const std::uint64_t* B = sc.black.data();
     const auto rows = static_cast<std::int32_t>(table.rows());
     auto in = [](const frame_rows::Span& s) { return (std::uint64_t{1} << (s.end - s.start + 1)) - 1; };
     // Row y's black word at black[y], its deleted pixels at gone[y]; white
@@ -364,8 +363,12 @@ bool NarrowFullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells
     std::uint64_t* black = sc.rows.data() + 1;
     std::uint64_t* gone = black + rows + 3;
     for (std::int32_t y = 0; y < rows; ++y)
-        for (const frame_rows::Span& s : table.spans(static_cast<std::size_t>(y)))
-            black[y] |= (Get(B, s.cells + 1) & in(s)) << (s.start - left);
+        for (const frame_rows::Span& s : table.spans(static_cast<std::size_t>(y))) {
+            const std::int16_t* v = cells.mid(s) + 1;
+            std::uint64_t bits = Bits16(v);
+            for (std::int32_t k = 16; k <= s.end - s.start; k += 16) bits |= Bits16(v + k) << k;
+            black[y] |= (bits & in(s)) << (s.start - left);
+        }
     bool deleted = false;
     std::uint64_t marks_above = 0;
     for (std::int32_t y = 0; y <= rows; ++y) {
@@ -440,17 +443,17 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         if (sc.black.size() < words) sc.black.resize(words);
         if (!sc.marks_clear) std::fill(sc.marks.begin(), sc.marks.end(), 0);
         if (sc.marks.size() < words) sc.marks.resize(words);
-        Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(), sc.black.data());
+        const auto black = [&] {
+            Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(), sc.black.data());
+        };
         sc.marks_clear = false;
         const Narrow narrow = NarrowOf(table);
         bool more;
         if (narrow.fits) {
             NarrowFullPass(table, cells, sc, narrow.left, more);
-            // The later passes read the plane.
-            if (more)
-                Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(),
-                      sc.black.data());
+            if (more) black();  // the later passes read the plane
         } else {
+            black();
             more = FullPass(table, cells, sc);
         }
         if (more) {
