@@ -344,14 +344,14 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
     return FinishSpans(sc.marked, cells, sc);
 }
 
-// FullPass and its FinishSpans on a narrow frame, a row a word (a row's
-// spans lie apart, so the word's tests are those of the spans' windows),
-// read from the values; the planes are left alone. Then, when the pass deleted pixels,
-// whether the next pass deletes any: the first pass tested every pixel,
-// and one that kept its neighbours and saw no mark among them (a marked
-// neighbour is a deleted one) would meet the same test again. So the
-// first pixel the next pass marks lies beside a deleted one and meets its
-// test with no mark yet made: no such pixel passing the test without
+// FullPass and its FinishSpans on a narrow frame, a row a word read from
+// the values (a row's spans lie apart, so the word's tests are those of
+// the spans' windows); the planes are left alone. Then, when the pass
+// deleted pixels, whether the next pass deletes any: the first pass tested
+// every pixel, and one that kept its neighbours and saw no mark among them
+// (a marked neighbour is a deleted one) would meet the same test again. So
+// the first pixel the next pass marks lies beside a deleted one and meets
+// its test with no mark yet made: no such pixel passing the test without
 // marks means the next pass deletes nothing. `more` when it deletes.
 bool NarrowFullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc,
                     std::int32_t left, bool& more) {
