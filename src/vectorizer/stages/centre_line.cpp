@@ -373,15 +373,22 @@ Window WindowOf(const frame_rows::Span& s, const frame_rows::Cells& cells, Centr
 }
 
 // The forward pass: rows top-down, pixels left to right, every marked pixel
-// stepped as it is met (a mark set ahead of the scan is met later).
+// stepped as it is met (a mark set ahead of the scan is met later). A
+// span's window serves all its pixels.
 void ConnectForward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, CentreScratch& sc) {
     const frame_rows::SpanList all = t.all();
     if (all.empty()) return;
     const auto n = static_cast<std::int64_t>(t.cells());
     const frame_rows::Span* s = all.begin();
-    for (std::int64_t c = NextBit(sc.fwd.data(), 0, n); c < n; c = NextBit(sc.fwd.data(), c + 1, n)) {
+    std::int64_t c = NextBit(sc.fwd.data(), 0, n);
+    while (c < n) {
         while (LastCell(*s) < c) ++s;
-        ConnectPixel<true>(WindowOf(*s, cells, sc), c);
+        const Window w = WindowOf(*s, cells, sc);
+        const std::int64_t last = LastCell(*s);
+        do {
+            ConnectPixel<true>(w, c);
+            c = NextBit(sc.fwd.data(), c + 1, n);
+        } while (c <= last);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "vectorizer/stages/thinning.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -78,7 +79,28 @@ struct Scratch {
     VrScratchVector<std::int32_t> changed;  // rows whose finishing turned marks to 0, ascending
     VrScratchVector<std::int32_t> prev;     // those of the pass before
     SpanRefs marked, marked_above;  // spans with marks, in scan order
+    VrScratchVector<std::uint64_t> rows;  // a narrow frame's rows, see Narrow
 };
+
+// A frame whose columns, with a white one each side, fit one word: bit
+// x - left of a row's word is column x.
+struct Narrow {
+    bool fits = false;
+    std::int32_t left = 0;
+};
+
+Narrow NarrowOf(const frame_rows::FrameSpans& table) {
+    std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (std::size_t y = 0; y < table.rows(); ++y) {
+        const frame_rows::SpanList l = table.spans(y);
+        if (l.empty()) continue;
+        lo = std::min(lo, l[0].start);
+        hi = std::max(hi, l[l.size() - 1].end);
+        if (static_cast<std::int64_t>(hi) - lo + 3 > 64) return {};
+    }
+    if (lo > hi) return {};
+    return {true, lo - 1};
+}
 
 // The non-zero cells of 16 from x, as bits.
 inline std::uint64_t Bits16(const std::int16_t* x) {
@@ -322,6 +344,70 @@ bool SparsePass(const frame_rows::FrameSpans& table, const frame_rows::Cells& ce
     return FinishSpans(sc.marked, cells, sc);
 }
 
+// FullPass and its FinishSpans on a narrow frame, a row a word read from
+// the values (a row's spans lie apart, so the word's tests are those of
+// the spans' windows); the planes are left alone. Then, when the pass
+// deleted pixels, whether the next pass deletes any: the first pass tested
+// every pixel, and one that kept its neighbours and saw no mark among them
+// (a marked neighbour is a deleted one) would meet the same test again. So
+// the first pixel the next pass marks lies beside a deleted one and meets
+// its test with no mark yet made: no such pixel passing the test without
+// marks means the next pass deletes nothing. `more` when it deletes.
+bool NarrowFullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells& cells, Scratch& sc,
+                    std::int32_t left, bool& more) {
+    const auto rows = static_cast<std::int32_t>(table.rows());
+    auto in = [](const frame_rows::Span& s) { return (std::uint64_t{1} << (s.end - s.start + 1)) - 1; };
+    // Row y's black word at black[y], its deleted pixels at gone[y]; white
+    // words above and below.
+    sc.rows.assign(2 * static_cast<std::size_t>(rows) + 5, 0);
+    std::uint64_t* black = sc.rows.data() + 1;
+    std::uint64_t* gone = black + rows + 3;
+    for (std::int32_t y = 0; y < rows; ++y)
+        for (const frame_rows::Span& s : table.spans(static_cast<std::size_t>(y))) {
+            const std::int16_t* v = cells.mid(s) + 1;
+            std::uint64_t bits = Bits16(v);
+            for (std::int32_t k = 16; k <= s.end - s.start; k += 16) bits |= Bits16(v + k) << k;
+            black[y] |= (bits & in(s)) << (s.start - left);
+        }
+    bool deleted = false;
+    std::uint64_t marks_above = 0;
+    for (std::int32_t y = 0; y <= rows; ++y) {
+        std::uint64_t marks = 0;
+        const std::uint64_t up = black[y - 1], mid = black[y], down = black[y + 1];
+        if (y < rows && mid)
+            marks = Deletions(mid, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1,
+                              marks_above >> 1, marks_above, marks_above << 1, 0);
+        if (marks_above) {
+            const std::int32_t r = y - 1;
+            black[r] &= ~marks_above;
+            gone[r] = marks_above;
+            for (const frame_rows::Span& s : table.spans(static_cast<std::size_t>(r))) {
+                const int at = s.start - left;
+                std::uint64_t m = (marks_above >> at) & in(s);
+                if (!m) continue;
+                std::int16_t* v = cells.mid(s) + 1;
+                for (; m; m &= m - 1) v[__builtin_ctzll(m)] = 0;
+                if (!((black[r] >> at) & in(s))) vrFreeRunValues(*s.run);
+            }
+            deleted = true;
+            sc.changed.push_back(r);
+        }
+        marks_above = marks;
+    }
+    more = false;
+    if (!deleted) return false;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const std::uint64_t g = gone[y - 1] | gone[y] | gone[y + 1];
+        const std::uint64_t near = black[y] & (g | g << 1 | g >> 1);
+        const std::uint64_t up = black[y - 1], mid = black[y], down = black[y + 1];
+        if (near && Deletions(near, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1, 0, 0, 0, 0)) {
+            more = true;
+            break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int vrConnectivityNumber(const bool black[8]) {
@@ -357,9 +443,20 @@ VrFramePtr VrThinning(VrFramePtr frame) {
         if (sc.black.size() < words) sc.black.resize(words);
         if (!sc.marks_clear) std::fill(sc.marks.begin(), sc.marks.end(), 0);
         if (sc.marks.size() < words) sc.marks.resize(words);
-        Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(), sc.black.data());
+        const auto black = [&] {
+            Black(cells.base(), static_cast<std::size_t>(table.row_cell(table.rows())), table.cells(), sc.black.data());
+        };
         sc.marks_clear = false;
-        if (FullPass(table, cells, sc)) {
+        const Narrow narrow = NarrowOf(table);
+        bool more;
+        if (narrow.fits) {
+            NarrowFullPass(table, cells, sc, narrow.left, more);
+            if (more) black();  // the later passes read the plane
+        } else {
+            black();
+            more = FullPass(table, cells, sc);
+        }
+        if (more) {
             while (SparsePass(table, cells, sc)) {
             }
         }

@@ -449,5 +449,43 @@ TEST_F(VrRasterWalkTest, ThinningOfCrowdedRowsMatchesThePlainWalk) {
     EXPECT_GT(thinned, 50);
 }
 
+// Objects narrow enough for a row to fit one word with a white column each
+// side (most of a dirty sheet: dashes, specks, stroke pieces): their first
+// pass runs a row a word, and whether a second one deletes anything is
+// settled from the first one's deletions alone. Widths run past the limit
+// of 62 columns, heights from one row.
+TEST_F(VrRasterWalkTest, ThinningOfNarrowObjectsMatchesThePlainWalk) {
+    std::mt19937 rng(4605);
+    std::uniform_int_distribution<int> coin(0, 99);
+    int objects = 0, thinned = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        Pixels p;
+        const bool edge = trial % 4 == 0;  // about the limit
+        const int w = edge ? 58 + trial % 8 : 1 + coin(rng) % 14, h = edge ? 2 + trial % 6 : 1 + coin(rng) % 7;
+        const int density = 55 + coin(rng) % 45;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (coin(rng) < density || y == h / 2 || (edge && (x == 0 || x == w - 1))) p.insert({x + 3, y});
+        VrGrabbedListPtr list = Grab(p);
+        if (!list) continue;
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            VrFramePtr fast = vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*o))));
+            VrFramePtr slow = VrFrameCreator(*o);
+            plain::DistTransform(slow.get());
+            plain::CenterLocate(slow.get());
+            plain::Connect(slow.get());
+            const Values before = ValuesOf(fast.get());
+            ASSERT_EQ(before, ValuesOf(slow.get())) << "connection, trial " << trial;
+            fast = VrThinning(std::move(fast));
+            plain::Thinning(slow.get());
+            ASSERT_EQ(ValuesOf(fast.get()), ValuesOf(slow.get())) << "trial " << trial << "\n" << Art(NonZero(before));
+            ++objects;
+            thinned += ValuesOf(fast.get()) != before;
+        }
+    }
+    EXPECT_GT(objects, 250);
+    EXPECT_GT(thinned, 100);
+}
+
 }  // namespace
 }  // namespace tw::vr
