@@ -425,6 +425,18 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
 }
 
+// The arrays of a row cut from its frame's buffer that lie outside the
+// frame's room (those in it go with the buffer).
+void FreeOutsideRoom(VrFrameRow* row, std::uintptr_t room, std::size_t room_bytes) {
+    auto free = [&](VrFrameRun* runs, int n) {
+        for (int i = 0; i < n; ++i)
+            if (runs[i].values && reinterpret_cast<std::uintptr_t>(runs[i].values) - room >= room_bytes)
+                frame_detail::FreeValues(runs[i]);
+    };
+    free(row->runs, 7);
+    for (VrFrameRowExt* e = row->ext; e; e = e->next) free(e->runs, 9);
+}
+
 constexpr bool kKeepBuffers = kVrHeapPools;
 
 // Buffers for frames' rows and value blocks, kept by the context between
@@ -518,9 +530,14 @@ void vrFreeFrameRow(VrFrameRow* row) {
 void vrFreeFrame(VrFrame* frame) {
     if (!frame) return;
     frame_rows::FrameSpans::release();
+    const auto room = reinterpret_cast<std::uintptr_t>(frame->room);
+    const std::size_t room_bytes = frame->room ? sizeof(std::int16_t) * frame->room_cells : 0;
     for (VrFrameRow* r = frame->first_row; r;) {
         VrFrameRow* next = r->next;
-        vrFreeFrameRow(r);
+        if (r->pooled)
+            FreeOutsideRoom(r, room, room_bytes);
+        else
+            vrFreeFrameRow(r);
         r = next;
     }
     if (frame->value_block) {

@@ -247,27 +247,36 @@ void ForEachNonZero(const std::int16_t* values, std::int32_t n, F&& f) {
 
 class Tracer {
 public:
-    Tracer(VrTraceGraph* graph, std::uint32_t& stamps) : lists_{graph}, stamps_(stamps) {}
+    // room: the frame's room for values (see VrFrame), whose arrays go with
+    // the frame and are left in place; every other array is freed as its
+    // row is loaded.
+    Tracer(VrTraceGraph* graph, std::uint32_t& stamps, const VrFrame& frame)
+        : lists_{graph},
+          stamps_(stamps),
+          room_(reinterpret_cast<std::uintptr_t>(frame.room)),
+          room_bytes_(frame.room ? sizeof(std::int16_t) * frame.room_cells : 0) {}
 
     void Load(CellRow& cr, VrFrameRow* row, std::int32_t abs_row) {
         cr.Clear();
         cr.row = abs_row;
         const std::uint32_t stamp = cr.stamp = ++stamps_;
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-            if (!r.length || !r.values) return;
             const std::int16_t* values = r.values;
-            const std::int32_t start = r.start;
-            ForEachNonZero(values, r.length, [&](std::int32_t i, std::int32_t j) {
-                cr.runs.push_back({start + i, start + j});
-                Cell* cell = &cr.raw(start + i);
-                for (std::int32_t k = i; k <= j; ++k, ++cell) {
-                    cell->stamp = stamp;
-                    cell->state = kPlain;
-                    cell->value = values[k];
-                    cell->vertex = nullptr;
-                }
-            });
-            vrFreeRunValues(r);
+            if (!values) return;
+            if (r.length) {
+                const std::int32_t start = r.start;
+                ForEachNonZero(values, r.length, [&](std::int32_t i, std::int32_t j) {
+                    cr.runs.push_back({start + i, start + j});
+                    Cell* cell = &cr.raw(start + i);
+                    for (std::int32_t k = i; k <= j; ++k, ++cell) {
+                        cell->stamp = stamp;
+                        cell->state = kPlain;
+                        cell->value = values[k];
+                        cell->vertex = nullptr;
+                    }
+                });
+            }
+            if (reinterpret_cast<std::uintptr_t>(values) - room_ >= room_bytes_) frame_detail::FreeValues(r);
         });
         // A frame row's runs ascend, so this is rarely needed.
         if (!std::is_sorted(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; }))
@@ -404,6 +413,8 @@ public:
 private:
     Lists lists_;
     std::uint32_t& stamps_;
+    std::uintptr_t room_;
+    std::size_t room_bytes_;
 };
 
 void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
@@ -543,6 +554,12 @@ namespace {
 void MergeChains(VrTraceGraph* graph, VrScratchVector<VrTraceChain*>& work, VrScratchVector<VrTraceChain*>& back,
                  VrScratchVector<VrChainStep>& steps) {
     for (VrTraceChain* c = graph->first_chain; c;) {
+        // Neither end passes on to another chain (most chains of small
+        // objects): nothing to merge.
+        if ((!c->start || c->start->link_count != 2) && (!c->end || c->end->link_count != 2)) {
+            c = c->next;
+            continue;
+        }
         work.clear();
         // Backward from the start vertex.
         back.clear();
@@ -649,7 +666,7 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
             for (CellRow& r : sc.rows) r.Restamp();
             sc.stamps = 0;
         }
-        Tracer t(graph.get(), sc.stamps);
+        Tracer t(graph.get(), sc.stamps, *frame);
         for (CellRow& r : sc.rows) r.Prepare(width, min_x);
         CellRow* up = &sc.rows[0];
         CellRow* cur = &sc.rows[1];
@@ -665,12 +682,14 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
             if (below) t.Load(*down, below, abs_row + 1);
             const RowView uv(*up), cv(*cur), dv(*down);
             for (const SkelRun& run : cur->runs) t.TraceRun(uv, cv, dv, run);
-            // The row above is done with: free its record.
+            // The row above is done with: free its record. A row cut from
+            // the frame's buffer holds nothing more to free (its load freed
+            // the arrays outside the room): it goes with the frame.
             if (row->prev) {
                 VrFrameRow* done = row->prev;
                 frame->first_row = row;
                 row->prev = nullptr;
-                vrFreeFrameRow(done);
+                if (!done->pooled) vrFreeFrameRow(done);
             }
             if (!below) break;
             std::swap(up, cur);

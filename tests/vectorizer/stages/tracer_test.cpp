@@ -331,6 +331,50 @@ TEST_F(VrTraceTest, StarWithManySpokesTracesSoundly) {
     ExpectConsistent(g.get(), true);
 }
 
+// A frame's arrays in its value room go with the frame; arrays made on
+// their own (frames filled by hand, or a run given one after the
+// distances) are freed, whether the frame is traced or only freed.
+TEST_F(VrTraceTest, ArraysInAndOutsideTheFramesRoomAreAllFreed) {
+    Pixels diagonal;
+    for (int i = 0; i < 12; ++i) diagonal.insert({3 + i, 5 + i});
+    const std::size_t held = ctx_.heap.live_blocks();
+    struct Case {
+        const char* name;
+        int own;  // runs given an array of their own after the distances (-1: all, by hand)
+        bool trace;
+    };
+    for (const Case& c : {Case{"in the room", 0, true}, Case{"first run outside", 1, true},
+                          Case{"every run outside", 12, true}, Case{"all by hand", -1, true},
+                          Case{"outside, untraced", 3, false}, Case{"by hand, untraced", -1, false}}) {
+        SCOPED_TRACE(c.name);
+        {
+            VrFramePtr f;
+            if (c.own < 0) {
+                f = FrameWithValues(FrameWithValuesOf(diagonal, 10));
+            } else {
+                f = VrDistTransform(FrameOf(diagonal));
+                ASSERT_EQ(f->value_block, f->room);
+                int given = 0;
+                for (VrFrameRow* r = f->first_row; r; r = r->next)
+                    frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                        if (given == c.own) return;
+                        ++given;
+                        auto* own = vrAllocZeroed<std::int16_t>(run.length);
+                        std::copy(run.values, run.values + run.length, own);
+                        run.values = own;
+                    });
+            }
+            if (c.trace) {
+                VrTraceGraphPtr g = VrTracer(std::move(f));
+                ExpectConsistent(g.get(), true);
+                ASSERT_EQ(Chains(g.get()).size(), 1u);
+                EXPECT_EQ(Chains(g.get())[0].codes, std::vector<int>(11, 1));
+            }
+        }
+        EXPECT_EQ(ctx_.heap.live_blocks(), held);
+    }
+}
+
 TEST_F(VrTraceTest, OutOfMemoryFreesEverything) {
     VrGrabbedListPtr list = Grab(Star(12, 30, 40, 40));
     const std::size_t held = ctx_.heap.live_blocks();
