@@ -720,8 +720,15 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
             row->back = nullptr;
             row->ext = nullptr;
             // All seven slots cleared at once: a loop over the unused ones
-            // costs more than the stores.
+            // costs more than the stores (and a string store's start-up
+            // more than plain vector stores).
+#if defined(__SSE2__)
+            static_assert(sizeof row->runs == 7 * sizeof(__m128i));
+            for (int z = 0; z < 7; ++z)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row->runs) + z, _mm_setzero_si128());
+#else
             std::memset(static_cast<void*>(row->runs), 0, sizeof row->runs);
+#endif
             int k = 0;
             for (; k < n && k < 7; ++k)
                 row->runs[k] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
@@ -836,7 +843,9 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
             zeroed = LayValues(frame.get(), table);
         else
             AddValues(frame.get(), table);
-        frame_rows::Cells cells(frame.get(), table, vrCtx().state<DistScratch>().cells);
+        std::vector<std::int16_t>& scratch = vrCtx().state<DistScratch>().cells;
+        frame_rows::Cells cells = fresh ? frame_rows::Cells(frame.get(), table, scratch, frame_rows::Cells::LaidOut{})
+                                        : frame_rows::Cells(frame.get(), table, scratch);
 
         // Pass 1: top-down, left to right, from the upper and left neighbours
         // (every run is written before the row below reads it).
