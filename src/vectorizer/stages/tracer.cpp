@@ -245,6 +245,33 @@ void ForEachNonZero(const std::int16_t* values, std::int32_t n, F&& f) {
     if (open >= 0) f(open, n - 1);
 }
 
+// ForEachNonZero for a run of at most 64 values that may read up to 7
+// values past its end (an array in a frame's layout, which has cells
+// after every run).
+template <class F>
+[[gnu::always_inline]] inline void ForEachNonZeroShort(const std::int16_t* values, std::int32_t n, F&& f) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (std::int32_t k = 0; k < n; k += 8) {
+        const __m128i zeros = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), zero);
+        bits |= static_cast<std::uint64_t>(~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zeros, zeros))) & 0xFFu)
+                << k;
+    }
+    if (n < 64) bits &= (std::uint64_t{1} << n) - 1;
+#else
+    bits = NonZeroBits(values, n);
+#endif
+    while (bits) {
+        const int i = __builtin_ctzll(bits);
+        const std::uint64_t from = bits >> i;  // bit 0 set
+        const int len = ~from ? __builtin_ctzll(~from) : 64 - i;
+        f(i, i + len - 1);
+        if (i + len >= 64) break;
+        bits &= ~std::uint64_t{0} << (i + len);
+    }
+}
+
 class Tracer {
 public:
     // room: the frame's room for values (see VrFrame), whose arrays go with
@@ -263,9 +290,10 @@ public:
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
             const std::int16_t* values = r.values;
             if (!values) return;
+            const bool in_room = reinterpret_cast<std::uintptr_t>(values) - room_ < room_bytes_;
             if (r.length) {
                 const std::int32_t start = r.start;
-                ForEachNonZero(values, r.length, [&](std::int32_t i, std::int32_t j) {
+                auto mark = [&](std::int32_t i, std::int32_t j) {
                     cr.runs.push_back({start + i, start + j});
                     Cell* cell = &cr.raw(start + i);
                     for (std::int32_t k = i; k <= j; ++k, ++cell) {
@@ -274,9 +302,13 @@ public:
                         cell->value = values[k];
                         cell->vertex = nullptr;
                     }
-                });
+                };
+                if (in_room && r.length <= 64)
+                    ForEachNonZeroShort(values, r.length, mark);
+                else
+                    ForEachNonZero(values, r.length, mark);
             }
-            if (reinterpret_cast<std::uintptr_t>(values) - room_ >= room_bytes_) frame_detail::FreeValues(r);
+            if (!in_room) frame_detail::FreeValues(r);
         });
         // A frame row's runs ascend, so this is rarely needed.
         if (!std::is_sorted(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; }))
@@ -324,7 +356,7 @@ public:
         AppendStep(chain, code, value);
     }
 
-    void TraceRun(const RowView up, const RowView cur, const RowView down, const SkelRun run) {
+    [[gnu::always_inline]] void TraceRun(const RowView up, const RowView cur, const RowView down, const SkelRun run) {
         const std::int32_t x0 = run.x0, x1 = run.x1;
         const bool UL = up.has(x0 - 1), UR = up.has(x1 + 1), LL = down.has(x0 - 1), LR = down.has(x1 + 1);
         bool U = up.has(x0), L = down.has(x0);

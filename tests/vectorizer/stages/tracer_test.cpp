@@ -375,6 +375,47 @@ TEST_F(VrTraceTest, ArraysInAndOutsideTheFramesRoomAreAllFreed) {
     }
 }
 
+// Short runs in a frame's layout are read a block of eight values at a
+// time, past their ends: the graph matches the one from arrays of their
+// own, for runs about the block and word sizes and stretches at either end.
+TEST_F(VrTraceTest, RunsInTheLayoutTraceAsArraysOfTheirOwn) {
+    using Pattern = bool (*)(int x, int w);
+    const Pattern patterns[] = {
+        [](int, int) { return true; },
+        [](int x, int w) { return x == w - 1; },
+        [](int x, int) { return x == 0; },
+        [](int x, int w) { return x % 3 != 1 || x == w - 1; },
+        [](int x, int w) { return x >= w - 9 || x < 2; },
+    };
+    for (int w : {1, 2, 7, 8, 9, 15, 16, 17, 56, 63, 64, 65, 70}) {
+        Pixels box;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) box.insert({10 + x, 20 + y});
+        for (std::size_t k = 0; k < std::size(patterns); ++k) {
+            SCOPED_TRACE(::testing::Message() << "width " << w << " pattern " << k);
+            Values v;
+            for (const Pixel& px : box) v[px] = (px.second == 21 && patterns[k](px.first - 10, w)) ? 20 : 0;
+            VrFramePtr laid = VrDistTransform(FrameOf(box));
+            ASSERT_EQ(laid->value_block, laid->room);
+            int row = laid->min_row;
+            for (VrFrameRow* r = laid->first_row; r; r = r->next, ++row)
+                frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                    for (int i = 0; i < run.length; ++i) run.values[i] = static_cast<std::int16_t>(v[{run.start + i, row}]);
+                });
+            VrTraceGraphPtr a = VrTracer(std::move(laid));
+            VrTraceGraphPtr b = VrTracer(FrameWithValues(v));
+            EXPECT_EQ(Vertices(a.get()), Vertices(b.get()));
+            const std::vector<ChainView> ca = Chains(a.get()), cb = Chains(b.get());
+            ASSERT_EQ(ca.size(), cb.size());
+            for (std::size_t i = 0; i < ca.size(); ++i) {
+                EXPECT_EQ(ca[i].from, cb[i].from);
+                EXPECT_EQ(ca[i].to, cb[i].to);
+                EXPECT_EQ(ca[i].codes, cb[i].codes);
+            }
+        }
+    }
+}
+
 TEST_F(VrTraceTest, OutOfMemoryFreesEverything) {
     VrGrabbedListPtr list = Grab(Star(12, 30, 40, 40));
     const std::size_t held = ctx_.heap.live_blocks();
