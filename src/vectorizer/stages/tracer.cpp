@@ -83,7 +83,7 @@ private:
 };
 
 // One step through the writer, for callers that add one at a time.
-void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
+[[gnu::always_inline]] inline void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
     StepWriter w(c);
     w.Put(code, value);
     w.Finish();
