@@ -632,38 +632,61 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     frame_rows::FrameSpans::forget();
     try {
         FrameScratch& sc = vrCtx().state<FrameScratch>();
-        // Two walks over the strips: count each row's runs, then place them.
-        sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
-        std::uint32_t* count = sc.from.data() + 1;
-        for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
-            std::int32_t row = s->first_row - object.min_row;
-            for (const VrRunBlock* b = s->first_block; b; b = b->next)
+        // One strip from the first row (most small objects): a run for
+        // each row in turn, placed in one walk. Anything else, a bad slice
+        // included, goes the general way, which reports it.
+        auto one_strip = [&]() {
+            const VrRunStrip* strip = object.first_strip;
+            if (!strip || strip->next || strip->first_row != object.min_row) return false;
+            sc.from.resize(static_cast<std::size_t>(rows) + 1);
+            sc.runs.resize(rows);
+            std::uint32_t row = 0;
+            for (const VrRunBlock* b = strip->first_block; b; b = b->next)
                 for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
                     if (run.length == 0) continue;
                     const std::int64_t x = run.x, n = run.length;
-                    if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
-                        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
-                    ++count[row];
+                    if (row >= rows || n < 1 || x < 0 || x + n - 1 >= width) return false;
+                    sc.runs[row] = {static_cast<std::uint16_t>(run.x), static_cast<std::uint16_t>(run.x + run.length - 1)};
+                    sc.from[row] = row;
                     ++row;
                 }
-        }
-        for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
-        sc.runs.resize(sc.from[rows]);
-        {
-            std::uint32_t* next = sc.from.data();  // advanced while placing, then moved back
-            VrRasterRun* runs = sc.runs.data();
+            sc.from[rows] = row;
+            return row == rows;
+        };
+        if (!one_strip()) {
+            // Two walks over the strips: count each row's runs, then place them.
+            sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
+            std::uint32_t* count = sc.from.data() + 1;
             for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
                 std::int32_t row = s->first_row - object.min_row;
                 for (const VrRunBlock* b = s->first_block; b; b = b->next)
                     for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
                         if (run.length == 0) continue;
-                        runs[next[row]++] = {static_cast<std::uint16_t>(run.x),
-                                             static_cast<std::uint16_t>(run.x + run.length - 1)};
+                        const std::int64_t x = run.x, n = run.length;
+                        if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
+                            Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
+                        ++count[row];
                         ++row;
                     }
             }
-            for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
-            next[0] = 0;
+            for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
+            sc.runs.resize(sc.from[rows]);
+            {
+                std::uint32_t* next = sc.from.data();  // advanced while placing, then moved back
+                VrRasterRun* runs = sc.runs.data();
+                for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
+                    std::int32_t row = s->first_row - object.min_row;
+                    for (const VrRunBlock* b = s->first_block; b; b = b->next)
+                        for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
+                            if (run.length == 0) continue;
+                            runs[next[row]++] = {static_cast<std::uint16_t>(run.x),
+                                                 static_cast<std::uint16_t>(run.x + run.length - 1)};
+                            ++row;
+                        }
+                }
+                for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
+                next[0] = 0;
+            }
         }
         // Each row's runs as their union, touching runs joined (as ORing
         // them into a bitmap row would).
