@@ -425,6 +425,18 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
 }
 
+// The arrays of a row cut from its frame's buffer that lie outside the
+// frame's room (those in it go with the buffer).
+void FreeOutsideRoom(VrFrameRow* row, std::uintptr_t room, std::size_t room_bytes) {
+    auto free = [&](VrFrameRun* runs, int n) {
+        for (int i = 0; i < n; ++i)
+            if (runs[i].values && reinterpret_cast<std::uintptr_t>(runs[i].values) - room >= room_bytes)
+                frame_detail::FreeValues(runs[i]);
+    };
+    free(row->runs, 7);
+    for (VrFrameRowExt* e = row->ext; e; e = e->next) free(e->runs, 9);
+}
+
 constexpr bool kKeepBuffers = kVrHeapPools;
 
 // Buffers for frames' rows and value blocks, kept by the context between
@@ -518,9 +530,14 @@ void vrFreeFrameRow(VrFrameRow* row) {
 void vrFreeFrame(VrFrame* frame) {
     if (!frame) return;
     frame_rows::FrameSpans::release();
+    const auto room = reinterpret_cast<std::uintptr_t>(frame->room);
+    const std::size_t room_bytes = frame->room ? sizeof(std::int16_t) * frame->room_cells : 0;
     for (VrFrameRow* r = frame->first_row; r;) {
         VrFrameRow* next = r->next;
-        vrFreeFrameRow(r);
+        if (r->pooled)
+            FreeOutsideRoom(r, room, room_bytes);
+        else
+            vrFreeFrameRow(r);
         r = next;
     }
     if (frame->value_block) {
@@ -615,38 +632,61 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     frame_rows::FrameSpans::forget();
     try {
         FrameScratch& sc = vrCtx().state<FrameScratch>();
-        // Two walks over the strips: count each row's runs, then place them.
-        sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
-        std::uint32_t* count = sc.from.data() + 1;
-        for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
-            std::int32_t row = s->first_row - object.min_row;
-            for (const VrRunBlock* b = s->first_block; b; b = b->next)
+        // One strip from the first row (most small objects): a run for
+        // each row in turn, placed in one walk. Anything else, a bad slice
+        // included, goes the general way, which reports it.
+        auto one_strip = [&]() {
+            const VrRunStrip* strip = object.first_strip;
+            if (!strip || strip->next || strip->first_row != object.min_row) return false;
+            sc.from.resize(static_cast<std::size_t>(rows) + 1);
+            sc.runs.resize(rows);
+            std::uint32_t row = 0;
+            for (const VrRunBlock* b = strip->first_block; b; b = b->next)
                 for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
                     if (run.length == 0) continue;
                     const std::int64_t x = run.x, n = run.length;
-                    if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
-                        Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
-                    ++count[row];
+                    if (row >= rows || n < 1 || x < 0 || x + n - 1 >= width) return false;
+                    sc.runs[row] = {static_cast<std::uint16_t>(run.x), static_cast<std::uint16_t>(run.x + run.length - 1)};
+                    sc.from[row] = row;
                     ++row;
                 }
-        }
-        for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
-        sc.runs.resize(sc.from[rows]);
-        {
-            std::uint32_t* next = sc.from.data();  // advanced while placing, then moved back
-            VrRasterRun* runs = sc.runs.data();
+            sc.from[rows] = row;
+            return row == rows;
+        };
+        if (!one_strip()) {
+            // Two walks over the strips: count each row's runs, then place them.
+            sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
+            std::uint32_t* count = sc.from.data() + 1;
             for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
                 std::int32_t row = s->first_row - object.min_row;
                 for (const VrRunBlock* b = s->first_block; b; b = b->next)
                     for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
                         if (run.length == 0) continue;
-                        runs[next[row]++] = {static_cast<std::uint16_t>(run.x),
-                                             static_cast<std::uint16_t>(run.x + run.length - 1)};
+                        const std::int64_t x = run.x, n = run.length;
+                        if (row < 0 || row >= rows || n < 1 || x < 0 || x + n - 1 >= width)
+                            Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - BlackSlice");
+                        ++count[row];
                         ++row;
                     }
             }
-            for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
-            next[0] = 0;
+            for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
+            sc.runs.resize(sc.from[rows]);
+            {
+                std::uint32_t* next = sc.from.data();  // advanced while placing, then moved back
+                VrRasterRun* runs = sc.runs.data();
+                for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
+                    std::int32_t row = s->first_row - object.min_row;
+                    for (const VrRunBlock* b = s->first_block; b; b = b->next)
+                        for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
+                            if (run.length == 0) continue;
+                            runs[next[row]++] = {static_cast<std::uint16_t>(run.x),
+                                                 static_cast<std::uint16_t>(run.x + run.length - 1)};
+                            ++row;
+                        }
+                }
+                for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
+                next[0] = 0;
+            }
         }
         // Each row's runs as their union, touching runs joined (as ORing
         // them into a bitmap row would).
@@ -703,8 +743,15 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
             row->back = nullptr;
             row->ext = nullptr;
             // All seven slots cleared at once: a loop over the unused ones
-            // costs more than the stores.
+            // costs more than the stores (and a string store's start-up
+            // more than plain vector stores).
+#if defined(__SSE2__)
+            static_assert(sizeof row->runs == 7 * sizeof(__m128i));
+            for (int z = 0; z < 7; ++z)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row->runs) + z, _mm_setzero_si128());
+#else
             std::memset(static_cast<void*>(row->runs), 0, sizeof row->runs);
+#endif
             int k = 0;
             for (; k < n && k < 7; ++k)
                 row->runs[k] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
@@ -819,7 +866,9 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
             zeroed = LayValues(frame.get(), table);
         else
             AddValues(frame.get(), table);
-        frame_rows::Cells cells(frame.get(), table, vrCtx().state<DistScratch>().cells);
+        std::vector<std::int16_t>& scratch = vrCtx().state<DistScratch>().cells;
+        frame_rows::Cells cells = fresh ? frame_rows::Cells(frame.get(), table, scratch, frame_rows::Cells::LaidOut{})
+                                        : frame_rows::Cells(frame.get(), table, scratch);
 
         // Pass 1: top-down, left to right, from the upper and left neighbours
         // (every run is written before the row below reads it).

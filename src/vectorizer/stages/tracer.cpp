@@ -83,7 +83,7 @@ private:
 };
 
 // One step through the writer, for callers that add one at a time.
-void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
+[[gnu::always_inline]] inline void AppendStep(VrTraceChain* c, std::uint16_t code, std::uint16_t value) {
     StepWriter w(c);
     w.Put(code, value);
     w.Finish();
@@ -245,29 +245,70 @@ void ForEachNonZero(const std::int16_t* values, std::int32_t n, F&& f) {
     if (open >= 0) f(open, n - 1);
 }
 
+// ForEachNonZero for a run of at most 64 values that may read up to 7
+// values past its end (an array in a frame's layout, which has cells
+// after every run).
+template <class F>
+[[gnu::always_inline]] inline void ForEachNonZeroShort(const std::int16_t* values, std::int32_t n, F&& f) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (std::int32_t k = 0; k < n; k += 8) {
+        const __m128i zeros = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), zero);
+        bits |= static_cast<std::uint64_t>(~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zeros, zeros))) & 0xFFu)
+                << k;
+    }
+    if (n < 64) bits &= (std::uint64_t{1} << n) - 1;
+#else
+    bits = NonZeroBits(values, n);
+#endif
+    while (bits) {
+        const int i = __builtin_ctzll(bits);
+        const std::uint64_t from = bits >> i;  // bit 0 set
+        const int len = ~from ? __builtin_ctzll(~from) : 64 - i;
+        f(i, i + len - 1);
+        if (i + len >= 64) break;
+        bits &= ~std::uint64_t{0} << (i + len);
+    }
+}
+
 class Tracer {
 public:
-    Tracer(VrTraceGraph* graph, std::uint32_t& stamps) : lists_{graph}, stamps_(stamps) {}
+    // room: the frame's room for values (see VrFrame), whose arrays go with
+    // the frame and are left in place; every other array is freed as its
+    // row is loaded.
+    Tracer(VrTraceGraph* graph, std::uint32_t& stamps, const VrFrame& frame)
+        : lists_{graph},
+          stamps_(stamps),
+          room_(reinterpret_cast<std::uintptr_t>(frame.room)),
+          room_bytes_(frame.room ? sizeof(std::int16_t) * frame.room_cells : 0) {}
 
     void Load(CellRow& cr, VrFrameRow* row, std::int32_t abs_row) {
         cr.Clear();
         cr.row = abs_row;
         const std::uint32_t stamp = cr.stamp = ++stamps_;
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
-            if (!r.length || !r.values) return;
             const std::int16_t* values = r.values;
-            const std::int32_t start = r.start;
-            ForEachNonZero(values, r.length, [&](std::int32_t i, std::int32_t j) {
-                cr.runs.push_back({start + i, start + j});
-                Cell* cell = &cr.raw(start + i);
-                for (std::int32_t k = i; k <= j; ++k, ++cell) {
-                    cell->stamp = stamp;
-                    cell->state = kPlain;
-                    cell->value = values[k];
-                    cell->vertex = nullptr;
-                }
-            });
-            vrFreeRunValues(r);
+            if (!values) return;
+            const bool in_room = reinterpret_cast<std::uintptr_t>(values) - room_ < room_bytes_;
+            if (r.length) {
+                const std::int32_t start = r.start;
+                auto mark = [&](std::int32_t i, std::int32_t j) {
+                    cr.runs.push_back({start + i, start + j});
+                    Cell* cell = &cr.raw(start + i);
+                    for (std::int32_t k = i; k <= j; ++k, ++cell) {
+                        cell->stamp = stamp;
+                        cell->state = kPlain;
+                        cell->value = values[k];
+                        cell->vertex = nullptr;
+                    }
+                };
+                if (in_room && r.length <= 64)
+                    ForEachNonZeroShort(values, r.length, mark);
+                else
+                    ForEachNonZero(values, r.length, mark);
+            }
+            if (!in_room) frame_detail::FreeValues(r);
         });
         // A frame row's runs ascend, so this is rarely needed.
         if (!std::is_sorted(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; }))
@@ -315,7 +356,7 @@ public:
         AppendStep(chain, code, value);
     }
 
-    void TraceRun(const RowView up, const RowView cur, const RowView down, const SkelRun run) {
+    [[gnu::always_inline]] void TraceRun(const RowView up, const RowView cur, const RowView down, const SkelRun run) {
         const std::int32_t x0 = run.x0, x1 = run.x1;
         const bool UL = up.has(x0 - 1), UR = up.has(x1 + 1), LL = down.has(x0 - 1), LR = down.has(x1 + 1);
         bool U = up.has(x0), L = down.has(x0);
@@ -404,6 +445,8 @@ public:
 private:
     Lists lists_;
     std::uint32_t& stamps_;
+    std::uintptr_t room_;
+    std::size_t room_bytes_;
 };
 
 void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
@@ -543,6 +586,12 @@ namespace {
 void MergeChains(VrTraceGraph* graph, VrScratchVector<VrTraceChain*>& work, VrScratchVector<VrTraceChain*>& back,
                  VrScratchVector<VrChainStep>& steps) {
     for (VrTraceChain* c = graph->first_chain; c;) {
+        // Neither end passes on to another chain (most chains of small
+        // objects): nothing to merge.
+        if ((!c->start || c->start->link_count != 2) && (!c->end || c->end->link_count != 2)) {
+            c = c->next;
+            continue;
+        }
         work.clear();
         // Backward from the start vertex.
         back.clear();
@@ -649,7 +698,7 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
             for (CellRow& r : sc.rows) r.Restamp();
             sc.stamps = 0;
         }
-        Tracer t(graph.get(), sc.stamps);
+        Tracer t(graph.get(), sc.stamps, *frame);
         for (CellRow& r : sc.rows) r.Prepare(width, min_x);
         CellRow* up = &sc.rows[0];
         CellRow* cur = &sc.rows[1];
@@ -665,12 +714,14 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
             if (below) t.Load(*down, below, abs_row + 1);
             const RowView uv(*up), cv(*cur), dv(*down);
             for (const SkelRun& run : cur->runs) t.TraceRun(uv, cv, dv, run);
-            // The row above is done with: free its record.
+            // The row above is done with: free its record. A row cut from
+            // the frame's buffer holds nothing more to free (its load freed
+            // the arrays outside the room): it goes with the frame.
             if (row->prev) {
                 VrFrameRow* done = row->prev;
                 frame->first_row = row;
                 row->prev = nullptr;
-                vrFreeFrameRow(done);
+                if (!done->pooled) vrFreeFrameRow(done);
             }
             if (!below) break;
             std::swap(up, cur);

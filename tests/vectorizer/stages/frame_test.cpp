@@ -399,6 +399,29 @@ TEST_F(VrFrameTest, BadSlicesAndRowsAreReported) {
         EXPECT_EQ(e.code(), VR_ERR_INVALID);
         EXPECT_EQ(e.message(), "VrFrameCreator - BlackSlice");
     }
+    // A one-strip object whose box does not match its strip.
+    VrGrabbedListPtr line = Grab({{1, 4}, {1, 5}, {1, 6}});
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->first->first_strip && !line->first->first_strip->next);
+    struct Case {
+        int min_row, max_row;
+        const char* message;
+    };
+    for (const Case& c : {Case{4, 7, "VrFrameCreator - illegal offset in CreateFrameRecd"},
+                          Case{3, 6, "VrFrameCreator - illegal offset in CreateFrameRecd"},
+                          Case{4, 5, "VrFrameCreator - BlackSlice"}, Case{5, 6, "VrFrameCreator - BlackSlice"}}) {
+        SCOPED_TRACE(::testing::Message() << c.min_row << ".." << c.max_row);
+        VrGrabbedObject b = *line->first;
+        b.min_row = c.min_row;
+        b.max_row = c.max_row;
+        try {
+            VrFrameCreator(b);
+            ADD_FAILURE();
+        } catch (const VrFatalError& e) {
+            EXPECT_EQ(e.code(), VR_ERR_INVALID);
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
     VrRasterPtr bitmap = VrRaster_create(2, 10);
     VrRaster_set_run(bitmap.get(), 1, 0, 3);
     try {

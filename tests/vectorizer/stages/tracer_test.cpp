@@ -331,6 +331,91 @@ TEST_F(VrTraceTest, StarWithManySpokesTracesSoundly) {
     ExpectConsistent(g.get(), true);
 }
 
+// A frame's arrays in its value room go with the frame; arrays made on
+// their own (frames filled by hand, or a run given one after the
+// distances) are freed, whether the frame is traced or only freed.
+TEST_F(VrTraceTest, ArraysInAndOutsideTheFramesRoomAreAllFreed) {
+    Pixels diagonal;
+    for (int i = 0; i < 12; ++i) diagonal.insert({3 + i, 5 + i});
+    const std::size_t held = ctx_.heap.live_blocks();
+    struct Case {
+        const char* name;
+        int own;  // runs given an array of their own after the distances (-1: all, by hand)
+        bool trace;
+    };
+    for (const Case& c : {Case{"in the room", 0, true}, Case{"first run outside", 1, true},
+                          Case{"every run outside", 12, true}, Case{"all by hand", -1, true},
+                          Case{"outside, untraced", 3, false}, Case{"by hand, untraced", -1, false}}) {
+        SCOPED_TRACE(c.name);
+        {
+            VrFramePtr f;
+            if (c.own < 0) {
+                f = FrameWithValues(FrameWithValuesOf(diagonal, 10));
+            } else {
+                f = VrDistTransform(FrameOf(diagonal));
+                ASSERT_EQ(f->value_block, f->room);
+                int given = 0;
+                for (VrFrameRow* r = f->first_row; r; r = r->next)
+                    frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                        if (given == c.own) return;
+                        ++given;
+                        auto* own = vrAllocZeroed<std::int16_t>(run.length);
+                        std::copy(run.values, run.values + run.length, own);
+                        run.values = own;
+                    });
+            }
+            if (c.trace) {
+                VrTraceGraphPtr g = VrTracer(std::move(f));
+                ExpectConsistent(g.get(), true);
+                ASSERT_EQ(Chains(g.get()).size(), 1u);
+                EXPECT_EQ(Chains(g.get())[0].codes, std::vector<int>(11, 1));
+            }
+        }
+        EXPECT_EQ(ctx_.heap.live_blocks(), held);
+    }
+}
+
+// Short runs in a frame's layout are read a block of eight values at a
+// time, past their ends: the graph matches the one from arrays of their
+// own, for runs about the block and word sizes and stretches at either end.
+TEST_F(VrTraceTest, RunsInTheLayoutTraceAsArraysOfTheirOwn) {
+    using Pattern = bool (*)(int x, int w);
+    const Pattern patterns[] = {
+        [](int, int) { return true; },
+        [](int x, int w) { return x == w - 1; },
+        [](int x, int) { return x == 0; },
+        [](int x, int w) { return x % 3 != 1 || x == w - 1; },
+        [](int x, int w) { return x >= w - 9 || x < 2; },
+    };
+    for (int w : {1, 2, 7, 8, 9, 15, 16, 17, 56, 63, 64, 65, 70}) {
+        Pixels box;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) box.insert({10 + x, 20 + y});
+        for (std::size_t k = 0; k < std::size(patterns); ++k) {
+            SCOPED_TRACE(::testing::Message() << "width " << w << " pattern " << k);
+            Values v;
+            for (const Pixel& px : box) v[px] = (px.second == 21 && patterns[k](px.first - 10, w)) ? 20 : 0;
+            VrFramePtr laid = VrDistTransform(FrameOf(box));
+            ASSERT_EQ(laid->value_block, laid->room);
+            int row = laid->min_row;
+            for (VrFrameRow* r = laid->first_row; r; r = r->next, ++row)
+                frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+                    for (int i = 0; i < run.length; ++i) run.values[i] = static_cast<std::int16_t>(v[{run.start + i, row}]);
+                });
+            VrTraceGraphPtr a = VrTracer(std::move(laid));
+            VrTraceGraphPtr b = VrTracer(FrameWithValues(v));
+            EXPECT_EQ(Vertices(a.get()), Vertices(b.get()));
+            const std::vector<ChainView> ca = Chains(a.get()), cb = Chains(b.get());
+            ASSERT_EQ(ca.size(), cb.size());
+            for (std::size_t i = 0; i < ca.size(); ++i) {
+                EXPECT_EQ(ca[i].from, cb[i].from);
+                EXPECT_EQ(ca[i].to, cb[i].to);
+                EXPECT_EQ(ca[i].codes, cb[i].codes);
+            }
+        }
+    }
+}
+
 TEST_F(VrTraceTest, OutOfMemoryFreesEverything) {
     VrGrabbedListPtr list = Grab(Star(12, 30, 40, 40));
     const std::size_t held = ctx_.heap.live_blocks();

@@ -201,6 +201,11 @@ public:
         for (const Span& s : t.all())
             if (s.run->values) std::copy(s.run->values, s.run->values + (s.end - s.start + 1), base_ + s.cells + 1);
     }
+    // A frame whose every run has its array at its place in the frame's
+    // value block (as the distance transform has just laid them).
+    struct LaidOut {};
+    Cells(VrFrame* frame, const FrameSpans& t, std::vector<std::int16_t>& scratch, LaidOut)
+        : t_(t), scratch_(scratch), base_(frame->value_block) {}
     Cells(const Cells&) = delete;
     Cells& operator=(const Cells&) = delete;
     // Writes a copy back; a stage that throws leaves the arrays as they were.
