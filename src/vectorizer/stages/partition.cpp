@@ -53,7 +53,9 @@ void PRTITION(const VrVectorizerState* state, std::int16_t* breakpoints, const s
     int top = 0, out = 0;
     int a = 0, b = n - 1;
     for (;;) {
-        const VrChordPoint f = Farthest_from_chord(a, b, xs, ys);
+        // Neighbouring corners lie on their chord: no search needed.
+        VrChordPoint f{0, b};
+        if (b - a >= 2) f = Farthest_from_chord(a, b, xs, ys);
         if (f.distance < tolerance) {
             breakpoints[out++] = static_cast<std::int16_t>(a);
             if (top == 0) break;

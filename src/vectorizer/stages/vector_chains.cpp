@@ -241,6 +241,15 @@ void FitExtended(const VrPiece* p, ExtendedFit& f) {
     }
 }
 
+// std::lround of a clamped coordinate, inline: in [0, 65535] the truncation
+// and the remainder are exact.
+std::int32_t RoundPixel(double v) {
+    if (!(v >= 0)) return static_cast<std::int32_t>(std::lround(v));
+    auto t = static_cast<std::int32_t>(v);
+    if (v - t >= 0.5) ++t;
+    return t;
+}
+
 // The point of the piece's fit nearest to (x, y): the foot on the fitted
 // line, or the point of the fitted circle toward it.
 void PointOnFit(const VrPiece* p, const ExtendedFit& fit, std::int32_t& x, std::int32_t& y) {
@@ -262,8 +271,8 @@ void PointOnFit(const VrPiece* p, const ExtendedFit& fit, std::int32_t& x, std::
         fx = cx + (x - cx) * r / d;
         fy = cy + (y - cy) * r / d;
     }
-    x = static_cast<std::int32_t>(std::lround(std::clamp(fx, 0.0, 65535.0)));
-    y = static_cast<std::int32_t>(std::lround(std::clamp(fy, 0.0, 65535.0)));
+    x = RoundPixel(std::clamp(fx, 0.0, 65535.0));
+    y = RoundPixel(std::clamp(fy, 0.0, 65535.0));
 }
 
 // A free end: a vertex of the traced graph that holds only the walked chain.
