@@ -233,8 +233,15 @@ struct ExtendedFit {
 
 void FitExtended(const VrPiece* p, ExtendedFit& f) {
     if (p->kind == 1) {
+        // A line piece holds the pixel fit of its moments (every merge that
+        // changes them fits them again), a zero direction where they have
+        // none; the direction does not depend on the scale.
         f.line = {};
-        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f.line);
+        if (p->line.dx != 0 || p->line.dy != 0) {
+            f.line.dx = p->line.dx;
+            f.line.dy = p->line.dy;
+            Regres_centroid(&p->moments, VR_FIT_EXTENDED, &f.line.cx, &f.line.cy);
+        }
     } else {
         f.arc = {};
         Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f.arc);

@@ -63,7 +63,7 @@ struct VrSegment {
 
 struct VrPiece {
     std::int32_t kind;  // 1 line, 2 bent line, 3 arc
-    VrLineFit line;     // fit result of a line
+    VrLineFit line;     // fit result of a line: of its moments, zero without a fit
     VrArcFit arc;       // fit result of a bent line or an arc
     VrRegres moments;
     std::int32_t curve;  // MAP: the stretch stays a curve

@@ -384,6 +384,17 @@ void Regres_add(const VrRegres* a, const VrRegres* b, VrRegres* dst) { Combine(*
 
 void Regres_subtract(const VrRegres* a, const VrRegres* b, VrRegres* dst) { Combine(*a, *b, dst, false); }
 
+void Regres_centroid(const VrRegres* r, int flags, std::int32_t* cx, std::int32_t* cy) {
+    const std::int64_t cnt = r->n;
+    if (flags & VR_FIT_EXTENDED) {
+        *cx = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sx) + cnt, 2 * cnt));
+        *cy = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sy) + cnt, 2 * cnt));
+    } else {
+        *cx = static_cast<std::int32_t>((r->sx + cnt / 2) / cnt);
+        *cy = static_cast<std::int32_t>((r->sy + cnt / 2) / cnt);
+    }
+}
+
 std::int16_t Regres_fit_line(const VrRegres* r, int flags, VrLineFit* out) {
     if (r->n > 65535) return VR_NO_FIT;
     const Scatter s = ScatterOf(*r);
@@ -419,14 +430,7 @@ std::int16_t Regres_fit_line(const VrRegres* r, int flags, VrLineFit* out) {
     out->dx = static_cast<std::int16_t>(-roundedDiv(Qn * 32767));
     out->dy = static_cast<std::int16_t>(roundedDiv(Pn * 32767));
 
-    const std::int64_t cnt = r->n;
-    if (flags & VR_FIT_EXTENDED) {
-        out->cx = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sx) + cnt, 2 * cnt));
-        out->cy = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sy) + cnt, 2 * cnt));
-    } else {
-        out->cx = static_cast<std::int32_t>((r->sx + cnt / 2) / cnt);
-        out->cy = static_cast<std::int32_t>((r->sy + cnt / 2) / cnt);
-    }
+    Regres_centroid(r, flags, &out->cx, &out->cy);
     if (!(flags & VR_FIT_ERROR)) return 0;
     const double n = r->n;
     return ErrorCode(std::max(0.0, ToDouble(s.h + s.l) - m) / (2 * n * n));
