@@ -415,7 +415,7 @@ void MakeCurve(VrVectorizerState* s, int count) {
 
 void FreePieces(VrVectorizerState* s) {
     if (!s->pieces) return;
-    for (int i = 0; i < s->piece_count; ++i) V_Free(s->pieces[i]);
+    for (int i = 0; i < s->piece_count; ++i) vrFreePiece(s, s->pieces[i]);
     s->pieces = nullptr;
     s->piece_count = 0;
 }
@@ -434,9 +434,11 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
     if (s->avg_width == 0 && s->width_count) s->avg_width = s->width_sum / s->width_count;
 
     for (int i = 0; i < nseg; ++i) {
-        // Every field is set here: no need to clear the block first.
-        auto* p = static_cast<VrPiece*>(vrMalloc(sizeof(VrPiece)));
-        if (!p) vrVecNoMemory(s, VrvSite::Piece);
+        // From the state's store, which a speckled sheet's short stretches
+        // keep warm; counted as the block it replaces, so the heap's test
+        // hook still reaches this report. Every field is set here.
+        if (!vrCtx().heap.admit()) vrVecNoMemory(s, VrvSite::Piece);
+        VrPiece* p = &s->piece_store[i];
         p->kind = 1;
         p->line = {};
         p->arc = {};
@@ -807,7 +809,7 @@ void vrVecSmallObject(VrVectorizerState* s, int w, int h, const vrRecogParam& pa
 namespace {
 
 // The working state, kept by the context between objects: its corner, segment
-// and piece lists take 32 KB, and clearing them for every speckle of a dirty
+// and piece lists take 260 KB, and clearing them for every speckle of a dirty
 // sheet cost more than vectorizing it. Every list entry is written before it
 // is read, so only the fields around the lists are cleared for a new object.
 struct StateSlot {

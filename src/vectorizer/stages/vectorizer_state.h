@@ -115,6 +115,7 @@ struct VrVectorizerState {
     std::int16_t breakpoints[kVrListEntries + 1];
     VrSegment segs1[kVrListEntries];
     VrSegment segs2[kVrListEntries];
+    VrPiece piece_store[kVrListEntries];   // the pieces of a stretch being fitted
     VrPiece* piece_slots[kVrListEntries];  // where pieces points while a stretch is fitted
 
     VrPiece** pieces;  // one per segment of segs1
@@ -166,6 +167,8 @@ void Breakpoints_to_segments(VrSegment* segments, const std::int16_t* breakpoint
 int Partition_corners(VrVectorizerState* state, VrSegment* segments, const std::uint16_t* xs,
                       const std::uint16_t* ys, int n);
 int vrSegmentCount(const VrSegment* segments);
+// Frees a piece unless it lies in the state's store (a test's pieces are blocks).
+void vrFreePiece(const VrVectorizerState* state, VrPiece* piece);
 void Merge_pieces(VrVectorizerState* state, VrSegment* segments, VrPiece** pieces);
 void Merge_line_pieces(VrVectorizerState* state, VrSegment* segments, VrPiece** pieces);
 void Merge_map_pieces(VrVectorizerState* state, VrSegment* segments, VrPiece** pieces);
