@@ -776,12 +776,21 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
         FetchAfterNext(tv);
         const std::int32_t x = tv->x, y = tv->row;
         const auto width = static_cast<std::uint16_t>(tv->value);
-        try {
-            links.clear();
-            for (int i = 0; i < tv->link_count; ++i) links.push_back(reinterpret_cast<VrvChain*>(tv->links[i]));
-        } catch (const std::bad_alloc&) {
-            g->first_vertex = tv;
-            vrVecNoMemory(s, VrvSite::VertexLinks);
+        // A speckle's vertex has one or two links: they go straight into the
+        // rebuilt vertex's own slots, as adding them one by one leaves them.
+        const int count = tv->link_count;
+        const bool few = count <= kVrvInlineLinks;
+        VrvChain* kept[kVrvInlineLinks];
+        if (few) {
+            for (int i = 0; i < count; ++i) kept[i] = reinterpret_cast<VrvChain*>(tv->links[i]);
+        } else {
+            try {
+                links.clear();
+                for (int i = 0; i < count; ++i) links.push_back(reinterpret_cast<VrvChain*>(tv->links[i]));
+            } catch (const std::bad_alloc&) {
+                g->first_vertex = tv;
+                vrVecNoMemory(s, VrvSite::VertexLinks);
+            }
         }
         if (tv->links != tv->inline_links) vrFree(tv->links);
         auto* v = new (static_cast<void*>(tv)) VrvVertex{vtail, nullptr, x, y, width, 0, 0, nullptr, {}};
@@ -790,7 +799,14 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
         else
             s->vertices = v;
         vtail = v;
-        for (VrvChain* c : links) vrvAddLink(s, v, {c, nullptr});
+        if (!few) {
+            for (VrvChain* c : links) vrvAddLink(s, v, {c, nullptr});
+        } else if (count > 0) {
+            v->links = v->inline_links;
+            v->link_capacity = kVrvInlineLinks;
+            v->link_count = static_cast<std::uint16_t>(count);
+            for (int i = 0; i < count; ++i) v->inline_links[i] = {kept[i], nullptr};
+        }
     }
 }
 
