@@ -321,6 +321,12 @@ void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* 
     for (int c = a; c < b; ++c) {
         int x = xs[c], y = ys[c];
         const int ex = xs[c + 1] - x, ey = ys[c + 1] - y;
+        // A unit step, most of a skeleton's corners: its one point.
+        if (static_cast<unsigned>(ex + 1) <= 2 && static_cast<unsigned>(ey + 1) <= 2 && (ex | ey) != 0) {
+            if (acc.n + 1 > kFlushAt) acc.flush(r);
+            acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+            continue;
+        }
         const int ax = ex < 0 ? -ex : ex, ay = ey < 0 ? -ey : ey;
         const int sx = (ex > 0) - (ex < 0), sy = (ey > 0) - (ey < 0);
         const int diagonal = std::min(ax, ay);
