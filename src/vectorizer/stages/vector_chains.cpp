@@ -825,7 +825,7 @@ void vrVecSmallObject(VrVectorizerState* s, int w, int h, const vrRecogParam& pa
 namespace {
 
 // The working state, kept by the context between objects: its corner, segment
-// and piece lists take 260 KB, and clearing them for every speckle of a dirty
+// and piece lists take 250 KB, and clearing them for every speckle of a dirty
 // sheet cost more than vectorizing it. Every list entry is written before it
 // is read, so only the fields around the lists are cleared for a new object.
 struct StateSlot {
