@@ -2,6 +2,7 @@
 // merging of neighbouring pieces by the fit of their summed moments.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -53,7 +54,9 @@ void PRTITION(const VrVectorizerState* state, std::int16_t* breakpoints, const s
     int top = 0, out = 0;
     int a = 0, b = n - 1;
     for (;;) {
-        const VrChordPoint f = Farthest_from_chord(a, b, xs, ys);
+        // Neighbouring corners lie on their chord: no search needed.
+        VrChordPoint f{0, b};
+        if (b - a >= 2) f = Farthest_from_chord(a, b, xs, ys);
         if (f.distance < tolerance) {
             breakpoints[out++] = static_cast<std::int16_t>(a);
             if (top == 0) break;
@@ -85,6 +88,12 @@ int Partition_corners(VrVectorizerState* state, VrSegment* segments, const std::
     return vrSegmentCount(segments);
 }
 
+void vrFreePiece(const VrVectorizerState* state, VrPiece* piece) {
+    const std::less<const VrPiece*> before;
+    if (!before(piece, state->piece_store) && before(piece, state->piece_store + kVrListEntries)) return;
+    V_Free(piece);
+}
+
 int vrSegmentCount(const VrSegment* segments) {
     int n = 0;
     while (segments[n].x1 != kVrEndOfList) ++n;
@@ -99,10 +108,10 @@ int NextPresent(VrPiece** pieces, int count, int i) {
     return -1;
 }
 
-void Absorb(VrSegment* segs, VrPiece** pieces, int into, int gone) {
+void Absorb(VrVectorizerState* s, VrSegment* segs, VrPiece** pieces, int into, int gone) {
     segs[into].x2 = segs[gone].x2;
     segs[into].y2 = segs[gone].y2;
-    V_Free(pieces[gone]);
+    vrFreePiece(s, pieces[gone]);
     pieces[gone] = nullptr;
 }
 
@@ -128,7 +137,7 @@ void LineGrowth(VrVectorizerState* s, VrSegment* segs, VrPiece** pieces, int cou
             c->kind = 1;
             c->line = s->scratch_line;
             c->moments = s->scratch;
-            Absorb(segs, pieces, i, j);
+            Absorb(s, segs, pieces, i, j);
         }
     }
 }
@@ -147,7 +156,7 @@ void Merge_pieces(VrVectorizerState* s, VrSegment* segs, VrPiece** pieces) {
             cp->kind = 3;
             cp->arc = s->scratch_arc;
             cp->moments = s->scratch;
-            Absorb(segs, pieces, c, p);
+            Absorb(s, segs, pieces, c, p);
         }
         if (cp->kind == 3 && InRange(Regres_fit_line(&cp->moments, VR_FIT_ERROR, &s->scratch_line), 0, 255))
             cp->kind = 2;
@@ -176,7 +185,7 @@ void Merge_map_pieces(VrVectorizerState* s, VrSegment* segs, VrPiece** pieces) {
         first->kind = 1;
         first->line = s->scratch_line;
         first->moments = s->scratch;
-        for (int i = 1; i < count; ++i) Absorb(segs, pieces, 0, i);
+        for (int i = 1; i < count; ++i) Absorb(s, segs, pieces, 0, i);
         return;
     }
 
@@ -188,7 +197,7 @@ void Merge_map_pieces(VrVectorizerState* s, VrSegment* segs, VrPiece** pieces) {
         pieces[0]->kind = 1;
         pieces[0]->line = s->scratch_line;
         pieces[0]->moments = s->scratch;
-        Absorb(segs, pieces, 0, p);
+        Absorb(s, segs, pieces, 0, p);
     }
 
     int left = 0;
@@ -206,7 +215,7 @@ void Merge_map_pieces(VrVectorizerState* s, VrSegment* segs, VrPiece** pieces) {
             pieces[q]->kind = 1;
             pieces[q]->line = s->scratch_line;
             pieces[q]->moments = s->scratch;
-            Absorb(segs, pieces, q, c);
+            Absorb(s, segs, pieces, q, c);
             c = q;
         }
     }

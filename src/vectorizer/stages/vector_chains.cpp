@@ -233,12 +233,28 @@ struct ExtendedFit {
 
 void FitExtended(const VrPiece* p, ExtendedFit& f) {
     if (p->kind == 1) {
+        // A line piece holds the pixel fit of its moments (every merge that
+        // changes them fits them again), a zero direction where they have
+        // none; the direction does not depend on the scale.
         f.line = {};
-        Regres_fit_line(&p->moments, VR_FIT_EXTENDED, &f.line);
+        if (p->line.dx != 0 || p->line.dy != 0) {
+            f.line.dx = p->line.dx;
+            f.line.dy = p->line.dy;
+            Regres_centroid(&p->moments, VR_FIT_EXTENDED, &f.line.cx, &f.line.cy);
+        }
     } else {
         f.arc = {};
         Regres_fit_arc(&p->moments, VR_FIT_EXTENDED, &f.arc);
     }
+}
+
+// std::lround of a clamped coordinate, inline: in [0, 65535] the truncation
+// and the remainder are exact.
+std::int32_t RoundPixel(double v) {
+    if (!(v >= 0)) return static_cast<std::int32_t>(std::lround(v));
+    auto t = static_cast<std::int32_t>(v);
+    if (v - t >= 0.5) ++t;
+    return t;
 }
 
 // The point of the piece's fit nearest to (x, y): the foot on the fitted
@@ -262,8 +278,8 @@ void PointOnFit(const VrPiece* p, const ExtendedFit& fit, std::int32_t& x, std::
         fx = cx + (x - cx) * r / d;
         fy = cy + (y - cy) * r / d;
     }
-    x = static_cast<std::int32_t>(std::lround(std::clamp(fx, 0.0, 65535.0)));
-    y = static_cast<std::int32_t>(std::lround(std::clamp(fy, 0.0, 65535.0)));
+    x = RoundPixel(std::clamp(fx, 0.0, 65535.0));
+    y = RoundPixel(std::clamp(fy, 0.0, 65535.0));
 }
 
 // A free end: a vertex of the traced graph that holds only the walked chain.
@@ -399,7 +415,7 @@ void MakeCurve(VrVectorizerState* s, int count) {
 
 void FreePieces(VrVectorizerState* s) {
     if (!s->pieces) return;
-    for (int i = 0; i < s->piece_count; ++i) V_Free(s->pieces[i]);
+    for (int i = 0; i < s->piece_count; ++i) vrFreePiece(s, s->pieces[i]);
     s->pieces = nullptr;
     s->piece_count = 0;
 }
@@ -418,9 +434,11 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
     if (s->avg_width == 0 && s->width_count) s->avg_width = s->width_sum / s->width_count;
 
     for (int i = 0; i < nseg; ++i) {
-        // Every field is set here: no need to clear the block first.
-        auto* p = static_cast<VrPiece*>(vrMalloc(sizeof(VrPiece)));
-        if (!p) vrVecNoMemory(s, VrvSite::Piece);
+        // From the state's store, which a speckled sheet's short stretches
+        // keep warm; counted as the block it replaces, so the heap's test
+        // hook still reaches this report. Every field is set here.
+        if (!vrCtx().heap.admit()) vrVecNoMemory(s, VrvSite::Piece);
+        VrPiece* p = &s->piece_store[i];
         p->kind = 1;
         p->line = {};
         p->arc = {};
@@ -758,12 +776,21 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
         FetchAfterNext(tv);
         const std::int32_t x = tv->x, y = tv->row;
         const auto width = static_cast<std::uint16_t>(tv->value);
-        try {
-            links.clear();
-            for (int i = 0; i < tv->link_count; ++i) links.push_back(reinterpret_cast<VrvChain*>(tv->links[i]));
-        } catch (const std::bad_alloc&) {
-            g->first_vertex = tv;
-            vrVecNoMemory(s, VrvSite::VertexLinks);
+        // A speckle's vertex has one or two links: they go straight into the
+        // rebuilt vertex's own slots, as adding them one by one leaves them.
+        const int count = tv->link_count;
+        const bool few = count <= kVrvInlineLinks;
+        VrvChain* kept[kVrvInlineLinks];
+        if (few) {
+            for (int i = 0; i < count; ++i) kept[i] = reinterpret_cast<VrvChain*>(tv->links[i]);
+        } else {
+            try {
+                links.clear();
+                for (int i = 0; i < count; ++i) links.push_back(reinterpret_cast<VrvChain*>(tv->links[i]));
+            } catch (const std::bad_alloc&) {
+                g->first_vertex = tv;
+                vrVecNoMemory(s, VrvSite::VertexLinks);
+            }
         }
         if (tv->links != tv->inline_links) vrFree(tv->links);
         auto* v = new (static_cast<void*>(tv)) VrvVertex{vtail, nullptr, x, y, width, 0, 0, nullptr, {}};
@@ -772,7 +799,14 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
         else
             s->vertices = v;
         vtail = v;
-        for (VrvChain* c : links) vrvAddLink(s, v, {c, nullptr});
+        if (!few) {
+            for (VrvChain* c : links) vrvAddLink(s, v, {c, nullptr});
+        } else if (count > 0) {
+            v->links = v->inline_links;
+            v->link_capacity = kVrvInlineLinks;
+            v->link_count = static_cast<std::uint16_t>(count);
+            for (int i = 0; i < count; ++i) v->inline_links[i] = {kept[i], nullptr};
+        }
     }
 }
 
@@ -791,7 +825,7 @@ void vrVecSmallObject(VrVectorizerState* s, int w, int h, const vrRecogParam& pa
 namespace {
 
 // The working state, kept by the context between objects: its corner, segment
-// and piece lists take 32 KB, and clearing them for every speckle of a dirty
+// and piece lists take 250 KB, and clearing them for every speckle of a dirty
 // sheet cost more than vectorizing it. Every list entry is written before it
 // is read, so only the fields around the lists are cleared for a new object.
 struct StateSlot {

@@ -63,7 +63,7 @@ struct VrSegment {
 
 struct VrPiece {
     std::int32_t kind;  // 1 line, 2 bent line, 3 arc
-    VrLineFit line;     // fit result of a line
+    VrLineFit line;     // fit result of a line: of its moments, zero without a fit
     VrArcFit arc;       // fit result of a bent line or an arc
     VrRegres moments;
     std::int32_t curve;  // MAP: the stretch stays a curve
@@ -115,6 +115,7 @@ struct VrVectorizerState {
     std::int16_t breakpoints[kVrListEntries + 1];
     VrSegment segs1[kVrListEntries];
     VrSegment segs2[kVrListEntries];
+    VrPiece piece_store[kVrListEntries];   // the pieces of a stretch being fitted
     VrPiece* piece_slots[kVrListEntries];  // where pieces points while a stretch is fitted
 
     VrPiece** pieces;  // one per segment of segs1
@@ -166,6 +167,8 @@ void Breakpoints_to_segments(VrSegment* segments, const std::int16_t* breakpoint
 int Partition_corners(VrVectorizerState* state, VrSegment* segments, const std::uint16_t* xs,
                       const std::uint16_t* ys, int n);
 int vrSegmentCount(const VrSegment* segments);
+// Frees a piece unless it lies in the state's store (a test's pieces are blocks).
+void vrFreePiece(const VrVectorizerState* state, VrPiece* piece);
 void Merge_pieces(VrVectorizerState* state, VrSegment* segments, VrPiece** pieces);
 void Merge_line_pieces(VrVectorizerState* state, VrSegment* segments, VrPiece** pieces);
 void Merge_map_pieces(VrVectorizerState* state, VrSegment* segments, VrPiece** pieces);

@@ -47,10 +47,42 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-std::uint32_t ToU32Saturated(double v) {
+// The floor of v saturated to the unsigned 32-bit range: between 0 and
+// 2^32 - 1 the truncation is the floor, so no rounding call is needed.
+std::uint32_t FloorToU32Saturated(double v) {
     if (!(v > 0)) return 0;
     if (v >= 4294967295.0) return 0xFFFFFFFFu;
     return static_cast<std::uint32_t>(v);
+}
+
+// std::round for |v| < 2^52, where the truncation and the remainder are
+// exact; inline, where the library call cost more than the fit around it.
+std::int64_t RoundHalfAway(double v) {
+    auto t = static_cast<std::int64_t>(v);
+    const double rest = v - static_cast<double>(t);
+    if (rest >= 0.5)
+        ++t;
+    else if (rest <= -0.5)
+        --t;
+    return t;
+}
+
+// A 128-bit integer to double; through 64 bits when it fits, where the
+// conversion is one instruction and rounds the same way (to nearest).
+double ToDouble(i128 v) {
+    const auto low = static_cast<std::int64_t>(v);
+    if (static_cast<i128>(low) == v) return static_cast<double>(low);
+    return static_cast<double>(v);
+}
+
+std::uint32_t IsqrtRound(std::uint32_t a) {
+    // The double root of a 32-bit value is exact to within one; the steps
+    // below settle the integer root.
+    const std::uint64_t A = a;
+    auto b = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(a)));
+    while (b * b > A) --b;
+    while ((b + 1) * (b + 1) <= A) ++b;
+    return static_cast<std::uint32_t>(A >= b * b + b + 1 ? b + 1 : b);
 }
 
 // Error code of a mean squared distance q (square pixels), clamped to the
@@ -58,10 +90,10 @@ std::uint32_t ToU32Saturated(double v) {
 std::int16_t ErrorCode(double q) {
     if (std::isnan(q)) return -32767;
     if (q < 16384) {
-        const std::uint32_t c = Isqrt_round(ToU32Saturated(std::floor(q * 65536 + 0.5)));
+        const std::uint32_t c = IsqrtRound(FloorToU32Saturated(q * 65536 + 0.5));
         return static_cast<std::int16_t>(std::min<std::uint32_t>(c, 32767));
     }
-    const std::uint32_t c = Isqrt_round(ToU32Saturated(std::floor(q + 0.5)));
+    const std::uint32_t c = IsqrtRound(FloorToU32Saturated(q + 0.5));
     return static_cast<std::int16_t>(-static_cast<std::int32_t>(std::min<std::uint32_t>(c, 32767)));
 }
 
@@ -82,9 +114,9 @@ Scatter ScatterOf(const VrRegres& r) {
 double Determinant(i128 e, i128 g, i128 l) {
     constexpr i128 kLimit = static_cast<i128>(1) << 62;
     auto small = [&](i128 v) { return v > -kLimit && v < kLimit; };
-    if (small(e) && small(g) && small(l)) return static_cast<double>(e * e - g * l);
-    const double de = static_cast<double>(e);
-    return de * de - static_cast<double>(g) * static_cast<double>(l);
+    if (small(e) && small(g) && small(l)) return ToDouble(e * e - g * l);
+    const double de = ToDouble(e);
+    return de * de - ToDouble(g) * ToDouble(l);
 }
 
 // dst = a + b or a - b, computed into a copy so that dst may alias either.
@@ -289,6 +321,12 @@ void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* 
     for (int c = a; c < b; ++c) {
         int x = xs[c], y = ys[c];
         const int ex = xs[c + 1] - x, ey = ys[c + 1] - y;
+        // A unit step, most of a skeleton's corners: its one point.
+        if (static_cast<unsigned>(ex + 1) <= 2 && static_cast<unsigned>(ey + 1) <= 2 && (ex | ey) != 0) {
+            if (acc.n + 1 > kFlushAt) acc.flush(r);
+            acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+            continue;
+        }
         const int ax = ex < 0 ? -ex : ex, ay = ey < 0 ? -ey : ey;
         const int sx = (ex > 0) - (ex < 0), sy = (ey > 0) - (ey < 0);
         const int diagonal = std::min(ax, ay);
@@ -352,11 +390,22 @@ void Regres_add(const VrRegres* a, const VrRegres* b, VrRegres* dst) { Combine(*
 
 void Regres_subtract(const VrRegres* a, const VrRegres* b, VrRegres* dst) { Combine(*a, *b, dst, false); }
 
+void Regres_centroid(const VrRegres* r, int flags, std::int32_t* cx, std::int32_t* cy) {
+    const std::int64_t cnt = r->n;
+    if (flags & VR_FIT_EXTENDED) {
+        *cx = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sx) + cnt, 2 * cnt));
+        *cy = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sy) + cnt, 2 * cnt));
+    } else {
+        *cx = static_cast<std::int32_t>((r->sx + cnt / 2) / cnt);
+        *cy = static_cast<std::int32_t>((r->sy + cnt / 2) / cnt);
+    }
+}
+
 std::int16_t Regres_fit_line(const VrRegres* r, int flags, VrLineFit* out) {
     if (r->n > 65535) return VR_NO_FIT;
     const Scatter s = ScatterOf(*r);
-    const double e = static_cast<double>(s.e);
-    const double d = static_cast<double>(s.h - s.l);
+    const double e = ToDouble(s.e);
+    const double d = ToDouble(s.h - s.l);
     const double m = std::sqrt(4 * e * e + d * d);
     // Normal of the line: eigenvector of the smaller eigenvalue, in the form
     // that does not cancel.
@@ -373,32 +422,24 @@ std::int16_t Regres_fit_line(const VrRegres* r, int flags, VrLineFit* out) {
         *out = VrLineFit{};
         return VR_NO_FIT;
     }
-    const double n = r->n;
-    const double q = std::max(0.0, static_cast<double>(s.h + s.l) - m) / (2 * n * n);
-
     std::int64_t Pn, Qn;
     if (std::fabs(P) >= std::fabs(Q)) {
         Pn = P > 0 ? 32767 : -32767;
-        Qn = static_cast<std::int64_t>(std::round(Q * 32767 / std::fabs(P)));
+        Qn = RoundHalfAway(Q * 32767 / std::fabs(P));
     } else {
         Qn = Q > 0 ? 32767 : -32767;
-        Pn = static_cast<std::int64_t>(std::round(P * 32767 / std::fabs(Q)));
+        Pn = RoundHalfAway(P * 32767 / std::fabs(Q));
     }
-    const std::int64_t F = Isqrt_round(static_cast<std::uint32_t>(Pn * Pn + Qn * Qn));
+    const std::int64_t F = IsqrtRound(static_cast<std::uint32_t>(Pn * Pn + Qn * Qn));
     const std::int64_t G = F / 2;
     auto roundedDiv = [&](std::int64_t v) { return (v + (v < 0 ? -G : G)) / F; };
     out->dx = static_cast<std::int16_t>(-roundedDiv(Qn * 32767));
     out->dy = static_cast<std::int16_t>(roundedDiv(Pn * 32767));
 
-    const std::int64_t cnt = r->n;
-    if (flags & VR_FIT_EXTENDED) {
-        out->cx = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sx) + cnt, 2 * cnt));
-        out->cy = static_cast<std::int32_t>(FloorDiv(2 * 1024 * static_cast<std::int64_t>(r->sy) + cnt, 2 * cnt));
-    } else {
-        out->cx = static_cast<std::int32_t>((r->sx + cnt / 2) / cnt);
-        out->cy = static_cast<std::int32_t>((r->sy + cnt / 2) / cnt);
-    }
-    return (flags & VR_FIT_ERROR) ? ErrorCode(q) : 0;
+    Regres_centroid(r, flags, &out->cx, &out->cy);
+    if (!(flags & VR_FIT_ERROR)) return 0;
+    const double n = r->n;
+    return ErrorCode(std::max(0.0, ToDouble(s.h + s.l) - m) / (2 * n * n));
 }
 
 std::int16_t Regres_fit_arc(const VrRegres* r, int flags, VrArcFit* out) {
@@ -415,16 +456,16 @@ std::int16_t Regres_fit_arc(const VrRegres* r, int flags, VrArcFit* out) {
     const u128 o = r->sxxy + r->syyy;
     const u128 t = r->sxxx + r->sxyy;
     const u128 s2 = r->sxx + r->syy;
-    const double R = static_cast<double>(Signed(n * o - sy * s2));
-    const double U = static_cast<double>(Signed(n * t - sx * s2));
-    const double e = static_cast<double>(s.e);
-    const double g = static_cast<double>(s.h);
-    const double l = static_cast<double>(s.l);
+    const double R = ToDouble(Signed(n * o - sy * s2));
+    const double U = ToDouble(Signed(n * t - sx * s2));
+    const double e = ToDouble(s.e);
+    const double g = ToDouble(s.h);
+    const double l = ToDouble(s.l);
     const double a = (e * R - l * U) / M;
     const double b = (e * U - g * R) / M;
 
     const double cnt = r->n;
-    const double C = static_cast<double>(Signed(s2)) - 2 * (a * r->sx + b * r->sy);
+    const double C = ToDouble(Signed(s2)) - 2 * (a * r->sx + b * r->sy);
     const double A = C / cnt;
     const double r2 = std::fabs(a * a + b * b + A);
     if (cnt * cnt / r2 < 0.001904) return VR_NO_FIT;  // flatter than the points can tell
@@ -439,28 +480,20 @@ std::int16_t Regres_fit_arc(const VrRegres* r, int flags, VrArcFit* out) {
     } else {
         out->cx = RoundToInt32(a);
         out->cy = RoundToInt32(b);
-        out->r = static_cast<std::int32_t>(Isqrt_round(static_cast<std::uint32_t>(std::floor(r2 + 0.5))));
+        out->r = static_cast<std::int32_t>(IsqrtRound(FloorToU32Saturated(r2 + 0.5)));
     }
     if (!(flags & VR_FIT_ERROR)) return 0;
-    const double fourth = static_cast<double>(Signed(r->sxxxx + r->syyyy + 2 * r->sxxyy));
-    const double sxx = static_cast<double>(Signed(r->sxx));
-    const double syy = static_cast<double>(Signed(r->syy));
-    const double sxy = static_cast<double>(Signed(r->sxy));
-    const double dt = static_cast<double>(Signed(t));
-    const double d_o = static_cast<double>(Signed(o));
+    const double fourth = ToDouble(Signed(r->sxxxx + r->syyyy + 2 * r->sxxyy));
+    const double sxx = ToDouble(Signed(r->sxx));
+    const double syy = ToDouble(Signed(r->syy));
+    const double sxy = ToDouble(Signed(r->sxy));
+    const double dt = ToDouble(Signed(t));
+    const double d_o = ToDouble(Signed(o));
     double E = fourth + 4 * (a * (sxx * a + sxy * b - dt) + b * (syy * b + sxy * a - d_o)) - A * C;
     if (E < 0) E = 0;
     return ErrorCode(E / (4 * cnt * r2));
 }
 
-std::uint32_t Isqrt_round(std::uint32_t a) {
-    // The double root of a 32-bit value is exact to within one; the steps
-    // below settle the integer root.
-    const std::uint64_t A = a;
-    auto b = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(a)));
-    while (b * b > A) --b;
-    while ((b + 1) * (b + 1) <= A) ++b;
-    return static_cast<std::uint32_t>(A >= b * b + b + 1 ? b + 1 : b);
-}
+std::uint32_t Isqrt_round(std::uint32_t a) { return IsqrtRound(a); }
 
 }  // namespace tw::vr

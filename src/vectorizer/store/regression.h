@@ -47,6 +47,9 @@ void Regres_subtract(const VrRegres* a, const VrRegres* b, VrRegres* dst);
 // VR_FIT_ERROR (256 x rms distance in pixels below 128 px; minus the rms in
 // whole pixels from 128 px on), else 0.
 std::int16_t Regres_fit_line(const VrRegres* r, int flags, VrLineFit* out);
+// The centroid a line fit gives the sums under the flags' scale, for a
+// count above 0.
+void Regres_centroid(const VrRegres* r, int flags, std::int32_t* cx, std::int32_t* cy);
 // Algebraic least-squares circle. VR_NO_FIT with out untouched above 65535
 // points or for an arc too flat for its point count, zeroed for collinear
 // points or a radius beyond 32767 pixels.

@@ -1,5 +1,6 @@
 // Chord-split partition of corner lists and the three piece merges.
 #include <cmath>
+#include <random>
 
 #include "vectorizer/stages/vectorizer_fixture.h"
 
@@ -197,6 +198,52 @@ TEST_F(PartitionTest, MapUStaysCurve) {
     const std::vector<std::vector<int>> want = {{10, 10, 40, 10}, {40, 10, 40, 25}, {40, 25, 40, 40}, {40, 40, 10, 40}};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ((std::vector<int>{s_->segs1[i].x1, s_->segs1[i].y1, s_->segs1[i].x2, s_->segs1[i].y2}), want[i]);
+}
+
+// Every merge leaves a line piece holding the pixel fit of its moments, or
+// a zero direction where they have none: a record's free ends take the fit
+// in 1/1024 pixel from it without fitting again.
+TEST_F(PartitionTest, LinePiecesHoldTheFitOfTheirMoments) {
+    using Merge = void (*)(VrVectorizerState*, VrSegment*, VrPiece**);
+    const Merge merges[] = {Merge_pieces, Merge_line_pieces, Merge_map_pieces};
+    std::mt19937 rng(20261215);
+    int lines = 0, merged = 0;
+    for (int round = 0; round < 600; ++round) {
+        // Short straight and diagonal runs (a dash, a bent stroke, a hook),
+        // cut at random pixels; a run may double back over the last.
+        Path path{{200, 200}};
+        const int runs = 1 + static_cast<int>(rng() % 6);
+        for (int r = 0; r < runs; ++r) {
+            const int dx = static_cast<int>(rng() % 3) - 1, dy = static_cast<int>(rng() % 3) - 1;
+            const int len = dx || dy ? 1 + static_cast<int>(rng() % 12) : 0;
+            for (int i = 0; i < len; ++i) path.push_back({path.back().first + dx, path.back().second + dy});
+        }
+        if (path.size() < 2) continue;
+        std::vector<int> cuts{0};
+        for (int i = 1; i + 1 < static_cast<int>(path.size()); ++i)
+            if (rng() % 4 == 0) cuts.push_back(i);
+        cuts.push_back(static_cast<int>(path.size()) - 1);
+        const int count = static_cast<int>(cuts.size()) - 1;
+        VrPiece** p = PiecesOf(s_, SplitPath(path, cuts));
+        merges[round % 3](s_, s_->segs1, p);
+        merged += Present(p, count) < count;
+        for (int i = 0; i < count; ++i) {
+            if (!p[i] || p[i]->kind != 1) continue;
+            ++lines;
+            VrLineFit fit{};
+            Regres_fit_line(&p[i]->moments, 0, &fit);
+            EXPECT_EQ(p[i]->line.dx, fit.dx) << "round " << round << " piece " << i;
+            EXPECT_EQ(p[i]->line.dy, fit.dy) << "round " << round << " piece " << i;
+            EXPECT_EQ(p[i]->line.cx, fit.cx) << "round " << round << " piece " << i;
+            EXPECT_EQ(p[i]->line.cy, fit.cy) << "round " << round << " piece " << i;
+        }
+        for (int i = 0; i < count; ++i) V_Free(p[i]);
+        V_Free(p);
+        s_->pieces = nullptr;
+        s_->piece_count = 0;
+    }
+    EXPECT_GT(lines, 500);
+    EXPECT_GT(merged, 100);
 }
 
 }  // namespace
