@@ -231,21 +231,22 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
     // hands over those, in the order the full read would. The margin of 3
     // pixels over W covers the rounding of the projection and of the root.
     const std::vector<VrRecord*>* strip = nullptr;
+    VrLocReadState& read = vrLocReadState();
     if (gap > 0) {
         VrPolyPoint poly[VR_QUERY_POLYGON_ROOM];
         std::int16_t n = 0;
         Line_end_search_region(&h, side, poly, &n, gap);
-        Open_locational_read(nullptr, poly, n, 1, 1, nullptr);
+        Open_locational_read(read, nullptr, poly, n, 1, 1, nullptr);
     } else {
         if (VrJunctionLinkIndex* index = vrCtx().state<VrDesegVecState>().links) {
             const VrStripFilter filter{h.refx, h.refy, h.shape.dir.dx, h.shape.dir.dy, last->width / 5 + 3.0, 11};
-            strip = index->Strip(junction, vrLocReadState().type_mask, ex, ey, ox, oy, 54, 8, &filter);
+            strip = index->Strip(junction, read.type_mask, ex, ey, ox, oy, 54, 8, &filter);
         }
-        if (!strip) Open_locational_read(junction, nullptr, 0, 1, 1, nullptr);
+        if (!strip) Open_locational_read(read, junction, nullptr, 0, 1, 1, nullptr);
     }
     std::size_t next_in_strip = 0;
     const auto next = [&]() -> VrRecord* {
-        if (!strip) return Next_locational_read();
+        if (!strip) return Next_locational_read(read);
         // The strip's links lie scattered in memory: their end points are
         // asked for ahead, or the loop waits on each in turn.
         constexpr std::size_t kAhead = 8;
@@ -330,7 +331,7 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
         if (!best || best->score < trial->score || best->d1 >= trial->d2) std::swap(best, trial);
         if (!trial) trial = best == &buffers[0] ? &buffers[1] : &buffers[0];
     }
-    Close_locational_read();
+    Close_locational_read(read);
     if (!best) return nullptr;
 
     // Owner check: a link owned three times, or by a record ending at its near point, is taken.
