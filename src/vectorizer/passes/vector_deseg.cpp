@@ -154,7 +154,12 @@ void Append(VrDesegChain* c, VrRecord* x, std::int32_t flag) {
 // objects.
 bool NoChainReachesThree(int seed_type, std::uint16_t read_mask) {
     const VrObject* o = V_Lone_object();
-    if (!o) return false;
+    return o && No_chain_reaches_three(o, seed_type, read_mask);
+}
+
+}  // namespace
+
+bool No_chain_reaches_three(const VrObject* o, int seed_type, std::uint16_t read_mask) {
     const std::uint16_t mask = read_mask | vrTypeBit(seed_type);
     const VrRecord* members[2];
     int n = 0;
@@ -189,8 +194,6 @@ bool NoChainReachesThree(int seed_type, std::uint16_t read_mask) {
     }
     return true;
 }
-
-}  // namespace
 
 void Set_vec_fit_limit(std::int16_t limit) { vrCtx().state<VrDesegVecState>().fit_limit = limit; }
 
