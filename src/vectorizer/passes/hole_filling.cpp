@@ -409,13 +409,14 @@ bool LeftAlone(const VrObject* o) {
     for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
         for (const VrRecord* r = o->chains[t]; r; r = r->next)
             if (r->owners[1] || (r->start == r->end && r->owners[0])) return false;
-    for (int t = 0; t < 15; ++t) {
-        if (!(kGroups & vrTypeBit(t))) continue;
+    for (int t : {5, 7, 8, 10}) {  // kGroups
         for (const VrRecord* g = o->chains[t]; g; g = g->next)
             if (g->start == g->end) return false;
     }
     return true;
 }
+
+static_assert(kGroups == (1 << 5 | 1 << 7 | 1 << 8 | 1 << 10));
 
 bool LoneObjectLeftAlone() {
     const VrObject* o = V_Lone_object();

@@ -185,10 +185,12 @@ bool No_chain_reaches_three(const VrObject* o, int seed_type, std::uint16_t read
         if (!own_junction(members[i]->start) || !own_junction(members[i]->end)) return false;
     for (int k = 0; k < nj; ++k) {
         VrRecord* j = junctions[k];
-        const int links = vrType(j) == VR_NODE ? 2 : j->nlinks;
+        const bool node = vrType(j) == VR_NODE;
+        const int links = node ? 2 : j->nlinks;
         if (links > kLinkRoom) return false;
         for (int pos = 0; pos < links; ++pos) {
-            const VrRecord* x = V_Get_topo_ref(j, pos);
+            // A node's two and a blob's inline links as V_Get_topo_ref reads them.
+            const VrRecord* x = node || pos < VR_INLINE_LINKS ? j->links[pos] : V_Get_topo_ref(j, pos);
             if (x && vrTypeIn(x, read_mask) && std::find(members, members + n, x) == members + n) return false;
         }
     }
