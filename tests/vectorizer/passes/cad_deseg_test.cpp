@@ -167,9 +167,9 @@ TEST_F(CadDesegTest, SmallObjectsEndAsThePerObjectPassLeavesThem) {
             VrDatabase* db = vrCreateVrDatabaseHandle();
             std::vector<VrObject*> whole, alone;
             for (int kind : kinds) {
-                whole.push_back(V_New_object());
+                whole.push_back(vrAsObject(V_Create_record(VR_OBJECT)));
                 build(kind, whole.back());
-                alone.push_back(V_New_object());
+                alone.push_back(vrAsObject(V_Create_record(VR_OBJECT)));
                 build(kind, alone.back());
             }
             for (auto it = whole.rbegin(); it != whole.rend(); ++it) vrLinkObject(*it, db);
@@ -180,7 +180,10 @@ TEST_F(CadDesegTest, SmallObjectsEndAsThePerObjectPassLeavesThem) {
             const std::uint16_t mask = vrLocReadState().type_mask;
             Set_vec_fit_limit(7);
             Set_locational_type_mask(0x100);
-            for (VrObject* o : alone) VrCadTopoDesegObject(o, param_);
+            {
+                VrStoreSaver saved;  // the per-object pass leaves its copy as the list
+                for (VrObject* o : alone) VrCadTopoDesegObject(o, param_);
+            }
             EXPECT_EQ(Get_vec_fit_limit(), limit);
             EXPECT_EQ(vrLocReadState().type_mask, mask);
             for (std::size_t k = 0; k < kinds.size(); ++k) {
