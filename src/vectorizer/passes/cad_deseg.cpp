@@ -78,6 +78,29 @@ void ClearPassMarks(std::uint16_t mask) {
     V_End_scan();  // where the scan would leave the store
 }
 
+// Whether the object's topological passes would only clear its links' pass
+// marks: no chain of three from its lines, no arc seed, and nothing for the
+// blob merge or the overlap resolution. Most objects of a dirty sheet are
+// such speckles, and making one the store's list costs more than its records.
+bool QuietObject(const VrObject* o, const vrRecogParam* r) {
+    if (r->kind != 1 || !r->deseg_vec) return false;
+    if (o->chains[VR_LINE] && !No_chain_reaches_three(o, VR_LINE, kLines)) return false;
+    if (r->deseg_arc && (o->chains[VR_ARC] || o->chains[VR_BENT_LINE])) return false;
+    return Merge_leaves_object_alone(o) && Object_without_owned_links(o);
+}
+
+// VrCadTopoDesegObject on a quiet object, leaving the context as it would.
+void TopoDesegQuiet(VrObject* o, const vrRecogParam* r) {
+    Set_vec_fit_limit(256);
+    Set_locational_type_mask(r->deseg_arc ? kLinesAndArcs : kLines);
+    for (int t = 0; t < 15; ++t) {
+        if (!(kLinesAndArcs & vrTypeBit(t))) continue;
+        for (VrRecord* x = o->chains[t]; x; x = x->next) x->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
+    }
+    Merge_adjacent_blobs_left_alone();
+    V_End_scan();  // where the passes would leave the store
+}
+
 bool Empty(const VrObject* o) {
     for (const VrRecord* head : o->chains)
         if (head) return false;
@@ -138,7 +161,10 @@ VrDatabase* VrCadTopoDeseg(VrDatabase* db, const vrRecogParam* r) {
     VrStoreSaver saved;
     for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
         Prefetch_objects_after(o);
-        VrCadTopoDesegObject(o, r);
+        if (QuietObject(o, r))
+            TopoDesegQuiet(o, r);
+        else
+            VrCadTopoDesegObject(o, r);
     }
     return db;
 }

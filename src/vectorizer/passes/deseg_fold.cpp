@@ -25,11 +25,23 @@ void ClearMarksAndOwnership(VrRecord* r) {
 
 bool IsCurveOrCrossover(const VrRecord* r) { return vrType(r) == VR_CURVE || vrType(r) == VR_CROSSOVER; }
 
+// Link pos (below the junction's count) as V_Get_topo_ref gives it: a node's
+// two and a blob's first eleven straight from the junction.
+VrRecord* LinkAt(VrRecord* j, bool node, int pos) {
+    return node || pos < VR_INLINE_LINKS ? j->links[pos] : V_Get_topo_ref(j, pos);
+}
+
 // For the notes of a tracked pass's purges: the links a junction lists that
 // do not end there (a chain's record through its inner junctions).
 void NoteJunction(VrRecord* j) {
     const bool node = vrType(j) == VR_NODE;
     const int n = node ? 2 : j->nlinks;
+    if (n <= VR_INLINE_LINKS) {
+        // The inline slots only: the same links the slot walk below meets.
+        for (int i = 0; i < n; ++i)
+            if (const VrRecord* r = j->links[i]; r && r->start != j && r->end != j) Note_purge_link(j, r);
+        return;
+    }
     BlobSlots slots(j);
     for (int i = 0; i < n; ++i, slots.next()) {
         VrRecord** slot = node ? &j->links[i] : slots.get();
@@ -88,9 +100,10 @@ bool OnlyMarks(VrObject* o) {
     }
     for (int t : {VR_BLOB, VR_NODE})
         for (VrRecord* j = o->chains[t]; j; j = j->next) {
-            const int n = t == VR_NODE ? 2 : j->nlinks;
+            const bool node = t == VR_NODE;
+            const int n = node ? 2 : j->nlinks;
             for (int pos = 0; pos < n; ++pos) {
-                const VrRecord* link = V_Get_topo_ref(j, pos);
+                const VrRecord* link = LinkAt(j, node, pos);
                 if (link && (link->owners[0] || link->owners[1] || IsDesegResult(link))) return false;
             }
         }
@@ -99,8 +112,7 @@ bool OnlyMarks(VrObject* o) {
 
 // The fold of an object OnlyMarks accepts, in place: the same marks cleared
 // and the same notes taken in the same order as its scans would.
-void FoldMarksOnly(VrObject* o) {
-    const bool noting = Purge_notes_open();
+void FoldMarksOnly(VrObject* o, bool noting) {
     for (int t : {VR_BLOB, VR_NODE})
         for (VrRecord* j = o->chains[t]; j; j = j->next) {
             ClearMarksAndOwnership(j);
@@ -233,10 +245,11 @@ void V_Fold_type(int from, int to) {
 bool vrFoldDesegResults(VrDatabase* db) {
     if (!HasDesegResults(db)) return false;
     VrStoreSaver saved;
+    const bool noting = Purge_notes_open();  // opened and closed around the fold only
     for (VrObject* o = db->objects; o; o = vrAsObject(o->next)) {
         Prefetch_objects_after(o);
         if (OnlyMarks(o)) {
-            FoldMarksOnly(o);
+            FoldMarksOnly(o, noting);
             continue;
         }
         VrWorkingCopy work(o);

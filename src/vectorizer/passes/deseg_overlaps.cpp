@@ -136,14 +136,17 @@ void DeleteDeseg(VrRecord* r) {
 // (a speckle, mostly) needs neither.
 bool LoneObjectWithoutOwnedLinks() {
     const VrObject* o = V_Lone_object();
-    if (!o) return false;
+    return o && Object_without_owned_links(o);
+}
+
+}  // namespace
+
+bool Object_without_owned_links(const VrObject* o) {
     for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
         for (const VrRecord* r = o->chains[t]; r; r = r->next)
             if (r->owners[0]) return false;
     return true;
 }
-
-}  // namespace
 
 void Move_deseg_start(VrRecord* deseg, VrRecord* link, VrRecord* junction) {
     const bool first = link->start == junction;

@@ -11,6 +11,9 @@ namespace tw::vr {
 
 // Over the store's current object list; new links and nodes go into the current object.
 void Resolve_deseg_overlaps();
+// Whether object holds no owned line or arc: with the store's list being
+// object alone, Resolve_deseg_overlaps changes nothing then.
+bool Object_without_owned_links(const VrObject* object);
 void Resolve_owner_pair(VrRecord* link);
 // Each returns 1 when it changed the records, else 0.
 int Split_shared_end_link(VrRecord* link, VrRecord* p0, VrRecord* p1);

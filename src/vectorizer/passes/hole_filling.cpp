@@ -401,29 +401,30 @@ struct VrMergeScratch {
     RemovedTable removed;
 };
 
-// Whether the list is one object on which the sweeps below would change
-// nothing: no link with a second owner (the only ones the owner checks touch),
-// no owned loop link and no closed group. The scan set-up costs more than a
-// speckle's few records.
-bool LoneObjectLeftAlone() {
-    const VrObject* o = V_Lone_object();
-    if (!o) return false;
+// Whether the sweeps below would change nothing on object o alone: no link
+// with a second owner (the only ones the owner checks touch), no owned loop
+// link and no closed group. The scan set-up costs more than a speckle's few
+// records.
+bool LeftAlone(const VrObject* o) {
     for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
         for (const VrRecord* r = o->chains[t]; r; r = r->next)
             if (r->owners[1] || (r->start == r->end && r->owners[0])) return false;
-    for (int t = 0; t < 15; ++t) {
-        if (!(kGroups & vrTypeBit(t))) continue;
+    for (int t : {5, 7, 8, 10}) {  // kGroups
         for (const VrRecord* g = o->chains[t]; g; g = g->next)
             if (g->start == g->end) return false;
     }
     return true;
 }
 
-}  // namespace
+static_assert(kGroups == (1 << 5 | 1 << 7 | 1 << 8 | 1 << 10));
 
-// A lone object's scans that cannot find anything are not started; each one
-// is followed by another or by V_End_scan, so the store ends the same.
-void Merge_adjacent_blobs() {
+bool LoneObjectLeftAlone() {
+    const VrObject* o = V_Lone_object();
+    return o && LeftAlone(o);
+}
+
+// The pass's table, emptied, with its room asked for as every run asks.
+RemovedTable& MergeScratch() {
     RemovedTable& removed = vrCtx().state<VrMergeScratch>().removed;
     removed.clear();
     try {
@@ -432,6 +433,19 @@ void Merge_adjacent_blobs() {
     } catch (const std::bad_alloc&) {
         vrReportError("SOURCE\\vrfilhol", 231, 6, VR_ERR_NO_MEMORY, "Merge_adjacent_blobs - Insufficient memory");
     }
+    return removed;
+}
+
+}  // namespace
+
+bool Merge_leaves_object_alone(const VrObject* object) { return LeftAlone(object); }
+
+void Merge_adjacent_blobs_left_alone() { MergeScratch(); }
+
+// A lone object's scans that cannot find anything are not started; each one
+// is followed by another or by V_End_scan, so the store ends the same.
+void Merge_adjacent_blobs() {
+    RemovedTable& removed = MergeScratch();
 
     if (LoneObjectLeftAlone()) {
         V_End_scan();  // where the sweeps would leave the store

@@ -154,7 +154,12 @@ void Append(VrDesegChain* c, VrRecord* x, std::int32_t flag) {
 // objects.
 bool NoChainReachesThree(int seed_type, std::uint16_t read_mask) {
     const VrObject* o = V_Lone_object();
-    if (!o) return false;
+    return o && No_chain_reaches_three(o, seed_type, read_mask);
+}
+
+}  // namespace
+
+bool No_chain_reaches_three(const VrObject* o, int seed_type, std::uint16_t read_mask) {
     const std::uint16_t mask = read_mask | vrTypeBit(seed_type);
     const VrRecord* members[2];
     int n = 0;
@@ -180,17 +185,17 @@ bool NoChainReachesThree(int seed_type, std::uint16_t read_mask) {
         if (!own_junction(members[i]->start) || !own_junction(members[i]->end)) return false;
     for (int k = 0; k < nj; ++k) {
         VrRecord* j = junctions[k];
-        const int links = vrType(j) == VR_NODE ? 2 : j->nlinks;
+        const bool node = vrType(j) == VR_NODE;
+        const int links = node ? 2 : j->nlinks;
         if (links > kLinkRoom) return false;
         for (int pos = 0; pos < links; ++pos) {
-            const VrRecord* x = V_Get_topo_ref(j, pos);
+            // A node's two and a blob's inline links as V_Get_topo_ref reads them.
+            const VrRecord* x = node || pos < VR_INLINE_LINKS ? j->links[pos] : V_Get_topo_ref(j, pos);
             if (x && vrTypeIn(x, read_mask) && std::find(members, members + n, x) == members + n) return false;
         }
     }
     return true;
 }
-
-}  // namespace
 
 void Set_vec_fit_limit(std::int16_t limit) { vrCtx().state<VrDesegVecState>().fit_limit = limit; }
 
@@ -231,21 +236,22 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
     // hands over those, in the order the full read would. The margin of 3
     // pixels over W covers the rounding of the projection and of the root.
     const std::vector<VrRecord*>* strip = nullptr;
+    VrLocReadState& read = vrLocReadState();
     if (gap > 0) {
         VrPolyPoint poly[VR_QUERY_POLYGON_ROOM];
         std::int16_t n = 0;
         Line_end_search_region(&h, side, poly, &n, gap);
-        Open_locational_read(nullptr, poly, n, 1, 1, nullptr);
+        Open_locational_read(read, nullptr, poly, n, 1, 1, nullptr);
     } else {
         if (VrJunctionLinkIndex* index = vrCtx().state<VrDesegVecState>().links) {
             const VrStripFilter filter{h.refx, h.refy, h.shape.dir.dx, h.shape.dir.dy, last->width / 5 + 3.0, 11};
-            strip = index->Strip(junction, vrLocReadState().type_mask, ex, ey, ox, oy, 54, 8, &filter);
+            strip = index->Strip(junction, read.type_mask, ex, ey, ox, oy, 54, 8, &filter);
         }
-        if (!strip) Open_locational_read(junction, nullptr, 0, 1, 1, nullptr);
+        if (!strip) Open_locational_read(read, junction, nullptr, 0, 1, 1, nullptr);
     }
     std::size_t next_in_strip = 0;
     const auto next = [&]() -> VrRecord* {
-        if (!strip) return Next_locational_read();
+        if (!strip) return Next_locational_read(read);
         // The strip's links lie scattered in memory: their end points are
         // asked for ahead, or the loop waits on each in turn.
         constexpr std::size_t kAhead = 8;
@@ -330,7 +336,7 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
         if (!best || best->score < trial->score || best->d1 >= trial->d2) std::swap(best, trial);
         if (!trial) trial = best == &buffers[0] ? &buffers[1] : &buffers[0];
     }
-    Close_locational_read();
+    Close_locational_read(read);
     if (!best) return nullptr;
 
     // Owner check: a link owned three times, or by a record ending at its near point, is taken.

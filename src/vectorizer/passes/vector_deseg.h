@@ -37,6 +37,11 @@ void Build_vec_chain(VrRecord* seed, VrDesegChain* chain, std::int16_t gap);
 // side 1 the chain's start, 0 its end. Null when no candidate qualifies.
 VrRecord* Find_vec_extension(VrDesegChain* chain, int side, std::int16_t gap, VrRecord* last, std::uint16_t* nx,
                              std::uint16_t* ny, VrRegres* merged, VrLineFit* line);
+// Whether a topological sweep (gap 0) with the store's list being object o
+// alone could build no chain of three members: every seed refused, nothing
+// changed.
+bool No_chain_reaches_three(const VrObject* o, int seed_type, std::uint16_t read_mask);
+
 // Whether directions u and v agree closely enough for the gap ratio q.
 int Directions_agree(std::int16_t ux, std::int16_t uy, std::int16_t vx, std::int16_t vy, std::uint16_t q);
 

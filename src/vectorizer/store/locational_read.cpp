@@ -253,9 +253,10 @@ bool VrPolygonTest::Inside(std::int32_t x, std::int32_t y) const {
     return Point_in_polygon(x, y, polygon_, count_, -1) != 0;
 }
 
-int Clip_polygon(const VrPolyPoint* polygon, int n, std::int16_t orientation, std::vector<VrPolyPoint>& out,
-                 std::int16_t* out_count) {
-    const std::int32_t* w = vrLocReadState().window;
+namespace {
+
+int ClipToWindow(const std::int32_t* w, const VrPolyPoint* polygon, int n, std::int16_t orientation,
+                 std::vector<VrPolyPoint>& out, std::int16_t* out_count) {
     out.clear();
     if (n < 1) {
         out.push_back({-1, -1});
@@ -328,10 +329,18 @@ int Clip_polygon(const VrPolyPoint* polygon, int n, std::int16_t orientation, st
     return status;
 }
 
+}  // namespace
+
+int Clip_polygon(const VrPolyPoint* polygon, int n, std::int16_t orientation, std::vector<VrPolyPoint>& out,
+                 std::int16_t* out_count) {
+    return ClipToWindow(vrLocReadState().window, polygon, n, orientation, out, out_count);
+}
+
 void Set_locational_type_mask(std::uint16_t mask) { vrLocReadState().type_mask = mask; }
 
-void Close_locational_read() {
-    VrLocReadState& s = vrLocReadState();
+void Close_locational_read() { Close_locational_read(vrLocReadState()); }
+
+void Close_locational_read(VrLocReadState& s) {
     s.blocks.clear();
     s.block = 0;
     s.slot = 0;
@@ -340,9 +349,18 @@ void Close_locational_read() {
 
 void Open_locational_read(VrRecord* blob, const VrPolyPoint* polygon, std::int16_t count, int type_filter,
                           int once_filter, VrEndPointFn end_points) {
-    VrLocReadState& s = vrLocReadState();
-    if (count > 0) Set_clip_window(0, 0, 65535, 65535);
-    if (s.mode != 0) Close_locational_read();
+    Open_locational_read(vrLocReadState(), blob, polygon, count, type_filter, once_filter, end_points);
+}
+
+void Open_locational_read(VrLocReadState& s, VrRecord* blob, const VrPolyPoint* polygon, std::int16_t count,
+                          int type_filter, int once_filter, VrEndPointFn end_points) {
+    if (count > 0) {
+        s.window[0] = 0;
+        s.window[1] = 0;
+        s.window[2] = 65535;
+        s.window[3] = 65535;
+    }
+    if (s.mode != 0) Close_locational_read(s);
     s.type_filter = type_filter != 0;
     if (count <= 0) {
         s.mode = 2;
@@ -350,7 +368,7 @@ void Open_locational_read(VrRecord* blob, const VrPolyPoint* polygon, std::int16
         s.position = 0;
     } else {
         s.mode = 1;
-        const int status = Clip_polygon(polygon, count, -1, s.clipped, &s.count);
+        const int status = ClipToWindow(s.window, polygon, count, -1, s.clipped, &s.count);
         std::int32_t bx0 = polygon[0].x, by0 = polygon[0].y, bx1 = bx0, by1 = by0;
         for (int i = 1; i < count; ++i) {
             bx0 = std::min(bx0, polygon[i].x);
@@ -398,14 +416,26 @@ void Open_locational_read(VrRecord* blob, const VrPolyPoint* polygon, std::int16
     }
 }
 
-VrRecord* Next_locational_read() {
-    VrLocReadState& s = vrLocReadState();
+VrRecord* Next_locational_read() { return Next_locational_read(vrLocReadState()); }
+
+VrRecord* Next_locational_read(VrLocReadState& s) {
     if (s.mode == 2) {
         VrRecord* j = s.blob;
-        if (!j || (vrType(j) != VR_BLOB && vrType(j) != VR_NODE)) return nullptr;
+        if (!j) return nullptr;
+        const int type = vrType(j);
+        if (type != VR_BLOB && type != VR_NODE) return nullptr;
+        // The inline links straight from the junction, as V_Get_topo_ref
+        // reads them; the continue records through it.
+        const int n = type == VR_NODE ? 2 : j->nlinks;
         for (;;) {
-            VrRecord* r = V_Get_topo_ref(j, s.position);
-            ++s.position;
+            const int pos = s.position++;
+            VrRecord* r;
+            if (pos < 0 || pos >= n)
+                r = nullptr;
+            else if (pos < VR_INLINE_LINKS)
+                r = j->links[pos];
+            else
+                r = V_Get_topo_ref(j, pos);
             if (!r) return nullptr;
             if ((r->start == j || r->end == j) && Passes(s, r)) return r;
         }

@@ -73,6 +73,12 @@ void Open_locational_read(VrRecord* blob, const VrPolyPoint* polygon, std::int16
                           int once_filter, VrEndPointFn end_points);
 VrRecord* Next_locational_read();
 void Close_locational_read();
+// The same on the state vrLocReadState() gives, for a caller that reads per
+// record: finding the state costs more than a junction's read.
+void Open_locational_read(VrLocReadState& s, VrRecord* blob, const VrPolyPoint* polygon, std::int16_t count,
+                          int type_filter, int once_filter, VrEndPointFn end_points);
+VrRecord* Next_locational_read(VrLocReadState& s);
+void Close_locational_read(VrLocReadState& s);
 void Set_locational_type_mask(std::uint16_t mask);
 
 // Builders. The line and point builders write 4 points and a terminator

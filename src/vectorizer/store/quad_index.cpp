@@ -132,6 +132,7 @@ VrQuadNode* WalkToCell(VrQuadtree* tree, std::uint32_t key, std::uint32_t bit, b
         }
         node = node->child[index];
     }
+    if (create && level != tree->last_level) tree->coarse_buckets = 1;
     return node;
 }
 
@@ -268,6 +269,51 @@ void VisitFromRoot(VrQuadtree* tree, Sink* c, const Rect& q) {
     }
     if (node) Visit(tree, c, node, ox, oy, g, q);
     while (depth > 0) AppendChain(c, passed[--depth]->bucket);
+}
+
+// The cells under node, whose children are s cells wide from cell (ox, oy),
+// that lie in the columns c[0]..c[1] and rows r[0]..r[1]: their chains, in
+// child order at every level.
+void AppendCells(const VrQuadNode* node, std::int32_t ox, std::int32_t oy, std::int32_t s, const std::int32_t* c,
+                 const std::int32_t* r, std::vector<VrQuadBucket*>& blocks) {
+    for (int i = 0; i < 4; ++i) {
+        const VrQuadNode* child = node->child[i];
+        if (!child) continue;
+        const std::int32_t x = ox + ((i & 2) ? s : 0), y = oy + ((i & 1) ? s : 0);
+        if (x > c[1] || x + s - 1 < c[0] || y > r[1] || y + s - 1 < r[0]) continue;
+        if (s == 1)
+            for (VrQuadBucket* b = child->bucket; b; b = b->next) blocks.push_back(b);
+        else
+            AppendCells(child, x, y, s / 2, c, r, blocks);
+    }
+}
+
+// Qt_collect_blocks where only cells hold buckets: the cells whose closed
+// squares meet the query, found from the deepest node above all of them, in
+// the full walk's order (at every level lower x first, then lower y). The
+// full walk starts above the first boundary the query touches and tests
+// every node's children on the way down. False when it must answer.
+bool CollectCells(VrQuadtree* tree, const Rect& q, std::vector<VrQuadBucket*>& blocks) {
+    constexpr std::int32_t kMaxCells = 256;
+    const std::int32_t cell = tree->min_cell;
+    if (tree->coarse_buckets || tree->levels[tree->last_level] != cell) return false;
+    const std::int32_t half = tree->root_child_size / cell;  // the root's children, in cells
+    std::int32_t c[2] = {q.lx > cell ? (q.lx - 1) / cell : 0, std::min(q.hx / cell, 2 * half - 1)};
+    std::int32_t r[2] = {q.ly > cell ? (q.ly - 1) / cell : 0, std::min(q.hy / cell, 2 * half - 1)};
+    if (c[1] < c[0] || r[1] < r[0]) return true;
+    if ((c[1] - c[0] + 1) * (r[1] - r[0] + 1) > kMaxCells) return false;
+    const VrQuadNode* node = &tree->root;
+    std::int32_t ox = 0, oy = 0, s = half;
+    while (s > 1 && c[0] / s == c[1] / s && r[0] / s == r[1] / s) {
+        const bool hx = (c[0] & s) != 0, hy = (r[0] & s) != 0;
+        node = node->child[2 * (hx ? 1 : 0) + (hy ? 1 : 0)];
+        if (!node) return true;
+        ox += hx ? s : 0;
+        oy += hy ? s : 0;
+        s /= 2;
+    }
+    AppendCells(node, ox, oy, s, c, r, blocks);
+    return true;
 }
 
 // The query relative to the extents; false when it misses them.
@@ -429,6 +475,7 @@ void Qt_collect_blocks(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::
     blocks.clear();
     Rect q;
     if (!tree || !QueryRect(tree, x1, y1, x2, y2, &q)) return;
+    if (CollectCells(tree, q, blocks)) return;
     BlockList sink{&blocks};
     VisitFromRoot(tree, &sink, q);
 }

@@ -48,6 +48,9 @@ struct VrQuadtree {
     // Nodes whose children a collection examined one by one (test statistics).
     std::uint32_t visited_nodes;
     VrQuadNodeBlock* node_blocks;  // the newest first
+    // Set once a key above the cells put a bucket on an inner node: block
+    // collections then take the full walk.
+    std::int32_t coarse_buckets;
 };
 
 struct VrQuadResult {

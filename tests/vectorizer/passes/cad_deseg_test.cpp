@@ -5,6 +5,7 @@
 
 #include "vectorizer/passes/cad_deseg.h"
 #include "vectorizer/passes/deseg_fixture.h"
+#include "vectorizer/passes/vector_deseg.h"
 #include "vectorizer/store/error_report.h"
 
 namespace tw::vr::testing {
@@ -105,6 +106,93 @@ TEST_F(CadDesegTest, TopologicalPassLaysRecordsOverChains) {
     for (VrRecord* r : Scan(0x0e)) EXPECT_EQ(r->flags & VR_FLAG_PASS_MARKS, 0) << "pass marks cleared";
     EXPECT_TRUE(Check().empty());
     EXPECT_TRUE(LogText().empty());
+}
+
+// The pass goes past objects it would only clear the marks of without making
+// each the store's list: every kind of small object, next to those it must
+// not pass, ends as the per-object pass leaves it, and so does the context.
+TEST_F(CadDesegTest, SmallObjectsEndAsThePerObjectPassLeavesThem) {
+    auto build = [&](int kind, VrObject* o) {
+        V_Set_current_object(o);
+        switch (kind) {
+            case 0:  // a speckle
+                Traced(Blob(10, 10), Blob(16, 10), 10, 10, 16, 10);
+                break;
+            case 1:  // two pieces: no chain of three
+                Pieces(50, 10, 20, 2);
+                break;
+            case 2:  // three pieces: a chain
+                Pieces(80, 10, 20, 3);
+                break;
+            case 3:  // a bent piece: an arc seed
+                Traced(Blob(10, 120), Blob(30, 125), 10, 120, 30, 125, 10, VR_BENT_LINE);
+                break;
+            case 4: {  // a loop at one blob, and a closed group there
+                VrRecord* j = Blob(10, 160);
+                Traced(j, j, 10, 160, 20, 165);
+                Link(VR_LINE_DS, j, j, 10, 160, 10, 160);
+                break;
+            }
+            case 5: {  // a piece with a second owner
+                VrRecord* l = Pieces(200, 10, 20, 1)[0];
+                l->owners[0] = Link(VR_LINE, nullptr, nullptr, 10, 200, 30, 200);
+                l->owners[1] = Link(VR_LINE, nullptr, nullptr, 10, 200, 30, 200);
+                break;
+            }
+            case 7:  // a ring of arcs
+                Ring(600, 400, 100, 8);
+                break;
+            default:  // an empty object
+                break;
+        }
+        // Pass marks to clear, but for those that keep seeds out.
+        if (kind != 7)
+            for (int t = 0; t < 15; ++t)
+                for (VrRecord* r = o->chains[t]; r; r = r->next) r->flags |= 0x285;
+    };
+    auto describe = [](const VrObject* o) {
+        std::ostringstream s;
+        for (int t = 0; t < 15; ++t)
+            for (const VrRecord* r = o->chains[t]; r; r = r->next) {
+                s << t << ' ' << r->flags << ' ' << r->ends.p.x1 << ',' << r->ends.p.y1 << ' ' << r->ends.p.x2 << ','
+                  << r->ends.p.y2 << ' ' << (t == VR_BLOB ? r->nlinks : vrOwnership(r)) << ' ' << (r->read_mark != 0);
+                for (const VrRecord* w : r->owners) s << ' ' << (w ? vrType(w) : -1);
+                s << '\n';
+            }
+        return s.str();
+    };
+    for (const int arcs : {1, 0}) {
+        param_->deseg_arc = arcs;
+        for (const std::vector<int> kinds : {std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0}, std::vector<int>{2, 6, 1}}) {
+            VrDatabase* db = vrCreateVrDatabaseHandle();
+            std::vector<VrObject*> whole, alone;
+            for (int kind : kinds) {
+                whole.push_back(vrAsObject(V_Create_record(VR_OBJECT)));
+                build(kind, whole.back());
+                alone.push_back(vrAsObject(V_Create_record(VR_OBJECT)));
+                build(kind, alone.back());
+            }
+            for (auto it = whole.rbegin(); it != whole.rend(); ++it) vrLinkObject(*it, db);
+            Set_vec_fit_limit(7);
+            Set_locational_type_mask(0x100);
+            VrCadTopoDeseg(db, param_);
+            const std::int16_t limit = Get_vec_fit_limit();
+            const std::uint16_t mask = vrLocReadState().type_mask;
+            Set_vec_fit_limit(7);
+            Set_locational_type_mask(0x100);
+            {
+                VrStoreSaver saved;  // the per-object pass leaves its copy as the list
+                for (VrObject* o : alone) VrCadTopoDesegObject(o, param_);
+            }
+            EXPECT_EQ(Get_vec_fit_limit(), limit);
+            EXPECT_EQ(vrLocReadState().type_mask, mask);
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                EXPECT_EQ(describe(whole[k]), describe(alone[k])) << "arcs " << arcs << " kind " << kinds[k];
+            }
+            EXPECT_EQ(V_Get_scan_object(), nullptr);
+        }
+    }
+    V_Set_current_object(object_);
 }
 
 TEST_F(CadDesegTest, ArcsWithoutVectorsWarnAndLeaveNoLineRecords) {

@@ -288,6 +288,43 @@ TEST_F(QuadTest, CornerOrderDoesNotChangeTheCollection) {
     EXPECT_EQ(again, base);
 }
 
+// The small collections of the reads go down to each cell by itself: they
+// must hand over the blocks the walk finds, in its order, across high
+// boundaries and the extents' edges, also for cells made between
+// collections and once a coarser key hangs a bucket higher up.
+TEST_F(QuadTest, BlockCollectionsAgreeWithTheWalk) {
+    tree_ = Qt_create(0, 0, 3000, 2000, 32);
+    std::mt19937 rng(58);
+    std::uniform_int_distribution<int> px(-40, 3040), py(-40, 2040), side(0, 150);
+    auto blocks = [&](std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+        std::vector<VrQuadBucket*> b;
+        Qt_collect_blocks(tree_, x1, y1, x2, y2, b);
+        std::vector<VrRecord*> out;
+        for (const VrQuadBucket* block : b)
+            for (VrRecord* r : block->refs)
+                if (r) out.push_back(r);
+        return out;
+    };
+    auto agree = [&](int round) {
+        for (int k = 0; k < 300; ++k) {
+            const std::int32_t x = px(rng), y = py(rng);
+            std::int32_t x2 = k % 10 ? x + side(rng) : x + 32 * (k % 4), y2 = k % 10 ? y + side(rng) : y + 32;
+            if (k % 10 == 5) x2 = x + 1300;  // thin and past the root's square
+            ASSERT_EQ(blocks(x, y, x2, y2), Collect(x, y, x2, y2)) << "round " << round << " query " << k;
+        }
+    };
+    for (int i = 0; i < 300; ++i) InsertAt(1 + i % 3, px(rng), py(rng));
+    agree(0);
+    for (int i = 0; i < 300; ++i) InsertAt(1, px(rng), py(rng));  // new cells among the old
+    agree(1);
+    const std::uint32_t key = Qt_point_key(tree_, 1500, 1000);
+    VrRecord* coarse = V_Create_record(VR_LINE);
+    V_Link_record(coarse);
+    Qt_insert(coarse, (key & ~15u) | static_cast<std::uint32_t>(tree_->last_level - 2), tree_);
+    EXPECT_THAT(Collect(1400, 900, 1600, 1100), ::testing::Contains(coarse));
+    agree(2);
+}
+
 // Every allocation of node blocks, bucket blocks, cursors and result lists, failing in
 // turn, ends the run with the out-of-memory status.
 TEST_F(QuadTest, AllocationFailuresEndTheRunAsOutOfMemory) {
