@@ -73,10 +73,10 @@ struct JpState {
     // never split, and the filter answers them without the map.
     VrAddressFilter split_seen;
     // Every record given a split type, once, with the scan's object at the
-    // time (its object mostly, null when no scan ran): the split walks look
-    // there before walking every chain of their types. Cleared, for good,
-    // when a record of another type was split (such records may be freed
-    // before the walks).
+    // time (its object mostly): the split walks look there before walking
+    // every chain of their types. Not usable for the run once a record was
+    // split with no scan running, or one of another type (such records may
+    // be freed before the walks).
     std::vector<std::pair<VrRecord*, VrObject*>> split_records;
     bool split_records_usable = true;
     // The junctions that list a split polyline member, noted before the

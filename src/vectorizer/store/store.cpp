@@ -3,11 +3,11 @@
 #include "vectorizer/store/store.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
