@@ -98,6 +98,15 @@ void add_split_point(VrRecord* r, VrRecord* b) {
         s.circle_opened = 0;
         const int type = vrType(r);
         s.split_type = type == VR_LINE ? 1 : (type == VR_ARC || type == VR_CIRCLE) ? 3 : 2;
+        JpState& st = jpState();
+        if (st.split_records_usable) {
+            const VrRecord* o = V_Get_scan_object();
+            if (o && vrType(o) == VR_OBJECT &&
+                vrTypeIn(r, vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE)))
+                st.split_records.emplace_back(r, vrAsObject(const_cast<VrRecord*>(o)));
+            else
+                st.split_records_usable = false;
+        }
         VrRecord* first = NewPiece(r, s.split_type, vrX1(r), vrY1(r), r);
         first->prev = first->next = nullptr;
         r->owners[0] = first;

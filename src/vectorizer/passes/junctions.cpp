@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "vectorizer/passes/extended_conversion.h"
 #include "vectorizer/passes/junctions_internal.h"
@@ -173,6 +176,105 @@ void place_junction_ends() {
     refit_moved_records();
 }
 
+// The split records a gathered walk of mask meets, in its order, with their
+// objects, found by walking only the chains of the objects noted with them
+// (JpState::split_records) and of the list's first object (a sheet's largest,
+// which the long lines that other objects' junctions split mostly lie in).
+// What is found is a split record of a walked chain, and every record with a
+// split type was noted: so when as many are found as were noted with a type
+// of mask, they are all that walk meets. False when some lie elsewhere (or
+// in no chain): the caller walks every chain then.
+bool OrderNotedSplits(const JpState& s, std::uint16_t mask, VrGatheredRecords& records, VrGatheredObjects& objects) {
+    records.clear();
+    objects.clear();
+    if (!s.split_records_usable) return false;
+    std::unordered_set<const VrObject*> noted;
+    // Answers most objects of the list without the set.
+    VrAddressFilter maybe_noted;
+    std::size_t expected = 0;
+    for (const auto& [r, o] : s.split_records) {
+        if (!vrTypeIn(r, mask)) continue;
+        noted.insert(o);
+        maybe_noted.add(o);
+        ++expected;
+    }
+    if (expected == 0) return true;
+    const std::vector<VrObject*>& list = vrListedObjects();
+    if (list.empty()) return false;
+    // The objects to walk, in list order.
+    std::vector<VrObject*> walked;
+    walked.reserve(noted.size() + 1);
+    std::size_t listed = 0;
+    for (VrObject* o : list) {
+        const bool is_noted = maybe_noted.may_hold(o) && noted.count(o) != 0;
+        if (is_noted || o == list.front()) walked.push_back(o);
+        if (is_noted && ++listed == noted.size()) break;
+    }
+    vrGatherChainsOf(walked, mask, records, objects);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (jpSplitType(s, records[i])) {
+            records[found] = records[i];
+            objects[found++] = objects[i];
+        }
+    records.resize(found);
+    objects.resize(found);
+    return found == expected;
+}
+
+// Runs fn on the split records records[split[k]] (objects[split[k]] theirs),
+// in that order.
+template <class F>
+void WalkSplits(const VrGatheredRecords& records, const VrGatheredObjects& objects,
+                const std::vector<std::uint32_t>& split, F&& fn) {
+    std::vector<const VrRecord*> lanes;
+    // Split records lie far apart, and fn reads a record's pieces (a
+    // chain, one cold step at a time) and the junctions they start at.
+    // Before each window of records, their chains are walked side by
+    // side, so that the pieces come in together and the junctions are
+    // fetched; what fn changes later is its own.
+    constexpr std::size_t kWindow = 32, kRecordAhead = 4;
+    for (std::size_t w = 0; w < split.size(); w += kWindow) {
+        const std::size_t end = std::min(split.size(), w + kWindow);
+        for (std::size_t k = w; k < end; ++k) {
+            const char* r = reinterpret_cast<const char*>(records[split[k]]);
+            for (int line = 0; line < 3; ++line) __builtin_prefetch(r + 64 * line);
+        }
+        lanes.clear();
+        for (std::size_t k = w; k < end; ++k)
+            if (const VrRecord* p = records[split[k]]->owners[0]) {
+                __builtin_prefetch(p);
+                lanes.push_back(p);
+            }
+        while (!lanes.empty()) {
+            for (std::size_t a = 0; a < lanes.size();) {
+                const VrRecord* p = lanes[a];
+                if (const char* j = reinterpret_cast<const char*>(p->start)) {
+                    __builtin_prefetch(j);
+                    __builtin_prefetch(j + 64);
+                }
+                if ((lanes[a] = p->next) != nullptr) {
+                    __builtin_prefetch(lanes[a]);
+                    ++a;
+                } else {
+                    lanes[a] = lanes.back();
+                    lanes.pop_back();
+                }
+            }
+        }
+        for (std::size_t k = w; k < end; ++k) {
+            if (k + kRecordAhead < end) {
+                const VrRecord* r = records[split[k + kRecordAhead]];
+                for (const VrRecord* j : {r->start, r->end})
+                    if (j) __builtin_prefetch(j);
+            }
+            VrRecord* r = records[split[k]];
+            vrScanAt(objects[split[k]], r);
+            fn(r);
+        }
+    }
+}
+
 // Runs fn on every split record of the mask, in the order ForEachGathered
 // meets them. Whether a record was split is told by its address alone, so
 // only the split ones are read.
@@ -186,59 +288,25 @@ void ForEachSplit(std::uint16_t mask, F&& fn) {
         return;
     }
     const JpState& s = jpState();
-    VrBatchedScan scan(mask);
     std::vector<std::uint32_t> split;
-    std::vector<const VrRecord*> lanes;
+    {
+        VrGatheredRecords records;
+        VrGatheredObjects objects;
+        if (OrderNotedSplits(s, mask, records, objects)) {
+            split.resize(records.size());
+            for (std::size_t i = 0; i < split.size(); ++i) split[i] = static_cast<std::uint32_t>(i);
+            WalkSplits(records, objects, split, fn);
+            V_End_scan();
+            return;
+        }
+    }
+    VrBatchedScan scan(mask);
     while (scan.Next()) {
         const VrGatheredRecords& records = scan.records();
         split.clear();
         for (std::size_t i = 0; i < records.size(); ++i)
             if (jpSplitType(s, records[i])) split.push_back(static_cast<std::uint32_t>(i));
-        // Split records lie far apart, and fn reads a record's pieces (a
-        // chain, one cold step at a time) and the junctions they start at.
-        // Before each window of records, their chains are walked side by
-        // side, so that the pieces come in together and the junctions are
-        // fetched; what fn changes later is its own.
-        constexpr std::size_t kWindow = 32, kRecordAhead = 4;
-        for (std::size_t w = 0; w < split.size(); w += kWindow) {
-            const std::size_t end = std::min(split.size(), w + kWindow);
-            for (std::size_t k = w; k < end; ++k) {
-                const char* r = reinterpret_cast<const char*>(records[split[k]]);
-                for (int line = 0; line < 3; ++line) __builtin_prefetch(r + 64 * line);
-            }
-            lanes.clear();
-            for (std::size_t k = w; k < end; ++k)
-                if (const VrRecord* p = records[split[k]]->owners[0]) {
-                    __builtin_prefetch(p);
-                    lanes.push_back(p);
-                }
-            while (!lanes.empty()) {
-                for (std::size_t a = 0; a < lanes.size();) {
-                    const VrRecord* p = lanes[a];
-                    if (const char* j = reinterpret_cast<const char*>(p->start)) {
-                        __builtin_prefetch(j);
-                        __builtin_prefetch(j + 64);
-                    }
-                    if ((lanes[a] = p->next) != nullptr) {
-                        __builtin_prefetch(lanes[a]);
-                        ++a;
-                    } else {
-                        lanes[a] = lanes.back();
-                        lanes.pop_back();
-                    }
-                }
-            }
-            for (std::size_t k = w; k < end; ++k) {
-                if (k + kRecordAhead < end) {
-                    const VrRecord* r = records[split[k + kRecordAhead]];
-                    for (const VrRecord* j : {r->start, r->end})
-                        if (j) __builtin_prefetch(j);
-                }
-                VrRecord* r = records[split[k]];
-                vrScanAt(scan.objects()[split[k]], r);
-                fn(r);
-            }
-        }
+        WalkSplits(records, scan.objects(), split, fn);
     }
     V_End_scan();
 }

@@ -72,6 +72,13 @@ struct JpState {
     // Every key ever given an entry in split: most look-ups are of records
     // never split, and the filter answers them without the map.
     VrAddressFilter split_seen;
+    // Every record given a split type, once, with the scan's object at the
+    // time (its object mostly): the split walks look there before walking
+    // every chain of their types. Not usable for the run once a record was
+    // split with no scan running, or one of another type (such records may
+    // be freed before the walks).
+    std::vector<std::pair<VrRecord*, VrObject*>> split_records;
+    bool split_records_usable = true;
     // The junctions that list a split polyline member, noted before the
     // members give way to their pieces (note_member_junctions), and the
     // members each such junction lists. Looked up only, like split.

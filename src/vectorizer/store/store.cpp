@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -1026,6 +1027,24 @@ constexpr std::size_t kGatherBatch = 4096;
 }  // namespace
 
 bool vrListIsLong() { return Table().objects.size() >= 64; }
+
+const std::vector<VrObject*>& vrListedObjects() { return Table().objects; }
+
+void vrGatherChainsOf(const std::vector<VrObject*>& objects, std::uint16_t mask, VrGatheredRecords& records,
+                      VrGatheredObjects& owners) {
+    records.clear();
+    owners.clear();
+    VrObjectTable t;
+    t.objects = objects;
+    t.masks.assign(objects.size(), 0x7fff);
+    VrGatherBuffers buffers;
+    for (int type = 0; type < 15; ++type) {
+        if (!(mask & vrTypeBit(type))) continue;
+        std::size_t next = 0;
+        while (next < t.objects.size())
+            GatherChains(t, type, &next, std::numeric_limits<std::size_t>::max(), records, &owners, buffers);
+    }
+}
 
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out) {
     out.clear();

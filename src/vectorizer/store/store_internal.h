@@ -178,6 +178,14 @@ const VrObject* vrSetDetachedObject(const VrObject* object);
 // Whether the current list has enough objects for a gathered scan to pay
 // for its buffers (a working copy's one object has not).
 bool vrListIsLong();
+// The current list's objects in its order; valid until an object enters or
+// leaves a list or another list is set.
+const std::vector<VrObject*>& vrListedObjects();
+// The records of the chains of mask of objects (each a listed object, in list
+// order, at most once), in the order a scan of mask meets them, with their
+// objects; gathered as VrBatchedScan gathers.
+void vrGatherChainsOf(const std::vector<VrObject*>& objects, std::uint16_t mask, VrGatheredRecords& records,
+                      VrGatheredObjects& owners);
 
 template <class F>
 void vrForEachGathered(std::uint16_t mask, F&& fn) {

@@ -20,8 +20,13 @@ public:
     RandomDrawing(JuncTest& t, unsigned seed) : t_(t), rng_(seed) {}
 
     // Records go to objects picked at random among objects (all in the
-    // current list), as on a sheet of many small objects.
-    void Spread(std::vector<VrObject*> objects) { objects_ = std::move(objects); }
+    // current list), as on a sheet of many small objects; mostly to the
+    // first one with first_heavy, as on a sheet whose long lines make one
+    // large object.
+    void Spread(std::vector<VrObject*> objects, bool first_heavy = false) {
+        objects_ = std::move(objects);
+        first_heavy_ = first_heavy;
+    }
 
     void Build() {
         const int nblobs = Int(8, 20);
@@ -97,7 +102,11 @@ public:
 
 private:
     void Scatter() {
-        if (!objects_.empty()) V_Set_current_object(objects_[static_cast<std::size_t>(Int(0, static_cast<int>(objects_.size()) - 1))]);
+        if (objects_.empty()) return;
+        if (first_heavy_ && Int(0, 3) != 0)
+            V_Set_current_object(objects_[0]);
+        else
+            V_Set_current_object(objects_[static_cast<std::size_t>(Int(0, static_cast<int>(objects_.size()) - 1))]);
     }
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
@@ -111,6 +120,7 @@ private:
     std::vector<VrRecord*> blobs_;
     std::vector<VrRecord*> lines_;
     std::vector<VrObject*> objects_;
+    bool first_heavy_ = false;
 };
 
 // Every record of the current list in chain order, with pointers named by
@@ -185,12 +195,15 @@ TEST_F(JuncRandomTest, GatheredPassesGiveTheRecordsOfLiveScans) {
             jpWalkOptions().plain = plain;
             V_Set_coord_scale(1024);
             std::vector<VrObject*> objects;
-            // One object, a few, and enough for the passes to gather their scans.
-            const int count = seed % 3 == 0 ? 1 : seed % 3 == 1 ? 40 : 80;
+            // One object, a few, and enough for the passes to gather their
+            // scans, spread evenly or mostly in the first (where the split
+            // walks find their records without walking every chain).
+            const int variant = static_cast<int>(seed % 4);
+            const int count = variant == 0 ? 1 : variant == 1 ? 40 : 80;
             for (int i = 0; i < count; ++i) objects.push_back(V_New_object());
             V_Set_current_object(objects[0]);
             RandomDrawing drawing(*this, seed);
-            drawing.Spread(objects);
+            drawing.Spread(objects, variant == 3);
             drawing.Build();
             if (plain) {
                 V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
