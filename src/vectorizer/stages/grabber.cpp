@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -65,6 +64,8 @@ public:
 
     VrRunStrip* NewStrip(VrGrabbedObject* object, Entry& r, std::int32_t row) {
         auto* strip = TakeStrip();
+        strip->next = nullptr;
+        strip->first_block = nullptr;
         // Link the strip first, so that a failing block leaves nothing loose.
         if (object->last_strip)
             object->last_strip->next = strip;
@@ -86,6 +87,8 @@ public:
     void NewObject(Entry& r, std::int32_t row) {
         auto* object = TakeObject();
         object->prev = tail;
+        object->next = nullptr;
+        object->first_strip = object->last_strip = nullptr;
         if (tail)
             tail->next = object;
         else
@@ -196,16 +199,11 @@ public:
     bool made_any = false;  // dropped ones too
 
 private:
-    template <class T>
-    static T* Zeroed(T* p) {
-        std::memset(static_cast<void*>(p), 0, sizeof(T));
-        return p;
-    }
-
+    // Spares come back as they were left: their takers set every field.
     VrGrabbedObject* TakeObject() {
         if (VrGrabbedObject* o = spare_objects_) {
             spare_objects_ = o->next;
-            return Zeroed(o);
+            return o;
         }
         return Check(vrNewGrabbedObject(), __LINE__);
     }
@@ -213,7 +211,7 @@ private:
     VrRunStrip* TakeStrip() {
         if (VrRunStrip* s = spare_strips_) {
             spare_strips_ = s->next;
-            return Zeroed(s);
+            return s;
         }
         return Check(vrNewRunStrip(), __LINE__);
     }
