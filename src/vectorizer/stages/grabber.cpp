@@ -141,8 +141,8 @@ public:
         return o;
     }
     // The live object of an entry of the row above.
-    VrGrabbedObject* Live(Entry& q) const {
-        if (!merged_.empty()) q.object = Root(q.object);
+    static VrGrabbedObject* Live(Entry& q) {
+        if (q.object->min_row == kForwarded) q.object = Root(q.object);
         return q.object;
     }
     // Points the entries of the row at live objects and keeps the memory of
