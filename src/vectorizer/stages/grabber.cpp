@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -65,6 +64,8 @@ public:
 
     VrRunStrip* NewStrip(VrGrabbedObject* object, Entry& r, std::int32_t row) {
         auto* strip = TakeStrip();
+        strip->next = nullptr;
+        strip->first_block = nullptr;
         // Link the strip first, so that a failing block leaves nothing loose.
         if (object->last_strip)
             object->last_strip->next = strip;
@@ -86,6 +87,8 @@ public:
     void NewObject(Entry& r, std::int32_t row) {
         auto* object = TakeObject();
         object->prev = tail;
+        object->next = nullptr;
+        object->first_strip = object->last_strip = nullptr;
         if (tail)
             tail->next = object;
         else
@@ -138,15 +141,16 @@ public:
         return o;
     }
     // The live object of an entry of the row above.
-    VrGrabbedObject* Live(Entry& q) const {
-        if (!merged_.empty()) q.object = Root(q.object);
+    static VrGrabbedObject* Live(Entry& q) {
+        if (q.object->min_row == kForwarded) q.object = Root(q.object);
         return q.object;
     }
-    // Points the entries of both rows at live objects and keeps the memory
-    // of the objects merged away.
-    void SettleMerges(std::vector<Entry>& previous, std::vector<Entry>& current) {
+    // Points the entries of the row at live objects and keeps the memory of
+    // the objects merged away. The row above is left as it is: its entries
+    // are read only by DropFinished, which passes over the spared objects,
+    // and an object merged in this row has a run in it, so is not finished.
+    void SettleMerges(std::vector<Entry>& current) {
         if (merged_.empty()) return;
-        for (Entry& e : previous) e.object = Root(e.object);
         for (Entry& e : current) e.object = Root(e.object);
         for (VrGrabbedObject* o : merged_) Spare(o);
         merged_.clear();
@@ -170,12 +174,14 @@ public:
             Unlink(o);
             for (VrRunStrip* s = o->first_strip; s;) {
                 VrRunStrip* next_strip = s->next;
+                // A strip's n-th block came from TakeBlock(n).
+                int k = 0;
                 for (VrRunBlock* blk = s->first_block; blk;) {
                     VrRunBlock* next_block = blk->next;
-                    const int k = CapacityIndex(blk->capacity);
                     blk->next = spare_blocks_[k];
                     spare_blocks_[k] = blk;
                     blk = next_block;
+                    k += k < 3;
                 }
                 s->next = spare_strips_;
                 spare_strips_ = s;
@@ -193,22 +199,11 @@ public:
     bool made_any = false;  // dropped ones too
 
 private:
-    static int CapacityIndex(std::int32_t capacity) {
-        for (int k = 0; k < 3; ++k)
-            if (capacity == vrRunBlockCapacity(k)) return k;
-        return 3;
-    }
-
-    template <class T>
-    static T* Zeroed(T* p) {
-        std::memset(static_cast<void*>(p), 0, sizeof(T));
-        return p;
-    }
-
+    // Spares come back as they were left: their takers set every field.
     VrGrabbedObject* TakeObject() {
         if (VrGrabbedObject* o = spare_objects_) {
             spare_objects_ = o->next;
-            return Zeroed(o);
+            return o;
         }
         return Check(vrNewGrabbedObject(), __LINE__);
     }
@@ -216,7 +211,7 @@ private:
     VrRunStrip* TakeStrip() {
         if (VrRunStrip* s = spare_strips_) {
             spare_strips_ = s->next;
-            return Zeroed(s);
+            return s;
         }
         return Check(vrNewRunStrip(), __LINE__);
     }
@@ -343,12 +338,18 @@ void Branch(Building& b, Entry& r, Entry& q, std::int32_t row) {
 // none starts an object. Pointers rather than indices: the compiler cannot
 // tell that the entries' writes leave the vectors' bounds alone.
 void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previous, std::int32_t row) {
+    // A closing entry past every column ends both scans without a bounds
+    // test on the common path; only a run reaching the last int column
+    // gets as far as the bounds test.
+    Entry closing;
+    closing.start = closing.end = INT32_MAX;
+    previous.push_back(closing);
     Entry* q = previous.data();
-    Entry* const q_end = q + previous.size();
+    Entry* const q_end = q + previous.size() - 1;
     for (Entry& r : current) {
         // Runs above that end before r can touch no later run either.
-        while (q != q_end && q->end < r.start - 1) ++q;
-        for (Entry* k = q; k != q_end && k->start <= r.end + 1; ++k) {
+        while (q->end < r.start - 1) ++q;
+        for (Entry* k = q; k->start <= r.end + 1 && k != q_end; ++k) {
             b.Live(*k);
             if (r.object && r.object != k->object)
                 Merge(b, r, *k);
@@ -361,6 +362,7 @@ void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previ
         }
         if (!r.object) b.NewObject(r, row);
     }
+    previous.pop_back();
 }
 
 // Rows of a caller's source: copied, checked and their gaps closed.
@@ -564,7 +566,7 @@ void GrabRows(Building& b, Rows& rows) {
             previous.clear();
         }
         LinkRow(b, current, previous, i);
-        b.SettleMerges(previous, current);
+        b.SettleMerges(current);
         if (b.dropping()) b.DropFinished(previous, i);
         std::swap(previous, current);
         last_nonempty = i;
@@ -618,14 +620,6 @@ VrGrabbedListPtr VrObjectGrabber(const VrRowSource& next_row, std::int32_t x1, s
                                  std::int32_t y2, double resolution) {
     SourceRows rows(next_row);
     return Grab(rows, x1, y1, x2, y2, resolution, nullptr);
-}
-
-bool VrGrabDrop::drops(const VrGrabbedObject& o) const {
-    if (o.pixel_count < below_pixels) return true;
-    const std::int32_t w = o.max_x - o.min_x + 1, h = o.max_row - o.min_row + 1;
-    for (int k = 0; k < 2; ++k)
-        if (box_lo[k] <= w && w <= box_hi[k] && box_lo[k] <= h && h <= box_hi[k]) return true;
-    return false;
 }
 
 VrGrabDrop vrSearchNoise(const vrRecogParam& param) {

@@ -39,7 +39,13 @@ struct VrGrabDrop {
     std::int32_t below_pixels = 0;
     std::int32_t box_lo[2] = {1, 1};
     std::int32_t box_hi[2] = {0, 0};
-    bool drops(const VrGrabbedObject& o) const;
+    bool drops(const VrGrabbedObject& o) const {
+        if (o.pixel_count < below_pixels) return true;
+        const std::int32_t w = o.max_x - o.min_x + 1, h = o.max_row - o.min_row + 1;
+        for (int k = 0; k < 2; ++k)
+            if (box_lo[k] <= w && w <= box_hi[k] && box_lo[k] <= h && h <= box_hi[k]) return true;
+        return false;
+    }
 };
 
 // The objects the object search takes for noise and frees under param.
