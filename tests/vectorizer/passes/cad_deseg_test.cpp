@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -154,9 +155,16 @@ TEST_F(CadDesegTest, SmallObjectsEndAsThePerObjectPassLeavesThem) {
         std::ostringstream s;
         for (int t = 0; t < 15; ++t)
             for (const VrRecord* r = o->chains[t]; r; r = r->next) {
-                s << t << ' ' << r->flags << ' ' << r->ends.p.x1 << ',' << r->ends.p.y1 << ' ' << r->ends.p.x2 << ','
-                  << r->ends.p.y2 << ' ' << (t == VR_BLOB ? r->nlinks : vrOwnership(r)) << ' ' << (r->read_mark != 0);
-                for (const VrRecord* w : r->owners) s << ' ' << (w ? vrType(w) : -1);
+                s << t << ' ' << r->flags << ' ' << (r->read_mark != 0);
+                if (t == VR_BLOB || t == VR_NODE) {  // a junction's room holds its centre and links
+                    s << ' ' << r->cx << ',' << r->cy << ' ' << r->nlinks;
+                    for (int i = 0; i < std::min<int>(r->nlinks, VR_INLINE_LINKS); ++i)
+                        s << ' ' << (r->links[i] ? vrType(r->links[i]) : -1);
+                } else {
+                    s << ' ' << r->ends.p.x1 << ',' << r->ends.p.y1 << ' ' << r->ends.p.x2 << ',' << r->ends.p.y2
+                      << ' ' << vrOwnership(r);
+                    for (const VrRecord* w : r->owners) s << ' ' << (w ? vrType(w) : -1);
+                }
                 s << '\n';
             }
         return s.str();
