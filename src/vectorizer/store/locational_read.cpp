@@ -164,12 +164,19 @@ void RecordQuery(const VrLocReadState& s) {
 
 VrLocReadState& vrLocReadState() { return vrCtx().state<VrLocReadState>(); }
 
-void Set_clip_window(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, std::int32_t ymax) {
-    VrLocReadState& s = vrLocReadState();
+namespace {
+
+void SetWindow(VrLocReadState& s, std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, std::int32_t ymax) {
     s.window[0] = xmin;
     s.window[1] = ymin;
     s.window[2] = xmax;
     s.window[3] = ymax;
+}
+
+}  // namespace
+
+void Set_clip_window(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, std::int32_t ymax) {
+    SetWindow(vrLocReadState(), xmin, ymin, xmax, ymax);
 }
 
 int Polygon_orientation(const VrPolyPoint* p, int n) {
@@ -354,12 +361,7 @@ void Open_locational_read(VrRecord* blob, const VrPolyPoint* polygon, std::int16
 
 void Open_locational_read(VrLocReadState& s, VrRecord* blob, const VrPolyPoint* polygon, std::int16_t count,
                           int type_filter, int once_filter, VrEndPointFn end_points) {
-    if (count > 0) {
-        s.window[0] = 0;
-        s.window[1] = 0;
-        s.window[2] = 65535;
-        s.window[3] = 65535;
-    }
+    if (count > 0) SetWindow(s, 0, 0, 65535, 65535);
     if (s.mode != 0) Close_locational_read(s);
     s.type_filter = type_filter != 0;
     if (count <= 0) {
