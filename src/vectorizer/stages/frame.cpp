@@ -427,10 +427,10 @@ void FreeSlotValues(VrFrameRun* runs, int n) {
 
 // The arrays of a row cut from its frame's buffer that lie outside the
 // frame's room (those in it go with the buffer).
-void FreeOutsideRoom(VrFrameRow* row, std::uintptr_t room, std::size_t room_bytes) {
+void FreeOutsideRoom(VrFrameRow* row, const VrFrameRoom& room) {
     auto free = [&](VrFrameRun* runs, int n) {
         for (int i = 0; i < n; ++i)
-            if (runs[i].values && reinterpret_cast<std::uintptr_t>(runs[i].values) - room >= room_bytes)
+            if (runs[i].values && !room.holds(runs[i].values))
                 frame_detail::FreeValues(runs[i]);
     };
     free(row->runs, 7);
@@ -530,12 +530,11 @@ void vrFreeFrameRow(VrFrameRow* row) {
 void vrFreeFrame(VrFrame* frame) {
     if (!frame) return;
     frame_rows::FrameSpans::release();
-    const auto room = reinterpret_cast<std::uintptr_t>(frame->room);
-    const std::size_t room_bytes = frame->room ? sizeof(std::int16_t) * frame->room_cells : 0;
+    const VrFrameRoom room(*frame);
     for (VrFrameRow* r = frame->first_row; r;) {
         VrFrameRow* next = r->next;
         if (r->pooled)
-            FreeOutsideRoom(r, room, room_bytes);
+            FreeOutsideRoom(r, room);
         else
             vrFreeFrameRow(r);
         r = next;

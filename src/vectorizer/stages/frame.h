@@ -7,6 +7,7 @@
 // (VrFramePtr) frees the whole frame, so a stage that fails leaves nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -58,6 +59,20 @@ struct VrFrame {
     void* buffer;
     std::int16_t* room;
     std::size_t room_cells;
+};
+
+// Whether a value array lies in a frame's room, where it goes with the frame
+// instead of being freed alone.
+class VrFrameRoom {
+public:
+    explicit VrFrameRoom(const VrFrame& frame)
+        : base_(reinterpret_cast<std::uintptr_t>(frame.room)),
+          bytes_(frame.room ? sizeof(std::int16_t) * frame.room_cells : 0) {}
+    bool holds(const std::int16_t* values) const { return reinterpret_cast<std::uintptr_t>(values) - base_ < bytes_; }
+
+private:
+    std::uintptr_t base_;
+    std::size_t bytes_;
 };
 
 // Frees every value array, the extension blocks, the rows and the frame.

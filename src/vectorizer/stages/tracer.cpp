@@ -280,8 +280,7 @@ public:
     Tracer(VrTraceGraph* graph, std::uint32_t& stamps, const VrFrame& frame)
         : lists_{graph},
           stamps_(stamps),
-          room_(reinterpret_cast<std::uintptr_t>(frame.room)),
-          room_bytes_(frame.room ? sizeof(std::int16_t) * frame.room_cells : 0) {}
+          room_(frame) {}
 
     void Load(CellRow& cr, VrFrameRow* row, std::int32_t abs_row) {
         cr.Clear();
@@ -290,7 +289,7 @@ public:
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
             const std::int16_t* values = r.values;
             if (!values) return;
-            const bool in_room = reinterpret_cast<std::uintptr_t>(values) - room_ < room_bytes_;
+            const bool in_room = room_.holds(values);
             if (r.length) {
                 const std::int32_t start = r.start;
                 auto mark = [&](std::int32_t i, std::int32_t j) {
@@ -445,8 +444,7 @@ public:
 private:
     Lists lists_;
     std::uint32_t& stamps_;
-    std::uintptr_t room_;
-    std::size_t room_bytes_;
+    VrFrameRoom room_;
 };
 
 void UnlinkVertex(VrTraceGraph* graph, VrTraceVertex* v) {
