@@ -89,6 +89,14 @@ T* Calloc(VrVectorizerState* s, VrvSite site, std::size_t extra = 0) {
     return p;
 }
 
+// A copy of the piece's moments: every byte is written, so the block is not cleared first.
+VrRegres* CopyMoments(VrVectorizerState* s, const VrRegres& moments, VrvSite site) {
+    auto* r = static_cast<VrRegres*>(vrMalloc(sizeof(VrRegres)));
+    if (!r) vrVecNoMemory(s, site);
+    *r = moments;
+    return r;
+}
+
 template <class T>
 T* WorkCalloc(VrVectorizerState* s, VrvSite site) {
     auto* p = static_cast<T*>(vrCalloc(1, sizeof(T)));
@@ -193,8 +201,7 @@ VrRecord* PieceRecord(VrVectorizerState* s, const VrPiece* p, int type, VrvSite 
     r->width = static_cast<std::uint16_t>(s->avg_width);
     r->pntlength = PointCount(p->moments);
     FillFit(r, p);
-    r->regres = Calloc<VrRegres>(s, moments_site);
-    *r->regres = p->moments;
+    r->regres = CopyMoments(s, p->moments, moments_site);
     return r;
 }
 
@@ -377,8 +384,7 @@ void MakeCurve(VrVectorizerState* s, int count) {
     line1->width = static_cast<std::uint16_t>(s->avg_width);
     line1->pntlength = PointCount(s->pieces[0]->moments);
     FillFit(line1, s->pieces[0]);
-    line1->regres = Calloc<VrRegres>(s, VrvSite::CurveLine1Moments);
-    *line1->regres = s->pieces[0]->moments;
+    line1->regres = CopyMoments(s, s->pieces[0]->moments, VrvSite::CurveLine1Moments);
     curve->first_piece_count = s->pieces[0]->moments.n;
 
     VrPointBlock* block = Calloc<VrPointBlock>(s, VrvSite::PointBlockFirst);
@@ -408,8 +414,7 @@ void MakeCurve(VrVectorizerState* s, int count) {
     line2->width = static_cast<std::uint16_t>(s->avg_width);
     line2->pntlength = PointCount(lastp->moments);
     FillFit(line2, lastp);
-    line2->regres = Calloc<VrRegres>(s, VrvSite::CurveLine2Moments);
-    *line2->regres = lastp->moments;
+    line2->regres = CopyMoments(s, lastp->moments, VrvSite::CurveLine2Moments);
     curve->last_piece_count = lastp->moments.n;
 }
 

@@ -54,16 +54,53 @@ inline constexpr std::int16_t SHAPE_JOINT_DISC = 1280;
 
 struct VrRecord;
 
-// Regression accumulator: point count and exact moment sums. The 48-, 64- and
-// 80-bit sums of the fits are held whole in 128-bit words (wrapping, so a
-// subtraction that borrows stays defined); the operations read them.
+// A moment sum kept in the bits its values need: the low 64 bits and a
+// signed high part (none, 16 or 32 bits). The operations work in 128-bit
+// wrapping arithmetic; a stored sum reads back sign-extended, the same
+// 128-bit word for every sum of fewer than 2^31 points (the count's own
+// range), each term below 2^32, 2^48 or 2^64 by the sum.
+template <class High>
+struct [[gnu::packed]] VrMomentSum {
+    std::uint64_t low;
+    High high;
+    operator unsigned __int128() const {
+        return static_cast<unsigned __int128>(static_cast<__int128>(high)) << 64 | low;
+    }
+    VrMomentSum& operator=(unsigned __int128 v) {
+        low = static_cast<std::uint64_t>(v);
+        high = static_cast<High>(static_cast<std::uint64_t>(v >> 64));
+        return *this;
+    }
+    VrMomentSum& operator+=(unsigned __int128 v) { return *this = static_cast<unsigned __int128>(*this) + v; }
+};
+template <>
+struct VrMomentSum<void> {
+    std::uint64_t low;
+    operator unsigned __int128() const {
+        return static_cast<unsigned __int128>(static_cast<__int128>(static_cast<std::int64_t>(low)));
+    }
+    VrMomentSum& operator=(unsigned __int128 v) {
+        low = static_cast<std::uint64_t>(v);
+        return *this;
+    }
+    VrMomentSum& operator+=(unsigned __int128 v) {
+        low += static_cast<std::uint64_t>(v);
+        return *this;
+    }
+};
+
+// Regression accumulator: point count and exact moment sums of the 48-, 64-
+// and 80-bit ranges. Every line a stroke makes keeps one, so it is packed:
+// 112 bytes, where whole 128-bit words took 176.
 struct VrRegres {
     std::int32_t n;
     std::int32_t sx, sy;
-    unsigned __int128 sxx, syy, sxy;           // 48-bit sums
-    unsigned __int128 sxxx, syyy, sxxy, sxyy;  // 64-bit sums
-    unsigned __int128 sxxxx, syyyy, sxxyy;     // 80-bit sums
+    VrMomentSum<std::int32_t> sxxxx;               // 80-bit sums
+    VrMomentSum<void> sxx, syy, sxy;               // 48-bit sums
+    VrMomentSum<std::int16_t> sxxx, syyy, sxxy, sxyy;  // 64-bit sums
+    VrMomentSum<std::int32_t> syyyy, sxxyy;
 };
+static_assert(sizeof(VrRegres) == 112 && std::is_trivially_copyable_v<VrRegres>);
 
 // Link slots of a blob beyond its eleven inline ones.
 struct VrContinueRecord {

@@ -1,7 +1,8 @@
 // Moment sums and the line and circle fits.
 //
-// 1. The sums are held whole in 128-bit words and combined with wrapping
-//    unsigned arithmetic, so add and subtract are exact inverses.
+// 1. The sums are combined in 128-bit wrapping unsigned arithmetic and kept
+//    in the bits their range needs (VrMomentSum), so add and subtract are
+//    exact inverses.
 // 2. The fits form the differences of products (n*Sxy - Sx*Sy and the like)
 //    exactly in 128 bits before going to double: done in double they cancel
 //    catastrophically for points far from the origin.

@@ -274,6 +274,29 @@ TEST(Regression, AddSubtractAreExactInverses) {
     }
 }
 
+TEST(Regression, WideSumsKeepTheirWholeRange) {
+    // Third and fourth powers past 2^64 and 2^80, and every sum below zero
+    // after a subtraction: each reads back as the 128-bit wrapping sum.
+    const Points corner(70000, {65535, 65535});
+    const Points mixed = {{40000, 3}, {0, 65535}, {65535, 1}};
+    const struct {
+        const Points* pts;
+        bool negated;
+    } cases[] = {{&corner, false}, {&corner, true}, {&mixed, true}};
+    for (const auto& c : cases) {
+        VrRegres r = Accumulate(*c.pts);
+        Sums t = Recompute(*c.pts);
+        if (c.negated) {
+            VrRegres zero;
+            Regres_clear(&zero);
+            Regres_subtract(&zero, &r, &r);
+            for (u128& v : t.s) v = 0 - v;
+        }
+        const u128 got[10] = {r.sxx, r.syy, r.sxy, r.sxxx, r.syyy, r.sxxy, r.sxyy, r.sxxxx, r.syyyy, r.sxxyy};
+        for (int i = 0; i < 10; ++i) EXPECT_TRUE(got[i] == t.s[3 + i]) << "sum " << i << (c.negated ? " negated" : "");
+    }
+}
+
 TEST(Regression, WeightedPointIsRepeatedPoint) {
     VrRegres w;
     Regres_set_weighted_point(65535, 40000, 65535, &w);
