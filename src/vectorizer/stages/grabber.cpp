@@ -168,9 +168,20 @@ public:
     // Drops the objects of row entries whose last row lies before row and
     // that the drop names. Every object of the entries is live or spare.
     void DropFinished(std::vector<Entry>& entries, std::int32_t row) {
-        for (Entry& e : entries) {
+        // Which objects end in a row is random on a speckled sheet: they are
+        // picked without a branch. An object may be picked twice (two runs in
+        // the row); dropped once, it is spare.
+        if (ended_.size() < entries.size()) ended_.resize(entries.size());
+        VrGrabbedObject** ended = ended_.data();
+        std::size_t n = 0;
+        for (const Entry& e : entries) {
             VrGrabbedObject* o = e.object;
-            if (o->max_row >= row || o->min_row < 0 || !drop_->drops(*o)) continue;
+            ended[n] = o;
+            n += (o->max_row < row) & (o->min_row >= 0);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            VrGrabbedObject* o = ended[i];
+            if (o->min_row < 0 || !drop_->drops(*o)) continue;
             Unlink(o);
             for (VrRunStrip* s = o->first_strip; s;) {
                 VrRunStrip* next_strip = s->next;
@@ -238,6 +249,7 @@ private:
 
     const VrGrabDrop* drop_;
     std::vector<VrGrabbedObject*> merged_;  // in this row, not yet settled
+    std::vector<VrGrabbedObject*> ended_;   // DropFinished's picks
     VrGrabbedObject* spare_objects_ = nullptr;  // linked through next
     VrRunStrip* spare_strips_ = nullptr;
     VrRunBlock* spare_blocks_[4] = {};  // by the block's place in its strip
