@@ -532,19 +532,30 @@ private:
                     end_run(static_cast<std::int32_t>(after - 1));
                     in_run = 0;
                 }
-                const std::uint32_t v = words[c];
-                std::uint32_t edges = v ^ ((v >> 1) | (in_run << 31));
-                while (edges) {
-                    const int at = std::countl_zero(edges);
-                    const auto x = static_cast<std::int32_t>(base + at);
-                    if (in_run)
-                        end_run(x - 1);
-                    else
-                        start = x;
-                    in_run ^= 1u;
-                    edges ^= 0x80000000u >> at;
-                }
+                std::uint32_t v = words[c];
                 after = base + 32;
+                // A step per run rather than per edge: a run's first black
+                // pixel, then the black pixels that follow it. Clearing v
+                // through the white pixel after a run leaves the rest to read.
+                int at = 0;  // the first column of v not yet read
+                if (in_run) {
+                    at = std::countl_one(v);
+                    if (at == 32) continue;
+                    end_run(static_cast<std::int32_t>(base + at - 1));
+                    in_run = 0;
+                    v &= 0x7FFFFFFFu >> at;
+                }
+                while (v) {
+                    at = std::countl_zero(v);
+                    start = static_cast<std::int32_t>(base + at);
+                    at += std::countl_one(v << at);
+                    if (at == 32) {
+                        in_run = 1;
+                        break;
+                    }
+                    end_run(static_cast<std::int32_t>(base + at - 1));
+                    v &= 0x7FFFFFFFu >> at;
+                }
             }
         }
         if (in_run) end_run(static_cast<std::int32_t>(after - 1));
