@@ -168,9 +168,20 @@ public:
     // Drops the objects of row entries whose last row lies before row and
     // that the drop names. Every object of the entries is live or spare.
     void DropFinished(std::vector<Entry>& entries, std::int32_t row) {
-        for (Entry& e : entries) {
+        // Which objects end in a row is random on a speckled sheet: they are
+        // picked without a branch. An object may be picked twice (two runs in
+        // the row); dropped once, it is spare.
+        if (ended_.size() < entries.size()) ended_.resize(entries.size());
+        VrGrabbedObject** ended = ended_.data();
+        std::size_t n = 0;
+        for (const Entry& e : entries) {
             VrGrabbedObject* o = e.object;
-            if (o->max_row >= row || o->min_row < 0 || !drop_->drops(*o)) continue;
+            ended[n] = o;
+            n += (o->max_row < row) & (o->min_row >= 0);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            VrGrabbedObject* o = ended[i];
+            if (o->min_row < 0 || !drop_->drops(*o)) continue;
             Unlink(o);
             for (VrRunStrip* s = o->first_strip; s;) {
                 VrRunStrip* next_strip = s->next;
@@ -238,6 +249,7 @@ private:
 
     const VrGrabDrop* drop_;
     std::vector<VrGrabbedObject*> merged_;  // in this row, not yet settled
+    std::vector<VrGrabbedObject*> ended_;   // DropFinished's picks
     VrGrabbedObject* spare_objects_ = nullptr;  // linked through next
     VrRunStrip* spare_strips_ = nullptr;
     VrRunBlock* spare_blocks_[4] = {};  // by the block's place in its strip
@@ -520,19 +532,30 @@ private:
                     end_run(static_cast<std::int32_t>(after - 1));
                     in_run = 0;
                 }
-                const std::uint32_t v = words[c];
-                std::uint32_t edges = v ^ ((v >> 1) | (in_run << 31));
-                while (edges) {
-                    const int at = std::countl_zero(edges);
-                    const auto x = static_cast<std::int32_t>(base + at);
-                    if (in_run)
-                        end_run(x - 1);
-                    else
-                        start = x;
-                    in_run ^= 1u;
-                    edges ^= 0x80000000u >> at;
-                }
+                std::uint32_t v = words[c];
                 after = base + 32;
+                // A step per run rather than per edge: a run's first black
+                // pixel, then the black pixels that follow it. Clearing v
+                // through the white pixel after a run leaves the rest to read.
+                int at = 0;  // the first column of v not yet read
+                if (in_run) {
+                    at = std::countl_one(v);
+                    if (at == 32) continue;
+                    end_run(static_cast<std::int32_t>(base + at - 1));
+                    in_run = 0;
+                    v &= 0x7FFFFFFFu >> at;
+                }
+                while (v) {
+                    at = std::countl_zero(v);
+                    start = static_cast<std::int32_t>(base + at);
+                    at += std::countl_one(v << at);
+                    if (at == 32) {
+                        in_run = 1;
+                        break;
+                    }
+                    end_run(static_cast<std::int32_t>(base + at - 1));
+                    v &= 0x7FFFFFFFu >> at;
+                }
             }
         }
         if (in_run) end_run(static_cast<std::int32_t>(after - 1));
