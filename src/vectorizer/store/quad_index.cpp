@@ -303,15 +303,40 @@ std::uint32_t Spread(std::uint32_t v) {
 
 constexpr int kDirShift = 3;  // the directory's nodes are 2^3 cells wide
 
-// The node eight cells wide over cells (bx x 8, by x 8), or null while none.
-const VrQuadNode* DirNode(VrQuadtree* tree, std::int32_t half, std::int32_t bx, std::int32_t by) {
+// Whether the directory can serve the tree: point keys name cells, cells
+// and the root's children are powers of two wide, the root's children span
+// at least eight cells, and the extents are not inverted. *shift: the cell side's exponent.
+bool DirectoryFits(const VrQuadtree* tree, int* shift) {
+    const std::int32_t cell = tree->min_cell;
+    if (tree->levels[tree->last_level] != cell || tree->width < 0 || tree->height < 0) return false;
+    *shift = __builtin_ctz(static_cast<unsigned>(cell));
+    return (tree->root_child_size >> *shift) >= (1 << kDirShift);
+}
+
+void EnsureDirectory(VrQuadtree* tree, int shift) {
+    if (tree->dir) return;
+    // Cells beyond the extents hold nothing: no point key names them.
+    tree->dir_cols = ((tree->width >> shift) >> kDirShift) + 1;
+    tree->dir_rows = ((tree->height >> shift) >> kDirShift) + 1;
+    tree->dir = static_cast<VrQuadNode**>(V_Calloc(
+        static_cast<std::size_t>(tree->dir_cols) * static_cast<std::size_t>(tree->dir_rows), sizeof(VrQuadNode*)));
+    if (!tree->dir) vrReportError(kSource, 300, 6, VR_ERR_NO_MEMORY, "Qt_collect() - out of memory");
+}
+
+// The node eight cells wide over cells (bx x 8, by x 8); made on the way
+// when create is set, else null while there is none.
+VrQuadNode* DirNode(VrQuadtree* tree, std::int32_t half, std::int32_t bx, std::int32_t by, bool create) {
     VrQuadNode*& slot = tree->dir[by * tree->dir_cols + bx];
     if (slot) return slot;
     const std::int32_t cx = bx << kDirShift, cy = by << kDirShift;
     VrQuadNode* node = &tree->root;
     for (std::int32_t s = half; s >= (1 << kDirShift); s /= 2) {
-        node = node->child[2 * ((cx & s) ? 1 : 0) + ((cy & s) ? 1 : 0)];
-        if (!node) return nullptr;
+        VrQuadNode*& child = node->child[2 * ((cx & s) ? 1 : 0) + ((cy & s) ? 1 : 0)];
+        if (!child) {
+            if (!create) return nullptr;
+            child = NewNode(tree);
+        }
+        node = child;
     }
     slot = node;
     return node;
@@ -329,27 +354,18 @@ const VrQuadNode* DirNode(VrQuadtree* tree, std::int32_t half, std::int32_t bx, 
 bool CollectCells(VrQuadtree* tree, const Rect& q, std::vector<VrQuadBucket*>& blocks) {
     constexpr std::int32_t kMaxCells = 256;
     const std::int32_t cell = tree->min_cell;
-    if (tree->coarse_buckets || tree->levels[tree->last_level] != cell) return false;
-    const int shift = __builtin_ctz(static_cast<unsigned>(cell));
+    int shift = 0;
+    if (tree->coarse_buckets || !DirectoryFits(tree, &shift)) return false;
     const std::int32_t half = tree->root_child_size >> shift;  // the root's children, in cells
-    if (half < (1 << kDirShift)) return false;
     std::int32_t c[2] = {q.lx > cell ? (q.lx - 1) >> shift : 0, std::min(q.hx >> shift, 2 * half - 1)};
     std::int32_t r[2] = {q.ly > cell ? (q.ly - 1) >> shift : 0, std::min(q.hy >> shift, 2 * half - 1)};
     if (c[1] < c[0] || r[1] < r[0]) return true;
     if ((c[1] - c[0] + 1) * (r[1] - r[0] + 1) > kMaxCells) return false;
-    if (!tree->dir) {
-        // Cells beyond the extents hold nothing: no point key names them.
-        tree->dir_cols = ((tree->width >> shift) >> kDirShift) + 1;
-        tree->dir_rows = ((tree->height >> shift) >> kDirShift) + 1;
-        tree->dir = static_cast<VrQuadNode**>(
-            V_Calloc(static_cast<std::size_t>(tree->dir_cols) * static_cast<std::size_t>(tree->dir_rows),
-                     sizeof(VrQuadNode*)));
-        if (!tree->dir) vrReportError(kSource, 300, 6, VR_ERR_NO_MEMORY, "Qt_collect() - out of memory");
-    }
+    EnsureDirectory(tree, shift);
     const std::int32_t bx0 = c[0] >> kDirShift, bx1 = std::min(c[1] >> kDirShift, tree->dir_cols - 1);
     const std::int32_t by0 = r[0] >> kDirShift, by1 = std::min(r[1] >> kDirShift, tree->dir_rows - 1);
     if (bx1 == bx0 && by1 == by0) {
-        if (const VrQuadNode* node = DirNode(tree, half, bx0, by0))
+        if (const VrQuadNode* node = DirNode(tree, half, bx0, by0, false))
             AppendCells(node, bx0 << kDirShift, by0 << kDirShift, 1 << (kDirShift - 1), c, r, blocks);
         return true;
     }
@@ -362,7 +378,7 @@ bool CollectCells(VrQuadtree* tree, const Rect& q, std::vector<VrQuadBucket*>& b
     int n = 0;
     for (std::int32_t bx = bx0; bx <= bx1; ++bx)
         for (std::int32_t by = by0; by <= by1; ++by) {
-            const VrQuadNode* node = DirNode(tree, half, bx, by);
+            const VrQuadNode* node = DirNode(tree, half, bx, by, false);
             if (!node) continue;
             if (n == 64) return false;  // not met: a range of 256 cells spans fewer
             Entry e{(Spread(static_cast<std::uint32_t>(bx)) << 1) | Spread(static_cast<std::uint32_t>(by)), node, bx, by};
@@ -415,9 +431,48 @@ void InsertAtPoint(VrRecord* record, std::uint32_t key, VrQuadtree* tree, LeafCa
     AddToChain(&cache.Leaf(tree, key)->bucket, record);
 }
 
+// The cell of a point as Qt_point_key names it, by column and row; false
+// where the key would be VR_QT_NO_CELL.
+bool PointCell(const VrQuadtree* tree, int shift, std::int32_t x, std::int32_t y, std::int32_t* cx,
+               std::int32_t* cy) {
+    const std::int64_t dx = std::int64_t{x} - tree->xmin, dy = std::int64_t{y} - tree->ymin;
+    if (dx < 0 || dx > tree->width || dy < 0 || dy > tree->height) return false;
+    if (dx >= 2 * std::int64_t{tree->root_child_size} || dy >= 2 * std::int64_t{tree->root_child_size}) return false;
+    *cx = static_cast<std::int32_t>(dx >> shift);
+    *cy = static_cast<std::int32_t>(dy >> shift);
+    return true;
+}
+
+// The cell node of column cx and row cy, made on the way: the node Qt_insert
+// walks to from the root for the point key of a point in that cell.
+VrQuadNode* CellNode(VrQuadtree* tree, std::int32_t half, std::int32_t cx, std::int32_t cy) {
+    VrQuadNode* node = DirNode(tree, half, cx >> kDirShift, cy >> kDirShift, true);
+    for (std::int32_t s = 1 << (kDirShift - 1); s >= 1; s /= 2) {
+        VrQuadNode*& child = node->child[2 * ((cx & s) ? 1 : 0) + ((cy & s) ? 1 : 0)];
+        if (!child) child = NewNode(tree);
+        node = child;
+    }
+    return node;
+}
+
 VrQuadtree* BuildIndex(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xmax, std::uint16_t ymax,
                        std::uint16_t mask) {
     VrQuadtree* tree = Qt_create(xmin, ymin, xmax, ymax, 32);
+    int shift = 0;
+    if (DirectoryFits(tree, &shift)) {
+        // Each end point's cell through the directory, a few levels down.
+        EnsureDirectory(tree, shift);
+        const std::int32_t half = tree->root_child_size >> shift;
+        vrForEachGathered(mask, [&](VrRecord* r) {
+            if (vrOwnership(r) != 0) return;
+            std::int32_t cx1, cy1, cx2, cy2;
+            const bool in1 = PointCell(tree, shift, r->ends.p.x1, r->ends.p.y1, &cx1, &cy1);
+            if (in1) AddToChain(&CellNode(tree, half, cx1, cy1)->bucket, r);
+            if (PointCell(tree, shift, r->ends.p.x2, r->ends.p.y2, &cx2, &cy2) && (!in1 || cx2 != cx1 || cy2 != cy1))
+                AddToChain(&CellNode(tree, half, cx2, cy2)->bucket, r);
+        });
+        return tree;
+    }
     LeafCache cache;
     // The skipping scan, gathered: inserting changes no chain.
     vrForEachGathered(mask, [&](VrRecord* r) {

@@ -123,7 +123,7 @@ TEST_F(QuadTest, BuilderListsALinkOncePerEndPointCell) {
     EXPECT_EQ(Qt_next(nullptr), nullptr);
 }
 
-// The builders remember the leaves they met: on random links over a sheet
+// The builders find their leaves by shortcuts: on random links over a sheet
 // with dense and empty parts, the index they build hands out what inserting
 // every link in turn gives, over the whole sheet and over random windows.
 TEST_F(QuadTest, BuilderAgreesWithInsertingInTurn) {
