@@ -325,6 +325,22 @@ TEST_F(QuadTest, BlockCollectionsAgreeWithTheWalk) {
     agree(2);
 }
 
+// The block collections take the tree's directory with the first of them: a
+// failure there ends the run as out of memory, and a later collection still
+// answers.
+TEST_F(QuadTest, ADirectoryRefusedByTheHeapEndsTheRunAsOutOfMemory) {
+    tree_ = Qt_create(0, 0, 4000, 4000, 32);
+    const std::vector<VrRecord*> r = InsertAt(1, 100, 100);
+    std::vector<VrQuadBucket*> blocks;
+    ctx_.heap.fail_allocation(1);
+    const int status = vrRunGuarded([&] { Qt_collect_blocks(tree_, 90, 90, 110, 110, blocks); });
+    ctx_.heap.fail_allocation(0);
+    EXPECT_EQ(status, VR_ERR_NO_MEMORY);
+    Qt_collect_blocks(tree_, 90, 90, 110, 110, blocks);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->refs[0], r[0]);
+}
+
 // Every allocation of node blocks, bucket blocks, cursors and result lists, failing in
 // turn, ends the run with the out-of-memory status.
 TEST_F(QuadTest, AllocationFailuresEndTheRunAsOutOfMemory) {
