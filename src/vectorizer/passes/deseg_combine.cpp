@@ -94,6 +94,33 @@ std::int32_t Fold(std::int32_t c, std::int32_t d) {
 
 }  // namespace
 
+// Pairs kept in blocks of 4 KiB, which the allocator hands back from memory
+// already in use: one buffer of a speckled sheet's tens of thousands of
+// notes would take fresh pages, and its growth would copy them.
+class VrNotedLinks {
+public:
+    using Entry = std::pair<const VrRecord*, VrRecord*>;
+    void emplace_back(const VrRecord* link, VrRecord* junction) {
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+        blocks_[size_ / kBlock][size_ % kBlock] = Entry(link, junction);
+        ++size_;
+    }
+    void clear() { size_ = 0; }  // the blocks stay for the next notes
+    template <class F>
+    void for_each(F f) const {
+        for (std::size_t i = 0; i < size_; i += kBlock) {
+            const Entry* b = blocks_[i / kBlock].get();
+            const std::size_t n = std::min(kBlock, size_ - i);
+            for (std::size_t k = 0; k < n; ++k) f(b[k].first, b[k].second);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096 / sizeof(Entry);
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 struct VrPurgeState {
     bool tracking = false;
     bool clean = false;  // no record of the list carries the combined mark
@@ -108,7 +135,7 @@ struct VrPurgeState {
     // still list one, and those that list a record merged since while it does
     // not end there (the only way to come to list one otherwise).
     std::vector<VrRecord*> junctions, sticky, merged;
-    std::vector<std::pair<const VrRecord*, VrRecord*>> links;  // (link, junction listing it away from its ends)
+    VrNotedLinks links;  // (link, junction listing it away from its ends)
     void Clear() {
         junctions.clear();
         sticky.clear();
@@ -421,11 +448,11 @@ void CollectChanged(VrPurgeState& state, VrPurgeScratch& scratch) {
         VrAddressFilter& filter = scratch.filter;
         filter.clear();
         for (const VrRecord* r : merged) filter.add(r);
-        for (const auto& [r, j] : state.links) {
+        state.links.for_each([&](const VrRecord* r, VrRecord* j) {
             if (filter.may_hold(r) &&
                 std::binary_search(merged.begin(), merged.end(), r, std::less<const VrRecord*>()))
                 visit.push_back(j);
-        }
+        });
     }
     state.junctions.clear();
     state.sticky.clear();

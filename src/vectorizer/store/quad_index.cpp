@@ -46,14 +46,8 @@ VrQuadNode* NewNode(VrQuadtree* tree) {
     return &b->nodes()[b->used++];
 }
 
-void FreeNode(VrQuadNode* node) {
-    // Nodes lie scattered: the children are asked for before the walk goes down.
-    for (VrQuadNode* c : node->child)
-        if (c) __builtin_prefetch(c);
-    if (node->bucket) __builtin_prefetch(node->bucket);
-    for (VrQuadNode* c : node->child)
-        if (c) FreeNode(c);
-    for (VrQuadBucket* b = node->bucket; b;) {
+void FreeChain(VrQuadBucket* b) {
+    while (b) {
         VrQuadBucket* next = b->next;
         V_Free(b);
         b = next;
@@ -273,46 +267,128 @@ void VisitFromRoot(VrQuadtree* tree, Sink* c, const Rect& q) {
 
 // The cells under node, whose children are s cells wide from cell (ox, oy),
 // that lie in the columns c[0]..c[1] and rows r[0]..r[1]: their chains, in
-// child order at every level.
+// child order at every level. The range meets the node's square; a half the
+// range starts beyond or ends before is skipped.
 void AppendCells(const VrQuadNode* node, std::int32_t ox, std::int32_t oy, std::int32_t s, const std::int32_t* c,
                  const std::int32_t* r, std::vector<VrQuadBucket*>& blocks) {
-    for (int i = 0; i < 4; ++i) {
-        const VrQuadNode* child = node->child[i];
-        if (!child) continue;
-        const std::int32_t x = ox + ((i & 2) ? s : 0), y = oy + ((i & 1) ? s : 0);
-        if (x > c[1] || x + s - 1 < c[0] || y > r[1] || y + s - 1 < r[0]) continue;
-        if (s == 1)
-            for (VrQuadBucket* b = child->bucket; b; b = b->next) blocks.push_back(b);
-        else
-            AppendCells(child, x, y, s / 2, c, r, blocks);
+    const int x0 = c[0] >= ox + s, x1 = c[1] >= ox + s;
+    const int y0 = r[0] >= oy + s, y1 = r[1] >= oy + s;
+    if (s == 1) {
+        const VrQuadNode* leaves[4];
+        int n = 0;
+        for (int hx = x0; hx <= x1; ++hx)
+            for (int hy = y0; hy <= y1; ++hy)
+                if (const VrQuadNode* leaf = node->child[2 * hx + hy]) {
+                    __builtin_prefetch(leaf);
+                    leaves[n++] = leaf;
+                }
+        for (int k = 0; k < n; ++k)
+            for (VrQuadBucket* b = leaves[k]->bucket; b; b = b->next) blocks.push_back(b);
+        return;
     }
+    for (int hx = x0; hx <= x1; ++hx)
+        for (int hy = y0; hy <= y1; ++hy)
+            if (const VrQuadNode* child = node->child[2 * hx + hy])
+                AppendCells(child, ox + hx * s, oy + hy * s, s / 2, c, r, blocks);
+}
+
+// Bits of v spread to the odd places of a Morton code (v below 2^16).
+std::uint32_t Spread(std::uint32_t v) {
+    v = (v | (v << 8)) & 0x00ff00ffu;
+    v = (v | (v << 4)) & 0x0f0f0f0fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    v = (v | (v << 1)) & 0x55555555u;
+    return v;
+}
+
+constexpr int kDirShift = 3;  // the directory's nodes are 2^3 cells wide
+
+// Whether the directory can serve the tree: point keys name cells, cells
+// and the root's children are powers of two wide, the root's children span
+// at least eight cells, and the extents are not inverted. *shift: the cell side's exponent.
+bool DirectoryFits(const VrQuadtree* tree, int* shift) {
+    const std::int32_t cell = tree->min_cell;
+    if (tree->levels[tree->last_level] != cell || tree->width < 0 || tree->height < 0) return false;
+    *shift = __builtin_ctz(static_cast<unsigned>(cell));
+    return (tree->root_child_size >> *shift) >= (1 << kDirShift);
+}
+
+void EnsureDirectory(VrQuadtree* tree, int shift) {
+    if (tree->dir) return;
+    // Cells beyond the extents hold nothing: no point key names them.
+    tree->dir_cols = ((tree->width >> shift) >> kDirShift) + 1;
+    tree->dir_rows = ((tree->height >> shift) >> kDirShift) + 1;
+    tree->dir = static_cast<VrQuadNode**>(V_Calloc(
+        static_cast<std::size_t>(tree->dir_cols) * static_cast<std::size_t>(tree->dir_rows), sizeof(VrQuadNode*)));
+    if (!tree->dir) vrReportError(kSource, 300, 6, VR_ERR_NO_MEMORY, "Qt_collect() - out of memory");
+}
+
+// The node eight cells wide over cells (bx x 8, by x 8); made on the way
+// when create is set, else null while there is none.
+VrQuadNode* DirNode(VrQuadtree* tree, std::int32_t half, std::int32_t bx, std::int32_t by, bool create) {
+    VrQuadNode*& slot = tree->dir[by * tree->dir_cols + bx];
+    if (slot) return slot;
+    const std::int32_t cx = bx << kDirShift, cy = by << kDirShift;
+    VrQuadNode* node = &tree->root;
+    for (std::int32_t s = half; s >= (1 << kDirShift); s /= 2) {
+        VrQuadNode*& child = node->child[2 * ((cx & s) ? 1 : 0) + ((cy & s) ? 1 : 0)];
+        if (!child) {
+            if (!create) return nullptr;
+            child = NewNode(tree);
+        }
+        node = child;
+    }
+    slot = node;
+    return node;
 }
 
 // Qt_collect_blocks where only cells hold buckets: the cells whose closed
-// squares meet the query, found from the deepest node above all of them, in
-// the full walk's order (at every level lower x first, then lower y). The
+// squares meet the query, in the full walk's order (at every level lower x
+// first, then lower y), which is the order of the cells' Morton codes. The
 // full walk starts above the first boundary the query touches and tests
-// every node's children on the way down. False when it must answer.
+// every node's children on the way down. The cells are taken by the
+// directory's nodes, in the order of theirs, each walked from there. False
+// when the full walk must answer.
+// Cells and the root's children are powers of two wide there, and cell
+// numbers are not negative: shifts and masks stand for the divisions.
 bool CollectCells(VrQuadtree* tree, const Rect& q, std::vector<VrQuadBucket*>& blocks) {
     constexpr std::int32_t kMaxCells = 256;
     const std::int32_t cell = tree->min_cell;
-    if (tree->coarse_buckets || tree->levels[tree->last_level] != cell) return false;
-    const std::int32_t half = tree->root_child_size / cell;  // the root's children, in cells
-    std::int32_t c[2] = {q.lx > cell ? (q.lx - 1) / cell : 0, std::min(q.hx / cell, 2 * half - 1)};
-    std::int32_t r[2] = {q.ly > cell ? (q.ly - 1) / cell : 0, std::min(q.hy / cell, 2 * half - 1)};
+    int shift = 0;
+    if (tree->coarse_buckets || !DirectoryFits(tree, &shift)) return false;
+    const std::int32_t half = tree->root_child_size >> shift;  // the root's children, in cells
+    std::int32_t c[2] = {q.lx > cell ? (q.lx - 1) >> shift : 0, std::min(q.hx >> shift, 2 * half - 1)};
+    std::int32_t r[2] = {q.ly > cell ? (q.ly - 1) >> shift : 0, std::min(q.hy >> shift, 2 * half - 1)};
     if (c[1] < c[0] || r[1] < r[0]) return true;
     if ((c[1] - c[0] + 1) * (r[1] - r[0] + 1) > kMaxCells) return false;
-    const VrQuadNode* node = &tree->root;
-    std::int32_t ox = 0, oy = 0, s = half;
-    while (s > 1 && c[0] / s == c[1] / s && r[0] / s == r[1] / s) {
-        const bool hx = (c[0] & s) != 0, hy = (r[0] & s) != 0;
-        node = node->child[2 * (hx ? 1 : 0) + (hy ? 1 : 0)];
-        if (!node) return true;
-        ox += hx ? s : 0;
-        oy += hy ? s : 0;
-        s /= 2;
+    EnsureDirectory(tree, shift);
+    const std::int32_t bx0 = c[0] >> kDirShift, bx1 = std::min(c[1] >> kDirShift, tree->dir_cols - 1);
+    const std::int32_t by0 = r[0] >> kDirShift, by1 = std::min(r[1] >> kDirShift, tree->dir_rows - 1);
+    if (bx1 == bx0 && by1 == by0) {
+        if (const VrQuadNode* node = DirNode(tree, half, bx0, by0, false))
+            AppendCells(node, bx0 << kDirShift, by0 << kDirShift, 1 << (kDirShift - 1), c, r, blocks);
+        return true;
     }
-    AppendCells(node, ox, oy, s, c, r, blocks);
+    struct Entry {
+        std::uint32_t code;
+        const VrQuadNode* node;
+        std::int32_t bx, by;
+    };
+    Entry found[64];
+    int n = 0;
+    for (std::int32_t bx = bx0; bx <= bx1; ++bx)
+        for (std::int32_t by = by0; by <= by1; ++by) {
+            const VrQuadNode* node = DirNode(tree, half, bx, by, false);
+            if (!node) continue;
+            if (n == 64) return false;  // not met: a range of 256 cells spans fewer
+            Entry e{(Spread(static_cast<std::uint32_t>(bx)) << 1) | Spread(static_cast<std::uint32_t>(by)), node, bx, by};
+            int k = n++;
+            for (; k > 0 && found[k - 1].code > e.code; --k) found[k] = found[k - 1];
+            found[k] = e;
+        }
+    for (int k = 0; k < n; ++k)
+        AppendCells(found[k].node, found[k].bx << kDirShift, found[k].by << kDirShift, 1 << (kDirShift - 1), c, r,
+                    blocks);
     return true;
 }
 
@@ -355,9 +431,48 @@ void InsertAtPoint(VrRecord* record, std::uint32_t key, VrQuadtree* tree, LeafCa
     AddToChain(&cache.Leaf(tree, key)->bucket, record);
 }
 
+// The cell of a point as Qt_point_key names it, by column and row; false
+// where the key would be VR_QT_NO_CELL.
+bool PointCell(const VrQuadtree* tree, int shift, std::int32_t x, std::int32_t y, std::int32_t* cx,
+               std::int32_t* cy) {
+    const std::int64_t dx = std::int64_t{x} - tree->xmin, dy = std::int64_t{y} - tree->ymin;
+    if (dx < 0 || dx > tree->width || dy < 0 || dy > tree->height) return false;
+    if (dx >= 2 * std::int64_t{tree->root_child_size} || dy >= 2 * std::int64_t{tree->root_child_size}) return false;
+    *cx = static_cast<std::int32_t>(dx >> shift);
+    *cy = static_cast<std::int32_t>(dy >> shift);
+    return true;
+}
+
+// The cell node of column cx and row cy, made on the way: the node Qt_insert
+// walks to from the root for the point key of a point in that cell.
+VrQuadNode* CellNode(VrQuadtree* tree, std::int32_t half, std::int32_t cx, std::int32_t cy) {
+    VrQuadNode* node = DirNode(tree, half, cx >> kDirShift, cy >> kDirShift, true);
+    for (std::int32_t s = 1 << (kDirShift - 1); s >= 1; s /= 2) {
+        VrQuadNode*& child = node->child[2 * ((cx & s) ? 1 : 0) + ((cy & s) ? 1 : 0)];
+        if (!child) child = NewNode(tree);
+        node = child;
+    }
+    return node;
+}
+
 VrQuadtree* BuildIndex(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xmax, std::uint16_t ymax,
                        std::uint16_t mask) {
     VrQuadtree* tree = Qt_create(xmin, ymin, xmax, ymax, 32);
+    int shift = 0;
+    if (DirectoryFits(tree, &shift)) {
+        // Each end point's cell through the directory, a few levels down.
+        EnsureDirectory(tree, shift);
+        const std::int32_t half = tree->root_child_size >> shift;
+        vrForEachGathered(mask, [&](VrRecord* r) {
+            if (vrOwnership(r) != 0) return;
+            std::int32_t cx1, cy1, cx2, cy2;
+            const bool in1 = PointCell(tree, shift, r->ends.p.x1, r->ends.p.y1, &cx1, &cy1);
+            if (in1) AddToChain(&CellNode(tree, half, cx1, cy1)->bucket, r);
+            if (PointCell(tree, shift, r->ends.p.x2, r->ends.p.y2, &cx2, &cy2) && (!in1 || cx2 != cx1 || cy2 != cy1))
+                AddToChain(&CellNode(tree, half, cx2, cy2)->bucket, r);
+        });
+        return tree;
+    }
     LeafCache cache;
     // The skipping scan, gathered: inserting changes no chain.
     vrForEachGathered(mask, [&](VrRecord* r) {
@@ -400,9 +515,22 @@ VrQuadtree* Qt_create(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, s
 
 void Qt_free(VrQuadtree* tree) {
     if (!tree) return;
-    FreeNode(&tree->root);
+    // Every node but the root lies in a block: the blocks are read in turn,
+    // not the scattered tree, and the chains of the nodes a few ahead are
+    // asked for first.
+    if (tree->dir) V_Free(tree->dir);
+    FreeChain(tree->root.bucket);
+    constexpr std::int32_t kAhead = 4;
     for (VrQuadNodeBlock* b = tree->node_blocks; b;) {
         VrQuadNodeBlock* next = b->next;
+        if (next) __builtin_prefetch(next);
+        VrQuadNode* nodes = b->nodes();
+        for (std::int32_t i = 0; i < b->used && i < kAhead; ++i)
+            if (nodes[i].bucket) __builtin_prefetch(nodes[i].bucket);
+        for (std::int32_t i = 0; i < b->used; ++i) {
+            if (i + kAhead < b->used && nodes[i + kAhead].bucket) __builtin_prefetch(nodes[i + kAhead].bucket);
+            FreeChain(nodes[i].bucket);
+        }
         V_Free(b);
         b = next;
     }

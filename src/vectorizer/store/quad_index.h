@@ -51,6 +51,12 @@ struct VrQuadtree {
     // Set once a key above the cells put a bucket on an inner node: block
     // collections then take the full walk.
     std::int32_t coarse_buckets;
+    // The nodes eight cells wide, by their place over the extents (row by
+    // row, dir_cols a row), found once each: block collections start there
+    // rather than at the root. Made by the first block collection; null
+    // entries are looked for again, as a node may come later.
+    VrQuadNode** dir;
+    std::int32_t dir_cols, dir_rows;
 };
 
 struct VrQuadResult {
@@ -84,8 +90,9 @@ VrRecord* Qt_next(VrQuadCursor* cursor);  // null at the end and for a null curs
 void Qt_rewind(VrQuadCursor* cursor);
 void Qt_free_cursor(VrQuadCursor* cursor);  // null is accepted
 // The bucket blocks Qt_collect would hand a cursor, in its order, into blocks
-// (cleared first; empty when the rectangle misses). Takes nothing from the
-// run's heap: the reads of a spatial pass ask tens of thousands of times.
+// (cleared first; empty when the rectangle misses). Takes from the run's heap
+// only the tree's directory, once: the reads of a spatial pass ask tens of
+// thousands of times.
 void Qt_collect_blocks(VrQuadtree* tree, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                        std::vector<VrQuadBucket*>& blocks);
 

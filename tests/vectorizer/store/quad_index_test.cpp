@@ -123,7 +123,7 @@ TEST_F(QuadTest, BuilderListsALinkOncePerEndPointCell) {
     EXPECT_EQ(Qt_next(nullptr), nullptr);
 }
 
-// The builders remember the leaves they met: on random links over a sheet
+// The builders find their leaves by shortcuts: on random links over a sheet
 // with dense and empty parts, the index they build hands out what inserting
 // every link in turn gives, over the whole sheet and over random windows.
 TEST_F(QuadTest, BuilderAgreesWithInsertingInTurn) {
@@ -323,6 +323,22 @@ TEST_F(QuadTest, BlockCollectionsAgreeWithTheWalk) {
     Qt_insert(coarse, (key & ~15u) | static_cast<std::uint32_t>(tree_->last_level - 2), tree_);
     EXPECT_THAT(Collect(1400, 900, 1600, 1100), ::testing::Contains(coarse));
     agree(2);
+}
+
+// The block collections take the tree's directory with the first of them: a
+// failure there ends the run as out of memory, and a later collection still
+// answers.
+TEST_F(QuadTest, ADirectoryRefusedByTheHeapEndsTheRunAsOutOfMemory) {
+    tree_ = Qt_create(0, 0, 4000, 4000, 32);
+    const std::vector<VrRecord*> r = InsertAt(1, 100, 100);
+    std::vector<VrQuadBucket*> blocks;
+    ctx_.heap.fail_allocation(1);
+    const int status = vrRunGuarded([&] { Qt_collect_blocks(tree_, 90, 90, 110, 110, blocks); });
+    ctx_.heap.fail_allocation(0);
+    EXPECT_EQ(status, VR_ERR_NO_MEMORY);
+    Qt_collect_blocks(tree_, 90, 90, 110, 110, blocks);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->refs[0], r[0]);
 }
 
 // Every allocation of node blocks, bucket blocks, cursors and result lists, failing in
