@@ -774,19 +774,6 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         at = (at + 15) / 16 * 16;
         frame->room = reinterpret_cast<std::int16_t*>(at);
         frame->room_cells = room;
-        // The pipeline takes the objects in list order, and the grab wrote
-        // them long ago: fetch ahead, a step deeper for each object closer
-        // (what this reads, the calls before fetched).
-        if (const VrGrabbedObject* n1 = object.next) {
-            if (const VrGrabbedObject* n2 = n1->next) {
-                __builtin_prefetch(n2->next);
-                __builtin_prefetch(n2->first_strip);
-            }
-            if (const VrRunStrip* s = n1->first_strip) {
-                __builtin_prefetch(s->first_block);
-                __builtin_prefetch(s->next);
-            }
-        }
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
     }
