@@ -842,11 +842,12 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         bool fresh = !frame->value_block;
-        for (const frame_rows::Span& s : table.all())
-            if (s.run->values) {
-                fresh = false;
-                break;
-            }
+        if (fresh && !frame_rows::FrameSpans::vouched(frame.get()))
+            for (const frame_rows::Span& s : table.all())
+                if (s.run->values) {
+                    fresh = false;
+                    break;
+                }
         bool zeroed = true;
         if (fresh)
             zeroed = LayValues(frame.get(), table);
