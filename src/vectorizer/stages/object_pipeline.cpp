@@ -61,43 +61,6 @@ VrObject* StageChain(VrR2vRecovery& rec, VrGrabbedObject* o, const vrRecogParam&
     return map ? vrMapVectorizer(std::move(graph), param) : vrCadVectorizer(std::move(graph), param);
 }
 
-// A run block's lines (a block of a few runs may straddle two).
-[[gnu::always_inline]] inline void FetchBlock(const VrRunBlock* b) {
-    const char* p = reinterpret_cast<const char*>(b);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + sizeof(VrRunBlock) + sizeof(VrRunBlock::Run) * static_cast<std::size_t>(b->capacity) - 1);
-}
-
-// The pipeline takes the objects in list order, and the grab wrote their
-// strips and blocks long ago, scattered over its heap: fetch ahead, a link
-// deeper for each object closer (what a level reads, the objects before
-// fetched). Inlined: GCC takes a call that only reads and fetches for a
-// pure one and drops it.
-[[gnu::always_inline]] inline void FetchAhead(const VrGrabbedObject* o) {
-    const VrGrabbedObject* n1 = o->next;
-    if (!n1) return;
-    if (const VrGrabbedObject* n2 = n1->next) {
-        if (const VrGrabbedObject* n3 = n2->next) {
-            __builtin_prefetch(n3->next);
-            __builtin_prefetch(n3->first_strip);
-        }
-        if (const VrRunStrip* s = n2->first_strip) {
-            __builtin_prefetch(s->first_block);
-            __builtin_prefetch(s->next);
-        }
-    }
-    if (const VrRunStrip* s = n1->first_strip) {
-        if (const VrRunBlock* b = s->first_block) {
-            FetchBlock(b);
-            if (b->next) __builtin_prefetch(b->next);
-        }
-        if (const VrRunStrip* t = s->next) {
-            __builtin_prefetch(t->first_block);
-            __builtin_prefetch(t->next);
-        }
-    }
-}
-
 VrDatabase* BuildDatabase(VrR2vRecovery& rec, int which, const vrRecogParam& param, const Mode& mode,
                           const VrProgressHook& hook, Progress& progress) {
     VrGrabbedObjectList* list = rec.lists[which];
@@ -122,7 +85,7 @@ VrDatabase* BuildDatabase(VrR2vRecovery& rec, int which, const vrRecogParam& par
         progress.done += o->pixel_count;
         rec.pending = o->next;
         if (rec.pending) rec.pending->prev = nullptr;
-        FetchAhead(o);
+        vrFetchObjectsAhead(o);
         o->next = o->prev = nullptr;
         VrObject* obj = StageChain(rec, o, param, mode.map);
         vrLinkObject(obj, db);
