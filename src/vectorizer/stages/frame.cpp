@@ -605,6 +605,14 @@ struct FrameScratch {
     VrScratchVector<VrRasterRun> runs;    // by row
 };
 
+// Room for n elements: the scratch vectors are read by index only, and a
+// resize down and up again for each object of a speckled sheet costs more
+// than the runs it places.
+template <class V>
+inline void Room(V& v, std::size_t n) {
+    if (v.size() < n) v.resize(n);
+}
+
 }  // namespace
 
 VrFrameRow* CreateFrameRecd(VrRaster* bitmap, int index) {
@@ -637,8 +645,8 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         auto one_strip = [&]() {
             const VrRunStrip* strip = object.first_strip;
             if (!strip || strip->next || strip->first_row != object.min_row) return false;
-            sc.from.resize(static_cast<std::size_t>(rows) + 1);
-            sc.runs.resize(rows);
+            Room(sc.from, static_cast<std::size_t>(rows) + 1);
+            Room(sc.runs, rows);
             std::uint32_t row = 0;
             for (const VrRunBlock* b = strip->first_block; b; b = b->next)
                 for (const VrRunBlock::Run& run : std::span(b->runs(), static_cast<std::size_t>(b->count))) {
@@ -654,7 +662,8 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         };
         if (!one_strip()) {
             // Two walks over the strips: count each row's runs, then place them.
-            sc.from.assign(static_cast<std::size_t>(rows) + 1, 0);
+            Room(sc.from, static_cast<std::size_t>(rows) + 1);
+            std::fill_n(sc.from.begin(), std::size_t{rows} + 1, 0u);
             std::uint32_t* count = sc.from.data() + 1;
             for (const VrRunStrip* s = object.first_strip; s; s = s->next) {
                 std::int32_t row = s->first_row - object.min_row;
@@ -669,7 +678,7 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                     }
             }
             for (std::size_t i = 1; i <= rows; ++i) sc.from[i] += sc.from[i - 1];
-            sc.runs.resize(sc.from[rows]);
+            Room(sc.runs, sc.from[rows]);
             {
                 std::uint32_t* next = sc.from.data();  // advanced while placing, then moved back
                 VrRasterRun* runs = sc.runs.data();
@@ -689,7 +698,7 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         }
         // Each row's runs as their union, touching runs joined (as ORing
         // them into a bitmap row would).
-        sc.kept.resize(rows);
+        Room(sc.kept, rows);
         std::size_t blocks = 0, spans = 0, widths = 0, longest = 0;
         for (std::size_t i = 0; i < rows; ++i) {
             VrRasterRun* first = sc.runs.data() + sc.from[i];
@@ -774,19 +783,6 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         at = (at + 15) / 16 * 16;
         frame->room = reinterpret_cast<std::int16_t*>(at);
         frame->room_cells = room;
-        // The pipeline takes the objects in list order, and the grab wrote
-        // them long ago: fetch ahead, a step deeper for each object closer
-        // (what this reads, the calls before fetched).
-        if (const VrGrabbedObject* n1 = object.next) {
-            if (const VrGrabbedObject* n2 = n1->next) {
-                __builtin_prefetch(n2->next);
-                __builtin_prefetch(n2->first_strip);
-            }
-            if (const VrRunStrip* s = n1->first_strip) {
-                __builtin_prefetch(s->first_block);
-                __builtin_prefetch(s->next);
-            }
-        }
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
     }
@@ -855,11 +851,12 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         if (!frame_rows::Admit()) DistNoMemory(__LINE__);
         const frame_rows::FrameSpans& table = frame_rows::FrameSpans::of(frame.get());
         bool fresh = !frame->value_block;
-        for (const frame_rows::Span& s : table.all())
-            if (s.run->values) {
-                fresh = false;
-                break;
-            }
+        if (fresh && !frame_rows::FrameSpans::vouched(frame.get()))
+            for (const frame_rows::Span& s : table.all())
+                if (s.run->values) {
+                    fresh = false;
+                    break;
+                }
         bool zeroed = true;
         if (fresh)
             zeroed = LayValues(frame.get(), table);

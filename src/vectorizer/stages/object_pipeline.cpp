@@ -8,6 +8,7 @@
 #include "vectorizer/stages/centre_line.h"
 #include "vectorizer/stages/frame.h"
 #include "vectorizer/stages/grabber.h"
+#include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/stages/thinning.h"
 #include "vectorizer/stages/tracer.h"
 #include "vectorizer/stages/vectorizers.h"
@@ -46,11 +47,16 @@ VrObject* StageChain(VrR2vRecovery& rec, VrGrabbedObject* o, const vrRecogParam&
     VrFramePtr frame = VrFrameCreator(*o);
     rec.current = nullptr;
     vrFreeGrabbedObject(o);
-    frame = VrDistTransform(std::move(frame));
-    frame = vrCenterLocate(std::move(frame));
-    frame = vrConnect(std::move(frame));
-    frame = VrThinning(std::move(frame));
-    VrTraceGraphPtr graph = VrTracer(std::move(frame));
+    VrTraceGraphPtr graph;
+    {
+        // Nothing but the stages touches the frame from here on.
+        const frame_rows::Vouch vouch(frame.get());
+        frame = VrDistTransform(std::move(frame));
+        frame = vrCenterLocate(std::move(frame));
+        frame = vrConnect(std::move(frame));
+        frame = VrThinning(std::move(frame));
+        graph = VrTracer(std::move(frame));
+    }
     if (graph) VrAnalyzer(graph.get(), param);
     return map ? vrMapVectorizer(std::move(graph), param) : vrCadVectorizer(std::move(graph), param);
 }
@@ -79,6 +85,7 @@ VrDatabase* BuildDatabase(VrR2vRecovery& rec, int which, const vrRecogParam& par
         progress.done += o->pixel_count;
         rec.pending = o->next;
         if (rec.pending) rec.pending->prev = nullptr;
+        vrFetchObjectsAhead(o);
         o->next = o->prev = nullptr;
         VrObject* obj = StageChain(rec, o, param, mode.map);
         vrLinkObject(obj, db);

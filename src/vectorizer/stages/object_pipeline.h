@@ -3,6 +3,7 @@
 // vectorizer of its mode into a main and a small-object database.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -15,6 +16,40 @@ namespace tw::vr {
 
 // Receives (done, total) in pixels after each object.
 using VrProgressHook = std::function<void(double done, double total)>;
+
+// Called for each object as it is taken from a grabbed list, before it is
+// unlinked: the grab wrote the objects' strips and run blocks long ago,
+// scattered over its heap, so the objects that follow are fetched ahead, a
+// link deeper for each object closer (what a level reads, the calls for the
+// objects before fetched). Inline: GCC takes a call that only reads and
+// fetches for a pure one and drops it.
+[[gnu::always_inline]] inline void vrFetchObjectsAhead(const VrGrabbedObject* o) {
+    const VrGrabbedObject* n1 = o->next;
+    if (!n1) return;
+    if (const VrGrabbedObject* n2 = n1->next) {
+        if (const VrGrabbedObject* n3 = n2->next) {
+            __builtin_prefetch(n3->next);
+            __builtin_prefetch(n3->first_strip);
+        }
+        if (const VrRunStrip* s = n2->first_strip) {
+            __builtin_prefetch(s->first_block);
+            __builtin_prefetch(s->next);
+        }
+    }
+    if (const VrRunStrip* s = n1->first_strip) {
+        if (const VrRunBlock* b = s->first_block) {
+            // Its first and last line (a block of a few runs may straddle two).
+            const char* p = reinterpret_cast<const char*>(b);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + sizeof(VrRunBlock) + sizeof(VrRunBlock::Run) * static_cast<std::size_t>(b->capacity) - 1);
+            if (b->next) __builtin_prefetch(b->next);
+        }
+        if (const VrRunStrip* t = s->next) {
+            __builtin_prefetch(t->first_block);
+            __builtin_prefetch(t->next);
+        }
+    }
+}
 
 // Null when the image has no black pixel. Fatal reports unwind after
 // everything the run still held has been freed (vrR2vRecover). The result

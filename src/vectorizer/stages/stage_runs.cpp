@@ -8,6 +8,7 @@
 #include "vectorizer/stages/centre_line.h"
 #include "vectorizer/stages/frame.h"
 #include "vectorizer/stages/grabber.h"
+#include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/stages/object_pipeline.h"
 #include "vectorizer/stages/thinning.h"
 #include "vectorizer/stages/tracer.h"
@@ -55,8 +56,15 @@ VrStageTimes vrRunStages(const TPicture* image, const VrStageRun& run) {
     if (run.object_search) vrobjsch(list.get(), *param);
     std::vector<VrObject*> made;  // freed after the timing
     for (VrGrabbedObject* o = list->first; o; o = o->next) {
+        // As the conversion runs them (see StageChain).
         const auto a = Clock::now();
-        VrTraceGraphPtr graph = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(VrFrameCreator(*o))))));
+        vrFetchObjectsAhead(o);
+        VrFramePtr frame = VrFrameCreator(*o);
+        VrTraceGraphPtr graph;
+        {
+            const frame_rows::Vouch vouch(frame.get());
+            graph = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(std::move(frame))))));
+        }
         if (graph) VrAnalyzer(graph.get(), *param);
         const auto b = Clock::now();
         t.raster_stages += seconds(b - a);

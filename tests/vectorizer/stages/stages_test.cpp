@@ -8,6 +8,7 @@
 
 #include "vectorizer/stages/analyser.h"
 #include "vectorizer/stages/centre_line.h"
+#include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/stages/stages_fixture.h"
 #include "vectorizer/stages/thinning.h"
 #include "vectorizer/stages/tracer.h"
@@ -113,6 +114,32 @@ TEST_F(VrStagesTest, RandomShapesGiveSoundAndRepeatableGraphs) {
         EXPECT_EQ(RunAll(p), first);
     }
     EXPECT_EQ(ctx_.heap.live_blocks(), 0u);
+}
+
+// The object pipeline vouches for a frame while it goes from stage to
+// stage, and the stages then skip checking their span table and value
+// layout against it: every object traces as it does checked.
+TEST_F(VrStagesTest, VouchedFramesTraceAsCheckedOnes) {
+    std::mt19937 rng(5907);
+    vrRecogParam param{};
+    param.max_line_width = 64;
+    int objects = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        VrGrabbedListPtr list = Grab(RandomShape(rng, trial % 3 == 0 ? 120 : 40, 40));
+        ASSERT_TRUE(list);
+        for (VrGrabbedObject* o = list->first; o; o = o->next, ++objects) {
+            const std::string checked = Dump(Traced(*o, param).get());
+            VrFramePtr f = VrFrameCreator(*o);
+            VrTraceGraphPtr g;
+            {
+                const frame_rows::Vouch vouch(f.get());
+                g = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(std::move(f))))));
+            }
+            VrAnalyzer(g.get(), param);
+            EXPECT_EQ(Dump(g.get()), checked) << trial;
+        }
+    }
+    EXPECT_GT(objects, 30);
 }
 
 // Every object of the pixels through all stages and the CAD vectorizer: the

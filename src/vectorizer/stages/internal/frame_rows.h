@@ -98,6 +98,8 @@ public:
         return t;
     }
     static void forget() { cache().frame_ = nullptr; }
+    // Whether the stage chain vouches for the frame (see Vouch).
+    static bool vouched(const VrFrame* frame) { return frame && cache().vouched_ == frame; }
     // The table of a frame built in memory the caller lends (at least
     // bytes_for its rows and runs, aligned to 16; it must outlive the use
     // of the table). Returns the end of what the table took.
@@ -132,6 +134,7 @@ private:
     static FrameSpans& cache() { return vrCtx().state<FrameSpans>(); }
     bool matches(VrFrame* frame) const {
         if (frame != frame_) return false;
+        if (frame == vouched_) return true;
         std::size_t i = 0;
         for (VrFrameRow* r = frame->first_row; r; r = r->next, ++i)
             if (i >= rows_count_ || rows_[i] != r || counts_[i] != r->run_count) return false;
@@ -152,7 +155,9 @@ private:
         std::int32_t cell;        // of the first column
     };
 
+    friend class Vouch;
     const VrFrame* frame_ = nullptr;
+    const VrFrame* vouched_ = nullptr;
     std::size_t cells_ = 0;
     std::size_t rows_count_ = 0;
     std::size_t spans_count_ = 0;
@@ -168,6 +173,23 @@ private:
     WarmBuffer memory_;
 };
 
+// Held by the stage chain while one frame goes from stage to stage with
+// nothing else touching it: its rows and their run counts stay as its table
+// has them, its arrays are those the distance transform laid out, and a
+// stage frees a run's array only once every cell of the run is 0. The
+// stages then skip checking the table and the layout against the frame
+// (a walk of every row and run, in each stage of a small object).
+class Vouch {
+public:
+    explicit Vouch(const VrFrame* frame) : t_(FrameSpans::cache()) { t_.vouched_ = frame; }
+    Vouch(const Vouch&) = delete;
+    Vouch& operator=(const Vouch&) = delete;
+    ~Vouch() { t_.vouched_ = nullptr; }
+
+private:
+    FrameSpans& t_;
+};
+
 // The frame's values as layout cells (see FrameSpans) for the span of a
 // stage. Where every array sits at its place in the frame's value block
 // (as the distance transform lays them) the stage works in the block
@@ -177,6 +199,10 @@ class Cells {
 public:
     Cells(VrFrame* frame, const FrameSpans& t, std::vector<std::int16_t>& scratch) : t_(t), scratch_(scratch) {
         auto* block = frame->value_block;
+        if (block && FrameSpans::vouched(frame)) {
+            base_ = block;  // in place, and a run without an array reads 0 already
+            return;
+        }
         bool in_place = block != nullptr;
         bool without = false;  // a run without an array
         for (const Span& s : t.all()) {
