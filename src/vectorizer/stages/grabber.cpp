@@ -402,12 +402,11 @@ private:
 
 // An image's rows read straight from its tile words, in the form CloseGaps
 // leaves. A speckled sheet has a tile in nearly every place but black in few
-// of a tile's rows: each tile row is copied once into row order, marking the
-// rows each tile has black in, so a row then visits only its words that hold
-// black.
+// of a tile's rows: each tile row is copied once into row order, listing for
+// each pixel row the words that hold black, so a row then visits only those.
 class TileRows {
 public:
-    explicit TileRows(const TPicture* p) : p_(p), columns_(p->tileColumns), stride_((p->tileColumns + 63) / 64) {
+    explicit TileRows(const TPicture* p) : p_(p), columns_(p->tileColumns) {
         const std::uint32_t inside = static_cast<std::uint32_t>(p->columns) & 31;
         last_mask_ = inside ? ~(0xFFFFFFFFu >> inside) : 0xFFFFFFFFu;
     }
@@ -421,6 +420,12 @@ public:
     bool illegal = false;  // never: a picture's rows are well formed
 
 private:
+    // A row word that holds black and its tile column.
+    struct Word {
+        std::uint32_t column;
+        std::uint32_t bits;  // pixel 0 at bit 31
+    };
+
     // The row words an all-black tile reads as.
     static constexpr std::array<std::uint32_t, 32> kBlackTile = [] {
         std::array<std::uint32_t, 32> words{};
@@ -445,12 +450,10 @@ private:
     }
 
     void Load(std::uint32_t tile_row) {
-        if (marks_.empty()) {
-            marks_.resize(32 * stride_);
+        if (words_.empty()) {
             words_.resize(32 * std::size_t{columns_});
             tiles_.resize(columns_);
         }
-        std::fill(marks_.begin(), marks_.end(), 0);
         const std::uint32_t* dir = p_->tileRow[tile_row];
         const std::uint32_t left = static_cast<std::uint32_t>(p_->rows) - tile_row * 32;
         const std::uint32_t inside = left >= 32 ? 0xFFFFFFFFu : (1u << left) - 1;
@@ -470,10 +473,12 @@ private:
             }
             tiles_[c] = t;  // also keeps the compiler from dropping the prefetches
         }
+        std::uint32_t counts[32] = {};
+        Word* const lists = words_.data();
         for (std::uint32_t c = 0; c < columns_; ++c) {
             const std::uint32_t* t = tiles_[c];
             if (!t) continue;
-            // Only the rows with black are copied: Read visits no other.
+            // Only the rows with black are listed: Read visits no other.
             std::uint32_t m;
             std::uint32_t keep = 0xFFFFFFFFu;
             if (c + 1 == columns_) {
@@ -486,14 +491,12 @@ private:
                 m = RowsWithBlack(t);
             }
             m &= inside;
-            std::uint32_t* out = &words_[c];
-            const std::uint64_t bit = std::uint64_t{1} << (c & 63);
             for (; m; m &= m - 1) {
                 const auto y = static_cast<std::size_t>(std::countr_zero(m));
-                out[std::size_t{columns_} * y] = __builtin_bswap32(t[y]) & keep;
-                marks_[y * stride_ + c / 64] |= bit;
+                lists[y * columns_ + counts[y]++] = {c, __builtin_bswap32(t[y]) & keep};
             }
         }
+        std::copy(std::begin(counts), std::end(counts), counts_);
         tile_row_ = tile_row;
     }
 
@@ -502,8 +505,8 @@ private:
         const std::uint32_t tile_row = static_cast<std::uint32_t>(row) >> 5;
         if (tile_row != tile_row_) Load(tile_row);
         const std::size_t y = static_cast<std::size_t>(row & 31);
-        const std::uint32_t* words = &words_[y * columns_];  // pixel 0 of a word at bit 31
-        const std::uint64_t* marks = &marks_[y * stride_];
+        const Word* word = &words_[y * columns_];
+        const Word* const end = word + counts_[y];
         std::uint32_t in_run = 0;
         std::int32_t start = 0;
         std::int64_t after = -1;  // the column after the last word read
@@ -524,38 +527,35 @@ private:
             pending.end = stop;
             held = true;
         };
-        for (std::size_t k = 0; k < stride_; ++k) {
-            for (std::uint64_t b = marks[k]; b; b &= b - 1) {
-                const std::size_t c = k * 64 + static_cast<std::size_t>(std::countr_zero(b));
-                const auto base = static_cast<std::int64_t>(c * 32);
-                if (in_run && base != after) {
-                    end_run(static_cast<std::int32_t>(after - 1));
-                    in_run = 0;
+        for (; word != end; ++word) {
+            const auto base = static_cast<std::int64_t>(word->column) * 32;
+            if (in_run && base != after) {
+                end_run(static_cast<std::int32_t>(after - 1));
+                in_run = 0;
+            }
+            std::uint32_t v = word->bits;
+            after = base + 32;
+            // A step per run rather than per edge: a run's first black
+            // pixel, then the black pixels that follow it. Clearing v
+            // through the white pixel after a run leaves the rest to read.
+            int at = 0;  // the first column of v not yet read
+            if (in_run) {
+                at = std::countl_one(v);
+                if (at == 32) continue;
+                end_run(static_cast<std::int32_t>(base + at - 1));
+                in_run = 0;
+                v &= 0x7FFFFFFFu >> at;
+            }
+            while (v) {
+                at = std::countl_zero(v);
+                start = static_cast<std::int32_t>(base + at);
+                at += std::countl_one(v << at);
+                if (at == 32) {
+                    in_run = 1;
+                    break;
                 }
-                std::uint32_t v = words[c];
-                after = base + 32;
-                // A step per run rather than per edge: a run's first black
-                // pixel, then the black pixels that follow it. Clearing v
-                // through the white pixel after a run leaves the rest to read.
-                int at = 0;  // the first column of v not yet read
-                if (in_run) {
-                    at = std::countl_one(v);
-                    if (at == 32) continue;
-                    end_run(static_cast<std::int32_t>(base + at - 1));
-                    in_run = 0;
-                    v &= 0x7FFFFFFFu >> at;
-                }
-                while (v) {
-                    at = std::countl_zero(v);
-                    start = static_cast<std::int32_t>(base + at);
-                    at += std::countl_one(v << at);
-                    if (at == 32) {
-                        in_run = 1;
-                        break;
-                    }
-                    end_run(static_cast<std::int32_t>(base + at - 1));
-                    v &= 0x7FFFFFFFu >> at;
-                }
+                end_run(static_cast<std::int32_t>(base + at - 1));
+                v &= 0x7FFFFFFFu >> at;
             }
         }
         if (in_run) end_run(static_cast<std::int32_t>(after - 1));
@@ -565,9 +565,8 @@ private:
     const TPicture* p_;
     std::uint32_t columns_;  // tile columns
     std::uint32_t last_mask_;
-    std::size_t stride_;  // mark words per pixel row
-    std::vector<std::uint32_t> words_;  // the tile row's row words, row after row; only the marked ones set
-    std::vector<std::uint64_t> marks_;  // per pixel row: a bit per tile column holding black
+    std::vector<Word> words_;  // per pixel row of the tile row, columns_ places; the first counts_[y] used
+    std::uint32_t counts_[32] = {};
     std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
     std::int32_t row_ = 0;
