@@ -31,14 +31,18 @@ constexpr const char* kSource = "SOURCE\\vrobjgb";
 
 [[noreturn]] void NoMemory(int line) { Fatal(line, VR_ERR_NO_MEMORY, "VrObjectGrabber - Insufficient memory"); }
 
+// A run of a row. The strip fields are set with the object: a row of
+// runs is written with only the first three.
 struct Entry {
+    Entry() = default;
+    Entry(std::int32_t first, std::int32_t last) : start(first), end(last) {}
     std::int32_t start = -1;
     std::int32_t end = -1;  // inclusive
     VrGrabbedObject* object = nullptr;
-    VrRunStrip* strip = nullptr;
-    VrRunBlock* block = nullptr;
-    int slot = 0;
-    int block_number = 0;  // of the strip's blocks
+    VrRunStrip* strip;
+    VrRunBlock* block;
+    int slot;
+    int block_number;  // of the strip's blocks
 };
 
 // The objects of a grab in progress; freed unless handed over.
@@ -267,10 +271,7 @@ bool ReadRow(const std::int32_t* row, std::vector<Entry>& out) {
         if (start < 0 || stop - 1 < 0) return false;
         if (stop <= start || start < previous_stop) return false;
         previous_stop = stop;
-        Entry e;
-        e.start = start;
-        e.end = stop - 1;
-        out.push_back(e);
+        out.emplace_back(start, stop - 1);
     }
     return true;
 }
@@ -353,9 +354,7 @@ void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previ
     // A closing entry past every column ends both scans without a bounds
     // test on the common path; only a run reaching the last int column
     // gets as far as the bounds test.
-    Entry closing;
-    closing.start = closing.end = INT32_MAX;
-    previous.push_back(closing);
+    previous.emplace_back(INT32_MAX, INT32_MAX);
     Entry* q = previous.data();
     Entry* const q_end = q + previous.size() - 1;
     for (Entry& r : current) {
@@ -473,8 +472,8 @@ private:
             }
             tiles_[c] = t;  // also keeps the compiler from dropping the prefetches
         }
-        std::uint32_t counts[32] = {};
-        Word* const lists = words_.data();
+        Word* ends[32];
+        for (std::size_t y = 0; y < 32; ++y) ends[y] = &words_[y * columns_];
         for (std::uint32_t c = 0; c < columns_; ++c) {
             const std::uint32_t* t = tiles_[c];
             if (!t) continue;
@@ -493,10 +492,10 @@ private:
             m &= inside;
             for (; m; m &= m - 1) {
                 const auto y = static_cast<std::size_t>(std::countr_zero(m));
-                lists[y * columns_ + counts[y]++] = {c, __builtin_bswap32(t[y]) & keep};
+                *ends[y]++ = {c, __builtin_bswap32(t[y]) & keep};
             }
         }
-        std::copy(std::begin(counts), std::end(counts), counts_);
+        for (std::size_t y = 0; y < 32; ++y) ends_[y] = ends[y];
         tile_row_ = tile_row;
     }
 
@@ -506,25 +505,24 @@ private:
         if (tile_row != tile_row_) Load(tile_row);
         const std::size_t y = static_cast<std::size_t>(row & 31);
         const Word* word = &words_[y * columns_];
-        const Word* const end = word + counts_[y];
+        const Word* const end = ends_[y];
         std::uint32_t in_run = 0;
         std::int32_t start = 0;
         std::int64_t after = -1;  // the column after the last word read
-        Entry pending;
+        std::int32_t held_start = 0, held_end = 0;
         bool held = false;
         // One-pixel gaps close as CloseGaps does: a run absorbs at most its successor.
         auto end_run = [&](std::int32_t stop) {
             if (held) {
                 held = false;
-                if (start <= pending.end + 2) {
-                    pending.end = stop;
-                    out.push_back(pending);
+                if (start <= held_end + 2) {
+                    out.emplace_back(held_start, stop);
                     return;
                 }
-                out.push_back(pending);
+                out.emplace_back(held_start, held_end);
             }
-            pending.start = start;
-            pending.end = stop;
+            held_start = start;
+            held_end = stop;
             held = true;
         };
         for (; word != end; ++word) {
@@ -559,14 +557,14 @@ private:
             }
         }
         if (in_run) end_run(static_cast<std::int32_t>(after - 1));
-        if (held) out.push_back(pending);
+        if (held) out.emplace_back(held_start, held_end);
     }
 
     const TPicture* p_;
     std::uint32_t columns_;  // tile columns
     std::uint32_t last_mask_;
-    std::vector<Word> words_;  // per pixel row of the tile row, columns_ places; the first counts_[y] used
-    std::uint32_t counts_[32] = {};
+    std::vector<Word> words_;  // per pixel row of the tile row, columns_ places, used up to ends_[y]
+    const Word* ends_[32] = {};
     std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
     std::int32_t row_ = 0;
