@@ -34,16 +34,38 @@ constexpr const char* kSource = "SOURCE\\vrobjgb";
 // A run of a row. The strip fields are set with the object: a row of
 // runs is written with only the first three.
 struct Entry {
-    Entry() = default;
-    Entry(std::int32_t first, std::int32_t last) : start(first), end(last) {}
-    std::int32_t start = -1;
-    std::int32_t end = -1;  // inclusive
-    VrGrabbedObject* object = nullptr;
+    Entry() = default;  // unset: made in place of a row of runs (Runs)
+    Entry(std::int32_t first, std::int32_t last) : start(first), end(last), object(nullptr) {}
+    std::int32_t start;
+    std::int32_t end;  // inclusive
+    VrGrabbedObject* object;
     VrRunStrip* strip;
     VrRunBlock* block;
     int slot;
     int block_number;  // of the strip's blocks
 };
+
+// Entries made without a value, so that a row read in place can size its
+// vector to the longest row and back at no cost.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using Runs = std::vector<Entry, UnsetAllocator<Entry>>;
 
 // The objects of a grab in progress; freed unless handed over.
 class Building {
@@ -153,7 +175,7 @@ public:
     // the objects merged away. The row above is left as it is: its entries
     // are read only by DropFinished, which passes over the spared objects,
     // and an object merged in this row has a run in it, so is not finished.
-    void SettleMerges(std::vector<Entry>& current) {
+    void SettleMerges(Runs& current) {
         if (merged_.empty()) return;
         for (Entry& e : current) e.object = Root(e.object);
         for (VrGrabbedObject* o : merged_) Spare(o);
@@ -171,7 +193,7 @@ public:
 
     // Drops the objects of row entries whose last row lies before row and
     // that the drop names. Every object of the entries is live or spare.
-    void DropFinished(std::vector<Entry>& entries, std::int32_t row) {
+    void DropFinished(Runs& entries, std::int32_t row) {
         // Which objects end in a row is random on a speckled sheet: they are
         // picked without a branch. An object may be picked twice (two runs in
         // the row); dropped once, it is spare.
@@ -263,7 +285,7 @@ private:
 // Besides the negative columns the row format forbids, an empty or
 // descending run is refused: it would store a zero length, which the strip
 // blocks read as an unused slot.
-bool ReadRow(const std::int32_t* row, std::vector<Entry>& out) {
+bool ReadRow(const std::int32_t* row, Runs& out) {
     out.clear();
     std::int32_t previous_stop = -1;
     for (const std::int32_t* p = row; !(p[0] == -1 && p[1] == -1); p += 2) {
@@ -277,7 +299,7 @@ bool ReadRow(const std::int32_t* row, std::vector<Entry>& out) {
 }
 
 // Closes gaps of exactly one white pixel; each run absorbs at most its successor.
-void CloseGaps(std::vector<Entry>& row) {
+void CloseGaps(Runs& row) {
     std::size_t w = 0;
     for (std::size_t i = 0; i < row.size(); ++i) {
         Entry e = row[i];
@@ -350,7 +372,7 @@ void Branch(Building& b, Entry& r, Entry& q, std::int32_t row) {
 // in the order of the runs and, for a run, of those above it; a run touching
 // none starts an object. Pointers rather than indices: the compiler cannot
 // tell that the entries' writes leave the vectors' bounds alone.
-void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previous, std::int32_t row) {
+void LinkRow(Building& b, Runs& current, Runs& previous, std::int32_t row) {
     // A closing entry past every column ends both scans without a bounds
     // test on the common path; only a run reaching the last int column
     // gets as far as the bounds test.
@@ -381,7 +403,7 @@ class SourceRows {
 public:
     explicit SourceRows(const VrRowSource& next) : next_(next) {}
     // False past the last row; an empty row leaves out empty.
-    bool Next(std::vector<Entry>& out) {
+    bool Next(Runs& out) {
         const std::int32_t* row = next_ ? next_() : nullptr;
         if (!row) return false;
         out.clear();
@@ -411,7 +433,7 @@ public:
     }
 
     // False past the last row; an empty row leaves out empty.
-    bool Next(std::vector<Entry>& out) {
+    bool Next(Runs& out) {
         if (row_ >= p_->rows) return false;
         Read(row_++, out);
         return true;
@@ -499,13 +521,23 @@ private:
         tile_row_ = tile_row;
     }
 
-    void Read(std::int32_t row, std::vector<Entry>& out) {
-        out.clear();
+    void Read(std::int32_t row, Runs& out) {
         const std::uint32_t tile_row = static_cast<std::uint32_t>(row) >> 5;
         if (tile_row != tile_row_) Load(tile_row);
         const std::size_t y = static_cast<std::size_t>(row & 31);
         const Word* word = &words_[y * columns_];
         const Word* const end = ends_[y];
+        // A row has at most a run for every two columns, and one for the
+        // closing entry LinkRow puts below it.
+        out.resize(std::size_t{columns_} * 16 + 2);
+        Entry* const first = out.data();
+        Entry* put = first;
+        auto emit = [&put](std::int32_t from, std::int32_t to) {
+            put->start = from;
+            put->end = to;
+            put->object = nullptr;
+            ++put;
+        };
         std::uint32_t in_run = 0;
         std::int32_t start = 0;
         std::int64_t after = -1;  // the column after the last word read
@@ -516,10 +548,10 @@ private:
             if (held) {
                 held = false;
                 if (start <= held_end + 2) {
-                    out.emplace_back(held_start, stop);
+                    emit(held_start, stop);
                     return;
                 }
-                out.emplace_back(held_start, held_end);
+                emit(held_start, held_end);
             }
             held_start = start;
             held_end = stop;
@@ -557,7 +589,8 @@ private:
             }
         }
         if (in_run) end_run(static_cast<std::int32_t>(after - 1));
-        if (held) out.emplace_back(held_start, held_end);
+        if (held) emit(held_start, held_end);
+        out.resize(static_cast<std::size_t>(put - first));
     }
 
     const TPicture* p_;
@@ -576,7 +609,7 @@ void GrabRows(Building& b, Rows& rows) {
     // The row arrays grow with the rows; their size is never taken from the
     // bounds the caller gives.
     if (!vrCtx().heap.admit()) NoMemory(__LINE__);
-    std::vector<Entry> previous, current;
+    Runs previous, current;
     std::int32_t last_nonempty = -2;
     constexpr std::int32_t kPast = INT32_MAX;  // every object has ended
     for (std::int32_t i = 0; rows.Next(current); ++i) {
