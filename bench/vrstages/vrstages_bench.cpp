@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -92,9 +93,15 @@ void BM_GrabSheet(benchmark::State& state) {
         for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<unsigned char>(evict[i] + 1);
         benchmark::DoNotOptimize(evict.data());
         state.ResumeTiming();
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
         const tw::vr::VrStageTimes t = tw::vr::vrRunStages(p, run);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
         state.counters["objects"] = static_cast<double>(t.objects);
         state.counters["grab_ms"] = t.grab * 1e3;
+        // The grab with its set-up and the freeing of its list, in CPU time:
+        // the machine is shared.
+        state.counters["cpu_ms"] = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) * 1e-6;
     }
 }
 BENCHMARK(BM_GrabSheet)->Arg(0)->Arg(2)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
