@@ -186,7 +186,10 @@ public:
     // dropped): its blocks are kept for the objects still to come, which
     // then write to memory already touched rather than to fresh pages.
     void Spare(VrGrabbedObject* o) {
-        o->min_row = -1;  // marks it for the entries of a row that still name it
+        // Marks it for the entries of a row that still name it: never
+        // ended, nor live.
+        o->min_row = -1;
+        o->max_row = INT32_MAX;
         o->next = spare_objects_;
         spare_objects_ = o;
     }
@@ -203,7 +206,7 @@ public:
         for (const Entry& e : entries) {
             VrGrabbedObject* o = e.object;
             ended[n] = o;
-            n += (o->max_row < row) & (o->min_row >= 0);
+            n += o->max_row < row;
         }
         for (std::size_t i = 0; i < n; ++i) {
             VrGrabbedObject* o = ended[i];
