@@ -461,12 +461,15 @@ private:
     static std::uint32_t RowsWithBlack(const std::uint32_t* t) {
         std::uint32_t m = 0;
 #if defined(__SSE2__)
+        // The words' white flags packed to a byte each, in row order.
         const __m128i zero = _mm_setzero_si128();
-        for (int k = 0; k < 8; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * k));
-            const int white = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
-            m |= static_cast<std::uint32_t>(~white & 15) << (4 * k);
-        }
+        auto white = [&](int k) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * k)), zero);
+        };
+        const __m128i low = _mm_packs_epi16(_mm_packs_epi32(white(0), white(1)), _mm_packs_epi32(white(2), white(3)));
+        const __m128i high = _mm_packs_epi16(_mm_packs_epi32(white(4), white(5)), _mm_packs_epi32(white(6), white(7)));
+        m = ~(static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+              static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
 #else
         for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>(t[y] != 0) << y;
 #endif
@@ -541,57 +544,60 @@ private:
             put->object = nullptr;
             ++put;
         };
-        std::uint32_t in_run = 0;
         std::int32_t start = 0;
-        std::int64_t after = -1;  // the column after the last word read
         std::int32_t held_start = 0, held_end = 0;
         bool held = false;
         // One-pixel gaps close as CloseGaps does: a run absorbs at most its successor.
-        auto end_run = [&](std::int32_t stop) {
+        auto end_run = [&](std::int64_t stop) {
             if (held) {
                 held = false;
                 if (start <= held_end + 2) {
-                    emit(held_start, stop);
+                    emit(held_start, static_cast<std::int32_t>(stop));
                     return;
                 }
                 emit(held_start, held_end);
             }
             held_start = start;
-            held_end = stop;
+            held_end = static_cast<std::int32_t>(stop);
             held = true;
         };
-        for (; word != end; ++word) {
-            const auto base = static_cast<std::int64_t>(word->column) * 32;
-            if (in_run && base != after) {
-                end_run(static_cast<std::int32_t>(after - 1));
-                in_run = 0;
-            }
+        // A step per run rather than per edge: a run's first black pixel,
+        // then the black pixels that follow it. Clearing v through the
+        // white pixel after a run leaves the rest to read. Listed words are
+        // never white.
+        while (word != end) {
+            std::int64_t base = std::int64_t{word->column} * 32;
             std::uint32_t v = word->bits;
-            after = base + 32;
-            // A step per run rather than per edge: a run's first black
-            // pixel, then the black pixels that follow it. Clearing v
-            // through the white pixel after a run leaves the rest to read.
-            int at = 0;  // the first column of v not yet read
-            if (in_run) {
-                at = std::countl_one(v);
-                if (at == 32) continue;
-                end_run(static_cast<std::int32_t>(base + at - 1));
-                in_run = 0;
-                v &= 0x7FFFFFFFu >> at;
-            }
-            while (v) {
-                at = std::countl_zero(v);
+            ++word;
+            for (;;) {
+                int at = std::countl_zero(v);
                 start = static_cast<std::int32_t>(base + at);
                 at += std::countl_one(v << at);
-                if (at == 32) {
-                    in_run = 1;
+                if (at < 32) {
+                    end_run(base + at - 1);
+                    v &= 0x7FFFFFFFu >> at;
+                    if (v) continue;
                     break;
                 }
-                end_run(static_cast<std::int32_t>(base + at - 1));
+                // The run reaches the word's end: on through the next words.
+                std::int64_t after = base + 32;
+                while (word != end && std::int64_t{word->column} * 32 == after && word->bits == 0xFFFFFFFFu) {
+                    after += 32;
+                    ++word;
+                }
+                if (word == end || std::int64_t{word->column} * 32 != after) {
+                    end_run(after - 1);
+                    break;
+                }
+                base = after;
+                v = word->bits;
+                ++word;
+                at = std::countl_one(v);
+                end_run(base + at - 1);
                 v &= 0x7FFFFFFFu >> at;
+                if (!v) break;
             }
         }
-        if (in_run) end_run(static_cast<std::int32_t>(after - 1));
         if (held) emit(held_start, held_end);
         out.resize(static_cast<std::size_t>(put - first));
     }
