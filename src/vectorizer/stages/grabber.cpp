@@ -502,26 +502,22 @@ private:
         }
         Word* ends[32];
         for (std::size_t y = 0; y < 32; ++y) ends[y] = &words_[y * columns_];
-        for (std::uint32_t c = 0; c < columns_; ++c) {
-            const std::uint32_t* t = tiles_[c];
-            if (!t) continue;
-            // Only the rows with black are listed: Read visits no other.
-            std::uint32_t m;
-            std::uint32_t keep = 0xFFFFFFFFu;
-            if (c + 1 == columns_) {
-                // Columns past the picture read as white.
-                keep = last_mask_;
-                const std::uint32_t in_memory = __builtin_bswap32(keep);
-                m = 0;
-                for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>((t[y] & in_memory) != 0) << y;
-            } else {
-                m = RowsWithBlack(t);
-            }
-            m &= inside;
-            for (; m; m &= m - 1) {
+        // Only the rows with black are listed: Read visits no other.
+        auto list = [&](std::uint32_t c, const std::uint32_t* t, std::uint32_t m, std::uint32_t keep) {
+            for (m &= inside; m; m &= m - 1) {
                 const auto y = static_cast<std::size_t>(std::countr_zero(m));
                 *ends[y]++ = {c, __builtin_bswap32(t[y]) & keep};
             }
+        };
+        const std::uint32_t last = columns_ - 1;
+        for (std::uint32_t c = 0; c < last; ++c)
+            if (const std::uint32_t* t = tiles_[c]) list(c, t, RowsWithBlack(t), 0xFFFFFFFFu);
+        if (const std::uint32_t* t = tiles_[last]) {
+            // Columns past the picture read as white.
+            const std::uint32_t in_memory = __builtin_bswap32(last_mask_);
+            std::uint32_t m = 0;
+            for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>((t[y] & in_memory) != 0) << y;
+            list(last, t, m, last_mask_);
         }
         for (std::size_t y = 0; y < 32; ++y) ends_[y] = ends[y];
         tile_row_ = tile_row;
@@ -570,7 +566,7 @@ private:
             std::uint32_t v = word->bits;
             ++word;
             for (;;) {
-                int at = std::countl_zero(v);
+                int at = __builtin_clz(v);  // v is not 0
                 start = static_cast<std::int32_t>(base + at);
                 at += std::countl_one(v << at);
                 if (at < 32) {
