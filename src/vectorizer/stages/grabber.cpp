@@ -32,7 +32,8 @@ constexpr const char* kSource = "SOURCE\\vrobjgb";
 [[noreturn]] void NoMemory(int line) { Fatal(line, VR_ERR_NO_MEMORY, "VrObjectGrabber - Insufficient memory"); }
 
 // A run of a row. The strip fields are set with the object: a row of
-// runs is written with only the first three.
+// runs is written with only the first three. The run is the last of its
+// strip's last block, so the block's count places it.
 struct Entry {
     Entry() = default;  // unset: made in place of a row of runs (Runs)
     Entry(std::int32_t first, std::int32_t last) : start(first), end(last), object(nullptr) {}
@@ -41,8 +42,6 @@ struct Entry {
     VrGrabbedObject* object;
     VrRunStrip* strip;
     VrRunBlock* block;
-    int slot;
-    int block_number;  // of the strip's blocks
 };
 
 // Entries made without a value, so that a row read in place can size its
@@ -105,8 +104,6 @@ public:
         block->count = 1;
         r.strip = strip;
         r.block = block;
-        r.slot = 0;
-        r.block_number = 0;
         return strip;
     }
 
@@ -340,11 +337,11 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     VrRunStrip* strip = q.strip;
     strip->last_row = row;
     VrRunBlock* block = q.block;
-    int slot = q.slot + 1;
-    int number = q.block_number;
+    int slot = block->count;
     if (slot == block->capacity) {
-        ++number;
-        auto* next = b.TakeBlock(number);
+        // The room tells the block's place in the strip (vrRunBlockCapacity).
+        const int after = block->capacity == vrRunBlockCapacity(0) ? 1 : block->capacity == vrRunBlockCapacity(1) ? 2 : 3;
+        auto* next = b.TakeBlock(after);
         block->next = next;
         block = next;
         slot = 0;
@@ -354,8 +351,6 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     r.object = q.object;
     r.strip = strip;
     r.block = block;
-    r.slot = slot;
-    r.block_number = number;
     VrGrabbedObject* o = q.object;
     o->pixel_count += r.end - r.start + 1;
     o->min_x = std::min(o->min_x, r.start);
