@@ -2,10 +2,16 @@
 // (4677 x 6614 pixels, lines of 1 to 6 pixels and circles): the grab alone,
 // and the grab followed by frame, distance transform, centre lines,
 // thinning, tracing and analysis of every object. Counters: image Mpx/s,
-// objects grabbed, chains traced.
+// objects grabbed, chains traced. Also the grab with noise dropping on the
+// clean and the medium A0 sheets, with the caches cold as in a conversion.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <ctime>
 #include <random>
+#include <vector>
+
+#include "../../tests/vectorizer/sheets_fixture.h"
 
 #include "platform/rasterkit/rasterkit.h"
 #include "vectorizer/vectorizer.h"
@@ -66,6 +72,39 @@ void BM_RasterStages(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RasterStages)->Unit(benchmark::kMillisecond);
+
+// Arg 0: the clean A0 sheet; 2: the medium dirty one.
+TPicture* Sheet(int level) {
+    static TPicture* sheets[4] = {};
+    if (!sheets[level]) sheets[level] = level ? vrdraw::DrawDirtyA0(level) : vrdraw::DrawA0();
+    return sheets[level];
+}
+
+void BM_GrabSheet(benchmark::State& state) {
+    TPicture* p = Sheet(static_cast<int>(state.range(0)));
+    tw::vr::VrStageRun run;
+    run.last = tw::vr::VrStage::Grab;
+    run.object_search = true;
+    // A conversion finds the picture out of cache: the sheets are larger
+    // than the last-level cache, but what one grab leaves would help the next.
+    std::vector<unsigned char> evict(std::size_t{64} << 20, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<unsigned char>(evict[i] + 1);
+        benchmark::DoNotOptimize(evict.data());
+        state.ResumeTiming();
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        const tw::vr::VrStageTimes t = tw::vr::vrRunStages(p, run);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        state.counters["objects"] = static_cast<double>(t.objects);
+        state.counters["grab_ms"] = t.grab * 1e3;
+        // The grab with its set-up and the freeing of its list, in CPU time:
+        // the machine is shared.
+        state.counters["cpu_ms"] = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) * 1e-6;
+    }
+}
+BENCHMARK(BM_GrabSheet)->Arg(0)->Arg(2)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

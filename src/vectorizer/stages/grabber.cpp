@@ -31,15 +31,40 @@ constexpr const char* kSource = "SOURCE\\vrobjgb";
 
 [[noreturn]] void NoMemory(int line) { Fatal(line, VR_ERR_NO_MEMORY, "VrObjectGrabber - Insufficient memory"); }
 
+// A run of a row. The strip fields are set with the object: a row of
+// runs is written with only the first three. The run is the last of its
+// strip's last block, so the block's count places it.
 struct Entry {
-    std::int32_t start = -1;
-    std::int32_t end = -1;  // inclusive
-    VrGrabbedObject* object = nullptr;
-    VrRunStrip* strip = nullptr;
-    VrRunBlock* block = nullptr;
-    int slot = 0;
-    int block_number = 0;  // of the strip's blocks
+    Entry() = default;  // unset: made in place of a row of runs (Runs)
+    Entry(std::int32_t first, std::int32_t last) : start(first), end(last), object(nullptr) {}
+    std::int32_t start;
+    std::int32_t end;  // inclusive
+    VrGrabbedObject* object;
+    VrRunStrip* strip;
+    VrRunBlock* block;
 };
+
+// Entries made without a value, so that a row read in place can size its
+// vector to the longest row and back at no cost.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using Runs = std::vector<Entry, UnsetAllocator<Entry>>;
 
 // The objects of a grab in progress; freed unless handed over.
 class Building {
@@ -79,8 +104,6 @@ public:
         block->count = 1;
         r.strip = strip;
         r.block = block;
-        r.slot = 0;
-        r.block_number = 0;
         return strip;
     }
 
@@ -149,7 +172,7 @@ public:
     // the objects merged away. The row above is left as it is: its entries
     // are read only by DropFinished, which passes over the spared objects,
     // and an object merged in this row has a run in it, so is not finished.
-    void SettleMerges(std::vector<Entry>& current) {
+    void SettleMerges(Runs& current) {
         if (merged_.empty()) return;
         for (Entry& e : current) e.object = Root(e.object);
         for (VrGrabbedObject* o : merged_) Spare(o);
@@ -160,14 +183,17 @@ public:
     // dropped): its blocks are kept for the objects still to come, which
     // then write to memory already touched rather than to fresh pages.
     void Spare(VrGrabbedObject* o) {
-        o->min_row = -1;  // marks it for the entries of a row that still name it
+        // Marks it for the entries of a row that still name it: never
+        // ended, nor live.
+        o->min_row = -1;
+        o->max_row = INT32_MAX;
         o->next = spare_objects_;
         spare_objects_ = o;
     }
 
     // Drops the objects of row entries whose last row lies before row and
     // that the drop names. Every object of the entries is live or spare.
-    void DropFinished(std::vector<Entry>& entries, std::int32_t row) {
+    void DropFinished(Runs& entries, std::int32_t row) {
         // Which objects end in a row is random on a speckled sheet: they are
         // picked without a branch. An object may be picked twice (two runs in
         // the row); dropped once, it is spare.
@@ -177,7 +203,7 @@ public:
         for (const Entry& e : entries) {
             VrGrabbedObject* o = e.object;
             ended[n] = o;
-            n += (o->max_row < row) & (o->min_row >= 0);
+            n += o->max_row < row;
         }
         for (std::size_t i = 0; i < n; ++i) {
             VrGrabbedObject* o = ended[i];
@@ -259,7 +285,7 @@ private:
 // Besides the negative columns the row format forbids, an empty or
 // descending run is refused: it would store a zero length, which the strip
 // blocks read as an unused slot.
-bool ReadRow(const std::int32_t* row, std::vector<Entry>& out) {
+bool ReadRow(const std::int32_t* row, Runs& out) {
     out.clear();
     std::int32_t previous_stop = -1;
     for (const std::int32_t* p = row; !(p[0] == -1 && p[1] == -1); p += 2) {
@@ -267,16 +293,13 @@ bool ReadRow(const std::int32_t* row, std::vector<Entry>& out) {
         if (start < 0 || stop - 1 < 0) return false;
         if (stop <= start || start < previous_stop) return false;
         previous_stop = stop;
-        Entry e;
-        e.start = start;
-        e.end = stop - 1;
-        out.push_back(e);
+        out.emplace_back(start, stop - 1);
     }
     return true;
 }
 
 // Closes gaps of exactly one white pixel; each run absorbs at most its successor.
-void CloseGaps(std::vector<Entry>& row) {
+void CloseGaps(Runs& row) {
     std::size_t w = 0;
     for (std::size_t i = 0; i < row.size(); ++i) {
         Entry e = row[i];
@@ -314,11 +337,11 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     VrRunStrip* strip = q.strip;
     strip->last_row = row;
     VrRunBlock* block = q.block;
-    int slot = q.slot + 1;
-    int number = q.block_number;
+    int slot = block->count;
     if (slot == block->capacity) {
-        ++number;
-        auto* next = b.TakeBlock(number);
+        // The room tells the block's place in the strip (vrRunBlockCapacity).
+        const int after = block->capacity == vrRunBlockCapacity(0) ? 1 : block->capacity == vrRunBlockCapacity(1) ? 2 : 3;
+        auto* next = b.TakeBlock(after);
         block->next = next;
         block = next;
         slot = 0;
@@ -328,8 +351,6 @@ void Continue(Building& b, Entry& r, Entry& q, std::int32_t row) {
     r.object = q.object;
     r.strip = strip;
     r.block = block;
-    r.slot = slot;
-    r.block_number = number;
     VrGrabbedObject* o = q.object;
     o->pixel_count += r.end - r.start + 1;
     o->min_x = std::min(o->min_x, r.start);
@@ -349,13 +370,11 @@ void Branch(Building& b, Entry& r, Entry& q, std::int32_t row) {
 // in the order of the runs and, for a run, of those above it; a run touching
 // none starts an object. Pointers rather than indices: the compiler cannot
 // tell that the entries' writes leave the vectors' bounds alone.
-void LinkRow(Building& b, std::vector<Entry>& current, std::vector<Entry>& previous, std::int32_t row) {
+void LinkRow(Building& b, Runs& current, Runs& previous, std::int32_t row) {
     // A closing entry past every column ends both scans without a bounds
     // test on the common path; only a run reaching the last int column
     // gets as far as the bounds test.
-    Entry closing;
-    closing.start = closing.end = INT32_MAX;
-    previous.push_back(closing);
+    previous.emplace_back(INT32_MAX, INT32_MAX);
     Entry* q = previous.data();
     Entry* const q_end = q + previous.size() - 1;
     for (Entry& r : current) {
@@ -382,7 +401,7 @@ class SourceRows {
 public:
     explicit SourceRows(const VrRowSource& next) : next_(next) {}
     // False past the last row; an empty row leaves out empty.
-    bool Next(std::vector<Entry>& out) {
+    bool Next(Runs& out) {
         const std::int32_t* row = next_ ? next_() : nullptr;
         if (!row) return false;
         out.clear();
@@ -402,18 +421,17 @@ private:
 
 // An image's rows read straight from its tile words, in the form CloseGaps
 // leaves. A speckled sheet has a tile in nearly every place but black in few
-// of a tile's rows: each tile row is copied once into row order, marking the
-// rows each tile has black in, so a row then visits only its words that hold
-// black.
+// of a tile's rows: each tile row is copied once into row order, listing for
+// each pixel row the words that hold black, so a row then visits only those.
 class TileRows {
 public:
-    explicit TileRows(const TPicture* p) : p_(p), columns_(p->tileColumns), stride_((p->tileColumns + 63) / 64) {
+    explicit TileRows(const TPicture* p) : p_(p), columns_(p->tileColumns) {
         const std::uint32_t inside = static_cast<std::uint32_t>(p->columns) & 31;
         last_mask_ = inside ? ~(0xFFFFFFFFu >> inside) : 0xFFFFFFFFu;
     }
 
     // False past the last row; an empty row leaves out empty.
-    bool Next(std::vector<Entry>& out) {
+    bool Next(Runs& out) {
         if (row_ >= p_->rows) return false;
         Read(row_++, out);
         return true;
@@ -421,6 +439,12 @@ public:
     bool illegal = false;  // never: a picture's rows are well formed
 
 private:
+    // A row word that holds black and its tile column.
+    struct Word {
+        std::uint32_t column;
+        std::uint32_t bits;  // pixel 0 at bit 31
+    };
+
     // The row words an all-black tile reads as.
     static constexpr std::array<std::uint32_t, 32> kBlackTile = [] {
         std::array<std::uint32_t, 32> words{};
@@ -432,12 +456,15 @@ private:
     static std::uint32_t RowsWithBlack(const std::uint32_t* t) {
         std::uint32_t m = 0;
 #if defined(__SSE2__)
+        // The words' white flags packed to a byte each, in row order.
         const __m128i zero = _mm_setzero_si128();
-        for (int k = 0; k < 8; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * k));
-            const int white = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
-            m |= static_cast<std::uint32_t>(~white & 15) << (4 * k);
-        }
+        auto white = [&](int k) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * k)), zero);
+        };
+        const __m128i low = _mm_packs_epi16(_mm_packs_epi32(white(0), white(1)), _mm_packs_epi32(white(2), white(3)));
+        const __m128i high = _mm_packs_epi16(_mm_packs_epi32(white(4), white(5)), _mm_packs_epi32(white(6), white(7)));
+        m = ~(static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+              static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
 #else
         for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>(t[y] != 0) << y;
 #endif
@@ -445,12 +472,10 @@ private:
     }
 
     void Load(std::uint32_t tile_row) {
-        if (marks_.empty()) {
-            marks_.resize(32 * stride_);
+        if (words_.empty()) {
             words_.resize(32 * std::size_t{columns_});
             tiles_.resize(columns_);
         }
-        std::fill(marks_.begin(), marks_.end(), 0);
         const std::uint32_t* dir = p_->tileRow[tile_row];
         const std::uint32_t left = static_cast<std::uint32_t>(p_->rows) - tile_row * 32;
         const std::uint32_t inside = left >= 32 ? 0xFFFFFFFFu : (1u << left) - 1;
@@ -470,104 +495,109 @@ private:
             }
             tiles_[c] = t;  // also keeps the compiler from dropping the prefetches
         }
-        for (std::uint32_t c = 0; c < columns_; ++c) {
-            const std::uint32_t* t = tiles_[c];
-            if (!t) continue;
-            // Only the rows with black are copied: Read visits no other.
-            std::uint32_t m;
-            std::uint32_t keep = 0xFFFFFFFFu;
-            if (c + 1 == columns_) {
-                // Columns past the picture read as white.
-                keep = last_mask_;
-                const std::uint32_t in_memory = __builtin_bswap32(keep);
-                m = 0;
-                for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>((t[y] & in_memory) != 0) << y;
-            } else {
-                m = RowsWithBlack(t);
-            }
-            m &= inside;
-            std::uint32_t* out = &words_[c];
-            const std::uint64_t bit = std::uint64_t{1} << (c & 63);
-            for (; m; m &= m - 1) {
+        Word* ends[32];
+        for (std::size_t y = 0; y < 32; ++y) ends[y] = &words_[y * columns_];
+        // Only the rows with black are listed: Read visits no other.
+        auto list = [&](std::uint32_t c, const std::uint32_t* t, std::uint32_t m, std::uint32_t keep) {
+            for (m &= inside; m; m &= m - 1) {
                 const auto y = static_cast<std::size_t>(std::countr_zero(m));
-                out[std::size_t{columns_} * y] = __builtin_bswap32(t[y]) & keep;
-                marks_[y * stride_ + c / 64] |= bit;
+                *ends[y]++ = {c, __builtin_bswap32(t[y]) & keep};
             }
+        };
+        const std::uint32_t last = columns_ - 1;
+        for (std::uint32_t c = 0; c < last; ++c)
+            if (const std::uint32_t* t = tiles_[c]) list(c, t, RowsWithBlack(t), 0xFFFFFFFFu);
+        if (const std::uint32_t* t = tiles_[last]) {
+            // Columns past the picture read as white.
+            const std::uint32_t in_memory = __builtin_bswap32(last_mask_);
+            std::uint32_t m = 0;
+            for (int y = 0; y < 32; ++y) m |= static_cast<std::uint32_t>((t[y] & in_memory) != 0) << y;
+            list(last, t, m, last_mask_);
         }
+        for (std::size_t y = 0; y < 32; ++y) ends_[y] = ends[y];
         tile_row_ = tile_row;
     }
 
-    void Read(std::int32_t row, std::vector<Entry>& out) {
-        out.clear();
+    void Read(std::int32_t row, Runs& out) {
         const std::uint32_t tile_row = static_cast<std::uint32_t>(row) >> 5;
         if (tile_row != tile_row_) Load(tile_row);
         const std::size_t y = static_cast<std::size_t>(row & 31);
-        const std::uint32_t* words = &words_[y * columns_];  // pixel 0 of a word at bit 31
-        const std::uint64_t* marks = &marks_[y * stride_];
-        std::uint32_t in_run = 0;
+        const Word* word = &words_[y * columns_];
+        const Word* const end = ends_[y];
+        // A row has at most a run for every two columns, and one for the
+        // closing entry LinkRow puts below it.
+        out.resize(std::size_t{columns_} * 16 + 2);
+        Entry* const first = out.data();
+        Entry* put = first;
+        auto emit = [&put](std::int32_t from, std::int32_t to) {
+            put->start = from;
+            put->end = to;
+            put->object = nullptr;
+            ++put;
+        };
         std::int32_t start = 0;
-        std::int64_t after = -1;  // the column after the last word read
-        Entry pending;
+        std::int32_t held_start = 0, held_end = 0;
         bool held = false;
         // One-pixel gaps close as CloseGaps does: a run absorbs at most its successor.
-        auto end_run = [&](std::int32_t stop) {
+        auto end_run = [&](std::int64_t stop) {
             if (held) {
                 held = false;
-                if (start <= pending.end + 2) {
-                    pending.end = stop;
-                    out.push_back(pending);
+                if (start <= held_end + 2) {
+                    emit(held_start, static_cast<std::int32_t>(stop));
                     return;
                 }
-                out.push_back(pending);
+                emit(held_start, held_end);
             }
-            pending.start = start;
-            pending.end = stop;
+            held_start = start;
+            held_end = static_cast<std::int32_t>(stop);
             held = true;
         };
-        for (std::size_t k = 0; k < stride_; ++k) {
-            for (std::uint64_t b = marks[k]; b; b &= b - 1) {
-                const std::size_t c = k * 64 + static_cast<std::size_t>(std::countr_zero(b));
-                const auto base = static_cast<std::int64_t>(c * 32);
-                if (in_run && base != after) {
-                    end_run(static_cast<std::int32_t>(after - 1));
-                    in_run = 0;
-                }
-                std::uint32_t v = words[c];
-                after = base + 32;
-                // A step per run rather than per edge: a run's first black
-                // pixel, then the black pixels that follow it. Clearing v
-                // through the white pixel after a run leaves the rest to read.
-                int at = 0;  // the first column of v not yet read
-                if (in_run) {
-                    at = std::countl_one(v);
-                    if (at == 32) continue;
-                    end_run(static_cast<std::int32_t>(base + at - 1));
-                    in_run = 0;
+        // A step per run rather than per edge: a run's first black pixel,
+        // then the black pixels that follow it. Clearing v through the
+        // white pixel after a run leaves the rest to read. Listed words are
+        // never white.
+        while (word != end) {
+            std::int64_t base = std::int64_t{word->column} * 32;
+            std::uint32_t v = word->bits;
+            ++word;
+            for (;;) {
+                int at = __builtin_clz(v);  // v is not 0
+                start = static_cast<std::int32_t>(base + at);
+                at += std::countl_one(v << at);
+                if (at < 32) {
+                    end_run(base + at - 1);
                     v &= 0x7FFFFFFFu >> at;
+                    if (v) continue;
+                    break;
                 }
-                while (v) {
-                    at = std::countl_zero(v);
-                    start = static_cast<std::int32_t>(base + at);
-                    at += std::countl_one(v << at);
-                    if (at == 32) {
-                        in_run = 1;
-                        break;
-                    }
-                    end_run(static_cast<std::int32_t>(base + at - 1));
-                    v &= 0x7FFFFFFFu >> at;
+                // The run reaches the word's end: on through the next words.
+                std::int64_t after = base + 32;
+                while (word != end && std::int64_t{word->column} * 32 == after && word->bits == 0xFFFFFFFFu) {
+                    after += 32;
+                    ++word;
                 }
+                if (word == end || std::int64_t{word->column} * 32 != after) {
+                    end_run(after - 1);
+                    break;
+                }
+                base = after;
+                v = word->bits;
+                ++word;
+                at = std::countl_one(v);
+                end_run(base + at - 1);
+                v &= 0x7FFFFFFFu >> at;
+                if (!v) break;
             }
         }
-        if (in_run) end_run(static_cast<std::int32_t>(after - 1));
-        if (held) out.push_back(pending);
+        if (held) emit(held_start, held_end);
+        out.resize(static_cast<std::size_t>(put - first));
     }
 
     const TPicture* p_;
     std::uint32_t columns_;  // tile columns
     std::uint32_t last_mask_;
-    std::size_t stride_;  // mark words per pixel row
-    std::vector<std::uint32_t> words_;  // the tile row's row words, row after row; only the marked ones set
-    std::vector<std::uint64_t> marks_;  // per pixel row: a bit per tile column holding black
+    std::vector<Word> words_;  // per pixel row of the tile row, columns_ places, used up to ends_[y]
+    const Word* ends_[32] = {};
     std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
     std::int32_t row_ = 0;
@@ -579,7 +609,7 @@ void GrabRows(Building& b, Rows& rows) {
     // The row arrays grow with the rows; their size is never taken from the
     // bounds the caller gives.
     if (!vrCtx().heap.admit()) NoMemory(__LINE__);
-    std::vector<Entry> previous, current;
+    Runs previous, current;
     std::int32_t last_nonempty = -2;
     constexpr std::int32_t kPast = INT32_MAX;  // every object has ended
     for (std::int32_t i = 0; rows.Next(current); ++i) {
