@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/store/blob_link_index.h"
@@ -59,9 +60,38 @@ void KeepScanValid(VrRecord* r) {
     }
 }
 
+// Values from the heap's scratch memory, left unset.
+template <class V>
+class ScratchValues {
+public:
+    ScratchValues() = default;
+    explicit ScratchValues(std::size_t n) : p_(alloc_.allocate(n)), n_(n) {}
+    ScratchValues(ScratchValues&& o) noexcept : alloc_(o.alloc_) { swap(o); }
+    ScratchValues& operator=(ScratchValues&& o) noexcept {
+        swap(o);
+        return *this;
+    }
+    ~ScratchValues() {
+        if (p_) alloc_.deallocate(p_, n_);
+    }
+    void swap(ScratchValues& o) noexcept {
+        std::swap(alloc_, o.alloc_);
+        std::swap(p_, o.p_);
+        std::swap(n_, o.n_);
+    }
+    V& operator[](std::size_t i) { return p_[i]; }
+
+private:
+    VrScratchAllocator<V> alloc_;
+    V* p_ = nullptr;
+    std::size_t n_ = 0;
+};
+
 // From a pointer to a value, open addressing without erase: filling it with
 // the hundred thousand chain heads of a speckled sheet costs a fraction of a
-// node map's allocations.
+// node map's allocations. Its arrays lie on the heap's segments: from
+// malloc, each of their fresh pages took a fault of its own, and the
+// outgrown ones go on to hold records.
 template <class V>
 class PtrIndex {
 public:
@@ -105,8 +135,8 @@ private:
     void Grow(std::size_t at_least) {
         std::size_t cap = 64;
         while (cap < at_least) cap *= 2;
-        std::vector<const void*> keys(cap, nullptr);
-        std::unique_ptr<V[]> values(new V[cap]);  // read only where a key is set
+        VrScratchVector<const void*> keys(cap, nullptr, keys_.get_allocator());
+        ScratchValues<V> values(cap);  // read only where a key is set
         keys.swap(keys_);
         values.swap(values_);
         mask_ = cap - 1;
@@ -120,8 +150,8 @@ private:
         }
     }
 
-    std::vector<const void*> keys_;
-    std::unique_ptr<V[]> values_;
+    VrScratchVector<const void*> keys_;
+    ScratchValues<V> values_;
     std::size_t size_ = 0, mask_ = 0;
     unsigned shift_ = 64;
 };
@@ -158,8 +188,11 @@ struct TableShelf {
     // database's), in the order put, with their chains as put: the first
     // table of the list, unless objects came or went since or a chain of an
     // object already put may have filled (then only a guide for its walk).
-    std::vector<VrObject*> linked;
-    std::vector<std::uint16_t> linked_masks;
+    // On the heap's segments: grown to tens of thousands of objects by
+    // doubling, malloc's fresh pages faulted one by one, and the outgrown
+    // buffers go on to hold records.
+    VrScratchVector<VrObject*> linked;
+    VrScratchVector<std::uint16_t> linked_masks;
     const VrRecord* linked_head = nullptr;
     std::uint64_t linked_members = 0;
     bool linked_masks_hold = false;
@@ -244,8 +277,8 @@ VrObjectTable& Table() {
             previous.assign(shelf.linked.rbegin(), shelf.linked.rend());
         }
         shelf.linked_head = nullptr;
-        std::vector<VrObject*>().swap(shelf.linked);
-        std::vector<std::uint16_t>().swap(shelf.linked_masks);
+        VrScratchVector<VrObject*>().swap(shelf.linked);
+        VrScratchVector<std::uint16_t>().swap(shelf.linked_masks);
         if (holds) return t;
     }
     // The walk from object to object waits on each in turn. A list mostly
