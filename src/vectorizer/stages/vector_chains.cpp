@@ -882,6 +882,7 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     auto* obj = static_cast<VrObject*>(V_Calloc(1, sizeof(VrObject)));
     if (!obj) vrVecNoMemory(s, VrvSite::Container);
     s->container = obj;
+    s->own_container = true;
     obj->flags = static_cast<std::uint16_t>(VR_OBJECT << 12);
     if (graph) {
         obj->xmin = static_cast<std::uint16_t>(graph->min_x);
@@ -898,6 +899,7 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     vrVertexPass(s);
     if (!map) vrClosingPass(s);
 
+    vrChainsFilled(obj, s->filled_types);
     s->container = nullptr;
     return obj;
 }
@@ -977,7 +979,10 @@ void vrvAppendRecord(VrVectorizerState* s, VrRecord* r) {
         s->tails[type]->next = r;
     } else {
         s->container->chains[type] = r;
-        vrChainFilled(s->container, type);
+        if (s->own_container)
+            s->filled_types |= vrTypeBit(type);
+        else
+            vrChainFilled(s->container, type);
     }
     s->tails[type] = r;
 }

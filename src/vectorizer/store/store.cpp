@@ -417,16 +417,19 @@ void NoteFilled(TableShelf& shelf, const VrObject* object) {
 
 }  // namespace
 
-void vrChainFilled(VrObject* object, int type) {
+void vrChainFilled(VrObject* object, int type) { vrChainsFilled(object, vrTypeBit(type)); }
+
+void vrChainsFilled(VrObject* object, std::uint16_t types) {
+    if (!types) return;
     if (VrObjectTable* t = CurrentTable())
-        if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= vrTypeBit(type);
+        if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= types;
     TableShelf& shelf = Shelf();
     NoteFilled(shelf, object);
     if (object == shelf.detached) return;
     if (VrObjectTable* p = ParkedTable(shelf); p && p->head != Store().anchor.next) {
         // Not listed there: a search per such object would cost more than the table saves.
         if (const int k = SlotOf(*p, object); k >= 0)
-            p->masks[k] |= vrTypeBit(type);
+            p->masks[k] |= types;
         else
             Retire(*p);
     }

@@ -161,6 +161,8 @@ inline void vrScanAt(VrObject* object, VrRecord* record) {
 // type of object may have gone from empty to holding records.
 void vrObjectListChanged();
 void vrChainFilled(VrObject* object, int type);
+// The same for every type whose bit is set in types, told at once.
+void vrChainsFilled(VrObject* object, std::uint16_t types);
 // The working copy in copy went back into object (its chains may have filled); no
 // object entered or left a list.
 void vrObjectOverwritten(VrObject* object, const VrObject* copy);
