@@ -166,7 +166,7 @@ HeadIndexes& Lookups() { return vrCtx().state<HeadIndexes>(); }
 
 // The objects of the table last built, while a new one is.
 struct VrTableScratch {
-    std::vector<VrObject*> previous;
+    VrScratchVector<VrObject*> previous;
 };
 
 // Keeps a large list's table while another list is the store's (a working
@@ -258,7 +258,7 @@ VrObjectTable& Table() {
     shelf.current_members = shelf.members;
     shelf.edits = 0;
     shelf.dropped = 0;
-    std::vector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
+    VrScratchVector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
     previous.swap(t.objects);
     t.objects.clear();
     t.masks.clear();
@@ -484,7 +484,7 @@ void vrLinkedInFront(VrObject* object, const VrRecord* old_head) {
     }
 }
 
-bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out) {
+bool vrTakeListedObjects(const VrRecord* head, VrScratchVector<VrObject*>& out) {
     VrStoreState& s = Store();
     TableShelf& shelf = Shelf();
     VrObjectTable* t = nullptr;
@@ -1064,14 +1064,14 @@ constexpr std::size_t kGatherBatch = 4096;
 
 bool vrListIsLong() { return Table().objects.size() >= 64; }
 
-const std::vector<VrObject*>& vrListedObjects() { return Table().objects; }
+const VrScratchVector<VrObject*>& vrListedObjects() { return Table().objects; }
 
 void vrGatherChainsOf(const std::vector<VrObject*>& objects, std::uint16_t mask, VrGatheredRecords& records,
                       VrGatheredObjects& owners) {
     records.clear();
     owners.clear();
     VrObjectTable t;
-    t.objects = objects;
+    t.objects.assign(objects.begin(), objects.end());
     t.masks.assign(objects.size(), 0x7fff);
     VrGatherBuffers buffers;
     for (int type = 0; type < 15; ++type) {

@@ -172,7 +172,7 @@ void vrObjectOverwritten(VrObject* object, const VrObject* copy);
 void vrLinkedInFront(VrObject* object, const VrRecord* old_head);
 // The objects of the list that head starts, in order, from the store's table
 // of it when it has a valid one (which it then gives up); false otherwise.
-bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out);
+bool vrTakeListedObjects(const VrRecord* head, VrScratchVector<VrObject*>& out);
 // Names the object of a working copy, which is in no list, and returns the
 // one named before (null for none).
 const VrObject* vrSetDetachedObject(const VrObject* object);
@@ -182,7 +182,7 @@ const VrObject* vrSetDetachedObject(const VrObject* object);
 bool vrListIsLong();
 // The current list's objects in its order; valid until an object enters or
 // leaves a list or another list is set.
-const std::vector<VrObject*>& vrListedObjects();
+const VrScratchVector<VrObject*>& vrListedObjects();
 // The records of the chains of mask of objects (each a listed object, in list
 // order, at most once), in the order a scan of mask meets them, with their
 // objects; gathered as VrBatchedScan gathers.
