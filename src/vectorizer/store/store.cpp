@@ -992,8 +992,8 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     fill();
     for (std::size_t i = front; i < std::min(back, front + kHeadAhead); ++i)
         if (const VrRecord* head = t.objects[ring[i % kRing]]->chains[type]) __builtin_prefetch(head);
-    std::vector<std::pair<std::uint32_t, VrRecord*>>& steps = buffers.steps;
-    std::vector<VrObject*>& taken = buffers.taken;
+    auto& steps = buffers.steps;
+    auto& taken = buffers.taken;
     steps.clear();
     taken.clear();
     // Takes up the next object with records; a step names its object by
@@ -1037,7 +1037,7 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     // On from the first object not taken up.
     *next = front < back ? ring[front % kRing] : scanned;
     // Each object's records in the order its lane met them: chain order.
-    std::vector<std::uint32_t>& count = buffers.count;
+    auto& count = buffers.count;
     count.assign(taken.size() + 1, 0);
     for (const auto& step : steps) ++count[step.first + 1];
     for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];

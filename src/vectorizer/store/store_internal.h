@@ -84,15 +84,17 @@ void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
 
 // Leaves the elements a resize adds unset: a gathered batch is written in
 // full right after its resize, and zeroing it first cost a pass of its own.
+// On the heap's scratch memory, where a scan's batches of thousands find the
+// segments the scan before gave back warm, not malloc's fresh pages.
 template <class T>
-struct VrUnsetAllocator : std::allocator<T> {
+struct VrUnsetAllocator : VrScratchAllocator<T> {
     template <class U>
     struct rebind {
         using other = VrUnsetAllocator<U>;
     };
     VrUnsetAllocator() = default;
     template <class U>
-    VrUnsetAllocator(const VrUnsetAllocator<U>&) noexcept {}
+    VrUnsetAllocator(const VrUnsetAllocator<U>& other) noexcept : VrScratchAllocator<T>(other) {}
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -106,9 +108,9 @@ using VrGatheredRecords = std::vector<VrRecord*, VrUnsetAllocator<VrRecord*>>;
 using VrGatheredObjects = std::vector<VrObject*, VrUnsetAllocator<VrObject*>>;
 
 struct VrGatherBuffers {
-    std::vector<std::pair<std::uint32_t, VrRecord*>> steps;
-    std::vector<VrObject*> taken;
-    std::vector<std::uint32_t> count;
+    VrScratchVector<std::pair<std::uint32_t, VrRecord*>> steps;
+    VrScratchVector<VrObject*> taken;
+    VrScratchVector<std::uint32_t> count;
 };
 
 // The records a scan of mask (no skipping, types 0 to 14) returns, gathered
