@@ -3,16 +3,21 @@
 // and the grab followed by frame, distance transform, centre lines,
 // thinning, tracing and analysis of every object. Counters: image Mpx/s,
 // objects grabbed, chains traced. Also the grab with noise dropping on the
-// clean and the medium A0 sheets, with the caches cold as in a conversion.
+// clean and the medium A0 sheets, with the caches cold as in a conversion,
+// and the stages on both sheets repeated in one process: the fastest and the
+// median run of each stage (a busy machine only ever adds time), so that a
+// change to the per-object cost of a stage shows on the sheet made of small
+// objects.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../../tests/vectorizer/sheets_fixture.h"
-
 #include "platform/rasterkit/rasterkit.h"
 #include "vectorizer/vectorizer.h"
 
@@ -105,6 +110,34 @@ void BM_GrabSheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrabSheet)->Arg(0)->Arg(2)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
+
+// Argument: 0 the clean sheet, 2 the medium dirty one.
+void BM_SheetStages(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    TPicture* p = Sheet(level);
+    tw::vr::VrStageRun run;
+    run.object_search = true;
+    constexpr int kRuns = 12;
+    std::vector<double> grab, stages, vec;
+    for (auto _ : state) {
+        for (int i = 0; i < kRuns; ++i) {
+            const tw::vr::VrStageTimes t = tw::vr::vrRunStages(p, run);
+            grab.push_back(t.grab);
+            stages.push_back(t.raster_stages);
+            vec.push_back(t.vectorizer);
+            state.counters["objects"] = static_cast<double>(t.objects);
+        }
+    }
+    auto put = [&](const char* name, std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        state.counters[std::string(name) + "_min_ms"] = v.front() * 1e3;
+        state.counters[std::string(name) + "_med_ms"] = v[v.size() / 2] * 1e3;
+    };
+    put("grab", grab);
+    put("stages", stages);
+    put("vectorizer", vec);
+}
+BENCHMARK(BM_SheetStages)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -199,7 +199,7 @@ bool OrderNotedSplits(const JpState& s, std::uint16_t mask, VrGatheredRecords& r
         ++expected;
     }
     if (expected == 0) return true;
-    const std::vector<VrObject*>& list = vrListedObjects();
+    const auto& list = vrListedObjects();
     if (list.empty()) return false;
     // The objects to walk, in list order.
     std::vector<VrObject*> walked;

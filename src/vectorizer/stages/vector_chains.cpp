@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -833,10 +834,27 @@ namespace {
 // and piece lists take 250 KB, and clearing them for every speckle of a dirty
 // sheet cost more than vectorizing it. Every list entry is written before it
 // is read, so only the fields around the lists are cleared for a new object.
+// It lies on the heap's segments: from malloc, its fresh pages took a fault
+// each, sixty per conversion.
+struct StateRelease {
+    VrHeap* heap;
+    void operator()(VrVectorizerState* s) const { heap->release_scratch(s, sizeof(VrVectorizerState)); }
+};
+static_assert(std::is_trivially_destructible_v<VrVectorizerState>);
+
 struct StateSlot {
-    std::unique_ptr<VrVectorizerState> state;
+    std::unique_ptr<VrVectorizerState, StateRelease> state{nullptr, StateRelease{nullptr}};
     bool busy = false;  // a vectorizer inside another one gets a state of its own
 };
+
+// Null when the heap has no room.
+VrVectorizerState* NewKeptState(VrHeap& heap) {
+    void* p = heap.allocate_scratch(sizeof(VrVectorizerState));
+    if (!p) return nullptr;
+    // Scratch memory from malloc (no pooling) is not known to be zero.
+    if (!kVrHeapPools) std::memset(p, 0, sizeof(VrVectorizerState));
+    return new (p) VrVectorizerState;
+}
 
 void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
@@ -859,7 +877,11 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
             own = std::make_unique<VrVectorizerState>();
             s = own.get();
         } else {
-            if (!slot.state) slot.state = std::make_unique<VrVectorizerState>();
+            if (!slot.state) {
+                VrHeap& heap = vrCtx().heap;
+                slot.state = {NewKeptState(heap), StateRelease{&heap}};
+                if (!slot.state) throw std::bad_alloc();
+            }
             s = slot.state.get();
             ClearOutsideLists(s);
             slot.busy = true;
@@ -882,6 +904,7 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     auto* obj = static_cast<VrObject*>(V_Calloc(1, sizeof(VrObject)));
     if (!obj) vrVecNoMemory(s, VrvSite::Container);
     s->container = obj;
+    s->own_container = true;
     obj->flags = static_cast<std::uint16_t>(VR_OBJECT << 12);
     if (graph) {
         obj->xmin = static_cast<std::uint16_t>(graph->min_x);
@@ -898,6 +921,7 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     vrVertexPass(s);
     if (!map) vrClosingPass(s);
 
+    vrChainsFilled(obj, s->filled_types);
     s->container = nullptr;
     return obj;
 }
@@ -977,7 +1001,10 @@ void vrvAppendRecord(VrVectorizerState* s, VrRecord* r) {
         s->tails[type]->next = r;
     } else {
         s->container->chains[type] = r;
-        vrChainFilled(s->container, type);
+        if (s->own_container)
+            s->filled_types |= vrTypeBit(type);
+        else
+            vrChainFilled(s->container, type);
     }
     s->tails[type] = r;
 }

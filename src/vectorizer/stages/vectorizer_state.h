@@ -96,6 +96,10 @@ struct VrVectorizerState {
     VrvChain* after;
     VrObject* container;
     VrRecord* tails[15];
+    // A container of the vectorizer's own tells the store of its filled
+    // chains once, when it is done (a bit per type); another at each fill.
+    bool own_container;
+    std::uint16_t filled_types;
 
     // Stretch machine.
     int stretch_state;  // 2 line, 1 raw, -1 done

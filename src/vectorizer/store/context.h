@@ -170,6 +170,37 @@ private:
     long fail_countdown_ = 0;
 };
 
+// A standard allocator over VrHeap::allocate_scratch, for the buffers the
+// stages keep in the context: bound to the heap current when it is made, or
+// to the one given.
+template <class T>
+class VrScratchAllocator {
+public:
+    using value_type = T;
+    VrScratchAllocator();
+    explicit VrScratchAllocator(VrHeap& heap) noexcept : heap_(&heap) {}
+    template <class U>
+    VrScratchAllocator(const VrScratchAllocator<U>& other) noexcept : heap_(other.heap()) {}
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* p = heap_->allocate_scratch(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { heap_->release_scratch(p, n * sizeof(T)); }
+    VrHeap* heap() const { return heap_; }
+    template <class U>
+    bool operator==(const VrScratchAllocator<U>& other) const {
+        return heap_ == other.heap();
+    }
+
+private:
+    VrHeap* heap_;
+};
+
+template <class T>
+using VrScratchVector = std::vector<T, VrScratchAllocator<T>>;
+
 using VrErrorHandler = std::function<void(int severity, const char* message, const void* data, std::uint32_t length)>;
 
 // State of the error reporter.
@@ -201,12 +232,18 @@ struct VrScanState {
 // list (list_epoch); a chain that fills sets its bit in place. The store's
 // head index holds the heads of the chain types in heads_built, each taken
 // on its first look-up.
+// Its lists lie on the heap's segments: a speckled sheet's tens of thousands
+// of objects took hundreds of fresh pages from malloc, each faulted alone.
 struct VrObjectTable {
+    VrObjectTable() = default;  // on the current context's heap
+    explicit VrObjectTable(VrHeap& heap)
+        : objects(VrScratchAllocator<VrObject*>(heap)), masks(VrScratchAllocator<std::uint16_t>(heap)) {}
+
     bool valid = false;
     std::uint64_t list_epoch = 0;
     const VrRecord* head = nullptr;
-    std::vector<VrObject*> objects;
-    std::vector<std::uint16_t> masks;
+    VrScratchVector<VrObject*> objects;
+    VrScratchVector<std::uint16_t> masks;
     int last_filled = -1;                 // the slot a chain last filled in
     const VrObject* outside = nullptr;    // the last object found not to be listed
     std::uint16_t heads_built = 0;  // a bit per chain type
@@ -226,6 +263,8 @@ class VrOwnerTable;
 class VrBlobLinkIndexes;
 
 struct VrStoreState {
+    explicit VrStoreState(VrHeap& heap) : table(heap) {}
+
     VrObject anchor{};  // its next link is the head of the current object list
     VrObject* current = nullptr;
     VrScanState scan;
@@ -266,7 +305,7 @@ public:
 
     VrHeap heap;  // first member: destroyed last
     VrErrorState errors;
-    VrStoreState store;
+    VrStoreState store{heap};
     VrDebugState debug;
     std::int32_t coord_scale = 1;
 
@@ -329,34 +368,8 @@ inline VrContext& vrCtx() {
 }
 inline VrContext* vrCurrentContext() { return context_detail::current; }
 
-// A standard allocator over VrHeap::allocate_scratch, for the buffers the
-// stages keep in the context: bound to the heap current when it is made.
 template <class T>
-class VrScratchAllocator {
-public:
-    using value_type = T;
-    VrScratchAllocator() : heap_(&vrCtx().heap) {}
-    template <class U>
-    VrScratchAllocator(const VrScratchAllocator<U>& other) noexcept : heap_(other.heap()) {}
-    T* allocate(std::size_t n) {
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-        void* p = heap_->allocate_scratch(n * sizeof(T));
-        if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) noexcept { heap_->release_scratch(p, n * sizeof(T)); }
-    VrHeap* heap() const { return heap_; }
-    template <class U>
-    bool operator==(const VrScratchAllocator<U>& other) const {
-        return heap_ == other.heap();
-    }
-
-private:
-    VrHeap* heap_;
-};
-
-template <class T>
-using VrScratchVector = std::vector<T, VrScratchAllocator<T>>;
+VrScratchAllocator<T>::VrScratchAllocator() : heap_(&vrCtx().heap) {}
 
 // Typed allocation on the current context's heap: zeroed, null on failure.
 template <class T>

@@ -71,7 +71,7 @@ void FreeWholeDatabase(VrDatabase* db) {
     // Objects and records lie cold and scattered: with the list's objects
     // at hand from the store's table, objects and chain heads are fetched
     // well ahead of their release, which keeps the same order.
-    std::vector<VrObject*> objects;
+    VrScratchVector<VrObject*> objects;
     if (vrTakeListedObjects(db->objects, objects)) {
         constexpr std::size_t kObjectAhead = 16, kHeadAhead = 8;
         const std::size_t n = objects.size();

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/store/blob_link_index.h"
@@ -59,9 +60,38 @@ void KeepScanValid(VrRecord* r) {
     }
 }
 
+// Values from the heap's scratch memory, left unset.
+template <class V>
+class ScratchValues {
+public:
+    ScratchValues() = default;
+    explicit ScratchValues(std::size_t n) : p_(alloc_.allocate(n)), n_(n) {}
+    ScratchValues(ScratchValues&& o) noexcept : alloc_(o.alloc_) { swap(o); }
+    ScratchValues& operator=(ScratchValues&& o) noexcept {
+        swap(o);
+        return *this;
+    }
+    ~ScratchValues() {
+        if (p_) alloc_.deallocate(p_, n_);
+    }
+    void swap(ScratchValues& o) noexcept {
+        std::swap(alloc_, o.alloc_);
+        std::swap(p_, o.p_);
+        std::swap(n_, o.n_);
+    }
+    V& operator[](std::size_t i) { return p_[i]; }
+
+private:
+    VrScratchAllocator<V> alloc_;
+    V* p_ = nullptr;
+    std::size_t n_ = 0;
+};
+
 // From a pointer to a value, open addressing without erase: filling it with
 // the hundred thousand chain heads of a speckled sheet costs a fraction of a
-// node map's allocations.
+// node map's allocations. Its arrays lie on the heap's segments: from
+// malloc, each of their fresh pages took a fault of its own, and the
+// outgrown ones go on to hold records.
 template <class V>
 class PtrIndex {
 public:
@@ -105,8 +135,8 @@ private:
     void Grow(std::size_t at_least) {
         std::size_t cap = 64;
         while (cap < at_least) cap *= 2;
-        std::vector<const void*> keys(cap, nullptr);
-        std::unique_ptr<V[]> values(new V[cap]);  // read only where a key is set
+        VrScratchVector<const void*> keys(cap, nullptr, keys_.get_allocator());
+        ScratchValues<V> values(cap);  // read only where a key is set
         keys.swap(keys_);
         values.swap(values_);
         mask_ = cap - 1;
@@ -120,8 +150,8 @@ private:
         }
     }
 
-    std::vector<const void*> keys_;
-    std::unique_ptr<V[]> values_;
+    VrScratchVector<const void*> keys_;
+    ScratchValues<V> values_;
     std::size_t size_ = 0, mask_ = 0;
     unsigned shift_ = 64;
 };
@@ -136,7 +166,7 @@ HeadIndexes& Lookups() { return vrCtx().state<HeadIndexes>(); }
 
 // The objects of the table last built, while a new one is.
 struct VrTableScratch {
-    std::vector<VrObject*> previous;
+    VrScratchVector<VrObject*> previous;
 };
 
 // Keeps a large list's table while another list is the store's (a working
@@ -158,8 +188,11 @@ struct TableShelf {
     // database's), in the order put, with their chains as put: the first
     // table of the list, unless objects came or went since or a chain of an
     // object already put may have filled (then only a guide for its walk).
-    std::vector<VrObject*> linked;
-    std::vector<std::uint16_t> linked_masks;
+    // On the heap's segments: grown to tens of thousands of objects by
+    // doubling, malloc's fresh pages faulted one by one, and the outgrown
+    // buffers go on to hold records.
+    VrScratchVector<VrObject*> linked;
+    VrScratchVector<std::uint16_t> linked_masks;
     const VrRecord* linked_head = nullptr;
     std::uint64_t linked_members = 0;
     bool linked_masks_hold = false;
@@ -225,7 +258,7 @@ VrObjectTable& Table() {
     shelf.current_members = shelf.members;
     shelf.edits = 0;
     shelf.dropped = 0;
-    std::vector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
+    VrScratchVector<VrObject*>& previous = vrCtx().state<VrTableScratch>().previous;
     previous.swap(t.objects);
     t.objects.clear();
     t.masks.clear();
@@ -244,8 +277,8 @@ VrObjectTable& Table() {
             previous.assign(shelf.linked.rbegin(), shelf.linked.rend());
         }
         shelf.linked_head = nullptr;
-        std::vector<VrObject*>().swap(shelf.linked);
-        std::vector<std::uint16_t>().swap(shelf.linked_masks);
+        VrScratchVector<VrObject*>().swap(shelf.linked);
+        VrScratchVector<std::uint16_t>().swap(shelf.linked_masks);
         if (holds) return t;
     }
     // The walk from object to object waits on each in turn. A list mostly
@@ -384,16 +417,19 @@ void NoteFilled(TableShelf& shelf, const VrObject* object) {
 
 }  // namespace
 
-void vrChainFilled(VrObject* object, int type) {
+void vrChainFilled(VrObject* object, int type) { vrChainsFilled(object, vrTypeBit(type)); }
+
+void vrChainsFilled(VrObject* object, std::uint16_t types) {
+    if (!types) return;
     if (VrObjectTable* t = CurrentTable())
-        if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= vrTypeBit(type);
+        if (const int k = SlotOf(*t, object); k >= 0) t->masks[k] |= types;
     TableShelf& shelf = Shelf();
     NoteFilled(shelf, object);
     if (object == shelf.detached) return;
     if (VrObjectTable* p = ParkedTable(shelf); p && p->head != Store().anchor.next) {
         // Not listed there: a search per such object would cost more than the table saves.
         if (const int k = SlotOf(*p, object); k >= 0)
-            p->masks[k] |= vrTypeBit(type);
+            p->masks[k] |= types;
         else
             Retire(*p);
     }
@@ -448,7 +484,7 @@ void vrLinkedInFront(VrObject* object, const VrRecord* old_head) {
     }
 }
 
-bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out) {
+bool vrTakeListedObjects(const VrRecord* head, VrScratchVector<VrObject*>& out) {
     VrStoreState& s = Store();
     TableShelf& shelf = Shelf();
     VrObjectTable* t = nullptr;
@@ -956,8 +992,8 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     fill();
     for (std::size_t i = front; i < std::min(back, front + kHeadAhead); ++i)
         if (const VrRecord* head = t.objects[ring[i % kRing]]->chains[type]) __builtin_prefetch(head);
-    std::vector<std::pair<std::uint32_t, VrRecord*>>& steps = buffers.steps;
-    std::vector<VrObject*>& taken = buffers.taken;
+    auto& steps = buffers.steps;
+    auto& taken = buffers.taken;
     steps.clear();
     taken.clear();
     // Takes up the next object with records; a step names its object by
@@ -1001,7 +1037,7 @@ void GatherChains(const VrObjectTable& t, int type, std::size_t* next, std::size
     // On from the first object not taken up.
     *next = front < back ? ring[front % kRing] : scanned;
     // Each object's records in the order its lane met them: chain order.
-    std::vector<std::uint32_t>& count = buffers.count;
+    auto& count = buffers.count;
     count.assign(taken.size() + 1, 0);
     for (const auto& step : steps) ++count[step.first + 1];
     for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
@@ -1028,14 +1064,14 @@ constexpr std::size_t kGatherBatch = 4096;
 
 bool vrListIsLong() { return Table().objects.size() >= 64; }
 
-const std::vector<VrObject*>& vrListedObjects() { return Table().objects; }
+const VrScratchVector<VrObject*>& vrListedObjects() { return Table().objects; }
 
 void vrGatherChainsOf(const std::vector<VrObject*>& objects, std::uint16_t mask, VrGatheredRecords& records,
                       VrGatheredObjects& owners) {
     records.clear();
     owners.clear();
     VrObjectTable t;
-    t.objects = objects;
+    t.objects.assign(objects.begin(), objects.end());
     t.masks.assign(objects.size(), 0x7fff);
     VrGatherBuffers buffers;
     for (int type = 0; type < 15; ++type) {

@@ -84,15 +84,17 @@ void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
 
 // Leaves the elements a resize adds unset: a gathered batch is written in
 // full right after its resize, and zeroing it first cost a pass of its own.
+// On the heap's scratch memory, where a scan's batches of thousands find the
+// segments the scan before gave back warm, not malloc's fresh pages.
 template <class T>
-struct VrUnsetAllocator : std::allocator<T> {
+struct VrUnsetAllocator : VrScratchAllocator<T> {
     template <class U>
     struct rebind {
         using other = VrUnsetAllocator<U>;
     };
     VrUnsetAllocator() = default;
     template <class U>
-    VrUnsetAllocator(const VrUnsetAllocator<U>&) noexcept {}
+    VrUnsetAllocator(const VrUnsetAllocator<U>& other) noexcept : VrScratchAllocator<T>(other) {}
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -106,9 +108,9 @@ using VrGatheredRecords = std::vector<VrRecord*, VrUnsetAllocator<VrRecord*>>;
 using VrGatheredObjects = std::vector<VrObject*, VrUnsetAllocator<VrObject*>>;
 
 struct VrGatherBuffers {
-    std::vector<std::pair<std::uint32_t, VrRecord*>> steps;
-    std::vector<VrObject*> taken;
-    std::vector<std::uint32_t> count;
+    VrScratchVector<std::pair<std::uint32_t, VrRecord*>> steps;
+    VrScratchVector<VrObject*> taken;
+    VrScratchVector<std::uint32_t> count;
 };
 
 // The records a scan of mask (no skipping, types 0 to 14) returns, gathered
@@ -161,6 +163,8 @@ inline void vrScanAt(VrObject* object, VrRecord* record) {
 // type of object may have gone from empty to holding records.
 void vrObjectListChanged();
 void vrChainFilled(VrObject* object, int type);
+// The same for every type whose bit is set in types, told at once.
+void vrChainsFilled(VrObject* object, std::uint16_t types);
 // The working copy in copy went back into object (its chains may have filled); no
 // object entered or left a list.
 void vrObjectOverwritten(VrObject* object, const VrObject* copy);
@@ -170,7 +174,7 @@ void vrObjectOverwritten(VrObject* object, const VrObject* copy);
 void vrLinkedInFront(VrObject* object, const VrRecord* old_head);
 // The objects of the list that head starts, in order, from the store's table
 // of it when it has a valid one (which it then gives up); false otherwise.
-bool vrTakeListedObjects(const VrRecord* head, std::vector<VrObject*>& out);
+bool vrTakeListedObjects(const VrRecord* head, VrScratchVector<VrObject*>& out);
 // Names the object of a working copy, which is in no list, and returns the
 // one named before (null for none).
 const VrObject* vrSetDetachedObject(const VrObject* object);
@@ -180,7 +184,7 @@ const VrObject* vrSetDetachedObject(const VrObject* object);
 bool vrListIsLong();
 // The current list's objects in its order; valid until an object enters or
 // leaves a list or another list is set.
-const std::vector<VrObject*>& vrListedObjects();
+const VrScratchVector<VrObject*>& vrListedObjects();
 // The records of the chains of mask of objects (each a listed object, in list
 // order, at most once), in the order a scan of mask meets them, with their
 // objects; gathered as VrBatchedScan gathers.
