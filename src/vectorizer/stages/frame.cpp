@@ -131,9 +131,53 @@ std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
         offsets_[i + 1] = static_cast<std::uint32_t>(out - spans_);
     }
     spans_count_ = static_cast<std::size_t>(out - spans_);
-    std::byte* end = Lay(longest);
+    bool single = rows > 0 && spans_count_ == rows;
+    for (std::size_t y = 0; single && y < rows; ++y) single = offsets_[y + 1] == y + 1;
+    std::byte* end = single ? LaySingle(longest) : nullptr;
+    if (!end) end = Lay(longest);
     frame_ = frame;
     return end;
+}
+
+// Lay for a frame of one span a row (a stroke without branches: most
+// small objects), where each row's cover is the three rows' extent and a
+// span's cells follow from its own row's and its neighbours' covers. Null
+// where a row's extent is too sparse for that (Lay then does it all).
+std::byte* FrameSpans::LaySingle(std::int32_t longest) {
+    const std::size_t rows = rows_count_;
+    Span* const s = spans_;
+    // own + x: the cell of column x - 1 in row y; above: the same for row y - 1.
+    std::int32_t next = 0, above = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::int64_t lo = s[y].start, hi = s[y].end, cells = widths_[y];
+        if (y > 0) {
+            lo = std::min<std::int64_t>(lo, s[y - 1].start);
+            hi = std::max<std::int64_t>(hi, s[y - 1].end);
+            cells += widths_[y - 1];
+        }
+        if (y + 1 < rows) {
+            lo = std::min<std::int64_t>(lo, s[y + 1].start);
+            hi = std::max<std::int64_t>(hi, s[y + 1].end);
+            cells += widths_[y + 1];
+        }
+        --lo;
+        ++hi;
+        if (hi - lo + 1 > 2 * cells + 16) return nullptr;
+        row_cells_[y] = next;
+        const auto own = static_cast<std::int32_t>(next - lo - 1);
+        s[y].cells = own + s[y].start;
+        if (y > 0) {
+            s[y].up = above + s[y].start;
+            s[y - 1].down = own + s[y - 1].start;
+        }
+        above = own;
+        next += static_cast<std::int32_t>(hi - lo + 1);
+    }
+    row_cells_[rows] = next;
+    s[0].up = next;
+    s[rows - 1].down = next;
+    cells_ = static_cast<std::size_t>(next) + static_cast<std::size_t>(longest) + 2 + kOverRead;
+    return reinterpret_cast<std::byte*>(covers_ + rows);  // where Lay's covers would end
 }
 
 // The cells of each span and of its neighbours (see the class comment).

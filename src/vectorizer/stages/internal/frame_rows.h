@@ -143,6 +143,7 @@ private:
     void rebuild(VrFrame* frame);
     std::byte* build(VrFrame* frame, std::byte* memory);
     std::byte* Lay(std::int32_t longest);  // longest: of the spans
+    std::byte* LaySingle(std::int32_t longest);
     // The cell of column x, walking on from cover i (x lies in a later cover
     // of the same row).
     std::int32_t Locate(std::uint32_t& i, std::int32_t x) const {
