@@ -415,6 +415,18 @@ template <bool kFromLeft>
     auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     __m128i carry = _mm_setzero_si128();
+    if (len <= 8) {
+        // One block (most runs of a small object): the loop below without
+        // its bounds and carry.
+        const __m128i old = load(v);
+        __m128i x = _mm_min_epi16(_mm_adds_epi16(_mm_min_epi16(load(near), load(near + 2)), _mm_set1_epi16(14)),
+                                  _mm_adds_epi16(load(near + 1), _mm_set1_epi16(10)));
+        const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len)), lanes);
+        if (!kFromLeft) x = _mm_and_si128(_mm_min_epi16(x, old), in);
+        x = ScanBlock<kFromLeft>(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
+        return;
+    }
     const int last = (len - 1) & ~7;  // the first pixel of the last block
     for (int k = 0; k <= last; k += 8) {
         const int i = kFromLeft ? k : last - k;
