@@ -144,6 +144,30 @@ TEST_F(VrFrameTest, RandomBlobsMatchABruteForceChamfer) {
     }
 }
 
+// Strokes of one run a row, as most small objects are: each row's run one
+// to ten pixels long, moved left or right by up to its length so the rows
+// stay joined. Runs of up to four pixels next to one another take the
+// register way between rows, the others the cells.
+TEST_F(VrFrameTest, StrokesOfOneRunARowMatchABruteForceChamfer) {
+    std::mt19937 rng(2718);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int longest = 1 + trial % 10;  // 1 to 4: every row in registers
+        std::uniform_int_distribution<int> width(1, longest);
+        Pixels p;
+        int x = 40, w = width(rng);
+        const int h = 1 + trial % 17;
+        for (int y = 0; y < h; ++y) {
+            for (int k = 0; k < w; ++k) p.insert({x + k, y + 1});
+            const int next = width(rng);
+            x += std::uniform_int_distribution<int>(-next, w)(rng);  // keeps the rows 8-connected
+            w = next;
+        }
+        VrFramePtr f = DistanceFrame(p);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(ValuesOf(f.get()), BruteChamfer(p)) << Art(p);
+    }
+}
+
 TEST_F(VrFrameTest, TouchingRunsOfTwoStripsBecomeOneRun) {
     // An inverted V whose lower runs are later joined: strips meet in row 2.
     VrFramePtr f = FrameOf(FromArt({"..##..", "##..##", "######"}));
