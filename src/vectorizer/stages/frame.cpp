@@ -131,9 +131,54 @@ std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
         offsets_[i + 1] = static_cast<std::uint32_t>(out - spans_);
     }
     spans_count_ = static_cast<std::size_t>(out - spans_);
-    std::byte* end = Lay(longest);
+    bool single = rows > 0 && spans_count_ == rows;
+    for (std::size_t y = 0; single && y < rows; ++y) single = offsets_[y + 1] == y + 1;
+    one_span_rows_ = single;
+    std::byte* end = single ? LaySingle(longest) : nullptr;
+    if (!end) end = Lay(longest);
     frame_ = frame;
     return end;
+}
+
+// Lay for a frame of one span a row (a stroke without branches: most
+// small objects), where each row's cover is the three rows' extent and a
+// span's cells follow from its own row's and its neighbours' covers. Null
+// where a row's extent is too sparse for that (Lay then does it all).
+std::byte* FrameSpans::LaySingle(std::int32_t longest) {
+    const std::size_t rows = rows_count_;
+    Span* const s = spans_;
+    // own + x: the cell of column x - 1 in row y; above: the same for row y - 1.
+    std::int32_t next = 0, above = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::int64_t lo = s[y].start, hi = s[y].end, cells = widths_[y];
+        if (y > 0) {
+            lo = std::min<std::int64_t>(lo, s[y - 1].start);
+            hi = std::max<std::int64_t>(hi, s[y - 1].end);
+            cells += widths_[y - 1];
+        }
+        if (y + 1 < rows) {
+            lo = std::min<std::int64_t>(lo, s[y + 1].start);
+            hi = std::max<std::int64_t>(hi, s[y + 1].end);
+            cells += widths_[y + 1];
+        }
+        --lo;
+        ++hi;
+        if (hi - lo + 1 > 2 * cells + 16) return nullptr;
+        row_cells_[y] = next;
+        const auto own = static_cast<std::int32_t>(next - lo - 1);
+        s[y].cells = own + s[y].start;
+        if (y > 0) {
+            s[y].up = above + s[y].start;
+            s[y - 1].down = own + s[y - 1].start;
+        }
+        above = own;
+        next += static_cast<std::int32_t>(hi - lo + 1);
+    }
+    row_cells_[rows] = next;
+    s[0].up = next;
+    s[rows - 1].down = next;
+    cells_ = static_cast<std::size_t>(next) + static_cast<std::size_t>(longest) + 2 + kOverRead;
+    return reinterpret_cast<std::byte*>(covers_ + rows);  // where Lay's covers would end
 }
 
 // The cells of each span and of its neighbours (see the class comment).
@@ -371,6 +416,18 @@ template <bool kFromLeft>
     auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     __m128i carry = _mm_setzero_si128();
+    if (len <= 8) {
+        // One block (most runs of a small object): the loop below without
+        // its bounds and carry.
+        const __m128i old = load(v);
+        __m128i x = _mm_min_epi16(_mm_adds_epi16(_mm_min_epi16(load(near), load(near + 2)), _mm_set1_epi16(14)),
+                                  _mm_adds_epi16(load(near + 1), _mm_set1_epi16(10)));
+        const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len)), lanes);
+        if (!kFromLeft) x = _mm_and_si128(_mm_min_epi16(x, old), in);
+        x = ScanBlock<kFromLeft>(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
+        return;
+    }
     const int last = (len - 1) & ~7;  // the first pixel of the last block
     for (int k = 0; k <= last; k += 8) {
         const int i = kFromLeft ? k : last - k;
@@ -420,6 +477,75 @@ inline void ClearAhead(std::int16_t* from, std::int16_t* to) {
 #endif
     std::fill(from, to, std::int16_t{0});
 }
+
+#if defined(__SSE2__)
+// Lane k of the result is lane k + n of p (0 past either end), for p's low
+// four lanes; the high four must be 0. A count past 63, negative ones
+// included, shifts everything out.
+inline __m128i Lanes4(__m128i p, std::int64_t n) {
+    return _mm_or_si128(_mm_srl_epi64(p, _mm_cvtsi64_si128(16 * n)), _mm_sll_epi64(p, _mm_cvtsi64_si128(-16 * n)));
+}
+
+// Both passes over a frame of one span a row. Each row's pass waits for the
+// row before (above, then below), and read back from the cells that
+// neighbour is a load across the stores just made, which waits for them to
+// reach the cache. Where both runs are four pixels or fewer the neighbour's
+// values stay in a register instead (its run's lanes, white around it, as
+// the cells hold them); otherwise PassRun reads the cells.
+void OneSpanPasses(const frame_rows::FrameSpans& table, std::int16_t* base, bool zeroed) {
+    const frame_rows::SpanList all = table.all();
+    const std::size_t rows = all.size();
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    auto near_of = [](__m128i held, std::int64_t shift) {
+        // min(a + 14, b + 10, c + 14) over the three cells near each pixel.
+        return _mm_min_epi16(_mm_adds_epi16(_mm_min_epi16(Lanes4(held, shift), Lanes4(held, shift + 2)), _mm_set1_epi16(14)),
+                             _mm_adds_epi16(Lanes4(held, shift + 1), _mm_set1_epi16(10)));
+    };
+    __m128i held = _mm_setzero_si128();
+    bool have = false;  // held is the row before
+    std::int32_t held_start = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const frame_rows::Span& s = all[y];
+        std::int16_t* v = base + s.cells + 1;
+        const std::int32_t len = s.end - s.start + 1;
+        if (!zeroed) ClearAhead(base + table.row_cell(y), v);
+        const bool small = len <= 4;
+        const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len)), lanes);
+        if (small && have) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+            const __m128i x = ScanBlock<true>(near_of(held, s.start - 1 - held_start), _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
+            held = _mm_and_si128(in, x);
+        } else {
+            PassRun<true>(v, base + s.up, len);
+            if (small) held = _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+        }
+        have = small;
+        held_start = s.start;
+        if (!zeroed) ClearAhead(v + len, base + table.row_cell(y + 1));
+    }
+    have = false;
+    for (std::size_t y = rows; y-- > 0;) {
+        const frame_rows::Span& s = all[y];
+        std::int16_t* v = base + s.cells + 1;
+        const std::int32_t len = s.end - s.start + 1;
+        const bool small = len <= 4;
+        const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(len)), lanes);
+        if (small && have) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+            const __m128i x = ScanBlock<false>(_mm_and_si128(_mm_min_epi16(near_of(held, s.start - 1 - held_start), old), in),
+                                               _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_or_si128(_mm_and_si128(in, x), _mm_andnot_si128(in, old)));
+            held = _mm_and_si128(in, x);
+        } else {
+            PassRun<false>(v, base + s.down, len);
+            if (small) held = _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+        }
+        have = small;
+        held_start = s.start;
+    }
+}
+#endif
 
 void FreeSlotValues(VrFrameRun* runs, int n) {
     for (int i = 0; i < n; ++i) vrFreeRunValues(runs[i]);
@@ -866,6 +992,13 @@ VrFramePtr VrDistTransform(VrFramePtr frame) {
         frame_rows::Cells cells = fresh ? frame_rows::Cells(frame.get(), table, scratch, frame_rows::Cells::LaidOut{})
                                         : frame_rows::Cells(frame.get(), table, scratch);
 
+#if defined(__SSE2__)
+        if (table.one_span_rows()) {
+            OneSpanPasses(table, cells.base(), zeroed);
+            cells.commit();
+            return frame;
+        }
+#endif
         // Pass 1: top-down, left to right, from the upper and left neighbours
         // (every run is written before the row below reads it).
         if (zeroed) {

@@ -144,6 +144,30 @@ TEST_F(VrFrameTest, RandomBlobsMatchABruteForceChamfer) {
     }
 }
 
+// Strokes of one run a row, as most small objects are: each row's run one
+// to ten pixels long, moved left or right by up to its length so the rows
+// stay joined. Runs of up to four pixels next to one another take the
+// register way between rows, the others the cells.
+TEST_F(VrFrameTest, StrokesOfOneRunARowMatchABruteForceChamfer) {
+    std::mt19937 rng(2718);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int longest = 1 + trial % 10;  // 1 to 4: every row in registers
+        std::uniform_int_distribution<int> width(1, longest);
+        Pixels p;
+        int x = 40, w = width(rng);
+        const int h = 1 + trial % 17;
+        for (int y = 0; y < h; ++y) {
+            for (int k = 0; k < w; ++k) p.insert({x + k, y + 1});
+            const int next = width(rng);
+            x += std::uniform_int_distribution<int>(-next, w)(rng);  // keeps the rows 8-connected
+            w = next;
+        }
+        VrFramePtr f = DistanceFrame(p);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(ValuesOf(f.get()), BruteChamfer(p)) << Art(p);
+    }
+}
+
 TEST_F(VrFrameTest, TouchingRunsOfTwoStripsBecomeOneRun) {
     // An inverted V whose lower runs are later joined: strips meet in row 2.
     VrFramePtr f = FrameOf(FromArt({"..##..", "##..##", "######"}));
@@ -323,23 +347,26 @@ TEST_F(VrFrameTest, ValueArraysShareOneBlockPerFrame) {
 // is always the same cell and two never share one, everything fits in the
 // table's cells and the room the frame keeps for them, and building the
 // table again from the rows gives the same. Shapes: random blobs, rings,
-// columns of bars (rows whose spans line up), scattered dots.
+// columns of bars (rows whose spans line up), scattered dots, slanted
+// strokes (one span a row, shifted up to two columns a row).
 TEST_F(VrFrameTest, CellLayoutGivesEveryNeighbourItsOwnCell) {
     std::mt19937 rng(5505);
     int frames = 0;
-    for (int trial = 0; trial < 160; ++trial) {
+    for (int trial = 0; trial < 200; ++trial) {
         Pixels p;
-        const int kind = trial % 4, w = kind == 2 ? 150 + trial % 90 : 6 + trial % 70, h = 3 + (trial * 5) % 40;
+        const int kind = trial % 5, w = kind == 2 ? 150 + trial % 90 : 6 + trial % 70, h = 3 + (trial * 5) % 40;
         const int gap = 45 + trial % 30;  // between bars, wide enough that their rows are not laid whole
         std::bernoulli_distribution coin(kind == 3 ? 0.12 : 0.5);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const std::int64_t cx = x - w / 2, cy = y - h / 2, r2 = cx * cx * h * h + cy * cy * w * w,
                                    big = std::int64_t{w} * w * h * h / 4;
+                const int at = w / 3 + y * (trial % 9 - 4) / 2;  // a stroke's left edge
                 const bool black = kind == 0   ? coin(rng)
                                    : kind == 1 ? (r2 <= big && r2 >= big * 3 / 4) || (y == h / 2 && coin(rng))
                                    : kind == 2 ? (x + y / 4 * (trial % 3)) % gap < 1 + (y + trial) % 3 || y == 0
-                                               : coin(rng) || y == h - 1;
+                                   : kind == 3 ? coin(rng) || y == h - 1
+                                               : x >= at && x < at + 1 + trial / 5 % 5;
                 if (black) p.insert({x + 3 + trial % 5, y});
             }
         VrGrabbedListPtr list = Grab(p);

@@ -120,6 +120,8 @@ public:
     VrFrameRow* row(std::size_t i) const { return rows_[i]; }
     SpanList spans(std::size_t i) const { return {spans_ + offsets_[i], offsets_[i + 1] - offsets_[i]}; }
     SpanList all() const { return {spans_, spans_count_}; }
+    // Whether every row has exactly one span.
+    bool one_span_rows() const { return one_span_rows_; }
     // The number of cells of the layout, the zero area included.
     std::size_t cells() const { return cells_; }
     // The first cell of row i's layout (rows() for the zero area): a row's
@@ -143,6 +145,7 @@ private:
     void rebuild(VrFrame* frame);
     std::byte* build(VrFrame* frame, std::byte* memory);
     std::byte* Lay(std::int32_t longest);  // longest: of the spans
+    std::byte* LaySingle(std::int32_t longest);
     // The cell of column x, walking on from cover i (x lies in a later cover
     // of the same row).
     std::int32_t Locate(std::uint32_t& i, std::int32_t x) const {
@@ -161,6 +164,7 @@ private:
     std::size_t cells_ = 0;
     std::size_t rows_count_ = 0;
     std::size_t spans_count_ = 0;
+    bool one_span_rows_ = false;
     // Arrays cut from memory_: per row (offsets_ and cover_from_ one more).
     VrFrameRow** rows_ = nullptr;
     std::int32_t* counts_ = nullptr;

@@ -1,0 +1,111 @@
+// Each raster stage timed alone over the objects of the A0 sheet, clean
+// (argument 0) and dirty at medium density (2), as the conversion's stage
+// chain runs them: the per-object costs the many small objects of a
+// speckled sheet pay. Argument 12 runs only the medium sheet's objects of
+// 64 pixels or fewer (for an instruction count of those alone). Counters:
+// nanoseconds per object of the frame creator, the distance transform,
+// centre location, connection and the rest (thinning, tracing, analysis),
+// the same over the small objects alone (small_*), the milliseconds of the
+// first four per sheet (stages_ms), objects.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <utility>
+
+#include "../../tests/vectorizer/sheets_fixture.h"
+#include "vectorizer/stages/analyser.h"
+#include "vectorizer/stages/centre_line.h"
+#include "vectorizer/stages/frame.h"
+#include "vectorizer/stages/grabber.h"
+#include "vectorizer/stages/internal/frame_rows.h"
+#include "vectorizer/stages/object_pipeline.h"
+#include "vectorizer/stages/thinning.h"
+#include "vectorizer/stages/tracer.h"
+#include "vectorizer/store/context.h"
+#include "vectorizer/store/recog_params.h"
+#include "vectorizer/vectorizer.h"
+
+namespace {
+
+TPicture* Sheet(int level) {
+    static TPicture* sheets[4] = {};
+    if (!sheets[level]) sheets[level] = level ? vrdraw::DrawDirtyA0(level) : vrdraw::DrawA0();
+    return sheets[level];
+}
+
+void BM_ObjectStages(benchmark::State& state) {
+    using namespace tw::vr;
+    using Clock = std::chrono::steady_clock;
+    TPicture* p = Sheet(static_cast<int>(state.range(0) % 10));
+    const bool only_small = state.range(0) >= 10;
+    double t[5] = {}, small[4] = {};
+    long objects = 0, smalls = 0;
+    for (auto _ : state) {
+        VrContext ctx(vrInstalledConfig());
+        VrContextScope scope(ctx);
+        vrRecogParam* param = vrCreateVrRecogParam(1);
+        param->noise_max = 4;
+        param->small_max = 0;
+        param->max_line_width = 64;
+        const VrGrabDrop noise = vrSearchNoise(*param);
+        VrGrabbedListPtr list = vrGrabObjectsFromImage(p, &noise);
+        vrobjsch(list.get(), *param);
+        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+            vrFetchObjectsAhead(o);
+            const bool is_small = o->pixel_count <= 64;
+            if (only_small && !is_small) continue;
+            const auto a = Clock::now();
+            VrFramePtr frame = VrFrameCreator(*o);
+            const auto b = Clock::now();
+            VrTraceGraphPtr graph;
+            {
+                const frame_rows::Vouch vouch(frame.get());
+                frame = VrDistTransform(std::move(frame));
+                const auto c = Clock::now();
+                frame = vrCenterLocate(std::move(frame));
+                const auto d = Clock::now();
+                frame = vrConnect(std::move(frame));
+                const auto e = Clock::now();
+                graph = VrTracer(VrThinning(std::move(frame)));
+                t[1] += std::chrono::duration<double>(c - b).count();
+                t[2] += std::chrono::duration<double>(d - c).count();
+                t[3] += std::chrono::duration<double>(e - d).count();
+                if (is_small) {
+                    small[0] += std::chrono::duration<double>(b - a).count();
+                    small[1] += std::chrono::duration<double>(c - b).count();
+                    small[2] += std::chrono::duration<double>(d - c).count();
+                    small[3] += std::chrono::duration<double>(e - d).count();
+                    ++smalls;
+                }
+            }
+            if (graph) VrAnalyzer(graph.get(), *param);
+            graph.reset();
+            const auto f = Clock::now();
+            t[0] += std::chrono::duration<double>(b - a).count();
+            t[4] += std::chrono::duration<double>(f - b).count();
+            ++objects;
+        }
+        list.reset();
+        vrFrameMemoryToHeap();
+        vrFreeVrRecogParam(param);
+    }
+    const double n = static_cast<double>(objects);
+    state.counters["objects"] = n / static_cast<double>(state.iterations());
+    state.counters["frame_ns"] = t[0] / n * 1e9;
+    state.counters["dist_ns"] = t[1] / n * 1e9;
+    state.counters["centre_ns"] = t[2] / n * 1e9;
+    state.counters["connect_ns"] = t[3] / n * 1e9;
+    if (smalls) {
+        const double m = static_cast<double>(smalls);
+        state.counters["small_frame_ns"] = small[0] / m * 1e9;
+        state.counters["small_dist_ns"] = small[1] / m * 1e9;
+        state.counters["small_centre_ns"] = small[2] / m * 1e9;
+        state.counters["small_connect_ns"] = small[3] / m * 1e9;
+    }
+    state.counters["rest_ns"] = (t[4] - t[1] - t[2] - t[3]) / n * 1e9;
+    const double its = static_cast<double>(state.iterations());
+    state.counters["stages_ms"] = (t[0] + t[1] + t[2] + t[3]) / its * 1e3;
+}
+BENCHMARK(BM_ObjectStages)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(2)->Arg(12)->Iterations(3);
+
+}  // namespace
