@@ -109,13 +109,21 @@ void CloseNearlyFullArcs(OwnedLinks& owned) {
 // Only blobs' link lists change: the blobs are walked from a gathered scan.
 void ReferenceOwnersAtJunctions() {
     std::vector<VrRecord*> links, owners;
+    const auto has_owner = [](const VrRecord* link) {
+        return link && vrType(link) != VR_CURVE && vrType(link) != VR_CROSSOVER && link->owners[0];
+    };
     vrForEachGathered(vrTypeBit(VR_BLOB), [&](VrRecord* blob) {
+        // Most blobs list no link with an owner and are left as they are;
+        // their links lie in the inline slots, where V_Get_topo_ref reads them.
+        if (blob->nlinks <= VR_INLINE_LINKS &&
+            std::none_of(blob->links, blob->links + std::max<int>(blob->nlinks, 0), has_owner))
+            return;
         links.clear();
         owners.clear();
         std::size_t references = 0;
         for (int i = 0; i < blob->nlinks; ++i) {
             VrRecord* link = V_Get_topo_ref(blob, i);
-            if (!link || vrType(link) == VR_CURVE || vrType(link) == VR_CROSSOVER || !link->owners[0]) continue;
+            if (!has_owner(link)) continue;
             if (++references > kListMax)
                 vrReportError(kSource, 182, 6, VR_ERR_INVALID, "promote alignments line list overflow");
             if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
