@@ -13,6 +13,7 @@
 #include "vectorizer/store/error_report.h"
 #include "vectorizer/store/integer_geometry.h"
 #include "vectorizer/store/store.h"
+#include "vectorizer/store/store_internal.h"
 
 namespace tw::vr {
 
@@ -319,15 +320,26 @@ void merge_junctions(VrRecord* a, VrRecord* b) {
     }
     V_Delete_record(b);
 
-    const int n = a->nlinks;
+    // The walks below change records a lists, never its slots: its links are
+    // read once, in one pass over the slots, where each position read on its
+    // own would walk the continue records up to it.
+    std::vector<VrRecord*>& listed = s.merge_links;
+    listed.clear();
+    {
+        const int count = a->nlinks;
+        BlobSlots slots(a);
+        for (int i = 0; i < count; ++i, slots.next()) {
+            VrRecord** slot = slots.get();
+            if (!slot) break;  // a missing continue record: the positions after it read as empty
+            if (*slot) listed.push_back(*slot);
+        }
+    }
     auto rename = [&](VrRecord* r) {
         if (!r) return;
         if (r->start == b) r->start = a;
         if (r->end == b) r->end = a;
     };
-    for (int i = 0; i < n; ++i) {
-        VrRecord* q = V_Get_topo_ref(a, i);
-        if (!q) continue;
+    for (VrRecord* q : listed) {
         const bool start_b = q->start == b, end_b = q->end == b;
         rename(q);
         if (vrType(q) == VR_CURVE) {
@@ -340,9 +352,7 @@ void merge_junctions(VrRecord* a, VrRecord* b) {
     }
 
     std::int64_t sx = 0, sy = 0, count = 0;
-    for (int i = 0; i < n; ++i) {
-        VrRecord* q = V_Get_topo_ref(a, i);
-        if (!q) continue;
+    for (VrRecord* q : listed) {
         ForEachEndAt(q, a, [&](VrRecord* r, bool start) {
             sx += start ? vrX1(r) : vrX2(r);
             sy += start ? vrY1(r) : vrY2(r);
@@ -353,9 +363,7 @@ void merge_junctions(VrRecord* a, VrRecord* b) {
     a->cx = static_cast<std::int32_t>(sx / count);
     a->cy = static_cast<std::int32_t>(sy / count);
     const std::int32_t cx = a->cx, cy = a->cy;
-    for (int i = 0; i < n; ++i) {
-        VrRecord* q = V_Get_topo_ref(a, i);
-        if (!q) continue;
+    for (VrRecord* q : listed) {
         ForEachEndAt(q, a, [&](VrRecord* r, bool start) { MoveEnd(r, start, cx, cy); });
         if (vrType(q) == VR_CURVE) {
             if (q->start == a && q->line1) vrSetEndPoint(q->line1, cx, cy);

@@ -451,6 +451,18 @@ bool ForEachTopoRef(VrRecord* j, F&& fn) {
 
 int classify_junction_links(VrRecord* j) {
     JpState& s = jpState();
+    // A blob of one plain link (a speckle's end, mostly): an end link where
+    // the link ends, else a through-link; what the full pass below gives.
+    if (vrType(j) == VR_BLOB && j->nlinks == 1) {
+        VrRecord* r = j->links[0];
+        if (!r || (vrType(r) != VR_CURVE && vrType(r) != VR_CROSSOVER)) {
+            s.end_list.clear();
+            s.through_list.clear();
+            if (r) (r->start == j || r->end == j ? s.end_list : s.through_list).push_back(r);
+            s.classified = true;
+            return 1;
+        }
+    }
     s.classified = false;
     // The lists are built on the stack, where their bounds make capacity
     // checks needless, and copied out once; the vectors keep their buffers

@@ -55,6 +55,7 @@ struct JpSplitState {
 struct JpState {
     std::vector<VrRecord*> end_list;      // at most 32
     std::vector<VrRecord*> through_list;  // at most 16
+    std::vector<VrRecord*> merge_links;   // merge_junctions' scratch
     std::vector<JpSplitEntry> split_table;  // one entry per end link at most
     std::vector<VrRecord*> new_junctions;   // most recent first
     bool classified = false;  // the last classify_junction_links succeeded

@@ -41,21 +41,46 @@ VrObject* CurrentList() { return vrAsObject(V_Get_object_anchor()->next); }
 
 // ---- step 1: composed arcs whose missing part is short close to circles.
 
+// The records of the links' scan that have an owner, in scan order, with
+// their objects, and for each owner the places of the records it has. The
+// dashed-line pass takes them from the first step's scan unless a record
+// among them moved since: the steps between change junctions and the arcs
+// they close, and no owner; a step observer only times.
+struct OwnedLinks {
+    std::vector<VrRecord*> records;
+    std::vector<VrRecord*> objects;
+    std::unordered_map<const VrRecord*, std::vector<std::size_t>> members;
+    bool valid = false;
+
+    void Add(VrRecord* r) {
+        const std::size_t at = records.size();
+        records.push_back(r);
+        objects.push_back(V_Get_scan_object());
+        const int slots = vrIsExtended(r) ? 1 : 4;
+        for (int k = 0; k < slots && r->owners[k]; ++k)
+            if (std::find(r->owners, r->owners + k, r->owners[k]) == r->owners + k)
+                members[r->owners[k]].push_back(at);
+    }
+};
+
 // A point on each composed arc's members (a chord middle), so the arc's
 // own side of its two ends is known whatever its drawing direction.
-std::unordered_map<const VrRecord*, std::pair<double, double>> MemberPoints() {
+std::unordered_map<const VrRecord*, std::pair<double, double>> MemberPoints(OwnedLinks& owned) {
     std::unordered_map<const VrRecord*, std::pair<double, double>> points;
-    vrForEachGathered(kLinkMask, [&points](VrRecord* r) {
+    vrForEachGathered(kLinkMask, [&points, &owned](VrRecord* r) {
+        if (!r->owners[0]) return;
+        owned.Add(r);
         for (int k = 0; k < 4 && r->owners[k]; ++k) {
             if (vrType(r->owners[k]) != VR_ARC_DS) continue;
             points.emplace(r->owners[k], std::pair{(vrX1(r) + vrX2(r)) / 2.0, (vrY1(r) + vrY2(r)) / 2.0});
         }
     });
+    owned.valid = true;
     return points;
 }
 
-void CloseNearlyFullArcs() {
-    const auto members = MemberPoints();
+void CloseNearlyFullArcs(OwnedLinks& owned) {
+    const auto members = MemberPoints(owned);
     V_Begin_scan(vrTypeBit(VR_ARC_DS), 0);
     while (VrRecord* r = V_Next_record()) {
         const double cx = r->refx, cy = r->refy;
@@ -71,6 +96,7 @@ void CloseNearlyFullArcs() {
             if (at < span) missing = 2 * kPi - span;
         }
         if (r->shape.radius * missing > 100) continue;
+        if (r->owners[0]) owned.valid = false;  // it moves to another chain
         V_Change_record_type(r, VR_CIRCLE_DS);
         vrSetEndPoint(r, vrX1(r), vrY1(r));
         r->end = r->start;
@@ -83,13 +109,21 @@ void CloseNearlyFullArcs() {
 // Only blobs' link lists change: the blobs are walked from a gathered scan.
 void ReferenceOwnersAtJunctions() {
     std::vector<VrRecord*> links, owners;
+    const auto has_owner = [](const VrRecord* link) {
+        return link && vrType(link) != VR_CURVE && vrType(link) != VR_CROSSOVER && link->owners[0];
+    };
     vrForEachGathered(vrTypeBit(VR_BLOB), [&](VrRecord* blob) {
+        // Most blobs list no link with an owner and are left as they are;
+        // their links lie in the inline slots, where V_Get_topo_ref reads them.
+        if (blob->nlinks <= VR_INLINE_LINKS &&
+            std::none_of(blob->links, blob->links + std::max<int>(blob->nlinks, 0), has_owner))
+            return;
         links.clear();
         owners.clear();
         std::size_t references = 0;
         for (int i = 0; i < blob->nlinks; ++i) {
             VrRecord* link = V_Get_topo_ref(blob, i);
-            if (!link || vrType(link) == VR_CURVE || vrType(link) == VR_CROSSOVER || !link->owners[0]) continue;
+            if (!has_owner(link)) continue;
             if (++references > kListMax)
                 vrReportError(kSource, 182, 6, VR_ERR_INVALID, "promote alignments line list overflow");
             if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
@@ -118,20 +152,19 @@ void ReferenceOwnersAtJunctions() {
 // collecting their ends for the dash analysis. One scan finds every sweep:
 // the records with an owner, in scan order, and for each owner the records
 // it has; a sweep takes those not taken by an earlier one. Every owned
-// record goes in some sweep, so all of them are deleted afterwards, in a
-// second scan; the analysis only adds records without owner.
-void DashedLinePass(int dashed_lines) {
-    std::vector<VrRecord*> owned;
-    std::unordered_map<const VrRecord*, std::vector<std::size_t>> members;
-    vrForEachGathered(kLinkMask, [&](VrRecord* r) {
-        if (!r->owners[0]) return;
-        const std::size_t at = owned.size();
-        owned.push_back(r);
-        const int slots = vrIsExtended(r) ? 1 : 4;
-        for (int k = 0; k < slots && r->owners[k]; ++k)
-            if (std::find(r->owners, r->owners + k, r->owners[k]) == r->owners + k)
-                members[r->owners[k]].push_back(at);
-    });
+// record goes in some sweep, so all of them are deleted afterwards, in scan
+// order; the analysis only adds records without owner and moves none, so
+// the owned records of the scan, with their objects, are that order.
+void DashedLinePass(int dashed_lines, OwnedLinks& links) {
+    if (!links.valid) {
+        links = OwnedLinks{};
+        vrForEachGathered(kLinkMask, [&links](VrRecord* r) {
+            if (r->owners[0]) links.Add(r);
+        });
+    }
+    const std::vector<VrRecord*>& owned = links.records;
+    const std::vector<VrRecord*>& holders = links.objects;
+    std::unordered_map<const VrRecord*, std::vector<std::size_t>>& members = links.members;
     if (owned.empty()) return;
 
     std::vector<char> taken(owned.size(), 0);
@@ -149,10 +182,13 @@ void DashedLinePass(int dashed_lines) {
         if (dashed_lines) vrAnalyseDashes(owner, segments);
     }
 
-    // Each deletion takes out the record at hand.
-    vrForEachGathered(kLinkMask, [](VrRecord* r) {
-        if (r->owners[0]) V_Delete_record(r);
-    });
+    // Each record is deleted as if a scan stood on it, so its object is
+    // known when it heads a chain.
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+        vrScanAt(vrAsObject(holders[i]), owned[i]);
+        V_Delete_record(owned[i]);
+    }
+    V_End_scan();
 }
 
 // ---- step 5: reference counts of the composed records at their ends.
@@ -403,7 +439,8 @@ void vrAnalyseDashes(VrRecord* owner, std::vector<VrDashSegment>& s) {
 }
 
 void vrPromoteAlignments(int dashed_lines) {
-    CloseNearlyFullArcs();
+    OwnedLinks owned;
+    CloseNearlyFullArcs(owned);
     vrAfterStep("closing of nearly full arcs");
     V_Begin_scan(vrTypeBit(VR_NODE), 0);
     while (VrRecord* node = V_Next_record()) V_Node_to_blob(node);
@@ -411,7 +448,7 @@ void vrPromoteAlignments(int dashed_lines) {
     vrAfterStep("nodes to blobs");
     ReferenceOwnersAtJunctions();
     vrAfterStep("owners at junctions");
-    DashedLinePass(dashed_lines);
+    DashedLinePass(dashed_lines, owned);
     vrAfterStep("dashed-line pass");
     MendComposedReferences();
     vrAfterStep("composed references");

@@ -248,8 +248,11 @@ void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
         if (!s) return nullptr;
         s->size_class = static_cast<std::uint32_t>(size_class);
         // The few bytes left in the class's previous segment stay unused.
-        c.at = reinterpret_cast<unsigned char*>(s) + sizeof(Segment);
-        c.left = kSegmentBytes - sizeof(Segment);
+        // Slots of whole cache lines start on one (a record's links and end
+        // points then share its first line), which costs such a class no slot.
+        const std::size_t lead = bytes % kCacheLine == 0 ? kCacheLine : sizeof(Segment);
+        c.at = reinterpret_cast<unsigned char*>(s) + lead;
+        c.left = kSegmentBytes - lead;
         c.fresh = fresh_segment;
     }
     void* p = c.at;

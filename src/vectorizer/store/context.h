@@ -106,6 +106,7 @@ private:
     static constexpr std::size_t kGrain = 16;
     static constexpr std::size_t kClasses = kSmallMax / kGrain;
     static constexpr std::size_t kSegmentBytes = 64 * 1024;  // aligned to its size
+    static constexpr std::size_t kCacheLine = 64;
     static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
     static constexpr std::size_t kSmallRunSegments = 8;  // from plain pages, before any huge one
     static constexpr std::size_t kFirstRange = 64 * 1024 * 1024;  // address space, doubled per range

@@ -161,6 +161,24 @@ TEST(ContextTest, HeapBlocksAreSeparateAlignedAndZeroedOnReuse) {
     }
 }
 
+// Blocks of whole cache lines (a record's 192 bytes) start on a line, so
+// that a record's junctions and end points share one, and a segment still
+// holds as many of them as its room after the header allows.
+TEST(ContextTest, BlocksOfWholeCacheLinesStartOnALine) {
+    struct Case {
+        std::size_t size, per_segment;
+    };
+    for (const Case c : {Case{192, 341}, Case{128, 511}}) {
+        VrHeap heap;
+        std::vector<void*> blocks;
+        for (std::size_t i = 0; i < 3 * c.per_segment; ++i) blocks.push_back(heap.allocate(c.size, true));
+        if (heap.segments_made() == 0) continue;  // a build without the pools
+        for (void* p : blocks) ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u) << c.size;
+        EXPECT_EQ(heap.segments_made(), 3u) << c.size;
+        for (void* p : blocks) heap.release(p);
+    }
+}
+
 // Freed slots of a class beyond its reserve are lent whole to classes of up
 // to half their size before fresh memory is taken; the blocks stay apart,
 // zeroed when asked, and go back to their own class when released. The
