@@ -323,6 +323,7 @@ public:
         cr.row = abs_row;
         const std::uint32_t stamp = cr.stamp = ++stamps_;
         std::int32_t reach = INT32_MIN;  // the right end of the stretches filled so far
+        bool ascending = true;  // each stretch right of the ones before it
         frame_rows::ForEachRun(row, [&](VrFrameRun& r) __attribute__((always_inline)) {
             const std::int16_t* values = r.values;
             if (!values) return;
@@ -356,11 +357,13 @@ public:
                         reach = start + j;
                     } else {
                         exact(i, j);
+                        ascending = false;
                     }
                 };
                 auto mark = [&](std::int32_t i, std::int32_t j) {
                     cr.runs.push_back({start + i, start + j});
                     exact(i, j);
+                    if (start + i <= reach) ascending = false;
                     reach = std::max(reach, start + j);
                 };
                 if (in_room && r.length <= 64)
@@ -371,7 +374,7 @@ public:
             if (!in_room) frame_detail::FreeValues(r);
         });
         // A frame row's runs ascend, so this is rarely needed.
-        if (!std::is_sorted(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; }))
+        if (!ascending)
             std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
     }
 
