@@ -178,6 +178,21 @@ bool FinishSpans(const SpanRefs& spans, const frame_rows::Cells& cells, Scratch&
     return !spans.empty();
 }
 
+// The test with every neighbour present: connectivity number 1, not an
+// inner pixel, at least two black neighbours (bit k of each word is the
+// neighbour of pixel k).
+inline std::uint64_t BaseTest(std::uint64_t e, std::uint64_t ne, std::uint64_t no, std::uint64_t nw, std::uint64_t we,
+                              std::uint64_t sw, std::uint64_t so, std::uint64_t se) {
+    // The crossing terms of the connectivity number, E N W S.
+    const std::uint64_t te = ~e & (ne | no), tn = ~no & (nw | we), tw = ~we & (sw | so), ts = ~so & (se | e);
+    std::uint64_t one = 0, two = 0;  // at least one, at least two black neighbours
+    for (std::uint64_t x : {e, ne, no, nw, we, sw, so, se}) {
+        two |= one & x;
+        one |= x;
+    }
+    return ExactlyOne(te, tn, tw, ts) & ~(e & no & we & so) & two;
+}
+
 // The deletable pixels among `self`, from the black bits of the eight
 // neighbours of each and the marks above (bit k of each word is the
 // neighbour of pixel k); `carry` when the pixel before bit 0 was marked.
@@ -195,14 +210,8 @@ inline std::uint64_t Deletions(std::uint64_t self, std::uint64_t e, std::uint64_
                                std::uint64_t nw, std::uint64_t we, std::uint64_t sw, std::uint64_t so,
                                std::uint64_t se, std::uint64_t mne, std::uint64_t mno, std::uint64_t mnw,
                                std::uint64_t carry) {
-    // The crossing terms of the connectivity number, E N W S.
-    const std::uint64_t te = ~e & (ne | no), tn = ~no & (nw | we), tw = ~we & (sw | so), ts = ~so & (se | e);
-    std::uint64_t one = 0, two = 0;  // at least one, at least two black neighbours
-    for (std::uint64_t x : {e, ne, no, nw, we, sw, so, se}) {
-        two |= one & x;
-        one |= x;
-    }
-    const std::uint64_t base = ExactlyOne(te, tn, tw, ts) & ~(e & no & we & so) & two;
+    const std::uint64_t te = ~e & (ne | no), tw = ~we & (sw | so), ts = ~so & (se | e);
+    const std::uint64_t base = BaseTest(e, ne, no, nw, we, sw, so, se);
     const std::uint64_t without_n = ExactlyOne(~e & ne, nw | we, tw, ts);
     const std::uint64_t without_w = ExactlyOne(te, ~no & nw, sw | so, ts);
     const std::uint64_t n_marked = no & mno;
@@ -396,15 +405,17 @@ bool NarrowFullPass(const frame_rows::FrameSpans& table, const frame_rows::Cells
     }
     more = false;
     if (!deleted) return false;
+    // With no marks yet, the leftmost pixel of a row that passes the test
+    // is marked (its W is not), so the test alone tells; every row is
+    // tested, the rows' outcomes being too mixed to branch on.
+    std::uint64_t passing = 0;
     for (std::int32_t y = 0; y < rows; ++y) {
         const std::uint64_t g = gone[y - 1] | gone[y] | gone[y + 1];
-        const std::uint64_t near = black[y] & (g | g << 1 | g >> 1);
         const std::uint64_t up = black[y - 1], mid = black[y], down = black[y + 1];
-        if (near && Deletions(near, mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1, 0, 0, 0, 0)) {
-            more = true;
-            break;
-        }
+        passing |= mid & (g | g << 1 | g >> 1) &
+                   BaseTest(mid >> 1, up >> 1, up, up << 1, mid << 1, down << 1, down, down >> 1);
     }
+    more = passing != 0;
     return true;
 }
 

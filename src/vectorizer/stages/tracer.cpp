@@ -3,6 +3,8 @@
 #include "vectorizer/stages/tracer.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -145,9 +147,13 @@ struct CellRow {
     std::uint32_t stamp = kNoStamp;  // of the cells set in this row
     Cell* origin = nullptr;  // cells.data(): the hot paths read no vector
 
+    // Cells of one stretch are filled this many at a time.
+    static constexpr std::size_t kFillBlock = 4;
+
     // Ready for an object of this width.
     void Prepare(std::int32_t width, std::int32_t min_x) {
-        const auto n = static_cast<std::size_t>(width) + 2;
+        // Room past the last cell for a fill's whole blocks.
+        const auto n = static_cast<std::size_t>(width) + 2 + kFillBlock;
         if (cells.size() < n) cells.resize(n);  // new cells get stamp 0
         origin = cells.data();
         base = min_x - 1;
@@ -173,8 +179,38 @@ struct RowView {
     std::int32_t row;
     explicit RowView(const CellRow& r) : origin(r.origin), base(r.base), stamp(r.stamp), row(r.row) {}
     bool has(std::int32_t x) const { return origin[x - base].stamp == stamp; }
+    // Bits 0, 1, 2: whether x - 1, x, x + 1 are set.
+    unsigned three(std::int32_t x) const {
+        const Cell* c = origin + (x - base);
+        return static_cast<unsigned>(c[-1].stamp == stamp) | static_cast<unsigned>(c[0].stamp == stamp) << 1 |
+               static_cast<unsigned>(c[1].stamp == stamp) << 2;
+    }
     Cell& raw(std::int32_t x) const { return origin[x - base]; }
 };
+
+// What a run of one pixel does, by the pixels beside it above and below
+// (index: bits 0-2 up-left, up, up-right; bits 3-5 the same below): bit 0
+// makes it a vertex; bits 1-2 the code of a step from the pixel above
+// (0: none), from column x + code - 2; bit 3 a second step, code 3 from
+// the up-right pixel. Tabled: the branches of the choice mispredict often.
+constexpr std::array<std::uint8_t, 64> SinglePixelActions() {
+    std::array<std::uint8_t, 64> t{};
+    for (unsigned i = 0; i < 64; ++i) {
+        const bool UL = i & 1, U = i & 2, UR = i & 4, LL = i & 8, L = i & 16, LR = i & 32;
+        unsigned a = 0;
+        if (UL && UR && !U) {
+            a = 1 | (1 << 1) | 8;
+        } else if (!UL && !U && !UR) {
+            a = 1;
+        } else {
+            if ((!LL && !L && !LR) || (LL && LR && !L)) a |= 1;
+            a |= (U ? 2u : UL ? 1u : 3u) << 1;
+        }
+        t[i] = static_cast<std::uint8_t>(a);
+    }
+    return t;
+}
+constexpr std::array<std::uint8_t, 64> kSinglePixel = SinglePixelActions();
 
 // Bit k set where values[k] != 0, for k < n <= 64. The tail of a run is
 // read as a last whole block ending at n, overlapping the one before.
@@ -286,31 +322,59 @@ public:
         cr.Clear();
         cr.row = abs_row;
         const std::uint32_t stamp = cr.stamp = ++stamps_;
-        frame_rows::ForEachRun(row, [&](VrFrameRun& r) {
+        std::int32_t reach = INT32_MIN;  // the right end of the stretches filled so far
+        bool ascending = true;  // each stretch right of the ones before it
+        frame_rows::ForEachRun(row, [&](VrFrameRun& r) __attribute__((always_inline)) {
             const std::int16_t* values = r.values;
             if (!values) return;
             const bool in_room = room_.holds(values);
             if (r.length) {
                 const std::int32_t start = r.start;
-                auto mark = [&](std::int32_t i, std::int32_t j) {
-                    cr.runs.push_back({start + i, start + j});
+                // A plain cell's link is never read: it is not cleared.
+                auto exact = [&](std::int32_t i, std::int32_t j) __attribute__((always_inline)) {
                     Cell* cell = &cr.raw(start + i);
                     for (std::int32_t k = i; k <= j; ++k, ++cell) {
                         cell->stamp = stamp;
                         cell->state = kPlain;
                         cell->value = values[k];
-                        cell->vertex = nullptr;
                     }
                 };
+                // Whole blocks (the lengths vary too much for the loop's
+                // branch) where the stretch lies right of every one before
+                // it, as nearly always: a block's tail then takes cells that
+                // are not set, and leaves them so. An array in the layout
+                // may be read past its end.
+                auto mark_blocks = [&](std::int32_t i, std::int32_t j) __attribute__((always_inline)) {
+                    cr.runs.push_back({start + i, start + j});
+                    if (start + i > reach) {
+                        Cell* cell = &cr.raw(start + i);
+                        for (std::int32_t k = i; k <= j; k += CellRow::kFillBlock, cell += CellRow::kFillBlock)
+                            for (std::int32_t b = 0; b < static_cast<std::int32_t>(CellRow::kFillBlock); ++b) {
+                                cell[b].stamp = stamp & (0u - static_cast<std::uint32_t>(k + b <= j));
+                                cell[b].state = kPlain;
+                                cell[b].value = values[k + b];
+                            }
+                        reach = start + j;
+                    } else {
+                        exact(i, j);
+                        ascending = false;
+                    }
+                };
+                auto mark = [&](std::int32_t i, std::int32_t j) {
+                    cr.runs.push_back({start + i, start + j});
+                    exact(i, j);
+                    if (start + i <= reach) ascending = false;
+                    reach = std::max(reach, start + j);
+                };
                 if (in_room && r.length <= 64)
-                    ForEachNonZeroShort(values, r.length, mark);
+                    ForEachNonZeroShort(values, r.length, mark_blocks);
                 else
                     ForEachNonZero(values, r.length, mark);
             }
             if (!in_room) frame_detail::FreeValues(r);
         });
         // A frame row's runs ascend, so this is rarely needed.
-        if (!std::is_sorted(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; }))
+        if (!ascending)
             std::sort(cr.runs.begin(), cr.runs.end(), [](const SkelRun& a, const SkelRun& b) { return a.x0 < b.x0; });
     }
 
@@ -327,7 +391,8 @@ public:
     }
 
     // One step from the source pixel to the target pixel with the code.
-    void Step(const RowView sr, std::int32_t sx, const RowView tr, std::int32_t tx, std::uint16_t code) {
+    [[gnu::always_inline]] void Step(const RowView sr, std::int32_t sx, const RowView tr, std::int32_t tx,
+                                     std::uint16_t code) {
         Cell& src = sr.raw(sx);
         Cell& dst = tr.raw(tx);
         VrTraceChain* chain;
@@ -341,7 +406,7 @@ public:
             chain = src.chain;
         }
         ++chain->step_count;
-        if ((code & 1) == 0) ++chain->orth_count;
+        chain->orth_count += 1 - (code & 1);  // no branch: the code varies
         std::uint16_t value;
         if (dst.state == kVertex) {
             chain->end = dst.vertex;
@@ -357,31 +422,21 @@ public:
 
     [[gnu::always_inline]] void TraceRun(const RowView up, const RowView cur, const RowView down, const SkelRun run) {
         const std::int32_t x0 = run.x0, x1 = run.x1;
+        if (x0 == x1) {
+            const std::int32_t x = x0;
+            const unsigned a = kSinglePixel[up.three(x) | down.three(x) << 3];
+            if (a & 1) MakeVertex(cur, x);
+            if (const unsigned code = (a >> 1) & 3) {
+                Step(up, x + static_cast<std::int32_t>(code) - 2, cur, x, static_cast<std::uint16_t>(code));
+                if (a & 8) Step(up, x + 1, cur, x, 3);
+            }
+            return;
+        }
         const bool UL = up.has(x0 - 1), UR = up.has(x1 + 1), LL = down.has(x0 - 1), LR = down.has(x1 + 1);
         bool U = up.has(x0), L = down.has(x0);
         for (std::int32_t x = x0 + 1; x <= x1; ++x) {
             U |= up.has(x);
             L |= down.has(x);
-        }
-
-        if (x0 == x1) {
-            const std::int32_t x = x0;
-            if (UL && UR && !U) {
-                MakeVertex(cur, x);
-                Step(up, x - 1, cur, x, 1);
-                Step(up, x + 1, cur, x, 3);
-            } else if (!UL && !U && !UR) {
-                MakeVertex(cur, x);
-            } else {
-                if ((!LL && !L && !LR) || (LL && LR && !L)) MakeVertex(cur, x);
-                if (U)
-                    Step(up, x, cur, x, 2);
-                else if (UL)
-                    Step(up, x - 1, cur, x, 1);
-                else
-                    Step(up, x + 1, cur, x, 3);
-            }
-            return;
         }
 
         if (U || L) {

@@ -416,6 +416,44 @@ TEST_F(VrTraceTest, RunsInTheLayoutTraceAsArraysOfTheirOwn) {
     }
 }
 
+// A row whose runs come out of column order: cells filled a block at a
+// time for one stretch must not cover those of a stretch loaded before it
+// (the one-pixel stretch at 12 would reach into the run from 15, whose
+// first pixel the pixel below it is reached from). A U shape, so that its
+// arms are one object.
+TEST_F(VrTraceTest, RunsOutOfColumnOrderTraceAsInOrder) {
+    Pixels shape;
+    for (int y = 0; y < 3; ++y)
+        for (int x : {10, 11, 12, 15, 16, 17, 18, 19}) shape.insert({x, 20 + y});
+    for (int x = 10; x <= 19; ++x) shape.insert({x, 23});
+    Values v;
+    for (const Pixel& px : shape) v[px] = px.second == 21 && (px.first == 12 || px.first >= 15) ? 20 : 0;
+    v[{12, 20}] = v[{12, 22}] = v[{15, 22}] = 20;
+    VrFramePtr laid = VrDistTransform(FrameOf(shape));
+    int row = laid->min_row;
+    VrFrameRow* swapped = nullptr;
+    for (VrFrameRow* r = laid->first_row; r; r = r->next, ++row) {
+        frame_rows::ForEachRun(r, [&](VrFrameRun& run) {
+            for (int i = 0; i < run.length; ++i) run.values[i] = static_cast<std::int16_t>(v[{run.start + i, row}]);
+        });
+        if (row == 21) swapped = r;
+    }
+    ASSERT_NE(swapped, nullptr);
+    ASSERT_EQ(swapped->run_count, 2);
+    std::swap(swapped->runs[0], swapped->runs[1]);
+    VrTraceGraphPtr a = VrTracer(std::move(laid));
+    VrTraceGraphPtr b = VrTracer(FrameWithValues(v));
+    ExpectConsistent(a.get(), true);
+    EXPECT_EQ(Vertices(a.get()), Vertices(b.get()));
+    const std::vector<ChainView> ca = Chains(a.get()), cb = Chains(b.get());
+    ASSERT_EQ(ca.size(), cb.size());
+    for (std::size_t i = 0; i < ca.size(); ++i) {
+        EXPECT_EQ(ca[i].from, cb[i].from);
+        EXPECT_EQ(ca[i].to, cb[i].to);
+        EXPECT_EQ(ca[i].codes, cb[i].codes);
+    }
+}
+
 TEST_F(VrTraceTest, OutOfMemoryFreesEverything) {
     VrGrabbedListPtr list = Grab(Star(12, 30, 40, 40));
     const std::size_t held = ctx_.heap.live_blocks();
