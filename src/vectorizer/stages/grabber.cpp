@@ -46,25 +46,7 @@ struct Entry {
 
 // Entries made without a value, so that a row read in place can size its
 // vector to the longest row and back at no cost.
-template <class T>
-struct UnsetAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <class U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
-using Runs = std::vector<Entry, UnsetAllocator<Entry>>;
+using Runs = std::vector<Entry, VrUnset<std::allocator<Entry>>>;
 
 // The objects of a grab in progress; freed unless handed over.
 class Building {

@@ -202,6 +202,27 @@ private:
 template <class T>
 using VrScratchVector = std::vector<T, VrScratchAllocator<T>>;
 
+// An allocator that leaves the elements a resize adds unset, for buffers
+// written in full right after they grow, where zeroing first cost a pass.
+template <class Base>
+struct VrUnset : Base {
+    template <class U>
+    struct rebind {
+        using other = VrUnset<typename std::allocator_traits<Base>::template rebind_alloc<U>>;
+    };
+    VrUnset() = default;
+    template <class Other>
+    VrUnset(const VrUnset<Other>& other) noexcept : Base(static_cast<const Other&>(other)) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 using VrErrorHandler = std::function<void(int severity, const char* message, const void* data, std::uint32_t length)>;
 
 // State of the error reporter.

@@ -82,28 +82,11 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
 // in its order, for a walk that changes no chain while it runs.
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
 
-// Leaves the elements a resize adds unset: a gathered batch is written in
-// full right after its resize, and zeroing it first cost a pass of its own.
-// On the heap's scratch memory, where a scan's batches of thousands find the
-// segments the scan before gave back warm, not malloc's fresh pages.
+// A gathered batch is written in full right after its resize. On the heap's
+// scratch memory, where a scan's batches of thousands find the segments the
+// scan before gave back warm, not malloc's fresh pages.
 template <class T>
-struct VrUnsetAllocator : VrScratchAllocator<T> {
-    template <class U>
-    struct rebind {
-        using other = VrUnsetAllocator<U>;
-    };
-    VrUnsetAllocator() = default;
-    template <class U>
-    VrUnsetAllocator(const VrUnsetAllocator<U>& other) noexcept : VrScratchAllocator<T>(other) {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
+using VrUnsetAllocator = VrUnset<VrScratchAllocator<T>>;
 using VrGatheredRecords = std::vector<VrRecord*, VrUnsetAllocator<VrRecord*>>;
 using VrGatheredObjects = std::vector<VrObject*, VrUnsetAllocator<VrObject*>>;
 

@@ -42,6 +42,18 @@ std::map<Pixel, int> Vertices(VrTraceGraph* g) {
     return out;
 }
 
+// The same vertices, and the same chains in the same order.
+void ExpectSameGraph(VrTraceGraph* a, VrTraceGraph* b) {
+    EXPECT_EQ(Vertices(a), Vertices(b));
+    const std::vector<ChainView> ca = Chains(a), cb = Chains(b);
+    ASSERT_EQ(ca.size(), cb.size());
+    for (std::size_t i = 0; i < ca.size(); ++i) {
+        EXPECT_EQ(ca[i].from, cb[i].from);
+        EXPECT_EQ(ca[i].to, cb[i].to);
+        EXPECT_EQ(ca[i].codes, cb[i].codes);
+    }
+}
+
 // The graph's records agree with each other, and each chain's codes walk
 // from its start vertex to its end vertex.
 void ExpectConsistent(VrTraceGraph* g, bool merged) {
@@ -404,14 +416,7 @@ TEST_F(VrTraceTest, RunsInTheLayoutTraceAsArraysOfTheirOwn) {
                 });
             VrTraceGraphPtr a = VrTracer(std::move(laid));
             VrTraceGraphPtr b = VrTracer(FrameWithValues(v));
-            EXPECT_EQ(Vertices(a.get()), Vertices(b.get()));
-            const std::vector<ChainView> ca = Chains(a.get()), cb = Chains(b.get());
-            ASSERT_EQ(ca.size(), cb.size());
-            for (std::size_t i = 0; i < ca.size(); ++i) {
-                EXPECT_EQ(ca[i].from, cb[i].from);
-                EXPECT_EQ(ca[i].to, cb[i].to);
-                EXPECT_EQ(ca[i].codes, cb[i].codes);
-            }
+            ExpectSameGraph(a.get(), b.get());
         }
     }
 }
@@ -444,14 +449,7 @@ TEST_F(VrTraceTest, RunsOutOfColumnOrderTraceAsInOrder) {
     VrTraceGraphPtr a = VrTracer(std::move(laid));
     VrTraceGraphPtr b = VrTracer(FrameWithValues(v));
     ExpectConsistent(a.get(), true);
-    EXPECT_EQ(Vertices(a.get()), Vertices(b.get()));
-    const std::vector<ChainView> ca = Chains(a.get()), cb = Chains(b.get());
-    ASSERT_EQ(ca.size(), cb.size());
-    for (std::size_t i = 0; i < ca.size(); ++i) {
-        EXPECT_EQ(ca[i].from, cb[i].from);
-        EXPECT_EQ(ca[i].to, cb[i].to);
-        EXPECT_EQ(ca[i].codes, cb[i].codes);
-    }
+    ExpectSameGraph(a.get(), b.get());
 }
 
 TEST_F(VrTraceTest, OutOfMemoryFreesEverything) {
