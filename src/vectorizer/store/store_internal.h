@@ -82,18 +82,19 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& scan);
 // in its order, for a walk that changes no chain while it runs.
 void vrCollectScan(std::uint16_t mask, std::vector<VrRecord*>& out);
 
-// A gathered batch is written in full right after its resize. On the heap's
-// scratch memory, where a scan's batches of thousands find the segments the
-// scan before gave back warm, not malloc's fresh pages.
+// A gathered batch is written in full right after its resize. From malloc,
+// not the heap's scratch segments: the records made between two scans took
+// the segments a batch gave back, so each scan's batches faulted in fresh
+// memory (about 2 MiB more at the peak of a speckled sheet).
 template <class T>
-using VrUnsetAllocator = VrUnset<VrScratchAllocator<T>>;
+using VrUnsetAllocator = VrUnset<std::allocator<T>>;
 using VrGatheredRecords = std::vector<VrRecord*, VrUnsetAllocator<VrRecord*>>;
 using VrGatheredObjects = std::vector<VrObject*, VrUnsetAllocator<VrObject*>>;
 
 struct VrGatherBuffers {
-    VrScratchVector<std::pair<std::uint32_t, VrRecord*>> steps;
-    VrScratchVector<VrObject*> taken;
-    VrScratchVector<std::uint32_t> count;
+    std::vector<std::pair<std::uint32_t, VrRecord*>> steps;
+    std::vector<VrObject*> taken;
+    std::vector<std::uint32_t> count;
 };
 
 // The records a scan of mask (no skipping, types 0 to 14) returns, gathered
