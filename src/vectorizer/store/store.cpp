@@ -60,33 +60,6 @@ void KeepScanValid(VrRecord* r) {
     }
 }
 
-// Values from the heap's scratch memory, left unset.
-template <class V>
-class ScratchValues {
-public:
-    ScratchValues() = default;
-    explicit ScratchValues(std::size_t n) : p_(alloc_.allocate(n)), n_(n) {}
-    ScratchValues(ScratchValues&& o) noexcept : alloc_(o.alloc_) { swap(o); }
-    ScratchValues& operator=(ScratchValues&& o) noexcept {
-        swap(o);
-        return *this;
-    }
-    ~ScratchValues() {
-        if (p_) alloc_.deallocate(p_, n_);
-    }
-    void swap(ScratchValues& o) noexcept {
-        std::swap(alloc_, o.alloc_);
-        std::swap(p_, o.p_);
-        std::swap(n_, o.n_);
-    }
-    V& operator[](std::size_t i) { return p_[i]; }
-
-private:
-    VrScratchAllocator<V> alloc_;
-    V* p_ = nullptr;
-    std::size_t n_ = 0;
-};
-
 // From a pointer to a value, open addressing without erase: filling it with
 // the hundred thousand chain heads of a speckled sheet costs a fraction of a
 // node map's allocations. Its arrays lie on the heap's segments: from
@@ -136,7 +109,7 @@ private:
         std::size_t cap = 64;
         while (cap < at_least) cap *= 2;
         VrScratchVector<const void*> keys(cap, nullptr, keys_.get_allocator());
-        ScratchValues<V> values(cap);  // read only where a key is set
+        std::vector<V, VrUnset<VrScratchAllocator<V>>> values(cap, values_.get_allocator());  // read only where a key is set
         keys.swap(keys_);
         values.swap(values_);
         mask_ = cap - 1;
@@ -151,7 +124,7 @@ private:
     }
 
     VrScratchVector<const void*> keys_;
-    ScratchValues<V> values_;
+    std::vector<V, VrUnset<VrScratchAllocator<V>>> values_;
     std::size_t size_ = 0, mask_ = 0;
     unsigned shift_ = 64;
 };
