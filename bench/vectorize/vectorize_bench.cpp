@@ -55,6 +55,12 @@ double CpuNow() {
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
+long MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
 // stream: the hash of the page's CAD record stream (0: not checked); a run
 // that gives another stream is reported as an error.
 struct Page {
@@ -112,6 +118,7 @@ struct Timed {
     std::uint64_t hash = 0;
     double total = 0;
     double cpu_total = 0;
+    long faults = 0;  // minor page faults: the first touches of fresh memory
     std::vector<std::pair<std::string, double>> stages;  // time since the previous mark
     std::vector<std::pair<std::string, double>> steps;   // of result snapping, the same
     std::vector<std::pair<std::string, double>> stage_cpu;  // CPU time of each stage
@@ -129,6 +136,7 @@ Timed Convert(TPicture* image) {
     VrCadRun run;
     run.config = &config;
     auto start = Clock::now(), mark = start, step_mark = start;
+    const long faults_start = MinorFaults();
     const double cpu_start = CpuNow();
     double cpu_mark = cpu_start, cpu_step_mark = cpu_start;
     run.after_pass = [&](const char* pass, VrDatabase*) {
@@ -159,6 +167,7 @@ Timed Convert(TPicture* image) {
     t.stages.push_back({"composed segments and emission", Seconds(end - mark)});
     t.stage_cpu.push_back({"composed segments and emission", cpu_end - cpu_mark});
     t.cpu_total = cpu_end - cpu_start;
+    t.faults = MinorFaults() - faults_start;
     t.steps.push_back({"emission", Seconds(end - step_mark)});
     t.step_cpu.push_back({"emission", cpu_end - cpu_step_mark});
     t.total = Seconds(end - start);
@@ -265,6 +274,7 @@ void BM_Convert(benchmark::State& state) {
     std::map<std::string, double> sums;
     for (auto& [name, s] : last.stages) state.counters["s_" + name] = s;
     state.counters["cpu_total"] = last.cpu_total;
+    state.counters["page_faults"] = static_cast<double>(last.faults);
     for (auto& [name, s] : last.stage_cpu) state.counters["cpu_" + name] = s;
     std::string largest;
     double largest_s = -1;
