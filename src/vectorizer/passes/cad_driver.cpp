@@ -77,7 +77,14 @@ bool Convert(TPicture* image, const VrCadParams& p,
             vrEmitRecords(db, receive);
             step(100);
         }
-        vrR2vRecover();  // the result, which the recovery still holds
+        // The result, which the recovery still holds. The context and its
+        // heap go right after this and take every block with them: freeing
+        // the records one by one would only walk them cold. Without pooling
+        // (sanitizer builds) they are freed, so a broken list is still caught.
+        if (kVrHeapPools)
+            vrR2vClearRecovery();
+        else
+            vrR2vRecover();
         return true;
     } catch (...) {
         vrR2vRecover();
