@@ -162,24 +162,6 @@ VrChainStep* Entry(const VrVectorizerState* s) {
     return e->value ? e : nullptr;
 }
 
-void Advance(VrVectorizerState* s) {
-    if (++s->cursor_entry == kVrChainBlockSteps) {
-        s->cursor_block = s->cursor_block->next;
-        s->cursor_entry = 0;
-    }
-}
-
-VrChainStep* PeekNext(const VrVectorizerState* s) {
-    VrChainBlock* b = s->cursor_block;
-    int i = s->cursor_entry + 1;
-    if (i == kVrChainBlockSteps) {
-        b = b->next;
-        i = 0;
-    }
-    if (!b) return nullptr;
-    return b->steps[i].value ? &b->steps[i] : nullptr;
-}
-
 std::uint16_t PointCount(const VrRegres& m) { return m.n > 65535 ? 0xFFFF : static_cast<std::uint16_t>(m.n); }
 
 void FillFit(VrRecord* r, const VrPiece* p) {
@@ -529,12 +511,13 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
             width_sum += raw_value & 0x7FFF;
             ++width_count;
             const int code = raw_code & 0x7FFF;
-            if (code != prev) {
-                xs[n] = px;
-                ys[n] = py;
-                ++n;
-                prev = code;
-            }
+            // A corner where the code changes; written every step and kept
+            // only then, as whether the code changes is a coin toss on a
+            // sloped stroke. The slot past the last corner is written below.
+            xs[n] = px;
+            ys[n] = py;
+            n += code != prev;
+            prev = code;
             if (code <= 7) {
                 px = static_cast<std::uint16_t>(px + kMove[code].dx);
                 py = static_cast<std::uint16_t>(py + kMove[code].dy);
@@ -599,13 +582,23 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
     }
 }
 
+// A chain block whose steps are left unset: a raw chain's steps are read up
+// to the first free one, which ends its copy.
+VrChainBlock* NewRawBlock(VrVectorizerState* s, VrvSite site, VrChainBlock* prev) {
+    auto* b = static_cast<VrChainBlock*>(vrMalloc(sizeof(VrChainBlock)));
+    if (!b) vrVecNoMemory(s, site);
+    b->prev = prev;
+    b->next = nullptr;
+    return b;
+}
+
 // Raw stretch from vertex v, copied into a new chain of class 0.
 VrvVertex* RawStretch(VrVectorizerState* s, VrvVertex* v) {
     auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
     c->next = s->chains;
     if (s->chains) s->chains->prev = c;
     s->chains = c;
-    VrChainBlock* block = WorkCalloc<VrChainBlock>(s, VrvSite::RawFirstBlock);
+    VrChainBlock* block = NewRawBlock(s, VrvSite::RawFirstBlock, nullptr);
     c->first_block = block;
     block->steps[0] = {0xFFFF, v->width};
     c->start = v;
@@ -613,35 +606,55 @@ VrvVertex* RawStretch(VrVectorizerState* s, VrvVertex* v) {
     int used = 1;
     VrvVertex* end = nullptr;
     VrvVertex* next_vertex = nullptr;
-    if (Entry(s)) {
+    // The cursor in locals while the steps are copied.
+    VrChainBlock* cb = s->cursor_block;
+    int ce = s->cursor_entry;
+    const VrChainStep* e =
+        cb && ce < kVrChainBlockSteps && cb->steps[ce].value ? &cb->steps[ce] : nullptr;
+    if (e) {
         std::int32_t x = v->x, y = v->y;
+        std::int32_t steps = 0, even = 0;
         for (;;) {
-            VrChainStep* e = Entry(s);
-            vrStepCode(e->code, x, y);
-            if (e->code & kMark) {
-                const VrChainStep* after = PeekNext(s);
-                if (after) {
-                    next_vertex = NewVertex(s, VrvSite::RawVertex, x, y, e->value);
-                    Advance(s);
+            const VrChainStep step = *e;
+            vrStepCode(step.code, x, y);
+            if (step.code & kMark) {
+                VrChainBlock* nb = cb;
+                int ni = ce + 1;
+                if (ni == kVrChainBlockSteps) {
+                    nb = nb->next;
+                    ni = 0;
+                }
+                if (nb && nb->steps[ni].value) {
+                    next_vertex = NewVertex(s, VrvSite::RawVertex, x, y, step.value);
+                    cb = nb;
+                    ce = ni;
                     end = next_vertex;
                     s->stretch_state = 2;
                 }
                 break;
             }
             if (used == kVrChainBlockSteps) {
-                auto* nb = WorkCalloc<VrChainBlock>(s, VrvSite::RawBlock);
-                nb->prev = block;
+                VrChainBlock* nb = NewRawBlock(s, VrvSite::RawBlock, block);
                 block->next = nb;
                 block = nb;
                 used = 0;
             }
-            block->steps[used++] = *e;
-            ++c->step_count;
-            if ((e->code & 1) == 0) ++c->even_count;
-            Advance(s);
-            if (!Entry(s)) break;
+            block->steps[used++] = step;
+            ++steps;
+            if ((step.code & 1) == 0) ++even;
+            if (++ce == kVrChainBlockSteps) {
+                cb = cb->next;
+                ce = 0;
+            }
+            if (!cb || !cb->steps[ce].value) break;
+            e = &cb->steps[ce];
         }
+        c->step_count = steps;
+        c->even_count = even;
     }
+    if (used < kVrChainBlockSteps) block->steps[used] = {};
+    s->cursor_block = cb;
+    s->cursor_entry = ce;
     if (!end) {
         s->stretch_state = -1;
         end = s->walking->end;
