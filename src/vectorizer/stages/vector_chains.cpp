@@ -436,8 +436,6 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
         s->pieces[i] = p;
         s->piece_count = i + 1;
     }
-    // The scratch sums end as the last piece's, as when they were summed there.
-    if (nseg > 0) s->scratch = s->pieces[nseg - 1]->moments;
 
     if (s->small_object)
         Merge_line_pieces(s, s->segs1, s->pieces);
