@@ -867,13 +867,26 @@ VrVectorizerState* NewKeptState(VrHeap& heap) {
     return new (p) VrVectorizerState;
 }
 
+// A clear of a few hundred bytes as plain stores: one memset of that size
+// became a string instruction, whose start-up cost more than the clear.
+template <std::size_t... I>
+void ClearLines(unsigned char* p, std::index_sequence<I...>) {
+    (std::memset(p + 64 * I, 0, 64), ...);
+}
+
+template <std::size_t N>
+void ClearBytes(unsigned char* p) {
+    ClearLines(p, std::make_index_sequence<N / 64>{});
+    if constexpr (N % 64 != 0) std::memset(p + N / 64 * 64, 0, N % 64);
+}
+
 void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
     constexpr std::size_t kListsEnd =
         offsetof(VrVectorizerState, piece_slots) + sizeof(VrVectorizerState::piece_slots);
     auto* bytes = reinterpret_cast<unsigned char*>(s);
-    std::memset(bytes, 0, kListsBegin);
-    std::memset(bytes + kListsEnd, 0, sizeof(VrVectorizerState) - kListsEnd);
+    ClearBytes<kListsBegin>(bytes);
+    ClearBytes<sizeof(VrVectorizerState) - kListsEnd>(bytes + kListsEnd);
 }
 
 VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) {
@@ -917,15 +930,21 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     s->container = obj;
     s->own_container = true;
     obj->flags = static_cast<std::uint16_t>(VR_OBJECT << 12);
+    // The extents from locals: the container is fresh memory, still on its way in.
+    std::uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     if (graph) {
-        obj->xmin = static_cast<std::uint16_t>(graph->min_x);
-        obj->ymin = graph->min_row;
-        obj->xmax = static_cast<std::uint16_t>(graph->max_x);
-        obj->ymax = graph->max_row;
+        xmin = static_cast<std::uint16_t>(graph->min_x);
+        ymin = graph->min_row;
+        xmax = static_cast<std::uint16_t>(graph->max_x);
+        ymax = graph->max_row;
+        obj->xmin = xmin;
+        obj->ymin = ymin;
+        obj->xmax = xmax;
+        obj->ymax = ymax;
     }
     graph.reset();
 
-    vrVecSmallObject(s, obj->xmax - obj->xmin + 1, obj->ymax - obj->ymin + 1, param);
+    vrVecSmallObject(s, xmax - xmin + 1, ymax - ymin + 1, param);
 
     vrChainPass(s);
     vrBlobPass(s);
