@@ -431,8 +431,7 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
         p->line = {};
         p->arc = {};
         p->curve = 0;
-        Regres_clear(&p->moments);
-        Regres_add_path(&p->moments, s->xs, s->ys, s->breakpoints[i], s->breakpoints[i + 1]);
+        Regres_set_path(&p->moments, s->xs, s->ys, s->breakpoints[i], s->breakpoints[i + 1]);
         s->pieces[i] = p;
         s->piece_count = i + 1;
     }
