@@ -162,24 +162,6 @@ VrChainStep* Entry(const VrVectorizerState* s) {
     return e->value ? e : nullptr;
 }
 
-void Advance(VrVectorizerState* s) {
-    if (++s->cursor_entry == kVrChainBlockSteps) {
-        s->cursor_block = s->cursor_block->next;
-        s->cursor_entry = 0;
-    }
-}
-
-VrChainStep* PeekNext(const VrVectorizerState* s) {
-    VrChainBlock* b = s->cursor_block;
-    int i = s->cursor_entry + 1;
-    if (i == kVrChainBlockSteps) {
-        b = b->next;
-        i = 0;
-    }
-    if (!b) return nullptr;
-    return b->steps[i].value ? &b->steps[i] : nullptr;
-}
-
 std::uint16_t PointCount(const VrRegres& m) { return m.n > 65535 ? 0xFFFF : static_cast<std::uint16_t>(m.n); }
 
 void FillFit(VrRecord* r, const VrPiece* p) {
@@ -449,13 +431,10 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
         p->line = {};
         p->arc = {};
         p->curve = 0;
-        Regres_clear(&p->moments);
-        Regres_add_path(&p->moments, s->xs, s->ys, s->breakpoints[i], s->breakpoints[i + 1]);
+        Regres_set_path(&p->moments, s->xs, s->ys, s->breakpoints[i], s->breakpoints[i + 1]);
         s->pieces[i] = p;
         s->piece_count = i + 1;
     }
-    // The scratch sums end as the last piece's, as when they were summed there.
-    if (nseg > 0) s->scratch = s->pieces[nseg - 1]->moments;
 
     if (s->small_object)
         Merge_line_pieces(s, s->segs1, s->pieces);
@@ -529,12 +508,13 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
             width_sum += raw_value & 0x7FFF;
             ++width_count;
             const int code = raw_code & 0x7FFF;
-            if (code != prev) {
-                xs[n] = px;
-                ys[n] = py;
-                ++n;
-                prev = code;
-            }
+            // A corner where the code changes; written every step and kept
+            // only then, as whether the code changes is a coin toss on a
+            // sloped stroke. The slot past the last corner is written below.
+            xs[n] = px;
+            ys[n] = py;
+            n += code != prev;
+            prev = code;
             if (code <= 7) {
                 px = static_cast<std::uint16_t>(px + kMove[code].dx);
                 py = static_cast<std::uint16_t>(py + kMove[code].dy);
@@ -599,13 +579,23 @@ VrvVertex* LineStretch(VrVectorizerState* s, VrvVertex* v) {
     }
 }
 
+// A chain block whose steps are left unset: a raw chain's steps are read up
+// to the first free one, which ends its copy.
+VrChainBlock* NewRawBlock(VrVectorizerState* s, VrvSite site, VrChainBlock* prev) {
+    auto* b = static_cast<VrChainBlock*>(vrMalloc(sizeof(VrChainBlock)));
+    if (!b) vrVecNoMemory(s, site);
+    b->prev = prev;
+    b->next = nullptr;
+    return b;
+}
+
 // Raw stretch from vertex v, copied into a new chain of class 0.
 VrvVertex* RawStretch(VrVectorizerState* s, VrvVertex* v) {
     auto* c = WorkCalloc<VrvChain>(s, VrvSite::RawChain);
     c->next = s->chains;
     if (s->chains) s->chains->prev = c;
     s->chains = c;
-    VrChainBlock* block = WorkCalloc<VrChainBlock>(s, VrvSite::RawFirstBlock);
+    VrChainBlock* block = NewRawBlock(s, VrvSite::RawFirstBlock, nullptr);
     c->first_block = block;
     block->steps[0] = {0xFFFF, v->width};
     c->start = v;
@@ -613,35 +603,55 @@ VrvVertex* RawStretch(VrVectorizerState* s, VrvVertex* v) {
     int used = 1;
     VrvVertex* end = nullptr;
     VrvVertex* next_vertex = nullptr;
-    if (Entry(s)) {
+    // The cursor in locals while the steps are copied.
+    VrChainBlock* cb = s->cursor_block;
+    int ce = s->cursor_entry;
+    const VrChainStep* e =
+        cb && ce < kVrChainBlockSteps && cb->steps[ce].value ? &cb->steps[ce] : nullptr;
+    if (e) {
         std::int32_t x = v->x, y = v->y;
+        std::int32_t steps = 0, even = 0;
         for (;;) {
-            VrChainStep* e = Entry(s);
-            vrStepCode(e->code, x, y);
-            if (e->code & kMark) {
-                const VrChainStep* after = PeekNext(s);
-                if (after) {
-                    next_vertex = NewVertex(s, VrvSite::RawVertex, x, y, e->value);
-                    Advance(s);
+            const VrChainStep step = *e;
+            vrStepCode(step.code, x, y);
+            if (step.code & kMark) {
+                VrChainBlock* nb = cb;
+                int ni = ce + 1;
+                if (ni == kVrChainBlockSteps) {
+                    nb = nb->next;
+                    ni = 0;
+                }
+                if (nb && nb->steps[ni].value) {
+                    next_vertex = NewVertex(s, VrvSite::RawVertex, x, y, step.value);
+                    cb = nb;
+                    ce = ni;
                     end = next_vertex;
                     s->stretch_state = 2;
                 }
                 break;
             }
             if (used == kVrChainBlockSteps) {
-                auto* nb = WorkCalloc<VrChainBlock>(s, VrvSite::RawBlock);
-                nb->prev = block;
+                VrChainBlock* nb = NewRawBlock(s, VrvSite::RawBlock, block);
                 block->next = nb;
                 block = nb;
                 used = 0;
             }
-            block->steps[used++] = *e;
-            ++c->step_count;
-            if ((e->code & 1) == 0) ++c->even_count;
-            Advance(s);
-            if (!Entry(s)) break;
+            block->steps[used++] = step;
+            ++steps;
+            if ((step.code & 1) == 0) ++even;
+            if (++ce == kVrChainBlockSteps) {
+                cb = cb->next;
+                ce = 0;
+            }
+            if (!cb || !cb->steps[ce].value) break;
+            e = &cb->steps[ce];
         }
+        c->step_count = steps;
+        c->even_count = even;
     }
+    if (used < kVrChainBlockSteps) block->steps[used] = {};
+    s->cursor_block = cb;
+    s->cursor_entry = ce;
     if (!end) {
         s->stretch_state = -1;
         end = s->walking->end;
@@ -856,13 +866,26 @@ VrVectorizerState* NewKeptState(VrHeap& heap) {
     return new (p) VrVectorizerState;
 }
 
+// A clear of a few hundred bytes as plain stores: one memset of that size
+// became a string instruction, whose start-up cost more than the clear.
+template <std::size_t... I>
+void ClearLines(unsigned char* p, std::index_sequence<I...>) {
+    (std::memset(p + 64 * I, 0, 64), ...);
+}
+
+template <std::size_t N>
+void ClearBytes(unsigned char* p) {
+    ClearLines(p, std::make_index_sequence<N / 64>{});
+    if constexpr (N % 64 != 0) std::memset(p + N / 64 * 64, 0, N % 64);
+}
+
 void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
     constexpr std::size_t kListsEnd =
         offsetof(VrVectorizerState, piece_slots) + sizeof(VrVectorizerState::piece_slots);
     auto* bytes = reinterpret_cast<unsigned char*>(s);
-    std::memset(bytes, 0, kListsBegin);
-    std::memset(bytes + kListsEnd, 0, sizeof(VrVectorizerState) - kListsEnd);
+    ClearBytes<kListsBegin>(bytes);
+    ClearBytes<sizeof(VrVectorizerState) - kListsEnd>(bytes + kListsEnd);
 }
 
 VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) {
@@ -906,15 +929,21 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
     s->container = obj;
     s->own_container = true;
     obj->flags = static_cast<std::uint16_t>(VR_OBJECT << 12);
+    // The extents from locals: the container is fresh memory, still on its way in.
+    std::uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     if (graph) {
-        obj->xmin = static_cast<std::uint16_t>(graph->min_x);
-        obj->ymin = graph->min_row;
-        obj->xmax = static_cast<std::uint16_t>(graph->max_x);
-        obj->ymax = graph->max_row;
+        xmin = static_cast<std::uint16_t>(graph->min_x);
+        ymin = graph->min_row;
+        xmax = static_cast<std::uint16_t>(graph->max_x);
+        ymax = graph->max_row;
+        obj->xmin = xmin;
+        obj->ymin = ymin;
+        obj->xmax = xmax;
+        obj->ymax = ymax;
     }
     graph.reset();
 
-    vrVecSmallObject(s, obj->xmax - obj->xmin + 1, obj->ymax - obj->ymin + 1, param);
+    vrVecSmallObject(s, xmax - xmin + 1, ymax - ymin + 1, param);
 
     vrChainPass(s);
     vrBlobPass(s);

@@ -48,6 +48,7 @@ VrConfig vrInstalledConfig() {
 VrContext::VrContext() : VrContext(vrInstalledConfig()) {}
 
 constexpr bool kPooled = kVrHeapPools;
+constexpr std::size_t kFetchAhead = 16;  // slots of a fresh segment fetched ahead of the one cut
 
 VrHeap::~VrHeap() {
     while (large_) {
@@ -259,6 +260,14 @@ void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
     fresh = c.fresh;
     c.at += bytes;
     c.left -= bytes;
+    // Fresh slots are cut one after another, and the first store to each
+    // waited on its lines (zeroed by the kernel long before, no longer
+    // cached): the slot some way ahead is fetched now. A slot or two ahead
+    // came too late for a burst of records.
+    if (c.fresh && c.left >= (kFetchAhead + 1) * bytes) {
+        const unsigned char* ahead = c.at + kFetchAhead * bytes;
+        for (std::size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(ahead + at, 1);
+    }
     return p;
 }
 

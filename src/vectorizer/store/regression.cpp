@@ -309,22 +309,47 @@ struct PointSums {
         r->sxxyy += sxxyy;
         *this = PointSums{};
     }
+    // As a flush into cleared sums, without reading them.
+    void assign(VrRegres* r) const {
+        r->n = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+        r->sx = static_cast<std::int32_t>(static_cast<std::uint32_t>(sx));
+        r->sy = static_cast<std::int32_t>(static_cast<std::uint32_t>(sy));
+        r->sxx = static_cast<u128>(sxx);
+        r->syy = static_cast<u128>(syy);
+        r->sxy = static_cast<u128>(sxy);
+        r->sxxx = static_cast<u128>(sxxx);
+        r->syyy = static_cast<u128>(syyy);
+        r->sxxy = static_cast<u128>(sxxy);
+        r->sxyy = static_cast<u128>(sxyy);
+        r->sxxxx = sxxxx;
+        r->syyyy = syyyy;
+        r->sxxyy = sxxyy;
+    }
 };
 
-}  // namespace
-
-void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b) {
+// The walk of Regres_add_path; with kSet the sums replace r's, which is
+// cleared only if part of them must go there before the end.
+template <bool kSet>
+void AddPath(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b) {
     // Straight runs go in closed form, diagonal ones point by point up to a
     // length where the general closed form costs less.
     constexpr int kLongDiagonal = 32;
     constexpr std::uint64_t kFlushAt = 4096;
     PointSums acc;
+    bool cleared = !kSet;  // r holds the sums added to
+    const auto into = [&]() -> VrRegres* {
+        if (!cleared) {
+            Regres_clear(r);
+            cleared = true;
+        }
+        return r;
+    };
     for (int c = a; c < b; ++c) {
         int x = xs[c], y = ys[c];
         const int ex = xs[c + 1] - x, ey = ys[c + 1] - y;
         // A unit step, most of a skeleton's corners: its one point.
         if (static_cast<unsigned>(ex + 1) <= 2 && static_cast<unsigned>(ey + 1) <= 2 && (ex | ey) != 0) {
-            if (acc.n + 1 > kFlushAt) acc.flush(r);
+            if (acc.n + 1 > kFlushAt) acc.flush(into());
             acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
             continue;
         }
@@ -332,9 +357,9 @@ void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* 
         const int sx = (ex > 0) - (ex < 0), sy = (ey > 0) - (ey < 0);
         const int diagonal = std::min(ax, ay);
         // At most max(ax, ay) points go into acc at this corner.
-        if (acc.n + static_cast<std::uint64_t>(std::max(ax, ay)) > kFlushAt) acc.flush(r);
+        if (acc.n + static_cast<std::uint64_t>(std::max(ax, ay)) > kFlushAt) acc.flush(into());
         if (diagonal >= kLongDiagonal) {
-            Regres_add_run(r, static_cast<unsigned>(x), static_cast<unsigned>(y), sx, sy,
+            Regres_add_run(into(), static_cast<unsigned>(x), static_cast<unsigned>(y), sx, sy,
                            static_cast<unsigned>(diagonal));
         } else if (diagonal == 1) {
             acc.add(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
@@ -348,7 +373,7 @@ void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* 
         if (straight == 0) continue;
         const int m = straight > 0 ? straight : -straight;
         if (m > static_cast<int>(kFlushAt)) {
-            Regres_add_run(r, static_cast<unsigned>(x), static_cast<unsigned>(y), straight > 0 ? sx : 0,
+            Regres_add_run(into(), static_cast<unsigned>(x), static_cast<unsigned>(y), straight > 0 ? sx : 0,
                            straight > 0 ? 0 : sy, static_cast<unsigned>(m));
             continue;
         }
@@ -365,7 +390,20 @@ void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* 
         }
     }
     acc.add(xs[b], ys[b]);
-    acc.flush(r);
+    if (cleared)
+        acc.flush(r);
+    else
+        acc.assign(r);
+}
+
+}  // namespace
+
+void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b) {
+    AddPath<false>(r, xs, ys, a, b);
+}
+
+void Regres_set_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b) {
+    AddPath<true>(r, xs, ys, a, b);
 }
 
 void Regres_set_weighted_point(unsigned x, unsigned y, unsigned w, VrRegres* r) {

@@ -36,6 +36,8 @@ void Regres_add_run(VrRegres* r, unsigned x, unsigned y, int dx, int dy, unsigne
 // differ, every point but the next corner; then corner b itself. The same
 // sums as adding those points one by one.
 void Regres_add_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b);
+// The same sums in place of r's (as clearing r first).
+void Regres_set_path(VrRegres* r, const std::uint16_t* xs, const std::uint16_t* ys, int a, int b);
 // Overwrites r with one point of weight w (all 16-bit unsigned).
 void Regres_set_weighted_point(unsigned x, unsigned y, unsigned w, VrRegres* r);
 // dst = a + b and dst = a - b; dst may be a or b.

@@ -387,6 +387,14 @@ TEST(Regression, PathIsItsWalkPointByPoint) {
         }
         Regres_add_point(&walk, xs[b], ys[b]);
         EXPECT_TRUE(SameBits(path, walk)) << "round " << round;
+
+        // Setting the sums over stale ones is clearing them and adding the path.
+        VrRegres set, added;
+        std::memset(&set, 0xA5, sizeof set);
+        Regres_set_path(&set, xs.data(), ys.data(), a, b);
+        Regres_clear(&added);
+        Regres_add_path(&added, xs.data(), ys.data(), a, b);
+        EXPECT_TRUE(SameBits(set, added)) << "round " << round;
     }
 }
 
