@@ -163,13 +163,12 @@ bool No_chain_reaches_three(const VrObject* o, int seed_type, std::uint16_t read
     const std::uint16_t mask = read_mask | vrTypeBit(seed_type);
     const VrRecord* members[2];
     int n = 0;
-    for (int t = 0; t < 15; ++t) {
-        if (!(mask & vrTypeBit(t))) continue;
-        for (const VrRecord* r = o->chains[t]; r; r = r->next) {
+    // The set bits only, lowest first: asked for every speckle.
+    for (unsigned m = mask & 0x7fffu; m; m &= m - 1)
+        for (const VrRecord* r = o->chains[__builtin_ctz(m)]; r; r = r->next) {
             if (n == 2) return false;
             members[n++] = r;
         }
-    }
     constexpr int kJunctionRoom = 8, kLinkRoom = 16;
     VrRecord* junctions[kJunctionRoom];
     int nj = 0;
