@@ -229,11 +229,17 @@ void VrPolygonTest::Set(const VrPolyPoint* polygon, int count) {
     count_ = count;
     turn_ = 0;
     if (count != 4) return;
+    for (int i = 0; i < 4; ++i) {
+        const VrPolyPoint a = polygon[i], b = polygon[(i + 1) & 3];
+        ax_[i] = a.x;
+        ay_[i] = a.y;
+        ex_[i] = std::int64_t{b.x} - a.x;
+        ey_[i] = std::int64_t{b.y} - a.y;
+    }
     int sign = 0;
     for (int i = 0; i < 4; ++i) {
-        const VrPolyPoint a = polygon[i], b = polygon[(i + 1) % 4], c = polygon[(i + 2) % 4];
-        const std::int64_t t = (std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - b.y) -
-                               (std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - b.x);
+        const int k = (i + 1) & 3;
+        const std::int64_t t = ex_[i] * ey_[k] - ey_[i] * ex_[k];
         const int s = t > 0 ? 1 : t < 0 ? -1 : 0;
         if (s == 0 || (sign != 0 && s != sign)) return;
         sign = s;
@@ -241,13 +247,6 @@ void VrPolygonTest::Set(const VrPolyPoint* polygon, int count) {
     turn_ = sign;
     // The full test counts its windings in the negative sense only.
     interior_ = sign < 0;
-    for (int i = 0; i < 4; ++i) {
-        const VrPolyPoint a = polygon[i], b = polygon[(i + 1) % 4];
-        ax_[i] = a.x;
-        ay_[i] = a.y;
-        ex_[i] = std::int64_t{b.x} - a.x;
-        ey_[i] = std::int64_t{b.y} - a.y;
-    }
 }
 
 bool VrPolygonTest::Inside(std::int32_t x, std::int32_t y) const {
