@@ -70,11 +70,10 @@ void ClearPassMarks(std::uint16_t mask) {
             V_End_scan();  // where the empty scan would leave the store
         return;
     }
-    for (int t = 0; t < 15; ++t) {
-        if (!(mask & vrTypeBit(t))) continue;
-        for (VrRecord* r = lone->chains[t]; r; r = r->next)
+    // The set bits only, lowest first: most lone objects are speckles.
+    for (unsigned m = mask & 0x7fffu; m; m &= m - 1)
+        for (VrRecord* r = lone->chains[__builtin_ctz(m)]; r; r = r->next)
             r->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
-    }
     V_End_scan();  // where the scan would leave the store
 }
 
@@ -93,10 +92,8 @@ bool QuietObject(const VrObject* o, const vrRecogParam* r) {
 void TopoDesegQuiet(VrObject* o, const vrRecogParam* r) {
     Set_vec_fit_limit(256);
     Set_locational_type_mask(r->deseg_arc ? kLinesAndArcs : kLines);
-    for (int t = 0; t < 15; ++t) {
-        if (!(kLinesAndArcs & vrTypeBit(t))) continue;
+    for (int t : {VR_LINE, VR_BENT_LINE, VR_ARC})
         for (VrRecord* x = o->chains[t]; x; x = x->next) x->flags &= static_cast<std::uint16_t>(~VR_FLAG_LOW10);
-    }
     Merge_adjacent_blobs_left_alone();
     V_End_scan();  // where the passes would leave the store
 }

@@ -78,6 +78,8 @@ bool HasDesegResults(const VrDatabase* db) {
     return false;
 }
 
+// Walked by its set bits, lowest first: a loop over all fifteen types costs
+// more than a speckle's records.
 constexpr std::uint16_t kFoldedRecords = 0x5e;  // types 1, 2, 3, 4 and 6
 
 bool IsDesegResult(const VrRecord* r) {
@@ -93,11 +95,9 @@ bool IsDesegResult(const VrRecord* r) {
 bool OnlyMarks(VrObject* o) {
     for (int t : {VR_LINE_DS, VR_BENT_LINE_DS, VR_ARC_DS, VR_CIRCLE_DS, VR_CROSSOVER})
         if (o->chains[t]) return false;
-    for (int t = 0; t < 15; ++t) {
-        if (!(kFoldedRecords & vrTypeBit(t))) continue;
-        for (const VrRecord* r = o->chains[t]; r; r = r->next)
+    for (unsigned m = kFoldedRecords; m; m &= m - 1)
+        for (const VrRecord* r = o->chains[__builtin_ctz(m)]; r; r = r->next)
             if (vrOwnership(r) != 0 && !r->polyline) return false;
-    }
     for (int t : {VR_BLOB, VR_NODE})
         for (VrRecord* j = o->chains[t]; j; j = j->next) {
             const bool node = t == VR_NODE;
@@ -118,13 +118,11 @@ void FoldMarksOnly(VrObject* o, bool noting) {
             ClearMarksAndOwnership(j);
             if (noting) NoteJunction(j);
         }
-    for (int t = 0; t < 15; ++t) {
-        if (!(kFoldedRecords & vrTypeBit(t))) continue;
-        for (VrRecord* r = o->chains[t]; r; r = r->next) {
+    for (unsigned m = kFoldedRecords; m; m &= m - 1)
+        for (VrRecord* r = o->chains[__builtin_ctz(m)]; r; r = r->next) {
             ClearMarks(r);
             if (noting) NoteOwners(r);
         }
-    }
     if (!noting) return;
     for (int type : {VR_POLYLINE, VR_LINESTYLE, VR_CROSSOVER, VR_INTVEC})
         for (VrRecord* r = o->chains[type]; r; r = r->next) {

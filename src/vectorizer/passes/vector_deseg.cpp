@@ -163,13 +163,12 @@ bool No_chain_reaches_three(const VrObject* o, int seed_type, std::uint16_t read
     const std::uint16_t mask = read_mask | vrTypeBit(seed_type);
     const VrRecord* members[2];
     int n = 0;
-    for (int t = 0; t < 15; ++t) {
-        if (!(mask & vrTypeBit(t))) continue;
-        for (const VrRecord* r = o->chains[t]; r; r = r->next) {
+    // The set bits only, lowest first: asked for every speckle.
+    for (unsigned m = mask & 0x7fffu; m; m &= m - 1)
+        for (const VrRecord* r = o->chains[__builtin_ctz(m)]; r; r = r->next) {
             if (n == 2) return false;
             members[n++] = r;
         }
-    }
     constexpr int kJunctionRoom = 8, kLinkRoom = 16;
     VrRecord* junctions[kJunctionRoom];
     int nj = 0;
@@ -262,7 +261,6 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
     Candidate buffers[2];
     Candidate* best = nullptr;
     Candidate* trial = &buffers[0];
-    const std::uint32_t mean = Mean_width(c->members, c->count);
     while (VrRecord* x = next()) {
         // Geometry: the far end must lie beyond E, away from O, near the chain's line.
         const std::int32_t x1 = x->ends.p.x1, y1 = x->ends.p.y1, x2 = x->ends.p.x2, y2 = x->ends.p.y2;
@@ -311,7 +309,7 @@ VrRecord* Find_vec_extension(VrDesegChain* c, int side, std::int16_t gap, VrReco
 
         // Rescue of a long chain whose new member lies within its width.
         if (err > g_limit && err < 800) {
-            const std::int64_t w = mean / 5;
+            const std::int64_t w = Mean_width(c->members, c->count) / 5;
             if (w == 0) continue;  // a chain narrower than a pixel: damaged widths
             VrLineFit own{};
             Regres_fit_line(&c->regres, 0, &own);

@@ -229,11 +229,17 @@ void VrPolygonTest::Set(const VrPolyPoint* polygon, int count) {
     count_ = count;
     turn_ = 0;
     if (count != 4) return;
+    for (int i = 0; i < 4; ++i) {
+        const VrPolyPoint a = polygon[i], b = polygon[(i + 1) & 3];
+        ax_[i] = a.x;
+        ay_[i] = a.y;
+        ex_[i] = std::int64_t{b.x} - a.x;
+        ey_[i] = std::int64_t{b.y} - a.y;
+    }
     int sign = 0;
     for (int i = 0; i < 4; ++i) {
-        const VrPolyPoint a = polygon[i], b = polygon[(i + 1) % 4], c = polygon[(i + 2) % 4];
-        const std::int64_t t = (std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - b.y) -
-                               (std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - b.x);
+        const int k = (i + 1) & 3;
+        const std::int64_t t = ex_[i] * ey_[k] - ey_[i] * ex_[k];
         const int s = t > 0 ? 1 : t < 0 ? -1 : 0;
         if (s == 0 || (sign != 0 && s != sign)) return;
         sign = s;
@@ -247,9 +253,7 @@ bool VrPolygonTest::Inside(std::int32_t x, std::int32_t y) const {
     if (turn_ != 0) {
         bool on_line = false;
         for (int i = 0; i < 4; ++i) {
-            const VrPolyPoint a = polygon_[i], b = polygon_[(i + 1) % 4];
-            const std::int64_t c =
-                (std::int64_t{b.x} - a.x) * (std::int64_t{y} - a.y) - (std::int64_t{b.y} - a.y) * (std::int64_t{x} - a.x);
+            const std::int64_t c = ex_[i] * (std::int64_t{y} - ay_[i]) - ey_[i] * (std::int64_t{x} - ax_[i]);
             if (c == 0)
                 on_line = true;
             else if ((c > 0 ? 1 : -1) != turn_)
@@ -370,7 +374,6 @@ void Open_locational_read(VrLocReadState& s, VrRecord* blob, const VrPolyPoint* 
         s.position = 0;
     } else {
         s.mode = 1;
-        const int status = ClipToWindow(s.window, polygon, count, -1, s.clipped, &s.count);
         std::int32_t bx0 = polygon[0].x, by0 = polygon[0].y, bx1 = bx0, by1 = by0;
         for (int i = 1; i < count; ++i) {
             bx0 = std::min(bx0, polygon[i].x);
@@ -379,6 +382,15 @@ void Open_locational_read(VrLocReadState& s, VrRecord* blob, const VrPolyPoint* 
             by1 = std::max(by1, polygon[i].y);
         }
         const std::int32_t* w = s.window;
+        int status = 0;
+        if (bx0 >= w[0] && by0 >= w[1] && bx1 <= w[2] && by1 <= w[3]) {
+            // Inside the window, as nearly every query is: the clip's copy.
+            s.clipped.assign(polygon, polygon + count);
+            s.clipped.push_back({-1, -1});
+            s.count = count;
+        } else {
+            status = ClipToWindow(w, polygon, count, -1, s.clipped, &s.count);
+        }
         if (status == 1 || status == 2) {
             bx0 = std::max(bx0, w[0]);
             by0 = std::max(by0, w[1]);

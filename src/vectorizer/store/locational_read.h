@@ -42,6 +42,9 @@ private:
     int count_ = 0;
     int turn_ = 0;              // sign of the quadrilateral's turns, 0 when the full test decides
     bool interior_ = false;     // the full test's answer inside it: true only in the negative sense
+    // The quadrilateral's corners and edge vectors, taken once per polygon:
+    // a read tests several points.
+    std::int64_t ax_[4] = {}, ay_[4] = {}, ex_[4] = {}, ey_[4] = {};
 };
 
 struct VrLocReadState {
