@@ -362,18 +362,21 @@ void LinkRow(Building& b, Runs& current, Runs& previous, std::int32_t row) {
     for (Entry& r : current) {
         // Runs above that end before r can touch no later run either.
         while (q->end < r.start - 1) ++q;
-        for (Entry* k = q; k->start <= r.end + 1 && k != q_end; ++k) {
-            b.Live(*k);
-            if (r.object && r.object != k->object)
-                Merge(b, r, *k);
-            else if (r.object == k->object)
-                ;
-            else if (k->strip->last_row < row)
-                Continue(b, r, *k, row);
-            else
-                Branch(b, r, *k, row);
+        const std::int32_t reach = r.end + 1;
+        Entry* k = q;
+        if (k->start > reach || k == q_end) {
+            b.NewObject(r, row);
+            continue;
         }
-        if (!r.object) b.NewObject(r, row);
+        // The first run above gives r its object; a later one with another
+        // object is merged into it.
+        b.Live(*k);
+        if (k->strip->last_row < row)
+            Continue(b, r, *k, row);
+        else
+            Branch(b, r, *k, row);
+        for (++k; k->start <= reach && k != q_end; ++k)
+            if (b.Live(*k) != r.object) Merge(b, r, *k);
     }
     previous.pop_back();
 }

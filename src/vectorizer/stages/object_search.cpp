@@ -53,21 +53,19 @@ VrObjectSearch* vrobjsch(VrGrabbedObjectList* list, const vrRecogParam& param) {
     search->main = list;
     search->small = small;
 
+    // One walk of a speckled sheet's long list: noise is freed and small
+    // objects are moved as they come, which leaves both lists as two walks
+    // would.
     const VrGrabDrop noise = vrSearchNoise(param);
-    for (VrGrabbedObject* o = list->first; o;) {
-        VrGrabbedObject* next = o->next;
-        if (noise.drops(*o)) {
-            Unlink(list, o);
-            vrFreeGrabbedObject(o);
-        }
-        o = next;
-    }
     VrGrabbedObject* kept_tail = nullptr;
     VrGrabbedObject* small_tail = nullptr;
     for (VrGrabbedObject* o = list->first; o;) {
         VrGrabbedObject* next = o->next;
         const std::int32_t w = o->max_x - o->min_x + 1, h = o->max_row - o->min_row + 1;
-        if (w <= param.small_max && h <= param.small_max) {
+        if (noise.drops(*o)) {
+            Unlink(list, o);
+            vrFreeGrabbedObject(o);
+        } else if (w <= param.small_max && h <= param.small_max) {
             Unlink(list, o);
             if (param.small_handling == 1) {
                 AppendTo(small->kept_raster, kept_tail, o);
