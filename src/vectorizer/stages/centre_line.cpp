@@ -53,6 +53,7 @@ struct CentreScratch {
     std::vector<std::int16_t> cells;  // a copy of a frame's values made by hand
     VrScratchVector<std::int16_t> act;  // by cell, see above
     VrScratchVector<std::uint64_t> fwd, bwd;  // the pixels to step, see above
+    std::vector<std::uint32_t> span_of;  // by pixel cell: its span's index, see ByCell
     std::vector<std::uint8_t> centres[2];  // two spans' centre bits, see vrCenterLocate
 };
 
@@ -133,6 +134,13 @@ inline void Put(std::uint64_t* p, std::int64_t pos, std::uint64_t bits) {
     if (o) p[i + 1] |= bits >> (64 - o);
 }
 
+// Whether the passes look up a pixel's span by its cell (FindSteps notes
+// them), else by a walk over the spans. The walk's end mispredicts where
+// the spans between two stepped pixels vary in count (small and ragged
+// objects); a large frame walks, so its table of cells does not raise the
+// peak of memory.
+inline bool ByCell(const frame_rows::FrameSpans& t) { return t.cells() <= (std::size_t{1} << 16); }
+
 // Fills act (see above) for every pixel of the table, by cell, and the bits
 // of the pixels to step.
 void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, CentreScratch& sc) {
@@ -140,9 +148,13 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
     const std::size_t words = t.cells() / 64 + 2;
     sc.fwd.assign(words, 0);
     sc.bwd.assign(words, 0);
+    const bool by_cell = ByCell(t);
+    if (by_cell && sc.span_of.size() < t.cells() + 8) sc.span_of.resize(t.cells() + 8);
     std::uint64_t* fwd = sc.fwd.data();
     std::uint64_t* bwd = sc.bwd.data();
+    std::uint32_t index = 0;  // of the span
     for (const frame_rows::Span& s : t.all()) {
+        std::uint32_t* span_of = by_cell ? sc.span_of.data() + s.cells : nullptr;
         const std::int16_t* a = cells.up(s);
         const std::int16_t* m = cells.mid(s);
         const std::int16_t* b = cells.down(s);
@@ -158,8 +170,13 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
         auto value = [&](const std::int16_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
         };
+        const __m128i own = _mm_set1_epi32(static_cast<std::int32_t>(index));
         std::uint64_t f = 0, bk = 0;  // step bits of the word under way
         for (std::int32_t i = 1; i <= len; i += 8) {
+            if (by_cell) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(span_of + i), own);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(span_of + i + 4), own);
+            }
             const __m128i e = _mm_max_epi16(
                 _mm_max_epi16(_mm_max_epi16(value(a + i - 1), value(a + i)), _mm_max_epi16(value(a + i + 1), value(m + i - 1))),
                 _mm_max_epi16(_mm_max_epi16(value(m + i + 1), value(b + i - 1)), _mm_max_epi16(value(b + i), value(b + i + 1))));
@@ -192,8 +209,10 @@ void FindSteps(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, 
             out[i] = static_cast<std::int16_t>(v < e ? e : v == 10 ? 1 : 0);
             if (M(m[i]) && out[i] > 0) SetBit(fwd, s.cells + i);
             if (M(m[i]) && out[i] > 1) SetBit(bwd, s.cells + i);
+            if (by_cell) span_of[i] = index;
         }
 #endif
+        ++index;
     }
 }
 
@@ -275,15 +294,17 @@ void FindCentres(const std::int16_t* a, const std::int16_t* m, const std::int16_
 void SetCentres(std::int16_t* m, int len, const std::uint8_t* bits) {
     for (int i = 0; i < len; i += 8) {
         const unsigned g = bits[i / 8];
-        if (!g) continue;
 #if defined(__SSE2__)
-        // A group past the run writes its cells back as they were.
+        // A group past the run writes its cells back as they were, and so
+        // does a group without a mark (a test for those mispredicts on the
+        // short runs of a speckled sheet).
         const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
         const __m128i marks = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(g)), lanes), lanes);
         __m128i* p = reinterpret_cast<__m128i*>(m + i + 1);
         _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p),
                                          _mm_and_si128(marks, _mm_set1_epi16(static_cast<std::int16_t>(kVrCentreMark)))));
 #else
+        if (!g) continue;
         for (int k = 0; k < 8 && i + k < len; ++k)
             if (g >> k & 1) m[i + k + 1] = static_cast<std::int16_t>(U(m[i + k + 1]) | kVrCentreMark);
 #endif
@@ -366,19 +387,31 @@ inline std::int64_t PrevBit(const std::uint64_t* p, std::int64_t from) {
     return static_cast<std::int64_t>(w * 64 + 63 - __builtin_clzll(bits));
 }
 
-inline std::int64_t LastCell(const frame_rows::Span& s) { return s.cells + (s.end - s.start + 1); }
-
 Window WindowOf(const frame_rows::Span& s, const frame_rows::Cells& cells, CentreScratch& sc) {
     return Window{cells.base(), sc.act.data(), sc.fwd.data(), sc.bwd.data(), s.up - s.cells, s.down - s.cells};
 }
 
+// The span of a pixel's cell c, as FindSteps noted it: a walk over the
+// spans from one stepped pixel to the next would end after a varying count
+// of them, which mispredicts.
+inline const frame_rows::Span& SpanAt(const frame_rows::SpanList& all, const CentreScratch& sc, std::int64_t c) {
+    return all[sc.span_of[static_cast<std::size_t>(c)]];
+}
+
+inline std::int64_t LastCell(const frame_rows::Span& s) { return s.cells + (s.end - s.start + 1); }
+
 // The forward pass: rows top-down, pixels left to right, every marked pixel
-// stepped as it is met (a mark set ahead of the scan is met later). A
-// span's window serves all its pixels.
+// stepped as it is met (a mark set ahead of the scan is met later).
 void ConnectForward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, CentreScratch& sc) {
     const frame_rows::SpanList all = t.all();
     if (all.empty()) return;
     const auto n = static_cast<std::int64_t>(t.cells());
+    if (ByCell(t)) {
+        for (std::int64_t c = NextBit(sc.fwd.data(), 0, n); c < n; c = NextBit(sc.fwd.data(), c + 1, n))
+            ConnectPixel<true>(WindowOf(SpanAt(all, sc, c), cells, sc), c);
+        return;
+    }
+    // A span's window serves all its pixels.
     const frame_rows::Span* s = all.begin();
     std::int64_t c = NextBit(sc.fwd.data(), 0, n);
     while (c < n) {
@@ -396,11 +429,16 @@ void ConnectForward(const frame_rows::FrameSpans& t, const frame_rows::Cells& ce
 void ConnectBackward(const frame_rows::FrameSpans& t, const frame_rows::Cells& cells, CentreScratch& sc) {
     const frame_rows::SpanList all = t.all();
     if (all.empty()) return;
+    const bool by_cell = ByCell(t);
     const frame_rows::Span* s = all.end() - 1;
     for (std::int64_t c = PrevBit(sc.bwd.data(), static_cast<std::int64_t>(t.cells()) - 1); c >= 0;
          c = PrevBit(sc.bwd.data(), c - 1)) {
-        while (s->cells >= c) --s;
-        ConnectPixel<false>(WindowOf(*s, cells, sc), c);
+        if (by_cell) {
+            ConnectPixel<false>(WindowOf(SpanAt(all, sc, c), cells, sc), c);
+        } else {
+            while (s->cells >= c) --s;
+            ConnectPixel<false>(WindowOf(*s, cells, sc), c);
+        }
     }
 }
 

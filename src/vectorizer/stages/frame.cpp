@@ -92,16 +92,11 @@ void FrameSpans::rebuild(VrFrame* frame) {
         runs += static_cast<std::size_t>(std::max(r->run_count, 0));
     }
     if (!memory_.reserve(bytes_for(rows, runs))) throw std::bad_alloc();
-    build(frame, memory_.data());
+    build(frame, memory_.data(), rows, runs);
 }
 
-std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
+std::byte* FrameSpans::build(VrFrame* frame, std::byte* p, std::size_t rows, std::size_t runs) {
     frame_ = nullptr;
-    std::size_t rows = 0, runs = 0;
-    for (VrFrameRow* r = frame->first_row; r; r = r->next) {
-        ++rows;
-        runs += static_cast<std::size_t>(std::max(r->run_count, 0));
-    }
     // Per-row arrays first and the covers last, so what a table leaves
     // unused lies at the end.
     rows_ = Cut<VrFrameRow*>(p, rows);
@@ -117,22 +112,23 @@ std::byte* FrameSpans::build(VrFrame* frame, std::byte* p) {
     Span* out = spans_;
     offsets_[0] = 0;
     std::int32_t longest = 0;
+    bool single = rows > 0;  // every row one span so far
     for (VrFrameRow* r = frame->first_row; r; r = r->next, ++i) {
         rows_[i] = r;
         counts_[i] = r->run_count;
         std::int32_t width = 0;
+        const Span* const from = out;
         ForEachRun(r, [&](VrFrameRun& run) {
             if (!run.length) return;
             *out++ = {run.start, run.start + run.length - 1, &run};
             width += run.length + 2;
             longest = std::max<std::int32_t>(longest, run.length);
         });
+        single &= out - from == 1;
         widths_[i] = width;
         offsets_[i + 1] = static_cast<std::uint32_t>(out - spans_);
     }
     spans_count_ = static_cast<std::size_t>(out - spans_);
-    bool single = rows > 0 && spans_count_ == rows;
-    for (std::size_t y = 0; single && y < rows; ++y) single = offsets_[y + 1] == y + 1;
     one_span_rows_ = single;
     std::byte* end = single ? LaySingle(longest) : nullptr;
     if (!end) end = Lay(longest);
@@ -904,7 +900,7 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                 for (; j < 9; ++j) e->runs[j] = {};
             }
         }
-        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), buffer->memory.data() + head);
+        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), buffer->memory.data() + head, rows, spans);
         auto at = reinterpret_cast<std::uintptr_t>(after);
         at = (at + 15) / 16 * 16;
         frame->room = reinterpret_cast<std::int16_t*>(at);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,10 +35,31 @@ constexpr std::uint16_t kStartCode = 0xFFFF;
 }
 
 template <class T>
-T* Alloc(int line, std::size_t n = 1) {
+T* Alloc(int line, std::size_t n) {
     T* p = vrAllocZeroed<T>(n);
     if (!p) NoMemory(line);
     return p;
+}
+
+// One zeroed record, cleared here by stores of its fixed size: the heap
+// clears through memset, whose choice by size mispredicts as the tracer's
+// record sizes alternate (a speckled sheet makes a dozen records an object).
+template <class T>
+T* Alloc(int line) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    void* p = vrCtx().heap.allocate(sizeof(T), false);
+    if (!p) NoMemory(line);
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) % 16 == 0) {
+        auto* q = static_cast<__m128i*>(p);
+        for (std::size_t i = 0; i < sizeof(T) / 16; ++i) _mm_storeu_si128(q + i, _mm_setzero_si128());
+    } else {
+        std::memset(p, 0, sizeof(T));
+    }
+#else
+    std::memset(p, 0, sizeof(T));
+#endif
+    return static_cast<T*>(p);
 }
 
 void FreeChainRecord(VrTraceChain* c) {
@@ -56,13 +78,20 @@ void FreeVertexRecord(VrTraceVertex* v) {
 
 // Appends steps with the block and fill in locals until Finish. A step
 // with value 0 counts as free, so the next one overwrites it.
+//
+// A block is not cleared when made, only the step after the last one (by
+// Finish): every reader stops at a step of value 0 (or at the block's end).
+// Clearing the whole block wrote five lines of it for the few steps of most
+// chains of a speckled sheet.
 class StepWriter {
 public:
     explicit StepWriter(VrTraceChain* c) : c_(c), b_(c->last_block), slot_(b_ ? c->last_fill : 0) {}
     void Put(std::uint16_t code, std::uint16_t value) {
         if (!b_ || slot_ == kBlockSteps) {
-            auto* nb = Alloc<VrChainBlock>(__LINE__);
+            auto* nb = static_cast<VrChainBlock*>(vrCtx().heap.allocate(sizeof(VrChainBlock), false));
+            if (!nb) NoMemory(__LINE__);
             nb->prev = b_;
+            nb->next = nullptr;
             if (b_)
                 b_->next = nb;
             else
@@ -72,16 +101,26 @@ public:
             slot_ = 0;
         }
         b_->steps[slot_] = {code, value};
-        if (value != 0) ++slot_;
+        open_ = value != 0;
+        if (open_) {
+            ++slot_;
+        } else {
+            // A free step (none come from a skeleton): the rest of the block
+            // reads as cleared, as a cleared block would.
+            std::fill(b_->steps + slot_ + 1, b_->steps + kBlockSteps, VrChainStep{});
+        }
     }
     void Finish() {
-        if (b_) c_->last_fill = static_cast<std::uint16_t>(slot_);
+        if (!b_) return;
+        c_->last_fill = static_cast<std::uint16_t>(slot_);
+        if (open_ && slot_ < kBlockSteps) b_->steps[slot_] = {};
     }
 
 private:
     VrTraceChain* c_;
     VrChainBlock* b_;
     int slot_;
+    bool open_ = false;  // the last step put is not free: the slot after it is not cleared yet
 };
 
 // One step through the writer, for callers that add one at a time.
@@ -731,8 +770,7 @@ struct TracerScratch {
 
 VrTraceGraphPtr VrTracer(VrFramePtr frame) {
     if (!frame) return nullptr;
-    VrTraceGraphPtr graph(vrAllocZeroed<VrTraceGraph>());
-    if (!graph) NoMemory(__LINE__);
+    VrTraceGraphPtr graph(Alloc<VrTraceGraph>(__LINE__));
     graph->pixel_count = frame->pixel_count;
     graph->min_x = frame->min_x;
     graph->max_x = frame->max_x;
@@ -761,10 +799,14 @@ VrTraceGraphPtr VrTracer(VrFramePtr frame) {
         if (row) t.Load(*cur, row, abs_row);
         while (row) {
             VrFrameRow* below = row->next;
-            // Row records of a large frame lie scattered: fetch ahead.
-            if (below && below->next) __builtin_prefetch(below->next);
             down->Clear();
-            if (below) t.Load(*down, below, abs_row + 1);
+            if (below) {
+                // Row records of a large frame lie scattered: fetch ahead
+                // (null at the end: harmless, and cheaper than a test that
+                // mispredicts at the end of every small object).
+                __builtin_prefetch(below->next);
+                t.Load(*down, below, abs_row + 1);
+            }
             const RowView uv(*up), cv(*cur), dv(*down);
             for (const SkelRun& run : cur->runs) t.TraceRun(uv, cv, dv, run);
             // The row above is done with: free its record. A row cut from

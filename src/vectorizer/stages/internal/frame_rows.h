@@ -102,8 +102,11 @@ public:
     static bool vouched(const VrFrame* frame) { return frame && cache().vouched_ == frame; }
     // The table of a frame built in memory the caller lends (at least
     // bytes_for its rows and runs, aligned to 16; it must outlive the use
-    // of the table). Returns the end of what the table took.
-    static std::byte* build_in(VrFrame* frame, std::byte* memory) { return cache().build(frame, memory); }
+    // of the table). Returns the end of what the table took. rows and runs:
+    // the frame's rows and the sum of their run counts.
+    static std::byte* build_in(VrFrame* frame, std::byte* memory, std::size_t rows, std::size_t runs) {
+        return cache().build(frame, memory, rows, runs);
+    }
     static std::size_t bytes_for(std::size_t rows, std::size_t runs) {
         return (sizeof(VrFrameRow*) + 3 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
                sizeof(std::int32_t) + 2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) +
@@ -143,7 +146,7 @@ private:
         return i == rows_count_;
     }
     void rebuild(VrFrame* frame);
-    std::byte* build(VrFrame* frame, std::byte* memory);
+    std::byte* build(VrFrame* frame, std::byte* memory, std::size_t rows, std::size_t runs);
     std::byte* Lay(std::int32_t longest);  // longest: of the spans
     std::byte* LaySingle(std::int32_t longest);
     // The cell of column x, walking on from cover i (x lies in a later cover
