@@ -49,16 +49,7 @@ T* Alloc(int line) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     void* p = vrCtx().heap.allocate(sizeof(T), false);
     if (!p) NoMemory(line);
-#if defined(__SSE2__)
-    if constexpr (sizeof(T) % 16 == 0) {
-        auto* q = static_cast<__m128i*>(p);
-        for (std::size_t i = 0; i < sizeof(T) / 16; ++i) _mm_storeu_si128(q + i, _mm_setzero_si128());
-    } else {
-        std::memset(p, 0, sizeof(T));
-    }
-#else
-    std::memset(p, 0, sizeof(T));
-#endif
+    vrClearFixed<sizeof(T)>(p);
     return static_cast<T*>(p);
 }
 

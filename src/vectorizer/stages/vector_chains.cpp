@@ -866,26 +866,13 @@ VrVectorizerState* NewKeptState(VrHeap& heap) {
     return new (p) VrVectorizerState;
 }
 
-// A clear of a few hundred bytes as plain stores: one memset of that size
-// became a string instruction, whose start-up cost more than the clear.
-template <std::size_t... I>
-void ClearLines(unsigned char* p, std::index_sequence<I...>) {
-    (std::memset(p + 64 * I, 0, 64), ...);
-}
-
-template <std::size_t N>
-void ClearBytes(unsigned char* p) {
-    ClearLines(p, std::make_index_sequence<N / 64>{});
-    if constexpr (N % 64 != 0) std::memset(p + N / 64 * 64, 0, N % 64);
-}
-
 void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
     constexpr std::size_t kListsEnd =
         offsetof(VrVectorizerState, piece_slots) + sizeof(VrVectorizerState::piece_slots);
     auto* bytes = reinterpret_cast<unsigned char*>(s);
-    ClearBytes<kListsBegin>(bytes);
-    ClearBytes<sizeof(VrVectorizerState) - kListsEnd>(bytes + kListsEnd);
+    vrClearFixed<kListsBegin>(bytes);
+    vrClearFixed<sizeof(VrVectorizerState) - kListsEnd>(bytes + kListsEnd);
 }
 
 VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -222,6 +223,23 @@ struct VrUnset : Base {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
     }
 };
+
+namespace context_detail {
+template <std::size_t... I>
+void ClearLines(unsigned char* p, std::index_sequence<I...>) {
+    (std::memset(p + 64 * I, 0, 64), ...);
+}
+}  // namespace context_detail
+
+// Clears N bytes with plain stores. A memset of a few hundred bytes becomes
+// a string instruction whose start-up costs more than the clear, and one
+// whose size varies from call to call mispredicts its choice by size.
+template <std::size_t N>
+void vrClearFixed(void* p) {
+    auto* b = static_cast<unsigned char*>(p);
+    context_detail::ClearLines(b, std::make_index_sequence<N / 64>{});
+    if constexpr (N % 64 != 0) std::memset(b + N / 64 * 64, 0, N % 64);
+}
 
 using VrErrorHandler = std::function<void(int severity, const char* message, const void* data, std::uint32_t length)>;
 
