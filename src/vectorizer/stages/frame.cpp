@@ -571,15 +571,49 @@ struct FramePool {
     struct Buffer {
         frame_rows::WarmBuffer memory;
         bool busy = false;
+        // A batch's buffer: the frames cut from it still alive, the bytes
+        // cut, and whether the batch still takes frames.
+        int parts = 0;
+        std::size_t cut = 0;
+        bool open = false;
     };
     std::vector<std::unique_ptr<Buffer>> all;
+    Buffer* batch = nullptr;  // of the open batch
     // Only a buffer far beyond the usual is cut, and with room for objects
     // a few times larger than the one at hand.
     static constexpr std::size_t kCutFrom = std::size_t{8} << 20, kCutTo = std::size_t{4} << 20, kHuge = std::size_t{2} << 20;
+    static constexpr std::size_t kBatchBytes = 256 * 1024;
 
-    // Null when the memory cannot be had (or the heap's test hook refuses).
-    Buffer* take(std::size_t bytes) {
+    // The memory of a frame of `bytes` and the buffer it goes back to. Null
+    // when the memory cannot be had (or the heap's test hook refuses).
+    std::byte* take(std::size_t bytes, Buffer*& owner) {
         if (!vrCtx().heap.admit()) return nullptr;
+        if (batch && batch->memory.size() - batch->cut >= bytes) {
+            std::byte* p = batch->memory.data() + batch->cut;
+            batch->cut += (bytes + 63) / 64 * 64;
+            ++batch->parts;
+            owner = batch;
+            return p;
+        }
+        owner = pick(bytes);
+        return owner ? owner->memory.data() : nullptr;
+    }
+    void open_batch() {
+        if (!kKeepBuffers || batch) return;  // (a freed frame's memory must go at once)
+        batch = pick(kBatchBytes);
+        if (!batch) return;  // frames take buffers of their own
+        batch->open = true;
+        batch->cut = 0;
+        batch->parts = 0;
+    }
+    void close_batch() {
+        if (!batch) return;
+        batch->open = false;
+        if (!batch->parts) give(batch);
+        batch = nullptr;
+    }
+
+    Buffer* pick(std::size_t bytes) {
         Buffer* fit = nullptr;  // the smallest that is large enough, else the largest
         for (const std::unique_ptr<Buffer>& b : all) {
             if (b->busy) continue;
@@ -601,6 +635,8 @@ struct FramePool {
     }
     static void give(void* buffer) {
         auto* b = static_cast<Buffer*>(buffer);
+        if (b->parts > 0 && (--b->parts > 0 || b->open)) return;
+        b->cut = 0;
         b->busy = false;
         if (!kKeepBuffers) b->memory.drop();
     }
@@ -614,6 +650,21 @@ void vrFrameMemoryToHeap() {
     for (const std::unique_ptr<FramePool::Buffer>& b : all)
         if (!b->busy) b->memory.give_to_heap();
     std::erase_if(all, [](const std::unique_ptr<FramePool::Buffer>& b) { return !b->busy; });
+}
+
+void frame_rows::OpenBatch() { vrCtx().state<FramePool>().open_batch(); }
+
+void frame_rows::CloseBatch() { vrCtx().state<FramePool>().close_batch(); }
+
+void frame_rows::Resume(VrFrame* frame, const FrameSpans::Snapshot& table) {
+    FrameSpans::restore(table);
+    const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
+    if (!at || at == last_block.begin) return;
+    for (const ValueBlocks::Range& r : vrCtx().state<ValueBlocks>().live)
+        if (r.begin == at) {
+            last_block = {vrCurrentContext(), r.begin, r.end};
+            return;
+        }
 }
 
 namespace {
@@ -856,10 +907,11 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         const std::size_t table = frame_rows::FrameSpans::bytes_for(rows, spans);
         const std::size_t room = 6 * widths + 16 * std::size_t{rows} + longest + 2 + frame_rows::FrameSpans::kOverRead;
         const std::size_t head = sizeof(VrFrameRow) * rows + sizeof(VrFrameRowExt) * blocks;
-        auto* buffer = vrCtx().state<FramePool>().take(head + table + 16 + sizeof(std::int16_t) * room);
-        if (!buffer) FrameNoMemory(__LINE__);
+        FramePool::Buffer* buffer = nullptr;
+        std::byte* memory = vrCtx().state<FramePool>().take(head + table + 16 + sizeof(std::int16_t) * room, buffer);
+        if (!memory) FrameNoMemory(__LINE__);
         frame->buffer = buffer;
-        auto* row = reinterpret_cast<VrFrameRow*>(buffer->memory.data());
+        auto* row = reinterpret_cast<VrFrameRow*>(memory);
         auto* ext = reinterpret_cast<VrFrameRowExt*>(row + rows);
         frame->first_row = row;
         frame->last_row = row + rows - 1;
@@ -900,7 +952,7 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                 for (; j < 9; ++j) e->runs[j] = {};
             }
         }
-        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), buffer->memory.data() + head, rows, spans);
+        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), memory + head, rows, spans);
         auto at = reinterpret_cast<std::uintptr_t>(after);
         at = (at + 15) / 16 * 16;
         frame->room = reinterpret_cast<std::int16_t*>(at);
