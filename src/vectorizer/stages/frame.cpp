@@ -656,15 +656,14 @@ void frame_rows::OpenBatch() { vrCtx().state<FramePool>().open_batch(); }
 
 void frame_rows::CloseBatch() { vrCtx().state<FramePool>().close_batch(); }
 
-void frame_rows::Resume(VrFrame* frame, const FrameSpans::Snapshot& table) {
-    FrameSpans::restore(table);
-    const auto at = reinterpret_cast<std::uintptr_t>(frame->value_block);
-    if (!at || at == last_block.begin) return;
-    for (const ValueBlocks::Range& r : vrCtx().state<ValueBlocks>().live)
-        if (r.begin == at) {
-            last_block = {vrCurrentContext(), r.begin, r.end};
-            return;
-        }
+void frame_rows::HoldBlock(Held& held) {
+    held.block_begin = last_block.begin;
+    held.block_end = last_block.end;
+}
+
+void frame_rows::Resume(const Held& held) {
+    FrameSpans::restore(held.table);
+    if (held.block_begin) last_block = {vrCurrentContext(), held.block_begin, held.block_end};
 }
 
 namespace {

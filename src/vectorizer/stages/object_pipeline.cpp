@@ -94,7 +94,7 @@ void BatchChain(VrR2vRecovery& rec, VrDatabase* db, const vrRecogParam& param, b
                 Progress& progress) {
     const BatchScope batch;
     VrFramePtr frames[kBatch];
-    frame_rows::FrameSpans::Snapshot tables[kBatch];
+    frame_rows::Held held[kBatch];
     VrTraceGraphPtr graphs[kBatch];
     double done[kBatch];
     int n = 0;
@@ -105,23 +105,28 @@ void BatchChain(VrR2vRecovery& rec, VrDatabase* db, const vrRecogParam& param, b
         frames[n] = VrFrameCreator(*o);
         rec.current = nullptr;
         vrFreeGrabbedObject(o);
-        tables[n] = frame_rows::FrameSpans::save();
+        held[n].table = frame_rows::FrameSpans::save();
         ++n;
     }
     // Nothing but the stages touches a frame from here on.
+    for (int i = 0; i < n; ++i) {
+        frame_rows::Resume(held[i]);
+        const frame_rows::Vouch vouch(frames[i].get());
+        frames[i] = VrDistTransform(std::move(frames[i]));
+        frame_rows::HoldBlock(held[i]);
+    }
     auto stage = [&](auto&& f) {
         for (int i = 0; i < n; ++i) {
-            frame_rows::Resume(frames[i].get(), tables[i]);
+            frame_rows::Resume(held[i]);
             const frame_rows::Vouch vouch(frames[i].get());
             frames[i] = f(std::move(frames[i]));
         }
     };
-    stage(VrDistTransform);
     stage(vrCenterLocate);
     stage(vrConnect);
     stage(VrThinning);
     for (int i = 0; i < n; ++i) {
-        frame_rows::Resume(frames[i].get(), tables[i]);
+        frame_rows::Resume(held[i]);
         const frame_rows::Vouch vouch(frames[i].get());
         graphs[i] = VrTracer(std::move(frames[i]));
     }

@@ -305,9 +305,16 @@ private:
 // back when the frame is freed.
 void OpenBatch();
 void CloseBatch();
-// Makes a frame of a batch the current one before a stage: its table (as
-// saved after its creation) and its value block, if it has one.
-void Resume(VrFrame* frame, const FrameSpans::Snapshot& table);
+// A frame of a batch between its stages: its table, taken right after
+// VrFrameCreator, and its value block, taken right after its distance
+// transform (the block laid out last then).
+struct Held {
+    FrameSpans::Snapshot table;
+    std::uintptr_t block_begin = 0, block_end = 0;
+};
+void HoldBlock(Held& held);
+// Makes a frame of a batch the current one before a stage.
+void Resume(const Held& held);
 
 // Reports out of memory for a stage when the heap's test hook refuses a
 // working container; the real failure arrives as std::bad_alloc.
