@@ -812,8 +812,11 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     try {
         FrameScratch& sc = vrCtx().state<FrameScratch>();
         // One strip from the first row (most small objects): a run for
-        // each row in turn, placed in one walk. Anything else, a bad slice
-        // included, goes the general way, which reports it.
+        // each row in turn, placed in one walk, each row's union (its one
+        // run) and its measures taken on the way. Anything else, a bad
+        // slice included, goes the general way, which reports it.
+        Room(sc.kept, rows);
+        std::size_t blocks = 0, spans = 0, widths = 0, longest = 0;
         auto one_strip = [&]() {
             const VrRunStrip* strip = object.first_strip;
             if (!strip || strip->next || strip->first_row != object.min_row) return false;
@@ -827,12 +830,19 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                     if (row >= rows || n < 1 || x < 0 || x + n - 1 >= width) return false;
                     sc.runs[row] = {static_cast<std::uint16_t>(run.x), static_cast<std::uint16_t>(run.x + run.length - 1)};
                     sc.from[row] = row;
+                    sc.kept[row] = 1;
+                    widths += static_cast<std::size_t>(n) + 2;
+                    longest = std::max(longest, static_cast<std::size_t>(n));
                     ++row;
                 }
             sc.from[rows] = row;
             return row == rows;
         };
-        if (!one_strip()) {
+        const bool single = one_strip();
+        if (single) {
+            spans = rows;
+        } else {
+            widths = longest = 0;
             // Two walks over the strips: count each row's runs, then place them.
             Room(sc.from, static_cast<std::size_t>(rows) + 1);
             std::fill_n(sc.from.begin(), std::size_t{rows} + 1, 0u);
@@ -867,36 +877,34 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                 for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
                 next[0] = 0;
             }
-        }
-        // Each row's runs as their union, touching runs joined (as ORing
-        // them into a bitmap row would).
-        Room(sc.kept, rows);
-        std::size_t blocks = 0, spans = 0, widths = 0, longest = 0;
-        for (std::size_t i = 0; i < rows; ++i) {
-            VrRasterRun* first = sc.runs.data() + sc.from[i];
-            VrRasterRun* last = sc.runs.data() + sc.from[i + 1];
-            if (first == last)
-                Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
-            VrRasterRun* out = first;
-            if (last - first > 1) {
-                for (VrRasterRun* a = first + 1; a < last; ++a)
-                    for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
-                for (VrRasterRun* a = first + 1; a < last; ++a) {
-                    if (a->start <= out->end + 1) {
-                        out->end = std::max(out->end, a->end);
-                    } else {
-                        *++out = *a;
+            // Each row's runs as their union, touching runs joined (as ORing
+            // them into a bitmap row would).
+            for (std::size_t i = 0; i < rows; ++i) {
+                VrRasterRun* first = sc.runs.data() + sc.from[i];
+                VrRasterRun* last = sc.runs.data() + sc.from[i + 1];
+                if (first == last)
+                    Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
+                VrRasterRun* out = first;
+                if (last - first > 1) {
+                    for (VrRasterRun* a = first + 1; a < last; ++a)
+                        for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
+                    for (VrRasterRun* a = first + 1; a < last; ++a) {
+                        if (a->start <= out->end + 1) {
+                            out->end = std::max(out->end, a->end);
+                        } else {
+                            *++out = *a;
+                        }
                     }
                 }
-            }
-            const auto n = static_cast<std::uint32_t>(out - first) + 1;
-            sc.kept[i] = n;
-            spans += n;
-            if (n > 7) blocks += (n - 7 + 8) / 9;
-            for (const VrRasterRun* r = first; r <= out; ++r) {
-                const std::size_t len = std::size_t{r->end} - r->start + 1;
-                widths += len + 2;
-                longest = std::max(longest, len);
+                const auto n = static_cast<std::uint32_t>(out - first) + 1;
+                sc.kept[i] = n;
+                spans += n;
+                if (n > 7) blocks += (n - 7 + 8) / 9;
+                for (const VrRasterRun* r = first; r <= out; ++r) {
+                    const std::size_t len = std::size_t{r->end} - r->start + 1;
+                    widths += len + 2;
+                    longest = std::max(longest, len);
+                }
             }
         }
 
@@ -933,6 +941,10 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
 #else
             std::memset(static_cast<void*>(row->runs), 0, sizeof row->runs);
 #endif
+            if (single) {
+                row->runs[0] = {runs[0].start, static_cast<std::uint16_t>(runs[0].end - runs[0].start + 1), nullptr};
+                continue;
+            }
             int k = 0;
             for (; k < n && k < 7; ++k)
                 row->runs[k] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
