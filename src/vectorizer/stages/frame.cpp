@@ -598,6 +598,14 @@ struct FramePool {
         owner = pick(bytes);
         return owner ? owner->memory.data() : nullptr;
     }
+    // Gives back the end of the part just cut from the open batch's buffer,
+    // from `end` on; false when the part is not from there.
+    bool trim(Buffer* b, std::byte* end) {
+        if (b != batch) return false;
+        const auto used = static_cast<std::size_t>(end - b->memory.data());
+        b->cut = std::min(b->cut, (used + 63) / 64 * 64);
+        return true;
+    }
     void open_batch() {
         if (!kKeepBuffers || batch) return;  // (a freed frame's memory must go at once)
         batch = pick(kBatchBytes);
@@ -915,7 +923,8 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         const std::size_t room = 6 * widths + 16 * std::size_t{rows} + longest + 2 + frame_rows::FrameSpans::kOverRead;
         const std::size_t head = sizeof(VrFrameRow) * rows + sizeof(VrFrameRowExt) * blocks;
         FramePool::Buffer* buffer = nullptr;
-        std::byte* memory = vrCtx().state<FramePool>().take(head + table + 16 + sizeof(std::int16_t) * room, buffer);
+        FramePool& pool = vrCtx().state<FramePool>();
+        std::byte* memory = pool.take(head + table + 16 + sizeof(std::int16_t) * room, buffer);
         if (!memory) FrameNoMemory(__LINE__);
         frame->buffer = buffer;
         auto* row = reinterpret_cast<VrFrameRow*>(memory);
@@ -968,6 +977,10 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         at = (at + 15) / 16 * 16;
         frame->room = reinterpret_cast<std::int16_t*>(at);
         frame->room_cells = room;
+        // Cut from a batch's buffer: the room is the bound, the layout
+        // takes less, and the frames that follow lie closer.
+        const std::size_t cells = frame_rows::FrameSpans::built_cells();
+        if (cells <= room && pool.trim(buffer, reinterpret_cast<std::byte*>(frame->room + cells))) frame->room_cells = cells;
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
     }

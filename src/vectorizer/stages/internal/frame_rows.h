@@ -107,6 +107,8 @@ public:
     static std::byte* build_in(VrFrame* frame, std::byte* memory, std::size_t rows, std::size_t runs) {
         return cache().build(frame, memory, rows, runs);
     }
+    // The cells of the table built last.
+    static std::size_t built_cells() { return cache().cells_; }
     static std::size_t bytes_for(std::size_t rows, std::size_t runs) {
         return (sizeof(VrFrameRow*) + 3 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
                sizeof(std::int32_t) + 2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) +
