@@ -6,7 +6,8 @@
 // nanoseconds per object of the frame creator, the distance transform,
 // centre location, connection and the rest (thinning, tracing, analysis),
 // the same over the small objects alone (small_*), the milliseconds of the
-// first four per sheet (stages_ms), objects.
+// first four per sheet (stages_ms), objects. BM_ObjectStagesBatched takes
+// the small objects in batches, as the conversion does.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -107,5 +108,89 @@ void BM_ObjectStages(benchmark::State& state) {
     state.counters["stages_ms"] = (t[0] + t[1] + t[2] + t[3]) / its * 1e3;
 }
 BENCHMARK(BM_ObjectStages)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(2)->Arg(12)->Iterations(3);
+
+// The medium sheet's objects of 64 pixels or fewer as the conversion takes
+// them: runs of up to 16 consecutive ones through each stage in turn (the
+// others skipped). Counters as above, per object, each stage timed over a
+// whole batch.
+void BM_ObjectStagesBatched(benchmark::State& state) {
+    using namespace tw::vr;
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 16;
+    TPicture* p = Sheet(2);
+    double t[6] = {};
+    long objects = 0;
+    auto since = [](Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); };
+    for (auto _ : state) {
+        VrContext ctx(vrInstalledConfig());
+        VrContextScope scope(ctx);
+        vrRecogParam* param = vrCreateVrRecogParam(1);
+        param->noise_max = 4;
+        param->small_max = 0;
+        param->max_line_width = 64;
+        const VrGrabDrop noise = vrSearchNoise(*param);
+        VrGrabbedListPtr list = vrGrabObjectsFromImage(p, &noise);
+        vrobjsch(list.get(), *param);
+        for (VrGrabbedObject* o = list->first; o;) {
+            if (o->pixel_count > 64) {
+                o = o->next;
+                continue;
+            }
+            frame_rows::OpenBatch();
+            VrFramePtr frames[kBatch];
+            frame_rows::Held held[kBatch];
+            VrTraceGraphPtr graphs[kBatch];
+            int n = 0;
+            auto a = Clock::now();
+            for (; o && o->pixel_count <= 64 && n < kBatch; o = o->next, ++n) {
+                vrFetchObjectsAhead(o);
+                frames[n] = VrFrameCreator(*o);
+                held[n].table = frame_rows::FrameSpans::save();
+            }
+            t[0] += since(a);
+            a = Clock::now();
+            for (int i = 0; i < n; ++i) {
+                frame_rows::Resume(held[i]);
+                const frame_rows::Vouch vouch(frames[i].get());
+                frames[i] = VrDistTransform(std::move(frames[i]));
+                frame_rows::HoldBlock(held[i]);
+            }
+            t[1] += since(a);
+            int k = 2;
+            for (auto f : {vrCenterLocate, vrConnect, VrThinning}) {
+                a = Clock::now();
+                for (int i = 0; i < n; ++i) {
+                    frame_rows::Resume(held[i]);
+                    const frame_rows::Vouch vouch(frames[i].get());
+                    frames[i] = f(std::move(frames[i]));
+                }
+                t[k++] += since(a);
+            }
+            a = Clock::now();
+            for (int i = 0; i < n; ++i) {
+                frame_rows::Resume(held[i]);
+                const frame_rows::Vouch vouch(frames[i].get());
+                graphs[i] = VrTracer(std::move(frames[i]));
+                if (graphs[i]) VrAnalyzer(graphs[i].get(), *param);
+                graphs[i].reset();
+            }
+            t[5] += since(a);
+            frame_rows::CloseBatch();
+            objects += n;
+        }
+        list.reset();
+        vrFrameMemoryToHeap();
+        vrFreeVrRecogParam(param);
+    }
+    const double n = static_cast<double>(objects);
+    state.counters["objects"] = n / static_cast<double>(state.iterations());
+    state.counters["frame_ns"] = t[0] / n * 1e9;
+    state.counters["dist_ns"] = t[1] / n * 1e9;
+    state.counters["centre_ns"] = t[2] / n * 1e9;
+    state.counters["connect_ns"] = t[3] / n * 1e9;
+    state.counters["thin_ns"] = t[4] / n * 1e9;
+    state.counters["trace_ns"] = t[5] / n * 1e9;
+}
+BENCHMARK(BM_ObjectStagesBatched)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -571,15 +571,57 @@ struct FramePool {
     struct Buffer {
         frame_rows::WarmBuffer memory;
         bool busy = false;
+        // A batch's buffer: the frames cut from it still alive, the bytes
+        // cut, and whether the batch still takes frames.
+        int parts = 0;
+        std::size_t cut = 0;
+        bool open = false;
     };
     std::vector<std::unique_ptr<Buffer>> all;
+    Buffer* batch = nullptr;  // of the open batch
     // Only a buffer far beyond the usual is cut, and with room for objects
     // a few times larger than the one at hand.
     static constexpr std::size_t kCutFrom = std::size_t{8} << 20, kCutTo = std::size_t{4} << 20, kHuge = std::size_t{2} << 20;
+    static constexpr std::size_t kBatchBytes = 256 * 1024;
 
-    // Null when the memory cannot be had (or the heap's test hook refuses).
-    Buffer* take(std::size_t bytes) {
+    // The memory of a frame of `bytes` and the buffer it goes back to. Null
+    // when the memory cannot be had (or the heap's test hook refuses).
+    std::byte* take(std::size_t bytes, Buffer*& owner) {
         if (!vrCtx().heap.admit()) return nullptr;
+        if (batch && batch->memory.size() - batch->cut >= bytes) {
+            std::byte* p = batch->memory.data() + batch->cut;
+            batch->cut += (bytes + 63) / 64 * 64;
+            ++batch->parts;
+            owner = batch;
+            return p;
+        }
+        owner = pick(bytes);
+        return owner ? owner->memory.data() : nullptr;
+    }
+    // Gives back the end of the part just cut from the open batch's buffer,
+    // from `end` on; false when the part is not from there.
+    bool trim(Buffer* b, std::byte* end) {
+        if (b != batch) return false;
+        const auto used = static_cast<std::size_t>(end - b->memory.data());
+        b->cut = std::min(b->cut, (used + 63) / 64 * 64);
+        return true;
+    }
+    void open_batch() {
+        if (!kKeepBuffers || batch) return;  // (a freed frame's memory must go at once)
+        batch = pick(kBatchBytes);
+        if (!batch) return;  // frames take buffers of their own
+        batch->open = true;
+        batch->cut = 0;
+        batch->parts = 0;
+    }
+    void close_batch() {
+        if (!batch) return;
+        batch->open = false;
+        if (!batch->parts) give(batch);
+        batch = nullptr;
+    }
+
+    Buffer* pick(std::size_t bytes) {
         Buffer* fit = nullptr;  // the smallest that is large enough, else the largest
         for (const std::unique_ptr<Buffer>& b : all) {
             if (b->busy) continue;
@@ -601,6 +643,8 @@ struct FramePool {
     }
     static void give(void* buffer) {
         auto* b = static_cast<Buffer*>(buffer);
+        if (b->parts > 0 && (--b->parts > 0 || b->open)) return;
+        b->cut = 0;
         b->busy = false;
         if (!kKeepBuffers) b->memory.drop();
     }
@@ -614,6 +658,20 @@ void vrFrameMemoryToHeap() {
     for (const std::unique_ptr<FramePool::Buffer>& b : all)
         if (!b->busy) b->memory.give_to_heap();
     std::erase_if(all, [](const std::unique_ptr<FramePool::Buffer>& b) { return !b->busy; });
+}
+
+void frame_rows::OpenBatch() { vrCtx().state<FramePool>().open_batch(); }
+
+void frame_rows::CloseBatch() { vrCtx().state<FramePool>().close_batch(); }
+
+void frame_rows::HoldBlock(Held& held) {
+    held.block_begin = last_block.begin;
+    held.block_end = last_block.end;
+}
+
+void frame_rows::Resume(const Held& held) {
+    FrameSpans::restore(held.table);
+    if (held.block_begin) last_block = {vrCurrentContext(), held.block_begin, held.block_end};
 }
 
 namespace {
@@ -762,8 +820,11 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
     try {
         FrameScratch& sc = vrCtx().state<FrameScratch>();
         // One strip from the first row (most small objects): a run for
-        // each row in turn, placed in one walk. Anything else, a bad slice
-        // included, goes the general way, which reports it.
+        // each row in turn, placed in one walk, each row's union (its one
+        // run) and its measures taken on the way. Anything else, a bad
+        // slice included, goes the general way, which reports it.
+        Room(sc.kept, rows);
+        std::size_t blocks = 0, spans = 0, widths = 0, longest = 0;
         auto one_strip = [&]() {
             const VrRunStrip* strip = object.first_strip;
             if (!strip || strip->next || strip->first_row != object.min_row) return false;
@@ -777,12 +838,19 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                     if (row >= rows || n < 1 || x < 0 || x + n - 1 >= width) return false;
                     sc.runs[row] = {static_cast<std::uint16_t>(run.x), static_cast<std::uint16_t>(run.x + run.length - 1)};
                     sc.from[row] = row;
+                    sc.kept[row] = 1;
+                    widths += static_cast<std::size_t>(n) + 2;
+                    longest = std::max(longest, static_cast<std::size_t>(n));
                     ++row;
                 }
             sc.from[rows] = row;
             return row == rows;
         };
-        if (!one_strip()) {
+        const bool single = one_strip();
+        if (single) {
+            spans = rows;
+        } else {
+            widths = longest = 0;
             // Two walks over the strips: count each row's runs, then place them.
             Room(sc.from, static_cast<std::size_t>(rows) + 1);
             std::fill_n(sc.from.begin(), std::size_t{rows} + 1, 0u);
@@ -817,36 +885,34 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                 for (std::size_t i = rows; i > 0; --i) next[i] = next[i - 1];
                 next[0] = 0;
             }
-        }
-        // Each row's runs as their union, touching runs joined (as ORing
-        // them into a bitmap row would).
-        Room(sc.kept, rows);
-        std::size_t blocks = 0, spans = 0, widths = 0, longest = 0;
-        for (std::size_t i = 0; i < rows; ++i) {
-            VrRasterRun* first = sc.runs.data() + sc.from[i];
-            VrRasterRun* last = sc.runs.data() + sc.from[i + 1];
-            if (first == last)
-                Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
-            VrRasterRun* out = first;
-            if (last - first > 1) {
-                for (VrRasterRun* a = first + 1; a < last; ++a)
-                    for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
-                for (VrRasterRun* a = first + 1; a < last; ++a) {
-                    if (a->start <= out->end + 1) {
-                        out->end = std::max(out->end, a->end);
-                    } else {
-                        *++out = *a;
+            // Each row's runs as their union, touching runs joined (as ORing
+            // them into a bitmap row would).
+            for (std::size_t i = 0; i < rows; ++i) {
+                VrRasterRun* first = sc.runs.data() + sc.from[i];
+                VrRasterRun* last = sc.runs.data() + sc.from[i + 1];
+                if (first == last)
+                    Fatal(kFrameSource, __LINE__, VR_ERR_INVALID, "VrFrameCreator - illegal offset in CreateFrameRecd");
+                VrRasterRun* out = first;
+                if (last - first > 1) {
+                    for (VrRasterRun* a = first + 1; a < last; ++a)
+                        for (VrRasterRun* b = a; b > first && b[-1].start > b->start; --b) std::swap(b[-1], *b);
+                    for (VrRasterRun* a = first + 1; a < last; ++a) {
+                        if (a->start <= out->end + 1) {
+                            out->end = std::max(out->end, a->end);
+                        } else {
+                            *++out = *a;
+                        }
                     }
                 }
-            }
-            const auto n = static_cast<std::uint32_t>(out - first) + 1;
-            sc.kept[i] = n;
-            spans += n;
-            if (n > 7) blocks += (n - 7 + 8) / 9;
-            for (const VrRasterRun* r = first; r <= out; ++r) {
-                const std::size_t len = std::size_t{r->end} - r->start + 1;
-                widths += len + 2;
-                longest = std::max(longest, len);
+                const auto n = static_cast<std::uint32_t>(out - first) + 1;
+                sc.kept[i] = n;
+                spans += n;
+                if (n > 7) blocks += (n - 7 + 8) / 9;
+                for (const VrRasterRun* r = first; r <= out; ++r) {
+                    const std::size_t len = std::size_t{r->end} - r->start + 1;
+                    widths += len + 2;
+                    longest = std::max(longest, len);
+                }
             }
         }
 
@@ -856,10 +922,12 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
         const std::size_t table = frame_rows::FrameSpans::bytes_for(rows, spans);
         const std::size_t room = 6 * widths + 16 * std::size_t{rows} + longest + 2 + frame_rows::FrameSpans::kOverRead;
         const std::size_t head = sizeof(VrFrameRow) * rows + sizeof(VrFrameRowExt) * blocks;
-        auto* buffer = vrCtx().state<FramePool>().take(head + table + 16 + sizeof(std::int16_t) * room);
-        if (!buffer) FrameNoMemory(__LINE__);
+        FramePool::Buffer* buffer = nullptr;
+        FramePool& pool = vrCtx().state<FramePool>();
+        std::byte* memory = pool.take(head + table + 16 + sizeof(std::int16_t) * room, buffer);
+        if (!memory) FrameNoMemory(__LINE__);
         frame->buffer = buffer;
-        auto* row = reinterpret_cast<VrFrameRow*>(buffer->memory.data());
+        auto* row = reinterpret_cast<VrFrameRow*>(memory);
         auto* ext = reinterpret_cast<VrFrameRowExt*>(row + rows);
         frame->first_row = row;
         frame->last_row = row + rows - 1;
@@ -882,6 +950,10 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
 #else
             std::memset(static_cast<void*>(row->runs), 0, sizeof row->runs);
 #endif
+            if (single) {
+                row->runs[0] = {runs[0].start, static_cast<std::uint16_t>(runs[0].end - runs[0].start + 1), nullptr};
+                continue;
+            }
             int k = 0;
             for (; k < n && k < 7; ++k)
                 row->runs[k] = {runs[k].start, static_cast<std::uint16_t>(runs[k].end - runs[k].start + 1), nullptr};
@@ -900,11 +972,15 @@ VrFramePtr VrFrameCreator(const VrGrabbedObject& object) {
                 for (; j < 9; ++j) e->runs[j] = {};
             }
         }
-        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), buffer->memory.data() + head, rows, spans);
+        std::byte* after = frame_rows::FrameSpans::build_in(frame.get(), memory + head, rows, spans);
         auto at = reinterpret_cast<std::uintptr_t>(after);
         at = (at + 15) / 16 * 16;
         frame->room = reinterpret_cast<std::int16_t*>(at);
         frame->room_cells = room;
+        // Cut from a batch's buffer: the room is the bound, the layout
+        // takes less, and the frames that follow lie closer.
+        const std::size_t cells = frame_rows::FrameSpans::built_cells();
+        if (cells <= room && pool.trim(buffer, reinterpret_cast<std::byte*>(frame->room + cells))) frame->room_cells = cells;
     } catch (const std::bad_alloc&) {
         FrameNoMemory(__LINE__);
     }

@@ -61,6 +61,83 @@ VrObject* StageChain(VrR2vRecovery& rec, VrGrabbedObject* o, const vrRecogParam&
     return map ? vrMapVectorizer(std::move(graph), param) : vrCadVectorizer(std::move(graph), param);
 }
 
+// Objects of at most this many pixels go through the raster stages in
+// batches of up to kBatch, stage by stage: on a speckled sheet, tens of
+// thousands of them, the code of one stage, its tables and its branch
+// history stay warm through a batch instead of giving way to every other
+// stage and the vectorizer for each object. Analysis, the vectorizer and
+// linking then take the batch's objects in order, one at a time.
+constexpr std::int32_t kBatchPixels = 64;
+constexpr int kBatch = 16;
+
+struct BatchScope {
+    BatchScope() { frame_rows::OpenBatch(); }
+    ~BatchScope() { frame_rows::CloseBatch(); }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+};
+
+// Takes the object at the head of the pending list.
+VrGrabbedObject* TakePending(VrR2vRecovery& rec, Progress& progress) {
+    VrGrabbedObject* o = rec.pending;
+    progress.done += o->pixel_count;
+    rec.pending = o->next;
+    if (rec.pending) rec.pending->prev = nullptr;
+    vrFetchObjectsAhead(o);
+    o->next = o->prev = nullptr;
+    return o;
+}
+
+// The small objects at the head of the pending list, up to kBatch, through
+// the stages as StageChain takes one, and linked in order.
+void BatchChain(VrR2vRecovery& rec, VrDatabase* db, const vrRecogParam& param, bool map, const VrProgressHook& hook,
+                Progress& progress) {
+    const BatchScope batch;
+    VrFramePtr frames[kBatch];
+    frame_rows::Held held[kBatch];
+    VrTraceGraphPtr graphs[kBatch];
+    double done[kBatch];
+    int n = 0;
+    while (n < kBatch && rec.pending && rec.pending->pixel_count <= kBatchPixels) {
+        VrGrabbedObject* o = TakePending(rec, progress);
+        done[n] = progress.done;
+        rec.current = o;
+        frames[n] = VrFrameCreator(*o);
+        rec.current = nullptr;
+        vrFreeGrabbedObject(o);
+        held[n].table = frame_rows::FrameSpans::save();
+        ++n;
+    }
+    // Nothing but the stages touches a frame from here on.
+    for (int i = 0; i < n; ++i) {
+        frame_rows::Resume(held[i]);
+        const frame_rows::Vouch vouch(frames[i].get());
+        frames[i] = VrDistTransform(std::move(frames[i]));
+        frame_rows::HoldBlock(held[i]);
+    }
+    auto stage = [&](auto&& f) {
+        for (int i = 0; i < n; ++i) {
+            frame_rows::Resume(held[i]);
+            const frame_rows::Vouch vouch(frames[i].get());
+            frames[i] = f(std::move(frames[i]));
+        }
+    };
+    stage(vrCenterLocate);
+    stage(vrConnect);
+    stage(VrThinning);
+    for (int i = 0; i < n; ++i) {
+        frame_rows::Resume(held[i]);
+        const frame_rows::Vouch vouch(frames[i].get());
+        graphs[i] = VrTracer(std::move(frames[i]));
+    }
+    for (int i = 0; i < n; ++i) {
+        if (graphs[i]) VrAnalyzer(graphs[i].get(), param);
+        VrObject* obj = map ? vrMapVectorizer(std::move(graphs[i]), param) : vrCadVectorizer(std::move(graphs[i]), param);
+        vrLinkObject(obj, db);
+        if (hook) hook(done[i], progress.total);
+    }
+}
+
 VrDatabase* BuildDatabase(VrR2vRecovery& rec, int which, const vrRecogParam& param, const Mode& mode,
                           const VrProgressHook& hook, Progress& progress) {
     VrGrabbedObjectList* list = rec.lists[which];
@@ -82,11 +159,11 @@ VrDatabase* BuildDatabase(VrR2vRecovery& rec, int which, const vrRecogParam& par
     list->object_count = 0;
 
     while (VrGrabbedObject* o = rec.pending) {
-        progress.done += o->pixel_count;
-        rec.pending = o->next;
-        if (rec.pending) rec.pending->prev = nullptr;
-        vrFetchObjectsAhead(o);
-        o->next = o->prev = nullptr;
+        if (o->pixel_count <= kBatchPixels && o->next && o->next->pixel_count <= kBatchPixels) {
+            BatchChain(rec, db, param, mode.map, hook, progress);
+            continue;
+        }
+        o = TakePending(rec, progress);
         VrObject* obj = StageChain(rec, o, param, mode.map);
         vrLinkObject(obj, db);
         if (hook) hook(progress.done, progress.total);

@@ -12,12 +12,20 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "platform/rasterkit/rasterkit.h"
+#include "vectorizer/stages/analyser.h"
+#include "vectorizer/stages/centre_line.h"
+#include "vectorizer/stages/frame.h"
 #include "vectorizer/stages/grabber.h"
+#include "vectorizer/stages/internal/frame_rows.h"
 #include "vectorizer/stages/object_pipeline.h"
+#include "vectorizer/stages/thinning.h"
+#include "vectorizer/stages/tracer.h"
+#include "vectorizer/stages/vectorizers.h"
 #include "vectorizer/stages/stages_fixture.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/error_report.h"
@@ -341,6 +349,98 @@ TEST_F(R2vTest, AllocationFailuresLeaveNothingBehind) {
         }
         EXPECT_TRUE(completed);
     }
+}
+
+// Specks of up to a few dozen pixels, in runs broken now and then by a
+// larger shape: the pipeline may take runs of small objects through the
+// stages together, which must give the records of one object at a time.
+void DrawSpecks(Image& image, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (int cy = 0; cy < 12; ++cy)
+        for (int cx = 0; cx < 12; ++cx) {
+            const int x0 = 4 + 16 * cx, y0 = 4 + 16 * cy;
+            if (rng() % 9 == 0) {
+                image.Rect(x0, y0, x0 + 10, y0 + 3 + static_cast<int>(rng() % 6));
+                continue;
+            }
+            const int w = 1 + static_cast<int>(rng() % 8), h = 1 + static_cast<int>(rng() % 8);
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x)
+                    if (rng() % 4) image.Span(y, x, x);
+        }
+}
+
+class SpeckTest : public R2vTest {
+protected:
+    // The main database made by hand, every object through the whole stage
+    // chain before the next one starts.
+    std::string OneAtATime(const Image& image, bool map) {
+        const VrGrabDrop noise = vrSearchNoise(*param_);
+        VrGrabbedListPtr list = vrGrabObjectsFromImage(image.get(), &noise);
+        VrObjectSearch* search = vrobjsch(list.get(), *param_);
+        VrDatabase* db = vrCreateVrDatabaseHandle();
+        for (VrGrabbedObject* o = list->first; o;) {
+            VrGrabbedObject* next = o->next;
+            o->next = o->prev = nullptr;
+            VrFramePtr frame = VrFrameCreator(*o);
+            vrFreeGrabbedObject(o);
+            VrTraceGraphPtr graph;
+            {
+                const frame_rows::Vouch vouch(frame.get());
+                graph = VrTracer(VrThinning(vrConnect(vrCenterLocate(VrDistTransform(std::move(frame))))));
+            }
+            if (graph) VrAnalyzer(graph.get(), *param_);
+            vrLinkObject(map ? vrMapVectorizer(std::move(graph), *param_) : vrCadVectorizer(std::move(graph), *param_), db);
+            o = next;
+        }
+        list->first = nullptr;
+        vrFreeGrabbedObjectList(search->small);
+        V_Free(search);
+        std::string out = vrFormatDatabase(db);
+        vrFreeDatabase(db);
+        return out;
+    }
+};
+
+TEST_F(SpeckTest, SpecksGiveTheRecordsOfOneObjectAtATime) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        Image image(200, 200);
+        DrawSpecks(image, seed);
+        for (bool map : {false, true}) {
+            const std::string expected = OneAtATime(image, map);
+            Run(image, map);
+            ASSERT_TRUE(result_ && result_->main);
+            EXPECT_GT(ObjectCount(result_->main), 60) << seed;
+            EXPECT_EQ(Dump(), expected) << "seed " << seed << (map ? " MAP" : " CAD");
+        }
+    }
+}
+
+TEST_F(SpeckTest, FailuresAmongSpecksLeaveNothingBehind) {
+    Image image(200, 200);
+    DrawSpecks(image, 4);
+    std::vector<std::pair<double, double>> calls;
+    Run(image, false, [&](double done, double total) { calls.push_back({done, total}); });
+    ASSERT_FALSE(calls.empty());
+    for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_LT(calls[i - 1].first, calls[i].first);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+    bool completed = false;
+    for (long n = 1; n < 20000 && !completed; ++n) {
+        vrFreeR2vResult(result_);
+        result_ = nullptr;
+        vrR2vClearRecovery();
+        const std::size_t base = ctx_.heap.live_blocks();
+        ctx_.heap.fail_allocation(n);
+        const int code = vrRunGuarded([&] { result_ = vrCadR2v(image.get(), *param_); });
+        ctx_.heap.fail_allocation(0);
+        if (code == 0) {
+            completed = true;
+        } else {
+            EXPECT_EQ(code, VR_ERR_NO_MEMORY) << n;
+            ASSERT_EQ(ctx_.heap.live_blocks(), base) << "failure at allocation " << n;
+        }
+    }
+    EXPECT_TRUE(completed);
 }
 
 // Runs vrtool with the arguments; its exit status and standard output (and

@@ -107,10 +107,50 @@ public:
     static std::byte* build_in(VrFrame* frame, std::byte* memory, std::size_t rows, std::size_t runs) {
         return cache().build(frame, memory, rows, runs);
     }
+    // The cells of the table built last.
+    static std::size_t built_cells() { return cache().cells_; }
     static std::size_t bytes_for(std::size_t rows, std::size_t runs) {
         return (sizeof(VrFrameRow*) + 3 * sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)) * rows +
                sizeof(std::int32_t) + 2 * sizeof(std::uint32_t) + sizeof(Span) * runs + sizeof(Cover) * (3 * runs + rows) +
                64;
+    }
+    // A frame's table as the frame creator built it (in the frame's own
+    // buffer), so that several frames can go through the stages in turn:
+    // take it right after VrFrameCreator, put it back before each stage of
+    // that frame. Valid while the frame lives and its rows stay as made.
+    struct Snapshot {
+        const VrFrame* frame;
+        std::size_t cells, rows_count, spans_count;
+        bool one_span_rows;
+        VrFrameRow** rows;
+        std::int32_t* counts;
+        std::uint32_t* offsets;
+        std::int32_t* widths;
+        std::uint32_t* cover_from;
+        std::int32_t* row_cells;
+        Span* spans;
+        void* covers;
+    };
+    static Snapshot save() {
+        const FrameSpans& t = cache();
+        return {t.frame_,  t.cells_,  t.rows_count_, t.spans_count_, t.one_span_rows_, t.rows_, t.counts_,
+                t.offsets_, t.widths_, t.cover_from_, t.row_cells_,  t.spans_,          t.covers_};
+    }
+    static void restore(const Snapshot& s) {
+        FrameSpans& t = cache();
+        t.frame_ = s.frame;
+        t.cells_ = s.cells;
+        t.rows_count_ = s.rows_count;
+        t.spans_count_ = s.spans_count;
+        t.one_span_rows_ = s.one_span_rows;
+        t.rows_ = s.rows;
+        t.counts_ = s.counts;
+        t.offsets_ = s.offsets;
+        t.widths_ = s.widths;
+        t.cover_from_ = s.cover_from;
+        t.row_cells_ = s.row_cells;
+        t.spans_ = s.spans;
+        t.covers_ = static_cast<Cover*>(s.covers);
     }
     // forget, and give back the memory of a very large table.
     static void release() {
@@ -259,6 +299,24 @@ private:
     std::int16_t* base_ = nullptr;
     bool copied_ = false;
 };
+
+// Small frames may go through the raster stages together, each stage over
+// all of them in turn, so that a stage's code and tables stay warm. While a
+// batch is open, the frames made are cut one after another from one buffer
+// of the pool (those that do not fit take their own); a frame's part goes
+// back when the frame is freed.
+void OpenBatch();
+void CloseBatch();
+// A frame of a batch between its stages: its table, taken right after
+// VrFrameCreator, and its value block, taken right after its distance
+// transform (the block laid out last then).
+struct Held {
+    FrameSpans::Snapshot table;
+    std::uintptr_t block_begin = 0, block_end = 0;
+};
+void HoldBlock(Held& held);
+// Makes a frame of a batch the current one before a stage.
+void Resume(const Held& held);
 
 // Reports out of memory for a stage when the heap's test hook refuses a
 // working container; the real failure arrives as std::bad_alloc.
