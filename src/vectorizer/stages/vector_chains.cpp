@@ -723,6 +723,9 @@ void vrVertexPass(VrVectorizerState* s) {
 }
 
 void vrClosingPass(VrVectorizerState* s) {
+    // The tail is the state's, at hand; the head lies in the container, whose
+    // line a speckle's object has not touched yet.
+    if (!s->tails[VR_ARC]) return;
     for (VrRecord* a = s->container->chains[VR_ARC]; a;) {
         VrRecord* next = a->next;
         if (a->start && a->start == a->end && vrType(a->start) == VR_BLOB) {
@@ -809,7 +812,17 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
             }
         }
         if (tv->links != tv->inline_links) vrFree(tv->links);
-        auto* v = new (static_cast<void*>(tv)) VrvVertex{vtail, nullptr, x, y, width, 0, 0, nullptr, {}};
+        // Field by field: the inline slots past the count are never read, and
+        // clearing the whole vertex took a string instruction per vertex.
+        auto* v = new (static_cast<void*>(tv)) VrvVertex;
+        v->prev = vtail;
+        v->next = nullptr;
+        v->x = x;
+        v->y = y;
+        v->width = width;
+        v->link_count = 0;
+        v->link_capacity = 0;
+        v->links = nullptr;
         if (vtail)
             vtail->next = v;
         else
