@@ -436,14 +436,18 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
         s->piece_count = i + 1;
     }
 
-    if (s->small_object)
+    // A lone CAD piece has nothing to merge with: both merges come down to
+    // its line fit. Neither merge moves the list's end, so the count holds.
+    if (!s->map && nseg == 1)
+        Regres_fit_line(&s->pieces[0]->moments, 0, &s->pieces[0]->line);
+    else if (s->small_object)
         Merge_line_pieces(s, s->segs1, s->pieces);
     else if (s->map)
         Merge_map_pieces(s, s->segs1, s->pieces);
     else
         Merge_pieces(s, s->segs1, s->pieces);
 
-    const int count = vrSegmentCount(s->segs1);
+    const int count = s->map ? vrSegmentCount(s->segs1) : nseg;
     for (int k = 0; k < count; ++k) {
         if (!s->pieces[k]) continue;
         int next = k + 1;
@@ -883,9 +887,15 @@ void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
     constexpr std::size_t kListsEnd =
         offsetof(VrVectorizerState, piece_slots) + sizeof(VrVectorizerState::piece_slots);
+    // The merge scratch at the end is written by every sum and fit before it
+    // is read: a speckle's lone piece never touches its lines.
+    constexpr std::size_t kScratchBegin = offsetof(VrVectorizerState, scratch);
+    static_assert(kScratchBegin >= kListsEnd &&
+                  offsetof(VrVectorizerState, scratch_line) > kScratchBegin &&
+                  offsetof(VrVectorizerState, scratch_arc) > kScratchBegin);
     auto* bytes = reinterpret_cast<unsigned char*>(s);
     vrClearFixed<kListsBegin>(bytes);
-    vrClearFixed<sizeof(VrVectorizerState) - kListsEnd>(bytes + kListsEnd);
+    vrClearFixed<kScratchBegin - kListsEnd>(bytes + kListsEnd);
 }
 
 VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) {
