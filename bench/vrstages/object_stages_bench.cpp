@@ -6,11 +6,14 @@
 // nanoseconds per object of the frame creator, the distance transform,
 // centre location, connection and the rest (thinning, tracing, analysis),
 // the same over the small objects alone (small_*), the milliseconds of the
-// first four per sheet (stages_ms), objects. BM_ObjectStagesBatched takes
+// first four per sheet (stages_ms), objects. The CAD vectorizer that follows
+// is timed apart (vect_ns, small_vect_ns); its containers are kept until the
+// sheet is done, as the conversion keeps them. BM_ObjectStagesBatched takes
 // the small objects in batches, as the conversion does.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 #include <utility>
 
 #include "../../tests/vectorizer/sheets_fixture.h"
@@ -22,6 +25,7 @@
 #include "vectorizer/stages/object_pipeline.h"
 #include "vectorizer/stages/thinning.h"
 #include "vectorizer/stages/tracer.h"
+#include "vectorizer/stages/vectorizers.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/recog_params.h"
 #include "vectorizer/vectorizer.h"
@@ -39,7 +43,7 @@ void BM_ObjectStages(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     TPicture* p = Sheet(static_cast<int>(state.range(0) % 10));
     const bool only_small = state.range(0) >= 10;
-    double t[5] = {}, small[4] = {};
+    double t[5] = {}, small[4] = {}, vect = 0, small_vect = 0;
     long objects = 0, smalls = 0;
     for (auto _ : state) {
         VrContext ctx(vrInstalledConfig());
@@ -51,6 +55,7 @@ void BM_ObjectStages(benchmark::State& state) {
         const VrGrabDrop noise = vrSearchNoise(*param);
         VrGrabbedListPtr list = vrGrabObjectsFromImage(p, &noise);
         vrobjsch(list.get(), *param);
+        std::vector<VrObject*> made;
         for (VrGrabbedObject* o = list->first; o; o = o->next) {
             vrFetchObjectsAhead(o);
             const bool is_small = o->pixel_count <= 64;
@@ -80,12 +85,16 @@ void BM_ObjectStages(benchmark::State& state) {
                 }
             }
             if (graph) VrAnalyzer(graph.get(), *param);
-            graph.reset();
             const auto f = Clock::now();
+            made.push_back(vrCadVectorizer(std::move(graph), *param));
+            const auto g = Clock::now();
             t[0] += std::chrono::duration<double>(b - a).count();
             t[4] += std::chrono::duration<double>(f - b).count();
+            vect += std::chrono::duration<double>(g - f).count();
+            if (is_small) small_vect += std::chrono::duration<double>(g - f).count();
             ++objects;
         }
+        for (VrObject* o : made) vrFreeVrObject(o);
         list.reset();
         vrFrameMemoryToHeap();
         vrFreeVrRecogParam(param);
@@ -102,8 +111,10 @@ void BM_ObjectStages(benchmark::State& state) {
         state.counters["small_dist_ns"] = small[1] / m * 1e9;
         state.counters["small_centre_ns"] = small[2] / m * 1e9;
         state.counters["small_connect_ns"] = small[3] / m * 1e9;
+        state.counters["small_vect_ns"] = small_vect / m * 1e9;
     }
     state.counters["rest_ns"] = (t[4] - t[1] - t[2] - t[3]) / n * 1e9;
+    state.counters["vect_ns"] = vect / n * 1e9;
     const double its = static_cast<double>(state.iterations());
     state.counters["stages_ms"] = (t[0] + t[1] + t[2] + t[3]) / its * 1e3;
 }

@@ -436,14 +436,18 @@ void FitStretch(VrVectorizerState* s, int ncorners) {
         s->piece_count = i + 1;
     }
 
-    if (s->small_object)
+    // A lone CAD piece has nothing to merge with: both merges come down to
+    // its line fit. Neither merge moves the list's end, so the count holds.
+    if (!s->map && nseg == 1)
+        Regres_fit_line(&s->pieces[0]->moments, 0, &s->pieces[0]->line);
+    else if (s->small_object)
         Merge_line_pieces(s, s->segs1, s->pieces);
     else if (s->map)
         Merge_map_pieces(s, s->segs1, s->pieces);
     else
         Merge_pieces(s, s->segs1, s->pieces);
 
-    const int count = vrSegmentCount(s->segs1);
+    const int count = s->map ? vrSegmentCount(s->segs1) : nseg;
     for (int k = 0; k < count; ++k) {
         if (!s->pieces[k]) continue;
         int next = k + 1;
@@ -723,6 +727,9 @@ void vrVertexPass(VrVectorizerState* s) {
 }
 
 void vrClosingPass(VrVectorizerState* s) {
+    // The tail is the state's, at hand; the head lies in the container, whose
+    // line a speckle's object has not touched yet.
+    if (!s->tails[VR_ARC]) return;
     for (VrRecord* a = s->container->chains[VR_ARC]; a;) {
         VrRecord* next = a->next;
         if (a->start && a->start == a->end && vrType(a->start) == VR_BLOB) {
@@ -809,7 +816,17 @@ void vrVecTakeOver(VrVectorizerState* s, VrTraceGraph* g) {
             }
         }
         if (tv->links != tv->inline_links) vrFree(tv->links);
-        auto* v = new (static_cast<void*>(tv)) VrvVertex{vtail, nullptr, x, y, width, 0, 0, nullptr, {}};
+        // Field by field: the inline slots past the count are never read, and
+        // clearing the whole vertex took a string instruction per vertex.
+        auto* v = new (static_cast<void*>(tv)) VrvVertex;
+        v->prev = vtail;
+        v->next = nullptr;
+        v->x = x;
+        v->y = y;
+        v->width = width;
+        v->link_count = 0;
+        v->link_capacity = 0;
+        v->links = nullptr;
         if (vtail)
             vtail->next = v;
         else
@@ -870,9 +887,15 @@ void ClearOutsideLists(VrVectorizerState* s) {
     constexpr std::size_t kListsBegin = offsetof(VrVectorizerState, xs);
     constexpr std::size_t kListsEnd =
         offsetof(VrVectorizerState, piece_slots) + sizeof(VrVectorizerState::piece_slots);
+    // The merge scratch at the end is written by every sum and fit before it
+    // is read: a speckle's lone piece never touches its lines.
+    constexpr std::size_t kScratchBegin = offsetof(VrVectorizerState, scratch);
+    static_assert(kScratchBegin >= kListsEnd &&
+                  offsetof(VrVectorizerState, scratch_line) > kScratchBegin &&
+                  offsetof(VrVectorizerState, scratch_arc) > kScratchBegin);
     auto* bytes = reinterpret_cast<unsigned char*>(s);
     vrClearFixed<kListsBegin>(bytes);
-    vrClearFixed<sizeof(VrVectorizerState) - kListsEnd>(bytes + kListsEnd);
+    vrClearFixed<kScratchBegin - kListsEnd>(bytes + kListsEnd);
 }
 
 VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) {
