@@ -203,11 +203,13 @@ bool Side(VrPoint16 a, VrPoint16 b) {
 
 bool Next_arc_seed(VrRecord*& seed, std::int16_t seed_min) {
     while (VrRecord* r = V_Next_record()) {
-        if (LinkCount(r->start) >= 50 || LinkCount(r->end) >= 50) continue;
+        // The record's own fields first, then its point sums, then its
+        // junctions: each lies elsewhere in memory.
         if (r->flags & (VR_MARK_ARC_OWNED | VR_MARK_LINE_OWNED_AGAIN)) continue;
+        if (r->shape.radius < 16) continue;
         // A width of 0 only comes from a damaged record: no seed.
         if (r->width == 0 || std::int64_t{Count(r)} * 6 / r->width < seed_min) continue;
-        if (r->shape.radius < 16) continue;
+        if (LinkCount(r->start) >= 50 || LinkCount(r->end) >= 50) continue;
         Set_arc_state(r);
         seed = r;
         return true;

@@ -435,10 +435,12 @@ void Deseg_vectors(std::int16_t seed_type, std::uint16_t read_mask, std::int16_t
     VrDesegChain chain{};
     V_Begin_scan(vrTypeBit(seed_type & 15), 1);
     while (VrRecord* seed = V_Next_record()) {
-        if (LinkCount(seed->start) >= 50 || LinkCount(seed->end) >= 50) continue;
+        // The seed's own fields first: most lines of a speckled sheet fail
+        // them, and its junctions lie elsewhere in memory.
         // A width of 0 only comes from a damaged record: no seed.
         if (seed->width == 0 || seed->pntlength * 5 / seed->width < seed_min) continue;
         if (seed->flags & VR_MARK_NO_SEED) continue;
+        if (LinkCount(seed->start) >= 50 || LinkCount(seed->end) >= 50) continue;
 
         Build_vec_chain(seed, &chain, gap);
         if (chain.count < 3 || chain.header.start == chain.header.end) continue;

@@ -46,12 +46,32 @@ VrQuadNode* NewNode(VrQuadtree* tree) {
     return &b->nodes()[b->used++];
 }
 
-void FreeChain(VrQuadBucket* b) {
-    while (b) {
-        VrQuadBucket* next = b->next;
-        V_Free(b);
-        b = next;
+static_assert(sizeof(VrQuadBucketBlock) % alignof(VrQuadBucket) == 0);
+
+// A cleared bucket: a released one, else one from the tree's newest block.
+// A block stays within the heap's small blocks, as the nodes' do.
+VrQuadBucket* NewBucket(VrQuadtree* tree) {
+    if (VrQuadBucket* b = tree->free_buckets) {
+        tree->free_buckets = b->next;
+        *b = VrQuadBucket{};
+        return b;
     }
+    VrQuadBucketBlock* k = tree->bucket_blocks;
+    if (!k || k->used == k->room) {
+        constexpr std::int32_t room = 10;  // 496 bytes
+        auto* fresh = static_cast<VrQuadBucketBlock*>(
+            V_Calloc(1, sizeof(VrQuadBucketBlock) + sizeof(VrQuadBucket) * static_cast<std::size_t>(room)));
+        if (!fresh) vrReportError(kSource, 140, 6, VR_ERR_NO_MEMORY, "Qt_insert() - out of memory");
+        fresh->next = k;
+        fresh->room = room;
+        tree->bucket_blocks = k = fresh;
+    }
+    return &k->buckets()[k->used++];
+}
+
+void ReleaseBucket(VrQuadtree* tree, VrQuadBucket* b) {
+    b->next = tree->free_buckets;
+    tree->free_buckets = b;
 }
 
 // Packs the references to the front of the block, keeping their order. The
@@ -65,11 +85,11 @@ void Compact(VrQuadBucket* b) {
     b->compacted = 1;
 }
 
-void AddToChain(VrQuadBucket** link, VrRecord* record) {
+void AddToChain(VrQuadtree* tree, VrQuadBucket** link, VrRecord* record) {
     for (;;) {
         VrQuadBucket* b = *link;
         if (!b) {
-            b = Allocate<VrQuadBucket>(140, "Qt_insert() - out of memory");
+            b = NewBucket(tree);
             b->refs[0] = record;
             b->count = 1;
             b->compacted = 1;
@@ -87,7 +107,7 @@ void AddToChain(VrQuadBucket** link, VrRecord* record) {
 
 bool AllEmpty(const VrQuadBucket* b) { return !b->refs[0] && !b->refs[1] && !b->refs[2] && !b->refs[3]; }
 
-void RemoveFromChain(VrQuadBucket** link, VrRecord* record) {
+void RemoveFromChain(VrQuadtree* tree, VrQuadBucket** link, VrRecord* record) {
     VrQuadBucket* b = *link;
     if (!b) return;
     for (int i = 0; i < 4; ++i) {
@@ -95,15 +115,15 @@ void RemoveFromChain(VrQuadBucket** link, VrRecord* record) {
         b->refs[i] = nullptr;
         b->compacted = 0;
         if (i == 3 && AllEmpty(b) && !b->next) {
-            V_Free(b);
             *link = nullptr;
+            ReleaseBucket(tree, b);
         }
         return;
     }
-    RemoveFromChain(&b->next, record);
+    RemoveFromChain(tree, &b->next, record);
     if (!b->next && AllEmpty(b)) {
-        V_Free(b);
         *link = nullptr;
+        ReleaseBucket(tree, b);
     }
 }
 
@@ -428,7 +448,7 @@ private:
 // As Qt_insert for a point key, which names one cell.
 void InsertAtPoint(VrRecord* record, std::uint32_t key, VrQuadtree* tree, LeafCache& cache) {
     if (!ValidKey(tree, key)) return;
-    AddToChain(&cache.Leaf(tree, key)->bucket, record);
+    AddToChain(tree, &cache.Leaf(tree, key)->bucket, record);
 }
 
 // The cell of a point as Qt_point_key names it, by column and row; false
@@ -465,11 +485,11 @@ VrQuadtree* BuildIndex(std::uint16_t xmin, std::uint16_t ymin, std::uint16_t xma
         const std::int32_t half = tree->root_child_size >> shift;
         vrForEachGathered(mask, [&](VrRecord* r) {
             if (vrOwnership(r) != 0) return;
-            std::int32_t cx1, cy1, cx2, cy2;
+            std::int32_t cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
             const bool in1 = PointCell(tree, shift, r->ends.p.x1, r->ends.p.y1, &cx1, &cy1);
-            if (in1) AddToChain(&CellNode(tree, half, cx1, cy1)->bucket, r);
+            if (in1) AddToChain(tree, &CellNode(tree, half, cx1, cy1)->bucket, r);
             if (PointCell(tree, shift, r->ends.p.x2, r->ends.p.y2, &cx2, &cy2) && (!in1 || cx2 != cx1 || cy2 != cy1))
-                AddToChain(&CellNode(tree, half, cx2, cy2)->bucket, r);
+                AddToChain(tree, &CellNode(tree, half, cx2, cy2)->bucket, r);
         });
         return tree;
     }
@@ -515,22 +535,16 @@ VrQuadtree* Qt_create(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, s
 
 void Qt_free(VrQuadtree* tree) {
     if (!tree) return;
-    // Every node but the root lies in a block: the blocks are read in turn,
-    // not the scattered tree, and the chains of the nodes a few ahead are
-    // asked for first.
+    // Every node but the root and every bucket lie in blocks: the blocks
+    // are released, not the scattered tree and chains.
     if (tree->dir) V_Free(tree->dir);
-    FreeChain(tree->root.bucket);
-    constexpr std::int32_t kAhead = 4;
+    for (VrQuadBucketBlock* b = tree->bucket_blocks; b;) {
+        VrQuadBucketBlock* next = b->next;
+        V_Free(b);
+        b = next;
+    }
     for (VrQuadNodeBlock* b = tree->node_blocks; b;) {
         VrQuadNodeBlock* next = b->next;
-        if (next) __builtin_prefetch(next);
-        VrQuadNode* nodes = b->nodes();
-        for (std::int32_t i = 0; i < b->used && i < kAhead; ++i)
-            if (nodes[i].bucket) __builtin_prefetch(nodes[i].bucket);
-        for (std::int32_t i = 0; i < b->used; ++i) {
-            if (i + kAhead < b->used && nodes[i + kAhead].bucket) __builtin_prefetch(nodes[i + kAhead].bucket);
-            FreeChain(nodes[i].bucket);
-        }
         V_Free(b);
         b = next;
     }
@@ -562,7 +576,7 @@ void Qt_insert(VrRecord* record, std::uint32_t key, VrQuadtree* tree) {
     for (std::uint32_t bit : {0x80u, 0x40u, 0x20u, 0x10u}) {
         if (!(key & bit)) continue;
         VrQuadNode* node = WalkToCell(tree, key, bit, true);
-        AddToChain(&node->bucket, record);
+        AddToChain(tree, &node->bucket, record);
     }
 }
 
@@ -571,7 +585,7 @@ void Qt_remove(VrRecord* record, std::uint32_t key, VrQuadtree* tree) {
     for (std::uint32_t bit : {0x80u, 0x40u, 0x20u, 0x10u}) {
         if (!(key & bit)) continue;
         VrQuadNode* node = WalkToCell(tree, key, bit, false);
-        if (node) RemoveFromChain(&node->bucket, record);
+        if (node) RemoveFromChain(tree, &node->bucket, record);
     }
 }
 

@@ -36,6 +36,16 @@ struct VrQuadNodeBlock {
     VrQuadNode* nodes() { return reinterpret_cast<VrQuadNode*>(this + 1); }
 };
 
+// Bucket blocks come from blocks of ten, released with the tree, and a
+// bucket a removal empties waits on the tree's list for the next one: a
+// speckled sheet's index holds a hundred thousand, and freeing them one by
+// one walked every chain.
+struct VrQuadBucketBlock {
+    VrQuadBucketBlock* next;
+    std::int32_t room, used;
+    VrQuadBucket* buckets() { return reinterpret_cast<VrQuadBucket*>(this + 1); }
+};
+
 struct VrQuadtree {
     std::int32_t root_child_size;  // side of the root's children, a power of two
     std::int32_t min_cell;         // side of the cells point keys name
@@ -57,6 +67,8 @@ struct VrQuadtree {
     // entries are looked for again, as a node may come later.
     VrQuadNode** dir;
     std::int32_t dir_cols, dir_rows;
+    VrQuadBucketBlock* bucket_blocks;  // the newest first
+    VrQuadBucket* free_buckets;        // linked through next
 };
 
 struct VrQuadResult {

@@ -198,10 +198,17 @@ TEST_F(QuadTest, RemovingSlotThreeOfAnEmptiedTailFreesIt) {
     const std::uint32_t key = Qt_point_key(tree_, 5, 5);
     for (int i : {4, 5, 6}) Qt_remove(r[i], key, tree_);
     ASSERT_NE(cell->bucket->next, nullptr);
+    VrRecord* other = V_Create_record(VR_LINE);
+    V_Link_record(other);
     const std::size_t live = ctx_.heap.live_blocks();
+    VrQuadBucket* tail = cell->bucket->next;
     Qt_remove(r[7], key, tree_);
     EXPECT_EQ(cell->bucket->next, nullptr);
-    EXPECT_EQ(ctx_.heap.live_blocks(), live - 1);
+    // The freed tail starts the next chain, from no new memory.
+    Qt_insert(other, Qt_point_key(tree_, 70, 5), tree_);
+    EXPECT_EQ(tree_->root.child[2]->child[0]->bucket, tail);
+    EXPECT_EQ(ctx_.heap.live_blocks(), live);
+    EXPECT_THAT(Collect(64, 0, 100, 31), ElementsAre(other));
     // Nodes stay: removing from an emptied cell again does nothing.
     Qt_remove(r[7], key, tree_);
     EXPECT_THAT(Collect(0, 0, 31, 31), ElementsAre(r[0], r[1], r[2], r[3]));
@@ -364,9 +371,9 @@ TEST_F(QuadTest, AllocationFailuresEndTheRunAsOutOfMemory) {
         EXPECT_EQ(status, VR_ERR_NO_MEMORY);
         ++failures;
     }
-    // One block of nodes (7: root child 2048 down to 32), 2 bucket blocks, the
-    // cursor and 3 result nodes.
-    EXPECT_EQ(failures, 7);
+    // One block of nodes (7: root child 2048 down to 32), one of buckets (2),
+    // the cursor and 3 result nodes.
+    EXPECT_EQ(failures, 6);
     EXPECT_NE(LogText().find("- out of memory"), std::string::npos);
     for (VrRecord* rec : r) V_Free_record(rec);
 }
