@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "vectorizer/passes/junctions_internal.h"
 #include "vectorizer/store/consistency_checks.h"
@@ -335,13 +336,24 @@ double extension_allowance(const VrRecord* l, const VrRecord* x) {
 }
 
 void set_link_end(VrRecord* j, VrRecord* l, std::int32_t x, std::int32_t y, bool refit, VrRecord* target) {
-    if (l->start == j) {
-        vrSetStartPoint(l, x, y);
-        l->flags |= JP_START_PINNED | (refit ? JP_START_REFIT : 0);
-    } else {
-        vrSetEndPoint(l, x, y);
-        l->flags |= JP_END_PINNED | (refit ? JP_END_REFIT : 0);
-    }
+    // The end's point and bits are picked without a branch on which end it
+    // is (no pattern a predictor learns); the end bits are the start bits
+    // shifted by one.
+    const unsigned end = l->start != j;
+    const auto place = [end, x, y](auto& e) {
+        using T = std::remove_reference_t<decltype(e.x1)>;
+        const T px = static_cast<T>(x), py = static_cast<T>(y);
+        e.x1 = end ? e.x1 : px;
+        e.y1 = end ? e.y1 : py;
+        e.x2 = end ? px : e.x2;
+        e.y2 = end ? py : e.y2;
+    };
+    if (vrIsExtended(l))
+        place(l->ends.e);
+    else
+        place(l->ends.p);
+    static_assert(JP_END_PINNED == JP_START_PINNED << 1 && JP_END_REFIT == JP_START_REFIT << 1);
+    l->flags |= static_cast<std::uint16_t>((JP_START_PINNED | (refit ? JP_START_REFIT : 0)) << end);
     if (refit) jpState().refit.push_back(l);
     std::vector<JpSplitEntry>& table = jpState().split_table;
     for (JpSplitEntry& e : table) {
