@@ -502,7 +502,9 @@ void place_simple_junction(VrRecord* j) {
     if (!classify_junction_links(j)) return;
     JpState& s = jpState();
     s.split_table.clear();
-    const JpLinkCopy links(s.end_list);
+    // Read in place: nothing below classifies a junction again but the
+    // multi-link placement, which takes its own copy.
+    const std::vector<VrRecord*>& links = s.end_list;
     if (links.size() >= 7) {
         for (VrRecord* l : links) {
             place_end_on_own_carrier(j, l);
@@ -638,7 +640,9 @@ void place_junction_final(VrRecord* j) {
         }
         return;
     }
-    const JpLinkCopy links(s.end_list);
+    // Read in place: nothing below classifies a junction again but the
+    // multi-link placement, which takes its own copy.
+    const std::vector<VrRecord*>& links = s.end_list;
     if (links.size() >= 7) {
         for (VrRecord* l : links) new_end_blob(j, l);
         resolve_through_links(j);

@@ -468,6 +468,27 @@ int classify_junction_links(VrRecord* j) {
             return 1;
         }
     }
+    // Two plain links (a record passing through, or two ending): each is an
+    // end link where it ends, else a through-link; one listed twice is a
+    // through-link. What the full pass below gives, without its searches.
+    if ((vrType(j) == VR_BLOB && j->nlinks == 2) || vrType(j) == VR_NODE) {
+        VrRecord* a = j->links[0];
+        VrRecord* b = j->links[1];
+        const auto plain = [](const VrRecord* r) { return vrType(r) != VR_CURVE && vrType(r) != VR_CROSSOVER; };
+        if (a && b && plain(a) && plain(b)) {
+            s.end_list.clear();
+            s.through_list.clear();
+            if (a == b) {
+                s.through_list.push_back(a);
+            } else {
+                std::vector<VrRecord*>* lists[2] = {&s.through_list, &s.end_list};
+                lists[(a->start == j) | (a->end == j)]->push_back(a);
+                lists[(b->start == j) | (b->end == j)]->push_back(b);
+            }
+            s.classified = true;
+            return 1;
+        }
+    }
     s.classified = false;
     // The lists are built on the stack, where their bounds make capacity
     // checks needless, and copied out once; the vectors keep their buffers
