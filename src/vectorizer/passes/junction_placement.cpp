@@ -420,7 +420,8 @@ void pass_link_through(VrRecord* l) {
 }
 
 void materialise_splits(VrRecord* j) {
-    const std::vector<JpSplitEntry> table = jpState().split_table;
+    // Read in place: nothing below adds to the table or changes it.
+    const std::vector<JpSplitEntry>& table = jpState().split_table;
     for (const JpSplitEntry& e : table) {
         if (!e.target) continue;
         VrRecord* b = new_junction_blob(e.x, e.y, 3);
