@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "vectorizer/passes/junctions_internal.h"
 #include "vectorizer/store/consistency_checks.h"
@@ -335,13 +336,24 @@ double extension_allowance(const VrRecord* l, const VrRecord* x) {
 }
 
 void set_link_end(VrRecord* j, VrRecord* l, std::int32_t x, std::int32_t y, bool refit, VrRecord* target) {
-    if (l->start == j) {
-        vrSetStartPoint(l, x, y);
-        l->flags |= JP_START_PINNED | (refit ? JP_START_REFIT : 0);
-    } else {
-        vrSetEndPoint(l, x, y);
-        l->flags |= JP_END_PINNED | (refit ? JP_END_REFIT : 0);
-    }
+    // The end's point and bits are picked without a branch on which end it
+    // is (no pattern a predictor learns); the end bits are the start bits
+    // shifted by one.
+    const unsigned end = l->start != j;
+    const auto place = [end, x, y](auto& e) {
+        using T = std::remove_reference_t<decltype(e.x1)>;
+        const T px = static_cast<T>(x), py = static_cast<T>(y);
+        e.x1 = end ? e.x1 : px;
+        e.y1 = end ? e.y1 : py;
+        e.x2 = end ? px : e.x2;
+        e.y2 = end ? py : e.y2;
+    };
+    if (vrIsExtended(l))
+        place(l->ends.e);
+    else
+        place(l->ends.p);
+    static_assert(JP_END_PINNED == JP_START_PINNED << 1 && JP_END_REFIT == JP_START_REFIT << 1);
+    l->flags |= static_cast<std::uint16_t>((JP_START_PINNED | (refit ? JP_START_REFIT : 0)) << end);
     if (refit) jpState().refit.push_back(l);
     std::vector<JpSplitEntry>& table = jpState().split_table;
     for (JpSplitEntry& e : table) {
@@ -408,7 +420,8 @@ void pass_link_through(VrRecord* l) {
 }
 
 void materialise_splits(VrRecord* j) {
-    const std::vector<JpSplitEntry> table = jpState().split_table;
+    // Read in place: nothing below adds to the table or changes it.
+    const std::vector<JpSplitEntry>& table = jpState().split_table;
     for (const JpSplitEntry& e : table) {
         if (!e.target) continue;
         VrRecord* b = new_junction_blob(e.x, e.y, 3);
@@ -490,7 +503,9 @@ void place_simple_junction(VrRecord* j) {
     if (!classify_junction_links(j)) return;
     JpState& s = jpState();
     s.split_table.clear();
-    const JpLinkCopy links(s.end_list);
+    // Read in place: nothing below classifies a junction again but the
+    // multi-link placement, which takes its own copy.
+    const std::vector<VrRecord*>& links = s.end_list;
     if (links.size() >= 7) {
         for (VrRecord* l : links) {
             place_end_on_own_carrier(j, l);
@@ -626,7 +641,9 @@ void place_junction_final(VrRecord* j) {
         }
         return;
     }
-    const JpLinkCopy links(s.end_list);
+    // Read in place: nothing below classifies a junction again but the
+    // multi-link placement, which takes its own copy.
+    const std::vector<VrRecord*>& links = s.end_list;
     if (links.size() >= 7) {
         for (VrRecord* l : links) new_end_blob(j, l);
         resolve_through_links(j);

@@ -392,7 +392,8 @@ void pair_end_links(VrRecord* j) {
 
 void resolve_through_links(VrRecord* j) {
     JpState& s = jpState();
-    const JpLinkCopy through(s.through_list);
+    // Read in place: nothing below classifies a junction again.
+    const std::vector<VrRecord*>& through = s.through_list;
     if (through.size() >= 2) {
         for (std::size_t a = 0; a < through.size(); ++a) {
             for (std::size_t b = a + 1; b < through.size(); ++b) {

@@ -378,13 +378,12 @@ void split_and_relink() {
 JpWalkOptions& jpWalkOptions() { return vrCtx().state<JpWalkOptions>(); }
 
 void jpEndAt(const VrRecord* r, const VrRecord* j, std::int32_t* x, std::int32_t* y) {
-    if (r->start == j) {
-        *x = vrX1(r);
-        *y = vrY1(r);
-    } else {
-        *x = vrX2(r);
-        *y = vrY2(r);
-    }
+    // Both ends are read and one is picked without a branch: which end
+    // meets a junction follows no pattern a predictor learns.
+    const bool start = r->start == j;
+    const std::int32_t x1 = vrX1(r), y1 = vrY1(r), x2 = vrX2(r), y2 = vrY2(r);
+    *x = start ? x1 : x2;
+    *y = start ? y1 : y2;
 }
 
 bool jpInRange(std::int32_t x, std::int32_t y) { return x >= 0 && x <= VR_COORD_MAX && y >= 0 && y <= VR_COORD_MAX; }
@@ -441,7 +440,8 @@ bool ForEachTopoRef(VrRecord* j, F&& fn) {
     int i = 0;
     for (; i < n && i < VR_INLINE_LINKS; ++i)
         if (!fn(j->links[i])) return false;
-    for (const VrContinueRecord* c = j->cont; c && i < n; c = c->next)
+    // A blob whose links fit its own slots has its continue field unread.
+    for (const VrContinueRecord* c = i < n ? j->cont : nullptr; c && i < n; c = c->next)
         for (int k = 0; k < VR_CONTINUE_LINKS && i < n; ++k, ++i)
             if (!fn(c->links[k])) return false;
     return true;
@@ -458,7 +458,33 @@ int classify_junction_links(VrRecord* j) {
         if (!r || (vrType(r) != VR_CURVE && vrType(r) != VR_CROSSOVER)) {
             s.end_list.clear();
             s.through_list.clear();
-            if (r) (r->start == j || r->end == j ? s.end_list : s.through_list).push_back(r);
+            if (r) {
+                // Picked without a branch: end and through links alternate
+                // unpredictably along a speckled sheet.
+                std::vector<VrRecord*>* lists[2] = {&s.through_list, &s.end_list};
+                lists[(r->start == j) | (r->end == j)]->push_back(r);
+            }
+            s.classified = true;
+            return 1;
+        }
+    }
+    // Two plain links (a record passing through, or two ending): each is an
+    // end link where it ends, else a through-link; one listed twice is a
+    // through-link. What the full pass below gives, without its searches.
+    if ((vrType(j) == VR_BLOB && j->nlinks == 2) || vrType(j) == VR_NODE) {
+        VrRecord* a = j->links[0];
+        VrRecord* b = j->links[1];
+        const auto plain = [](const VrRecord* r) { return vrType(r) != VR_CURVE && vrType(r) != VR_CROSSOVER; };
+        if (a && b && plain(a) && plain(b)) {
+            s.end_list.clear();
+            s.through_list.clear();
+            if (a == b) {
+                s.through_list.push_back(a);
+            } else {
+                std::vector<VrRecord*>* lists[2] = {&s.through_list, &s.end_list};
+                lists[(a->start == j) | (a->end == j)]->push_back(a);
+                lists[(b->start == j) | (b->end == j)]->push_back(b);
+            }
             s.classified = true;
             return 1;
         }

@@ -151,6 +151,66 @@ TEST_F(JuncprocTest, ClassificationCountsReferencesAndNamedJunctions) {
     EXPECT_THAT(State().through_list, ElementsAre(twice, elsewhere));
 }
 
+// Two references, the commonest junction after one: a link ending at the
+// junction is an end link, one passing it (or listed twice) a through-link,
+// in slot order, for blobs and nodes alike.
+TEST_F(JuncprocTest, ClassificationOfTwoReferences) {
+    enum Kind { kEnds, kPasses };
+    struct Case {
+        const char* name;
+        Kind first, second;
+        bool same;  // the second slot lists the first record again
+        int ends, through;  // which slots' records land in each list: bit per slot
+    };
+    const Case cases[] = {
+        {"two ending", kEnds, kEnds, false, 0b11, 0},
+        {"ending, then passing", kEnds, kPasses, false, 0b01, 0b10},
+        {"passing, then ending", kPasses, kEnds, false, 0b10, 0b01},
+        {"two passing", kPasses, kPasses, false, 0, 0b11},
+        {"one passing, listed twice", kPasses, kPasses, true, 0, 0b01},
+        {"one ending, listed twice", kEnds, kEnds, true, 0, 0b01},
+    };
+    for (const bool node : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (node ? " at a node" : " at a blob"));
+            VrRecord* j = node ? XNode(100, 100) : XBlob(100, 100);
+            VrRecord* far = XBlob(300, 100);
+            int listed = 0;
+            auto list = [&](VrRecord* l) {
+                if (node)
+                    j->links[listed] = l;  // a node's two slots are set, not added to
+                else
+                    V_Add_topo_ref(j, l);
+                ++listed;
+            };
+            // The first slot's link ends at the junction by its start, the
+            // second's by its end.
+            auto make = [&](Kind k, double y) {
+                VrRecord* l = XLine(far, far, 300, y, 310, y);
+                if (k == kEnds) (listed == 0 ? l->start : l->end) = j;
+                list(l);
+                return l;
+            };
+            VrRecord* slots[2];
+            slots[0] = make(c.first, 100);
+            if (c.same) {
+                list(slots[0]);
+                slots[1] = slots[0];
+            } else {
+                slots[1] = make(c.second, 120);
+            }
+            std::vector<VrRecord*> ends, through;
+            for (int i = 0; i < 2; ++i) {
+                if (c.ends >> i & 1) ends.push_back(slots[i]);
+                if (c.through >> i & 1) through.push_back(slots[i]);
+            }
+            ASSERT_EQ(classify_junction_links(j), 1);
+            EXPECT_EQ(State().end_list, ends);
+            EXPECT_EQ(State().through_list, through);
+        }
+    }
+}
+
 TEST_F(JuncprocTest, AJunctionOfThirtyThreeLinksIsLeftAloneButLosesItsCrossovers) {
     VrRecord* j = XBlob(200, 200);
     std::vector<VrRecord*> links;
