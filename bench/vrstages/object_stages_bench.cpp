@@ -38,6 +38,31 @@ TPicture* Sheet(int level) {
     return sheets[level];
 }
 
+// A fresh context and a sheet's objects, grabbed and sorted as the
+// conversion takes them.
+struct SheetObjects {
+    explicit SheetObjects(TPicture* p) : scope(ctx), param(tw::vr::vrCreateVrRecogParam(1)) {
+        using namespace tw::vr;
+        param->noise_max = 4;
+        param->small_max = 0;
+        param->max_line_width = 64;
+        const VrGrabDrop noise = vrSearchNoise(*param);
+        list = vrGrabObjectsFromImage(p, &noise);
+        vrobjsch(list.get(), *param);
+    }
+    ~SheetObjects() {
+        list.reset();
+        tw::vr::vrFrameMemoryToHeap();
+        tw::vr::vrFreeVrRecogParam(param);
+    }
+    SheetObjects(const SheetObjects&) = delete;
+    SheetObjects& operator=(const SheetObjects&) = delete;
+    tw::vr::VrContext ctx{tw::vr::vrInstalledConfig()};
+    tw::vr::VrContextScope scope;
+    tw::vr::vrRecogParam* param;
+    tw::vr::VrGrabbedListPtr list;
+};
+
 void BM_ObjectStages(benchmark::State& state) {
     using namespace tw::vr;
     using Clock = std::chrono::steady_clock;
@@ -46,17 +71,10 @@ void BM_ObjectStages(benchmark::State& state) {
     double t[5] = {}, small[4] = {}, vect = 0, small_vect = 0;
     long objects = 0, smalls = 0;
     for (auto _ : state) {
-        VrContext ctx(vrInstalledConfig());
-        VrContextScope scope(ctx);
-        vrRecogParam* param = vrCreateVrRecogParam(1);
-        param->noise_max = 4;
-        param->small_max = 0;
-        param->max_line_width = 64;
-        const VrGrabDrop noise = vrSearchNoise(*param);
-        VrGrabbedListPtr list = vrGrabObjectsFromImage(p, &noise);
-        vrobjsch(list.get(), *param);
+        SheetObjects sheet(p);
+        const vrRecogParam* param = sheet.param;
         std::vector<VrObject*> made;
-        for (VrGrabbedObject* o = list->first; o; o = o->next) {
+        for (VrGrabbedObject* o = sheet.list->first; o; o = o->next) {
             vrFetchObjectsAhead(o);
             const bool is_small = o->pixel_count <= 64;
             if (only_small && !is_small) continue;
@@ -95,9 +113,6 @@ void BM_ObjectStages(benchmark::State& state) {
             ++objects;
         }
         for (VrObject* o : made) vrFreeVrObject(o);
-        list.reset();
-        vrFrameMemoryToHeap();
-        vrFreeVrRecogParam(param);
     }
     const double n = static_cast<double>(objects);
     state.counters["objects"] = n / static_cast<double>(state.iterations());
@@ -133,16 +148,9 @@ void BM_ObjectStagesBatched(benchmark::State& state) {
     long objects = 0;
     auto since = [](Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); };
     for (auto _ : state) {
-        VrContext ctx(vrInstalledConfig());
-        VrContextScope scope(ctx);
-        vrRecogParam* param = vrCreateVrRecogParam(1);
-        param->noise_max = 4;
-        param->small_max = 0;
-        param->max_line_width = 64;
-        const VrGrabDrop noise = vrSearchNoise(*param);
-        VrGrabbedListPtr list = vrGrabObjectsFromImage(p, &noise);
-        vrobjsch(list.get(), *param);
-        for (VrGrabbedObject* o = list->first; o;) {
+        SheetObjects sheet(p);
+        const vrRecogParam* param = sheet.param;
+        for (VrGrabbedObject* o = sheet.list->first; o;) {
             if (o->pixel_count > 64) {
                 o = o->next;
                 continue;
@@ -189,9 +197,6 @@ void BM_ObjectStagesBatched(benchmark::State& state) {
             frame_rows::CloseBatch();
             objects += n;
         }
-        list.reset();
-        vrFrameMemoryToHeap();
-        vrFreeVrRecogParam(param);
     }
     const double n = static_cast<double>(objects);
     state.counters["objects"] = n / static_cast<double>(state.iterations());

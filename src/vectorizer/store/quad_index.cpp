@@ -3,6 +3,7 @@
 #include "vectorizer/store/quad_index.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "vectorizer/store/context.h"
@@ -28,45 +29,36 @@ T* Allocate(long line, const char* message) {
 }
 
 static_assert(sizeof(VrQuadNodeBlock) % alignof(VrQuadNode) == 0);
-
-// A zeroed node from the tree's newest block. A block stays within the
-// heap's small blocks, which reuse released memory: larger ones would take
-// fresh pages, dearer than the allocations saved.
-VrQuadNode* NewNode(VrQuadtree* tree) {
-    VrQuadNodeBlock* b = tree->node_blocks;
-    if (!b || b->used == b->room) {
-        constexpr std::int32_t room = 12;  // 496 bytes
-        auto* fresh = static_cast<VrQuadNodeBlock*>(
-            V_Calloc(1, sizeof(VrQuadNodeBlock) + sizeof(VrQuadNode) * static_cast<std::size_t>(room)));
-        if (!fresh) vrReportError(kSource, 120, 6, VR_ERR_NO_MEMORY, "Qt_insert() - out of memory");
-        fresh->next = b;
-        fresh->room = room;
-        tree->node_blocks = b = fresh;
-    }
-    return &b->nodes()[b->used++];
-}
-
 static_assert(sizeof(VrQuadBucketBlock) % alignof(VrQuadBucket) == 0);
 
-// A cleared bucket: a released one, else one from the tree's newest block.
-// A block stays within the heap's small blocks, as the nodes' do.
+// A zeroed item from the newest block of a tree's list. A block stays within
+// the heap's small blocks (496 bytes), which reuse released memory: larger
+// ones would take fresh pages, dearer than the allocations saved.
+template <class Item>
+Item* TakeItem(VrQuadBlock<Item>*& newest, long line) {
+    VrQuadBlock<Item>* b = newest;
+    if (!b || b->used == b->room) {
+        constexpr std::int32_t room = (496 - sizeof(VrQuadBlock<Item>)) / sizeof(Item);
+        auto* fresh = static_cast<VrQuadBlock<Item>*>(
+            V_Calloc(1, sizeof(VrQuadBlock<Item>) + sizeof(Item) * static_cast<std::size_t>(room)));
+        if (!fresh) vrReportError(kSource, line, 6, VR_ERR_NO_MEMORY, "Qt_insert() - out of memory");
+        fresh->next = b;
+        fresh->room = room;
+        newest = b = fresh;
+    }
+    return &b->items()[b->used++];
+}
+
+VrQuadNode* NewNode(VrQuadtree* tree) { return TakeItem(tree->node_blocks, 120); }
+
+// A cleared bucket: a released one, else one from the tree's blocks.
 VrQuadBucket* NewBucket(VrQuadtree* tree) {
     if (VrQuadBucket* b = tree->free_buckets) {
         tree->free_buckets = b->next;
         *b = VrQuadBucket{};
         return b;
     }
-    VrQuadBucketBlock* k = tree->bucket_blocks;
-    if (!k || k->used == k->room) {
-        constexpr std::int32_t room = 10;  // 496 bytes
-        auto* fresh = static_cast<VrQuadBucketBlock*>(
-            V_Calloc(1, sizeof(VrQuadBucketBlock) + sizeof(VrQuadBucket) * static_cast<std::size_t>(room)));
-        if (!fresh) vrReportError(kSource, 140, 6, VR_ERR_NO_MEMORY, "Qt_insert() - out of memory");
-        fresh->next = k;
-        fresh->room = room;
-        tree->bucket_blocks = k = fresh;
-    }
-    return &k->buckets()[k->used++];
+    return TakeItem(tree->bucket_blocks, 140);
 }
 
 void ReleaseBucket(VrQuadtree* tree, VrQuadBucket* b) {
@@ -538,16 +530,11 @@ void Qt_free(VrQuadtree* tree) {
     // Every node but the root and every bucket lie in blocks: the blocks
     // are released, not the scattered tree and chains.
     if (tree->dir) V_Free(tree->dir);
-    for (VrQuadBucketBlock* b = tree->bucket_blocks; b;) {
-        VrQuadBucketBlock* next = b->next;
-        V_Free(b);
-        b = next;
-    }
-    for (VrQuadNodeBlock* b = tree->node_blocks; b;) {
-        VrQuadNodeBlock* next = b->next;
-        V_Free(b);
-        b = next;
-    }
+    auto release = [](auto* b) {
+        while (b) V_Free(std::exchange(b, b->next));
+    };
+    release(tree->bucket_blocks);
+    release(tree->node_blocks);
     V_Free(tree);
 }
 

@@ -28,23 +28,18 @@ struct VrQuadNode {
     VrQuadBucket* bucket;
 };
 
-// Nodes are taken from blocks of a dozen, released with the tree: a speckled
-// sheet's index makes tens of thousands of them.
-struct VrQuadNodeBlock {
-    VrQuadNodeBlock* next;
+// Nodes and buckets are taken from blocks, released with the tree: a
+// speckled sheet's index makes tens of thousands of nodes and holds a
+// hundred thousand buckets, and freeing them one by one walked every chain.
+// A bucket a removal empties waits on the tree's list for the next one.
+template <class Item>
+struct VrQuadBlock {
+    VrQuadBlock* next;
     std::int32_t room, used;
-    VrQuadNode* nodes() { return reinterpret_cast<VrQuadNode*>(this + 1); }
+    Item* items() { return reinterpret_cast<Item*>(this + 1); }
 };
-
-// Bucket blocks come from blocks of ten, released with the tree, and a
-// bucket a removal empties waits on the tree's list for the next one: a
-// speckled sheet's index holds a hundred thousand, and freeing them one by
-// one walked every chain.
-struct VrQuadBucketBlock {
-    VrQuadBucketBlock* next;
-    std::int32_t room, used;
-    VrQuadBucket* buckets() { return reinterpret_cast<VrQuadBucket*>(this + 1); }
-};
+using VrQuadNodeBlock = VrQuadBlock<VrQuadNode>;
+using VrQuadBucketBlock = VrQuadBlock<VrQuadBucket>;
 
 struct VrQuadtree {
     std::int32_t root_child_size;  // side of the root's children, a power of two
