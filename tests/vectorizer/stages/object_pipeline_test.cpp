@@ -101,6 +101,36 @@ protected:
     }
     std::string Dump() { return vrFormatDatabase(result_->main); }
 
+    // Fails the n-th allocation for n = 1, 2, ... until a run completes:
+    // every failure reports out of memory and leaves no block and no
+    // recovery state behind.
+    void FailEachAllocationInTurn(const Image& image, bool map) {
+        bool completed = false;
+        for (long n = 1; n < 20000 && !completed; ++n) {
+            vrFreeR2vResult(result_);
+            result_ = nullptr;
+            vrR2vClearRecovery();
+            const std::size_t base = ctx_.heap.live_blocks();
+            ctx_.heap.fail_allocation(n);
+            const int code = vrRunGuarded([&] {
+                result_ = map ? vrMapR2v(image.get(), *param_) : vrCadR2v(image.get(), *param_);
+            });
+            ctx_.heap.fail_allocation(0);
+            if (code == 0) {
+                completed = true;
+                vrFreeR2vResult(result_);
+                result_ = nullptr;
+                vrR2vClearRecovery();
+            } else {
+                EXPECT_EQ(code, VR_ERR_NO_MEMORY) << n;
+                const VrR2vRecovery& rec = vrR2vRecovery();
+                EXPECT_TRUE(!rec.result && !rec.database && !rec.pending && !rec.current);
+            }
+            ASSERT_EQ(ctx_.heap.live_blocks(), base) << "failure at allocation " << n << (map ? " MAP" : " CAD");
+        }
+        EXPECT_TRUE(completed);
+    }
+
     VrContext ctx_;
     VrContextScope scope_;
     vrRecogParam* param_;
@@ -323,32 +353,7 @@ TEST_F(R2vTest, SameImageSameDatabases) {
 TEST_F(R2vTest, AllocationFailuresLeaveNothingBehind) {
     Image image(128, 128);
     DrawFixture(image);
-    for (bool map : {false, true}) {
-        bool completed = false;
-        for (long n = 1; n < 20000 && !completed; ++n) {
-            vrFreeR2vResult(result_);
-            result_ = nullptr;
-            vrR2vClearRecovery();
-            const std::size_t base = ctx_.heap.live_blocks();
-            ctx_.heap.fail_allocation(n);
-            const int code = vrRunGuarded([&] {
-                result_ = map ? vrMapR2v(image.get(), *param_) : vrCadR2v(image.get(), *param_);
-            });
-            ctx_.heap.fail_allocation(0);
-            if (code == 0) {
-                completed = true;
-                vrFreeR2vResult(result_);
-                result_ = nullptr;
-                vrR2vClearRecovery();
-            } else {
-                EXPECT_EQ(code, VR_ERR_NO_MEMORY) << n;
-                const VrR2vRecovery& rec = vrR2vRecovery();
-                EXPECT_TRUE(!rec.result && !rec.database && !rec.pending && !rec.current);
-            }
-            ASSERT_EQ(ctx_.heap.live_blocks(), base) << "failure at allocation " << n << (map ? " MAP" : " CAD");
-        }
-        EXPECT_TRUE(completed);
-    }
+    for (bool map : {false, true}) FailEachAllocationInTurn(image, map);
 }
 
 // Specks of up to a few dozen pixels, in runs broken now and then by a
@@ -424,23 +429,7 @@ TEST_F(SpeckTest, FailuresAmongSpecksLeaveNothingBehind) {
     ASSERT_FALSE(calls.empty());
     for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_LT(calls[i - 1].first, calls[i].first);
     EXPECT_EQ(calls.back().first, calls.back().second);
-    bool completed = false;
-    for (long n = 1; n < 20000 && !completed; ++n) {
-        vrFreeR2vResult(result_);
-        result_ = nullptr;
-        vrR2vClearRecovery();
-        const std::size_t base = ctx_.heap.live_blocks();
-        ctx_.heap.fail_allocation(n);
-        const int code = vrRunGuarded([&] { result_ = vrCadR2v(image.get(), *param_); });
-        ctx_.heap.fail_allocation(0);
-        if (code == 0) {
-            completed = true;
-        } else {
-            EXPECT_EQ(code, VR_ERR_NO_MEMORY) << n;
-            ASSERT_EQ(ctx_.heap.live_blocks(), base) << "failure at allocation " << n;
-        }
-    }
-    EXPECT_TRUE(completed);
+    FailEachAllocationInTurn(image, false);
 }
 
 // Runs vrtool with the arguments; its exit status and standard output (and
