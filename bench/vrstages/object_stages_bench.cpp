@@ -63,6 +63,15 @@ struct SheetObjects {
     tw::vr::VrGrabbedListPtr list;
 };
 
+// Objects per sheet and the first four stages' nanoseconds per object.
+void StageCounters(benchmark::State& state, const double* t, double n) {
+    state.counters["objects"] = n / static_cast<double>(state.iterations());
+    state.counters["frame_ns"] = t[0] / n * 1e9;
+    state.counters["dist_ns"] = t[1] / n * 1e9;
+    state.counters["centre_ns"] = t[2] / n * 1e9;
+    state.counters["connect_ns"] = t[3] / n * 1e9;
+}
+
 void BM_ObjectStages(benchmark::State& state) {
     using namespace tw::vr;
     using Clock = std::chrono::steady_clock;
@@ -115,11 +124,7 @@ void BM_ObjectStages(benchmark::State& state) {
         for (VrObject* o : made) vrFreeVrObject(o);
     }
     const double n = static_cast<double>(objects);
-    state.counters["objects"] = n / static_cast<double>(state.iterations());
-    state.counters["frame_ns"] = t[0] / n * 1e9;
-    state.counters["dist_ns"] = t[1] / n * 1e9;
-    state.counters["centre_ns"] = t[2] / n * 1e9;
-    state.counters["connect_ns"] = t[3] / n * 1e9;
+    StageCounters(state, t, n);
     if (smalls) {
         const double m = static_cast<double>(smalls);
         state.counters["small_frame_ns"] = small[0] / m * 1e9;
@@ -199,11 +204,7 @@ void BM_ObjectStagesBatched(benchmark::State& state) {
         }
     }
     const double n = static_cast<double>(objects);
-    state.counters["objects"] = n / static_cast<double>(state.iterations());
-    state.counters["frame_ns"] = t[0] / n * 1e9;
-    state.counters["dist_ns"] = t[1] / n * 1e9;
-    state.counters["centre_ns"] = t[2] / n * 1e9;
-    state.counters["connect_ns"] = t[3] / n * 1e9;
+    StageCounters(state, t, n);
     state.counters["thin_ns"] = t[4] / n * 1e9;
     state.counters["trace_ns"] = t[5] / n * 1e9;
 }
