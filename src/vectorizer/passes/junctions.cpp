@@ -451,26 +451,27 @@ bool ForEachTopoRef(VrRecord* j, F&& fn) {
 
 int classify_junction_links(VrRecord* j) {
     JpState& s = jpState();
-    // A blob of one plain link (a speckle's end, mostly): an end link where
-    // the link ends, else a through-link; what the full pass below gives.
+    // An end link where the link ends, else a through-link. Picked without
+    // a branch: the two alternate unpredictably along a speckled sheet.
+    const auto list = [&s, j](VrRecord* r) {
+        std::vector<VrRecord*>* lists[2] = {&s.through_list, &s.end_list};
+        lists[(r->start == j) | (r->end == j)]->push_back(r);
+    };
+    // A blob of one plain link (a speckle's end, mostly): what the full
+    // pass below gives.
     if (vrType(j) == VR_BLOB && j->nlinks == 1) {
         VrRecord* r = j->links[0];
         if (!r || (vrType(r) != VR_CURVE && vrType(r) != VR_CROSSOVER)) {
             s.end_list.clear();
             s.through_list.clear();
-            if (r) {
-                // Picked without a branch: end and through links alternate
-                // unpredictably along a speckled sheet.
-                std::vector<VrRecord*>* lists[2] = {&s.through_list, &s.end_list};
-                lists[(r->start == j) | (r->end == j)]->push_back(r);
-            }
+            if (r) list(r);
             s.classified = true;
             return 1;
         }
     }
-    // Two plain links (a record passing through, or two ending): each is an
-    // end link where it ends, else a through-link; one listed twice is a
-    // through-link. What the full pass below gives, without its searches.
+    // Two plain links (a record passing through, or two ending): one listed
+    // twice is a through-link. What the full pass below gives, without its
+    // searches.
     if ((vrType(j) == VR_BLOB && j->nlinks == 2) || vrType(j) == VR_NODE) {
         VrRecord* a = j->links[0];
         VrRecord* b = j->links[1];
@@ -481,9 +482,8 @@ int classify_junction_links(VrRecord* j) {
             if (a == b) {
                 s.through_list.push_back(a);
             } else {
-                std::vector<VrRecord*>* lists[2] = {&s.through_list, &s.end_list};
-                lists[(a->start == j) | (a->end == j)]->push_back(a);
-                lists[(b->start == j) | (b->end == j)]->push_back(b);
+                list(a);
+                list(b);
             }
             s.classified = true;
             return 1;

@@ -108,28 +108,24 @@ void BatchChain(VrR2vRecovery& rec, VrDatabase* db, const vrRecogParam& param, b
         held[n].table = frame_rows::FrameSpans::save();
         ++n;
     }
-    // Nothing but the stages touches a frame from here on.
-    for (int i = 0; i < n; ++i) {
-        frame_rows::Resume(held[i]);
-        const frame_rows::Vouch vouch(frames[i].get());
-        frames[i] = VrDistTransform(std::move(frames[i]));
-        frame_rows::HoldBlock(held[i]);
-    }
-    auto stage = [&](auto&& f) {
+    // Each frame made current for a step of its stages; nothing but the
+    // stages touches a frame from here on.
+    auto each = [&](auto&& step) {
         for (int i = 0; i < n; ++i) {
             frame_rows::Resume(held[i]);
             const frame_rows::Vouch vouch(frames[i].get());
-            frames[i] = f(std::move(frames[i]));
+            step(i);
         }
     };
+    auto stage = [&](auto&& f) { each([&](int i) { frames[i] = f(std::move(frames[i])); }); };
+    each([&](int i) {
+        frames[i] = VrDistTransform(std::move(frames[i]));
+        frame_rows::HoldBlock(held[i]);
+    });
     stage(vrCenterLocate);
     stage(vrConnect);
     stage(VrThinning);
-    for (int i = 0; i < n; ++i) {
-        frame_rows::Resume(held[i]);
-        const frame_rows::Vouch vouch(frames[i].get());
-        graphs[i] = VrTracer(std::move(frames[i]));
-    }
+    each([&](int i) { graphs[i] = VrTracer(std::move(frames[i])); });
     for (int i = 0; i < n; ++i) {
         if (graphs[i]) VrAnalyzer(graphs[i].get(), param);
         VrObject* obj = map ? vrMapVectorizer(std::move(graphs[i]), param) : vrCadVectorizer(std::move(graphs[i]), param);
