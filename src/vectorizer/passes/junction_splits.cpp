@@ -442,7 +442,12 @@ void note_member_junctions() {
 void insert_pieces_in_polyline(VrRecord* r) {
     VrRecord* head = ChainHead(r);
     if (!head) return;
-    std::vector<VrRecord*> pieces;
+    // Most split records are in no polyline: their pieces are not gathered.
+    const bool curve_end = jpSplit(r).curve_end;
+    if (curve_end ? !r->start->polyline : !r->polyline) return;
+    JpState& s = jpState();
+    std::vector<VrRecord*>& pieces = s.polyline_pieces;
+    pieces.clear();
     for (VrRecord* p = head; p; p = p->next) pieces.push_back(p);
     const int count = static_cast<int>(pieces.size());
 
@@ -450,7 +455,6 @@ void insert_pieces_in_polyline(VrRecord* r) {
     VrListlink* anchor = nullptr;
     VrRecord* anchor_member = nullptr;
     bool chain_order = true, after = true, replace = false;
-    const bool curve_end = jpSplit(r).curve_end;
     if (curve_end && r->start->polyline) {
         VrRecord* curve = r->start;
         poly = curve->polyline;
@@ -474,7 +478,8 @@ void insert_pieces_in_polyline(VrRecord* r) {
     if (!anchor) return;
 
     // Ring order of the new links.
-    std::vector<VrListlink*> links;
+    std::vector<VrListlink*>& links = s.polyline_links;
+    links.clear();
     for (int i = 0; i < count; ++i) {
         VrRecord* p = chain_order ? pieces[static_cast<std::size_t>(i)] : pieces[static_cast<std::size_t>(count - 1 - i)];
         VrListlink* l = V_Create_listlink();
@@ -542,8 +547,10 @@ void commit_split_line(VrRecord* r) {
     if (head) {
         VrRecord* last = ChainLast(head);
         const bool arcs = vrType(head) == VR_ARC;
-        std::vector<VrRecord*> pieces;
-        for (VrRecord* p = head; p; p = p->next) pieces.push_back(p);
+        std::vector<VrRecord*>& pieces = jpState().arc_pieces;
+        pieces.clear();
+        if (arcs)
+            for (VrRecord* p = head; p; p = p->next) pieces.push_back(p);
         const bool deletes_r = !jpSplit(r).curve_end && r->polyline && r->listlink;
         insert_pieces_in_polyline(r);
         V_Link_chain(head, last);

@@ -68,6 +68,10 @@ struct JpState {
     std::vector<VrRecord*> refit;
     bool refit_tracked = false;
     std::vector<std::pair<VrRecord*, std::int32_t>> sort_buffer;  // sort_list_by_key's
+    // Scratch of the commits, kept from record to record.
+    std::vector<VrRecord*> arc_pieces;
+    std::vector<VrRecord*> polyline_pieces;
+    std::vector<VrListlink*> polyline_links;
     // Looked up only, never iterated: no result depends on addresses.
     std::unordered_map<const VrRecord*, JpSplitState> split;
     // Every key ever given an entry in split: most look-ups are of records
