@@ -420,8 +420,9 @@ void note_member_junctions() {
     // Such a member is a split record not ending a curve. The records are not
     // read here: a key may name a record freed since it was split.
     std::unordered_set<const VrRecord*> split;
-    for (const auto& [r, st] : s.split)
+    s.split.for_each([&split](const VrRecord* r, const JpSplitState& st) {
         if (st.split_type && !st.curve_end) split.insert(r);
+    });
     if (split.empty()) return;
     // What is noted does not depend on the order junctions are met in: each
     // junction notes its own members, and only look-ups read the tables.

@@ -3,6 +3,7 @@
 #include "vectorizer/passes/junctions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -445,6 +446,58 @@ void jpClamp(std::int32_t* x, std::int32_t* y) {
     *y = std::clamp(*y, 0, VR_COORD_MAX);
 }
 
+JpSplitState* JpSplitMap::find(const VrRecord* r) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(r);; i = (i + 1) & mask) {
+        if (slots_[i].key == r) return &slots_[i].state;
+        if (!slots_[i].key) return nullptr;
+    }
+}
+
+JpSplitState& JpSplitMap::operator[](const VrRecord* r) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(r);
+    while (slots_[i].key && slots_[i].key != r) i = (i + 1) & mask;
+    if (!slots_[i].key) {
+        slots_[i].key = r;
+        ++size_;
+    }
+    return slots_[i].state;
+}
+
+void JpSplitMap::erase(const VrRecord* r) {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(r);
+    while (slots_[i].key != r) {
+        if (!slots_[i].key) return;
+        i = (i + 1) & mask;
+    }
+    // Each later entry of the run moves into the hole unless its home lies
+    // cyclically after the hole, up to where it stands.
+    for (std::size_t j = (i + 1) & mask; slots_[j].key; j = (j + 1) & mask) {
+        const std::size_t home = Home(slots_[j].key);
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        slots_[i] = slots_[j];
+        i = j;
+    }
+    slots_[i] = Slot{};
+    --size_;
+}
+
+void JpSplitMap::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t n = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(n, Slot{});
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(n));
+    size_ = 0;
+    for (const Slot& e : old)
+        if (e.key) (*this)[e.key] = e.state;
+}
+
 JpSplitState& jpSplit(const VrRecord* r) {
     JpState& s = jpState();
     s.split_seen.add(r);
@@ -452,8 +505,8 @@ JpSplitState& jpSplit(const VrRecord* r) {
 }
 
 std::uint16_t jpSplitTypeListed(const JpState& s, const VrRecord* r) {
-    const auto it = s.split.find(r);
-    return it == s.split.end() ? 0 : it->second.split_type;
+    const JpSplitState* st = s.split.find(r);
+    return st ? st->split_type : 0;
 }
 
 int jpRefCount(VrRecord* j) { return vrType(j) == VR_NODE ? 2 : j->nlinks; }
