@@ -300,7 +300,7 @@ void merge_junctions(VrRecord* a, VrRecord* b) {
     if (vrType(a) == VR_NODE) V_Node_to_blob(a);
     if (vrType(b) == VR_NODE) V_Node_to_blob(b);
     a->merged_chains = static_cast<std::int16_t>(a->merged_chains + b->merged_chains);
-    for (int i = 0; i < b->nlinks; ++i) V_Add_topo_ref(a, V_Get_topo_ref(b, i));
+    for (int i = 0; i < b->nlinks; ++i) V_Add_topo_ref(a, jpTopoRef(b, i));
     if (b->shapes) {
         VrShape** tail = &a->shapes;
         while (*tail) tail = &(*tail)->next;
@@ -406,7 +406,7 @@ void RelistPieces(VrRecord* r, const std::vector<VrRecord*>& pieces) {
             }
         }
         for (int i = 0, n = jpRefCount(j); i < n; ++i)
-            if (V_Get_topo_ref(j, i) == r) V_Set_topo_ref(j, i, nearest);
+            if (jpTopoRef(j, i) == r) V_Set_topo_ref(j, i, nearest);
     }
     s.member_junctions.erase(it);
 }
@@ -420,15 +420,16 @@ void note_member_junctions() {
     // Such a member is a split record not ending a curve. The records are not
     // read here: a key may name a record freed since it was split.
     std::unordered_set<const VrRecord*> split;
-    for (const auto& [r, st] : s.split)
+    s.split.for_each([&split](const VrRecord* r, const JpSplitState& st) {
         if (st.split_type && !st.curve_end) split.insert(r);
+    });
     if (split.empty()) return;
     // What is noted does not depend on the order junctions are met in: each
     // junction notes its own members, and only look-ups read the tables.
     V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
     while (VrRecord* j = V_Next_record()) {
         for (int i = 0, n = jpRefCount(j); i < n; ++i) {
-            VrRecord* q = V_Get_topo_ref(j, i);
+            VrRecord* q = jpTopoRef(j, i);
             if (!q || !split.count(q) || !DeletedForItsPieces(q)) continue;
             std::vector<VrRecord*>& at = s.member_junctions[q];
             if (!at.empty() && at.back() == j) continue;
@@ -442,7 +443,12 @@ void note_member_junctions() {
 void insert_pieces_in_polyline(VrRecord* r) {
     VrRecord* head = ChainHead(r);
     if (!head) return;
-    std::vector<VrRecord*> pieces;
+    // Most split records are in no polyline: their pieces are not gathered.
+    const bool curve_end = jpSplit(r).curve_end;
+    if (curve_end ? !r->start->polyline : !r->polyline) return;
+    JpState& s = jpState();
+    std::vector<VrRecord*>& pieces = s.polyline_pieces;
+    pieces.clear();
     for (VrRecord* p = head; p; p = p->next) pieces.push_back(p);
     const int count = static_cast<int>(pieces.size());
 
@@ -450,7 +456,6 @@ void insert_pieces_in_polyline(VrRecord* r) {
     VrListlink* anchor = nullptr;
     VrRecord* anchor_member = nullptr;
     bool chain_order = true, after = true, replace = false;
-    const bool curve_end = jpSplit(r).curve_end;
     if (curve_end && r->start->polyline) {
         VrRecord* curve = r->start;
         poly = curve->polyline;
@@ -474,7 +479,8 @@ void insert_pieces_in_polyline(VrRecord* r) {
     if (!anchor) return;
 
     // Ring order of the new links.
-    std::vector<VrListlink*> links;
+    std::vector<VrListlink*>& links = s.polyline_links;
+    links.clear();
     for (int i = 0; i < count; ++i) {
         VrRecord* p = chain_order ? pieces[static_cast<std::size_t>(i)] : pieces[static_cast<std::size_t>(count - 1 - i)];
         VrListlink* l = V_Create_listlink();
@@ -542,8 +548,10 @@ void commit_split_line(VrRecord* r) {
     if (head) {
         VrRecord* last = ChainLast(head);
         const bool arcs = vrType(head) == VR_ARC;
-        std::vector<VrRecord*> pieces;
-        for (VrRecord* p = head; p; p = p->next) pieces.push_back(p);
+        std::vector<VrRecord*>& pieces = jpState().arc_pieces;
+        pieces.clear();
+        if (arcs)
+            for (VrRecord* p = head; p; p = p->next) pieces.push_back(p);
         const bool deletes_r = !jpSplit(r).curve_end && r->polyline && r->listlink;
         insert_pieces_in_polyline(r);
         V_Link_chain(head, last);

@@ -79,7 +79,7 @@ void DetachCircle(VrRecord* x) {
 
 void attach_firm_links(VrRecord* j) {
     JpState& s = jpState();
-    for (VrRecord* l : std::vector<VrRecord*>(s.end_list)) {
+    for (VrRecord* l : JpLinkCopy(s.end_list)) {
         if (!jpFirm(l) || jpPinnedAt(l, j)) continue;
         const double t = WidthRadiusSq(l->width, 10);
         bool found = false;
@@ -104,7 +104,7 @@ void attach_firm_links(VrRecord* j) {
 
 void attach_to_split_points(VrRecord* j) {
     JpState& s = jpState();
-    for (VrRecord* l : std::vector<VrRecord*>(s.end_list)) {
+    for (VrRecord* l : JpLinkCopy(s.end_list)) {
         if (jpFirm(l) || jpPinnedAt(l, j)) continue;
         const double t = WidthRadiusSq(l->width, 10);
         int best_index = -1;
@@ -126,7 +126,7 @@ void attach_to_split_points(VrRecord* j) {
 
 void attach_free_links(VrRecord* j) {
     JpState& s = jpState();
-    for (VrRecord* l : std::vector<VrRecord*>(s.end_list)) {
+    for (VrRecord* l : JpLinkCopy(s.end_list)) {
         if (jpPinnedAt(l, j)) continue;
         const double t = WidthRadiusSq(l->width, 5);
         bool found = false, best_refit = false;
@@ -215,7 +215,7 @@ void attach_to_single_new_junction(VrRecord* j) {
     JpState& s = jpState();
     if (s.new_junctions.size() != 1) return;
     VrRecord* b = s.new_junctions.front();
-    for (VrRecord* l : std::vector<VrRecord*>(s.end_list)) {
+    for (VrRecord* l : JpLinkCopy(s.end_list)) {
         if (jpFirm(l) || link_tolerance(l) < V_Dist_to_record(b->cx, b->cy, l)) continue;
         set_link_end(j, l, b->cx, b->cy, true, nullptr);
         V_Add_topo_ref(b, l);
@@ -224,7 +224,7 @@ void attach_to_single_new_junction(VrRecord* j) {
 }
 
 void refit_end_links(VrRecord* /*j*/) {
-    for (VrRecord* l : std::vector<VrRecord*>(jpState().end_list)) {
+    for (VrRecord* l : JpLinkCopy(jpState().end_list)) {
         if (ArcLink(l))
             refit_arc_ends(l);
         else

@@ -3,10 +3,10 @@
 #include "vectorizer/passes/junctions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "vectorizer/passes/extended_conversion.h"
@@ -188,17 +188,20 @@ bool OrderNotedSplits(const JpState& s, std::uint16_t mask, VrGatheredRecords& r
     records.clear();
     objects.clear();
     if (!s.split_records_usable) return false;
-    std::unordered_set<const VrObject*> noted;
-    // Answers most objects of the list without the set.
+    // Sorted for look-ups only: which objects are noted, not their order.
+    std::vector<const VrObject*> noted;
+    // Answers most objects of the list without a search.
     VrAddressFilter maybe_noted;
     std::size_t expected = 0;
     for (const auto& [r, o] : s.split_records) {
         if (!vrTypeIn(r, mask)) continue;
-        noted.insert(o);
+        noted.push_back(o);
         maybe_noted.add(o);
         ++expected;
     }
     if (expected == 0) return true;
+    std::sort(noted.begin(), noted.end());
+    noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
     const auto& list = vrListedObjects();
     if (list.empty()) return false;
     // The objects to walk, in list order.
@@ -206,7 +209,7 @@ bool OrderNotedSplits(const JpState& s, std::uint16_t mask, VrGatheredRecords& r
     walked.reserve(noted.size() + 1);
     std::size_t listed = 0;
     for (VrObject* o : list) {
-        const bool is_noted = maybe_noted.may_hold(o) && noted.count(o) != 0;
+        const bool is_noted = maybe_noted.may_hold(o) && std::binary_search(noted.begin(), noted.end(), o);
         if (is_noted || o == list.front()) walked.push_back(o);
         if (is_noted && ++listed == noted.size()) break;
     }
@@ -222,11 +225,21 @@ bool OrderNotedSplits(const JpState& s, std::uint16_t mask, VrGatheredRecords& r
     return found == expected;
 }
 
+// A split record the ordering pass retyped to a group type, with its object
+// and new type, in the order the pass met them.
+struct JpRetyped {
+    VrRecord* record;
+    VrObject* object;
+    int type;
+};
+
 // Runs fn on the split records records[split[k]] (objects[split[k]] theirs),
-// in that order.
+// in that order; notes in retyped (when given) those fn leaves with a type of
+// retype_mask.
 template <class F>
 void WalkSplits(const VrGatheredRecords& records, const VrGatheredObjects& objects,
-                const std::vector<std::uint32_t>& split, F&& fn) {
+                const std::vector<std::uint32_t>& split, F&& fn, std::vector<JpRetyped>* retyped = nullptr,
+                std::uint16_t retype_mask = 0) {
     std::vector<const VrRecord*> lanes;
     // Split records lie far apart, and fn reads a record's pieces (a
     // chain, one cold step at a time) and the junctions they start at.
@@ -271,21 +284,26 @@ void WalkSplits(const VrGatheredRecords& records, const VrGatheredObjects& objec
             VrRecord* r = records[split[k]];
             vrScanAt(objects[split[k]], r);
             fn(r);
+            if (retyped && vrTypeIn(r, retype_mask)) retyped->push_back({r, objects[split[k]], vrType(r)});
         }
     }
 }
 
 // Runs fn on every split record of the mask, in the order ForEachGathered
 // meets them. Whether a record was split is told by its address alone, so
-// only the split ones are read.
+// only the split ones are read. With retyped, notes the records fn leaves
+// with a type of retype_mask (see WalkSplits); false when the walk was not
+// gathered and nothing was noted.
 template <class F>
-void ForEachSplit(std::uint16_t mask, F&& fn) {
-    if (jpState().split.empty()) return;
+bool ForEachSplit(std::uint16_t mask, F&& fn, std::vector<JpRetyped>* retyped = nullptr,
+                  std::uint16_t retype_mask = 0) {
+    if (retyped) retyped->clear();
+    if (jpState().split.empty()) return true;
     if (jpWalkOptions().plain || !vrListIsLong()) {
         ForEachGathered(mask, [&fn](VrRecord* r) {
             if (jpSplitType(r)) fn(r);
         });
-        return;
+        return false;
     }
     const JpState& s = jpState();
     std::vector<std::uint32_t> split;
@@ -295,9 +313,9 @@ void ForEachSplit(std::uint16_t mask, F&& fn) {
         if (OrderNotedSplits(s, mask, records, objects)) {
             split.resize(records.size());
             for (std::size_t i = 0; i < split.size(); ++i) split[i] = static_cast<std::uint32_t>(i);
-            WalkSplits(records, objects, split, fn);
+            WalkSplits(records, objects, split, fn, retyped, retype_mask);
             V_End_scan();
-            return;
+            return true;
         }
     }
     VrBatchedScan scan(mask);
@@ -306,8 +324,38 @@ void ForEachSplit(std::uint16_t mask, F&& fn) {
         split.clear();
         for (std::size_t i = 0; i < records.size(); ++i)
             if (jpSplitType(s, records[i])) split.push_back(static_cast<std::uint32_t>(i));
-        WalkSplits(records, scan.objects(), split, fn);
+        WalkSplits(records, scan.objects(), split, fn, retyped, retype_mask);
     }
+    V_End_scan();
+    return true;
+}
+
+// Runs fn, as ForEachSplit over the group types would, on the records the
+// ordering pass retyped (noted in its order). The group chains held none
+// before that pass (their records were freed), and each retyped record went
+// to the head of its object's chain of its new type: so a scan of those
+// chains meets them type by type, object by object in the pass's order, and
+// within an object latest first. Every one of them is still split.
+template <class F>
+void ForEachRetyped(const std::vector<JpRetyped>& retyped, F&& fn) {
+    VrGatheredRecords records;
+    VrGatheredObjects objects;
+    records.resize(retyped.size());
+    objects.resize(retyped.size());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < retyped.size();) {
+        std::size_t end = i + 1;
+        while (end < retyped.size() && retyped[end].type == retyped[i].type && retyped[end].object == retyped[i].object)
+            ++end;
+        for (std::size_t k = end; k-- > i; ++out) {
+            records[out] = retyped[k].record;
+            objects[out] = retyped[k].object;
+        }
+        i = end;
+    }
+    std::vector<std::uint32_t> split(records.size());
+    for (std::size_t i = 0; i < split.size(); ++i) split[i] = static_cast<std::uint32_t>(i);
+    WalkSplits(records, objects, split, fn);
     V_End_scan();
 }
 
@@ -349,8 +397,11 @@ void split_and_relink() {
     ForEach(vrTypeBit(VR_CIRCLE), [](VrRecord* r) { jpSplit(r).circle_opened = 0; });
     // A split record becomes a group record (a type this scan does not walk),
     // or stays where it is as a polyline member.
-    ForEachSplit(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
-                 re_order_split_line);
+    constexpr std::uint16_t kGroups =
+        vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) | vrTypeBit(VR_CIRCLE_DS);
+    std::vector<JpRetyped> retyped;
+    const bool noted = ForEachSplit(vrTypeBit(VR_LINE) | vrTypeBit(VR_BENT_LINE) | vrTypeBit(VR_ARC) | vrTypeBit(VR_CIRCLE),
+                                    re_order_split_line, &retyped, kGroups);
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
         for (VrRecord* e : {c->line1, c->line2}) {
             if (!e) continue;
@@ -362,8 +413,10 @@ void split_and_relink() {
     });
     // Pieces are linked as plain lines and arcs, merged junctions leave
     // theirs: only the committed record itself leaves a chain of this scan.
-    ForEachSplit(vrTypeBit(VR_LINE_DS) | vrTypeBit(VR_BENT_LINE_DS) | vrTypeBit(VR_ARC_DS) | vrTypeBit(VR_CIRCLE_DS),
-                 commit_split_line);
+    if (noted)
+        ForEachRetyped(retyped, commit_split_line);
+    else
+        ForEachSplit(kGroups, commit_split_line);
     note_member_junctions();
     ForEach(vrTypeBit(VR_POLYLINE), CommitPolylineMembers);
     ForEach(vrTypeBit(VR_CURVE), [](VrRecord* c) {
@@ -393,6 +446,58 @@ void jpClamp(std::int32_t* x, std::int32_t* y) {
     *y = std::clamp(*y, 0, VR_COORD_MAX);
 }
 
+JpSplitState* JpSplitMap::find(const VrRecord* r) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(r);; i = (i + 1) & mask) {
+        if (slots_[i].key == r) return &slots_[i].state;
+        if (!slots_[i].key) return nullptr;
+    }
+}
+
+JpSplitState& JpSplitMap::operator[](const VrRecord* r) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(r);
+    while (slots_[i].key && slots_[i].key != r) i = (i + 1) & mask;
+    if (!slots_[i].key) {
+        slots_[i].key = r;
+        ++size_;
+    }
+    return slots_[i].state;
+}
+
+void JpSplitMap::erase(const VrRecord* r) {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(r);
+    while (slots_[i].key != r) {
+        if (!slots_[i].key) return;
+        i = (i + 1) & mask;
+    }
+    // Each later entry of the run moves into the hole unless its home lies
+    // cyclically after the hole, up to where it stands.
+    for (std::size_t j = (i + 1) & mask; slots_[j].key; j = (j + 1) & mask) {
+        const std::size_t home = Home(slots_[j].key);
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        slots_[i] = slots_[j];
+        i = j;
+    }
+    slots_[i] = Slot{};
+    --size_;
+}
+
+void JpSplitMap::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t n = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(n, Slot{});
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(n));
+    size_ = 0;
+    for (const Slot& e : old)
+        if (e.key) (*this)[e.key] = e.state;
+}
+
 JpSplitState& jpSplit(const VrRecord* r) {
     JpState& s = jpState();
     s.split_seen.add(r);
@@ -400,8 +505,8 @@ JpSplitState& jpSplit(const VrRecord* r) {
 }
 
 std::uint16_t jpSplitTypeListed(const JpState& s, const VrRecord* r) {
-    const auto it = s.split.find(r);
-    return it == s.split.end() ? 0 : it->second.split_type;
+    const JpSplitState* st = s.split.find(r);
+    return st ? st->split_type : 0;
 }
 
 int jpRefCount(VrRecord* j) { return vrType(j) == VR_NODE ? 2 : j->nlinks; }

@@ -17,6 +17,7 @@
 #include "vectorizer/store/address_filter.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/records.h"
+#include "vectorizer/store/store.h"
 
 namespace tw::vr {
 
@@ -51,6 +52,39 @@ struct JpSplitState {
     bool curve_end = false;
 };
 
+// Split states by record address: open addressing, linear probing; an erase
+// moves the later entries of its run back, so a look-up ends at the first
+// empty slot. Most look-ups hit a run of one, where a node map's look-up
+// waited on its bucket and then its node.
+class JpSplitMap {
+public:
+    JpSplitState* find(const VrRecord* r);
+    const JpSplitState* find(const VrRecord* r) const { return const_cast<JpSplitMap*>(this)->find(r); }
+    // A new key starts with the default state.
+    JpSplitState& operator[](const VrRecord* r);
+    void erase(const VrRecord* r);
+    bool empty() const { return size_ == 0; }
+    // In slot order: for look-ups and sets only.
+    template <class F>
+    void for_each(F&& fn) const {
+        for (const Slot& e : slots_)
+            if (e.key) fn(e.key, e.state);
+    }
+
+private:
+    struct Slot {
+        const VrRecord* key = nullptr;
+        JpSplitState state;
+    };
+    std::size_t Home(const VrRecord* r) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15ull >> shift_);
+    }
+    void Grow();
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+    unsigned shift_ = 63;
+};
+
 // Working storage of one junction-processing run, owned by the context.
 struct JpState {
     std::vector<VrRecord*> end_list;      // at most 32
@@ -68,8 +102,12 @@ struct JpState {
     std::vector<VrRecord*> refit;
     bool refit_tracked = false;
     std::vector<std::pair<VrRecord*, std::int32_t>> sort_buffer;  // sort_list_by_key's
+    // Scratch of the commits, kept from record to record.
+    std::vector<VrRecord*> arc_pieces;
+    std::vector<VrRecord*> polyline_pieces;
+    std::vector<VrListlink*> polyline_links;
     // Looked up only, never iterated: no result depends on addresses.
-    std::unordered_map<const VrRecord*, JpSplitState> split;
+    JpSplitMap split;
     // Every key ever given an entry in split: most look-ups are of records
     // never split, and the filter answers them without the map.
     VrAddressFilter split_seen;
@@ -145,6 +183,12 @@ inline std::uint16_t jpSplitType(const JpState& s, const VrRecord* r) {
 }
 inline std::uint16_t jpSplitType(const VrRecord* r) { return jpSplitType(jpState(), r); }
 int jpRefCount(VrRecord* junction);  // 2 for a node
+// V_Get_topo_ref, a blob's inline slots read in place: most junctions list
+// a few records, and the store's look-up is a call per position.
+inline VrRecord* jpTopoRef(VrRecord* j, int i) {
+    if (vrType(j) == VR_BLOB && i >= 0 && i < j->nlinks && i < VR_INLINE_LINKS) return j->links[i];
+    return V_Get_topo_ref(j, i);
+}
 
 // One link end's share of a weighted centre: x w, y w, w, and whether it
 // counts towards the two shares a centre needs.

@@ -843,6 +843,24 @@ void V_Begin_scan(std::uint16_t mask, int skip) {
     s.scan.slot = -1;
 }
 
+namespace {
+
+// The first slot from on whose mask has bit, n when none: most objects of a
+// speckled sheet hold one or two types, so a walk of a type skips long runs
+// of masks, four at a time.
+std::size_t NextHolding(const std::uint16_t* masks, std::size_t from, std::size_t n, std::uint16_t bit) {
+    const std::uint64_t four = bit * 0x0001000100010001ull;
+    for (; from + 4 <= n; from += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, masks + from, sizeof w);
+        if (w & four) break;
+    }
+    while (from < n && !(masks[from] & bit)) ++from;
+    return from;
+}
+
+}  // namespace
+
 VrRecord* vrScanNext(VrObject& anchor, VrScanState& sc) {
     if (sc.type > 15 || !sc.object) return nullptr;
     if (sc.type == 15) {
@@ -864,8 +882,8 @@ VrRecord* vrScanNext(VrObject& anchor, VrScanState& sc) {
                     // Straight to the next object whose chain of the type may hold records.
                     const std::uint16_t bit = vrTypeBit(sc.type);
                     const int n = static_cast<int>(table->objects.size());
-                    int k = sc.slot + 1;
-                    while (k < n && !(table->masks[k] & bit)) ++k;
+                    const int k = static_cast<int>(
+                        NextHolding(table->masks.data(), static_cast<std::size_t>(sc.slot + 1), n, bit));
                     if (k < n) {
                         // Objects are cold on a large list: fetch a later chain head now.
                         if (k + 8 < n) __builtin_prefetch(&table->objects[k + 8]->chains[sc.type]);
@@ -918,20 +936,6 @@ VrRecord* V_Next_record() {
 }
 
 namespace {
-
-// The first slot from on whose mask has bit, n when none: most objects of a
-// speckled sheet hold one or two types, so a walk of a type skips long runs
-// of masks, four at a time.
-std::size_t NextHolding(const std::uint16_t* masks, std::size_t from, std::size_t n, std::uint16_t bit) {
-    const std::uint64_t four = bit * 0x0001000100010001ull;
-    for (; from + 4 <= n; from += 4) {
-        std::uint64_t w;
-        std::memcpy(&w, masks + from, sizeof w);
-        if (w & four) break;
-    }
-    while (from < n && !(masks[from] & bit)) ++from;
-    return from;
-}
 
 // Gathers, from slot *next of the table on, the chains of type of the
 // objects listed as holding it, in list order, each from its head, taking up

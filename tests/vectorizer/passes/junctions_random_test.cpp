@@ -223,23 +223,41 @@ TEST_F(JuncRandomTest, GatheredPassesGiveTheRecordsOfLiveScans) {
     EXPECT_GT(through, 20);  // the drawings do exercise the through pass
 }
 
-// The split type answers from the filter of keys ever given an entry where
-// it can: it must answer as the map does, for keys with entries (also
-// erased ones and ones of type 0) and keys never seen.
-TEST_F(JuncRandomTest, SplitTypeAnswersAsTheMap) {
+// The split states answer as a plain map of the same inserts and erases
+// would, through growth and erases inside long probe runs; the split type
+// answers from the filter of keys ever given an entry where it can, also for
+// erased keys, keys of type 0 and keys never seen.
+TEST_F(JuncRandomTest, SplitStatesAnswerAsAMap) {
     std::mt19937 rng(46);
     std::vector<VrRecord> records(20000);
+    std::map<const VrRecord*, std::uint16_t> model;
     JpState& s = jpState();
     s = JpState{};
     for (int round = 0; round < 5; ++round) {
         for (int k = 0; k < 3000; ++k) {
             const VrRecord* r = &records[rng() % records.size()];
-            jpSplit(r).split_type = static_cast<std::uint16_t>(rng() % 4);
+            const auto type = static_cast<std::uint16_t>(rng() % 4);
+            jpSplit(r).split_type = type;
+            model[r] = type;
         }
-        for (int k = 0; k < 500; ++k) s.split.erase(&records[rng() % records.size()]);
+        for (int k = 0; k < 1500; ++k) {
+            const VrRecord* r = &records[rng() % records.size()];
+            s.split.erase(r);
+            model.erase(r);
+        }
+        ASSERT_EQ(s.split.empty(), model.empty());
+        std::size_t listed = 0;
+        s.split.for_each([&](const VrRecord* r, const JpSplitState& st) {
+            ++listed;
+            ASSERT_EQ(model.count(r), 1u);
+            ASSERT_EQ(st.split_type, model[r]);
+        });
+        ASSERT_EQ(listed, model.size());
         for (const VrRecord& r : records) {
-            const auto it = s.split.find(&r);
-            ASSERT_EQ(jpSplitType(&r), it == s.split.end() ? 0 : it->second.split_type);
+            const auto it = model.find(&r);
+            const JpSplitState* st = s.split.find(&r);
+            ASSERT_EQ(st != nullptr, it != model.end());
+            ASSERT_EQ(jpSplitType(&r), it == model.end() ? 0 : it->second);
         }
     }
     s = JpState{};
