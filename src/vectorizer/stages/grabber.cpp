@@ -399,6 +399,7 @@ public:
         return true;
     }
     bool illegal = false;
+    static constexpr bool erased_any = false;
 
 private:
     const VrRowSource& next_;
@@ -408,9 +409,16 @@ private:
 // leaves. A speckled sheet has a tile in nearly every place but black in few
 // of a tile's rows: each tile row is copied once into row order, listing for
 // each pixel row the words that hold black, so a row then visits only those.
+//
+// A dropping grab's speckle mostly never reaches the rows: a dot that lies
+// well inside its tile with nothing near it is erased from the tile's words
+// as they are listed (EraseDots), when the drop takes every object of its
+// size. Nothing else can tell: the objects left, their runs and their order
+// are those of the full rows.
 class TileRows {
 public:
-    explicit TileRows(const TPicture* p) : p_(p), columns_(p->tileColumns) {
+    // erase_dots: the drop takes every object of at most 4 by 4 pixels.
+    TileRows(const TPicture* p, bool erase_dots) : p_(p), columns_(p->tileColumns), erase_dots_(erase_dots) {
         const std::uint32_t inside = static_cast<std::uint32_t>(p->columns) & 31;
         last_mask_ = inside ? ~(0xFFFFFFFFu >> inside) : 0xFFFFFFFFu;
     }
@@ -422,6 +430,7 @@ public:
         return true;
     }
     bool illegal = false;  // never: a picture's rows are well formed
+    bool erased_any = false;  // a dot was erased: the grab saw black
 
 private:
     // A row word that holds black and its tile column.
@@ -482,12 +491,20 @@ private:
         }
         Word* ends[32];
         for (std::size_t y = 0; y < 32; ++y) ends[y] = &words_[y * columns_];
-        // Only the rows with black are listed: Read visits no other.
+        // Only the rows with black are listed: Read visits no other. Speckle
+        // is looked for in a tile row when it was erased from an eighth of
+        // the tiles of the one before, or in every sixteenth (a clean sheet
+        // then pays little for it); and not in tiles with seven rows of
+        // black in a row (a line's).
+        const bool dots = erase_dots_ && (dot_tiles_ * 8 >= columns_ || tile_row % 16 == 0);
+        dot_tiles_ = 0;
         auto list = [&](std::uint32_t c, const std::uint32_t* t, std::uint32_t m, std::uint32_t keep) {
-            for (m &= inside; m; m &= m - 1) {
+            const std::uint32_t rows = m & inside;
+            for (m = rows; m; m &= m - 1) {
                 const auto y = static_cast<std::size_t>(std::countr_zero(m));
                 *ends[y]++ = {c, __builtin_bswap32(t[y]) & keep};
             }
+            if (dots && !SevenRows(rows)) EraseDots(rows, ends);
         };
         const std::uint32_t last = columns_ - 1;
         for (std::uint32_t c = 0; c < last; ++c)
@@ -501,6 +518,62 @@ private:
         }
         for (std::size_t y = 0; y < 32; ++y) ends_[y] = ends[y];
         tile_row_ = tile_row;
+    }
+
+    // Whether seven consecutive rows hold black (a line's tile).
+    static bool SevenRows(std::uint32_t m) {
+        const std::uint32_t two = m & (m >> 1), four = two & (two >> 2);
+        return (four & (four >> 3)) != 0;
+    }
+
+    // Erases from the tile just listed (its rows of black in m, the last
+    // words of their lists) the black pixels of each window of 4 by 4
+    // pixels that no object reaches beyond: pixels take part in one object
+    // only if linked by 8-neighbours or by a one-pixel gap in a row, so with
+    // white all around the window, two columns at its sides and a row above
+    // and below, it holds whole objects, none larger than it. A window at
+    // least a row and two columns from the tile's edges needs no other
+    // tile. Erasing it leaves every other run as it was: nothing of it lies
+    // within two columns of them, so no gap closes differently. Windows are
+    // tried from the first row of each band of rows with black, at every
+    // column; the work for one is done without a branch, since which ones
+    // are white around is random.
+    void EraseDots(std::uint32_t m, Word** ends) {
+        static constexpr Word kWhite{0, 0};
+        // The tile's word of row r, white for a row without one.
+        auto word = [&](int r) -> const Word* { return (m >> r) & 1 ? ends[r] - 1 : &kWhite; };
+        std::uint32_t erased = 0;
+        // Band tops from row 1 to 27: the window's rows and the row under it
+        // in the tile.
+        for (std::uint32_t tops = m & ~(m << 1) & 0x0FFFFFFEu; tops; tops &= tops - 1) {
+            const int y = std::countr_zero(tops);
+            const std::uint32_t w0 = word(y)->bits;
+            if (w0 & (w0 << 4)) continue;  // the top of a line's band, most likely
+            const std::uint32_t w[4] = {w0, word(y + 1)->bits, word(y + 2)->bits, word(y + 3)->bits};
+            // Bit 31 - x: black in columns x - 2, x - 1, x + 4 or x + 5, the
+            // sides of a window from column x; or in columns x - 1 to x + 4,
+            // below it (the row above a band is white).
+            auto side = [](std::uint32_t v) { return v >> 2 | v >> 1 | v << 4 | v << 5; };
+            auto across = [](std::uint32_t v) { return v >> 1 | v | v << 1 | v << 2 | v << 3 | v << 4; };
+            // Windows from columns 2 to 26.
+            const std::uint32_t white =
+                ~(across(word(y + 4)->bits) | side(w[0]) | side(w[1]) | side(w[2]) | side(w[3])) & 0x3FFFFFE0u;
+            const std::uint32_t inside = white | white >> 1 | white >> 2 | white >> 3;
+            for (int k = 0; k < 4; ++k) erased |= std::uint32_t{(w[k] & inside) != 0} << (y + k);
+            // Rows without a word have no black to erase: they write aside.
+            Word aside;
+            for (int k = 0; k < 4; ++k) {
+                Word* target = (m >> (y + k)) & 1 ? ends[y + k] - 1 : &aside;
+                target->bits = w[k] & ~inside;
+            }
+        }
+        erased_any |= erased != 0;
+        dot_tiles_ += erased != 0;
+        for (; erased; erased &= erased - 1) {
+            const int y = std::countr_zero(erased);
+            Word* w = ends[y] - 1;
+            ends[y] = w + (w->bits != 0);  // listed words are never white
+        }
     }
 
     void Read(std::int32_t row, Runs& out) {
@@ -586,6 +659,8 @@ private:
     std::vector<const std::uint32_t*> tiles_;  // the tile row's tiles, null when white
     std::uint32_t tile_row_ = 0xFFFFFFFFu;
     std::int32_t row_ = 0;
+    bool erase_dots_;
+    std::uint32_t dot_tiles_ = 0;  // tiles of the last tile row speckle was erased from
 };
 
 // The top-down pass; rows are numbered from 0 at the first one read.
@@ -612,6 +687,15 @@ void GrabRows(Building& b, Rows& rows) {
     if (b.dropping() && !rows.illegal) b.DropFinished(previous, kPast);
 }
 
+// Whether drop takes every object of at most 4 by 4 pixels, as the tile
+// rows may then leave them out.
+bool DropsDots(const VrGrabDrop* drop) {
+    if (drop)
+        for (int k = 0; k < 2; ++k)
+            if (drop->box_lo[k] <= 1 && drop->box_hi[k] >= 4) return true;
+    return false;
+}
+
 template <class Rows>
 VrGrabbedListPtr Grab(Rows& rows, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                       double resolution, const VrGrabDrop* drop) {
@@ -635,7 +719,7 @@ VrGrabbedListPtr Grab(Rows& rows, std::int32_t x1, std::int32_t y1, std::int32_t
             list->first = std::exchange(b.head, nullptr);
             list->object_count = b.count;
         }
-        made_any = b.made_any;
+        made_any = b.made_any || rows.erased_any;
     }
     if (rows.illegal) {
         list.reset();
@@ -680,7 +764,7 @@ VrGrabbedListPtr vrGrabObjectsFromImage(const TPicture* image, const VrGrabDrop*
     if (rastGetImageWidth(image) <= 0 || rastGetImageHeight(image) <= 0) return nullptr;
     // The rows are those of the kit's row runs over columns 0 to width - 1,
     // read from the tile words without a run list in between.
-    TileRows rows(image);
+    TileRows rows(image, DropsDots(drop));
     return Grab(rows, static_cast<std::int32_t>(xmin), static_cast<std::int32_t>(ymin),
                 static_cast<std::int32_t>(xmax), static_cast<std::int32_t>(ymax), dpi, drop);
 }

@@ -315,28 +315,66 @@ TEST_F(VrGrabTest, ImageRowsMatchTheKitsRowRuns) {
     EXPECT_GT(compared, 30);
 }
 
+// Drops noise with the grab and checks what it leaves against a full grab
+// and the object search: the same objects, strips and order, in the main
+// list and in the small ones. Blocks the drop set aside must all go back to
+// the heap. Returns how many objects the search freed or moved, or -1 for a
+// blank picture.
+int ExpectDroppingMatchesSearch(VrContext& ctx, const TPicture* p, const vrRecogParam& param) {
+    const std::size_t live = ctx.heap.live_blocks();
+    VrGrabbedListPtr want = vrGrabObjectsFromImage(p);
+    const VrGrabDrop drop = vrSearchNoise(param);
+    VrGrabbedListPtr got = vrGrabObjectsFromImage(p, &drop);
+    EXPECT_EQ(!want, !got);
+    if (!want || !got) return -1;
+    const int before = want->object_count;
+    VrObjectSearch* search = vrobjsch(want.get(), param);
+    VrObjectSearch* again = vrobjsch(got.get(), param);
+    EXPECT_EQ(got->object_count, want->object_count + again->small->object_count - search->small->object_count);
+    const int dropped = before - got->object_count;
+    auto shapes = [](const VrGrabbedObject* o) {
+        std::vector<std::tuple<int, int, int, int, int, std::vector<StripShape>>> out;
+        for (; o; o = o->next) out.push_back({o->pixel_count, o->min_x, o->max_x, o->min_row, o->max_row, Strips(o)});
+        return out;
+    };
+    EXPECT_TRUE(shapes(got->first) == shapes(want->first));
+    EXPECT_TRUE(shapes(again->small->first) == shapes(search->small->first));
+    EXPECT_TRUE(shapes(again->small->kept_raster) == shapes(search->small->kept_raster));
+    EXPECT_EQ(std::make_tuple(got->x1, got->y1, got->x2, got->y2), std::make_tuple(want->x1, want->y1, want->x2, want->y2));
+    for (VrObjectSearch* s : {search, again}) {
+        vrFreeGrabbedObjectList(s->small);
+        V_Free(s);
+    }
+    want.reset();
+    got.reset();
+    EXPECT_EQ(ctx.heap.live_blocks(), live);
+    return dropped;
+}
+
+struct NoiseMode {
+    int noise_min, noise_max, small_min, small_max, handling;
+    void Set(vrRecogParam* param) const {
+        param->noise_min = static_cast<std::int16_t>(noise_min);
+        param->noise_max = static_cast<std::int16_t>(noise_max);
+        param->small_min = static_cast<std::int16_t>(small_min);
+        param->small_max = static_cast<std::int16_t>(small_max);
+        param->small_handling = static_cast<std::int16_t>(handling);
+    }
+};
+
 // A grab that drops noise as it goes must leave the list the object search
-// leaves of a full grab: the same objects, strips and order, under noise
-// boxes, the small-object box of the drop mode and the other modes (whose
-// small objects the search keeps); shapes that merge late (a U whose arms
-// meet rows after they began, a comb) and speckle around them. Blocks the
-// drop set aside must all go back to the heap.
+// leaves of a full grab, under noise boxes, the small-object box of the drop
+// mode and the other modes (whose small objects the search keeps); shapes
+// that merge late (a U whose arms meet rows after they began, a comb) and
+// speckle around them.
 TEST_F(VrGrabTest, DroppingNoiseLeavesWhatTheSearchKeeps) {
     std::mt19937 rng(54);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    struct Mode {
-        int noise_min, noise_max, small_min, small_max, handling;
-    };
-    const Mode modes[] = {{0, 4, 0, 0, 0}, {0, 0, 0, 0, 2}, {2, 6, 0, 0, 1}, {0, 3, 5, 9, 0}, {0, 3, 5, 9, 2}};
+    const NoiseMode modes[] = {{0, 4, 0, 0, 0}, {0, 0, 0, 0, 2}, {2, 6, 0, 0, 1}, {0, 3, 5, 9, 0}, {0, 3, 5, 9, 2}};
     vrRecogParam* param = vrCreateVrRecogParam(1);
     int compared = 0, dropped = 0;
     for (int round = 0; round < 40; ++round) {
-        const Mode& m = modes[round % std::size(modes)];
-        param->noise_min = static_cast<std::int16_t>(m.noise_min);
-        param->noise_max = static_cast<std::int16_t>(m.noise_max);
-        param->small_min = static_cast<std::int16_t>(m.small_min);
-        param->small_max = static_cast<std::int16_t>(m.small_max);
-        param->small_handling = static_cast<std::int16_t>(m.handling);
+        modes[round % std::size(modes)].Set(param);
         const int rows = 20 + pick(120), columns = 20 + pick(150);
         Picture pic(rows, columns);
         const int dots = rows * columns / (4 + pick(40));
@@ -360,38 +398,93 @@ TEST_F(VrGrabTest, DroppingNoiseLeavesWhatTheSearchKeeps) {
         }
         if (round == 7) rastNotImage(pic.p);  // white specks in black
 
-        const std::size_t live = ctx_.heap.live_blocks();
-        VrGrabbedListPtr want = vrGrabObjectsFromImage(pic.p);
-        const VrGrabDrop drop = vrSearchNoise(*param);
-        VrGrabbedListPtr got = vrGrabObjectsFromImage(pic.p, &drop);
-        ASSERT_EQ(!want, !got);
-        if (!want) continue;
-        const int before = want->object_count;
-        VrObjectSearch* search = vrobjsch(want.get(), *param);
-        VrObjectSearch* again = vrobjsch(got.get(), *param);
-        EXPECT_EQ(got->object_count, want->object_count + again->small->object_count -
-                                         search->small->object_count);
-        dropped += before - got->object_count;
-        auto shapes = [](const VrGrabbedObject* o) {
-            std::vector<std::tuple<int, int, int, int, int, std::vector<StripShape>>> out;
-            for (; o; o = o->next) out.push_back({o->pixel_count, o->min_x, o->max_x, o->min_row, o->max_row, Strips(o)});
-            return out;
-        };
-        EXPECT_TRUE(shapes(got->first) == shapes(want->first));
-        EXPECT_TRUE(shapes(again->small->first) == shapes(search->small->first));
-        EXPECT_TRUE(shapes(again->small->kept_raster) == shapes(search->small->kept_raster));
-        for (VrObjectSearch* s : {search, again}) {
-            vrFreeGrabbedObjectList(s->small);
-            V_Free(s);
-        }
-        want.reset();
-        got.reset();
-        EXPECT_EQ(ctx_.heap.live_blocks(), live);
+        const int n = ExpectDroppingMatchesSearch(ctx_, pic.p, *param);
+        if (n < 0) continue;
+        dropped += n;
         ++compared;
     }
     vrFreeVrRecogParam(param);
     EXPECT_GT(compared, 35);
     EXPECT_GT(dropped, 1000);
+}
+
+// Sparse speckle is dropped before it reaches the rows: blots of up to 5 by
+// 5 random pixels, alone or with a neighbour one to three columns or a row
+// away (a gap that closes, pairs of gaps of which only the first closes,
+// corners that touch), at every place against the tile edges, on pictures
+// on and off the tile grid, under drop boxes that take every blot of 4 by 4
+// pixels and ones that take only some.
+TEST_F(VrGrabTest, DroppingSparseSpeckleLeavesWhatTheSearchKeeps) {
+    std::mt19937 rng(63);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const NoiseMode modes[] = {{0, 4, 0, 0, 0}, {0, 3, 5, 9, 2}, {1, 2, 0, 0, 0}, {0, 1, 0, 0, 0},
+                               {0, 6, 0, 0, 0}, {2, 4, 0, 0, 0}, {0, 0, 0, 4, 0}, {0, 4, 0, 0, 1}};
+    const std::pair<int, int> sizes[] = {{64, 64}, {96, 160}, {70, 75}, {33, 190}, {130, 40}};
+    vrRecogParam* param = vrCreateVrRecogParam(1);
+    int dropped = 0;
+    for (int round = 0; round < 48; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        modes[round % std::size(modes)].Set(param);
+        const auto [rows, columns] = sizes[round % std::size(sizes)];
+        Picture pic(rows, columns);
+        auto blot = [&](int y0, int x0, int h, int w) {
+            for (int y = y0; y < std::min(rows, y0 + h); ++y)
+                for (int x = x0; x < std::min(columns, x0 + w); ++x)
+                    if (pick(3)) pic.Span(y, x, x);
+        };
+        // Half of them near a tile edge.
+        auto near_edge = [&](int n) { return std::clamp(32 * pick(n / 32 + 1) - 7 + pick(14), 0, n - 1); };
+        const int blots = rows * columns / (60 + pick(200));
+        for (int i = 0; i < blots; ++i) {
+            const int y = pick(2) ? near_edge(rows) : pick(rows), x = pick(2) ? near_edge(columns) : pick(columns);
+            const int h = 1 + pick(5), w = 1 + pick(5);
+            blot(y, x, h, w);
+            switch (pick(4)) {
+                case 0:  // a neighbour to the right, two to four columns on
+                    blot(y + pick(h), x + w + 1 + pick(3), 1 + pick(3), 1 + pick(3));
+                    break;
+                case 1:  // one below, at a corner or a row apart
+                    blot(y + h + pick(2), x + w - 1 + pick(2), 1 + pick(3), 1 + pick(3));
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (round % 4 == 3) pic.Span(pick(rows), 0, columns - 1);  // a line through the speckle
+        const int n = ExpectDroppingMatchesSearch(ctx_, pic.p, *param);
+        ASSERT_GE(n, 0);
+        dropped += n;
+    }
+    vrFreeVrRecogParam(param);
+    EXPECT_GT(dropped, 1000);
+}
+
+// A blot that would be dropped alone but has a neighbour it joins (by a
+// gap that closes or a corner) is kept with it, wherever the two lie
+// against a tile's edges.
+TEST_F(VrGrabTest, SpeckleJoinedAcrossTileEdgesIsKept) {
+    struct Neighbour {
+        const char* name;
+        int dy, dx, h, w;  // from the blot's top left
+    };
+    // The blot is 3 by 3: each neighbour makes it 6 wide or high.
+    const Neighbour neighbours[] = {{"gap", 0, 4, 1, 2}, {"corner", 3, 3, 3, 1}, {"below", 3, 0, 3, 1}};
+    vrRecogParam* param = vrCreateVrRecogParam(1);
+    NoiseMode{0, 4, 0, 0, 0}.Set(param);
+    for (const Neighbour& n : neighbours)
+        for (int y0 = 24; y0 <= 34; ++y0)
+            for (int x0 = 22; x0 <= 36; ++x0) {
+                SCOPED_TRACE(std::string(n.name) + " at " + std::to_string(y0) + "," + std::to_string(x0));
+                Picture pic(70, 70);
+                for (int y = y0; y < y0 + 3; ++y) pic.Span(y, x0, x0 + 2);
+                for (int y = y0 + n.dy; y < y0 + n.dy + n.h; ++y) pic.Span(y, x0 + n.dx, x0 + n.dx + n.w - 1);
+                ExpectDroppingMatchesSearch(ctx_, pic.p, *param);
+                const VrGrabDrop drop = vrSearchNoise(*param);
+                VrGrabbedListPtr got = vrGrabObjectsFromImage(pic.p, &drop);
+                ASSERT_TRUE(got);
+                ASSERT_EQ(got->object_count, 1);
+            }
+    vrFreeVrRecogParam(param);
 }
 
 // Every object is one connected part of the picture, whatever the order its
