@@ -71,7 +71,9 @@ struct Steps {
         s[i].code &= kLow;
         touched.push_back(i);
     }
-    std::int32_t length(std::size_t i) const { return vrStepLength(s[i].code); }
+    // vrStepLength without its branch: odd and even codes alternate along
+    // a chain at random, and the choice was mispredicted about one step in eight.
+    std::int32_t length(std::size_t i) const { return 10 + 4 * (s[i].code & 1); }
     void transition(std::size_t i, bool on) {
         if (on)
             s[i].value |= kVrStepMark;

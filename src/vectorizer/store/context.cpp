@@ -258,18 +258,8 @@ void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
     return cut_slot(size_class, fresh);
 }
 
-void VrHeap::release(void* p) {
-    if (!p) return;
+void VrHeap::release_large(void* p) {
     --live_;
-    if (kPooled && in_segments(p)) {
-        const auto* s = reinterpret_cast<const Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
-        const std::size_t k = s->size_class;
-        auto* f = static_cast<FreeSlot*>(p);
-        f->next = free_[k];
-        free_[k] = f;
-        ++free_count_[k];
-        return;
-    }
     Large* b = static_cast<Large*>(p) - 1;
     if (b->prev)
         b->prev->next = b->next;

@@ -91,7 +91,21 @@ public:
         ++live_;
         return p;
     }
-    void release(void* p);  // null is ignored
+    // Null is ignored. Inline, as allocate.
+    [[gnu::always_inline]] void release(void* p) {
+        if (!p) return;
+        if (kVrHeapPools && in_segments(p)) {
+            --live_;
+            const auto* s = reinterpret_cast<const Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
+            const std::size_t k = s->size_class;
+            auto* f = static_cast<FreeSlot*>(p);
+            f->next = free_[k];
+            free_[k] = f;
+            ++free_count_[k];
+            return;
+        }
+        release_large(p);
+    }
 
     // Not zeroed, aligned to 8 bytes, size at most kSmallMax; release only
     // through release_packed. Each stream packs into segments of its own.
@@ -169,6 +183,7 @@ private:
     };
 
     void* allocate_large(std::size_t size, bool zero);
+    void release_large(void* p);
     void* new_slot(std::size_t size_class, bool& fresh);  // fresh: the block is still zero
     // A slot cut from the class's segment while it has room, else new_slot's.
     [[gnu::always_inline]] void* cut_slot(std::size_t size_class, bool& fresh) {
