@@ -258,6 +258,8 @@ void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
     return cut_slot(size_class, fresh);
 }
 
+void* VrHeap::allocate(std::size_t size, bool zero) { return allocate_inline(size, zero); }
+
 void VrHeap::release_large(void* p) {
     --live_;
     Large* b = static_cast<Large*>(p) - 1;

@@ -64,30 +64,32 @@ public:
     VrHeap& operator=(const VrHeap&) = delete;
     ~VrHeap();
 
-    // Null when the allocation fails (or the test hook refuses it). Inline:
-    // a speckled sheet makes a million blocks, most a pop from a free list or
-    // a cut from a class's segment, and a constant size clears in a few stores.
-    [[gnu::always_inline]] void* allocate(std::size_t size, bool zero) {
+    // Null when the allocation fails (or the test hook refuses it).
+    void* allocate(std::size_t size, bool zero);
+    // The same, inline, for the record makers: a speckled sheet makes a
+    // million blocks, most a pop from a free list or a cut from a class's
+    // segment, and a constant size clears in a few stores.
+    [[gnu::always_inline]] void* allocate_inline(std::size_t size, bool zero) {
         if (!admit()) [[unlikely]]
             return nullptr;
         if (!kVrHeapPools || size > kSmallMax) [[unlikely]]
             return allocate_large(size, zero);
         const std::size_t k = size == 0 ? 0 : (size - 1) / kGrain;
         void* p;
+        bool fresh = false;
         if (FreeSlot* f = free_[k]) {
             free_[k] = f->next;
             --free_count_[k];
             // The next block of this class is most likely written soon.
             if (f->next) __builtin_prefetch(f->next, 1);
             p = f;
-            if (zero) ClearSmall(p, size);
         } else {
-            bool fresh;
             p = cut_slot(k, fresh);
             if (!p) [[unlikely]]
                 return nullptr;
-            if (zero && !fresh) ClearSmall(p, size);
         }
+        // One clear for both ways: each call site holds its stores once.
+        if (zero && !fresh) ClearSmall(p, size);
         ++live_;
         return p;
     }
