@@ -113,7 +113,7 @@ void vrvBlobAddLink(VrVectorizerState* s, VrRecord* blob, VrRecord* link) {
         if (s->link_block < block) {
             VrContinueRecord*& next = block == 0 ? blob->cont : s->link_tail->next;
             if (!next) {
-                next = static_cast<VrContinueRecord*>(V_Calloc(1, sizeof(VrContinueRecord)));
+                next = static_cast<VrContinueRecord*>(vrCtx().heap.allocate_inline(sizeof(VrContinueRecord), true));
                 if (!next) vrVecNoMemory(s, j == 0 ? VrvSite::LinkBlockFirst : VrvSite::LinkBlockFurther);
             }
             s->link_tail = next;
@@ -187,7 +187,7 @@ void PRTITION2(VrVectorizerState* s, VrSpanImage* im, int row, std::uint16_t c, 
     if (i < 0 || row > im->last_row) return;
     VrSpan*& head = im->rows[i];
     auto make = [&](VrvSite site) {
-        auto* n = static_cast<VrSpan*>(vrCalloc(1, sizeof(VrSpan)));
+        auto* n = static_cast<VrSpan*>(vrCtx().heap.allocate_inline(sizeof(VrSpan), true));
         if (!n) vrVecNoMemory(s, site);
         n->first = c;
         n->last = d;
@@ -487,7 +487,7 @@ void vrBlobPass(VrVectorizerState* s) {
         s->groups = NewGroupList(s);
         GroupBlock* last = s->groups;
         last->chains[last->count++] = head;
-        auto* blob = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
+        auto* blob = static_cast<VrRecord*>(vrCtx().heap.allocate_inline(sizeof(VrRecord), true));
         if (!blob) vrVecNoMemory(s, VrvSite::GroupBlob);
         blob->flags = static_cast<std::uint16_t>(VR_BLOB << 12);
         vrvAppendRecord(s, blob);

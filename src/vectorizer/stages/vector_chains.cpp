@@ -85,14 +85,14 @@ VrRecord* RefPtr(const VrvRef& r) { return r.vertex ? AsRecord(r.vertex) : r.nod
 
 template <class T>
 T* Calloc(VrVectorizerState* s, VrvSite site, std::size_t extra = 0) {
-    auto* p = static_cast<T*>(V_Calloc(1, sizeof(T) + extra));
+    auto* p = static_cast<T*>(vrCtx().heap.allocate_inline(sizeof(T) + extra, true));
     if (!p) vrVecNoMemory(s, site);
     return p;
 }
 
 // A copy of the piece's moments: every byte is written, so the block is not cleared first.
 VrRegres* CopyMoments(VrVectorizerState* s, const VrRegres& moments, VrvSite site) {
-    auto* r = static_cast<VrRegres*>(vrMalloc(sizeof(VrRegres)));
+    auto* r = static_cast<VrRegres*>(vrCtx().heap.allocate_inline(sizeof(VrRegres), false));
     if (!r) vrVecNoMemory(s, site);
     *r = moments;
     return r;
@@ -100,7 +100,7 @@ VrRegres* CopyMoments(VrVectorizerState* s, const VrRegres& moments, VrvSite sit
 
 template <class T>
 T* WorkCalloc(VrVectorizerState* s, VrvSite site) {
-    auto* p = static_cast<T*>(vrCalloc(1, sizeof(T)));
+    auto* p = static_cast<T*>(vrCtx().heap.allocate_inline(sizeof(T), true));
     if (!p) vrVecNoMemory(s, site);
     return p;
 }
@@ -934,7 +934,7 @@ VrObject* Vectorize(VrTraceGraphPtr graph, const vrRecogParam& param, bool map) 
 
     s->tolerance = 2;
     if (graph) vrVecTakeOver(s, graph.get());
-    auto* obj = static_cast<VrObject*>(V_Calloc(1, sizeof(VrObject)));
+    auto* obj = static_cast<VrObject*>(vrCtx().heap.allocate_inline(sizeof(VrObject), true));
     if (!obj) vrVecNoMemory(s, VrvSite::Container);
     s->container = obj;
     s->own_container = true;

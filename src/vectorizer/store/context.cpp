@@ -48,7 +48,6 @@ VrConfig vrInstalledConfig() {
 VrContext::VrContext() : VrContext(vrInstalledConfig()) {}
 
 constexpr bool kPooled = kVrHeapPools;
-constexpr std::size_t kFetchAhead = 16;  // slots of a fresh segment fetched ahead of the one cut
 
 VrHeap::~VrHeap() {
     while (large_) {
@@ -256,55 +255,13 @@ void* VrHeap::new_slot(std::size_t size_class, bool& fresh) {
         c.left = kSegmentBytes - lead;
         c.fresh = fresh_segment;
     }
-    void* p = c.at;
-    fresh = c.fresh;
-    c.at += bytes;
-    c.left -= bytes;
-    // Fresh slots are cut one after another, and the first store to each
-    // waited on its lines (zeroed by the kernel long before, no longer
-    // cached): the slot some way ahead is fetched now. A slot or two ahead
-    // came too late for a burst of records.
-    if (c.fresh && c.left >= (kFetchAhead + 1) * bytes) {
-        const unsigned char* ahead = c.at + kFetchAhead * bytes;
-        for (std::size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(ahead + at, 1);
-    }
-    return p;
+    return cut_slot(size_class, fresh);
 }
 
-void* VrHeap::allocate(std::size_t size, bool zero) {
-    if (!admit()) return nullptr;
-    if (!kPooled || size > kSmallMax) return allocate_large(size, zero);
-    const std::size_t k = size == 0 ? 0 : (size - 1) / kGrain;
-    void* p;
-    if (FreeSlot* f = free_[k]) {
-        free_[k] = f->next;
-        --free_count_[k];
-        // The next block of this class is most likely written soon.
-        if (f->next) __builtin_prefetch(f->next, 1);
-        p = f;
-        if (zero) std::memset(p, 0, size);
-    } else {
-        bool fresh;
-        p = new_slot(k, fresh);
-        if (!p) return nullptr;
-        if (zero && !fresh) std::memset(p, 0, size);
-    }
-    ++live_;
-    return p;
-}
+void* VrHeap::allocate(std::size_t size, bool zero) { return allocate_inline(size, zero); }
 
-void VrHeap::release(void* p) {
-    if (!p) return;
+void VrHeap::release_large(void* p) {
     --live_;
-    if (kPooled && in_segments(p)) {
-        const auto* s = reinterpret_cast<const Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
-        const std::size_t k = s->size_class;
-        auto* f = static_cast<FreeSlot*>(p);
-        f->next = free_[k];
-        free_[k] = f;
-        ++free_count_[k];
-        return;
-    }
     Large* b = static_cast<Large*>(p) - 1;
     if (b->prev)
         b->prev->next = b->next;

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vectorizer/store/records.h"
 #include "vectorizer/vectorizer.h"
 
@@ -62,7 +66,48 @@ public:
 
     // Null when the allocation fails (or the test hook refuses it).
     void* allocate(std::size_t size, bool zero);
-    void release(void* p);  // null is ignored
+    // The same, inline, for the record makers: a speckled sheet makes a
+    // million blocks, most a pop from a free list or a cut from a class's
+    // segment, and a constant size clears in a few stores.
+    [[gnu::always_inline]] void* allocate_inline(std::size_t size, bool zero) {
+        if (!admit()) [[unlikely]]
+            return nullptr;
+        if (!kVrHeapPools || size > kSmallMax) [[unlikely]]
+            return allocate_large(size, zero);
+        const std::size_t k = size == 0 ? 0 : (size - 1) / kGrain;
+        void* p;
+        bool fresh = false;
+        if (FreeSlot* f = free_[k]) {
+            free_[k] = f->next;
+            --free_count_[k];
+            // The next block of this class is most likely written soon.
+            if (f->next) __builtin_prefetch(f->next, 1);
+            p = f;
+        } else {
+            p = cut_slot(k, fresh);
+            if (!p) [[unlikely]]
+                return nullptr;
+        }
+        // One clear for both ways: each call site holds its stores once.
+        if (zero && !fresh) ClearSmall(p, size);
+        ++live_;
+        return p;
+    }
+    // Null is ignored. Inline, as allocate.
+    [[gnu::always_inline]] void release(void* p) {
+        if (!p) return;
+        if (kVrHeapPools && in_segments(p)) {
+            --live_;
+            const auto* s = reinterpret_cast<const Segment*>(reinterpret_cast<std::uintptr_t>(p) & ~(kSegmentBytes - 1));
+            const std::size_t k = s->size_class;
+            auto* f = static_cast<FreeSlot*>(p);
+            f->next = free_[k];
+            free_[k] = f;
+            ++free_count_[k];
+            return;
+        }
+        release_large(p);
+    }
 
     // Not zeroed, aligned to 8 bytes, size at most kSmallMax; release only
     // through release_packed. Each stream packs into segments of its own.
@@ -113,6 +158,7 @@ private:
     static constexpr std::size_t kFirstRange = 64 * 1024 * 1024;  // address space, doubled per range
     // Free bytes of a class that are not lent to smaller ones.
     static constexpr std::size_t kLendReserve = 256 * 1024;
+    static constexpr std::size_t kFetchAhead = 16;  // slots of a fresh segment fetched ahead of the one cut
     static constexpr std::uint32_t kPackedSegment = 0xFFFFFFFF;
     // Precedes the payload of a large block.
     struct alignas(std::max_align_t) Large {
@@ -139,7 +185,45 @@ private:
     };
 
     void* allocate_large(std::size_t size, bool zero);
+    void release_large(void* p);
     void* new_slot(std::size_t size_class, bool& fresh);  // fresh: the block is still zero
+    // A slot cut from the class's segment while it has room, else new_slot's.
+    [[gnu::always_inline]] void* cut_slot(std::size_t size_class, bool& fresh) {
+        const std::size_t bytes = (size_class + 1) * kGrain;
+        Carve& c = carve_[size_class];
+        if (c.left < bytes) [[unlikely]]
+            return new_slot(size_class, fresh);
+        void* p = c.at;
+        fresh = c.fresh;
+        c.at += bytes;
+        c.left -= bytes;
+        // Fresh slots are cut one after another, and the first store to each
+        // waited on its lines (zeroed by the kernel long before, no longer
+        // cached): the slot some way ahead is fetched now. A slot or two ahead
+        // came too late for a burst of records.
+        if (c.fresh && c.left >= (kFetchAhead + 1) * bytes) {
+            const unsigned char* ahead = c.at + kFetchAhead * bytes;
+            for (std::size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(ahead + at, 1);
+        }
+        return p;
+    }
+    // Clears a small block; with a constant size, plain vector stores: a
+    // memset of it became a string instruction in the passes' colder
+    // paths, whose start-up costs more than the clear.
+    [[gnu::always_inline]] static void ClearSmall(void* p, std::size_t size) {
+#if defined(__SSE2__)
+        if (__builtin_constant_p(size)) {
+            auto* b = static_cast<unsigned char*>(p);
+            const __m128i zero = _mm_setzero_si128();
+            std::size_t at = 0;
+#pragma GCC unroll 32
+            for (; at + 16 <= size; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(b + at), zero);
+            if (at < size) std::memset(b + at, 0, size - at);
+            return;
+        }
+#endif
+        std::memset(p, 0, size);
+    }
     Segment* take_segment(bool* fresh = nullptr);
     void skip_small_run();
     void give_backed(unsigned char* from, unsigned char* end);

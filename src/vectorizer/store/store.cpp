@@ -1420,7 +1420,7 @@ int V_Get_basic_line_type(VrRecord* r) {
 
 void* V_Calloc(std::size_t count, std::size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
-    return vrCtx().heap.allocate(count * size, true);
+    return vrCtx().heap.allocate_inline(count * size, true);
 }
 
 int V_Free(void* p) {
@@ -1433,7 +1433,7 @@ int V_Free(void* p) {
 
 void* vrIndexMalloc(std::size_t size) { return vrCtx().heap.allocate(size, false); }
 
-void* vrMalloc(std::size_t size) { return vrCtx().heap.allocate(size, false); }
+void* vrMalloc(std::size_t size) { return vrCtx().heap.allocate_inline(size, false); }
 
 void* vrCalloc(std::size_t count, std::size_t size) { return V_Calloc(count, size); }
 

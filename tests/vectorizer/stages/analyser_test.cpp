@@ -201,6 +201,29 @@ TEST_F(VrAnalyzTest, TransitionMarksStayOnValues) {
     EXPECT_EQ(vrChainStep(c, 0)->code, 0xFFFF);
 }
 
+// The histogram keeps 366 width classes: a class first met after that many
+// others is not counted, however long it runs. A chain that overflowed
+// leaves nothing behind for the next one.
+TEST_F(VrAnalyzTest, WidthClassesMetPastTheHistogramsRoomAreNotCounted) {
+    auto values = [](int distinct) {
+        std::vector<int> v;
+        for (int k = 0; k < distinct; ++k) v.push_back(10 * (100 + k));  // one step of each class from 100 on
+        v.insert(v.end(), 30, 20);  // then a run of class 2
+        return v;
+    };
+    for (const int distinct : {365, 366}) {
+        SCOPED_TRACE(distinct);
+        VrTraceGraphPtr g = Graph(100);
+        VrTraceChain* after = Chain(g.get(), values(365));  // analysed last
+        VrTraceChain* c = Chain(g.get(), values(distinct));
+        VrAnalyzer(g.get(), param_);
+        EXPECT_EQ(vrChainClass(c), distinct == 365 ? 1 : 0);
+        EXPECT_EQ(SectionMarks(c), distinct == 365 ? std::vector<int>{365} : std::vector<int>{});
+        EXPECT_EQ(vrChainClass(after), 1);
+        EXPECT_EQ(SectionMarks(after), std::vector<int>{365});
+    }
+}
+
 TEST_F(VrAnalyzTest, OutOfMemoryForTheHistogram) {
     VrTraceGraphPtr g = Graph(100);
     Chain(g.get(), std::vector<int>(30, 100));
