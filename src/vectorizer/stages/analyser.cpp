@@ -71,9 +71,7 @@ struct Steps {
         s[i].code &= kLow;
         touched.push_back(i);
     }
-    // vrStepLength without its branch: odd and even codes alternate along
-    // a chain at random, and the choice was mispredicted about one step in eight.
-    std::int32_t length(std::size_t i) const { return 10 + 4 * (s[i].code & 1); }
+    std::int32_t length(std::size_t i) const { return vrStepLength(s[i].code); }
     void transition(std::size_t i, bool on) {
         if (on)
             s[i].value |= kVrStepMark;

@@ -101,6 +101,7 @@ bool vrVertexReplaceLink(VrTraceVertex* vertex, VrTraceChain* from, VrTraceChain
 // Step i (0 = the start step) of a chain, null beyond its blocks.
 VrChainStep* vrChainStep(VrTraceChain* chain, std::int32_t i);
 // 10 for an even code, 14 for an odd one (the section mark ignored).
-inline std::int32_t vrStepLength(std::uint16_t code) { return (code & 1) ? 14 : 10; }
+// Without a branch: odd and even codes alternate along a chain at random.
+inline std::int32_t vrStepLength(std::uint16_t code) { return 10 + 4 * (code & 1); }
 
 }  // namespace tw::vr
