@@ -314,7 +314,7 @@ int point_in_junction(std::int32_t x, std::int32_t y, VrRecord* j) {
     if (Sqr_dist(x, y, j->cx, j->cy) <= WidthRadiusSq(j->width, 10)) return 1;
     const int n = jpRefCount(j);
     for (int i = 0; i < n; ++i) {
-        VrRecord* ref = jpTopoRef(j, i);
+        VrRecord* ref = V_Get_topo_ref(j, i);
         if (!ref) continue;
         ref = ReferenceAt(ref, j);
         if (!ref || vrType(ref) == VR_CROSSOVER) continue;
@@ -411,7 +411,7 @@ void pass_link_through(VrRecord* l) {
     for (VrRecord* b : jpState().new_junctions) {
         int count = 0;
         for (int i = 0; i < b->nlinks; ++i)
-            if (jpTopoRef(b, i) == l) ++count;
+            if (V_Get_topo_ref(b, i) == l) ++count;
         if (count != 1) continue;
         V_Add_topo_ref(b, l);
         add_split_point(l, b);
@@ -453,12 +453,12 @@ void replace_junction(VrRecord* j) {
     auto references = [](VrRecord* t, VrRecord* r) {
         int count = 0;
         for (int i = 0; i < t->nlinks; ++i)
-            if (jpTopoRef(t, i) == r) ++count;
+            if (V_Get_topo_ref(t, i) == r) ++count;
         return count;
     };
     for (VrRecord* t : list) {
         for (int i = 0; i < t->nlinks; ++i) {
-            VrRecord* r = jpTopoRef(t, i);
+            VrRecord* r = V_Get_topo_ref(t, i);
             if (!r || (r->start != j && r->end != j)) continue;
             if (references(t, r) > 1) continue;
             if (r->start == j && r->end == j) {
@@ -483,7 +483,7 @@ void replace_junction(VrRecord* j) {
     }
     for (VrRecord* t : list) {
         for (int i = 0; i < t->nlinks; ++i) {
-            VrRecord* r = jpTopoRef(t, i);
+            VrRecord* r = V_Get_topo_ref(t, i);
             if (r && (r->start == j || r->end == j)) {
                 vrSetFaultyRecord(j, 2);
                 Err_Rtn("juncproc in replace_junction", 59);
@@ -633,7 +633,7 @@ void place_junction_final(VrRecord* j) {
         for (;;) {
             VrRecord* x = nullptr;
             for (int i = 0; i < j->nlinks && !x; ++i) {
-                VrRecord* r = jpTopoRef(j, i);
+                VrRecord* r = V_Get_topo_ref(j, i);
                 if (r && vrType(r) == VR_CROSSOVER) x = r;
             }
             if (!x) break;

@@ -300,7 +300,7 @@ void merge_junctions(VrRecord* a, VrRecord* b) {
     if (vrType(a) == VR_NODE) V_Node_to_blob(a);
     if (vrType(b) == VR_NODE) V_Node_to_blob(b);
     a->merged_chains = static_cast<std::int16_t>(a->merged_chains + b->merged_chains);
-    for (int i = 0; i < b->nlinks; ++i) V_Add_topo_ref(a, jpTopoRef(b, i));
+    for (int i = 0; i < b->nlinks; ++i) V_Add_topo_ref(a, V_Get_topo_ref(b, i));
     if (b->shapes) {
         VrShape** tail = &a->shapes;
         while (*tail) tail = &(*tail)->next;
@@ -406,7 +406,7 @@ void RelistPieces(VrRecord* r, const std::vector<VrRecord*>& pieces) {
             }
         }
         for (int i = 0, n = jpRefCount(j); i < n; ++i)
-            if (jpTopoRef(j, i) == r) V_Set_topo_ref(j, i, nearest);
+            if (V_Get_topo_ref(j, i) == r) V_Set_topo_ref(j, i, nearest);
     }
     s.member_junctions.erase(it);
 }
@@ -429,7 +429,7 @@ void note_member_junctions() {
     V_Begin_scan(vrTypeBit(VR_BLOB) | vrTypeBit(VR_NODE), 0);
     while (VrRecord* j = V_Next_record()) {
         for (int i = 0, n = jpRefCount(j); i < n; ++i) {
-            VrRecord* q = jpTopoRef(j, i);
+            VrRecord* q = V_Get_topo_ref(j, i);
             if (!q || !split.count(q) || !DeletedForItsPieces(q)) continue;
             std::vector<VrRecord*>& at = s.member_junctions[q];
             if (!at.empty() && at.back() == j) continue;

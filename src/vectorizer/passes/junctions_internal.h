@@ -17,7 +17,6 @@
 #include "vectorizer/store/address_filter.h"
 #include "vectorizer/store/context.h"
 #include "vectorizer/store/records.h"
-#include "vectorizer/store/store.h"
 
 namespace tw::vr {
 
@@ -183,12 +182,6 @@ inline std::uint16_t jpSplitType(const JpState& s, const VrRecord* r) {
 }
 inline std::uint16_t jpSplitType(const VrRecord* r) { return jpSplitType(jpState(), r); }
 int jpRefCount(VrRecord* junction);  // 2 for a node
-// V_Get_topo_ref, a blob's inline slots read in place: most junctions list
-// a few records, and the store's look-up is a call per position.
-inline VrRecord* jpTopoRef(VrRecord* j, int i) {
-    if (vrType(j) == VR_BLOB && i >= 0 && i < j->nlinks && i < VR_INLINE_LINKS) return j->links[i];
-    return V_Get_topo_ref(j, i);
-}
 
 // One link end's share of a weighted centre: x w, y w, w, and whether it
 // counts towards the two shares a centre needs.

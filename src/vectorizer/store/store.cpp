@@ -1147,7 +1147,7 @@ bool ReplaceIndexed(VrRecord* j, VrBlobLinkIndex& x, VrRecord* old_ref, VrRecord
 
 }  // namespace
 
-VrRecord* V_Get_topo_ref(VrRecord* j, int position) {
+VrRecord* vrTopoRefListed(VrRecord* j, int position) {
     return vrTopoRef(j, position, "Error: V_Get_topo_ref(): default case");
 }
 

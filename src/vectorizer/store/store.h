@@ -50,7 +50,14 @@ VrRecord* V_Next_record();  // null at the end, and without a running scan
 void V_End_scan();
 
 // Topological references of junctions.
-VrRecord* V_Get_topo_ref(VrRecord* junction, int position);
+VrRecord* vrTopoRefListed(VrRecord* junction, int position);  // V_Get_topo_ref past a blob's inline slots
+// A blob's inline slots are read in place: most junctions list a few
+// records, and a call per position cost more than the read.
+inline VrRecord* V_Get_topo_ref(VrRecord* junction, int position) {
+    if (vrType(junction) == VR_BLOB && position >= 0 && position < junction->nlinks && position < VR_INLINE_LINKS)
+        return junction->links[position];
+    return vrTopoRefListed(junction, position);
+}
 void V_Set_topo_ref(VrRecord* junction, int position, VrRecord* reference);
 void V_Add_topo_ref(VrRecord* blob, VrRecord* reference);
 void V_Expand_blob_record(VrRecord* blob);
