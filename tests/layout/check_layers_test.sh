@@ -39,5 +39,19 @@ expect 1 settings/units.cpp raster/raster_edit.h
 expect 1 raster/convert_dispatch.cpp vectorizer/stages/thin.h
 expect 1 vectorizer/store/store.cpp vectorizer/stages/thin.h
 
+# The GUI row in its order: app, view, tools, dialogs, toolbars, platform/ui,
+# platform/qt; each includes itself and those after it, never one before it.
+gui=(app view tools dialogs toolbars platform/ui platform/qt)
+for ((i = 0; i < ${#gui[@]}; ++i)); do
+    expect 0 "${gui[i]}/own.cpp" "${gui[i]}/own.h"
+    for ((j = 0; j < ${#gui[@]}; ++j)); do
+        [ "$i" -eq "$j" ] && continue
+        expect $((j < i)) "${gui[i]}/file.cpp" "${gui[j]}/other.h"
+    done
+done
+expect 0 platform/qt/qt_dc.cpp platform/fileio/file.h
+expect 0 dialogs/layer_dialogs.cpp document/raster_layer.h
+expect 1 document/sdr_doc.cpp dialogs/file_dialogs.h
+
 "$check" "$2" || fail=1
 exit $fail
