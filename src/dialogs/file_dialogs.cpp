@@ -1,4 +1,4 @@
-#include "app/file_dialogs.h"
+#include "dialogs/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 #include "platform/message/message_sink.h"
 #include "platform/qt/qt_dc.h"
 
-namespace tw::app {
+namespace tw::dialogs {
 
 namespace {
 
@@ -354,4 +354,4 @@ QImage DocumentPreview(const std::string& path, QSize size) {
     return image;
 }
 
-}  // namespace tw::app
+}  // namespace tw::dialogs
