@@ -217,6 +217,30 @@ TEST_F(FileDialogTest, TheListShowsTheTypesFilesWhateverTheCaseOfTheirExtension)
     ExpectListed({"SCAN.TIF", "page.tif", "plan.Tif"});
 }
 
+TEST_F(FileDialogTest, TheAddressBoxTakesTheDialogsWidth) {
+    const QString folder = folder_ + "/図面/第二工場";
+    QDir().mkpath(folder);
+    CZFileDialogNew dialog(folder + "/*.tif");
+    dialog.show();  // at the size it opens with
+    QTest::qWait(300);
+    testing::SaveShot(&dialog, "open_dialog");
+    auto* address = dialog.findChild<QComboBox*>("lookInCombo");
+    auto* lastButton = dialog.findChild<QWidget*>("detailModeButton");
+    auto* pane = dialog.findChild<QWidget*>("327");
+    ASSERT_TRUE(address && lastButton && pane);
+    // The row of the address reaches over the information pane to the
+    // dialog's right edge, and the pane starts below it.
+    EXPECT_EQ(lastButton->geometry().right(), pane->geometry().right());
+    EXPECT_GT(pane->geometry().top(), address->geometry().bottom());
+    // The folder is shown whole: its text, the icon and the arrow fit.
+    const int needed = QFontMetrics(address->font()).horizontalAdvance(QDir::toNativeSeparators(folder)) + 60;
+    EXPECT_GE(address->width(), needed) << address->width() << " of " << dialog.width();
+    // The file list keeps the room it has without the pane.
+    CZFileDialog plain(true, folder + "/*.tif", OpenFilters());
+    plain.show();
+    EXPECT_GE(dialog.findChild<QWidget*>("listView")->width(), plain.findChild<QWidget*>("listView")->width() - 2);
+}
+
 TEST_F(FileDialogTest, SaveDialogLooksRight) {
     CZFileDialog dialog(false, In("plan.rvx"), SaveFilters());
     dialog.SetFilterIndex(3);
@@ -234,3 +258,4 @@ TEST_F(FileDialogTest, SaveDialogLooksRight) {
 
 }  // namespace
 }  // namespace tw::dialogs
+
