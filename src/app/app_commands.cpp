@@ -259,7 +259,9 @@ void OnHelpContents(CSdrApp& app) {
         opener->deleteLater();
         if (status != QProcess::NormalExit || code != 0) ShowHelpWindow(*a);
     });
-    opener->start(QStringLiteral("xdg-open"), {QString::fromStdString(app.HelpFilePath())}, QIODevice::NotOpen);
+    // Its messages go where ours go; it reads nothing.
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->start(QStringLiteral("xdg-open"), {QString::fromStdString(app.HelpFilePath())});
 }
 
 void OnAppAbout(CSdrApp& app) {
