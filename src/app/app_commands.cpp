@@ -10,7 +10,10 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QPointer>
 #include <QProcess>
+#include <QTextBrowser>
+#include <QUrl>
 #include <cmath>
 
 #include "app/application.h"
@@ -211,8 +214,54 @@ std::string WebAddress(const char* key) {
     return GetProfileString(settings::Folders().programFolder + "install.ini", "Web", key);
 }
 
+namespace {
+
+void ShowHelpWindow(CSdrApp& app) {
+    const QString page = QString::fromStdString(app.HelpFilePath());
+    if (!QFileInfo(page).isReadable()) {
+        message::MessageBox(app.HelpFilePath() + " " + message::LookupString(50015),
+                            message::MB_OK | message::MB_ICONERROR);
+        return;
+    }
+    // One window, shown again for the next request; it goes with the main frame.
+    static QPointer<QTextBrowser> window;
+    if (!window) {
+        window = new QTextBrowser(app.MainFrame());
+        window->setWindowFlag(Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("HelpWindow"));
+        window->resize(760, 640);
+    }
+    window->setSource(QUrl::fromLocalFile(page));
+    window->setWindowTitle(window->documentTitle());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
 void OnHelpContents(CSdrApp& app) {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(app.HelpFilePath())});
+    // The desktop's browser first; where it has none (xdg-open missing or
+    // finding no handler) the page is shown by the program itself.
+    QObject* owner = app.MainFrame() ? static_cast<QObject*>(app.MainFrame()) : QCoreApplication::instance();
+    auto* opener = new QProcess(owner);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The browser it may start must not hold the drawings' locks.
+    opener->setChildProcessModifier(CloseInheritedDescriptors);
+    CSdrApp* a = &app;
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [a, opener](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        opener->deleteLater();
+        ShowHelpWindow(*a);
+    });
+    QObject::connect(opener, &QProcess::finished, opener, [a, opener](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0) ShowHelpWindow(*a);
+    });
+    // Its messages go where ours go; it reads nothing.
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->start(QStringLiteral("xdg-open"), {QString::fromStdString(app.HelpFilePath())});
 }
 
 void OnAppAbout(CSdrApp& app) {

@@ -52,6 +52,9 @@ void OnRunRasterBatch(CSdrApp& app);
 // The two web pages (34004, 34005), addresses from "install.ini" of the
 // program folder; an empty address does nothing.
 std::string WebAddress(const char* key);
+// Help contents (57666): the help page handed to the desktop's browser
+// (xdg-open); when that cannot start or fails, the page in a window of the
+// program's own, or a message naming it when it cannot be read.
 void OnHelpContents(CSdrApp& app);
 void OnAppAbout(CSdrApp& app);
 

@@ -17,11 +17,11 @@
 
 #include "app/app_commands.h"
 #include "app/child_frame.h"
-#include "app/file_dialogs.h"
 #include "app/main_frame.h"
 #include "app/recognition_setup.h"
 #include "app/splash.h"
 #include "app/wiring.h"
+#include "dialogs/file_dialogs.h"
 #include "document/file_types.h"
 #include "document/sdr_doc.h"
 #include "entities/entity_settings.h"
@@ -336,7 +336,7 @@ void CSdrApp::BuildCommands() {
 void CSdrApp::OnFileOpen() {
     const std::string& work = settings::CurrentSettings().workDirectory;
     const std::string start = work.empty() || work == settings::kNoWorkFolder ? "*.tif" : work + "*.tif";
-    CZFileDialogNew dialog(QString::fromStdString(start), frame_);
+    dialogs::CZFileDialogNew dialog(QString::fromStdString(start), frame_);
     if (dialog.DoModal() != 1) return;
     std::string path = dialog.GetPathName().toStdString();
     // A bare name gets the extension of the type chosen (all files: none).

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QStyle>
 #include <cmath>
 
@@ -19,6 +20,11 @@ constexpr int kHidden = 0, kNormal = 1, kMaximized = 3;
 CChildFrame::CChildFrame(document::CSdrDoc& doc, QWidget* parent) : QMdiSubWindow(parent), doc_(doc) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ChildFrame"));
+    // Every key is a command of the program's table: the sub-window's own
+    // menu keeps its entries but not their keys (its close takes Ctrl+W,
+    // the whole sheet's key, and Qt then runs neither).
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions()) action->setShortcuts({});
 }
 
 view::CSdrView* CChildFrame::SdrView() const { return qobject_cast<view::CSdrView*>(widget()); }

@@ -10,12 +10,12 @@
 #include "app/abort_poll.h"
 #include "app/child_frame.h"
 #include "app/command_line_bar.h"
-#include "app/file_dialogs.h"
 #include "app/frame_values.h"
 #include "app/main_frame.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
 #include "dialogs/document_dialogs.h"
+#include "dialogs/file_dialogs.h"
 #include "dialogs/layer_dialogs.h"
 #include "dialogs/radius_center_dialog.h"
 #include "dialogs/tiff_page_dialog.h"
@@ -149,7 +149,8 @@ public:
         return dialog.DoModal() == dialogs::CDlgTiffPage::kOk ? dialog.Page() : -1;
     }
     bool RunSaveAsDialog(document::CSdrDoc& doc, document::SaveAsChoice& choice) override {
-        CZFileDialog dialog(false, QString::fromStdString(choice.fileName), SaveFilters(), GetMainFrame(), &doc);
+        dialogs::CZFileDialog dialog(false, QString::fromStdString(choice.fileName), dialogs::SaveFilters(),
+                                     GetMainFrame(), &doc);
         if (choice.filterIndex) dialog.SetFilterIndex(choice.filterIndex);
         if (dialog.DoModal() != 1) return false;
         choice.fileName = dialog.GetPathName().toStdString();

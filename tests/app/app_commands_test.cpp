@@ -7,12 +7,14 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDir>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <filesystem>
 #include <fstream>
 
@@ -325,16 +327,62 @@ TEST_F(AppCommandTest, ABatchProgramThatCannotStartIsReported) {
     EXPECT_TRUE(Frame().isEnabled());
 }
 
-TEST_F(AppCommandTest, HelpOpensTheHelpFileWithXdgOpen) {
-    std::filesystem::create_directories(root_ + "/path");
-    WriteScript(root_ + "/path/xdg-open", "printf '%s|' \"$@\" > \"" + In("opened.txt") + "\"");
+TEST_F(AppCommandTest, HelpHandsThePageToTheBrowserElseShowsItItself) {
+    const std::string page = data_ + "TraceWrt4.html";
+    std::filesystem::copy_file(std::string(TW_SOURCE_DIR) + "/data/TraceWrt4.html", page);
+    const std::string bin = root_ + "/path";
+    std::filesystem::create_directories(bin);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (root_ + "/path:" + oldPath).c_str(), 1);
-    Send(57666);
-    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(In("opened.txt")), 5000);
-    ::setenv("PATH", oldPath.c_str(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(settings::testing::Slurp(In("opened.txt"))),
-                              QString::fromStdString(data_ + "TraceWrt4.html|"), 2000);
+    auto helpWindow = [this] { return Frame().findChild<QTextBrowser*>("HelpWindow"); };
+    struct Case {
+        const char* name;
+        const char* stub;  // the xdg-open on PATH; none without
+        bool pageThere;
+        bool browserHasIt;  // else the program's own window shows it
+    };
+    const Case cases[] = {
+        {"a handler", "exit 0", true, true},
+        {"no handler", "exit 3", true, false},
+        {"no xdg-open", nullptr, true, false},
+        {"no page", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        std::filesystem::remove(In("opened.txt"));
+        std::filesystem::remove(bin + "/xdg-open");
+        if (c.stub) WriteScript(bin + "/xdg-open", "printf '%s|' \"$@\" > \"" + In("opened.txt") + "\"\n" + c.stub);
+        if (!c.pageThere) std::filesystem::rename(page, page + ".away");
+        // The stub alone: no desktop's xdg-open behind it.
+        ::setenv("PATH", bin.c_str(), 1);
+        Send(57666);
+        ::setenv("PATH", oldPath.c_str(), 1);
+        // Qt's QTRY macros would end the test silently: waits report through gtest.
+        if (c.stub) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return settings::testing::Slurp(In("opened.txt")) == page + "|"; }, 5000))
+                << settings::testing::Slurp(In("opened.txt"));
+        }
+        if (c.browserHasIt) {
+            QTest::qWait(300);
+            EXPECT_EQ(helpWindow(), nullptr);
+        } else if (c.pageThere) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return helpWindow() && helpWindow()->isVisible(); }, 5000));
+            EXPECT_EQ(helpWindow()->windowTitle(), "Tracewright ヘルプ 目次");
+            EXPECT_TRUE(helpWindow()->toPlainText().contains("ページ設定"));
+            if (const char* folder = std::getenv("TW_SHOTS"))
+                helpWindow()->grab().save(QDir(QString::fromUtf8(folder)).filePath("help_window.png"));
+            delete helpWindow();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sink_.Messages().empty(); }, 5000));
+            ASSERT_EQ(sink_.Messages().size(), 1u);
+            EXPECT_EQ(sink_.Messages()[0].text, page + " ファイルを読み込むことができません");
+            EXPECT_EQ(helpWindow(), nullptr);
+            std::filesystem::rename(page + ".away", page);
+        }
+        if (c.pageThere) {
+            EXPECT_TRUE(sink_.Messages().empty());
+        }
+    }
 }
 
 TEST_F(AppCommandTest, TheWebPagesOpenTheirAddressesAndNothingWithoutOne) {

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -203,6 +205,33 @@ TEST_F(DrawingWindowTest, AResizeRefitsAtZoomOneAndKeepsTheCentreOtherwise) {
     view->DocToClient(held, now);
     EXPECT_LE(std::abs(now.x - view->viewport()->width() / 2), 1);
     EXPECT_LE(std::abs(now.y - view->viewport()->height() / 2), 1);
+}
+
+TEST_F(DrawingWindowTest, TheWholeSheetKeysReachTheCommandAndTheFramesHaveNoKeysOfTheirOwn) {
+    ASSERT_TRUE(StartShown());
+    ASSERT_TRUE(Send(57600));
+    ASSERT_TRUE(Send(57600));
+    for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList()) {
+        QList<QAction*> actions = w->actions() + w->findChildren<QAction*>();
+        if (w->systemMenu()) actions += w->systemMenu()->actions();
+        for (QAction* a : actions) EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();
+    }
+    view::CSdrView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    Frame().activateWindow();
+    QApplication::setActiveWindow(&Frame());
+    view->setFocus();
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Home)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        for (int i = 0; i < 3; ++i) view->OnViewZoomIn();
+        view->Flush();
+        ASSERT_EQ(view->IsWholeSheetVisible(), 0);
+        QTest::keySequence(view->viewport(), key);
+        view->Flush();
+        EXPECT_EQ(view->m_dZoom, 1.0);
+        EXPECT_EQ(view->IsWholeSheetVisible(), 1);
+        EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 2) << "no drawing closed";
+    }
 }
 
 TEST_F(DrawingWindowTest, TheWheelOverTheFrameScrollsTheActiveViewAsOverTheView) {

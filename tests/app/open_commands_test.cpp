@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QPushButton>
 
-#include "app/file_dialogs.h"
 #include "app_fixture.h"
 #include "dialog_driver.h"
+#include "dialogs/file_dialogs.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "entities/elem_basic.h"
 #include "platform/fileio/file_lock.h"
@@ -48,7 +48,7 @@ protected:
     }
     // Runs Open and answers its dialog with the type entry and the name.
     void Open(int entry, const std::string& typed) {
-        OnNextModal<CZFileDialogNew>([entry, typed](CZFileDialogNew* d) {
+        OnNextModal<dialogs::CZFileDialogNew>([entry, typed](dialogs::CZFileDialogNew* d) {
             testing::ChooseEntry(d->findChild<QComboBox*>("fileTypeCombo"), entry);
             d->FileNameBox()->setText(QString::fromStdString(typed));
             QMetaObject::invokeMethod(d, "accept");
@@ -121,7 +121,7 @@ TEST_F(OpenCommandTest, FailedOpensAreReportedAndForgottenUnlessAPageChoiceWasCa
 TEST_F(OpenCommandTest, SaveAsWritesTheChosenTypeAndTheDrawingTakesTheName) {
     testing::WriteTiffPage(In("scan.tif"), 64, 32, {{1, 1}});
     ASSERT_NE(app_->Documents()->OpenDocumentFile(In("scan.tif")), nullptr);
-    OnNextModal<CZFileDialog>([](CZFileDialog* d) {
+    OnNextModal<dialogs::CZFileDialog>([](dialogs::CZFileDialog* d) {
         EXPECT_EQ(d->GetFilterIndex(), 1);
         EXPECT_EQ(d->FileNameBox()->text(), "scan.tif");
         testing::ChooseEntry(d->findChild<QComboBox*>("fileTypeCombo"), 2);
@@ -158,7 +158,7 @@ TEST_F(OpenCommandTest, ClosingAfterARasterSaveOffersRvx) {
     sink_.QueueAnswer(message::IDCANCEL);
     int filter = 0;
     QString proposed;
-    OnNextModal<CZFileDialog>([&](CZFileDialog* d) {
+    OnNextModal<dialogs::CZFileDialog>([&](dialogs::CZFileDialog* d) {
         filter = d->GetFilterIndex();
         proposed = d->FileNameBox()->text();
         d->reject();

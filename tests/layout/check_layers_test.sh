@@ -39,5 +39,31 @@ expect 1 settings/units.cpp raster/raster_edit.h
 expect 1 raster/convert_dispatch.cpp vectorizer/stages/thin.h
 expect 1 vectorizer/store/store.cpp vectorizer/stages/thin.h
 
+# The GUI row in its order: app, view, tools, dialogs, toolbars, platform/ui,
+# platform/qt; each includes itself and those after it, never one before it.
+# One tree holds every pair: the legal ones pass, each illegal one is named.
+gui=(app view tools dialogs toolbars platform/ui platform/qt)
+rm -rf "$tmp/src"
+wanted=()
+for ((i = 0; i < ${#gui[@]}; ++i)); do
+    for ((j = 0; j < ${#gui[@]}; ++j)); do
+        file="${gui[i]}/uses_${gui[j]//\//_}.cpp"
+        mkdir -p "$(dirname "$tmp/src/$file")"
+        printf '#include "%s/other.h"\n' "${gui[j]}" > "$tmp/src/$file"
+        [ "$j" -lt "$i" ] && wanted+=("$file")
+    done
+done
+out=$("$check" "$tmp/src" 2>&1)
+named=$(grep -c ': includes a GUI folder before its own' <<<"$out")
+if [ "$named" -ne "${#wanted[@]}" ]; then
+    echo "FAIL: the GUI order named $named includes, expected ${#wanted[@]}:"; echo "$out"; fail=1
+fi
+for file in "${wanted[@]}"; do
+    grep -q "^$file:1: " <<<"$out" || { echo "FAIL: $file includes a GUI folder before its own, not named"; fail=1; }
+done
+expect 0 platform/qt/qt_dc.cpp platform/fileio/file.h
+expect 0 dialogs/layer_dialogs.cpp document/raster_layer.h
+expect 1 document/sdr_doc.cpp dialogs/file_dialogs.h
+
 "$check" "$2" || fail=1
 exit $fail

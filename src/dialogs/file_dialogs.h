@@ -21,7 +21,7 @@ namespace tw::document {
 class CSdrDoc;
 }
 
-namespace tw::app {
+namespace tw::dialogs {
 
 // One entry of a type list: its text, whose parentheses hold the pattern,
 // and its type of the file-type table (1-18).
@@ -134,4 +134,4 @@ private:
 // without asking); null when the file cannot be opened as a drawing.
 QImage DocumentPreview(const std::string& path, QSize size);
 
-}  // namespace tw::app
+}  // namespace tw::dialogs

@@ -1,4 +1,4 @@
-#include "app/file_dialogs.h"
+#include "dialogs/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 #include "platform/message/message_sink.h"
 #include "platform/qt/qt_dc.h"
 
-namespace tw::app {
+namespace tw::dialogs {
 
 namespace {
 
@@ -295,8 +295,24 @@ CZFileDialogNew::CZFileDialogNew(const QString& fileName, QWidget* parent)
     preview_ = new CPreviewButton(pane_);
     grid->addWidget(preview_, 5, 0, 1, 2, Qt::AlignHCenter);
     grid->setRowStretch(6, 1);
-    if (auto* dialogGrid = qobject_cast<QGridLayout*>(layout()))
-        dialogGrid->addWidget(pane_, 0, dialogGrid->columnCount(), dialogGrid->rowCount(), 1);
+    if (auto* dialogGrid = qobject_cast<QGridLayout*>(layout())) {
+        // The pane stands beside the list and the name fields, below the row
+        // of the address box, which keeps the whole width for the folder.
+        const int paneColumn = dialogGrid->columnCount();
+        dialogGrid->addWidget(pane_, 1, paneColumn, dialogGrid->rowCount() - 1, 1);
+        auto* address = findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        for (int i = 0; address && i < dialogGrid->count(); ++i) {
+            QLayout* row = dialogGrid->itemAt(i)->layout();
+            if (!row || row->indexOf(address) < 0) continue;
+            int r, c, rows, columns;
+            dialogGrid->getItemPosition(i, &r, &c, &rows, &columns);
+            dialogGrid->takeAt(i);
+            dialogGrid->addLayout(row, r, c, rows, paneColumn + 1 - c);
+            break;
+        }
+        // Wider by the pane: the list keeps the room it has without it.
+        resize(width() + pane_->sizeHint().width() + dialogGrid->horizontalSpacing(), height());
+    }
 
     connect(previewCheck_, &QCheckBox::toggled, this, &CZFileDialogNew::OnPreview);
     connect(this, &QFileDialog::currentChanged, this, &CZFileDialogNew::UpdateFileInfo);
@@ -354,4 +370,4 @@ QImage DocumentPreview(const std::string& path, QSize size) {
     return image;
 }
 
-}  // namespace tw::app
+}  // namespace tw::dialogs

@@ -1,27 +1,33 @@
 // The open and save dialogs: the name that follows a type change, the checks
 // of the name when OK is pressed, the information pane and the preview.
-#include "app/file_dialogs.h"
+#include "dialogs/file_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
 #include <QTest>
 
-#include "app_fixture.h"
-#include "dialog_driver.h"
+#include "app/dialog_driver.h"
+#include "document/doc_fixture.h"
 #include "platform/fileio/file_lock.h"
+#include "platform/ui/string_table.h"
+#include "settings/settings_test_support.h"
 
-namespace tw::app {
+namespace tw::dialogs {
 namespace {
 
-using testing::AppTest;
+namespace testing = app::testing;
 
-class FileDialogTest : public AppTest {
+class FileDialogTest : public document::testing::DocTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(Start());
+        DocTest::SetUp();
+        ui::InstallProgramStrings();
         folder_ = QString::fromStdString(root_ + "/files");
         QDir().mkpath(folder_);
     }
@@ -29,7 +35,7 @@ protected:
     void Touch(const char* name) { settings::testing::Spit(In(name).toStdString(), "x"); }
     std::vector<unsigned> Ids() const {
         std::vector<unsigned> ids;
-        for (const auto& m : sink_.Messages()) ids.push_back(m.id);
+        for (const auto& m : messages_.Messages()) ids.push_back(m.id);
         return ids;
     }
     // Types name and presses OK; true when the dialog took the name.
@@ -98,8 +104,8 @@ TEST_F(FileDialogTest, SaveNamesAreCheckedWhenOkIsPressed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        sink_.Clear();
-        if (c.answer) sink_.QueueAnswer(c.answer);
+        messages_.Clear();
+        if (c.answer) messages_.QueueAnswer(c.answer);
         CZFileDialog dialog(false, In("x"), SaveFilters(), nullptr, &doc);
         dialog.SetFilterIndex(c.type);
         dialog.show();
@@ -132,7 +138,7 @@ TEST_F(FileDialogTest, OpenNamesAreCheckedWhenOkIsPressed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.type));
-        sink_.Clear();
+        messages_.Clear();
         CZFileDialogNew dialog(In("*.tif"));
         dialog.SetFilterIndex(c.type);
         dialog.show();
@@ -167,7 +173,7 @@ TEST_F(FileDialogTest, ThePaneShowsTheFileAndThePreviewItsFirstLayerWithoutAskin
     const QImage picture = dialog.PreviewArea()->Picture();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), dialog.PreviewArea()->PictureSize());
-    EXPECT_TRUE(sink_.Messages().empty());  // no page question
+    EXPECT_TRUE(messages_.Messages().empty());  // no page question
     const QRgb background = picture.pixel(0, 0);
     int ink = 0;
     for (int y = 0; y < picture.height(); ++y)
@@ -200,11 +206,39 @@ TEST_F(FileDialogTest, TheListShowsTheTypesFilesWhateverTheCaseOfTheirExtension)
         names.sort();
         return names;
     };
-    QTRY_COMPARE(listed(), (QStringList{"SCAN.TIF", "page.tif", "plan.Tif"}));
+    // The listing comes in the background; a wait that reports through gtest.
+    auto ExpectListed = [&](const QStringList& names) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == names; }, 5000)) << listed().join(' ').toStdString();
+    };
+    ExpectListed({"SCAN.TIF", "page.tif", "plan.Tif"});
     testing::ChooseEntry(Types(dialog), 2);
-    QTRY_COMPARE(listed(), (QStringList{"other.rvx"}));
+    ExpectListed({"other.rvx"});
     testing::ChooseEntry(Types(dialog), 0);
-    QTRY_COMPARE(listed(), (QStringList{"SCAN.TIF", "page.tif", "plan.Tif"}));
+    ExpectListed({"SCAN.TIF", "page.tif", "plan.Tif"});
+}
+
+TEST_F(FileDialogTest, TheAddressBoxTakesTheDialogsWidth) {
+    const QString folder = folder_ + "/図面/第二工場";
+    QDir().mkpath(folder);
+    CZFileDialogNew dialog(folder + "/*.tif");
+    dialog.show();  // at the size it opens with
+    QTest::qWait(300);
+    testing::SaveShot(&dialog, "open_dialog");
+    auto* address = dialog.findChild<QComboBox*>("lookInCombo");
+    auto* lastButton = dialog.findChild<QWidget*>("detailModeButton");
+    auto* pane = dialog.findChild<QWidget*>("327");
+    ASSERT_TRUE(address && lastButton && pane);
+    // The row of the address reaches over the information pane to the
+    // dialog's right edge, and the pane starts below it.
+    EXPECT_EQ(lastButton->geometry().right(), pane->geometry().right());
+    EXPECT_GT(pane->geometry().top(), address->geometry().bottom());
+    // The folder is shown whole: its text, the icon and the arrow fit.
+    const int needed = QFontMetrics(address->font()).horizontalAdvance(QDir::toNativeSeparators(folder)) + 60;
+    EXPECT_GE(address->width(), needed) << address->width() << " of " << dialog.width();
+    // The file list keeps the room it has without the pane.
+    CZFileDialog plain(true, folder + "/*.tif", OpenFilters());
+    plain.show();
+    EXPECT_GE(dialog.findChild<QWidget*>("listView")->width(), plain.findChild<QWidget*>("listView")->width() - 2);
 }
 
 TEST_F(FileDialogTest, SaveDialogLooksRight) {
@@ -223,4 +257,5 @@ TEST_F(FileDialogTest, SaveDialogLooksRight) {
 }
 
 }  // namespace
-}  // namespace tw::app
+}  // namespace tw::dialogs
+
