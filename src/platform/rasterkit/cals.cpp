@@ -131,6 +131,12 @@ bool ReadCals(tw::FileObject& file, const FileProgress& progress, ImportResult& 
             *error = e;
             return false;
         }
+        // Every G4 row takes a bit at least: a header may not promise more
+        // rows than its data can hold.
+        if (static_cast<std::uint64_t>(h.height) > static_cast<std::uint64_t>(length - 2048) * 8 + 8) {
+            *error = RAST_ERR_BAD_FILE;
+            return false;
+        }
         bool flipRows, flipColumns;
         if (!across) {
             flipColumns = h.pelPath == 180;

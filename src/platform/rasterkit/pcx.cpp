@@ -150,6 +150,13 @@ bool ReadPcx(tw::FileObject& file, const FileProgress& progress, ImportResult& o
             for (int i = 0; i < 256; ++i) blackIndex[i] = Luminance(pal + 1 + 3 * i) < 128;
             dataEnd = length - 769;
         }
+        // Two coded bytes hold 63 at most: a window the data cannot fill is
+        // damage, found before the picture is made.
+        if (rle && static_cast<std::uint64_t>(dataEnd - static_cast<std::int64_t>(kHeader)) * 63 / 2 + 63 <
+                       static_cast<std::uint64_t>(height) * scan) {
+            *error = RAST_ERR_BAD_FILE;
+            return false;
+        }
         TPicture* p = AllocTPicture(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width));
         if (!p) {
             *error = RAST_ERR_NO_MEMORY;

@@ -254,6 +254,17 @@ TEST(KitArchiveFormats, ImageMagickReadsOursAndWeReadImageMagicks) {
         EXPECT_EQ(rastErrorNumber, 0);
         EXPECT_EQ(Differences(back.get(), src.get()), 0) << kind;
     }
+    // ImageMagick's raw G3 fax of a 1728-wide page: found at that width.
+    Pic page(Sheet(40, 1728, 200));
+    WritePbm(pbm, page.get());
+    std::string fax = dir.File("theirs.g3");
+    ToolResult cv = RunTool({"convert", pbm, "G3:" + fax}, dir.path());
+    ASSERT_EQ(cv.status, 0) << cv.err;
+    rastErrorNumber = 0;
+    Pic back(ImportPath(fax));
+    ASSERT_TRUE(back) << "error " << rastErrorNumber;
+    EXPECT_EQ(rastErrorNumber, 0);
+    EXPECT_EQ(Differences(back.get(), page.get()), 0);
 }
 
 TEST(KitArchiveFormats, CalsOrientationTurnsTheSheetUpright) {
