@@ -1,8 +1,8 @@
 // Raster kit and TIFF writer on a synthetic A0 drawing at 400 dpi
 // (13244 x 18724 pixels, a few thousand lines and circles): G4 import, the
 // program's G4 writer, the kit's G4 export, OR, a 1-degree turn and line-draw
-// display into a 1920 x 1080 viewport; libtiff's tiffcp on the same image for
-// comparison. Counters: Mpx/s and the kit's peak bytes.
+// display into a 1920 x 1080 viewport, CALS import and export; libtiff's
+// tiffcp on the same image for comparison. Counters: Mpx/s and the kit's peak bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -238,10 +238,48 @@ void BM_TiffcpToNone(benchmark::State& state) {
 
 }  // namespace
 
+// CALS (header and one G4 stream, our own fax coder) beside the TIFF G4
+// import and export above.
+const std::string& CalsFile() {
+    static std::string path = [] {
+        std::string p = Scratch("a0.cg4");
+        tw::PosixFile f(p, tw::PosixFile::CreateTruncate);
+        rastExportImage(f, Drawing(), RAST_FMT_CALS_G4);
+        return p;
+    }();
+    return path;
+}
+
+void BM_ImportCals(benchmark::State& state) {
+    const std::string& path = CalsFile();
+    long base = StartPeak();
+    for (auto _ : state) {
+        tw::PosixFile f(path, tw::PosixFile::ReadOnly);
+        TPicture* p = rastImportImage(f, 0);
+        if (!p) state.SkipWithError("import failed");
+        rastFreeImage(p);
+    }
+    Report(state, base);
+}
+
+void BM_ExportCals(benchmark::State& state) {
+    std::string path = Scratch("export.cg4");
+    long base = StartPeak();
+    for (auto _ : state) {
+        tw::PosixFile f(path, tw::PosixFile::CreateTruncate);
+        if (!rastExportImage(f, Drawing(), RAST_FMT_CALS_G4)) state.SkipWithError("export failed");
+    }
+    state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
+    state.counters["tiff_KB"] = static_cast<double>(std::filesystem::file_size(G4File())) / 1024.0;
+    Report(state, base);
+}
+
 BENCHMARK(BM_ImportG4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffcpToNone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteDibTiffG4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportG4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportCals)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportCals)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffcpToG4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Or)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateOneDegree)->Unit(benchmark::kMillisecond)->UseRealTime();

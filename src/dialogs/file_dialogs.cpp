@@ -46,24 +46,20 @@ QString TimeText(const QDateTime& t) {
     return t.isValid() ? QLocale::c().toString(t, QStringLiteral("MM/dd/yyyy hh:mm AP")) : QString();
 }
 
-std::vector<FileFilter> DocumentFilters() {
-    return {{QStringLiteral("TIFF ﾌｧｲﾙ(*.tif)"), 1},
-            {QStringLiteral("TIFF ﾌｧｲﾙ(*.tiff)"), 2},
-            {QStringLiteral("TracewrightV4 ﾌｧｲﾙ (*.rvx)"), 3},
-            {QStringLiteral("TracewrightV3 ﾌｧｲﾙ (*.rvz)"), 4},
-            {QStringLiteral("TracewrightV2 ﾌｧｲﾙ (*.rvd)"), 5}};
-}
-
 }  // namespace
 
+// The types of the table this platform handles, in the table's order.
 std::vector<FileFilter> SaveFilters() {
-    std::vector<FileFilter> f = DocumentFilters();
-    f.push_back({QStringLiteral("Bitmap ﾌｧｲﾙ (*.bmp)"), document::kTypeLast});
+    std::vector<FileFilter> f;
+    for (int t = 1; t <= document::kFileTypeCount; ++t)
+        if (document::FileTypeSaves(t)) f.push_back({QString::fromUtf8(document::FileTypeText(t)), t});
     return f;
 }
 
 std::vector<FileFilter> OpenFilters() {
-    std::vector<FileFilter> f = DocumentFilters();
+    std::vector<FileFilter> f;
+    for (int t = 1; t <= document::kOpenTypeCount; ++t)
+        if (document::FileTypeOpens(t)) f.push_back({QString::fromUtf8(document::FileTypeText(t)), t});
     f.push_back({QStringLiteral("すべてのﾌｧｲﾙ(*.*)"), document::kTypeLast});
     return f;
 }

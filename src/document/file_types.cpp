@@ -12,6 +12,18 @@ constexpr const char* kExtensions[kFileTypeCount] = {".tif", ".tiff", ".rvx", ".
                                                      ".g3",  ".g4",   ".b4",  ".rnl", ".dsi", ".c4",
                                                      ".img", ".pcx",  ".rlc", ".mmr", ".cit", ".bmp"};
 
+constexpr const char* kTexts[kFileTypeCount] = {
+    "TIFF ﾌｧｲﾙ(*.tif)",          "TIFF ﾌｧｲﾙ(*.tiff)",       "TracewrightV4 ﾌｧｲﾙ (*.rvx)",
+    "TracewrightV3 ﾌｧｲﾙ (*.rvz)", "TracewrightV2 ﾌｧｲﾙ (*.rvd)", "CALS G4 ﾌｧｲﾙ (*.cg4)",
+    "G3 ﾌｧｲﾙ(*.g3)",              "G4 ﾌｧｲﾙ (*.g4)",          "BoeingBedmics ﾌｧｲﾙ (*.B4)",
+    "RunLenght G4 ﾌｧｲﾙ (*.rnl)",  "CImageCorp ﾌｧｲﾙ(*.dsi)",  "JEDMICS Tiled G4 ﾌｧｲﾙ (*.c4)",
+    "FileET ﾌｧｲﾙ (*.img)",        "PC Paint ﾌｧｲﾙ(*.pcx)",    "Image Systems RunLenght ﾌｧｲﾙ (*.rlc)",
+    "Fuji/Xerox MMR ﾌｧｲﾙ (*.mmr)", "InterGraph ﾌｧｲﾙ(*.cit)", "Bitmap ﾌｧｲﾙ (*.bmp)"};
+
+// Types 1 to 8 and 14 (".pcx") are read and written; 18 (".bmp") written.
+constexpr bool kBuilt[kFileTypeCount] = {true,  true,  true,  true,  true, true, true,  true,  false,
+                                         false, false, false, false, true, false, false, false, true};
+
 bool EndsWithIgnoreCase(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && EqualsIgnoreCase(s.substr(s.size() - end.size()), end);
 }
@@ -21,6 +33,12 @@ bool EndsWithIgnoreCase(std::string_view s, std::string_view end) {
 const char* FileTypeExtension(int index) {
     return index >= 1 && index <= kFileTypeCount ? kExtensions[index - 1] : "";
 }
+
+const char* FileTypeText(int index) { return index >= 1 && index <= kFileTypeCount ? kTexts[index - 1] : ""; }
+
+bool FileTypeOpens(int index) { return index >= 1 && index <= kOpenTypeCount && kBuilt[index - 1]; }
+
+bool FileTypeSaves(int index) { return index >= 1 && index <= kFileTypeCount && kBuilt[index - 1]; }
 
 bool HasExtensionForm(std::string_view path) {
     const std::string name = FileNameOfPath(path);

@@ -20,6 +20,15 @@ inline constexpr int kTypeLast = 18;  // ".bmp" when saving, all files when open
 // The extension of a type (".tif"), or "" outside 1 to 18.
 const char* FileTypeExtension(int index);
 
+// The dialogs' text of a type ("CALS G4 ﾌｧｲﾙ (*.cg4)"; 18 is the save
+// dialog's "Bitmap ﾌｧｲﾙ (*.bmp)"), or "" outside 1 to 18.
+const char* FileTypeText(int index);
+// Whether files of a type are opened / saved here: the drawing formats,
+// TIFF, CALS G4, G3, G4 and PCX both ways, BMP saved only. The others of
+// the table have no reader or writer on this platform and are not offered.
+bool FileTypeOpens(int index);
+bool FileTypeSaves(int index);
+
 // A name has the form of a known extension when its file name has a "."
 // followed by at most three characters, or ends in ".tiff".
 bool HasExtensionForm(std::string_view path);

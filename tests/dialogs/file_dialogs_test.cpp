@@ -60,10 +60,13 @@ TEST_F(FileDialogTest, TheNameFollowsTheChosenType) {
         {false, "plan", 3, "plan.rvz"},
         {false, "scan.tiff", 2, "scan.rvx"},
         {false, "scan.data", 2, "scan.data.rvx"},
-        {false, "scan.TIF", 5, "scan.bmp"},
+        {false, "scan.TIF", 9, "scan.bmp"},
+        {false, "scan.TIF", 5, "scan.cg4"},
+        {false, "plan.rvx", 8, "plan.pcx"},
         {false, "", 2, "*.rvx"},
-        {true, "plan.tif", 5, "plan"},  // all files: no extension
+        {true, "plan.tif", 9, "plan"},  // all files: no extension
         {true, "plan.pcx", 4, "plan.rvd"},
+        {true, "plan.g4", 6, "plan.g3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -241,17 +244,37 @@ TEST_F(FileDialogTest, TheAddressBoxTakesTheDialogsWidth) {
     EXPECT_GE(dialog.findChild<QWidget*>("listView")->width(), plain.findChild<QWidget*>("listView")->width() - 2);
 }
 
+TEST_F(FileDialogTest, TheDialogsOfferTheTypesThisPlatformReadsAndWrites) {
+    // The table's texts in its order; the types without a reader or writer
+    // here (".B4", ".rnl", ".dsi", ".c4", ".img", ".rlc", ".mmr", ".cit")
+    // are left out.
+    const QStringList both = {"TIFF ﾌｧｲﾙ(*.tif)",          "TIFF ﾌｧｲﾙ(*.tiff)",         "TracewrightV4 ﾌｧｲﾙ (*.rvx)",
+                              "TracewrightV3 ﾌｧｲﾙ (*.rvz)", "TracewrightV2 ﾌｧｲﾙ (*.rvd)", "CALS G4 ﾌｧｲﾙ (*.cg4)",
+                              "G3 ﾌｧｲﾙ(*.g3)",              "G4 ﾌｧｲﾙ (*.g4)",            "PC Paint ﾌｧｲﾙ(*.pcx)"};
+    const std::vector<int> types = {1, 2, 3, 4, 5, 6, 7, 8, 14};
+    auto texts = [](CZFileDialog& d) {
+        QStringList t;
+        for (int i = 0; i < Types(d)->count(); ++i) t << Types(d)->itemText(i);
+        return t;
+    };
+    CZFileDialogNew open(In("*.tif"));
+    EXPECT_EQ(texts(open), QStringList(both) << "すべてのﾌｧｲﾙ(*.*)");
+    CZFileDialog save(false, In("plan.rvx"), SaveFilters());
+    EXPECT_EQ(texts(save), QStringList(both) << "Bitmap ﾌｧｲﾙ (*.bmp)");
+    // Each entry keeps its place in the type table.
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        save.SetFilterIndex(types[i]);
+        EXPECT_EQ(Types(save)->currentIndex(), static_cast<int>(i));
+        EXPECT_EQ(save.GetFilterIndex(), types[i]);
+    }
+}
+
 TEST_F(FileDialogTest, SaveDialogLooksRight) {
     CZFileDialog dialog(false, In("plan.rvx"), SaveFilters());
-    dialog.SetFilterIndex(3);
+    dialog.SetFilterIndex(6);
     dialog.resize(800, 480);
     dialog.show();
-    QStringList types;
-    for (int i = 0; i < Types(dialog)->count(); ++i) types << Types(dialog)->itemText(i);
-    EXPECT_EQ(types, (QStringList{"TIFF ﾌｧｲﾙ(*.tif)", "TIFF ﾌｧｲﾙ(*.tiff)", "TracewrightV4 ﾌｧｲﾙ (*.rvx)",
-                                  "TracewrightV3 ﾌｧｲﾙ (*.rvz)", "TracewrightV2 ﾌｧｲﾙ (*.rvd)", "Bitmap ﾌｧｲﾙ (*.bmp)"}));
-    EXPECT_EQ(dialog.FileNameBox()->text(), "plan.rvx");
-    EXPECT_EQ(dialog.GetFilterIndex(), 3);
+    EXPECT_EQ(dialog.GetFilterIndex(), 6);
     QTest::qWait(300);
     testing::SaveShot(&dialog, "save_dialog");
 }

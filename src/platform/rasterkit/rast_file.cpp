@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/fileio/file.h"
+#include "platform/rasterkit/internal/formats.h"
 #include "platform/rasterkit/internal/import.h"
 #include "platform/rasterkit/internal/store.h"
 #include "platform/rasterkit/internal/tiff_channel.h"
@@ -234,19 +235,37 @@ bool ReadBmp(tw::FileObject& file, const FileProgress& progress, ImportResult& o
     return true;
 }
 
+// Formats with a header are known by it; raw fax streams have none and are
+// known by the extension of the file's name alone.
 int Detect(tw::FileObject& file) {
-    std::uint8_t sig[4] = {};
+    std::uint8_t sig[128] = {};
+    std::size_t got = 0;
     try {
         file.Seek(0, tw::FileObject::Begin);
-        if (file.Read(sig, 4) < 2) return -1;
+        got = file.Read(sig, sizeof sig);
     } catch (const tw::FileError&) {
         return -1;
     }
-    if ((sig[0] == 'I' && sig[1] == 'I' && (sig[2] == 42 || sig[2] == 43) && sig[3] == 0) ||
-        (sig[0] == 'M' && sig[1] == 'M' && sig[2] == 0 && (sig[3] == 42 || sig[3] == 43)))
+    if (got >= 4 && ((sig[0] == 'I' && sig[1] == 'I' && (sig[2] == 42 || sig[2] == 43) && sig[3] == 0) ||
+                     (sig[0] == 'M' && sig[1] == 'M' && sig[2] == 0 && (sig[3] == 42 || sig[3] == 43))))
         return RAST_FMT_TIFF;
-    if (sig[0] == 'B' && sig[1] == 'M') return RAST_FMT_BMP;
+    if (got >= 2 && sig[0] == 'B' && sig[1] == 'M') return RAST_FMT_BMP;
+    if (LooksLikeCals(sig, got)) return RAST_FMT_CALS_G4;
+    if (LooksLikePcx(sig, got)) return RAST_FMT_PCX;
+    const std::string& path = file.GetFilePath();
+    std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
+        std::string ext = path.substr(dot);
+        for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (ext == ".g3") return RAST_FMT_G3;
+        if (ext == ".g4") return RAST_FMT_G4;
+    }
     return -1;
+}
+
+bool Readable(int format) {
+    return format == RAST_FMT_TIFF || format == RAST_FMT_BMP || format == RAST_FMT_CALS_G4 || format == RAST_FMT_G3 ||
+           format == RAST_FMT_G4 || format == RAST_FMT_PCX;
 }
 
 TPicture* Import(tw::FileObject& file, int format, int option, RastReaderCallback* callback, RastFileInfo** info,
@@ -257,13 +276,23 @@ TPicture* Import(tw::FileObject& file, int format, int option, RastReaderCallbac
         format = Detect(file);
         if (format < 0) return FailNull<TPicture>(RAST_ERR_NOT_AVAILABLE, op);
     }
-    if (format != RAST_FMT_TIFF && format != RAST_FMT_BMP) return FailNull<TPicture>(RAST_ERR_NOT_AVAILABLE, op);
+    if (!Readable(format)) return FailNull<TPicture>(RAST_ERR_NOT_AVAILABLE, op);
     ImportResult result;
     int error = 0;
     FileProgress progress{progressFn, progressData};
-    bool ok = format == RAST_FMT_TIFF ? ReadTiff(file, option, progress, result, &error)
-                                      : (option == 0 ? ReadBmp(file, progress, result, &error)
-                                                     : (error = RAST_ERR_RANGE, false));
+    bool ok;
+    if (format == RAST_FMT_TIFF)
+        ok = ReadTiff(file, option, progress, result, &error);
+    else if (option != 0)  // one picture in every other format
+        ok = (error = RAST_ERR_RANGE, false);
+    else if (format == RAST_FMT_BMP)
+        ok = ReadBmp(file, progress, result, &error);
+    else if (format == RAST_FMT_CALS_G4)
+        ok = ReadCals(file, progress, result, &error);
+    else if (format == RAST_FMT_PCX)
+        ok = ReadPcx(file, progress, result, &error);
+    else
+        ok = ReadRawFax(file, format, progress, result, &error);
     if (!ok) {
         FreeTPicture(result.picture);
         return FailNull<TPicture>(error ? error : RAST_ERR_BAD_FILE, op);
@@ -429,11 +458,18 @@ int Export(tw::FileObject& file, const TPicture* image, int format, const RastFi
            RastProgressCallback progressFn, void* progressData, const char* op) {
     if (!Alive(image)) return Fail(RAST_ERR_NO_IMAGE, op);
     if (format < 0 || format > RAST_FMT_LAST) return Fail(RAST_ERR_MODE, op);
-    if (format != RAST_FMT_TIFF && format != RAST_FMT_BMP) return Fail(RAST_ERR_NOT_AVAILABLE, op);
     FileProgress progress{progressFn, progressData};
     int error = 0;
-    bool ok = format == RAST_FMT_TIFF ? WriteTiff(file, image, info, progress, &error)
-                                      : WriteBmp(file, image, progress, &error);
+    bool ok;
+    switch (format) {
+        case RAST_FMT_TIFF: ok = WriteTiff(file, image, info, progress, &error); break;
+        case RAST_FMT_BMP: ok = WriteBmp(file, image, progress, &error); break;
+        case RAST_FMT_CALS_G4: ok = WriteCals(file, image, progress, &error); break;
+        case RAST_FMT_G3:
+        case RAST_FMT_G4: ok = WriteRawFax(file, image, format, progress, &error); break;
+        case RAST_FMT_PCX: ok = WritePcx(file, image, progress, &error); break;
+        default: return Fail(RAST_ERR_NOT_AVAILABLE, op);
+    }
     if (!ok) return Fail(error ? error : RAST_ERR_IO, op);
     return 1;
 }
@@ -488,8 +524,8 @@ TPicture* rastImportImageResampled(tw::FileObject& file, int format, double rowD
 
 int rastCountImagePages(tw::FileObject& file) {
     int format = Detect(file);
-    if (format == RAST_FMT_BMP) return 1;
-    if (format != RAST_FMT_TIFF) return 0;
+    if (format < 0) return 0;
+    if (format != RAST_FMT_TIFF) return 1;
     TiffChannel ch(&file);
     try {
         file.Seek(0, tw::FileObject::Begin);

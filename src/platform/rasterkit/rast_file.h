@@ -1,6 +1,7 @@
 // Raster file import and export of the raster kit: TIFF through libtiff
 // (every compression its codecs decode, strips or tiles, any photometric and
-// fill order, any page of a multi-page file) and 1-bit BMP. Colour and grey
+// fill order, any page of a multi-page file), 1-bit BMP, CALS type 1, raw
+// CCITT G3 and G4 streams and PCX. Colour and grey
 // images are thresholded at the middle grey. Every size and offset a file
 // gives is checked before anything is allocated, and what a picture may cost
 // is checked against a memory budget; a damaged file fails with error 11.
@@ -43,8 +44,11 @@ using RastProgressCallback = int (*)(void* data, int percent);
 tw::PosixFile rastOpenImageFile(const std::string& path);
 
 // Reads one image from the file's current content (the whole file is read
-// from its start). format: 0 detects from the content, RAST_FMT_TIFF or
-// RAST_FMT_BMP; any other code of 0..34 fails with error 10, beyond with 8.
+// from its start). format: 0 detects from the content (raw G3 and G4 from the
+// name's extension ".g3" or ".g4", having no header), RAST_FMT_TIFF,
+// RAST_FMT_BMP, RAST_FMT_CALS_G4, RAST_FMT_G3, RAST_FMT_G4 or RAST_FMT_PCX;
+// any other code of 0..34 fails with error 10, beyond with 8. A raw fax
+// stream is read at the first standard width under which it decodes.
 // option: the page of a multi-page TIFF (0 the first; a page beyond the last
 // fails with error 2). On success *callback (when given) receives the kit's
 // reader callback and *info (when given) a new record the caller frees with
@@ -71,8 +75,10 @@ void rastFreeFileInfo(RastFileInfo* info);
 
 // Writes image to the file at its current position (the file should be
 // empty; TIFF offsets are from its start). format: RAST_FMT_TIFF (G4 unless
-// info names another compression libtiff writes: none, PackBits, G3) or
-// RAST_FMT_BMP; other codes of 0..34 fail with error 10. info may be null.
+// info names another compression libtiff writes: none, PackBits, G3),
+// RAST_FMT_BMP, RAST_FMT_CALS_G4, RAST_FMT_G3 (one-dimensional), RAST_FMT_G4
+// or RAST_FMT_PCX (1 bit); other codes of 0..34 fail with error 10. info may
+// be null.
 // Returns 1 or 0 with rastErrorNumber set.
 int rastExportImage(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info = nullptr,
                     RastProgressCallback progress = nullptr, void* progressData = nullptr);

@@ -130,6 +130,36 @@ TEST_F(SaveTest, BmpLeavesThePathAloneAndDibTakesIt) {
     }
 }
 
+TEST_F(SaveTest, ArchiveRasterFormatsOpenAndSaveThroughTheKit) {
+    const Pixels black = {{0, 0}, {49, 0}, {10, 7}, {11, 7}, {25, 29}, {49, 29}};
+    WritePage(Path("src.tif"), 50, 30, black, 200);
+    CSdrDoc* doc = OpenFile(Path("src.tif"));
+    ASSERT_NE(doc, nullptr);
+    for (const char* name : {"x.cg4", "x.PCX"}) {
+        SCOPED_TRACE(name);
+        messages_.Clear();
+        ASSERT_EQ(doc->OnSaveDocument(Path(name).c_str()), 1);
+        EXPECT_TRUE(MessageIds().empty());
+        const tool_test::ToolResult id = Tool({"identify", "-format", "%w %h", Path(name)});
+        EXPECT_EQ(id.status, 0) << id.err;
+        EXPECT_EQ(id.out, "50 30");
+    }
+    // Opened again by detection: the same pixels at the same resolution.
+    for (const char* name : {"x.cg4", "x.PCX"}) {
+        SCOPED_TRACE(name);
+        CSdrDoc* again = OpenFile(Path(name));
+        ASSERT_NE(again, nullptr);
+        double w = 0, h = 0, dx = 0, dy = 0;
+        again->GetLayer(0)->GetPixelSize(&w, &h);
+        again->GetLayer(0)->GetResolution(&dx, &dy);
+        EXPECT_EQ(w, 50);
+        EXPECT_EQ(h, 30);
+        EXPECT_EQ(dx, 200);
+        EXPECT_EQ(BlackOf(again->GetLayer(0)->m_hCurrent), black);
+    }
+    EXPECT_EQ(ScratchTiffs(), 0);
+}
+
 TEST_F(SaveTest, SavesOfTheBackupSetStayOffTheRecentList) {
     OpenAt(100);
     g_bBackupRunning = 1;
@@ -154,7 +184,8 @@ TEST_F(SaveTest, SaveAsNamesFollowTheChosenType) {
         {"drawing.data", 3, "drawing.data.rvx", {}},
         {"drawing.Rvz", 1, "drawing.Rvz", {}},
         {"a.b/plan", 5, "a.b/plan.rvd", {}},
-        {"x.pcx", 3, "x.pcx", {50027}},
+        {"x.pcx", 3, "x.pcx", {}},
+        {"x.cit", 3, "x.cit", {50027}},  // InterGraph has no writer here
     };
     OpenAt(100);
     Paint(doc_->GetLayer(0), 2, 2, 4, 4);

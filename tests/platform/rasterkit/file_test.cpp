@@ -216,7 +216,7 @@ TEST(KitFile, UnsupportedFormatsAndBadArguments) {
     rastErrorNumber = 0;
     EXPECT_EQ(ImportBytes(pcx), nullptr);
     EXPECT_EQ(rastErrorNumber, RAST_ERR_NOT_AVAILABLE);
-    for (int format : {7, 20, 6, 5, 34, 2}) {
+    for (int format : {7, 3, 13, 25, 31, 32, 33, 34, 2}) {
         EXPECT_EQ(ImportBytes(pcx, format), nullptr);
         EXPECT_EQ(rastErrorNumber, RAST_ERR_NOT_AVAILABLE) << format;
     }
@@ -224,7 +224,7 @@ TEST(KitFile, UnsupportedFormatsAndBadArguments) {
     EXPECT_EQ(rastErrorNumber, RAST_ERR_MODE);
     Pic p(AllocTPicture(10, 10));
     tw::MemoryFile out;
-    EXPECT_EQ(rastExportImage(out, p.get(), RAST_FMT_PCX), 0);
+    EXPECT_EQ(rastExportImage(out, p.get(), RAST_FMT_CIT), 0);
     EXPECT_EQ(rastErrorNumber, RAST_ERR_NOT_AVAILABLE);
     EXPECT_EQ(out.GetLength(), 0);
     EXPECT_EQ(rastExportImage(out, nullptr, RAST_FMT_TIFF), 0);
