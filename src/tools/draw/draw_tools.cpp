@@ -1,0 +1,12 @@
+#include "tools/draw/draw_tools.h"
+
+#include "tools/draw/line_tools.h"
+#include "tools/tool_factory.h"
+
+namespace tw::tools {
+
+void RegisterDrawTools() {
+    RegisterToolClass<COpLine>("COpLine");
+}
+
+}  // namespace tw::tools
