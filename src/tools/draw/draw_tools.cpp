@@ -7,6 +7,7 @@ namespace tw::tools {
 
 void RegisterDrawTools() {
     RegisterToolClass<COpLine>("COpLine");
+    RegisterToolClass<COpLinePtTan>("COpLinePtTan");
 }
 
 }  // namespace tw::tools

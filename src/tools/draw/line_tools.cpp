@@ -1,8 +1,15 @@
 #include "tools/draw/line_tools.h"
 
+#include <vector>
+
 #include "document/sdr_doc.h"
 #include "document/undo_records.h"
+#include "entities/circle_tangent_solvers.h"
 #include "entities/draw_context.h"
+#include "entities/elem_guide.h"
+#include "entities/elem_poly.h"
+#include "geometry/circle_solvers.h"
+#include "geometry/lines.h"
 
 namespace tw::tools {
 
@@ -12,6 +19,51 @@ namespace {
 std::string StepText(int step, const char* first, const char* second) { return step == 1 ? second : first; }
 
 bool Same(const CDPoint& a, const CDPoint& b) { return a.x == b.x && a.y == b.y; }
+
+bool IsCurve(const CElement* e) {
+    const int type = e->GetType();
+    return type == ELEM_CIRCLE || type == ELEM_ARC || type == ELEM_OVAL || type == ELEM_EARC;
+}
+
+CDPoint Foot(const CDPoint& p, const CDPoint& a, const CDPoint& b) {
+    CDPoint foot;
+    PointLineDistance(a, b, p, foot);
+    return foot;
+}
+
+// Where a line from s may end on o: tangent points of curves, feet of the
+// perpendiculars on straight kinds; cursor chooses among curve tangents.
+std::vector<CDPoint> TangentEnds(const CDPoint& s, const CDPoint& cursor, const CElement* o) {
+    switch (o->GetType()) {
+    case ELEM_CIRCLE: {
+        const auto* c = static_cast<const CElemCirc*>(o);
+        return TangentPointsToCircle(s, c->m_radius, c->m_center);
+    }
+    case ELEM_ARC: {
+        const auto* a = static_cast<const CElemArc*>(o);
+        return TangentPointsToCircle(s, a->m_radius, a->m_center);
+    }
+    case ELEM_LINE: {
+        const auto* l = static_cast<const CElemLine*>(o);
+        return {Foot(s, l->m_start, l->m_end)};
+    }
+    case ELEM_CLINE: {
+        const auto* g = static_cast<const CElemCLine*>(o);
+        return {Foot(s, g->m_p1, g->m_p2)};
+    }
+    case ELEM_POLY: {
+        const auto* poly = static_cast<const CElemPoly*>(o);
+        const std::vector<CDPoint>& v = poly->m_pts;
+        std::vector<CDPoint> feet;
+        for (std::size_t i = 0; i + 1 < v.size(); ++i) feet.push_back(Foot(s, v[i], v[i + 1]));
+        if (!poly->IsOpen() && v.size() > 1) feet.push_back(Foot(s, v.back(), v.front()));
+        return feet;
+    }
+    case ELEM_OVAL:
+    case ELEM_EARC: return TangentPointsToEllipse(s, cursor, o);
+    default: return {};
+    }
+}
 
 }  // namespace
 
@@ -83,6 +135,66 @@ int COpLine::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
 int COpLine::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
     m_line.m_end = *snapped;
     ApplyAngleStep(flags, m_line.m_start, m_line.m_end, &mouse);
+    return 1;
+}
+
+// --- COpLinePtTan
+
+std::string COpLinePtTan::GetToolName() const { return "点と接物直線"; }
+std::string COpLinePtTan::GetStepCaption() const { return StepText(m_nStep, "始点を指定", "接物を指定"); }
+std::string COpLinePtTan::GetStepPrompt() const {
+    return StepText(m_nStep, "始点を指定してください。", "接物を指定してください。");
+}
+
+CElement* COpLinePtTan::Picked() { return m_pDoc ? m_pick.Get(m_pDoc->m_elemList) : nullptr; }
+
+int COpLinePtTan::DrawFeedback(CDrawContext* ctx) {
+    if (m_nStep <= 0 || !Drawable(ctx)) return 1;
+    XorDrawElement(ctx->m_pDC, &m_line, gdi::R2_NOTXORPEN, nullptr, 0);
+    if (CElement* o = Picked()) XorElement(ctx->m_pDC, o, -1, 0);
+    return 1;
+}
+
+bool COpLinePtTan::TouchNearest(CDPoint& end) {
+    m_pick.Clear();
+    CElement* o = PickTouchObject(end, nullptr);
+    if (!o) return false;
+    if (IsCurve(o) && o->ContainsPoint(m_line.m_start, 0.0)) return false;
+    m_pick.Hold(m_pDoc->m_elemList, o);
+    const std::vector<CDPoint> ends = TangentEnds(m_line.m_start, end, o);
+    if (!ends.empty()) NearestCandidate(end, static_cast<int>(ends.size()), ends.data(), end);
+    return true;
+}
+
+int COpLinePtTan::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
+    const CDPoint p = *snapped;
+    if (m_nStep == 0) {
+        m_line.m_start = m_line.m_end = p;
+        SetLastPoint(p);
+        m_nStep = 1;
+        return 1;
+    }
+    // A refused click changes nothing the user sees: end and pick come back.
+    const CDPoint shownEnd = m_line.m_end;
+    const CPickHandle shownPick = m_pick;
+    m_line.m_end = p;
+    if (Same(m_line.m_end, m_line.m_start)) return 1;
+    ApplyAngleStep(flags, m_line.m_start, m_line.m_end, nullptr);
+    if (!TouchNearest(m_line.m_end)) {
+        m_line.m_end = shownEnd;
+        m_pick = shownPick;
+        return 0;
+    }
+    AddLine();
+    m_nStep = 0;
+    m_pick.Clear();
+    return 1;
+}
+
+int COpLinePtTan::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
+    m_line.m_end = *snapped;
+    ApplyAngleStep(flags, m_line.m_start, m_line.m_end, &mouse);
+    TouchNearest(m_line.m_end);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "entities/elem_basic.h"
 #include "tools/operate.h"
+#include "tools/pick_handle.h"
 
 namespace tw::tools {
 
@@ -43,6 +44,32 @@ public:
     int DrawFeedback(CDrawContext* ctx) override;
     int OnPoint(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
     int OnTrack(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
+};
+
+class COpLinePtTan : public CLineToolBase {
+public:
+    std::string GetToolName() const override;
+    std::string GetStepCaption() const override;
+    std::string GetStepPrompt() const override;
+    int DrawFeedback(CDrawContext* ctx) override;
+    int OnPoint(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
+    int OnTrack(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
+    // The free cursor point while the object is wanted.
+    int GetPointKind() override { return m_nStep == 1 ? 2 : 0; }
+
+    // The picked object, null when none is held or it is gone.
+    CElement* Picked();
+
+protected:
+    void ClearPicks() override { m_pick.Clear(); }
+
+private:
+    // Picks the object nearest end and, when it can take the line, puts
+    // the tangent end into end; false (pick cleared) when there is none or
+    // the start lies inside it.
+    bool TouchNearest(CDPoint& end);
+
+    CPickHandle m_pick;
 };
 
 }  // namespace tw::tools

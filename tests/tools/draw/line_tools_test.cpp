@@ -1,12 +1,13 @@
 // The line tools through the tool manager on the drawing tools' sheet:
 // chains and single lines, the Ctrl angle step and its cursor warp, typed
-// points, the rubber band and the undo records.
+// points, the tangent ends, the rubber band and the undo records.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <numbers>
 
+#include "entities/elem_ellipse.h"
 #include "entities/elem_list_testing.h"
 #include "tools/draw/draw_tools.h"
 #include "tools/draw/line_tools.h"
@@ -15,7 +16,9 @@
 namespace tw::tools::testing {
 namespace {
 
+using document::testing::MakeGuide;
 using document::testing::MakeLine;
+using document::testing::MakePoly;
 
 std::unique_ptr<CElemCirc> MakeCircle(double x, double y, double r) {
     auto c = std::make_unique<CElemCirc>();
@@ -211,6 +214,8 @@ TEST_F(LineToolTest, NamesCaptionsAndPrompts) {
          [](LineToolTest& t) { t.Click(CDPoint{10, 10}); }},
         {kCmdContinuousLine, "連続直線", {"始点を指定", "終点を指定"},
          {"始点を指定してください。", "終点を指定してください。"}, [](LineToolTest& t) { t.Click(CDPoint{10, 10}); }},
+        {kCmdLinePointTangent, "点と接物直線", {"始点を指定", "接物を指定"},
+         {"始点を指定してください。", "接物を指定してください。"}, [](LineToolTest& t) { t.Click(CDPoint{10, 10}); }},
     };
     Add(MakeCircle(50, 50, 5));
     for (const Case& c : cases) {
@@ -261,6 +266,79 @@ TEST_F(LineToolTest, ALineTheListRefusesLeavesNoRecordAndTheToolGoesOn) {
     EXPECT_TRUE(LineAt(0, {30, 10}, {40, 10}));
 }
 
+// --- point and tangent
+
+TEST_F(LineToolTest, PointTangentEnds) {
+    struct Case {
+        const char* what;
+        std::function<void(LineToolTest&)> drawing;
+        CDPoint start, click;
+        bool added;
+        CDPoint end;
+    };
+    const Case cases[] = {
+        {"circle: the tangent point nearer the cursor",
+         [](LineToolTest& t) { t.Add(MakeCircle(0, 0, 5)); }, {10, 0}, {2.5, -4.3}, true, {2.5, -4.330127}},
+        {"circle: the other one", [](LineToolTest& t) { t.Add(MakeCircle(0, 0, 5)); }, {10, 0}, {2.5, 4.3}, true,
+         {2.5, 4.330127}},
+        {"a start inside the circle is refused", [](LineToolTest& t) { t.Add(MakeCircle(0, 0, 5)); }, {1, 1},
+         {4, 3}, false, {}},
+        {"line: the foot beyond its end", [](LineToolTest& t) { t.Add(MakeLine(0, 0, 10, 0)); }, {20, 5}, {8, 1},
+         true, {20, 0}},
+        {"closed polyline: its closing segment counts",
+         [](LineToolTest& t) { t.Add(MakePoly({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0)); }, {-5, 5}, {0.5, 5},
+         true, {0, 5}},
+        {"open polyline: no closing segment",
+         [](LineToolTest& t) { t.Add(MakePoly({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1)); }, {-5, 5}, {0.5, 5},
+         true, {-5, 0}},
+        {"ellipse: the tangent point from the start",
+         [](LineToolTest& t) {
+             auto e = std::make_unique<CElemOval>();
+             e->m_rx = 10;
+             e->m_ry = 5;
+             t.Add(std::move(e));
+         },
+         {20, 0}, {5, -4}, true, {5, -4.330127}},
+        {"a shown guideline is picked",
+         [](LineToolTest& t) { t.Add(MakeGuide(0, 0, 10, 0)); }, {20, 5}, {5, 1}, true, {20, 0}},
+        {"a hidden guideline is not",
+         [](LineToolTest& t) {
+             t.Add(MakeGuide(0, 0, 10, 0));
+             t.List().SetShowGuideline(0);
+         },
+         {20, 5}, {5, 1}, false, {}},
+        {"an entity on a hidden layer is not",
+         [](LineToolTest& t) {
+             const int layer = t.doc_->AddLayer(nullptr, 0, 0);
+             t.doc_->GetLayer(layer)->m_nVisible &= ~1;
+             t.Add(MakeLine(0, 0, 10, 0, layer));
+         },
+         {20, 5}, {5, 1}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        List().RemoveAll();
+        List().SetShowGuideline(1);
+        c.drawing(*this);
+        Start(kCmdLinePointTangent);
+        EXPECT_EQ(Tool().GetPointKind(), 0);
+        Click(c.start);
+        EXPECT_EQ(Tool().GetPointKind(), 2);
+        Move(c.click);
+        const CDPoint tracked = LineTool().WorkingLine().m_end;
+        const int figures = List().GetCount();
+        EXPECT_EQ(Click(c.click), c.added ? 1 : 0);
+        EXPECT_EQ(List().GetCount(), figures + (c.added ? 1 : 0));
+        if (c.added) {
+            EXPECT_TRUE(LineAt(figures, c.start, c.end, 1e-6));
+            EXPECT_EQ(Tool().GetStep(), 0);
+        } else {
+            EXPECT_EQ(Tool().GetStep(), 1);
+            EXPECT_TRUE(SamePoint(LineTool().WorkingLine().m_end, tracked)) << "a refused click changes nothing";
+        }
+    }
+}
+
 // --- rubber band
 
 TEST_F(LineToolTest, TheRubberBandIsDrawnInNotXorOnDisplaysOnly) {
@@ -301,8 +379,8 @@ TEST_F(LineToolTest, TheRubberBandIsDrawnInNotXorOnDisplaysOnly) {
 TEST(DrawToolRegistration, EveryLineCommandHasItsClass) {
     factory_testing::ResetRegistrations();
     RegisterDrawTools();
-    for (const char* name : {"COpLine"}) EXPECT_TRUE(IsToolClassRegistered(name));
-    for (int id : {kCmdSingleLine, kCmdContinuousLine}) {
+    for (const char* name : {"COpLine", "COpLinePtTan"}) EXPECT_TRUE(IsToolClassRegistered(name));
+    for (int id : {kCmdSingleLine, kCmdContinuousLine, kCmdLinePointTangent}) {
         int cursor = 0;
         EXPECT_NE(CreateTool(id, &cursor), nullptr);
         EXPECT_EQ(cursor, 3337);
