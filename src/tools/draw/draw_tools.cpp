@@ -8,6 +8,7 @@ namespace tw::tools {
 void RegisterDrawTools() {
     RegisterToolClass<COpLine>("COpLine");
     RegisterToolClass<COpLinePtTan>("COpLinePtTan");
+    RegisterToolClass<COpLine2Tan>("COpLine2Tan");
 }
 
 }  // namespace tw::tools

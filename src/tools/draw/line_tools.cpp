@@ -8,6 +8,7 @@
 #include "entities/draw_context.h"
 #include "entities/elem_guide.h"
 #include "entities/elem_poly.h"
+#include "entities/tangent_line.h"
 #include "geometry/circle_solvers.h"
 #include "geometry/lines.h"
 
@@ -19,6 +20,12 @@ namespace {
 std::string StepText(int step, const char* first, const char* second) { return step == 1 ? second : first; }
 
 bool Same(const CDPoint& a, const CDPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// The kinds the two-tangent line cannot touch.
+bool IsStraight(const CElement* e) {
+    const int type = e->GetType();
+    return type == ELEM_LINE || type == ELEM_POLY || type == ELEM_CLINE;
+}
 
 bool IsCurve(const CElement* e) {
     const int type = e->GetType();
@@ -195,6 +202,87 @@ int COpLinePtTan::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* s
     m_line.m_end = *snapped;
     ApplyAngleStep(flags, m_line.m_start, m_line.m_end, &mouse);
     TouchNearest(m_line.m_end);
+    return 1;
+}
+
+// --- COpLine2Tan
+
+std::string COpLine2Tan::GetToolName() const { return "2接物直線"; }
+std::string COpLine2Tan::GetStepCaption() const { return StepText(m_nStep, "1番目の接物を指定", "2番目の接物を指定"); }
+std::string COpLine2Tan::GetStepPrompt() const {
+    return StepText(m_nStep, "接物1を指定してください。", "接物2を指定してください。");
+}
+
+CElement* COpLine2Tan::FirstObject() { return m_pDoc ? m_first.Get(m_pDoc->m_elemList) : nullptr; }
+CElement* COpLine2Tan::SecondObject() { return m_pDoc ? m_second.Get(m_pDoc->m_elemList) : nullptr; }
+
+int COpLine2Tan::DrawFeedback(CDrawContext* ctx) {
+    if (m_nStep <= 0 || !Drawable(ctx)) return 1;
+    if (CElement* first = FirstObject()) XorElement(ctx->m_pDC, first, -1, 0);
+    XorDrawElement(ctx->m_pDC, &m_line, gdi::R2_NOTXORPEN, nullptr, 0);
+    if (CElement* second = SecondObject(); second && !IsStraight(second)) XorElement(ctx->m_pDC, second, -1, 0);
+    return 1;
+}
+
+int COpLine2Tan::TouchSecond(CDPoint& start, CDPoint& end) {
+    CElement* first = FirstObject();
+    CDPoint nearest;
+    CElement* o = PickTouchObject(end, &nearest);
+    if (o) m_second.Hold(m_pDoc->m_elemList, o);
+    else m_second.Clear();
+    // A first object that went (an undo, a delete) counts as none.
+    if (!first || !o || o == first || IsStraight(o)) return 0;
+    end = nearest;
+    CDPoint touching[2];
+    if (GuideTangent(start, end, first, o, touching) != 2) return 2;
+    start = touching[0];
+    end = touching[1];
+    return 1;
+}
+
+int COpLine2Tan::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
+    const CDPoint p = *snapped;
+    if (m_nStep == 0) {
+        CDPoint nearest;
+        CElement* o = PickTouchObject(p, &nearest);
+        if (!o || IsStraight(o)) return 0;
+        m_first.Hold(m_pDoc->m_elemList, o);
+        if (!m_first.IsHeld()) return 0;
+        m_second.Clear();
+        m_line.m_start = m_line.m_end = nearest;
+        SetLastPoint(nearest);
+        m_nStep = 1;
+        return 1;
+    }
+    // A refused click changes nothing the user sees.
+    const CDPoint shownStart = m_line.m_start, shownEnd = m_line.m_end;
+    const CPickHandle shownSecond = m_second;
+    m_line.m_end = p;
+    if (Same(m_line.m_end, m_line.m_start)) return 1;
+    ApplyAngleStep(flags, m_line.m_start, m_line.m_end, nullptr);
+    CDPoint start = m_line.m_start, end = m_line.m_end;
+    if (TouchSecond(start, end) != 1) {
+        m_line.m_start = shownStart;
+        m_line.m_end = shownEnd;
+        m_second = shownSecond;
+        return 0;
+    }
+    m_line.m_start = start;
+    m_line.m_end = end;
+    AddLine();
+    m_nStep = 0;
+    ClearPicks();
+    return 1;
+}
+
+int COpLine2Tan::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
+    m_line.m_end = *snapped;
+    ApplyAngleStep(flags, m_line.m_start, m_line.m_end, &mouse);
+    CDPoint start = m_line.m_start, end = m_line.m_end;
+    const int touched = TouchSecond(start, end);
+    if (touched == 0) return 0;
+    if (touched == 1) m_line.m_start = start;
+    m_line.m_end = end;
     return 1;
 }
 

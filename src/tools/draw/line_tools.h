@@ -72,4 +72,34 @@ private:
     CPickHandle m_pick;
 };
 
+class COpLine2Tan : public CLineToolBase {
+public:
+    std::string GetToolName() const override;
+    std::string GetStepCaption() const override;
+    std::string GetStepPrompt() const override;
+    int DrawFeedback(CDrawContext* ctx) override;
+    int OnPoint(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
+    int OnTrack(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
+    int GetPointKind() override { return 2; }
+
+    // The picked objects, null when none is held or it is gone.
+    CElement* FirstObject();
+    CElement* SecondObject();
+
+protected:
+    void ClearPicks() override {
+        m_first.Clear();
+        m_second.Clear();
+    }
+
+private:
+    // Picks the second object nearest end; 1 with end on it and the common
+    // tangent found (start and end its touching points), 2 with end on it
+    // and no tangent, 0 when the pick is refused (end untouched).
+    int TouchSecond(CDPoint& start, CDPoint& end);
+
+    CPickHandle m_first;
+    CPickHandle m_second;  // the entity last picked as second object
+};
+
 }  // namespace tw::tools

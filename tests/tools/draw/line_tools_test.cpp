@@ -1,6 +1,7 @@
 // The line tools through the tool manager on the drawing tools' sheet:
 // chains and single lines, the Ctrl angle step and its cursor warp, typed
-// points, the tangent ends, the rubber band and the undo records.
+// points, the tangent ends, the two-tangent line, picks that went away,
+// the rubber band and the undo records.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,9 @@
 #include <numbers>
 
 #include "entities/elem_ellipse.h"
+#include "entities/elem_fill.h"
 #include "entities/elem_list_testing.h"
+#include "entities/elem_text.h"
 #include "tools/draw/draw_tools.h"
 #include "tools/draw/line_tools.h"
 #include "tools/manager_fixture.h"
@@ -25,6 +28,25 @@ std::unique_ptr<CElemCirc> MakeCircle(double x, double y, double r) {
     c->m_center = {x, y};
     c->m_radius = r;
     return c;
+}
+
+std::unique_ptr<CElemText> MakeText(double x, double y) {
+    auto t = std::make_unique<CElemText>();
+    t->m_pos = {x, y};
+    t->m_height = 5.0;
+    t->m_textWidth = 5.0;
+    t->m_text = "A";
+    return t;
+}
+
+// A square hatching of side 10 from (x, y).
+std::unique_ptr<CElemFill> MakeHatching(double x, double y) {
+    auto loop = std::make_unique<CElemFillLoop>();
+    for (CDPoint p : {CDPoint{x, y}, CDPoint{x + 10, y}, CDPoint{x + 10, y + 10}, CDPoint{x, y + 10}, CDPoint{x, y}})
+        loop->AppendPoint(p.x, p.y);
+    auto fill = std::make_unique<CElemFill>();
+    fill->AddLoop(std::move(loop));
+    return fill;
 }
 
 CDPoint Polar(const CDPoint& from, double length, double degrees) {
@@ -216,6 +238,8 @@ TEST_F(LineToolTest, NamesCaptionsAndPrompts) {
          {"始点を指定してください。", "終点を指定してください。"}, [](LineToolTest& t) { t.Click(CDPoint{10, 10}); }},
         {kCmdLinePointTangent, "点と接物直線", {"始点を指定", "接物を指定"},
          {"始点を指定してください。", "接物を指定してください。"}, [](LineToolTest& t) { t.Click(CDPoint{10, 10}); }},
+        {kCmdLineTwoTangents, "2接物直線", {"1番目の接物を指定", "2番目の接物を指定"},
+         {"接物1を指定してください。", "接物2を指定してください。"}, [](LineToolTest& t) { t.Click(CDPoint{50, 55}); }},
     };
     Add(MakeCircle(50, 50, 5));
     for (const Case& c : cases) {
@@ -339,6 +363,112 @@ TEST_F(LineToolTest, PointTangentEnds) {
     }
 }
 
+// --- two tangents
+
+TEST_F(LineToolTest, TwoTangentLineRefusesStraightFirstObjects) {
+    const std::function<std::unique_ptr<CElement>()> kinds[] = {
+        [] { return MakeLine(0, 0, 10, 0); },
+        [] { return MakePoly({{0, 0}, {10, 0}, {10, 10}}, 1); },
+        [] { return MakeGuide(0, 0, 10, 0); },
+    };
+    for (const auto& make : kinds) {
+        List().RemoveAll();
+        Add(make());
+        Start(kCmdLineTwoTangents);
+        EXPECT_EQ(Click(CDPoint{5, 1}), 0);
+        EXPECT_EQ(Tool().GetStep(), 0);
+    }
+}
+
+// Texts answer no nearest point, so they are never picked; a hatching is,
+// and the tangent solver answers none for it.
+TEST_F(LineToolTest, TwoTangentLine) {
+    struct Case {
+        const char* what;
+        std::function<void(LineToolTest&)> drawing;
+        CDPoint second;
+        bool added;
+        Segment line;
+    };
+    const auto circles = [](LineToolTest& t) {
+        t.Add(MakeCircle(0, 0, 5));
+        t.Add(MakeCircle(20, 0, 5));
+    };
+    const Case cases[] = {
+        {"two circles picked on their tops: the outer tangent above both", circles, {20, -5}, true,
+         {{0, -5}, {20, -5}}},
+        {"the same circle twice", circles, {0, 5}, false, {}},
+        {"a hatching as second object",
+         [](LineToolTest& t) {
+             t.Add(MakeCircle(0, 0, 5));
+             t.Add(MakeHatching(30, -5));
+         },
+         {30, -2}, false, {}},
+        {"a text is never picked: the first circle again",
+         [](LineToolTest& t) {
+             t.Add(MakeCircle(0, 0, 5));
+             t.Add(MakeText(30, 0));
+         },
+         {31, -2}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        List().RemoveAll();
+        c.drawing(*this);
+        const int figures = List().GetCount();
+        Start(kCmdLineTwoTangents);
+        EXPECT_EQ(Tool().GetPointKind(), 2);
+        ASSERT_EQ(Click(CDPoint{0, -5}), 1);
+        EXPECT_EQ(Tool().GetStep(), 1);
+        EXPECT_TRUE(SamePoint(doc_->m_ptLast, {0, -5})) << "the first object's point nearest the click";
+        Move(c.second);
+        const CElemLine shown = LineTool().WorkingLine();
+        EXPECT_EQ(Click(c.second), c.added ? 1 : 0);
+        EXPECT_EQ(Tool().GetStep(), c.added ? 0 : 1);
+        ASSERT_EQ(List().GetCount(), figures + (c.added ? 1 : 0));
+        if (c.added) {
+            EXPECT_TRUE(LineAt(figures, c.line.a, c.line.b, 1e-6));
+        } else {
+            EXPECT_TRUE(SamePoint(LineTool().WorkingLine().m_start, shown.m_start) &&
+                        SamePoint(LineTool().WorkingLine().m_end, shown.m_end))
+                << "a refused click changes nothing";
+        }
+    }
+}
+
+// The first object goes while the tool holds it: taken off by the undo and
+// then freed when the next record replaces the undo's (its slot empty or
+// filled by another entity).
+TEST_F(LineToolTest, AFirstObjectThatWentCountsAsNone) {
+    for (bool slotRefilled : {false, true}) {
+        SCOPED_TRACE(slotRefilled);
+        List().RemoveAll();
+        Store().Clear();
+        Add(MakeCircle(20, 0, 5));
+        VCZOperate adder;
+        adder.m_pDoc = doc_.get();
+        adder.AddElement(MakeCircle(0, 0, 5).release(), 0, -1, 0);
+        View().record = true;
+        Start(kCmdLineTwoTangents);
+        auto& tool = dynamic_cast<COpLine2Tan&>(Tool());
+        ASSERT_EQ(Click(CDPoint{0, -5}), 1);
+        ASSERT_NE(tool.FirstObject(), nullptr);
+
+        ASSERT_EQ(Store().Undo(), 1);
+        // The circle's record goes, and the circle with it.
+        if (slotRefilled) adder.AddElement(MakeText(40, 0).release(), 0, -1, 0);
+        else Store().Clear();
+        View().recorded.clear();
+        Move(CDPoint{20, -5});
+        EXPECT_EQ(Click(CDPoint{20, -5}), 0) << "no first object: no tangent";
+        EXPECT_EQ(tool.FirstObject(), nullptr);
+        EXPECT_EQ(Tool().GetStep(), 1);
+        EXPECT_EQ(List().GetCount(), slotRefilled ? 2 : 1);
+        View().record = false;
+        RightClick();
+    }
+}
+
 // --- rubber band
 
 TEST_F(LineToolTest, TheRubberBandIsDrawnInNotXorOnDisplaysOnly) {
@@ -376,11 +506,36 @@ TEST_F(LineToolTest, TheRubberBandIsDrawnInNotXorOnDisplaysOnly) {
     EXPECT_TRUE(View().recorded.empty());
 }
 
+TEST_F(LineToolTest, TheTangentToolsMarkTheirObjects) {
+    Add(MakeCircle(0, 0, 5));
+    Add(MakeCircle(20, 0, 5));
+    View().record = true;
+    for (int command : {kCmdLinePointTangent, kCmdLineTwoTangents}) {
+        SCOPED_TRACE(command);
+        Start(command);
+        Click(command == kCmdLinePointTangent ? CDPoint{10, -20} : CDPoint{0, -5});
+        View().recorded.clear();
+        Manager().ToggleFeedback();
+        const std::vector<std::string>& calls = View().recorded;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetROP2(7)"), command == kCmdLinePointTangent ? 0 : 1)
+            << "the two-tangent line's first object";
+        Manager().ToggleFeedback();
+        Move(CDPoint{20, -5});
+        View().recorded.clear();
+        Manager().ToggleFeedback();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetROP2(7)"), command == kCmdLinePointTangent ? 1 : 2)
+            << "and the object under the cursor";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetROP2(10)"), 1) << "the working line";
+        Manager().ToggleFeedback();
+        RightClick();
+    }
+}
+
 TEST(DrawToolRegistration, EveryLineCommandHasItsClass) {
     factory_testing::ResetRegistrations();
     RegisterDrawTools();
-    for (const char* name : {"COpLine", "COpLinePtTan"}) EXPECT_TRUE(IsToolClassRegistered(name));
-    for (int id : {kCmdSingleLine, kCmdContinuousLine, kCmdLinePointTangent}) {
+    for (const char* name : {"COpLine", "COpLinePtTan", "COpLine2Tan"}) EXPECT_TRUE(IsToolClassRegistered(name));
+    for (int id : {kCmdSingleLine, kCmdContinuousLine, kCmdLinePointTangent, kCmdLineTwoTangents}) {
         int cursor = 0;
         EXPECT_NE(CreateTool(id, &cursor), nullptr);
         EXPECT_EQ(cursor, 3337);
