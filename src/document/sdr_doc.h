@@ -32,9 +32,11 @@ namespace tw::document {
 // Process-wide mode words read when a document is created.
 extern int g_nOpenMode;       // 0 normal, 1 conversion, 2 new scan
 extern int g_bBackupRunning;  // 1 while backups are saved or restored
-// 1 while the Save command runs, and after an open that ended without a
-// message (a page choice cancelled, or No to opening a file in use): the Open and recent-file commands then
-// neither report nor forget the file, and reset it after every attempt.
+// 1 while the Save command runs, and after an open that needs no further
+// message (a page choice cancelled, No to opening a file in use, or a
+// document reader that failed and said why): the Open and recent-file
+// commands then neither report nor forget the file, and reset it after every
+// attempt. Every open starts by clearing it.
 extern int g_bTiffPageFlag;
 
 // A layer record owned by the table or by an undo record: made by MakeLayer
