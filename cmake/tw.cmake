@@ -68,11 +68,14 @@ function(tw_bench)
   target_link_libraries(bench_${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
 
-# tw_fuzz(NAME x DEPS ...): one libFuzzer target from the folder's .cpp files.
+# tw_fuzz(NAME x DEPS ... [SOURCES ...] [DEFINES ...]): one libFuzzer target
+# from the folder's .cpp files (or the SOURCES given), built with DEFINES.
 function(tw_fuzz)
-  cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "DEPS;SOURCES;DEFINES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND srcs ${A_SOURCES})
   add_executable(fuzz_${A_NAME} ${srcs})
+  target_compile_definitions(fuzz_${A_NAME} PRIVATE ${A_DEFINES})
   target_include_directories(fuzz_${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_DEPS})
   target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)

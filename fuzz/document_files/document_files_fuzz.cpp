@@ -1,6 +1,9 @@
 // The document file readers (".rvx", ".rvz", ".rvd" with the same bytes as its
 // companion) and the multi-page test on arbitrary bytes. Must never crash,
-// hang or leak; a refused file leaves the document usable.
+// hang or leak; a refused file leaves the document usable. Built twice: with
+// the raster kit's limits lowered to keep each run short, and with its own
+// (TW_FUZZ_REAL_BUDGET), where every layer size a file gives meets the real
+// memory budget.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -51,9 +54,11 @@ void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static QuietSink sink;
     static tw::message::ScopedSink scoped(sink);
+#ifndef TW_FUZZ_REAL_BUDGET
     // Keep each run short: a page may declare a huge white image.
     rast_file_testing::SetImportPixelLimit(std::uint64_t(1) << 22);
     rast_file_testing::SetImportMemoryBudget(std::uint64_t(64) << 20);
+#endif
     static Folder folder;
     const std::string rvx = folder.path + "/f.rvx", rvd = folder.path + "/f.rvd", rvr = folder.path + "/f.rvr";
     Put(rvx, data, size);

@@ -9,6 +9,7 @@
 //    the header, the names and the entity stream have been read.
 // 3. The writers go through the atomic writer: a failure leaves the file on
 //    disk (for ".rvd" both files) as it was and removes every temporary file.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -306,6 +307,12 @@ int CSdrDoc::ReadDocumentFile(FileObject& file, const char* path, int version) {
         ShowBadHeader();
         return 0;
     }
+    // Every layer's size comes from the file: all the layers together must
+    // fit the raster kit's limits before the first is made.
+    if (!LayersFromFileFit(h, path)) {
+        ShowBadHeader();
+        return 0;
+    }
     for (int i = 0; i < h.layers; ++i) h.colours[i] = GetI32(b, 60 + 4 * static_cast<std::size_t>(i));
     if (size == kRvxHeaderSize) {
         h.hasSurvey = true;
@@ -358,6 +365,22 @@ int CSdrDoc::ReadDocumentFile(FileObject& file, const char* path, int version) {
     const int result = ApplyRaster(h, path);
     ApplyNames(h);
     return result;
+}
+
+// The layers ApplyRaster makes: the header's count of the stored size, or
+// the pages (one when the file is not multi-page) and the header's count, all
+// of the largest page's size.
+bool CSdrDoc::LayersFromFileFit(const FileHeader& h, const char* path) {
+    if (!(h.flags & kFlagRaster)) return LayersFit(h.layers, h.width, h.height);
+    TiffPageLayout layout = GetTiffPageLayout(path);
+    if (!IsMultiPageTiff(path)) layout.pages = 1;
+    // No page loads: the missing layers may take the header's size.
+    if (layout.width <= 0) {
+        layout.width = h.width;
+        layout.height = h.height;
+    }
+    if (!UsableSize(layout.width) || !UsableSize(layout.height)) return true;
+    return LayersFit(std::max(layout.pages, h.layers), layout.width, layout.height);
 }
 
 int CSdrDoc::ApplyRaster(const FileHeader& h, const char* path) {
@@ -556,7 +579,7 @@ int CSdrDoc::ReadRvd(const char* path) {
         const std::int32_t num = version == kRvd ? GetI32(b, 296) : 1;
         const std::int32_t den = version == kRvd ? GetI32(b, 300) : 1;
         if (!PositiveFinite(dpiX) || !PositiveFinite(dpiY) || num <= 0 || den <= 0 ||
-            (!(flags & kFlagRaster) && (!UsableSize(width) || !UsableSize(height)))) {
+            (!(flags & kFlagRaster) && (!UsableSize(width) || !UsableSize(height) || !LayersFit(1, width, height)))) {
             ShowBadHeader();
             return 0;
         }

@@ -45,6 +45,8 @@ int Ask(unsigned id, const std::string& text) {
 }  // namespace
 
 int CSdrDoc::OnOpenDocument(const char* path) {
+    // The mark tells the caller about this open only.
+    g_bTiffPageFlag = 0;
     if (!path || !*path) return 0;
     const std::string given = path;
     // Nothing to read: the caller reports it.
@@ -86,6 +88,7 @@ int CSdrDoc::OnOpenDocument(const char* path) {
     one.push_back(MakeLayer());
     ReplaceLayers(std::move(one));
     int ok = 0;
+    const bool documentFile = ext == ".rvx" || ext == ".rvz" || ext == ".rvd" || ext.empty();
     if (ext == ".rvx" || ext == ".rvz") ok = ReadRvx(path);
     else if (ext == ".rvd" || ext.empty()) ok = ReadRvd(path);
     else ok = ReadRasterFile(path, allPages, page);
@@ -94,6 +97,8 @@ int CSdrDoc::OnOpenDocument(const char* path) {
     if (!ok || !GetActiveLayer()) {
         m_layers.clear();
         m_nCurLayer = 0;
+        // The document readers said why; the caller adds nothing.
+        if (documentFile && !ok) g_bTiffPageFlag = 1;
         return 0;
     }
     m_nTiffPage = page;

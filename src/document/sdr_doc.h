@@ -32,9 +32,11 @@ namespace tw::document {
 // Process-wide mode words read when a document is created.
 extern int g_nOpenMode;       // 0 normal, 1 conversion, 2 new scan
 extern int g_bBackupRunning;  // 1 while backups are saved or restored
-// 1 while the Save command runs, and after an open that ended without a
-// message (a page choice cancelled, or No to opening a file in use): the Open and recent-file commands then
-// neither report nor forget the file, and reset it after every attempt.
+// 1 while the Save command runs, and after an open that needs no further
+// message (a page choice cancelled, No to opening a file in use, or a
+// document reader that failed and said why): the Open and recent-file
+// commands then neither report nor forget the file, and reset it after every
+// attempt. Every open starts by clearing it.
 extern int g_bTiffPageFlag;
 
 // A layer record owned by the table or by an undo record: made by MakeLayer
@@ -460,6 +462,7 @@ private:
     struct FileHeader;
     int ReadDocumentFile(FileObject& file, const char* path, int version);
     int WriteRvxFile(const char* path, int version);
+    bool LayersFromFileFit(const FileHeader& header, const char* path);
     int ApplyRaster(const FileHeader& header, const char* path);
     void ApplyNames(const FileHeader& header);
     // Reported: the page writer showed its own message.
@@ -504,6 +507,21 @@ std::string RvrCompanionPath(const std::string& path);
 // 1 when the TIFF file at path has a second image file directory (every
 // offset checked against the file), else 0.
 int IsMultiPageTiff(const char* path);
+
+// The layers ReadTiffPages makes of path, as the file states them: how many
+// pages it reads and the largest width and height among the pages the raster
+// kit would import (0 when none). Nothing is decoded.
+struct TiffPageLayout {
+    int pages = 0;
+    double width = 0;
+    double height = 0;
+};
+TiffPageLayout GetTiffPageLayout(const char* path);
+
+// Whether count layers of width x height pixels, a size a file gives, may be
+// made together: within the raster kit's pixel limit and, all together, its
+// memory budget of import.
+bool LayersFit(int count, double width, double height);
 
 namespace document_testing {
 // Forgets that the program's first new-document call happened (or notes it).

@@ -56,16 +56,41 @@ int IsMultiPageTiff(const char* path) {
     }
 }
 
+TiffPageLayout GetTiffPageLayout(const char* path) {
+    TiffPageLayout layout;
+    try {
+        PosixFile file = rastOpenImageFile(path ? path : "");
+        layout.pages = std::min(rastCountImagePages(file), kMaxLayers);
+        for (const RastPageSize& page : rastGetPageSizes(file, kMaxLayers)) {
+            const double width = static_cast<double>(page.width), height = static_cast<double>(page.height);
+            // A page beyond the kit's limits does not load and sizes nothing.
+            if (rastCheckImageSizes(1, width, height) != 0) continue;
+            layout.width = std::max(layout.width, width);
+            layout.height = std::max(layout.height, height);
+        }
+    } catch (const FileError&) {
+        return {};
+    }
+    return layout;
+}
+
+bool LayersFit(int count, double width, double height) { return rastCheckImageSizes(count, width, height) == 0; }
+
 int CSdrDoc::ReadTiffPages(const char* path, const int* colours, int* failed) {
     if (failed) *failed = 0;
     int pages = 0;
+    TiffPageLayout layout;
     try {
         PosixFile file = rastOpenImageFile(path ? path : "");
         pages = rastCountImagePages(file);
+        layout = GetTiffPageLayout(path);
     } catch (const FileError&) {
         return 0;
     }
     if (pages < 1) return 0;
+    // Every page becomes a layer of the largest page's size: all of them
+    // together must fit before the first is read.
+    if (layout.width > 0 && !LayersFit(layout.pages, layout.width, layout.height)) return 0;
     if (pages > kMaxLayers) {
         ShowError(50032, "レイヤの最大数は64です、これ以上レイヤを追加できません。");
         pages = kMaxLayers;

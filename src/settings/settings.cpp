@@ -183,15 +183,6 @@ private:
     bool ok_ = true;
 };
 
-// Cuts at most `max` bytes without splitting a UTF-8 character.
-std::string CutUtf8(std::string s, std::size_t max) {
-    if (s.size() <= max) return s;
-    std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s.resize(cut);
-    return s;
-}
-
 // Face names are UTF-8 in the file and code page 932 in a LOGFONT; a file
 // that still holds code page 932 bytes is taken as it is.
 std::string FaceToCp932(const std::string& face) {
@@ -219,7 +210,7 @@ void ReloadSettingsFile() {
 }
 
 std::string ReadSetting(const char* section, const char* key) {
-    return WithSettingsFile([&](const ProfileFile& file) { return CutUtf8(file.GetString(section, key), 254); });
+    return WithSettingsFile([&](const ProfileFile& file) { return file.GetString(section, key); });
 }
 
 bool WriteSetting(const char* section, const char* key, const char* text) {
@@ -363,7 +354,7 @@ bool WriteColorSettings() {
     const Settings& s = CurrentSettings();
     KeyWriter w;
     // The stored numbers as the file holds them now, not as read at start.
-    std::string stored = CutUtf8(w.File().GetString(kSettingsSection, "Colors"), 254);
+    std::string stored = w.File().GetString(kSettingsSection, "Colors");
     // The four stored numbers stay; the ones the text lacks come from memory.
     long long v[4];
     int n = stored.empty() ? 0 : ScanInts(stored, v, 4);
@@ -539,7 +530,7 @@ void ReadTextStack(std::vector<std::string>& items) {
     long long count = 0;
     std::vector<std::pair<std::string, std::string>> keys;
     WithSettingsFile([&](const ProfileFile& file) {
-        if (ScanInts(CutUtf8(file.GetString(kTextStackSection, "TStackCount"), 254), &count, 1) != 1) count = 0;
+        if (ScanInts(file.GetString(kTextStackSection, "TStackCount"), &count, 1) != 1) count = 0;
         keys = file.Keys(kTextStackSection);
     });
     // Walk the keys there are rather than the count the file claims.
@@ -549,8 +540,7 @@ void ReadTextStack(std::vector<std::string>& items) {
         long long n = 0;
         auto [end, ec] = std::from_chars(key.data() + 10, key.data() + key.size(), n);
         if (ec != std::errc() || end != key.data() + key.size() || n < 1 || n > count) continue;
-        std::string item = CutUtf8(std::move(value), 254);
-        if (!item.empty()) found.emplace_back(n, std::move(item));
+        if (!value.empty()) found.emplace_back(n, std::move(value));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& f : found) items.push_back(std::move(f.second));

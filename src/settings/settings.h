@@ -127,8 +127,8 @@ void ReloadSettingsFile();
 extern const double kHatchDefaults[28];
 extern const double kHatchMalformedDefaults[28];
 
-// One key of the settings file, cut to 254 bytes (never inside a UTF-8
-// character); empty when missing.
+// One key of the settings file, whole (paths of any length among them); empty
+// when missing. A field of fixed size is cut by its own reader.
 std::string ReadSetting(const char* section, const char* key);
 // Writes one key; a null key with a null text deletes the section, a null
 // text the key. False when the file cannot be written.

@@ -7,6 +7,9 @@
 //    kernel drops the lock with the process), so it may be removed.
 // 3. The instance count is the number of locked run folders, which stays right
 //    when a copy ends abnormally or another starts.
+// 4. A copy holds the scratch root itself locked shared from making its dot
+//    folder until the rename; one that can lock the root alone knows that no
+//    copy is in between, so every dot folder left is one whose copy died there.
 #include "settings/temp_folder.h"
 
 #include <dirent.h>
@@ -26,6 +29,7 @@ namespace tw::settings {
 namespace {
 
 constexpr const char* kRunPrefix = "tw-run-";
+constexpr const char* kNewPrefix = ".tw-new-";
 constexpr const char* kLockName = ".lock";
 
 struct TempState {
@@ -93,6 +97,25 @@ int SweepStale(const std::string& root, const std::string& own) {
     return others;
 }
 
+// Removes the dot folders of copies that died while they set theirs up; the
+// root is left alone while another copy is in the middle of that.
+void SweepUnfinished(const std::string& root, int rootFd) {
+    if (::flock(rootFd, LOCK_EX | LOCK_NB) != 0) return;
+    const std::string prefix = kNewPrefix;
+    for (const std::string& n : Entries(root))
+        if (n.size() == prefix.size() + 6 && n.compare(0, prefix.size(), prefix) == 0 && IsFolder(root + "/" + n))
+            RemoveTree(root + "/" + n);
+}
+
+// Holds the root shared for this copy's set-up. A copy that sweeps holds it
+// only for a moment; one stopped while it sweeps is not waited for long.
+void HoldForSetUp(int rootFd) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(rootFd, LOCK_SH | LOCK_NB) == 0) return;
+        ::usleep(10000);
+    }
+}
+
 }  // namespace
 
 int EmptyFolder(const std::string& folder) {
@@ -112,7 +135,12 @@ int InitTempFolder() {
     if (SweepStale(s.root, {}) == 0) EmptyFolder(s.root);
 
     s.folder = s.root;
-    std::string tmpl = s.root + "/.tw-new-XXXXXX";
+    const int rootFd = ::open(s.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd >= 0) {
+        SweepUnfinished(s.root, rootFd);
+        HoldForSetUp(rootFd);
+    }
+    std::string tmpl = s.root + "/" + kNewPrefix + "XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     int copies = 0;
@@ -131,6 +159,7 @@ int InitTempFolder() {
             RemoveTree(made);
         }
     }
+    if (rootFd >= 0) ::close(rootFd);
     return copies;
 }
 

@@ -88,6 +88,31 @@ TEST_F(AppTest, AnOpenedFileBecomesADrawingAndARecentFile) {
     EXPECT_EQ(settings::ReadSetting("Recent File List", "File1"), path);
 }
 
+TEST_F(AppTest, ARecentFileWithALongPathReadsBackWholeAndOpens) {
+    std::vector<std::string> opened;
+    Hooks().openDocument = [&opened](document::CSdrDoc&, const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    std::string folder = root_;
+    for (int i = 0; i < 6; ++i) folder += "/図面フォルダ" + std::to_string(i) + std::string(32, 'x');
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string path = folder + "/plan.rvx";
+    ASSERT_GT(path.size(), 300u);
+    settings::testing::Spit(path, "x");
+    ASSERT_TRUE(Start({QString::fromStdString(path)}));
+    Frame().close();
+    app_->ExitInstance();
+    app_.reset();
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app_->RecentFiles().Entries(), std::vector<std::string>{path});
+    Send(57616);
+    EXPECT_TRUE(sink_.Messages().empty());
+    EXPECT_EQ(opened, (std::vector<std::string>{path, path}));
+    EXPECT_EQ(app_->RecentFiles().Entries(), std::vector<std::string>{path});
+}
+
 // A view that prints without its dialog.
 struct PrintingView : QWidget, ui::CommandMap {
     explicit PrintingView(QWidget* parent, int& printed) : QWidget(parent) {

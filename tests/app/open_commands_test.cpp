@@ -95,14 +95,24 @@ TEST_F(OpenCommandTest, FailedOpensAreReportedAndForgottenUnlessAPageChoiceWasCa
     EXPECT_EQ(Ids(), std::vector<unsigned>{50015});
     EXPECT_EQ(recent.Entries(), std::vector<std::string>{In("three.tif")});
 
-    // An unreadable file chosen with Open: the reader's message, then 50015.
-    sink_.Clear();
-    settings::testing::Spit(In("bad.rvx"), std::string(40, 'x'));
-    Open(2, "bad.rvx");
-    ASSERT_FALSE(sink_.Messages().empty());
-    EXPECT_EQ(sink_.Messages().back().id, 50015u);
-    EXPECT_TRUE(OpenPaths().empty());
-    EXPECT_EQ(settings::testing::Slurp(In("bad.rvx")), std::string(40, 'x'));
+    // Damaged drawings, an empty one among them, chosen with Open or from
+    // the list: the reader's message alone, and the entry stays.
+    for (const std::string& bytes : {std::string(), std::string(40, 'x')}) {
+        SCOPED_TRACE(bytes.size());
+        sink_.Clear();
+        settings::testing::Spit(In("bad.rvx"), bytes);
+        Open(2, "bad.rvx");
+        EXPECT_EQ(Ids(), std::vector<unsigned>{50019});
+        EXPECT_TRUE(OpenPaths().empty());
+        EXPECT_EQ(settings::testing::Slurp(In("bad.rvx")), bytes);
+        sink_.Clear();
+        recent.Add(In("bad.rvx"));
+        Send(57616);
+        EXPECT_EQ(Ids(), std::vector<unsigned>{50019});
+        EXPECT_EQ(recent.Entries(), (std::vector<std::string>{In("bad.rvx"), In("three.tif")}));
+        recent.Remove(0);
+        EXPECT_EQ(document::g_bTiffPageFlag, 0);
+    }
 
     // The page chosen from the list opens that page.
     sink_.Clear();

@@ -232,15 +232,26 @@ TEST_F(SettingsTest, RandomKeysAlwaysReadInRange) {
     }
 }
 
-TEST_F(SettingsTest, LongValuesAreCutAt254Bytes) {
-    std::string longFolder = "/" + std::string(299, 'w');
-    SetSettingsText("[TracewrightSettings]\nWorkDirectory=" + longFolder + "\nFont=" + std::string(100, 'x') + "\n");
-    ReadWorkDirectory();
-    EXPECT_EQ(CurrentSettings().workDirectory, longFolder.substr(0, 254) + "/");
+TEST_F(SettingsTest, LongValuesAreReadWholeAndFixedFieldsKeepTheirOwnLimits) {
     std::string jp;
-    for (int i = 0; i < 100; ++i) jp += "図";  // 3 bytes each: 254 would split one
-    SetSettingsText("[S]\nk=" + jp + "\n");
-    EXPECT_EQ(ReadSetting("S", "k").size(), 252u);
+    for (int i = 0; i < 100; ++i) jp += "図";  // 3 bytes each
+    const std::string longFolder = "/" + jp + std::string(299, 'w');
+    const std::string longFile = longFolder + "/plan.rvx";
+    SetSettingsText("[TracewrightSettings]\nWorkDirectory=" + longFolder + "\nParamFileName=" + longFile +
+                    "\nFont=" + std::string(100, 'x') + "\n[Recent File List]\nFile1=" + longFile +
+                    "\n[TextStack]\nTStackCount=1\nTStackItem1=" + jp + "\n");
+    ReadWorkDirectory();
+    EXPECT_EQ(CurrentSettings().workDirectory, longFolder + "/");
+    ReadParamFileName();
+    EXPECT_EQ(CurrentSettings().paramFileName, longFile);
+    EXPECT_EQ(ReadSetting("Recent File List", "File1"), longFile);
+    std::vector<std::string> stack;
+    ReadTextStack(stack);
+    EXPECT_EQ(stack, std::vector<std::string>{jp});
+    // A face name fills a fixed field: one too long for it is not taken.
+    const std::string font = CurrentSettings().font;
+    ReadFontSetting();
+    EXPECT_EQ(CurrentSettings().font, font);
 }
 
 TEST_F(SettingsTest, ParamFileDefaultsToTheUserFolder) {

@@ -1,6 +1,8 @@
 #include "settings/temp_folder.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +129,47 @@ TEST_F(TempFolderTest, FilesOfACopyThatDiedAreClearedAtTheNextStart) {
     EXPECT_FALSE(fs::exists(dead));
     next.End('x');
     EXPECT_TRUE(fs::is_empty(Root()));
+}
+
+TEST_F(TempFolderTest, FoldersOfCopiesThatDiedInTheirSetUpGoUnlessACopyIsSettingUp) {
+    // Left between making the folder and its rename: with its lock file and without.
+    fs::create_directories(Root() + "/.tw-new-aaaaaa");
+    Spit(Root() + "/.tw-new-aaaaaa/.lock", "");
+    fs::create_directories(Root() + "/.tw-new-bbbbbb");
+    fs::create_directories(Root() + "/.tw-new-other");  // not a name the copies make
+    // A copy in the middle of its set-up holds the root shared.
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t settingUp = ::fork();
+    if (settingUp == 0) {
+        const int fd = ::open(Root().c_str(), O_RDONLY | O_DIRECTORY);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_SH) == 0;
+        (void)!::write(up[1], held ? "1" : "0", 1);
+        char word = 0;
+        (void)!::read(down[0], &word, 1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(up[0], &held, 1), 1);
+    ASSERT_EQ(held, '1');
+    {
+        Copy first;
+        EXPECT_EQ(first.copies(), 1);
+        EXPECT_TRUE(fs::exists(Root() + "/.tw-new-aaaaaa"));
+        EXPECT_TRUE(fs::exists(Root() + "/.tw-new-bbbbbb"));
+        first.End('x');
+    }
+    (void)!::write(down[1], "x", 1);
+    ::waitpid(settingUp, nullptr, 0);
+    for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+
+    Copy next;
+    EXPECT_EQ(next.copies(), 1);
+    EXPECT_FALSE(fs::exists(Root() + "/.tw-new-aaaaaa"));
+    EXPECT_FALSE(fs::exists(Root() + "/.tw-new-bbbbbb"));
+    EXPECT_TRUE(fs::exists(Root() + "/.tw-new-other"));
+    next.End('x');
 }
 
 TEST_F(TempFolderTest, PathsInsideTheCopysFolder) {

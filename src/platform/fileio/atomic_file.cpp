@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +36,6 @@ int Rename(const char* from, const char* to) {
 }
 
 constexpr const char* kTempPrefix = ".tracewright.";
-constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
 
 void SyncDir(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -73,13 +71,30 @@ std::string TempStem(const std::string& base) {
     return stem + ".";
 }
 
-// Removes the temporaries "<stem>XXXXXX" in dir that are ours, older than a
-// day and not locked by a writer that is still running.
+// Whether path still names the file open as fd.
+bool StillNamed(int fd, const std::string& path) {
+    struct stat st, named;
+    return ::fstat(fd, &st) == 0 && ::lstat(path.c_str(), &named) == 0 && st.st_ino == named.st_ino &&
+           st.st_dev == named.st_dev;
+}
+
+// Locks the file just made at path (op: LOCK_EX or LOCK_SH) and tells
+// whether it is still there: a cleaning writer may have taken it, seen no
+// lock, and removed it in the moment before. The lock is waited for: a
+// cleaner holds it only while it removes the file.
+bool LockAsOurs(int fd, const std::string& path, int op) {
+    while (::flock(fd, op) != 0)
+        if (errno != EINTR) return false;
+    return StillNamed(fd, path);
+}
+
+// Removes the temporaries "<stem>XXXXXX" in dir that are ours and that no
+// writer still running holds locked, however old: a save killed a moment ago
+// leaves nothing to wait for.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& stem) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     const int dfd = ::dirfd(d);
-    const std::time_t now = std::time(nullptr);
     while (const dirent* e = ::readdir(d)) {
         std::string_view name = e->d_name;
         if (name.size() != stem.size() + 6 || name.substr(0, stem.size()) != stem) continue;
@@ -87,7 +102,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& stem) {
         if (fd < 0) continue;
         struct stat st, again;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            now - st.st_mtime > kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dfd, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_ino == st.st_ino &&
             again.st_dev == st.st_dev)
             ::unlinkat(dfd, e->d_name, 0);
@@ -110,14 +125,28 @@ AtomicFile::AtomicFile(std::string target) : target_(FollowLinks(std::move(targe
     const std::string dir = FolderOfPath(target_);
     const std::string stem = TempStem(FileNameOfPath(target_));
     RemoveStaleTemporaries(dir, stem);
-    std::string tmpl = dir + "/" + stem + "XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (fd < 0) throw FileError(FileError::Open, target_, errno);
-    temp_ = buf.data();
-    // Held until the file is closed: tells a cleaning writer it is in use.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        std::string tmpl = dir + "/" + stem + "XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        fd = ::mkostemp(buf.data(), O_CLOEXEC);
+        if (fd < 0) throw FileError(FileError::Open, target_, errno);
+        temp_ = buf.data();
+        // Tells a cleaning writer the file is in use. Held on a descriptor of
+        // its own until the rename, after the file itself is closed.
+        if (LockAsOurs(fd, temp_, LOCK_EX)) {
+            lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (lock_ >= 0) break;
+            const int cause = errno;
+            ::unlink(temp_.c_str());
+            ::close(fd);
+            throw FileError(FileError::Open, target_, cause);
+        }
+        ::close(fd);
+        fd = -1;
+        if (attempt == 8) throw FileError(FileError::Open, target_, EAGAIN);
+    }
     // Keep the permissions an existing target has.
     if (exists) ::fchmod(fd, st.st_mode & 07777);
     else {
@@ -128,7 +157,10 @@ AtomicFile::AtomicFile(std::string target) : target_(FollowLinks(std::move(targe
     file_ = PosixFile::Adopt(fd, temp_);
 }
 
-AtomicFile::~AtomicFile() { Abandon(); }
+AtomicFile::~AtomicFile() {
+    Abandon();
+    DropLock();
+}
 
 void AtomicFile::Abandon() {
     if (done_) return;
@@ -138,6 +170,12 @@ void AtomicFile::Abandon() {
     } catch (const FileError&) {
     }
     ::unlink(temp_.c_str());
+    DropLock();
+}
+
+void AtomicFile::DropLock() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 void AtomicFile::Commit() {
@@ -149,6 +187,7 @@ void AtomicFile::Commit() {
         throw;
     }
     done_ = true;
+    DropLock();
     SyncDir(FolderOfPath(target_));
 }
 
@@ -175,6 +214,7 @@ void CommitBoth(AtomicFile& first, AtomicFile& second) {
     // A second name for the first target's earlier file, to put back if the
     // second rename fails. Without hard links there is nothing to put back.
     std::string kept;
+    int keptFd = -1;
     struct stat st;
     if (::lstat(first.target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         for (int attempt = 0; attempt < 8 && kept.empty(); ++attempt) {
@@ -185,10 +225,26 @@ void CommitBoth(AtomicFile& first, AtomicFile& second) {
                 break;
             }
             ::unlink(name.c_str());
-            if (::link(first.target_.c_str(), name.c_str()) == 0) kept = name;
-            else if (errno != EEXIST) break;
+            if (::link(first.target_.c_str(), name.c_str()) != 0) {
+                if (errno != EEXIST) break;
+                continue;
+            }
+            // It bears a temporary's name: a lock keeps cleaning writers off it.
+            keptFd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (keptFd >= 0 && LockAsOurs(keptFd, name, LOCK_SH)) {
+                kept = name;
+            } else if (keptFd >= 0) {
+                ::close(keptFd);
+                keptFd = -1;
+            }
         }
     }
+    struct KeptLock {
+        int& fd;
+        ~KeptLock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } keptLock{keptFd};
     if (Rename(first.temp_.c_str(), first.target_.c_str()) != 0) {
         const int cause = errno;
         if (!kept.empty()) ::unlink(kept.c_str());
@@ -197,6 +253,7 @@ void CommitBoth(AtomicFile& first, AtomicFile& second) {
         throw FileError(FileError::Write, first.target_, cause);
     }
     first.done_ = true;
+    first.DropLock();
     if (Rename(second.temp_.c_str(), second.target_.c_str()) != 0) {
         const int cause = errno;
         if (!kept.empty()) ::rename(kept.c_str(), first.target_.c_str());
@@ -206,6 +263,7 @@ void CommitBoth(AtomicFile& first, AtomicFile& second) {
         throw FileError(FileError::Write, second.target_, cause);
     }
     second.done_ = true;
+    second.DropLock();
     if (!kept.empty()) ::unlink(kept.c_str());
     SyncDir(FolderOfPath(first.target_));
     SyncDir(FolderOfPath(second.target_));

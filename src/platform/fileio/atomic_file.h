@@ -10,9 +10,9 @@
 namespace tw {
 
 // The temporary file is named ".tracewright.<8 hex digits of the target's
-// name>.XXXXXX", short enough beside any name the folder can hold. One that a
-// crash left behind is removed by a later save of the same target once it is
-// a day old and no running writer holds it.
+// name>.XXXXXX", short enough beside any name the folder can hold. Its writer
+// holds it locked until the rename; one that a crash left behind is removed
+// by the next save of the same target, from this or another running copy.
 class AtomicFile {
 public:
     // Creates the temporary file beside target; raises FileError(Open). A
@@ -36,10 +36,12 @@ private:
     friend void CommitBoth(AtomicFile& first, AtomicFile& second);
     // Syncs and closes the temporary file; raises FileError (then abandoned).
     void Finish();
+    void DropLock();
 
     std::string target_;
     std::string temp_;
     PosixFile file_;
+    int lock_ = -1;  // the temporary's lock, held until it is renamed or removed
     bool done_ = false;
 };
 

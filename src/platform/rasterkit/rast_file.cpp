@@ -538,6 +538,37 @@ int rastCountImagePages(tw::FileObject& file) {
     return n < 1 ? 1 : n;
 }
 
+std::vector<RastPageSize> rastGetPageSizes(tw::FileObject& file, int maxPages) {
+    std::vector<RastPageSize> sizes;
+    if (maxPages < 1 || Detect(file) != RAST_FMT_TIFF) return sizes;
+    TiffChannel ch(&file);
+    try {
+        ch.base = file.Seek(0, tw::FileObject::Begin);
+    } catch (const tw::FileError&) {
+        return sizes;
+    }
+    TiffPtr tif = OpenTiff(ch, "rm");
+    if (!tif) return sizes;
+    do {
+        std::uint32_t width = 0, height = 0;
+        if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+            break;
+        sizes.push_back({width, height});
+    } while (static_cast<int>(sizes.size()) < maxPages && TIFFReadDirectory(tif.get()));
+    return sizes;
+}
+
+int rastCheckImageSizes(int count, double width, double height) {
+    if (count < 1) return 0;
+    // Rounded as rastAllocImage rounds the sizes it is given.
+    if (!(width >= 0.5) || !(height >= 0.5) || width > 2147483647.0 || height > 2147483647.0) return RAST_ERR_SIZE;
+    const auto w = static_cast<std::uint64_t>(std::floor(width + 0.5));
+    const auto h = static_cast<std::uint64_t>(std::floor(height + 0.5));
+    if (w * h > g_pixelLimit) return RAST_ERR_SIZE;
+    const std::uint64_t total = PictureBytes(h, w) * static_cast<std::uint64_t>(count);
+    return total > g_memoryBudget ? RAST_ERR_NO_MEMORY : 0;
+}
+
 void rastFreeFileInfo(RastFileInfo* info) { delete info; }
 
 int rastExportImage(tw::FileObject& file, const TPicture* image, int format, const RastFileInfo* info,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/fileio/file.h"
 #include "platform/rasterkit/rasterkit.h"
@@ -71,6 +72,21 @@ TPicture* rastImportImageResampled(tw::FileObject& file, int format, double rowD
 // Number of pages (images) of a TIFF file, 1 for other formats, 0 when the
 // file cannot be read.
 int rastCountImagePages(tw::FileObject& file);
+// Width and height (pixels) of the first pages of a TIFF file, at most
+// maxPages, as their directories state them, without decoding any image
+// data; a directory that cannot be read ends the list. Empty for a file that
+// is not TIFF.
+struct RastPageSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+std::vector<RastPageSize> rastGetPageSizes(tw::FileObject& file, int maxPages);
+// Whether count pictures of width x height pixels, sizes that a file states,
+// may be made together under the limits of import: 0; error 9 when the size
+// (rounded to whole pixels) is not positive or one picture passes the pixel
+// limit; error 1 when together, each counted as import counts a picture, they
+// would pass the memory budget. Nothing is allocated.
+int rastCheckImageSizes(int count, double width, double height);
 void rastFreeFileInfo(RastFileInfo* info);
 
 // Writes image to the file at its current position (the file should be

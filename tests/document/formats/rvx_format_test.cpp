@@ -1,7 +1,12 @@
 // ".rvx" and ".rvz": the header byte for byte, the file as a multi-page TIFF
 // for libtiff's tools, round trips, the versions each reader takes, and the
 // refusal of damaged files.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -377,6 +382,143 @@ TEST_F(RvxFormat, DamagedFilesAreRefusedWithTheirMessageAndTheDocumentKept) {
     auto back = Fresh();
     EXPECT_EQ(back->ReadRvx(Path("missing.rvx").c_str()), 0);
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{50018});
+}
+
+// 64 empty layers of 200,000 x 200,000 pixels in 492 bytes: the header of
+// a ".rvx" without raster or entities, and 64 names of no bytes.
+Bytes HugeEmptyLayers() {
+    Bytes b(364, 0);
+    b[0] = 'I';
+    b[1] = 'I';
+    b[2] = 42;
+    PutLE32(&b[8], 20031125);
+    PutLEDouble(&b[16], 400);
+    PutLEDouble(&b[24], 400);
+    PutLEDouble(&b[32], 200000);
+    PutLEDouble(&b[40], 200000);
+    PutLE32(&b[48], 1);
+    PutLE32(&b[52], 1);
+    PutLE32(&b[56], 64);
+    b.insert(b.end(), 64 * 2, 0);
+    PutLE32(&b[4], static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+// Runs body in a child process whose address space is limited to what it
+// has now and 1 GiB more (not under AddressSanitizer, which reserves far
+// more), so that an allocation bomb ends the child instead of the machine.
+// The child's exit status, or -1 when it did not exit.
+int InLimitedChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+        const struct rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_AS, &r);
+#endif
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(RvxFormat, LayerSizesOfAFileMustAllFitTheImportBudgetBeforeAnyIsMade) {
+    // This binary keeps the raster kit's own pixel limit and memory budget.
+    OpenAt(50);
+    const Bytes huge = HugeEmptyLayers();
+    ASSERT_EQ(huge.size(), 492u);
+    WriteAll(Path("huge.rvx"), huge);
+    const int status = InLimitedChild([&] {
+        auto back = Fresh();
+        messages_.Clear();
+        const long before = rastMemoryInUse();
+        if (back->ReadRvx(Path("huge.rvx").c_str()) != 0) return 1;
+        if (MessageIds() != std::vector<unsigned>{50019}) return 2;
+        if (back->GetLayerCount() != 1 || back->m_dDpiX != 50.0) return 3;
+        return rastMemoryInUse() == before ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << "1 read, 2 not 50019 alone, 3 document changed, 4 memory taken";
+
+    // The same size read from ".rvd" for its one layer, and two layers that
+    // each would fit but together pass the budget.
+    Bytes rvd(304, 0);
+    PutLE32(&rvd[0], 19980918);
+    PutLEDouble(&rvd[264], 400);
+    PutLEDouble(&rvd[272], 400);
+    PutLEDouble(&rvd[280], 200000);
+    PutLEDouble(&rvd[288], 200000);
+    PutLE32(&rvd[296], 1);
+    PutLE32(&rvd[300], 1);
+    WriteAll(Path("huge.rvd"), rvd);
+    Bytes two = huge;
+    PutLE32(&two[56], 2);
+    PutLEDouble(&two[32], 92000);
+    PutLEDouble(&two[40], 92000);
+    two.resize(364 + 2 * 2);
+    WriteAll(Path("two.rvx"), two);
+    for (const char* name : {"huge.rvd", "two.rvx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Path(name);
+        EXPECT_EQ(InLimitedChild([&] {
+                      auto back = Fresh();
+                      messages_.Clear();
+                      const int got = std::string(name).ends_with(".rvd") ? back->ReadRvd(path.c_str())
+                                                                          : back->ReadRvx(path.c_str());
+                      if (got != 0) return 1;
+                      return MessageIds() == std::vector<unsigned>{50019} && back->GetLayerCount() == 1 ? 0 : 2;
+                  }),
+                  0);
+    }
+    // One such layer is within the budget (the kit's own check still guards it).
+    EXPECT_TRUE(LayersFit(1, 92000, 92000));
+    EXPECT_FALSE(LayersFit(2, 92000, 92000));
+    EXPECT_FALSE(LayersFit(1, 200000, 200000));
+}
+
+// Restores the kit's own budget when a test that lowered it ends.
+struct LoweredBudget {
+    explicit LoweredBudget(std::uint64_t bytes) { rast_file_testing::SetImportMemoryBudget(bytes); }
+    ~LoweredBudget() { rast_file_testing::SetImportMemoryBudget(std::uint64_t(1) << 31); }
+};
+
+TEST_F(RvxFormat, PagesThatFitOneByOneButNotTogetherAreRefusedBeforeAnyIsRead) {
+    // Three layers of 2000 x 1000 pixels: about 266 KB each as import counts.
+    OpenAt(2540);
+    ASSERT_EQ(doc_->AddLayer("B", 0, 0), 1);
+    ASSERT_EQ(doc_->AddLayer("C", 0, 0), 1);
+    Paint(doc_->GetLayer(2), 5, 5, 50, 50);
+    ASSERT_EQ(doc_->WriteRvx(Path("three.rvx").c_str()), 1);
+    ASSERT_EQ(IsMultiPageTiff(Path("three.rvx").c_str()), 1);
+    const TiffPageLayout layout = GetTiffPageLayout(Path("three.rvx").c_str());
+    EXPECT_EQ(layout.pages, 3);
+    EXPECT_EQ(layout.width, 2000);
+    EXPECT_EQ(layout.height, 1000);
+
+    LoweredBudget budget(600 * 1024);
+    messages_.Clear();
+    auto back = Fresh();
+    back->m_elemList.AddElement(MakeGuide(0, 0, 1, 1));
+    EXPECT_EQ(back->ReadRvx(Path("three.rvx").c_str()), 0);
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{50019});
+    EXPECT_EQ(back->GetLayerCount(), 1);
+    EXPECT_EQ(back->m_elemList.GetCount(), 1);
+    // The same pages as a TIFF file opened whole.
+    EXPECT_EQ(back->ReadTiffPages(Path("three.rvx").c_str(), nullptr), 0);
+    EXPECT_EQ(back->GetLayerCount(), 1);
+    // One page alone still loads.
+    EXPECT_EQ(back->GetLayer(0)->Load(Path("three.rvx").c_str(), 2), 1);
 }
 
 }  // namespace

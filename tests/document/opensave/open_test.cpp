@@ -69,8 +69,11 @@ TEST_F(OpenTest, AFileThatCannotBeReadLeavesNoDrawingAndIsNotTouched) {
         SCOPED_TRACE(c.name);
         messages_.Clear();
         WriteAll(Path(c.name), c.bytes);
+        g_bTiffPageFlag = 1;  // left from an earlier open: this one starts afresh
         EXPECT_EQ(OpenFile(Path(c.name)), nullptr);
-        EXPECT_EQ(MessageIds().empty(), !c.reported);
+        EXPECT_EQ(MessageIds().size(), c.reported ? 1u : 0u);
+        // Reported once: the commands add no message of their own.
+        EXPECT_EQ(g_bTiffPageFlag, c.reported ? 1 : 0);
         EXPECT_EQ(ReadAll(Path(c.name)), c.bytes);
         EXPECT_FALSE(IsFileInUse(Path(c.name)));
     }
@@ -78,6 +81,7 @@ TEST_F(OpenTest, AFileThatCannotBeReadLeavesNoDrawingAndIsNotTouched) {
     EXPECT_EQ(OpenFile(Path("missing.rvx")), nullptr);
     EXPECT_EQ(OpenFile(root_), nullptr);
     EXPECT_TRUE(MessageIds().empty());
+    EXPECT_EQ(g_bTiffPageFlag, 0);
 }
 
 TEST_F(OpenTest, FilesAnotherCopyHoldsAreOpenedReadOnlyWhenTheUserAgrees) {

@@ -288,7 +288,7 @@ void Age(const std::string& path, int hours) {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-TEST(AtomicFile, TemporariesAreOursAndStaleOnesAreRemoved) {
+TEST(AtomicFile, TemporariesAreOursAndLeftoversAreRemovedUnlessAWriterHoldsThem) {
     TempDir dir;
     const std::string target = dir.path() + "/plan.dxf", other = dir.path() + "/other.dxf";
     {
@@ -297,27 +297,51 @@ TEST(AtomicFile, TemporariesAreOursAndStaleOnesAreRemoved) {
         EXPECT_EQ(name.rfind(".tracewright.", 0), 0u) << name;
         EXPECT_LE(name.size(), 28u);
     }
-    const std::string stale = CrashedSave(dir, target);
-    const std::string recent = CrashedSave(dir, target);
-    const std::string otherStale = CrashedSave(dir, other);
-    ASSERT_FALSE(stale.empty());
-    ASSERT_FALSE(recent.empty());
-    ASSERT_FALSE(otherStale.empty());
-    Age(stale, 25);
-    Age(recent, 23);
-    Age(otherStale, 48);
-    // An old temporary that a running writer still holds is left alone.
+    // Leftovers of saves killed a moment ago and long ago, and of another target.
+    const std::string fresh = CrashedSave(dir, target);
+    const std::string old = CrashedSave(dir, target);
+    const std::string otherLeft = CrashedSave(dir, other);
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_FALSE(old.empty());
+    ASSERT_FALSE(otherLeft.empty());
+    Age(old, 25);
+    // A temporary that a running writer still holds is left alone, however old.
     auto running = std::make_unique<AtomicFile>(target);
     Age(running->TempPath(), 72);
 
     ASSERT_TRUE(WriteFileAtomically(target, [](FileObject& f) { f.Write("saved", 5); }));
-    EXPECT_FALSE(Exists(stale));
-    EXPECT_TRUE(Exists(recent));
-    EXPECT_TRUE(Exists(otherStale));
+    EXPECT_FALSE(Exists(fresh));
+    EXPECT_FALSE(Exists(old));
+    EXPECT_TRUE(Exists(otherLeft));
     EXPECT_TRUE(Exists(running->TempPath()));
     running->File().Write("later", 5);
     running->Commit();
     EXPECT_EQ(Slurp(target), "later");
+    ASSERT_TRUE(WriteFileAtomically(other, [](FileObject& f) { f.Write("o", 1); }));
+    EXPECT_FALSE(Exists(otherLeft));
+    EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+TEST(AtomicFile, AWriterStartingWhileAnotherCleansKeepsItsTemporaryLocked) {
+    // Two processes save the same target over and over: each one's cleaning
+    // must never take the other's temporary, so every save succeeds.
+    TempDir dir;
+    const std::string target = dir.path() + "/plan.dxf";
+    pid_t child = ::fork();
+    if (child == 0) {
+        int failed = 0;
+        for (int i = 0; i < 300; ++i)
+            failed += WriteFileAtomically(target, [](FileObject& f) { f.Write("child", 5); }) ? 0 : 1;
+        ::_exit(failed == 0 ? 0 : 1);
+    }
+    int failed = 0;
+    for (int i = 0; i < 300; ++i)
+        failed += WriteFileAtomically(target, [](FileObject& f) { f.Write("parent", 6); }) ? 0 : 1;
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plan.dxf"});
 }
 
 TEST(AtomicFile, CommitBothReplacesBothOrNeither) {
