@@ -20,6 +20,7 @@
 #include "platform/fileio/path.h"
 #include "platform/message/message_sink.h"
 #include "platform/rasterkit/rast_file.h"
+#include "raster/edit_records.h"
 #include "settings/settings.h"
 #include "settings/temp_folder.h"
 
@@ -85,6 +86,12 @@ std::string CSdrDoc::MakeTempTiffName() {
 int CSdrDoc::OnSaveDocument(const char* path) {
     if (!path || !*path) return 0;
     const std::string target = path;
+    // A drawing the raster engine could not be handed back on opening would
+    // come back without its raster: refused before anything is written.
+    if (target.size() >= kReditPathSize) {
+        ShowError(50016);
+        return 0;
+    }
     const int active = m_nCurLayer;
     UnlockFile();
     const int ok = SaveFile(target);
