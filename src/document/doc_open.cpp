@@ -158,10 +158,20 @@ void CSdrDoc::LockFile(const char* path) {
     m_fileLock.reset();
     m_fileLockRaster.reset();
     if (target.empty()) return;
-    // A file another copy holds stays unlocked, without a word.
     m_fileLock = FileLock::Take(target);
+    bool inUse = !m_fileLock && IsFileInUse(target);
     const std::string ext = LowerExtension(target);
-    if (ext == ".rvd" || ext.empty()) m_fileLockRaster = FileLock::Take(RvrCompanionPath(target));
+    if (ext == ".rvd" || ext.empty()) {
+        const std::string companion = RvrCompanionPath(target);
+        m_fileLockRaster = FileLock::Take(companion);
+        if (!m_fileLockRaster && IsFileInUse(companion)) inUse = true;
+    }
+    // Another holder keeps the file: the drawing is read-only, as one opened
+    // after the in-use question, so that Save cannot write over it.
+    if (inUse) {
+        UnlockFile();
+        m_bReadOnly = 1;
+    }
 }
 
 void CSdrDoc::SetPathName(const std::string& path) {

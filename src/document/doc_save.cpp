@@ -17,9 +17,11 @@
 #include "exchange/tiff_page_update.h"
 #include "exchange/tiff_writer.h"
 #include "platform/fileio/atomic_file.h"
+#include "platform/fileio/file_lock.h"
 #include "platform/fileio/path.h"
 #include "platform/message/message_sink.h"
 #include "platform/rasterkit/rast_file.h"
+#include "raster/edit_records.h"
 #include "settings/settings.h"
 #include "settings/temp_folder.h"
 
@@ -70,6 +72,20 @@ int CSdrDoc::CanWriteFile(const char* path, int showMessage) {
     return 0;
 }
 
+int CSdrDoc::CanReplaceFile(const char* path, int showMessage) {
+    if (!path || !*path) return 1;
+    const std::string target = path;
+    const std::string ext = LowerExtension(target);
+    // The lock does not stop a rename over the file: only this question does.
+    bool inUse = IsFileInUse(target);
+    if (!inUse && (ext == ".rvd" || ext.empty())) inUse = IsFileInUse(RvrCompanionPath(target));
+    if (!inUse) return 1;
+    if (showMessage)
+        message::CurrentSink().Show({50211, target + " " + message::LookupString(50211),
+                                     message::MB_OK | message::MB_ICONERROR, message::LookupString(50203)});
+    return 0;
+}
+
 std::string CSdrDoc::GetFolderOfPath(const std::string& path) { return FolderOfPath(path); }
 
 std::string CSdrDoc::MakeTempTiffName() {
@@ -85,8 +101,18 @@ std::string CSdrDoc::MakeTempTiffName() {
 int CSdrDoc::OnSaveDocument(const char* path) {
     if (!path || !*path) return 0;
     const std::string target = path;
+    // A drawing the raster engine could not be handed back on opening would
+    // come back without its raster: refused before anything is written.
+    if (target.size() >= kReditPathSize) {
+        ShowError(50016);
+        return 0;
+    }
     const int active = m_nCurLayer;
     UnlockFile();
+    if (!CanReplaceFile(target.c_str(), 1)) {
+        LockFile(nullptr);
+        return 0;
+    }
     const int ok = SaveFile(target);
     m_nCurLayer = std::clamp(active, 0, std::max(GetLayerCount() - 1, 0));
     if (ok) {

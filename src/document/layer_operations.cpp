@@ -42,7 +42,7 @@ private:
     CRasterLayer& layer_;
 };
 
-bool CopyName(char (&fn)[256], const std::string& path) {
+bool CopyName(char (&fn)[kReditPathSize], const std::string& path) {
     if (path.empty() || path.size() >= sizeof fn) return false;
     std::memset(fn, 0, sizeof fn);
     std::memcpy(fn, path.data(), path.size());

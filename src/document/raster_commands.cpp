@@ -494,6 +494,9 @@ void CSdrDoc::WriteMergedTiff(const char* exportPath) {
     if (!first) return;
     const std::string target = ReplaceExtension(exportPath, ".tif");
     if (!CanWriteFile(target.c_str(), 1)) return;
+    // Only a lock of this drawing's own may stand on the file written over.
+    const bool ours = target == m_strPathName && m_fileLock;
+    if (!ours && !CanReplaceFile(target.c_str(), 1)) return;
     if (GetLayerCount() == 1) {
         first->Save(target.c_str(), 0.0, kTiff);
         return;

@@ -119,7 +119,8 @@ public:
     int OnOpenDocument(const char* path);
     // Writes the drawing to path by its extension: the document formats, or
     // the drawing rendered into a 1-bit raster file. 1 on success; 0 leaves
-    // the file on disk, the path name and the modified flag as they were.
+    // the file on disk, the path name and the modified flag as they were
+    // (a file another running copy holds is refused with 50211).
     int OnSaveDocument(const char* path);
     // The close question: 1 to go on closing, 0 to cancel.
     int SaveModified();
@@ -129,10 +130,15 @@ public:
     void OnFileSaveAs();
     // Locks the file at path (null or empty: the path name) and, for ".rvd"
     // and a name without extension, its ".rvr", against other running copies.
+    // A file another holder keeps makes the document read-only, unlocked.
     void LockFile(const char* path = nullptr);
     // 0 when a file exists at path and may not be written (message 50017
     // when showMessage is set).
     static int CanWriteFile(const char* path, int showMessage);
+    // 0 when another running copy (or another drawing of this one) holds a
+    // file that a save to path would write (message 50211 when showMessage
+    // is set). The document's own locks count: release them first.
+    static int CanReplaceFile(const char* path, int showMessage);
     // The path up to its last "/" ("/" for a file of the root).
     static std::string GetFolderOfPath(const std::string& path);
     // A new empty file "TRW*.tif" in this running copy's scratch folder, or

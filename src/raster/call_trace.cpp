@@ -85,7 +85,7 @@ struct RotateAllRecord {
 };
 #pragma pack(pop)
 std::string S(const char* s) { return s ? std::string(s) : std::string(); }
-std::string Name(const char (&fn)[256]) { return std::string(fn, strnlen(fn, sizeof fn)); }
+std::string Name(const char (&fn)[kReditPathSize]) { return std::string(fn, strnlen(fn, sizeof fn)); }
 
 // The record of a call, or zeros when the caller passed none.
 template <class T>

@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kPasteBuffer[] = "PasteBuffer";
 
-std::string NameOf(const char (&fn)[256]) { return std::string(fn, strnlen(fn, sizeof fn)); }
+std::string NameOf(const char (&fn)[kReditPathSize]) { return std::string(fn, strnlen(fn, sizeof fn)); }
 
 double RoundHalfUp(double v) { return std::floor(v + 0.5); }
 

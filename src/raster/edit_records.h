@@ -3,9 +3,15 @@
 // start at any multiple of 4 bytes).
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/rasterkit/rast_types.h"
+
+// The path fields of the records hold any path the file system takes, with
+// its terminator; a longer one cannot be passed, and the caller refuses it.
+inline constexpr std::size_t kReditPathSize = PATH_MAX;
 
 // The recognizer's callbacks. Text: the strings of one orientation (count
 // may be 0 with null arrays), their mean heights and origins in raster
@@ -155,13 +161,13 @@ struct reditTurn {
 };
 
 struct reditCut {
-    char fn[256];  // a path or "PasteBuffer"
+    char fn[kReditPathSize];  // a path or "PasteBuffer"
     gExtents window;
     std::int32_t fmt;
 };
 
 struct reditPaste {
-    char fn[256];  // a path or "PasteBuffer"
+    char fn[kReditPathSize];  // a path or "PasteBuffer"
     gPoint insert;  // lower left corner
     std::int32_t fmt;
     double columnDpi;

@@ -142,7 +142,7 @@ using RasterColourFn = void (*)(int colour, int foreground);
 #pragma pack(push, 4)
 
 struct reditLoad {
-    char fn[256];
+    char fn[kReditPathSize];
     double angle;  // radians
     std::int32_t fmt;
     double columnDpi;
@@ -151,7 +151,7 @@ struct reditLoad {
 };
 
 struct reditSave {
-    char fn[256];
+    char fn[kReditPathSize];
     double angle;
     std::int32_t fmt;
     RastReaderCallback reader;

@@ -24,7 +24,7 @@ struct reditScaleSelection {
 };
 
 struct reditSaveSelection {
-    char fn[256];
+    char fn[kReditPathSize];
     std::int32_t fmt;
 };
 #pragma pack(pop)

@@ -56,6 +56,10 @@ public:
         EXPECT_EQ(::pipe(done), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
+            // A copy of its own: none of the descriptors (and so none of the
+            // locks) of the test's process.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != ready[1] && fd != done[0]) ::close(fd);
             std::vector<std::unique_ptr<FileLock>> held;
             for (const std::string& p : paths) held.push_back(FileLock::Take(p));
             char c = 'y';
