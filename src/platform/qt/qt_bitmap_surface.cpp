@@ -2,6 +2,7 @@
 #include "platform/qt/qt_bitmap_surface.h"
 
 #include <QImage>
+#include <algorithm>
 
 #include "platform/qt/qt_dc.h"
 
@@ -20,14 +21,26 @@ public:
         if (target_.bitCount != 1 || !target_.IsValid() || image_.width() != target_.width ||
             image_.height() != target_.Rows())
             return false;
+        // A sheet is mostly paper and a few inks: the palette choice of the
+        // last colour met is kept, and each byte of the row is made whole.
+        QRgb last = 0;
+        int lastBit = -1;
+        const int width = image_.width();
         for (int y = 0; y < image_.height(); ++y) {
             const auto* pixels = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
             std::uint8_t* row = target_.Row(y);
-            for (int x = 0; x < image_.width(); ++x) {
-                const QRgb p = pixels[x];
-                const int bit = gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
-                const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-                row[x >> 3] = static_cast<std::uint8_t>(bit ? row[x >> 3] | mask : row[x >> 3] & ~mask);
+            for (int x0 = 0; x0 < width; x0 += 8) {
+                const int n = std::min(8, width - x0);
+                std::uint8_t byte = row[x0 >> 3] & static_cast<std::uint8_t>(0xFF >> n);  // bits past the width kept
+                for (int k = 0; k < n; ++k) {
+                    const QRgb p = pixels[x0 + k] & 0xFFFFFFu;
+                    if (lastBit < 0 || p != last) {
+                        last = p;
+                        lastBit = gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
+                    }
+                    if (lastBit) byte |= static_cast<std::uint8_t>(0x80 >> k);
+                }
+                row[x0 >> 3] = byte;
             }
         }
         return true;
