@@ -1,8 +1,11 @@
 // QtDc on an RGB32 image, thresholded into a 1-bit bitmap.
 #include "platform/qt/qt_bitmap_surface.h"
 
+#include <sys/mman.h>
+
 #include <QImage>
 #include <algorithm>
+#include <new>
 
 #include "platform/qt/qt_dc.h"
 
@@ -52,12 +55,43 @@ private:
     std::unique_ptr<QtDc> dc_;
 };
 
+constexpr std::size_t kHugePageBytes = 2u << 20;
+
+struct Mapping {
+    void* memory;
+    std::size_t bytes;
+};
+
+void ReleaseMapping(void* info) {
+    auto* m = static_cast<Mapping*>(info);
+    munmap(m->memory, m->bytes);
+    delete m;
+}
+
 }  // namespace
 
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
     if (target.bitCount != 1 || !target.IsValid() || target.width < 1 || target.Rows() < 1) return nullptr;
-    QImage image(target.width, target.Rows(), QImage::Format_RGB32);
-    if (image.isNull()) return nullptr;
+    // A sheet's picture is hundreds of megabytes that are all written at
+    // once: in huge pages where the system has them, its first touch costs
+    // a fault per 2 MB rather than per 4 KB.
+    const std::size_t stride = static_cast<std::size_t>(target.width) * 4;
+    const std::size_t bytes = stride * static_cast<std::size_t>(target.Rows());
+    if (target.width > (1 << 28) || bytes / stride != static_cast<std::size_t>(target.Rows())) return nullptr;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    if (bytes >= kHugePageBytes) madvise(memory, bytes, MADV_HUGEPAGE);
+    auto* release = new (std::nothrow) Mapping{memory, bytes};
+    if (!release) {
+        munmap(memory, bytes);
+        return nullptr;
+    }
+    QImage image(static_cast<uchar*>(memory), target.width, target.Rows(), static_cast<qsizetype>(stride),
+                 QImage::Format_RGB32, ReleaseMapping, release);
+    if (image.isNull()) {
+        ReleaseMapping(release);
+        return nullptr;
+    }
     const gdi::RGBQUAD& paper = target.palette[0];
     image.fill(QColor(paper.rgbRed, paper.rgbGreen, paper.rgbBlue));
     return std::make_unique<QtBitmapSurface>(target, std::move(image));
