@@ -1,8 +1,9 @@
 // Raster kit and TIFF writer on a synthetic A0 drawing at 400 dpi
 // (13244 x 18724 pixels, a few thousand lines and circles): G4 import, the
 // program's G4 writer, the kit's G4 export, OR, a 1-degree turn and line-draw
-// display into a 1920 x 1080 viewport, CALS import and export; libtiff's
-// tiffcp on the same image for comparison. Counters: Mpx/s and the kit's peak bytes.
+// display into a 1920 x 1080 viewport, whole and at zooms from 6 % to
+// 1600 %, CALS import and export; libtiff's tiffcp on the same image for
+// comparison. Counters: Mpx/s and the kit's peak bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -198,6 +200,7 @@ void BM_RotateOneDegree(benchmark::State& state) {
 
 void BM_DisplayWholeImage(benchmark::State& state) {
     gExtents view{0, 0, kCols, kRows};
+    Drawing();
     long runs = 0;
     long base = StartPeak();
     for (auto _ : state) {
@@ -207,6 +210,22 @@ void BM_DisplayWholeImage(benchmark::State& state) {
     }
     state.counters["runs"] = static_cast<double>(runs);
     Report(state, base);
+}
+
+// A 1920 x 1080 view centred on the sheet at a zoom (percent: canvas pixels
+// per 100 image pixels); the whole image where the view would be larger.
+void BM_DisplayAtZoom(benchmark::State& state) {
+    const double scale = 100.0 / static_cast<double>(state.range(0));
+    const double w = std::min<double>(kCols, 1920 * scale), h = std::min<double>(kRows, 1080 * scale);
+    gExtents view{(kCols - w) / 2, (kRows - h) / 2, (kCols + w) / 2, (kRows + h) / 2};
+    Drawing();
+    long runs = 0;
+    for (auto _ : state) {
+        runs = 0;
+        rastDisplayImageAsLineDrawCtx(
+            Drawing(), [](void* ctx, int, int, int) { ++*static_cast<long*>(ctx); }, &runs, 0, 0, 1920, 1080, &view);
+    }
+    state.counters["runs"] = static_cast<double>(runs);
 }
 
 int RunTool(std::vector<std::string> args) {
@@ -284,6 +303,8 @@ BENCHMARK(BM_TiffcpToG4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Or)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateOneDegree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayWholeImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayAtZoom)->Arg(6)->Arg(12)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(1600)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

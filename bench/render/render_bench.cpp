@@ -6,6 +6,7 @@
 #include <QImage>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "entities/draw_context.h"
 #include "entities/elem_basic.h"
@@ -14,6 +15,7 @@
 #include "entities/elem_poly.h"
 #include "entities/pen_palette.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/rasterkit/rasterkit.h"
 
 namespace {
 
@@ -128,6 +130,80 @@ void DrawFrames(benchmark::State& state, double zoom) {
     for (int i = 0; i < list->GetCount(); ++i) drawn += list->GetAt(i)->m_bDrawn;
     state.counters["drawn"] = static_cast<double>(drawn);
 }
+
+// The raster half of a frame: the A0 sheet at 400 dpi (13244 x 18724, a few
+// thousand lines and circles) displayed whole into the 1920 x 1080 image, its
+// runs drawn as lines through Dc: one MoveTo and LineTo per run (as the layer
+// display drew them) or handed over 4096 at a time (as it draws them now).
+TPicture* RasterSheet() {
+    static TPicture* p = [] {
+        TPicture* pic = rastAllocImage(18724, 13244);
+        RastGC* gc = rastAllocGC();
+        std::mt19937 rng(1);
+        auto coord = [&](int n) { return static_cast<double>(rng() % n); };
+        for (int i = 0; i < 3000; ++i) {
+            rastSetGCLineWidth(gc, 1 + rng() % 5);
+            gLine l{coord(13244), coord(18724), coord(13244), coord(18724)};
+            if (i % 3 == 0) l.y2 = l.y1;
+            if (i % 3 == 1) l.x2 = l.x1;
+            rastLine(pic, &l, gc);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            rastSetGCLineWidth(gc, 1 + rng() % 4);
+            gCirc c{coord(13244), coord(18724), 5.0 + rng() % 800};
+            rastDrawCircle(pic, &c, gc);
+        }
+        rastFreeGC(gc);
+        return pic;
+    }();
+    return p;
+}
+
+struct RunSink {
+    tw::gdi::Dc* dc;
+    bool batched;
+    std::vector<tw::gdi::Point> pending;
+    void Flush() {
+        dc->LineSegments(pending);
+        pending.clear();
+    }
+};
+
+void DrawRasterFrames(benchmark::State& state, bool batched) {
+    TPicture* sheet = RasterSheet();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const gExtents view{0, 0, 13244, 18724};
+    for (auto _ : state) {
+        tw::qtgdi::QtDc dc(image);
+        dc.FillRect({0, 0, kWidth, kHeight}, tw::GetPenPalette().m_backgroundBrush);
+        dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_SOLID, 0, tw::gdi::RGB(0, 0, 0)});
+        RunSink sink{&dc, batched, {}};
+        sink.pending.reserve(8192);
+        // The sheet's aspect kept: 18724 rows into 1080, 764 columns wide.
+        rastDisplayImageAsLineDrawCtx(
+            sheet,
+            [](void* ctx, int a, int b, int row) {
+                auto& s = *static_cast<RunSink*>(ctx);
+                if (!s.batched) {
+                    s.dc->MoveTo(a, row);
+                    s.dc->LineTo(b + 1, row);
+                    return;
+                }
+                if (s.pending.size() + 2 > 8192) s.Flush();
+                s.pending.push_back({a, row});
+                s.pending.push_back({b + 1, row});
+            },
+            &sink, 0, 0, 764, kHeight, &view);
+        if (batched) sink.Flush();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_RasterWholeSheetRunByRun(benchmark::State& state) { DrawRasterFrames(state, false); }
+void BM_RasterWholeSheetBatched(benchmark::State& state) { DrawRasterFrames(state, true); }
+
+BENCHMARK(BM_RasterWholeSheetRunByRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RasterWholeSheetBatched)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_RenderWholeSheet(benchmark::State& state) { DrawFrames(state, 1); }
 void BM_RenderZoomed16(benchmark::State& state) { DrawFrames(state, 16); }

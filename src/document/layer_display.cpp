@@ -33,6 +33,9 @@ struct DisplayState {
     bool allocated = false;
     std::vector<RunPoint> starts, ends;
     std::vector<COLORREF> colors;
+    // Runs drawn as plain lines wait here (start and end of each) and go to
+    // the device context together: one call per pen rather than per run.
+    std::vector<tw::gdi::Point> pending;
 };
 
 DisplayState& Display() {
@@ -77,8 +80,24 @@ void StartCollection() {
     }
 }
 
+// Hands the waiting runs to the target; before every change of its pen or
+// mode and before the target is let go.
+void FlushRuns() {
+    DisplayState& d = Display();
+    if (d.pending.empty()) return;
+    if (d.target) d.target->LineSegments(d.pending);
+    d.pending.clear();
+}
+
+constexpr std::size_t kPendingRuns = 4096;
+
 void SetTarget(Dc& dc) {
     DisplayState& d = Display();
+    FlushRuns();
+    try {
+        d.pending.reserve(2 * kPendingRuns);
+    } catch (const std::bad_alloc&) {
+    }
     d.target = &dc;
     d.notRasterPrinter = dc.GetDeviceCaps(tw::gdi::TECHNOLOGY) != tw::gdi::DT_RASPRINTER;
 }
@@ -135,6 +154,7 @@ void SetRunColor(int index, int) {
     DisplayState& d = Display();
     if (!d.target) return;
     if (!d.notRasterPrinter && tw::settings::CurrentSettings().plot == 0) index = 0;
+    FlushRuns();
     d.colourIndex = index;
     d.target->SelectPen(tw::GetPenPalette().GetPen(index));
 }
@@ -154,6 +174,7 @@ void DrawRunCallback(int xFrom, int xTo, int row) {
     row -= d.bandOffset;
     const tw::CDrawXform& t = tw::GetDrawXform();
     if (t.m_bOn) {
+        FlushRuns();
         auto map = [&](int x, int y) {
             RunPoint p = RotateIntVector(static_cast<int>((x - t.m_ptRasterOrigin.x) * t.m_dScaleX),
                                          static_cast<int>((y - t.m_ptRasterOrigin.y) * t.m_dScaleY), t.m_dAngle);
@@ -166,9 +187,16 @@ void DrawRunCallback(int xFrom, int xTo, int row) {
         return;
     }
     if (d.notRasterPrinter || tw::settings::CurrentSettings().plot == 1) {
-        dc.MoveTo(xFrom, row);
-        dc.LineTo(xTo + 1, row);
+        if (d.pending.size() + 2 > d.pending.capacity()) FlushRuns();
+        if (d.pending.capacity() >= 2) {
+            d.pending.push_back({xFrom, row});
+            d.pending.push_back({xTo + 1, row});
+        } else {  // no room was to be had: one run at a time
+            dc.MoveTo(xFrom, row);
+            dc.LineTo(xTo + 1, row);
+        }
     } else {
+        FlushRuns();
         tw::gdi::Brush previous = dc.SelectBrush(tw::gdi::Brush::Solid(tw::GetPenPalette().Color(d.colourIndex)));
         dc.PatBlt(xFrom, row, xTo - xFrom + 1, 1, tw::gdi::PATCOPY);
         dc.SelectBrush(previous);
@@ -260,6 +288,7 @@ void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas
         }
         SwapOut();
     }
+    FlushRuns();
     dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_SOLID, 0, tw::gdi::RGB(0, 0, 0)});
     d.target = nullptr;
     d.bandOffset = 0;
@@ -296,6 +325,7 @@ void CRasterLayer::DrawToDC(Dc& dc, const gExtents* source, const Rect* target, 
     if (mode == -1) StartCollection();
     RasterLayerCommand(REDIT_REDRAW, nullptr);
     SwapOut();
+    FlushRuns();
     dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_NULL, 0, 0});
     d.target = nullptr;
 }

@@ -237,6 +237,8 @@ private:
     void DrawDirectOnPrinter(gdi::Dc& dc);
     void DrawBanded(gdi::Dc& dc);
     void ResizeBuffer();
+    // Shifts the buffer's pixels by (dx, dy); what is uncovered keeps its old pixels.
+    void MoveBuffer(int dx, int dy);
     void OnMouse(QEvent* event);
     // The cursor a move shows: the tool's, else the document's tool cursor.
     void OnSetCursor();

@@ -8,6 +8,9 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "document/sdr_doc.h"
 #include "entities/element.h"
@@ -153,12 +156,36 @@ QRect CSdrView::HintRect(long hint, const void* object) {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+// A scroll by less than the window moves what stays in view with the buffer
+// (the document and the tool's feedback alike) and draws only the band it
+// uncovers; regions still waiting move along.
 void CSdrView::scrollContentsBy(int dx, int dy) {
-    (void)dx;
-    (void)dy;
-    pending_ = QRegion(viewport()->rect());
+    const QRect all = viewport()->rect();
+    const bool move = !buffer_.isNull() && buffer_.size() == all.size() && std::abs(dx) < all.width() &&
+                      std::abs(dy) < all.height() && !rendering_ && clientDcs_ == 0 && !g_bPainting;
+    if (move) {
+        MoveBuffer(dx, dy);
+        pending_ = (pending_.translated(dx, dy) & all) + (QRegion(all) - QRegion(all.translated(dx, dy)));
+        viewport()->update();
+    } else {
+        pending_ = QRegion(all);
+    }
     if (batching_) ScheduleFlush();
     else Flush(false);
+}
+
+void CSdrView::MoveBuffer(int dx, int dy) {
+    const int w = buffer_.width(), h = buffer_.height();
+    const int x0 = std::max(0, dx), x1 = std::min(w, w + dx);  // destination columns kept
+    const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * 4;
+    auto copy = [&](int y) {
+        std::memmove(buffer_.scanLine(y) + x0 * 4, buffer_.constScanLine(y - dy) + (x0 - dx) * 4, bytes);
+    };
+    // Rows in the order that reads each source before it is overwritten.
+    if (dy > 0)
+        for (int y = h - 1; y >= dy; --y) copy(y);
+    else
+        for (int y = 0; y < h + dy; ++y) copy(y);
 }
 
 bool CSdrView::viewportEvent(QEvent* event) {

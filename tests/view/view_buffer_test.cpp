@@ -161,3 +161,48 @@ TEST_F(FeedbackTest, AFrameworkToolsFeedbackTogglesOnTheViewsBuffer) {
 
 }  // namespace
 }  // namespace tw::view::testing
+
+namespace tw::view::testing {
+namespace {
+
+// A scroll by less than the window moves the buffer and draws only the band
+// it uncovers: a pixel put into the buffer moves along rather than being
+// drawn over, and the window is then what drawing it whole gives (axis-
+// parallel line work and raster, whose pixels do not depend on where a
+// band's edge falls).
+TEST_F(ViewTest, AScrollMovesTheBufferAndDrawsOnlyTheUncoveredBand) {
+    for (int i = 0; i < 40; ++i) {
+        List().AddElement(document::testing::MakeLine(5 + i * 7, 5, 5 + i * 7, 200));
+        List().AddElement(document::testing::MakeLine(5, 5 + i * 5, 280, 5 + i * 5));
+    }
+    Ink(3, 3, 8, 12);
+    view_->SetZoom(6);
+    ASSERT_EQ(view_->UpdateScrollSizes(), 1);
+    view_->InvalidateAll();
+    Rendered();
+    const QRgb marker = qRgb(1, 2, 3);
+    const struct {
+        int dx, dy;
+    } steps[] = {{0, 37}, {0, -120}, {55, 0}, {-13, 29}, {0, 299}, {399, 0}, {-260, -1}};
+    for (auto [dx, dy] : steps) {
+        const gdi::Point before = view_->GetScrollPosition();
+        {
+            document::ClientDc dc = view_->GetClientDc();
+            ASSERT_TRUE(dc);
+            dc.get()->FillRect({before.x + 200, before.y + 150, before.x + 201, before.y + 151},
+                               gdi::Brush::Solid(gdi::RGB(1, 2, 3)));
+        }
+        view_->ScrollBy(dx, dy);
+        const gdi::Point after = view_->GetScrollPosition();
+        const QImage moved = Rendered();
+        const QPoint at(200 - (after.x - before.x), 150 - (after.y - before.y));
+        if (moved.rect().contains(at)) EXPECT_EQ(moved.pixel(at), marker) << dx << "," << dy;
+        view_->InvalidateAll();
+        QImage whole = Rendered();
+        if (whole.rect().contains(at)) whole.setPixel(at, marker);
+        EXPECT_EQ(moved, whole) << dx << "," << dy;
+    }
+}
+
+}  // namespace
+}  // namespace tw::view::testing

@@ -20,6 +20,14 @@ Point Dc::SetViewportOrg(int x, int y) { return std::exchange(state_.viewportOrg
 
 Point Dc::MoveTo(int x, int y) { return std::exchange(state_.position, Point{x, y}); }
 
+bool Dc::LineSegments(std::span<const Point> pairs) {
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        MoveTo(pairs[i].x, pairs[i].y);
+        LineTo(pairs[i + 1].x, pairs[i + 1].y);
+    }
+    return true;
+}
+
 namespace {
 
 void Intersect(Rect& r, const Rect& with) {

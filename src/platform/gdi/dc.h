@@ -90,6 +90,9 @@ public:
     virtual Point MoveTo(int x, int y);
     virtual bool LineTo(int x, int y) = 0;
     virtual bool Polyline(std::span<const Point> points) = 0;
+    // Separate lines, each a pair of points: MoveTo the first, LineTo the
+    // second, in order; a back end may hand them over all at once.
+    virtual bool LineSegments(std::span<const Point> pairs);
 
     // Filled shapes: outline with the pen, inside with the brush. Rectangle and
     // Ellipse take the bounding box, right and bottom exclusive.

@@ -345,6 +345,24 @@ bool QtDc::LineTo(int x, int y) {
     return true;
 }
 
+// One call for many lines: the painter's set-up is paid once, and each line
+// is drawn as drawLine would draw it alone.
+bool QtDc::LineSegments(std::span<const Point> pairs) {
+    if (pairs.size() < 2) return true;
+    const std::size_t n = pairs.size() / 2;
+    Dc::MoveTo(pairs[2 * n - 1].x, pairs[2 * n - 1].y);
+    if (!Prepare(Use::Pen)) return true;
+    lines_.clear();
+    lines_.reserve(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point a = pairs[2 * i], b = pairs[2 * i + 1];
+        if (a == b) continue;  // as LineTo to the current position
+        lines_.append(QLine(a.x, a.y, b.x, b.y));
+    }
+    if (!lines_.isEmpty()) painter_->drawLines(lines_.constData(), static_cast<int>(lines_.size()));
+    return true;
+}
+
 bool QtDc::Polyline(std::span<const Point> points) {
     if (points.size() < 2) return false;
     if (Prepare(Use::Pen)) painter_->drawPolyline(ToQPolygon(points));

@@ -4,6 +4,8 @@
 // which draw them as copy).
 #pragma once
 
+#include <QLine>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <map>
@@ -50,6 +52,7 @@ public:
     bool IsPrinting() const override { return info_.printing; }
 
     bool LineTo(int x, int y) override;
+    bool LineSegments(std::span<const gdi::Point> pairs) override;
     bool Polyline(std::span<const gdi::Point> points) override;
     bool Polygon(std::span<const gdi::Point> points) override;
     bool PolyPolygon(std::span<const gdi::Point> points, std::span<const int> counts) override;
@@ -95,6 +98,7 @@ private:
         QPen qpen;
     };
     std::vector<PenEntry> pens_;
+    QList<QLine> lines_;  // LineSegments' scratch, kept between calls
     // What the painter holds now, so that unchanged state is not set again.
     struct Applied {
         bool frame = false;  // clip, transform and brush origin

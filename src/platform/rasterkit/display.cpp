@@ -18,30 +18,18 @@ using namespace rastkit;
 
 namespace {
 
-// A row of canvas bits into which image runs are merged.
+// A row of canvas bits, lent by the caller.
 class CanvasRow {
 public:
-    explicit CanvasRow(int columns) : bits_((static_cast<std::size_t>(columns) + 63) / 64, 0), columns_(columns) {}
-    void Clear() { std::fill(bits_.begin(), bits_.end(), 0); }
-    void Set(long a, long b) {  // inclusive, clipped
-        if (a < 0) a = 0;
-        if (b >= columns_) b = columns_ - 1;
-        if (a > b) return;
-        std::size_t wa = static_cast<std::size_t>(a) >> 6, wb = static_cast<std::size_t>(b) >> 6;
-        std::uint64_t ma = ~0ull << (a & 63), mb = ~0ull >> (63 - (b & 63));
-        if (wa == wb) {
-            bits_[wa] |= ma & mb;
-            return;
-        }
-        bits_[wa] |= ma;
-        for (std::size_t w = wa + 1; w < wb; ++w) bits_[w] = ~0ull;
-        bits_[wb] |= mb;
-    }
+    CanvasRow(std::uint64_t* bits, int columns)
+        : bits_(bits), words_((static_cast<std::size_t>(columns) + 63) / 64), columns_(columns) {}
+    static std::size_t Words(int columns) { return (static_cast<std::size_t>(columns) + 63) / 64; }
+    void Clear() { std::fill(bits_, bits_ + words_, 0); }
     // Calls fn(first, last) for each run, left to right.
     template <class Fn>
     void Runs(Fn fn) const {
         long start = -1;
-        for (std::size_t w = 0; w < bits_.size(); ++w) {
+        for (std::size_t w = 0; w < words_; ++w) {
             std::uint64_t v = bits_[w];
             long base = static_cast<long>(w) * 64;
             int pos = 0;
@@ -62,10 +50,22 @@ public:
         }
         if (start >= 0) fn(start, static_cast<long>(columns_) - 1);
     }
-    const std::vector<std::uint64_t>& Bits() const { return bits_; }
+    void Set(long a, long b) {  // inclusive; nothing when a > b
+        if (a > b) return;
+        std::size_t wa = static_cast<std::size_t>(a) >> 6, wb = static_cast<std::size_t>(b) >> 6;
+        std::uint64_t ma = ~0ull << (a & 63), mb = ~0ull >> (63 - (b & 63));
+        if (wa == wb) {
+            bits_[wa] |= ma & mb;
+            return;
+        }
+        bits_[wa] |= ma;
+        for (std::size_t w = wa + 1; w < wb; ++w) bits_[w] = ~0ull;
+        bits_[wb] |= mb;
+    }
 
 private:
-    std::vector<std::uint64_t> bits_;
+    std::uint64_t* bits_;
+    std::size_t words_;
     int columns_;
 };
 
@@ -77,7 +77,126 @@ bool CheckViewport(const TPicture* image, const gExtents* v, const char* op) {
     return true;
 }
 
+// The canvas columns each image column covers: pixel x covers canvas
+// columns floor((x - xmin) / sx) .. ceil((x + 1 - xmin) / sx) - 1, clipped,
+// the arithmetic a run's two ends were always mapped with. Both ends grow
+// with x, so a run of black pixels covers first of its first pixel .. last of
+// its last one, and a whole row can be ORed down before it is mapped.
+struct ColumnMap {
+    std::vector<std::int32_t> first, last;
+};
+
+ColumnMap MapColumns(int canvasColumns, const gExtents* v, double sx, long cx0, long cx1) {
+    ColumnMap m;
+    const std::size_t n = static_cast<std::size_t>(cx1 - cx0 + 1);
+    m.first.resize(n);
+    m.last.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t x = static_cast<std::int32_t>(cx0 + static_cast<long>(k));
+        const long first = static_cast<long>(std::floor((x - v->xmin) / sx));
+        const long last = static_cast<long>(std::ceil((x + 1 - v->xmin) / sx)) - 1;
+        m.first[k] = static_cast<std::int32_t>(std::clamp<long>(first, 0, canvasColumns));
+        m.last[k] = static_cast<std::int32_t>(std::clamp<long>(last, -1, canvasColumns - 1));
+    }
+    return m;
+}
+
+// Row bits with pixel 0 at bit 63 of word 0: the first pixel from x on
+// (x .. end) that is black (want 1) or white (want 0); end + 1 when none.
+inline long NextPixel(const std::uint64_t* w, long x, long end, bool want) {
+    std::size_t k = static_cast<std::size_t>(x) >> 6;
+    std::uint64_t v = (want ? w[k] : ~w[k]) & (~0ull >> (x & 63));
+    const std::size_t last = static_cast<std::size_t>(end) >> 6;
+    while (v == 0) {
+        if (++k > last) return end + 1;
+        v = want ? w[k] : ~w[k];
+    }
+    return std::min(end + 1, static_cast<long>(k * 64 + static_cast<std::size_t>(std::countl_zero(v))));
+}
+
+constexpr std::uint32_t kAhead = 16;
+
+// What every canvas row of one display shares.
+struct Plan {
+    const TPicture* image;
+    const gExtents* v;
+    int canvasColumns, canvasRows;
+    double sy;
+    long cx0, cx1;      // image columns shown
+    std::uint32_t c0, c1;  // their tile columns
+    long base;          // the first pixel of tile column c0
+    ColumnMap map;
+};
+
+// A worker's scratch rows: the ORed tile row words and the same as 64-bit
+// words with pixel 0 at bit 63.
+struct Scratch {
+    std::vector<std::uint32_t> acc;
+    std::vector<std::uint64_t> bits;
+    explicit Scratch(std::size_t words) : acc(words + 1), bits((words + 1) / 2) {}
+};
+
+// The image rows under canvas row j.
+void ImageRows(const Plan& p, int j, long& y0, long& y1) {
+    const gExtents* v = p.v;
+    double top = v->ymin + j * p.sy, bottom = j + 1 == p.canvasRows ? v->ymax : v->ymin + (j + 1) * p.sy;
+    y0 = static_cast<long>(std::floor(top));
+    y1 = std::max(y0, static_cast<long>(std::ceil(bottom)) - 1);
+    y1 = std::min<long>(y1, p.image->rows - 1);
+    y0 = std::max(0L, y0);
+}
+
+// Canvas row j into row (cleared): the image rows under it ORed a tile row
+// word at a time, the result's runs mapped.
+void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
+    row.Clear();
+    long y0 = 0, y1 = -1;
+    ImageRows(p, j, y0, y1);
+    std::fill(s.acc.begin(), s.acc.end(), 0u);
+    bool any = false;
+    for (long r = y0 >> 5; y0 <= y1 && r <= y1 >> 5; ++r) {
+        const int from = static_cast<int>(std::max(y0, r * 32) & 31), to = static_cast<int>(std::min(y1, r * 32 + 31) & 31);
+        const std::uint32_t* dir = p.image->tileRow[r];
+        for (std::uint32_t c = p.c0; c <= p.c1; ++c) {
+            // Tiles lie scattered over the pool: ask for one a few columns
+            // ahead while this one is ORed.
+            if (c + kAhead <= p.c1) {
+                const std::uint32_t ahead = dir[c + kAhead] & ~kTileUndoMark;
+                if (IsHandle(ahead)) {
+                    const std::uint32_t* t = TPictureTile(p.image, ahead);
+                    __builtin_prefetch(t + from);
+                    __builtin_prefetch(t + to);
+                }
+            }
+            const std::uint32_t w = dir[c] & ~kTileUndoMark;
+            if (w == kTileWhite) continue;
+            any = true;
+            std::uint32_t& a = s.acc[c - p.c0];
+            if (w == kTileBlack) {
+                a = 0xFFFFFFFFu;
+                continue;
+            }
+            const std::uint32_t* t = TPictureTile(p.image, w);
+            std::uint32_t m = 0;
+            for (int y = from; y <= to; ++y) m |= t[y];
+            a |= m;
+        }
+    }
+    if (!any) return;
+    for (std::size_t k = 0; k < s.bits.size(); ++k)
+        s.bits[k] = static_cast<std::uint64_t>(__builtin_bswap32(s.acc[2 * k])) << 32 | __builtin_bswap32(s.acc[2 * k + 1]);
+    const long from = p.cx0 - p.base, to = p.cx1 - p.base;  // in pixels from the first tile column
+    const std::uint64_t* bits = s.bits.data();
+    for (long x = NextPixel(bits, from, to, true); x <= to;) {
+        const long e = NextPixel(bits, x, to, false);
+        row.Set(p.map.first[static_cast<std::size_t>(x - from)], p.map.last[static_cast<std::size_t>(e - 1 - from)]);
+        x = e > to ? e : NextPixel(bits, e, to, true);
+    }
+}
+
 // Renders canvas row after canvas row; emit(j, row) gets each row's bits.
+// (Bands on several threads were tried: on a busy machine, waiting for the
+// helpers cost more than they saved.)
 template <class Emit>
 bool Render(const TPicture* image, int canvasColumns, int canvasRows, const gExtents* v, const char* op, Emit emit) {
     if (canvasColumns <= 0 || canvasRows <= 0 || !(v->xmax > v->xmin) || !(v->ymax > v->ymin)) return true;
@@ -85,34 +204,22 @@ bool Render(const TPicture* image, int canvasColumns, int canvasRows, const gExt
     long cx0 = static_cast<long>(std::floor(v->xmin));
     long cx1 = std::min<long>(image->columns - 1, static_cast<long>(std::ceil(v->xmax)) - 1);
     if (cx1 < cx0) return true;
-    std::int32_t* list = alloc_sline(static_cast<std::int32_t>(cx1 - cx0 + 3));
-    if (!list) return false;
-    bool ok = true;
     try {
-        CanvasRow row(canvasColumns);
+        const std::uint32_t c0 = static_cast<std::uint32_t>(cx0) >> 5, c1 = static_cast<std::uint32_t>(cx1) >> 5;
+        const Plan plan{image, v, canvasColumns, canvasRows, sy, cx0, cx1, c0, c1, static_cast<long>(c0) * 32,
+                        MapColumns(canvasColumns, v, sx, cx0, cx1)};
+        Scratch scratch(c1 - c0 + 1);
+        std::vector<std::uint64_t> bits(CanvasRow::Words(canvasColumns));
+        const CanvasRow row(bits.data(), canvasColumns);
         for (int j = 0; j < canvasRows; ++j) {
-            row.Clear();
-            double top = v->ymin + j * sy, bottom = j + 1 == canvasRows ? v->ymax : v->ymin + (j + 1) * sy;
-            long y0 = static_cast<long>(std::floor(top));
-            long y1 = std::max(y0, static_cast<long>(std::ceil(bottom)) - 1);
-            y1 = std::min<long>(y1, image->rows - 1);
-            for (long y = std::max(0L, y0); y <= y1; ++y) {
-                GetSlineTPicture(image, static_cast<int>(y), list, static_cast<int>(cx0), static_cast<int>(cx1), nullptr);
-                for (std::int32_t* r = list; r[0] != -1; r += 2) {
-                    double a = (r[0] - v->xmin) / sx, b = (r[1] - v->xmin) / sx;
-                    long first = static_cast<long>(std::floor(a));
-                    long last = static_cast<long>(std::ceil(b)) - 1;
-                    row.Set(first, last);
-                }
-            }
+            RenderRow(plan, j, scratch, row);
             emit(j, row);
         }
     } catch (const std::bad_alloc&) {
         rastReportError(RAST_ERR_NO_MEMORY, op);
-        ok = false;
+        return false;
     }
-    free_sline(list);
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -122,7 +229,7 @@ int rastDisplayImageAsLineDrawCtx(const TPicture* image, RastZoomFunctionCtx zoo
     static const char* op = "rastDisplayImageAsLineDraw";
     if (!CheckViewport(image, viewport, op)) return 0;
     if (!zoom) return Fail(RAST_ERR_NO_ARGUMENT, op);
-    return Render(image, canvasColumns, canvasRows, viewport, op, [&](int j, const CanvasRow& row) {
+    return Render(image, canvasColumns, canvasRows, viewport, op, [&](int j, CanvasRow row) {
         row.Runs([&](long a, long b) {
             zoom(context, static_cast<int>(a) + offsetX, static_cast<int>(b) + offsetX, j + offsetY);
         });
@@ -164,7 +271,7 @@ int rastDisplayImage(const TPicture* image, void* context, RastDisplayInit init,
         if (term) term(context);
         return Fail(RAST_ERR_NO_MEMORY, op);
     }
-    bool ok = Render(image, canvasColumns, canvasRows, viewport, op, [&](int j, const CanvasRow& row) {
+    bool ok = Render(image, canvasColumns, canvasRows, viewport, op, [&](int j, CanvasRow row) {
         if (sline) {
             std::int32_t* out = slineBuffer;
             row.Runs([&](long a, long b) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tw::qtgdi {
 namespace {
 
@@ -10,6 +12,33 @@ int SetBits(const gdi::Dib& d, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) n += (d.Row(y)[x >> 3] >> (7 - (x & 7))) & 1;
     return n;
+}
+
+// Every pixel takes the palette entry nearer its own colour, whatever the
+// colours before it; the bits past the width in a row's last byte stay.
+TEST(QtBitmapSurface, EachPixelIsThresholdedOnItsOwnAndThePaddingIsKept) {
+    constexpr int kWidth = 61, kRows = 5;
+    gdi::Dib d = gdi::Dib::Make(kWidth, kRows, 1);
+    d.palette = {gdi::RGBQUAD{255, 255, 255, 0}, gdi::RGBQUAD{0, 0, 0, 0}};
+    std::fill(d.bits.begin(), d.bits.end(), 0xA5);
+    auto colour = [](int x, int y) {
+        return gdi::RGB(static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(255 - x * 4 + y),
+                        static_cast<std::uint8_t>((x * 7 + y * 50) & 255));
+    };
+    auto surface = MakeQtBitmapSurface(d);
+    ASSERT_NE(surface, nullptr);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kWidth; x += 1 + (x % 3 == 0))  // runs of one colour and single pixels
+            surface->GetDc().FillRect({x, y, x + 1 + (x % 3 == 0), y + 1}, gdi::Brush::Solid(colour(x, y)));
+    ASSERT_TRUE(surface->Flush());
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int painted = x % 3 == 1 && (x - 1) % 3 == 0 ? x - 1 : x;
+            EXPECT_EQ((d.Row(y)[x >> 3] >> (7 - (x & 7))) & 1, gdi::NearestPaletteIndex(d.palette, colour(painted, y)))
+                << x << "," << y;
+        }
+        EXPECT_EQ(d.Row(y)[kWidth >> 3] & 0x07, 0xA5 & 0x07) << y;
+    }
 }
 
 TEST(QtBitmapSurface, DrawsWithQtAndThresholdsToThePalette) {

@@ -360,3 +360,40 @@ TEST(QtDc, PolygonRegionsClipAndFillByTheEvenOddRule) {
 
 }  // namespace
 }  // namespace tw::qtgdi
+
+namespace tw::qtgdi {
+namespace {
+
+// Many lines in one call are the pixels of the same lines drawn one by one,
+// under copy and under XOR (where a pixel combined twice would show), with
+// thin and wide pens, zero-length pairs and crossing lines among them.
+TEST(QtDc, LineSegmentsDrawWhatMoveToAndLineToDrawOneByOne) {
+    std::vector<Point> pairs;
+    for (int i = 0; i < 300; ++i) {
+        const int y = (i * 37) % 120, x = (i * 53) % 150;
+        pairs.push_back({x, y});
+        pairs.push_back(i % 7 == 0 ? Point{x, y} : i % 3 ? Point{x + 1 + i % 40, y} : Point{x + i % 9, y + i % 30});
+    }
+    for (int rop : {R2_COPYPEN, R2_XORPEN, R2_NOTXORPEN}) {
+        for (int width : {0, 1, 3}) {
+            QImage one = PatternedImage(200, 160), all = PatternedImage(200, 160);
+            {
+                QtDc a(one), b(all);
+                for (Dc* dc : {static_cast<Dc*>(&a), static_cast<Dc*>(&b)}) {
+                    dc->SelectPen(Pen{PS_SOLID, width, RGB(200, 30, 90)});
+                    dc->SetROP2(rop);
+                }
+                for (std::size_t i = 0; i < pairs.size(); i += 2) {
+                    a.MoveTo(pairs[i].x, pairs[i].y);
+                    a.LineTo(pairs[i + 1].x, pairs[i + 1].y);
+                }
+                b.LineSegments(pairs);
+                EXPECT_EQ(a.GetCurrentPosition(), b.GetCurrentPosition());
+            }
+            EXPECT_TRUE(SameBytes(one, all)) << "rop " << rop << " width " << width;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tw::qtgdi

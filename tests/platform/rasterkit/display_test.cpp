@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -59,7 +60,93 @@ TPicture* Random(int rows, int cols, unsigned seed) {
     return p;
 }
 
+// The display as it was first written, kept as the reference the faster one
+// must match run for run: each image row's runs, their ends mapped by the
+// scale, merged into the canvas row.
+std::vector<CanvasRun> RunDisplay(const TPicture* image, int cols, int rows, gExtents v) {
+    std::vector<CanvasRun> out;
+    double sx = (v.xmax - v.xmin) / cols, sy = (v.ymax - v.ymin) / rows;
+    long cx0 = static_cast<long>(std::floor(v.xmin));
+    long cx1 = std::min<long>(image->columns - 1, static_cast<long>(std::ceil(v.xmax)) - 1);
+    std::vector<std::int32_t> list(static_cast<std::size_t>(cx1 - cx0 + 8));
+    for (int j = 0; j < rows; ++j) {
+        std::vector<char> row(static_cast<std::size_t>(cols), 0);
+        double top = v.ymin + j * sy, bottom = j + 1 == rows ? v.ymax : v.ymin + (j + 1) * sy;
+        long y0 = static_cast<long>(std::floor(top));
+        long y1 = std::min<long>(std::max(y0, static_cast<long>(std::ceil(bottom)) - 1), image->rows - 1);
+        for (long y = std::max(0L, y0); y <= y1; ++y) {
+            GetSlineTPicture(image, static_cast<int>(y), list.data(), static_cast<int>(cx0), static_cast<int>(cx1), nullptr);
+            for (std::int32_t* r = list.data(); r[0] != -1; r += 2) {
+                long first = std::max(0L, static_cast<long>(std::floor((r[0] - v.xmin) / sx)));
+                long last = std::min<long>(cols - 1, static_cast<long>(std::ceil((r[1] - v.xmin) / sx)) - 1);
+                for (long i = first; i <= last; ++i) row[static_cast<std::size_t>(i)] = 1;
+            }
+        }
+        for (int i = 0; i < cols; ++i) {
+            if (!row[static_cast<std::size_t>(i)]) continue;
+            int a = i;
+            while (i + 1 < cols && row[static_cast<std::size_t>(i + 1)]) ++i;
+            out.emplace_back(a, i, j);
+        }
+    }
+    return out;
+}
+
+// A sheet with the content of a scanned drawing: lines of several widths,
+// mostly axis-parallel, circles, specks, a solid block (whole black tiles)
+// and a ragged right and bottom edge.
+TPicture* Sheet() {
+    constexpr int kRows = 1411, kCols = 997;
+    TPicture* p = AllocTPicture(kRows, kCols);
+    RastGC* gc = rastAllocGC();
+    std::mt19937 rng(88);
+    auto at = [&](int n) { return static_cast<double>(rng() % n); };
+    for (int i = 0; i < 150; ++i) {
+        rastSetGCLineWidth(gc, 1 + rng() % 4);
+        gLine l{at(kCols), at(kRows), at(kCols), at(kRows)};
+        if (i % 3 == 0) l.y2 = l.y1;
+        if (i % 3 == 1) l.x2 = l.x1;
+        rastLine(p, &l, gc);
+    }
+    for (int i = 0; i < 40; ++i) {
+        rastSetGCLineWidth(gc, 1 + rng() % 3);
+        gCirc c{at(kCols), at(kRows), 3.0 + rng() % 200};
+        rastDrawCircle(p, &c, gc);
+    }
+    for (int i = 0; i < 400; ++i) {
+        int x = static_cast<int>(at(kCols)), y = static_cast<int>(at(kRows));
+        DrawSpanTPicture(p, y, x, x, 1);
+    }
+    for (int y = 640; y < 640 + 96; ++y) DrawSpanTPicture(p, y, 320, 320 + 127, 1);
+    for (int y = kRows - 5; y < kRows; ++y) DrawSpanTPicture(p, y, 0, kCols - 1, 1);
+    for (int y = 0; y < kRows; ++y) DrawSpanTPicture(p, y, kCols - 3, kCols - 1, 1);
+    rastFreeGC(gc);
+    return p;
+}
+
 }  // namespace
+
+TEST(KitDisplay, EveryZoomGivesTheRunsOfTheRunByRunDisplay) {
+    Pic p(Sheet());
+    const double w = p->columns, h = p->rows;
+    const std::tuple<int, int, gExtents> cases[] = {
+        {1920, 1080, {0, 0, w, h}},                 // whole sheet, wider than it
+        {640, 905, {0, 0, w, h}},                   // whole sheet, about 1.56 x reduced
+        {250, 353, {0, 0, w, h}},                   // 4 x reduced
+        {61, 45, {0, 0, w, h}},                     // more than 16 x, spans over many words
+        {997, 1411, {0, 0, w, h}},                  // 1:1
+        {1994, 2822, {0, 0, w, h}},                 // 2 x enlarged
+        {777, 555, {100.25, 200.5, 777.75, 980.1}}, // fractional viewport, non-integer scale
+        {1920, 1080, {300, 600, 420, 667.5}},       // 16 x enlarged near the block
+        {333, 1000, {w - 96.5, h - 300, w, h}},     // the ragged corner, unequal scales
+        {1024, 768, {31.9, 0.5, 1031.9 - 64, 768.5}},
+    };
+    for (auto [cols, rows, v] : cases) {
+        std::vector<CanvasRun> now = Display(p.get(), 0, 0, cols, rows, v);
+        EXPECT_EQ(now, RunDisplay(p.get(), cols, rows, v)) << cols << "x" << rows << " of " << v.xmin << "," << v.ymin << " "
+                                                           << v.xmax << "," << v.ymax;
+    }
+}
 
 TEST(KitDisplay, OneToOneGivesExactlyTheImageRunsWithOffsets) {
     Pic p(Random(70, 100, 1));

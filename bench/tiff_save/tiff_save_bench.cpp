@@ -1,0 +1,209 @@
+// Saving a vectorized A0 drawing (a light raster layer and 60,000 entities:
+// lines of several widths, arcs, circles, polylines, texts) at 300 and 400
+// dpi as ".rvx" and as TIFF, through the program's Qt surface. Each save runs
+// in a child process of its own so that its peak memory is its own: the
+// counter peak_MB is how far the child's resident set rose above what it
+// started with (the drawing).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "document/sdr_doc.h"
+#include "entities/elem_basic.h"
+#include "entities/elem_poly.h"
+#include "entities/elem_text.h"
+#include "platform/gdi/bitmap_surface.h"
+#include "platform/qt/qt_bitmap_surface.h"
+#include "platform/rasterkit/rasterkit.h"
+#include "settings/app_folders.h"
+#include "settings/settings.h"
+#include "settings/temp_folder.h"
+
+namespace {
+
+constexpr int kEntities = 60000;
+
+struct Folders {
+    std::string root;
+    Folders() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw_bench_tiff_save_XXXXXX";
+        root = ::mkdtemp(tmpl.data()) ? tmpl : "";
+        tw::settings::MakeUserFolder(root + "/data/", root + "/user/");
+        tw::settings::InitTempFolder();
+    }
+    ~Folders() {
+        tw::settings::ExitTempFolder();
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+};
+
+Folders& Scratch() {
+    static Folders f;
+    return f;
+}
+
+std::unique_ptr<tw::CElement> MakeEntity(std::mt19937& rng, int i) {
+    std::uniform_real_distribution<double> px(20, 1169), py(20, 821), len(1, 40), unit(0, 1);
+    const tw::CDPoint c{px(rng), py(rng)};
+    std::unique_ptr<tw::CElement> e;
+    switch (i % 6) {
+    case 0:
+    case 1: {
+        auto l = std::make_unique<tw::CElemLine>();
+        const double n = len(rng);
+        l->m_start = c;
+        l->m_end = i % 3 ? tw::CDPoint{c.x + n, c.y} : tw::CDPoint{c.x, c.y + n};
+        l->m_style.width = i % 4;
+        l->m_style.type = i % 10 == 0 ? 1 : 0;
+        e = std::move(l);
+        break;
+    }
+    case 2: {
+        auto a = std::make_unique<tw::CElemArc>();
+        a->m_center = c;
+        a->m_radius = len(rng) / 4;
+        a->m_start = {c.x + a->m_radius, c.y};
+        a->m_end = {c.x, c.y - a->m_radius};
+        e = std::move(a);
+        break;
+    }
+    case 3: {
+        auto k = std::make_unique<tw::CElemCirc>();
+        k->m_center = c;
+        k->m_radius = len(rng) / 6;
+        e = std::move(k);
+        break;
+    }
+    case 4: {
+        auto p = std::make_unique<tw::CElemPoly>();
+        for (int v = 0; v < 5; ++v) p->AppendVertex(c.x + v * 2.0, c.y + (v % 2) * 1.5, 0);
+        e = std::move(p);
+        break;
+    }
+    default: {
+        auto t = std::make_unique<tw::CElemText>();
+        t->m_text = "R12.5";
+        t->m_pos = c;
+        t->m_height = 2.5;
+        t->m_textWidth = 2;
+        e = std::move(t);
+        break;
+    }
+    }
+    return e;
+}
+
+// The drawing at dpi, made once per resolution.
+tw::document::CSdrDoc& Drawing(int dpi) {
+    static std::unique_ptr<tw::document::CSdrDoc> docs[2];
+    std::unique_ptr<tw::document::CSdrDoc>& doc = docs[dpi == 400 ? 1 : 0];
+    if (doc) return *doc;
+    Scratch();
+    tw::settings::ResetSettings();
+    tw::settings::Settings& s = tw::settings::CurrentSettings();
+    s.dpi = dpi;
+    s.paper.index = 5;  // A0
+    s.paper.orientation = 1;
+    tw::document::document_testing::SetFirstNewDocumentDone(true);
+    doc = std::make_unique<tw::document::CSdrDoc>();
+    if (!doc->OnNewDocument()) std::abort();
+    // What the conversion left of the raster: specks and a frame.
+    CRasterLayer& layer = *doc->GetLayer(0);
+    TPicture* p = layer.m_hCurrent;
+    FillRectangleTPicture(p, 50, 50, p->columns - 51, 57, 1);
+    FillRectangleTPicture(p, 50, p->rows - 58, p->columns - 51, p->rows - 51, 1);
+    std::mt19937 rng(121);
+    for (int i = 0; i < 5000; ++i) {
+        const int x = static_cast<int>(rng() % (p->columns - 20)), y = static_cast<int>(rng() % (p->rows - 20));
+        FillRectangleTPicture(p, x, y, x + static_cast<int>(rng() % 6), y + static_cast<int>(rng() % 6), 1);
+    }
+    layer.m_bEmpty = 0;
+    for (int i = 0; i < kEntities; ++i) doc->m_elemList.AddElement(MakeEntity(rng, i));
+    return *doc;
+}
+
+long ResidentKb() {
+    std::ifstream in("/proc/self/statm");
+    long size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Outcome {
+    double seconds = -1;
+    double peakMb = 0;
+};
+
+// One save in a child process: its time and how far its memory rose.
+Outcome SaveInChild(int dpi, const char* extension) {
+    tw::document::CSdrDoc& doc = Drawing(dpi);
+    const std::string path = Scratch().root + "/drawing" + extension;
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        const long start = ResidentKb();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int ok = doc.OnSaveDocument(path.c_str());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        Outcome out{ok ? seconds : -1, (u.ru_maxrss - start) / 1024.0};
+        (void)!write(pipefd[1], &out, sizeof out);
+        _exit(0);
+    }
+    close(pipefd[1]);
+    Outcome out;
+    if (pid < 0 || read(pipefd[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = {};
+    close(pipefd[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    std::filesystem::remove(path);
+    return out;
+}
+
+void Save(benchmark::State& state, const char* extension) {
+    const int dpi = static_cast<int>(state.range(0));
+    Drawing(dpi);
+    double peak = 0;
+    for (auto _ : state) {
+        const Outcome o = SaveInChild(dpi, extension);
+        if (o.seconds < 0) {
+            state.SkipWithError("save failed");
+            return;
+        }
+        state.SetIterationTime(o.seconds);
+        peak = std::max(peak, o.peakMb);
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_SaveRvx(benchmark::State& state) { Save(state, ".rvx"); }
+void BM_SaveTiff(benchmark::State& state) { Save(state, ".tif"); }
+BENCHMARK(BM_SaveRvx)->Arg(300)->Arg(400)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTiff)->Arg(300)->Arg(400)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    tw::gdi::InstallBitmapSurfaceFactory(tw::qtgdi::MakeQtBitmapSurface);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
