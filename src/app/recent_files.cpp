@@ -1,6 +1,8 @@
 #include "app/recent_files.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "settings/settings.h"
 
@@ -15,10 +17,9 @@ void RecentFileList::ReadList() {
 }
 
 bool RecentFileList::WriteList() const {
-    bool ok = settings::WriteSetting(kSection, nullptr, nullptr);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        ok = settings::WriteSetting(kSection, ("File" + std::to_string(i + 1)).c_str(), entries_[i].c_str()) && ok;
-    return ok;
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (std::size_t i = 0; i < entries_.size(); ++i) keys.emplace_back("File" + std::to_string(i + 1), entries_[i]);
+    return settings::WriteSection(kSection, keys);
 }
 
 void RecentFileList::Add(const std::string& path) {

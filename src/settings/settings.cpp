@@ -220,6 +220,15 @@ bool WriteSetting(const char* section, const char* key, const char* text) {
     return w.Save() && ok;
 }
 
+bool WriteSection(const char* section, const std::vector<std::pair<std::string, std::string>>& keys) {
+    KeyWriter w;
+    ProfileFile& file = w.File();
+    if (file.Keys(section) == keys && (!keys.empty() || !file.HasSection(section))) return w.Save();
+    bool ok = file.DeleteSection(section);
+    for (const auto& [key, value] : keys) ok = file.WriteString(section, key, value) && ok;
+    return w.Save() && ok;
+}
+
 bool ReadWindowPos(WindowPlacement& wp) {
     std::string text = ReadSetting(kPlacementSection, "WindowPos");
     long long v[10];

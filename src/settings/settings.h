@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/log_font.h"
@@ -133,6 +134,11 @@ std::string ReadSetting(const char* section, const char* key);
 // Writes one key; a null key with a null text deletes the section, a null
 // text the key. False when the file cannot be written.
 bool WriteSetting(const char* section, const char* key, const char* text);
+// Makes a section hold exactly these keys, in this order (none: the section
+// goes), in one save of the file; a section that holds them already leaves
+// the file untouched. Lists rewritten at every exit (the recent files, the
+// toolbar layout) cost nothing when they did not change.
+bool WriteSection(const char* section, const std::vector<std::pair<std::string, std::string>>& keys);
 
 bool ReadWindowPos(WindowPlacement& wp);
 bool WriteWindowPos(const WindowPlacement& wp);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/action_registry.h"
 #include "platform/ui/string_table.h"
@@ -164,13 +166,12 @@ bool CzqToolBarManager::DockBars(bool show) {
 
 void CzqToolBarManager::SaveState() const {
     const std::string state = frame_.saveState().toBase64().toStdString();
-    settings::WriteSetting(kStateSection, nullptr, nullptr);
     const int parts = static_cast<int>((state.size() + kStatePartLength - 1) / kStatePartLength);
-    for (int i = 0; i < parts; ++i) {
-        const std::string key = "State" + std::to_string(i);
-        settings::WriteSetting(kStateSection, key.c_str(), state.substr(i * kStatePartLength, kStatePartLength).c_str());
-    }
-    settings::WriteSetting(kStateSection, "Parts", std::to_string(parts).c_str());
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (int i = 0; i < parts; ++i)
+        keys.emplace_back("State" + std::to_string(i), state.substr(i * kStatePartLength, kStatePartLength));
+    keys.emplace_back("Parts", std::to_string(parts));
+    settings::WriteSection(kStateSection, keys);
 }
 
 void CzqToolBarManager::LoadState(bool show) {

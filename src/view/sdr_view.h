@@ -194,6 +194,9 @@ public:
     // with the vectors over them.
     void OnDraw(gdi::Dc& dc);
     PageInput PrintPage() const;
+    // The page turns as the drawing's paper does (page set-up's 横 or 縦),
+    // whatever the printer set-up chose last.
+    void ApplyPageOrientation(QPrinter& printer) const;
 
     // Commands with handlers of their own.
     void OnScroll(int id);

@@ -134,11 +134,17 @@ PageInput CSdrView::PrintPage() const {
     return page;
 }
 
+void CSdrView::ApplyPageOrientation(QPrinter& printer) const {
+    printer.setPageOrientation(doc_->m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 bool CSdrView::OnFilePrint(bool withDialog) {
     // A print is never a preview, whatever a preview left behind.
     g_bPreview = 0;
     QPrinter& printer = AppPrinter();
     printer.setFromTo(0, 0);
+    // Before the dialog, so that the user can still turn the page there.
+    ApplyPageOrientation(printer);
     if (withDialog) {
         QPrintDialog dialog(&printer, this);
         dialog.setObjectName(QStringLiteral("57607"));
@@ -154,6 +160,7 @@ bool CSdrView::OnFilePrint(bool withDialog) {
 void CSdrView::OnFilePrintPreview() {
     g_bPreview = 1;
     {
+        ApplyPageOrientation(AppPrinter());
         QPrintPreviewDialog dialog(&AppPrinter(), this);
         dialog.setObjectName(QStringLiteral("57609"));
         dialog.setWindowTitle(QStringLiteral("印刷プレビュー"));

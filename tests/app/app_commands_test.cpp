@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPrinter>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +33,7 @@
 #include "platform/fileio/file.h"
 #include "platform/fileio/file_lock.h"
 #include "tools/manager_services.h"
+#include "view/view_print.h"
 
 namespace tw::app {
 namespace {
@@ -157,6 +160,34 @@ TEST_F(AppCommandTest, PageSetUpOfADrawingKeepsTheDefaultsUnlessSavedAndReportsA
     EXPECT_EQ(Ids(), std::vector<unsigned>{50016});
     EXPECT_EQ(sink_.Messages()[0].type, message::MB_OK | message::MB_ICONERROR);
     EXPECT_EQ(settings::CurrentSettings().paper.index, 12);
+}
+
+// 縦 and 横 of the page set-up reach the program's printer: the drawing
+// prints on a page turned as it is, whatever the printer set-up chose.
+TEST_F(AppCommandTest, PageSetUpTurnsThePrintedPage) {
+    ASSERT_NE(Docs().OnFileNew(), nullptr);
+    struct Case {
+        const char* button;
+        QPageLayout::Orientation printerBefore, expected;
+    } cases[] = {
+        {"1056", QPageLayout::Landscape, QPageLayout::Portrait},  // 縦
+        {"1057", QPageLayout::Portrait, QPageLayout::Landscape},  // 横
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        OnNextModal<dialogs::CDlgPageNew>([&](dialogs::CDlgPageNew* d) {
+            QTest::mouseClick(d->findChild<QRadioButton*>(c.button), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+        });
+        Send(33300);
+        const QString pdf = QString::fromStdString(In(std::string("page") + c.button + ".pdf"));
+        view::SetPrintToFile(pdf);
+        view::AppPrinter().setPageOrientation(c.printerBefore);
+        EXPECT_TRUE(Send(57608));
+        view::SetPrintToFile({});
+        EXPECT_EQ(view::AppPrinter().pageLayout().orientation(), c.expected);
+        EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    }
 }
 
 TEST_F(AppCommandTest, CloseAllStopsAtTheFirstCancelledQuestion) {

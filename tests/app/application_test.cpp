@@ -203,6 +203,41 @@ TEST_F(AppTest, ShutDownSavesThePointModeAndRemovesThisCopysScratchFolder) {
     EXPECT_FALSE(fs::exists(scratch));
 }
 
+// An exit with nothing changed since the last one leaves the settings file
+// alone: the recent files and the toolbar layout are not written again key
+// by key, each key a save of the whole file (seconds on a busy disk). A
+// changed list is written, and the scratch folder goes either way.
+TEST_F(AppTest, AnExitWithNothingChangedLeavesTheSettingsFileAlone) {
+    Hooks().openDocument = [](document::CSdrDoc&, const std::string&) { return true; };
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 9; ++i) {
+        paths.push_back(root_ + "/plan" + std::to_string(i) + ".rvx");
+        settings::testing::Spit(paths.back(), "x");
+    }
+    const auto run = [&](int opened) {
+        EXPECT_TRUE(Start());
+        const std::string scratch = settings::TempFolder();
+        for (int i = 0; i < opened; ++i) app_->Documents()->OpenDocumentFile(paths[static_cast<std::size_t>(i)]);
+        const settings::testing::FileWatch file(settings::Folders().settingsFile);
+        Frame().close();
+        app_->ExitInstance();
+        app_.reset();
+        EXPECT_FALSE(fs::exists(scratch));
+        return file.Replaced();
+    };
+    EXPECT_TRUE(run(8));
+    EXPECT_FALSE(run(0));
+    EXPECT_FALSE(run(0));
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(settings::ReadSetting("Recent File List", ("File" + std::to_string(i)).c_str()), paths[8 - i]);
+    EXPECT_NE(settings::ReadSetting("QXToolBar", "Parts"), "");
+
+    // One more file: the list moves down by one.
+    EXPECT_TRUE(run(9));
+    EXPECT_EQ(settings::ReadSetting("Recent File List", "File1"), paths[8]);
+    EXPECT_EQ(settings::ReadSetting("Recent File List", "File8"), paths[1]);
+}
+
 // Records what start-up and shut-down ask of recognition.
 struct RecordingRecognition : RecognitionSetup {
     std::vector<std::string> calls;

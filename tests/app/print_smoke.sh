@@ -4,7 +4,8 @@
 # opened; File > "印刷プレビュー(&V)" shows one page with the raster (dark
 # pixels) and the red hatching (reddish pixels) in the preview window. Then
 # the program started with the print switch "/p" and the drawing, its
-# printer being a PDF file (TRACEWRIGHT_PRINT_PDF), writes a one-page PDF and
+# printer being a PDF file (TRACEWRIGHT_PRINT_PDF), writes a one-page PDF
+# whose page is landscape as the drawing is and which the drawing fills, and
 # ends with status 0.
 # Usage: print_smoke.sh PROGRAM MAKER [SCREENSHOT_FOLDER]
 set -u
@@ -79,6 +80,15 @@ wait $pid; rc=$?
 [ -s "$SMOKE_WORK/printed.pdf" ] || fail "no PDF written"
 pages=$(pdfinfo "$SMOKE_WORK/printed.pdf" | awk "/^Pages:/{print \$2}")
 [ "$pages" = 1 ] || fail "the PDF holds $pages pages"
+# The landscape drawing is printed on a landscape page, whatever the
+# printer set-up chose, and fills it.
+size=$(pdfinfo "$SMOKE_WORK/printed.pdf" | awk "/^Page size:/{print \$3, \$5}")
+awk -v s="$size" "BEGIN{split(s, p, \" \"); exit !(p[1] > p[2])}" || fail "the page of a landscape drawing is $size pts"
 pdftoppm -r 50 -png -singlefile "$SMOKE_WORK/printed.pdf" "$SMOKE_SHOTS/printed"
+# From the raster block to the hatching: 25.4..260 mm of the 297 mm sheet,
+# 462 pixels at 50 dpi when the sheet fills the page (327 on a portrait one).
+span=$(convert "$SMOKE_SHOTS/printed.png" -trim -format "%w" info:)
+awk -v w="$span" "BEGIN{exit !(w > 420 && w < 480)}" || fail "the drawing spans $span pixels of the page, not about 462"
+echo "print smoke: page $size pts, drawing $span pixels wide"
 echo "print smoke: passed; screenshots in $SMOKE_SHOTS"
 '

@@ -422,6 +422,49 @@ TEST_F(SettingsTest, TheFileIsReadOncePerStartAndReload) {
     EXPECT_EQ(ReadSetting(kStatesSection, "DialogPos0"), "");
 }
 
+// A list written whole replaces its section in one save; a list that did
+// not change leaves the file itself alone (no new file renamed over it).
+TEST_F(SettingsTest, AWholeSectionIsWrittenInOneSaveAndNotAtAllWhenUnchanged) {
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    SetSettingsText("[A]\nk=1\n[List]\nFile1=a\nFile2=b\n[Z]\nz=9\n");
+    {
+        const testing::FileWatch file(Folders().settingsFile);
+        ASSERT_TRUE(WriteSection("List", Keys{{"File1", "a"}, {"File2", "b"}}));
+        EXPECT_FALSE(file.Replaced());
+    }
+    EXPECT_EQ(SettingsText(), "[A]\nk=1\n[List]\nFile1=a\nFile2=b\n[Z]\nz=9\n");
+
+    struct Case {
+        Keys keys;
+        const char* text;
+    } cases[] = {
+        // A new section goes at the end after a blank line, as the profile
+        // functions put it.
+        {{{"File1", "c"}, {"File2", "a"}, {"File3", "b"}}, "[A]\nk=1\n[Z]\nz=9\n\n[List]\nFile1=c\nFile2=a\nFile3=b\n"},
+        {{{"File1", "c"}}, "[A]\nk=1\n[Z]\nz=9\n\n[List]\nFile1=c\n"},
+        {{}, "[A]\nk=1\n[Z]\nz=9\n\n"},
+        {{}, "[A]\nk=1\n[Z]\nz=9\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const testing::FileWatch file(Folders().settingsFile);
+        const bool changes = SettingsText() != c.text;
+        ASSERT_TRUE(WriteSection("List", c.keys));
+        EXPECT_EQ(file.Replaced(), changes);
+        EXPECT_EQ(SettingsText(), c.text);
+        EXPECT_EQ(ReadSetting("List", "File1"), c.keys.empty() ? "" : c.keys[0].second);
+    }
+    // A header left without keys goes as well.
+    SetSettingsText("[List]\n[Z]\nz=9\n");
+    ASSERT_TRUE(WriteSection("List", {}));
+    EXPECT_EQ(SettingsText(), "[Z]\nz=9\n");
+
+    std::filesystem::remove(Folders().settingsFile);
+    std::filesystem::create_directory(Folders().settingsFile);  // cannot be read or replaced
+    EXPECT_FALSE(WriteSection("List", Keys{{"File1", "a"}}));
+    EXPECT_TRUE(std::filesystem::is_directory(Folders().settingsFile));
+}
+
 TEST_F(SettingsTest, DeletingASectionAndUnwritableFile) {
     SetSettingsText("[A]\nk=1\n[B]\nk=2\n");
     ASSERT_TRUE(WriteSetting("A", nullptr, nullptr));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,25 @@ inline std::string Slurp(const std::string& path) {
 inline void Spit(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Holds a file open to tell whether it was saved since: a save renames a
+// new file over it, and the one held is then linked nowhere.
+class FileWatch {
+public:
+    explicit FileWatch(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+    bool Replaced() const {
+        struct stat st {};
+        return fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
+    }
+
+private:
+    int fd_;
+};
 
 // Data folder "<tmp>/data/" (empty unless a test fills it) and user folder
 // "<tmp>/user/QXStudio/", made the program's folders; settings reset.

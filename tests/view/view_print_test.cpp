@@ -240,6 +240,46 @@ TEST_F(PrintTest, BandedAndDirectPagesAgreeOnTheRaster) {
     EXPECT_NEAR(boxes[0].bottom(), boxes[1].bottom(), 1);
 }
 
+// The page set-up's 横 and 縦 (the drawing's orientation) turn the page of
+// the program's printer, whatever the printer set-up chose before; a
+// landscape A4 drawing fills a landscape page.
+TEST_F(PrintTest, PrintedPageTurnsAsTheDrawing) {
+    struct Case {
+        QPageLayout::Orientation printerBefore;
+        int landscape;
+    } cases[] = {
+        {QPageLayout::Portrait, 1},
+        {QPageLayout::Landscape, 1},
+        {QPageLayout::Landscape, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.landscape);
+        const QString pdf = out_ + QString("/turned%1%2.pdf").arg(int(c.printerBefore)).arg(c.landscape);
+        SetPrintToFile(pdf);
+        AppPrinter().setPageOrientation(c.printerBefore);
+        doc_->m_bLandscape = c.landscape;
+        ASSERT_TRUE(view_->OnCommand(kCmdFilePrintDirect));
+
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        const QRegularExpressionMatch size =
+            QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")
+                .match(QString::fromUtf8(info.readAllStandardOutput()));
+        ASSERT_TRUE(size.hasMatch());
+        const double w = size.captured(1).toDouble(), h = size.captured(2).toDouble();
+        EXPECT_EQ(w > h, c.landscape == 1) << w << " x " << h;
+
+        // The raster block is 200 pixels wide at real size (100 dpi); on a
+        // portrait page the landscape sheet shrinks to about 141.
+        const QRect raster = Box(Render(pdf).copy(0, 0, 500, 400), Black);
+        if (c.landscape) {
+            EXPECT_GE(raster.width(), 180);
+            EXPECT_LE(raster.width(), 204);
+        }
+    }
+}
+
 TEST_F(PrintTest, PrintDialogOffersOnePageAndCancelPrintsNothing) {
     SetPrintToFile(out_ + "/cancelled.pdf");
     bool seen = false;
@@ -261,6 +301,8 @@ TEST_F(PrintTest, PrintDialogOffersOnePageAndCancelPrintsNothing) {
 
 TEST_F(PrintTest, PreviewShowsThePageAndEndsThePreview) {
     settings::CurrentSettings().plot = 0;
+    // The printer set-up left the page portrait; the landscape drawing turns it.
+    AppPrinter().setPageOrientation(QPageLayout::Portrait);
     bool seen = false;
     QTimer::singleShot(300, [&] {
         auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
@@ -271,6 +313,8 @@ TEST_F(PrintTest, PreviewShowsThePageAndEndsThePreview) {
         auto* preview = dialog->findChild<QPrintPreviewWidget*>();
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->pageCount(), 1);
+        EXPECT_EQ(preview->orientation(), QPageLayout::Landscape);
+        EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
         dialog->resize(900, 700);
         QApplication::processEvents();
         dialog->grab().save(QDir::tempPath() + "/tw_print_preview.png");
