@@ -487,6 +487,7 @@ TEST_F(RadiusCenterTest, ShowsTheCircleInTheDisplayUnitAndConvertsBackOnOk) {
             EXPECT_EQ(Text(d, 3048), c.shown[1]) << c.unit;
             EXPECT_EQ(Text(d, 3049), c.shown[2]) << c.unit;
             if (c.unit == 0) Shot(d, "dialog_311_radius_center.png");
+            if (c.radius == 0.4) Shot(d, "dialog_311_radius_center_m.png");
             Click(d, 1);
         });
         ASSERT_EQ(result, CDlgRadiusCenter::kOk) << c.unit;
