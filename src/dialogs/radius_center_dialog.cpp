@@ -24,6 +24,7 @@ constexpr int kCenterX = 3048;
 constexpr int kCenterY = 3049;
 // This dialog converts with the exact inch.
 constexpr double kInch = 25.4;
+constexpr int kFields[3] = {kRadius, kCenterX, kCenterY};
 
 }  // namespace
 
@@ -61,6 +62,12 @@ void CDlgRadiusCenter::OnInitDialog() {
     m_dCenterY = RoundTo3(SheetToShown(m_dCenterYMm, m_nUnit, m_dDpiY, kInch));
     findChild<QLabel*>(QString::number(kUnitLabel))->setText(QString::fromLatin1(settings::UnitName(m_nUnit)));
     UpdateData(false);
+    for (int k = 0; k < 3; ++k) m_shownText[k] = findChild<QLineEdit*>(QString::number(kFields[k]))->text();
+}
+
+bool CDlgRadiusCenter::Untouched(int k) const {
+    const auto* edit = findChild<QLineEdit*>(QString::number(kFields[k]));
+    return edit && edit->text() == m_shownText[k];
 }
 
 void CDlgRadiusCenter::DoDataExchange(ui::DataExchange& dx) {
@@ -76,19 +83,28 @@ void CDlgRadiusCenter::DoDataExchange(ui::DataExchange& dx) {
     auto edge = [&](double mm, double dpi) {
         return pixel ? mm * dpi / kInch * DocScaleRatio() : mm / MmPerUnit(m_nUnit, kInch);
     };
-    dx.Double(kRadius, m_dRadius);
-    dx.Range(kRadius, m_dRadius, smallest, largest);
-    dx.Double(kCenterX, m_dCenterX);
-    dx.Range(kCenterX, m_dCenterX, 0.0, edge(m_rcSheet[2], m_dDpiX));
-    dx.Double(kCenterY, m_dCenterY);
-    dx.Range(kCenterY, m_dCenterY, 0.0, edge(m_rcSheet[3], m_dDpiY));
+    // A field the user left alone is checked with its millimetres as they
+    // came in: its "%.3f" text may round a small radius to 0.
+    auto field = [&](int k, double& shown, double mm, double dpi, double lo, double hi) {
+        if (dx.Saving() && Untouched(k)) {
+            const double exact = SheetToShown(mm, m_nUnit, dpi, kInch);
+            dx.Range(kFields[k], exact, lo, hi);
+            return;
+        }
+        dx.Double(kFields[k], shown);
+        dx.Range(kFields[k], shown, lo, hi);
+    };
+    field(0, m_dRadius, m_dRadiusMm, m_dDpiX, smallest, largest);
+    field(1, m_dCenterX, m_dCenterXMm, m_dDpiX, 0.0, edge(m_rcSheet[2], m_dDpiX));
+    field(2, m_dCenterY, m_dCenterYMm, m_dDpiY, 0.0, edge(m_rcSheet[3], m_dDpiY));
 }
 
 void CDlgRadiusCenter::OnOK() {
     if (!UpdateData(true)) return;
-    m_dRadiusMm = ShownToSheet(m_dRadius, m_nUnit, m_dDpiX, kInch);
-    m_dCenterXMm = ShownToSheet(m_dCenterX, m_nUnit, m_dDpiX, kInch);
-    m_dCenterYMm = ShownToSheet(m_dCenterY, m_nUnit, m_dDpiY, kInch);
+    // Untouched fields hand their incoming millimetres back unchanged.
+    if (!Untouched(0)) m_dRadiusMm = ShownToSheet(m_dRadius, m_nUnit, m_dDpiX, kInch);
+    if (!Untouched(1)) m_dCenterXMm = ShownToSheet(m_dCenterX, m_nUnit, m_dDpiX, kInch);
+    if (!Untouched(2)) m_dCenterYMm = ShownToSheet(m_dCenterY, m_nUnit, m_dDpiY, kInch);
     EndDialog(kOk);
 }
 

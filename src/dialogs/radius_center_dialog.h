@@ -34,6 +34,13 @@ public:
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;
     void OnInitDialog() override;
+
+private:
+    // Whether the text of field k (radius, x, y) is still the one shown at
+    // opening: such a field keeps its millimetres, not its rounded text.
+    bool Untouched(int k) const;
+
+    QString m_shownText[3];
 };
 
 // The document's request answered with the dialog in the current display

@@ -548,10 +548,12 @@ int CSdrDoc::DoRadiusCenterDialog(CDPoint& centre, double& radius) {
     v.unit = g_nRadiusCenterUnit;
     v.radius = radius;
     v.centre = {centre.x, H - centre.y};
+    const CDPoint shownCentre = v.centre;
     const bool ok = Host().RunRadiusCenterDialog(v);
     if (ok) g_nRadiusCenterUnit = v.unit;
+    // Compared as handed over: turning y twice may move it by a last bit.
+    const bool changed = v.radius != radius || v.centre.x != shownCentre.x || v.centre.y != shownCentre.y;
     const CDPoint newCentre{v.centre.x, H - v.centre.y};
-    const bool changed = v.radius != radius || newCentre.x != centre.x || newCentre.y != centre.y;
     ClearSelection(1);
     if (!ok || !changed) return 0;
     radius = v.radius;

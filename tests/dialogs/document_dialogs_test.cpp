@@ -464,14 +464,14 @@ TEST_F(RadiusCenterTest, ShowsTheCircleInTheDisplayUnitAndConvertsBackOnOk) {
         int unit, num, den;
         double dpi, radius, x, y;
         const char* shown[3];
-        double back[3];
     } cases[] = {
-        {0, 1, 1, 200, 12.34567, 10, 277, {"12.346", "10", "277"}, {12.346, 10, 277}},
-        {1, 1, 2, 200, 10, 20, 30, {"2", "4", "6"}, {10, 20, 30}},
-        {2, 1, 1, 200, 1234.5678, 100, 200, {"1.235", "0.1", "0.2"}, {1235, 100, 200}},
-        {3, 1, 1, 200, 25.4, 50.8, 12.7, {"1", "2", "0.5"}, {25.4, 50.8, 12.7}},
-        {3, 1, 10, 200, 25.4, 50.8, 12.7, {"10", "20", "5"}, {25.4, 50.8, 12.7}},
-        {4, 1, 2, 200, 25.4, 12.7, 2.54, {"200", "100", "20"}, {25.4, 12.7, 2.54}},  // no scale
+        {0, 1, 1, 200, 12.34567, 10, 277, {"12.346", "10", "277"}},
+        {1, 1, 2, 200, 10, 20, 30, {"2", "4", "6"}},
+        {2, 1, 1, 200, 1234.5678, 100, 200, {"1.235", "0.1", "0.2"}},
+        {2, 1, 1, 200, 0.4, 100, 200, {"0", "0.1", "0.2"}},  // shown as 0, still accepted
+        {3, 1, 1, 200, 25.4, 50.8, 12.7, {"1", "2", "0.5"}},
+        {3, 1, 10, 200, 25.4, 50.8, 12.7, {"10", "20", "5"}},
+        {4, 1, 2, 200, 25.4, 12.7, 2.54, {"200", "100", "20"}},  // no scale
     };
     for (const Case& c : cases) {
         settings::CurrentSettings().unit = c.unit;
@@ -487,12 +487,15 @@ TEST_F(RadiusCenterTest, ShowsTheCircleInTheDisplayUnitAndConvertsBackOnOk) {
             EXPECT_EQ(Text(d, 3048), c.shown[1]) << c.unit;
             EXPECT_EQ(Text(d, 3049), c.shown[2]) << c.unit;
             if (c.unit == 0) Shot(d, "dialog_311_radius_center.png");
+            if (c.radius == 0.4) Shot(d, "dialog_311_radius_center_m.png");
             Click(d, 1);
         });
         ASSERT_EQ(result, CDlgRadiusCenter::kOk) << c.unit;
-        EXPECT_NEAR(d.m_dRadiusMm, c.back[0], 1e-9) << c.unit;
-        EXPECT_NEAR(d.m_dCenterXMm, c.back[1], 1e-9) << c.unit;
-        EXPECT_NEAR(d.m_dCenterYMm, c.back[2], 1e-9) << c.unit;
+        // Fields left alone come back exactly as they came, not as their
+        // rounded text reads.
+        EXPECT_EQ(d.m_dRadiusMm, c.radius) << c.unit;
+        EXPECT_EQ(d.m_dCenterXMm, c.x) << c.unit;
+        EXPECT_EQ(d.m_dCenterYMm, c.y) << c.unit;
     }
     EXPECT_TRUE(sink_.Messages().empty());
 }

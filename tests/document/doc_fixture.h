@@ -7,11 +7,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "document/raster_commands.h"
 #include "document/sdr_doc.h"
 #include "document/undo_records.h"
 #include "entities/elem_basic.h"
@@ -110,6 +112,12 @@ public:
         values = *arrayAnswer;
         return true;
     }
+    // Dialog 311: the values shown are kept; radiusCenter answers (the
+    // user's OK with its changes), cancel without one.
+    bool RunRadiusCenterDialog(RadiusCenterValues& values) override {
+        radiusCenterShown.push_back(values);
+        return radiusCenter ? radiusCenter(values) : false;
+    }
     std::unique_ptr<DocumentTools> CreateTools(CSdrDoc& doc) override {
         auto tools = std::make_unique<FakeTools>(doc);
         lastTools = tools.get();
@@ -117,6 +125,8 @@ public:
     }
 
     bool accept = true;
+    std::function<bool(RadiusCenterValues&)> radiusCenter;
+    std::vector<RadiusCenterValues> radiusCenterShown;
     std::unique_ptr<NewDocumentValues> answer;
     NewDocumentValues shown;
     int dialogs = 0;

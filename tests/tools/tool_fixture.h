@@ -271,6 +271,35 @@ public:
                                              << line->m_start.y << ")-(" << line->m_end.x << ", " << line->m_end.y
                                              << ")";
     }
+    // The entity at index is a circle (c, r), or an arc (c, r) from a to b,
+    // each number within tolerance.
+    ::testing::AssertionResult CircleAt(int index, const CDPoint& c, double r, double tolerance = 1e-9) {
+        if (index < 0 || index >= List().GetCount())
+            return ::testing::AssertionFailure() << "no entity " << index << " of " << List().GetCount();
+        const auto* circle = dynamic_cast<const CElemCirc*>(List().GetAt(index));
+        if (!circle) return ::testing::AssertionFailure() << "entity " << index << " is no circle";
+        if (Near(circle->m_center, c, tolerance) && std::fabs(circle->m_radius - r) <= tolerance)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "circle " << index << " (" << circle->m_center.x << ", "
+                                             << circle->m_center.y << ") r " << circle->m_radius;
+    }
+    ::testing::AssertionResult ArcAt(int index, const CDPoint& c, double r, const CDPoint& a, const CDPoint& b,
+                                     double tolerance = 1e-9) {
+        if (index < 0 || index >= List().GetCount())
+            return ::testing::AssertionFailure() << "no entity " << index << " of " << List().GetCount();
+        const auto* arc = dynamic_cast<const CElemArc*>(List().GetAt(index));
+        if (!arc) return ::testing::AssertionFailure() << "entity " << index << " is no arc";
+        if (Near(arc->m_center, c, tolerance) && std::fabs(arc->m_radius - r) <= tolerance &&
+            Near(arc->m_start, a, tolerance) && Near(arc->m_end, b, tolerance))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "arc " << index << " (" << arc->m_center.x << ", " << arc->m_center.y
+                                             << ") r " << arc->m_radius << " from (" << arc->m_start.x << ", "
+                                             << arc->m_start.y << ") to (" << arc->m_end.x << ", " << arc->m_end.y
+                                             << ")";
+    }
+    static bool Near(const CDPoint& p, const CDPoint& q, double tolerance) {
+        return std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance;
+    }
     // The kind of the undo store's record, 0 when it holds none.
     int UndoKind() { return Store().GetRecord() ? Store().GetRecord()->GetKind() : 0; }
     // The undo step takes exactly the last n entities off and the redo puts
@@ -300,6 +329,9 @@ public:
         return ::testing::AssertionFailure() << "step " << tool.GetStep() << " \"" << tool.GetStepCaption()
                                              << "\" prompt \"" << shown << "\"";
     }
+
+    // The document's host, which answers the radius-and-centre dialog.
+    document::testing::FakeHost& DocHost() { return DocTest::host_; }
 
     FakeToolHost host_;
     std::unique_ptr<FakeView> view_;

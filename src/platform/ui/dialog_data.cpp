@@ -2,13 +2,18 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSpinBox>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <system_error>
 
 #include "platform/message/message_sink.h"
+#include "platform/text/cp932.h"
 #include "settings/settings.h"
 
 namespace tw::ui {
@@ -20,6 +25,7 @@ constexpr unsigned kNeedInt = 61712;
 constexpr unsigned kNeedIntRange = 61713;
 constexpr unsigned kNeedReal = 61715;
 constexpr unsigned kNeedRealRange = 61716;
+constexpr unsigned kTooLong = 61717;
 
 std::string Replace(std::string text, const std::string& a, const std::string& b) {
     for (auto [key, value] : {std::pair<std::string, std::string>{"%1", a}, {"%2", b}}) {
@@ -27,12 +33,6 @@ std::string Replace(std::string text, const std::string& a, const std::string& b
         if (at != std::string::npos) text.replace(at, 2, value);
     }
     return text;
-}
-
-std::string FormatDouble(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
 }
 
 QString TextOf(QWidget* w) {
@@ -49,6 +49,34 @@ void SetTextOf(QWidget* w, const QString& text) {
 }
 
 }  // namespace
+
+std::string FormatDouble(double value) {
+    // snprintf would follow the locale Qt takes from the environment.
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+void DigitsOnly(QLineEdit* edit) {
+    if (edit) edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+}
+
+void MoveOntoScreen(QWidget& window, QPoint topLeft) {
+    if (QLayout* layout = window.layout()) layout->activate();
+    window.adjustSize();
+    const QScreen* screen = window.screen();
+    if (!screen) {
+        window.move(topLeft);
+        return;
+    }
+    const QRect area = screen->geometry();
+    const QSize size = window.frameGeometry().size();
+    int x = std::max(topLeft.x(), area.left());
+    int y = std::max(topLeft.y(), area.top());
+    if (x + size.width() > area.right() + 1) x = area.right() + 1 - size.width();
+    if (y + size.height() > area.bottom() + 1) y = area.bottom() + 1 - size.height();
+    window.move(x, y);
+}
 
 QWidget* DataExchange::Control(int id) const {
     return dialog_->findChild<QWidget*>(QString::number(id));
@@ -70,6 +98,19 @@ void DataExchange::Text(int id, std::string& value) {
     if (!w) return;
     if (save_) value = TextOf(w).toStdString();
     else SetTextOf(w, QString::fromStdString(value));
+}
+
+void DataExchange::Text932(int id, std::string& value, std::size_t maxBytes) {
+    if (failed_) return;
+    QWidget* w = Control(id);
+    if (!w) return;
+    if (!save_) {
+        SetTextOf(w, QString::fromStdString(text::Cp932ToUtf8Lossy(value)));
+        return;
+    }
+    const std::string text = text::Utf8ToCp932Lossy(TextOf(w).toStdString());
+    if (text.size() > maxBytes) return Fail(w, kTooLong, std::to_string(maxBytes));
+    value = text;
 }
 
 void DataExchange::Int(int id, int& value) {
@@ -130,13 +171,19 @@ void DataExchange::ComboIndex(int id, int& value) {
     else c->setCurrentIndex(value);
 }
 
-void DataExchange::Range(int id, int value, int minimum, int maximum) {
-    if (failed_ || !save_ || (value >= minimum && value <= maximum)) return;
+bool DataExchange::Unticked(int tickId) const {
+    if (tickId == 0) return false;
+    auto* tick = qobject_cast<QAbstractButton*>(Control(tickId));
+    return tick && !tick->isChecked();
+}
+
+void DataExchange::Range(int id, int value, int minimum, int maximum, int tickId) {
+    if (failed_ || !save_ || (value >= minimum && value <= maximum) || Unticked(tickId)) return;
     Fail(Control(id), kNeedIntRange, std::to_string(minimum), std::to_string(maximum));
 }
 
-void DataExchange::Range(int id, double value, double minimum, double maximum) {
-    if (failed_ || !save_ || (value >= minimum && value <= maximum)) return;
+void DataExchange::Range(int id, double value, double minimum, double maximum, int tickId) {
+    if (failed_ || !save_ || (value >= minimum && value <= maximum) || Unticked(tickId)) return;
     Fail(Control(id), kNeedRealRange, FormatDouble(minimum), FormatDouble(maximum));
 }
 
@@ -166,7 +213,7 @@ int Dialog::DoModal() {
     OnInitDialog();
     if (sharedPosition_) {
         int x = 0, y = 0;
-        if (settings::ReadDialogPos(x, y)) move(x, y);
+        if (settings::ReadDialogPos(x, y)) MoveOntoScreen(*this, {x, y});
     }
     // A copy: the runner may install another for the dialogs it opens.
     if (ModalRunner runner = Runner()) return runner(*this);

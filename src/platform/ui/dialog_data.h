@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class QLineEdit;
 class QWidget;
 
 namespace tw::ui {
@@ -22,6 +23,9 @@ public:
 
     // An edit (QLineEdit) or a spin box.
     void Text(int id, std::string& value);
+    // value in code page 932, at most maxBytes bytes of it; a longer text
+    // is refused with the length message.
+    void Text932(int id, std::string& value, std::size_t maxBytes);
     void Int(int id, int& value);
     // Written with up to 15 significant digits in the C locale, read in it too.
     void Double(int id, double& value);
@@ -34,18 +38,31 @@ public:
     void ComboIndex(int id, int& value);
 
     // Range checks of the value just read (both ends included); on a value
-    // outside, the range message and the focus back on the control.
-    void Range(int id, int value, int minimum, int maximum);
-    void Range(int id, double value, double minimum, double maximum);
+    // outside, the range message and the focus back on the control. With a
+    // tick box (tickId), the check applies only while that box is ticked.
+    void Range(int id, int value, int minimum, int maximum, int tickId = 0);
+    void Range(int id, double value, double minimum, double maximum, int tickId = 0);
 
 private:
     QWidget* Control(int id) const;
+    bool Unticked(int tickId) const;
     void Fail(QWidget* control, unsigned messageId, const std::string& a = {}, const std::string& b = {});
 
     QWidget* dialog_;
     bool save_;
     bool failed_ = false;
 };
+
+// Doubles as the dialogs write them: up to 15 significant digits, a point
+// for the decimals whatever the locale.
+std::string FormatDouble(double value);
+// An edit that takes digits only (no sign, no point).
+void DigitsOnly(QLineEdit* edit);
+// Moves window to topLeft, pulled back onto its screen: a negative left or
+// top becomes the screen's edge, and a window reaching past the right or
+// bottom edge is moved back to end on it. The size is the layout's, so it
+// may be called before the window shows.
+void MoveOntoScreen(QWidget& window, QPoint topLeft);
 
 // A modal dialog ended with 1 (OK), 2 (cancel) or 3019 (save), with the
 // data-exchange pass of its subclass. The dialogs that remember where they
@@ -73,8 +90,8 @@ public:
     // Shows the dialog modally and answers its result (the installed
     // runner's code when there is one).
     int DoModal();
-    // Places the dialog at the shared position when one is stored and
-    // stores its place when it ends.
+    // Places the dialog at the shared position, kept on the screen, when one
+    // is stored, and stores its place whenever it ends.
     void UseSharedPosition(bool on) { sharedPosition_ = on; }
 
     // The OK, cancel and save buttons; subclasses wire their buttons here.

@@ -9,9 +9,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTest>
 #include <QVBoxLayout>
+#include <clocale>
+#include <cstdlib>
 
 #include "platform/message/message_sink.h"
+#include "platform/text/cp932.h"
 #include "platform/ui/string_table.h"
 #include "settings/settings_test_support.h"
 #include "support/modal_runner.h"
@@ -184,6 +188,105 @@ TEST_F(DialogDataTest, AnInstalledRunnerTakesThePlaceOfTheModalLoop) {
     SampleDialog d;
     QTimer::singleShot(0, &d, [&] { d.OnCancel(); });
     EXPECT_EQ(d.DoModal(), Dialog::kCancel);
+}
+
+
+// The additions of the toolkit: a name of at most 128 code page 932 bytes
+// (4100), a count that takes digits only (4101), and a value (4102) whose
+// range applies only while its "changed" box (4103) is ticked.
+class ToolkitDialog : public Dialog {
+public:
+    std::string name;
+    double value = 1.0;
+
+    ToolkitDialog() {
+        auto* layout = new QVBoxLayout(this);
+        for (int id : {4100, 4101, 4102}) {
+            auto* e = new QLineEdit(this);
+            e->setObjectName(QString::number(id));
+            layout->addWidget(e);
+        }
+        auto* tick = new QCheckBox(this);
+        tick->setObjectName("4103");
+        layout->addWidget(tick);
+        DigitsOnly(findChild<QLineEdit*>("4101"));
+    }
+
+protected:
+    void DoDataExchange(DataExchange& dx) override {
+        dx.Text932(4100, name, 128);
+        dx.Double(4102, value);
+        dx.Range(4102, value, 0.0, 10.0, 4103);
+    }
+};
+
+TEST_F(DialogDataTest, DoublesAreWrittenAndReadWithAPointWhateverTheLocale) {
+    // The German run (ctest's german_locale) gets here with a comma as the C
+    // library's decimal point, taken from the environment by QApplication.
+    if (std::getenv("TW_EXPECT_COMMA")) {
+        EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    }
+    SampleDialog d;
+    d.width = 12.5;
+    ASSERT_TRUE(d.UpdateData(false));
+    EXPECT_EQ(Edit(d, 3072)->text(), "12.5");
+    d.width = 0;
+    ASSERT_TRUE(d.UpdateData(true));
+    EXPECT_EQ(d.width, 12.5);
+    EXPECT_EQ(FormatDouble(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FormatDouble(1e-7), "1e-07");
+
+    Edit(d, 3035)->setText("2000.5");
+    EXPECT_FALSE(d.UpdateData(true));
+    ASSERT_EQ(sink.Messages().size(), 1u);
+    EXPECT_EQ(sink.Messages()[0].text, "30 から 2000 までの数値を入力してください。");
+}
+
+TEST_F(DialogDataTest, ATextFieldCountsCodePage932BytesATickBoxGuardsItsRangeAndCountsTakeDigits) {
+    struct Case {
+        QString name;
+        bool ticked;
+        const char* value;
+        bool accepted;
+        unsigned message;
+    };
+    const QString two = QString(64, QChar(0x3042));  // あ: two bytes each
+    const Case cases[] = {
+        {two, true, "5", true, 0},
+        {two + QChar(0x3042), true, "5", false, 61717},
+        {two + "a", true, "5", false, 61717},
+        {QString(128, 'a'), true, "5", true, 0},
+        {"x", false, "50", true, 0},  // unticked: no range check
+        {"x", true, "50", false, 61716},
+        {"x", false, "abc", false, 61715},  // a number is still needed
+    };
+    for (const Case& c : cases) {
+        sink.Clear();
+        ToolkitDialog d;
+        d.name = "old";
+        ASSERT_TRUE(d.UpdateData(false));
+        Edit(d, 4100)->setText(c.name);
+        Edit(d, 4102)->setText(c.value);
+        d.findChild<QCheckBox*>("4103")->setChecked(c.ticked);
+        EXPECT_EQ(d.UpdateData(true), c.accepted) << c.name.size() << " " << c.value;
+        if (c.accepted) {
+            EXPECT_TRUE(sink.Messages().empty());
+            EXPECT_EQ(d.name, text::Utf8ToCp932Lossy(c.name.toStdString()));
+        } else {
+            ASSERT_EQ(sink.Messages().size(), 1u);
+            EXPECT_EQ(sink.Messages()[0].id, c.message);
+            if (c.message == 61717) {
+                EXPECT_EQ(sink.Messages()[0].text, "半角 128 文字以内で入力してください。");
+                EXPECT_EQ(d.name, "old");
+            }
+        }
+    }
+    EXPECT_EQ(text::Utf8ToCp932Lossy(two.toStdString()).size(), 128u);
+
+    ToolkitDialog d;
+    auto* count = Edit(d, 4101);
+    QTest::keyClicks(count, "-1a2.3 4+");
+    EXPECT_EQ(count->text(), "1234");
 }
 
 struct DialogPosTest : settings::testing::AppFolderTest {};
