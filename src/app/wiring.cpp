@@ -35,6 +35,7 @@
 #include "recognition/icr/recognizer.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
+#include "tools/draw/draw_tools.h"
 #include "tools/manager_services.h"
 #include "tools/op_cmd_manager.h"
 #include "tools/tool_services.h"
@@ -268,6 +269,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     document::InstallFileServices(&installed_->files);
     tools::InstallToolHost(&installed_->toolHost);
     tools::InstallManagerHost(&installed_->managerHost);
+    tools::RegisterDrawTools();
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
     view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "entities/elem_list_testing.h"
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
 #include "entities/services.h"
@@ -83,7 +84,16 @@ void CElemList::RemoveAll() {
     m_guideCount = 0;
 }
 
+namespace {
+int g_appendsBeforeFailure = 0;
+}  // namespace
+
+namespace elem_list_testing {
+void FailNthAppend(int n) { g_appendsBeforeFailure = n > 0 ? n : 0; }
+}  // namespace elem_list_testing
+
 int CElemList::AddElement(CElement* e) {
+    if (g_appendsBeforeFailure > 0 && --g_appendsBeforeFailure == 0) return 0;
     try {
         if (m_items.size() % kBlock == 0) m_items.reserve(m_items.size() + kBlock);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "tools/operate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "entities/pen_palette.h"
 #include "entities/pick_tolerance.h"
 #include "entities/rop_draw.h"
+#include "geometry/angle_snap.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 #include "tools/tool_services.h"
@@ -264,6 +266,10 @@ int VCZOperate::AddElements(CElement** list, int count, int clone, int undoKind,
     return result;
 }
 
+bool VCZOperate::Drawable(const CDrawContext* ctx) {
+    return ctx && ctx->m_pDC && !ctx->IsPrinting() && ctx->IsDisplay();
+}
+
 bool VCZOperate::ViewContext(gdi::Dc& dc, CDrawContext& ctx) const {
     if (!m_pView) return false;
     m_pView->SetupDrawContext(&dc, ctx);
@@ -377,6 +383,28 @@ void VCZOperate::XorCross(gdi::Dc* dc, const CDPoint& p, int skip) {
     const gdi::Point c = ctx.DocToLogical(p);
     DrawLineRop(*dc, c.x - 4, c.y - 4, c.x + 5, c.y + 5, gdi::R2_NOTXORPEN, pen);
     DrawLineRop(*dc, c.x + 4, c.y - 4, c.x - 5, c.y + 5, gdi::R2_NOTXORPEN, pen);
+}
+
+bool VCZOperate::ApplyAngleStep(unsigned flags, const CDPoint& base, CDPoint& pt, const gdi::Point* mouse) {
+    if (!(flags & MK_CONTROL)) return false;
+    SnapAngle(base, pt);
+    if (mouse && m_pView) {
+        gdi::Point at;
+        m_pView->DocToClient(pt, at);
+        if (std::abs(at.x - mouse->x) > 5 || std::abs(at.y - mouse->y) > 5) m_pView->WarpCursor(at.x, at.y, nullptr);
+    }
+    return true;
+}
+
+CElement* VCZOperate::PickTouchObject(const CDPoint& p, CDPoint* nearest) {
+    if (!m_pDoc) return nullptr;
+    CElemList& list = m_pDoc->m_elemList;
+    CElement* e = nullptr;
+    CDPoint q;
+    double d = 0;
+    if (!list.NearestPointFiltered(p, &e, &q, &d, list.GetShowGuideline() ? 0 : 1) || !e) return nullptr;
+    if (nearest) *nearest = q;
+    return e;
 }
 
 int VCZOperate::PickElementKind(const CDPoint& p, int* index) {

@@ -152,6 +152,9 @@ public:
     int AddElement(CElement* e, int clone, int undoKind, int undoParam);
     // The same for count entities in one record and one view update.
     int AddElements(CElement** list, int count, int clone, int undoKind, int undoParam);
+    // Whether feedback may be drawn through ctx: on a raster display only,
+    // never into a print or its preview.
+    static bool Drawable(const CDrawContext* ctx);
     // Drawing in logical units of the tool's view; nothing without a view.
     void XorLine(gdi::Dc* dc, const CDPoint& a, const CDPoint& b);
     void XorRect(gdi::Dc* dc, const CDPoint& a, const CDPoint& b);
@@ -160,6 +163,16 @@ public:
     // pen null: the shared XOR pen; shadow moves the outline 2 units right and down.
     void XorDrawElement(gdi::Dc* dc, CElement* e, int rop, const gdi::Pen* pen, int shadow);
     void XorCross(gdi::Dc* dc, const CDPoint& p, int skip);
+    // The Ctrl key's angle step: with MK_CONTROL in flags, pt is turned about
+    // base to the nearest multiple of the angle step, its distance kept
+    // (SnapAngle). With mouse (tracking), the cursor is then moved onto the
+    // turned point when that lies more than 5 client pixels from mouse in x
+    // or y. Answers whether Ctrl was held.
+    bool ApplyAngleStep(unsigned flags, const CDPoint& base, CDPoint& pt, const gdi::Point* mouse);
+    // The object a tangent tool touches: the entity nearest p on a visible
+    // layer, guidelines only while shown, with no distance limit; its point
+    // nearest p in nearest. Null when none counts.
+    CElement* PickTouchObject(const CDPoint& p, CDPoint* nearest);
     // The type code of the entity hit at p with its list index, 0 when none.
     int PickElementKind(const CDPoint& p, int* index);
     // The list index of the nearest line, polyline segment or guideline

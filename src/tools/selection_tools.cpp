@@ -66,8 +66,6 @@ void CSelectionTool::VectorizeAfterPick(int adding, int whenBegun) {
 
 void CSelectionTool::UpdateViews() { m_pDoc->UpdateAllViews(nullptr); }
 
-bool CSelectionTool::Drawable(CDrawContext* ctx) { return ctx && ctx->m_pDC && !ctx->m_pDC->IsPrinting(); }
-
 void CSelectionTool::XorLineIn(CDrawContext* ctx, const CDPoint& a, const CDPoint& b) {
     const gdi::Point p = ctx->DocToLogical(a), q = ctx->DocToLogical(b);
     DrawLineRop(*ctx->m_pDC, p.x, p.y, q.x, q.y, gdi::R2_NOTXORPEN, GetPenPalette().m_xorPen);

@@ -31,8 +31,7 @@ protected:
     // only when its undo record opened.
     void VectorizeAfterPick(int adding, int whenBegun);
     void UpdateViews();
-    // XOR drawing through a context of the tool's view, on a display only.
-    static bool Drawable(CDrawContext* ctx);
+    // XOR drawing through a context of the tool's view (see Drawable).
     static void XorLineIn(CDrawContext* ctx, const CDPoint& a, const CDPoint& b);
     int BackStep();
     // The point typed on the command line; false (the error shown) when it

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "entities/elem_list_testing.h"
 #include "fixtures.h"
 
 namespace tw {
@@ -22,6 +23,20 @@ TEST(ElemList, ArrayGrowsByBlocksAndGivesSerials) {
     EXPECT_EQ(list.GetCount(), 0);
     list.AddElement(std::make_unique<CElemLine>());
     EXPECT_EQ(list.GetLast()->m_serial, 1026);  // the counter survives RemoveAll
+}
+
+TEST(ElemList, TheTestSwitchFailsOneAppendAndLeavesTheEntityToTheCaller) {
+    CElemList list;
+    list.AddElement(std::make_unique<CElemLine>());
+    elem_list_testing::FailNthAppend(2);
+    EXPECT_EQ(list.AddElement(std::make_unique<CElemCLine>()), 2);
+    auto refused = std::make_unique<CElemCLine>();
+    EXPECT_EQ(list.AddElement(refused.get()), 0);
+    EXPECT_EQ(refused->m_serial, 0) << "no serial for an entity the list did not take";
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetGuidelineCount(), 1);
+    EXPECT_EQ(list.AddElement(std::move(refused)), 3) << "it strikes once";
+    EXPECT_EQ(list.GetLast()->m_serial, 3);
 }
 
 TEST(ElemList, GuidelineCountStaysExact) {

@@ -143,6 +143,46 @@ public:
     }
     FakeTool* Current() { return dynamic_cast<FakeTool*>(Manager().GetCurOperation()); }
 
+    // A tool started as its menu command starts it; null when the command
+    // made none.
+    VCZOperate* Start(int commandId) {
+        Manager().OnCommand(commandId);
+        return Manager().GetCurOperation();
+    }
+    VCZOperate& Tool() {
+        VCZOperate* tool = Manager().GetCurOperation();
+        EXPECT_NE(tool, nullptr);
+        return *tool;
+    }
+    // The inputs of ToolTest given to the manager's current tool. A click
+    // and a move set the document's snap result to a free point first (the
+    // manager passes no click on without one); a right click, Enter and an
+    // option change go through the manager itself.
+    using ToolTest::Click;
+    using ToolTest::Move;
+    using ToolTest::RightClick;
+    using ToolTest::Type;
+    using ToolTest::ChangeOption;
+    int Click(const CDPoint& p, unsigned flags = 0) {
+        doc_->m_nSnapResult = kSnapMouse;
+        return Click(Tool(), p, flags);
+    }
+    int Move(const CDPoint& p, unsigned flags = 0) {
+        doc_->m_nSnapResult = kSnapMouse;
+        return Move(Tool(), p, flags);
+    }
+    int RightClick(const CDPoint& p = {}, unsigned flags = 0) {
+        return Manager().OnRButtonDown(flags, Client(p), &View());
+    }
+    int Type(const std::string& text) {
+        host_.bar.text = text;
+        return Manager().OnEnter(&View());
+    }
+    void ChangeOption(int id, int choice) {
+        SetOption(id, choice);
+        Manager().OnCommand(kCmdOptionChanged);
+    }
+
     FakeManagerHost managerHost_;
     COpCmdManager* manager_ = nullptr;
 };

@@ -1,11 +1,16 @@
-// A document (the document tests' small sheet) seen through a fake view
-// whose back buffer is a real image, a fake command line that parses its
+// A document (the document tests' small sheet, or the drawing tools' sheet)
+// seen through a fake view whose back buffer is a real image or, on
+// request, a recording device context, a fake command line that parses its
 // text with the real parsers, and a status pane that records its texts.
+// The input helpers hand a tool document points as the base class would.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +18,8 @@
 #include "document/doc_fixture.h"
 #include "entities/pick_tolerance.h"
 #include "entities/services.h"
+#include "geometry/angle_snap.h"
+#include "platform/gdi/recording_dc.h"
 #include "platform/qt/qt_dc.h"
 #include "tools/operate.h"
 #include "tools/tool_services.h"
@@ -25,6 +32,16 @@ inline ::testing::AssertionResult SamePoint(const CDPoint& a, const CDPoint& b) 
     if (a.x == b.x && a.y == b.y) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ") is not (" << b.x << ", " << b.y << ")";
 }
+
+// A recording device context that hands its calls to sink when it goes.
+class RecordingClientDc : public gdi::RecordingDc {
+public:
+    RecordingClientDc(std::vector<std::string>& sink, bool printing) : sink_(sink) { SetPrinting(printing); }
+    ~RecordingClientDc() override { sink_.insert(sink_.end(), Calls().begin(), Calls().end()); }
+
+private:
+    std::vector<std::string>& sink_;
+};
 
 // Client pixels are sheet millimetres times the scale; the sheet starts at
 // the client origin.
@@ -44,6 +61,9 @@ public:
     }
     document::ClientDc GetClientDc() override {
         ++gets;
+        if (record)
+            return document::ClientDc(std::make_unique<RecordingClientDc>(recorded, recordPrinting),
+                                      [this] { ++releases; });
         return document::ClientDc(std::make_unique<qtgdi::QtDc>(image), [this] { ++releases; });
     }
     void DocToLogical(const CDPoint& in, gdi::Point& out) const override { DocToClient(in, out); }
@@ -76,7 +96,7 @@ public:
     int AutoScroll(gdi::Point&) override { return 0; }
     void ClipCursorToSheet() override {}
     void ReleaseCursorClip() override {}
-    void WarpCursor(int, int, gdi::Point*) override {}
+    void WarpCursor(int x, int y, gdi::Point*) override { warps.push_back({x, y}); }
     bool IsAltKeyDown() const override { return false; }
     unsigned GetKeyState() const override { return keys; }
     void SetCursor(const document::ToolCursor& cursor) override { cursors.push_back(cursor); }
@@ -86,6 +106,13 @@ public:
     int gets = 0;
     int releases = 0;
     std::vector<document::ToolCursor> cursors;
+    // The client points the cursor was moved to.
+    std::vector<gdi::Point> warps;
+    // With record set the client DC records (as a printer's with
+    // recordPrinting), and its calls pile up in recorded.
+    bool record = false;
+    bool recordPrinting = false;
+    std::vector<std::string> recorded;
 
 private:
     document::CSdrDoc* doc_;
@@ -98,7 +125,11 @@ public:
     void UpdatePrompt(int focus) override { prompts.push_back(focus); }
     void SetMessage(const char* text) override { message = text ? text : ""; }
     int GetCoordMode() const override { return coordMode; }
-    int GetOptionSel(int id) const override { return id == kOptionCoordType ? coordMode : -1; }
+    int GetOptionSel(int id) const override {
+        if (id == kOptionCoordType) return coordMode;
+        const auto it = options.find(id);
+        return it != options.end() ? it->second : -1;
+    }
     int GetChangedOption() const override { return changed; }
     int ParsePointInput(double out[2]) override { return ParsePointText(text, out); }
     int ParseValueInput(double* out) override { return ParseValueText(text, *out); }
@@ -109,6 +140,8 @@ public:
 
     std::string text;
     int coordMode = 0;
+    // The choices of the option controls other than 101 the tool shows.
+    std::map<int, int> options;
     int changed = 0;
     std::string message;
     std::vector<int> prompts;
@@ -136,13 +169,140 @@ public:
         ResetPickTolerance();
     }
     void TearDown() override {
+        view_.reset();
         InstallToolHost(nullptr);
         operate_testing::ResetModuleState();
         ResetPickTolerance();
         ResetEntitySettings();
+        ResetLineDeg();
         DocTest::TearDown();
     }
+
+    // The drawing tools' sheet: the active layer is 1600 x 2000 pixels at
+    // 200 dpi (203.2 x 254 mm), the document's resolution 200, scale 1/1,
+    // unit mm, the point mode off. A new document keeps its paper in whole
+    // millimetres, so the layer is made here.
+    document::CSdrDoc& OpenSheet() {
+        settings::Settings& s = settings::CurrentSettings();
+        s.pointMode.on = 0;
+        s.unit = settings::kUnitMM;
+        document::CSdrDoc& doc = Open();
+        doc.m_dDpiX = doc.m_dDpiY = 200.0;
+        doc.m_dDotsPerMmX = doc.m_dDotsPerMmY = 200.0 / 25.4;
+        doc.m_nScaleNum = doc.m_nScaleDen = 1;
+        EXPECT_EQ(doc.GetActiveLayer()->Create(1600, 2000, 200, 200), 1);
+        CDPoint extent;
+        doc.GetRasterExtent(extent);
+        EXPECT_TRUE(SamePoint(extent, {203.2, 254.0}));
+        view_.reset();
+        return doc;
+    }
+    // The view of the open document (made on first use), 4 pixels a mm.
+    FakeView& View() {
+        if (!view_) view_ = std::make_unique<FakeView>(doc_.get());
+        return *view_;
+    }
+    gdi::Point Client(const CDPoint& p) {
+        gdi::Point out;
+        View().DocToClient(p, out);
+        return out;
+    }
+
+    // Inputs at document points. Clicks and moves run the base class's
+    // sequence (feedback erased, the view set, raw = snapped = p, OnPoint or
+    // OnTrack with p's client point, feedback redrawn, prompts refreshed)
+    // without ComputeSnapPoint, which would round p through client pixels.
+    // p may lie off the sheet (negative y is above it).
+    int Click(VCZOperate& tool, const CDPoint& p, unsigned flags = 0) {
+        FakeView& view = View();
+        tool.ToggleFeedback();
+        tool.m_pView = &view;
+        tool.m_ptRaw = tool.m_ptSnap = p;
+        const int result = tool.OnPoint(flags, Client(p), &tool.m_ptRaw, &tool.m_ptSnap);
+        tool.ToggleFeedback();
+        tool.RefreshPrompt(1);
+        return result;
+    }
+    int Move(VCZOperate& tool, const CDPoint& p, unsigned flags = 0) {
+        FakeView& view = View();
+        tool.ShowStatusPrompt();
+        tool.m_ptRaw = tool.m_ptSnap = p;
+        if (tool.GetStep() == 0) return tool.OnHover(flags, Client(p), &view);
+        tool.ToggleFeedback();
+        tool.m_bBusy = 1;
+        tool.m_pView = &view;
+        const int result = tool.OnTrack(flags, Client(p), &tool.m_ptRaw, &tool.m_ptSnap);
+        tool.m_bBusy = 0;
+        tool.ToggleFeedback();
+        return result;
+    }
+    int RightClick(VCZOperate& tool, const CDPoint& p = {}, unsigned flags = 0) {
+        return tool.OnRButtonDown(flags, Client(p), &View());
+    }
+    // text typed into the command line, then Enter.
+    int Type(VCZOperate& tool, const std::string& text) {
+        host_.bar.text = text;
+        return tool.OnEnter(&View());
+    }
+    // Option control id set to choice (for 101 the coordinate mode), then
+    // the bar's change command.
+    void ChangeOption(VCZOperate& tool, int id, int choice) {
+        SetOption(id, choice);
+        tool.OnCommand(kCmdOptionChanged);
+    }
+    void SetOption(int id, int choice) {
+        host_.bar.changed = id;
+        if (id == kOptionCoordType) host_.bar.coordMode = choice;
+        else host_.bar.options[id] = choice;
+    }
+
+    // Assertions.
+    // The entity at index is a line from a to b, each coordinate within tolerance.
+    ::testing::AssertionResult LineAt(int index, const CDPoint& a, const CDPoint& b, double tolerance = 0) {
+        if (index < 0 || index >= List().GetCount())
+            return ::testing::AssertionFailure() << "no entity " << index << " of " << List().GetCount();
+        const auto* line = dynamic_cast<const CElemLine*>(List().GetAt(index));
+        if (!line) return ::testing::AssertionFailure() << "entity " << index << " is no line";
+        auto near = [tolerance](const CDPoint& p, const CDPoint& q) {
+            return std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance;
+        };
+        if (near(line->m_start, a) && near(line->m_end, b)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "line " << index << " runs (" << line->m_start.x << ", "
+                                             << line->m_start.y << ")-(" << line->m_end.x << ", " << line->m_end.y
+                                             << ")";
+    }
+    // The kind of the undo store's record, 0 when it holds none.
+    int UndoKind() { return Store().GetRecord() ? Store().GetRecord()->GetKind() : 0; }
+    // The undo step takes exactly the last n entities off and the redo puts
+    // the same back; the list ends as it started.
+    ::testing::AssertionResult UndoTakesBackLast(int n) {
+        std::vector<std::string> before;
+        for (int i = 0; i < List().GetCount(); ++i) before.push_back(document::testing::Record(*List().GetAt(i)));
+        auto now = [this] {
+            std::vector<std::string> r;
+            for (int i = 0; i < List().GetCount(); ++i) r.push_back(document::testing::Record(*List().GetAt(i)));
+            return r;
+        };
+        if (!Store().Undo()) return ::testing::AssertionFailure() << "nothing to undo";
+        const std::vector<std::string> kept(before.begin(), before.end() - std::min(n, static_cast<int>(before.size())));
+        if (now() != kept)
+            return ::testing::AssertionFailure() << "the undo left " << List().GetCount() << " of " << before.size();
+        if (!Store().Redo()) return ::testing::AssertionFailure() << "nothing to redo";
+        if (now() != before) return ::testing::AssertionFailure() << "the redo did not bring the same entities back";
+        return ::testing::AssertionSuccess();
+    }
+    // The tool's step, its caption and the prompt last shown in the status bar.
+    ::testing::AssertionResult AtStep(const VCZOperate& tool, int step, const std::string& caption,
+                                      const std::string& prompt) {
+        const std::string shown = host_.status.empty() ? "" : host_.status.back();
+        if (tool.GetStep() == step && tool.GetStepCaption() == caption && shown == prompt)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "step " << tool.GetStep() << " \"" << tool.GetStepCaption()
+                                             << "\" prompt \"" << shown << "\"";
+    }
+
     FakeToolHost host_;
+    std::unique_ptr<FakeView> view_;
 };
 
 }  // namespace tw::tools::testing

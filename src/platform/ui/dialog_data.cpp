@@ -140,7 +140,20 @@ void DataExchange::Range(int id, double value, double minimum, double maximum) {
     Fail(Control(id), kNeedRealRange, FormatDouble(minimum), FormatDouble(maximum));
 }
 
+namespace {
+Dialog::ModalRunner& Runner() {
+    static Dialog::ModalRunner runner;
+    return runner;
+}
+}  // namespace
+
 Dialog::Dialog(QWidget* parent) : QDialog(parent) {}
+
+Dialog::ModalRunner Dialog::InstallModalRunner(ModalRunner runner) {
+    ModalRunner previous = std::move(Runner());
+    Runner() = std::move(runner);
+    return previous;
+}
 
 bool Dialog::UpdateData(bool save) {
     DataExchange dx(this, save);
@@ -155,6 +168,8 @@ int Dialog::DoModal() {
         int x = 0, y = 0;
         if (settings::ReadDialogPos(x, y)) move(x, y);
     }
+    // A copy: the runner may install another for the dialogs it opens.
+    if (ModalRunner runner = Runner()) return runner(*this);
     return exec();
 }
 

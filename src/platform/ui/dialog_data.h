@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -56,12 +57,21 @@ public:
     static constexpr int kCancel = 2;
     static constexpr int kSave = 3019;
 
+    // Stands in for the modal loop (tests): it gets the dialog with its
+    // controls filled and OnInitDialog done, may set members or widgets and
+    // press buttons, and answers the code DoModal returns.
+    using ModalRunner = std::function<int(Dialog&)>;
+    // Every DoModal from now on goes to runner instead of exec(); null
+    // brings exec() back. Answers the runner that was installed.
+    static ModalRunner InstallModalRunner(ModalRunner runner);
+
     explicit Dialog(QWidget* parent = nullptr);
 
     // Runs the data exchange; false when a field failed (the dialog stays).
     bool UpdateData(bool save);
     void EndDialog(int result) { done(result); }
-    // Shows the dialog modally and answers its result.
+    // Shows the dialog modally and answers its result (the installed
+    // runner's code when there is one).
     int DoModal();
     // Places the dialog at the shared position when one is stored and
     // stores its place when it ends.

@@ -14,6 +14,7 @@
 #include "platform/message/message_sink.h"
 #include "platform/ui/string_table.h"
 #include "settings/settings_test_support.h"
+#include "support/modal_runner.h"
 
 namespace tw::ui {
 namespace {
@@ -27,6 +28,7 @@ public:
     int erase = 1;
     int paper = 2;
     int pattern = 1;
+    int inits = 0;
 
     SampleDialog() {
         auto* layout = new QVBoxLayout(this);
@@ -46,6 +48,7 @@ protected:
         dx.Radio(3001, paper);
         dx.ComboIndex(4004, pattern);
     }
+    void OnInitDialog() override { ++inits; }
 
 private:
     template <typename W>
@@ -142,6 +145,45 @@ TEST_F(DialogDataTest, TheButtonsEndWithOkCancelOrSaveOnlyWhenTheFieldsRead) {
         result = d.DoModal();
         EXPECT_EQ(result, c.result) << c.dpiText;
     }
+}
+
+TEST_F(DialogDataTest, AnInstalledRunnerTakesThePlaceOfTheModalLoop) {
+    struct Case {
+        const char* dpiText;
+        int (*act)(Dialog&);
+        int result;
+        double dpi;
+    };
+    const Case cases[] = {
+        {"300", [](Dialog& d) { return tw::testing::ScopedModalRunner::PressOk(d); }, Dialog::kOk, 300.0},
+        {"10", [](Dialog& d) { return tw::testing::ScopedModalRunner::PressOk(d); }, 0, 10.0},  // refused: still open
+        {"300", [](Dialog&) { return Dialog::kSave; }, Dialog::kSave, 200.0},  // the runner's own code
+    };
+    for (const Case& c : cases) {
+        SampleDialog d;
+        bool sawFilled = false, sawInit = false, sawShown = false;
+        int answer = 0;
+        {
+            tw::testing::ScopedModalRunner runner([&](Dialog& shown) {
+                sawFilled = Edit(d, 3035)->text() == "200";
+                sawInit = d.inits == 1;
+                sawShown = shown.isVisible();
+                Edit(d, 3035)->setText(c.dpiText);
+                return c.act(shown);
+            });
+            // A modal loop would wait here for ever: nothing ends it.
+            answer = d.DoModal();
+            EXPECT_EQ(runner.runs, 1);
+        }
+        EXPECT_EQ(answer, c.result) << c.dpiText;
+        EXPECT_TRUE(sawFilled && sawInit) << "the runner gets the dialog filled and initialised";
+        EXPECT_FALSE(sawShown || d.isVisible()) << "exec() never ran";
+        EXPECT_DOUBLE_EQ(d.dpi, c.dpi);
+    }
+    // Gone with its scope: exec() again.
+    SampleDialog d;
+    QTimer::singleShot(0, &d, [&] { d.OnCancel(); });
+    EXPECT_EQ(d.DoModal(), Dialog::kCancel);
 }
 
 struct DialogPosTest : settings::testing::AppFolderTest {};
