@@ -168,6 +168,9 @@ bool CSdrApp::InitInstance(const QStringList& args) {
                                   if (frame_) frame_->UpdateFrameTitle();
                               });
     wiring_->SetClearOtherSelections([this](document::CSdrDoc& doc) { ClearOtherSelections(&doc); });
+    wiring_->SetCloseDocument([this](document::CSdrDoc& doc) {
+        if (docs_) docs_->CloseWithoutAsking(&doc);
+    });
     connect(docs_.get(), &DocManager::activeDocumentChanged, this, &CSdrApp::OnActiveDocumentChanged);
     connect(docs_.get(), &DocManager::documentOpened, this, [this](const QString& path) {
         recent_.Add(path.toStdString());

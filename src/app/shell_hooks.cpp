@@ -46,6 +46,7 @@ ShellHooks Defaults() {
     h.endPickFilter = [](document::CSdrDoc& doc) {
         if (doc.m_bPickFilter) doc.EndFilter();
     };
+    h.exportCad = [](document::CSdrDoc& doc, const std::string& path) { return doc.ExportCad(path.c_str()); };
     h.openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return h;
 }

@@ -38,7 +38,7 @@ struct ShellHooks {
     // with CSdrApp::ConvertFile. Default: none, and the command stays off.
     std::function<void(QWidget* parent)> runBatchConvertDialog;
     // The CAD export of a converted drawing to a path; 1 on success.
-    // Default: none (the conversion then fails).
+    // Default: CSdrDoc::ExportCad.
     std::function<int(document::CSdrDoc& doc, const std::string& path)> exportCad;
     // Opens a web address in the user's browser. Default: the desktop's.
     std::function<void(const std::string& url)> openUrl;

@@ -2,6 +2,10 @@
 #include "app/wiring.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <optional>
@@ -120,6 +124,10 @@ public:
     void SendMainWindowCommand(int id) override {
         if (CMainFrame* frame = GetMainFrame()) frame->SendCommand(id);
     }
+    std::function<void(document::CSdrDoc&)> closeDocument;
+    void CloseDocument(document::CSdrDoc& doc) override {
+        if (closeDocument) closeDocument(doc);
+    }
     void ShowPrompt(const std::string& text) override {
         if (CMainFrame* frame = GetMainFrame())
             if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->SetMessage(text.empty() ? nullptr : text.c_str());
@@ -140,6 +148,36 @@ public:
 
 // The page choice, the save dialog and the application's recent-file list
 // and titles, as opening and saving reach them.
+// Holds back the user's input while an outside program runs; Esc ends the wait.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QEventLoop& loop) : loop_(loop) {}
+    bool escaped = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                escaped = true;
+                loop_.quit();
+            }
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+        case QEvent::Close: return true;
+        default: return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
 class AppFileServices : public document::DocumentFileServices {
 public:
     std::function<void(const std::string&)> addRecentFile;
@@ -157,6 +195,10 @@ public:
         choice.fileName = dialog.GetPathName().toStdString();
         choice.filterIndex = dialog.GetFilterIndex();
         return true;
+    }
+    document::ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                    int timeoutMs) override {
+        return RunOutsideProgram(program, args, timeoutMs);
     }
     void AddToRecentFileList(const std::string& path) override {
         if (addRecentFile) addRecentFile(path);
@@ -244,6 +286,38 @@ private:
 
 }  // namespace
 
+document::ProgramRun RunOutsideProgram(const std::string& program, const std::vector<std::string>& args,
+                                       int timeoutMs) {
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    QStringList list;
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    process.setArguments(list);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(10000)) return {};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    InputHold hold(loop);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    qApp->installEventFilter(&hold);
+    bound.start(timeoutMs);
+    if (process.state() != QProcess::NotRunning) loop.exec();
+    qApp->removeEventFilter(&hold);
+    QApplication::restoreOverrideCursor();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {document::ProgramRun::TimedOut, -1};
+    }
+    if (process.exitStatus() != QProcess::NormalExit) return {document::ProgramRun::Exited, -1};
+    return {document::ProgramRun::Exited, process.exitCode()};
+}
+
 struct Wiring::Installed {
     explicit Installed(QWidget* mainWindow) : messages(mainWindow), sink(messages) {}
     QtMessageSink messages;
@@ -287,6 +361,10 @@ void Wiring::SetFileCallbacks(std::function<void(const std::string&)> addRecentF
                               std::function<void(document::CSdrDoc&)> pathNameChanged) {
     installed_->files.addRecentFile = std::move(addRecentFile);
     installed_->files.pathNameChanged = std::move(pathNameChanged);
+}
+
+void Wiring::SetCloseDocument(std::function<void(document::CSdrDoc&)> close) {
+    installed_->documentHost.closeDocument = std::move(close);
 }
 
 void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> clear) {

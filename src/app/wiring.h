@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "document/file_services.h"
 
 class QWidget;
 
@@ -33,6 +36,8 @@ public:
     void SetFileCallbacks(std::function<void(const std::string&)> addRecentFile,
                           std::function<void(document::CSdrDoc&)> pathNameChanged);
     // What the application does when a drawing switches its selection filter.
+    // Closes the single-file conversion's temporary document.
+    void SetCloseDocument(std::function<void(document::CSdrDoc&)> close);
     void SetClearOtherSelections(std::function<void(document::CSdrDoc&)> clear);
     Wiring(const Wiring&) = delete;
     Wiring& operator=(const Wiring&) = delete;
@@ -41,5 +46,11 @@ private:
     struct Installed;
     std::unique_ptr<Installed> installed_;
 };
+
+// Runs an outside program with an argument vector, the user's input held
+// back and the wait cursor shown, for at most timeoutMs; Esc or the bound
+// kills it (TimedOut).
+document::ProgramRun RunOutsideProgram(const std::string& program, const std::vector<std::string>& args,
+                                       int timeoutMs);
 
 }  // namespace tw::app

@@ -92,7 +92,8 @@ const std::vector<DocCommand>& Table() {
     static const std::vector<DocCommand> table = {
         {57603, 57603, [](CSdrDoc& d, int) { d.OnFileSave(); }, nullptr},
         {57604, 57604, [](CSdrDoc& d, int) { d.OnFileSaveAs(); }, nullptr},
-        {33306, 33306, nullptr, nullptr},  // the CAD exchange's conversion
+        {33306, 33306, [](CSdrDoc& d, int) { d.OnFileConvert(); },
+         [](CSdrDoc& d, CmdState& s) { s.Enable(d.CanFileConvert()); }},
         {57643, 57643, [](CSdrDoc& d, int) { d.OnEditUndo(); }, [](CSdrDoc& d, CmdState& s) { s.Enable(d.CanUndo()); }},
         {57644, 57644, [](CSdrDoc& d, int) { d.OnEditRedo(); }, [](CSdrDoc& d, CmdState& s) { s.Enable(d.CanRedo()); }},
         {57635, 57635, [](CSdrDoc& d, int) { d.OnEditCut(); }, CutCopyDeleteRule},

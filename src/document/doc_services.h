@@ -234,6 +234,9 @@ public:
     virtual void OnCommandExecuted(int id) { (void)id; }
     // Sends a command to the main window, as a menu choice would.
     virtual void SendMainWindowCommand(int id) { (void)id; }
+    // Closes doc without the close question (the conversion's temporary
+    // document); doc is destroyed.
+    virtual void CloseDocument(CSdrDoc& doc) { (void)doc; }
     // The command-line bar shows text in place of the tool's prompt; an
     // empty text brings the tool's prompt back.
     virtual void ShowPrompt(const std::string& text) { (void)text; }

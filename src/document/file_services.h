@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tw::document {
 
@@ -15,6 +16,21 @@ enum class TiffPagePurpose { Open, Replace };
 struct SaveAsChoice {
     std::string fileName;  // in: the proposed name; out: the chosen path
     int filterIndex = 0;   // 1-18 of the file types; in: 0 for the dialog's default
+};
+
+// The single-file conversion dialog's choice: the chosen path as typed and
+// the 1-based file type (1 R14 DXF, 2 R14 DWG, 3 R12J DXF, 4 R12J DWG,
+// 5 ".qvd", 6 ".txt"). On OK the dialog has set CnvParams().
+struct ConvertChoice {
+    std::string fileName;  // in: the proposed name; out: the chosen path
+    int filterIndex = 1;
+};
+
+// How an outside program run ended.
+struct ProgramRun {
+    enum Status { NotStarted, TimedOut, Exited };
+    Status status = NotStarted;
+    int exitCode = -1;  // for Exited; -1 when it crashed
 };
 
 class DocumentFileServices {
@@ -33,6 +49,22 @@ public:
         (void)doc;
         (void)choice;
         return false;
+    }
+    // The single-file conversion dialog (command 33306) for doc; true on OK.
+    virtual bool RunConvertDialog(CSdrDoc& doc, ConvertChoice& choice) {
+        (void)doc;
+        (void)choice;
+        return false;
+    }
+    // Runs program with args (no shell) and waits at most timeoutMs, the
+    // user's input held back meanwhile; Esc or the bound ends the program
+    // (TimedOut).
+    virtual ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                  int timeoutMs) {
+        (void)program;
+        (void)args;
+        (void)timeoutMs;
+        return {};
     }
     virtual void AddToRecentFileList(const std::string& path) { (void)path; }
     // The document's path name, and with it its title, changed.

@@ -488,24 +488,23 @@ void CSdrDoc::ResizeAll(const ResizeAllValues& v) {
 
 // --- the merged TIFF of a CAD export
 
-void CSdrDoc::WriteMergedTiff(const char* exportPath) {
-    if (!GetActiveSdrDoc() || !exportPath || !*exportPath) return;
+int CSdrDoc::WriteMergedTiff(const char* exportPath) {
+    if (!GetActiveSdrDoc() || !exportPath || !*exportPath) return 0;
     CRasterLayer* first = GetLayer(0);
-    if (!first) return;
+    if (!first) return 0;
     const std::string target = ReplaceExtension(exportPath, ".tif");
-    if (!CanWriteFile(target.c_str(), 1)) return;
+    if (!CanWriteFile(target.c_str(), 1)) return 0;
     // Only a lock of this drawing's own may stand on the file written over.
     const bool ours = target == m_strPathName && m_fileLock;
-    if (!ours && !CanReplaceFile(target.c_str(), 1)) return;
+    if (!ours && !CanReplaceFile(target.c_str(), 1)) return 0;
     if (GetLayerCount() == 1) {
-        first->Save(target.c_str(), 0.0, kTiff);
-        return;
+        return first->Save(target.c_str(), 0.0, kTiff) ? 1 : 0;
     }
     // Every layer's raster drawn into one bitmap of the first layer's size:
     // neither the layers nor the raster clipboard change.
     double width = 0, height = 0;
     first->GetPixelSize(&width, &height);
-    if (!(width >= 1) || !(height >= 1) || width > 1e6 || height > 1e6) return;
+    if (!(width >= 1) || !(height >= 1) || width > 1e6 || height > 1e6) return 0;
     gdi::Dib dib;
     dib.width = static_cast<std::int32_t>(width);
     dib.height = static_cast<std::int32_t>(height);
@@ -516,12 +515,12 @@ void CSdrDoc::WriteMergedTiff(const char* exportPath) {
         dib.bits.assign(static_cast<std::size_t>(stride * static_cast<std::uint64_t>(dib.height)), 0);
     } catch (const std::bad_alloc&) {
         ShowNoMemory();
-        return;
+        return 0;
     }
     std::unique_ptr<gdi::BitmapSurface> surface = gdi::MakeMonoSurface(dib);
-    if (!surface) return;
+    if (!surface) return 0;
     for (const LayerPtr& layer : m_layers) layer->DrawToDC(surface->GetDc(), nullptr, nullptr, -2);
-    if (!surface->Flush()) return;
+    if (!surface->Flush()) return 0;
     surface.reset();
     MonoBitmapInfo info;
     info.header.biWidth = dib.width;
@@ -531,7 +530,7 @@ void CSdrDoc::WriteMergedTiff(const char* exportPath) {
     info.header.biYPelsPerMeter = static_cast<std::int32_t>(m_dDpiY * 1000 / 25.4);
     info.colors[0] = dib.palette[0];
     info.colors[1] = dib.palette[1];
-    WriteDibTiff(target, PackMonoBitmapInfo(info).data(), dib.bits.data(), m_dDpiX, m_dDpiY, 4, 0);
+    return WriteDibTiff(target, PackMonoBitmapInfo(info).data(), dib.bits.data(), m_dDpiX, m_dDpiY, 4, 0);
 }
 
 // --- radius and centre

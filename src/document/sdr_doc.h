@@ -332,8 +332,22 @@ public:
     // raster_commands.h) under one record of kind 1.
     void ResizeAll(const ResizeAllValues& values);
     // The raster of the layers merged into one TIFF file beside a CAD export
-    // (its path with the extension ".tif"); nothing without an active document.
-    void WriteMergedTiff(const char* exportPath);
+    // (its path with the extension ".tif"); 0 without an active document or
+    // when the file could not be written.
+    int WriteMergedTiff(const char* exportPath);
+
+    // The CAD export (cad_export.cpp). Writes the drawing to path by its
+    // extension: ".dxf"/".dwg" through the DXF writer and the converter
+    // program, else the maker's format. TRUE when the target was written;
+    // FALSE after message 50016 (or without one when the user declined to
+    // overwrite the merged TIFF); the old target then stays as it was.
+    int ExportCad(const char* path);
+    // Command 33306: the single-file conversion, and its update rule.
+    void OnFileConvert();
+    int CanFileConvert() const;
+    // The path the export's merged TIFF must never overwrite (the drawing
+    // the temporary document of the conversion was made from).
+    std::string m_strExportSource;
     // Dialog 311 for the circle and arc tools: centre (sheet mm, y down) and
     // radius in and out; TRUE when the user changed either.
     int DoRadiusCenterDialog(CDPoint& centre, double& radius);
@@ -500,6 +514,10 @@ private:
     std::string m_strPathName;
     std::string m_strTitle;
 };
+
+// The conversion's path completed with the extension of file type 1-6 when
+// its file name does not end with one of the six types' extensions.
+std::string CompleteConvertPath(const std::string& path, int type);
 
 // The program's start-up makes the new-document request that the first
 // OnNewDocument swallows only when it starts without a file; a start that

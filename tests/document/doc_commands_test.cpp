@@ -51,9 +51,14 @@ TEST_F(DocCommandsTest, RoutingGoesToTheBarHolderThenTheToolsThenTheMap) {
     EXPECT_EQ(g_wPointMode, 2);
     EXPECT_EQ(host_.executed.size(), 1u);
     // Commands whose handlers come with their own parts, and unknown ids, pass on.
-    for (int id : {33306, 33480, 12345}) EXPECT_EQ(doc_->OnCmdMsg(id, kCmdExecute), 0) << id;
+    for (int id : {33480, 12345}) EXPECT_EQ(doc_->OnCmdMsg(id, kCmdExecute), 0) << id;
+    // The conversion needs an entity or a raster.
     CmdState s;
-    EXPECT_EQ(doc_->OnCmdMsg(33306, kCmdUpdate, &s), 0);
+    EXPECT_EQ(doc_->OnCmdMsg(33306, kCmdUpdate, &s), 1);
+    EXPECT_FALSE(s.enabled);
+    List().AddElement(MakeLine(0, 0, 1, 1));
+    EXPECT_TRUE(Update(33306).enabled);
+    List().RemoveAt(0);
     // The view's area pick: only its update is the document's.
     EXPECT_FALSE(Update(33480).enabled);  // vector mode
     doc_->m_bVectorMode = 0;
