@@ -84,7 +84,7 @@ const Page kPages[] = {
     {"noise_800_50pct", [] { return vrdraw::Noise(800, 800, 0.50, 1); }, 0x29297cfdc456052bull},
     {"noise_1000_10pct", [] { return vrdraw::Noise(1000, 1000, 0.10, 1); }, 0x9b0eb241bdc41594ull},
     {"noise_1000_30pct", [] { return vrdraw::Noise(1000, 1000, 0.30, 1); }, 0xdc0b99af375eb8a5ull},
-    {"noise_1000_50pct", [] { return vrdraw::Noise(1000, 1000, 0.50, 1); }, 0xcbf29ce484222325ull},
+    {"noise_1000_50pct", [] { return vrdraw::Noise(1000, 1000, 0.50, 1); }, 0xf2417d872fbdd9b1ull},
 };
 constexpr int kPageCount = static_cast<int>(std::size(kPages));
 
@@ -312,7 +312,7 @@ void BM_Convert(benchmark::State& state) {
     try {
         PipelineStages(image, grab, stages, vectorize);
     } catch (const std::exception&) {
-        // a fatal report ends the stages too (a junction beyond its link count)
+        // a fatal report ends the stages too
     }
     state.counters["s_grab"] = grab;
     state.counters["s_raster_stages"] = stages;

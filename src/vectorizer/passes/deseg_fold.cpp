@@ -193,14 +193,14 @@ void V_Redirect_links_to_owners(VrRecord* j) {
         if (!link || IsCurveOrCrossover(link) || !link->owners[0]) continue;
         V_Set_topo_ref(j, pos, link->owners[0]);
         for (int k = 1; k < 4 && link->owners[k]; ++k) {
-            if (!node && i >= INT16_MAX) Err_Rtn("Error: V_Redirect_links_to_owners(): too many links", 58);
+            if (!node && i == INT32_MAX) Err_Rtn("Error: V_Redirect_links_to_owners(): too many links", 58);
             if (!node && (i == VR_INLINE_LINKS || (i > VR_INLINE_LINKS && (i - VR_INLINE_LINKS) % VR_CONTINUE_LINKS == 0)))
                 V_Expand_blob_record(j);
             V_Set_topo_ref(j, i, link->owners[k]);
             ++i;
         }
     }
-    if (!node) j->nlinks = static_cast<std::int16_t>(i);
+    if (!node) j->nlinks = i;
 }
 
 void V_Widen_node(VrRecord* node) {

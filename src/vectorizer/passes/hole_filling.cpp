@@ -141,7 +141,7 @@ public:
         }
         if (!removed) return;
         h->live -= removed;
-        j->nlinks = static_cast<std::int16_t>(h->live);
+        j->nlinks = h->live;
         const int n = h->live;
         const std::size_t keep =
             n <= VR_INLINE_LINKS ? 0 : (n - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS;

@@ -91,9 +91,7 @@ void vrFreeGroupList(VrVectorizerState* s) {
 
 void vrvBlobAddLink(VrVectorizerState* s, VrRecord* blob, VrRecord* link) {
     const int k = blob->nlinks;
-    // The count is a signed 16-bit field: a junction of more links (dense
-    // speckle makes them) cannot be held and ends the run.
-    if (k >= INT16_MAX) Err_Rtn("Error: vrvBlobAddLink(): too many links", 58);
+    if (k == INT32_MAX) Err_Rtn("Error: vrvBlobAddLink(): too many links", 58);
     if (k < VR_INLINE_LINKS) {
         blob->links[k] = link;
     } else {
@@ -121,7 +119,7 @@ void vrvBlobAddLink(VrVectorizerState* s, VrRecord* blob, VrRecord* link) {
         }
         s->link_tail->links[j % VR_CONTINUE_LINKS] = link;
     }
-    blob->nlinks = static_cast<std::int16_t>(k + 1);
+    blob->nlinks = k + 1;
 }
 
 void Delete_raw_chain(VrVectorizerState* s, VrvChain* c) {

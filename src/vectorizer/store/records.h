@@ -228,7 +228,10 @@ struct VrRecord {
         struct {
             // Junctions: blob (0) and node (12). A node's two links are links[0..1].
             std::int32_t cx, cy;  // centre, pixels or x 1024 by the layout
-            std::int16_t nlinks;
+            // 32-bit: a junction blob of dense speckle gathers more than 32767
+            // links. It takes the room before the shape list that 16 bits
+            // left as padding, so the record does not grow.
+            std::int32_t nlinks;
             std::int16_t merged_chains;
             VrShape* shapes;
             VrRecord* links[VR_INLINE_LINKS];

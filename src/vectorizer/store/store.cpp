@@ -1204,12 +1204,12 @@ void V_Expand_blob_record(VrRecord* blob) {
 void V_Add_topo_ref(VrRecord* blob, VrRecord* ref) {
     if (vrType(blob) != VR_BLOB) Err_Rtn("Error: V_Add_topo_ref(): not a blob record", kInternal);
     const int n = blob->nlinks;
-    if (n == INT16_MAX) Err_Rtn("Error: V_Add_topo_ref(): too many links", kInternal);
+    if (n == INT32_MAX) Err_Rtn("Error: V_Add_topo_ref(): too many links", kInternal);
     if (n == VR_INLINE_LINKS || (n > VR_INLINE_LINKS && (n - VR_INLINE_LINKS) % VR_CONTINUE_LINKS == 0))
         V_Expand_blob_record(blob);
     VrBlobLinkIndex* index = HeldIndex(blob);
     V_Set_topo_ref(blob, n, ref);  // beyond what the index covers
-    blob->nlinks = static_cast<std::int16_t>(n + 1);
+    blob->nlinks = n + 1;
     if (!index) return;
     try {
         if (index->Append(ref)) return;
@@ -1314,7 +1314,7 @@ void V_Remove_topo_references(VrRecord* blob, VrRecord* record) {
         V_Free(c);
         c = next;
     }
-    blob->nlinks = static_cast<std::int16_t>(n);
+    blob->nlinks = n;
 }
 
 void vrRemoveTopoReferencesOf(VrRecord* blob, const std::vector<VrRecord*>& records) {
@@ -1377,7 +1377,7 @@ void vrRemoveTopoReferencesOf(VrRecord* blob, const std::vector<VrRecord*>& reco
         for (std::size_t k = keep; k < held; ++k) V_Free(blocks[k]);
         held = keep;
     }
-    blob->nlinks = static_cast<std::int16_t>(at);
+    blob->nlinks = at;
 }
 
 int vrCountTopoReferences(VrRecord* j, VrRecord* record) {

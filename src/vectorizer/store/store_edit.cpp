@@ -261,8 +261,8 @@ void V_Merge_blobs(VrRecord* keep, VrRecord* gone) {
     keep->merged_chains = static_cast<std::int16_t>(keep->merged_chains + gone->merged_chains);
 
     const int kept = keep->nlinks;
+    if (std::int64_t{kept} + gone->nlinks > INT32_MAX) Err_Rtn("Error: V_Merge_blobs(): too many links", 58);
     const int total = kept + gone->nlinks;
-    if (total > INT16_MAX) Err_Rtn("Error: V_Merge_blobs(): too many links", 58);
     for (int blocks = vrContinueCount(keep); VR_INLINE_LINKS + VR_CONTINUE_LINKS * blocks < total; ++blocks)
         V_Expand_blob_record(keep);
     // Walked slot by slot: both lists may be long.
@@ -272,7 +272,7 @@ void V_Merge_blobs(VrRecord* keep, VrRecord* gone) {
         VrRecord** slot = from.get();
         *to.get() = slot ? *slot : nullptr;
     }
-    keep->nlinks = static_cast<std::int16_t>(total);
+    keep->nlinks = total;
     vrBlobLinksChanged(keep);
 
     BlobSlots walk(keep);

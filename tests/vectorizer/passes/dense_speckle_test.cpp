@@ -1,8 +1,9 @@
 // Both conversions on pages of random speckle, the pictures of a dirty scan:
-// a junction of more links than its count holds ends the run cleanly, and the
-// forced checks stay quiet after every pass.
+// a junction of more links than 16 bits count still converts, and the forced
+// checks stay quiet after every pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "vectorizer/passes/cad_driver_fixture.h"
 #include "vectorizer/passes/map_checks_fixture.h"
 #include "vectorizer/passes/map_driver_fixture.h"
+#include "vectorizer/store/database.h"
 #include "vectorizer/store/store_fixture.h"
 
 namespace tw::vr::testing {
@@ -39,39 +41,59 @@ protected:
     std::vector<std::string> reports_;
 };
 
-// Half black, 900 x 900: one junction blob gathers more than 32767 links.
-// Either driver gives up with 24, the internal error in the log, no record,
-// and nothing left allocated; the next run converts as usual. (The blob pass
-// is the drivers' shared step, so the MAP driver stops on this page too.)
+// Half black, 1000 x 1000 (seed 1): one junction blob gathers more than 32767
+// links (40,211). Either driver converts the page, with no report in the
+// log, and gives lines; the engine's heap stays within a quarter of a block
+// per pixel at every pass (its segments: the pooled heap only, under
+// AddressSanitizer every block is its own malloc).
 class DenseSpeckleDriver : public DenseSpeckle, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(DenseSpeckleDriver, AJunctionBeyondItsLinkCountEndsTheRunWith24) {
+TEST_P(DenseSpeckleDriver, AJunctionOfMoreThan32767LinksConverts) {
     const bool map = GetParam();
-    Picture page(vrdraw::Noise(900, 900, 0.5, 1));
-    Picture bar(vrdraw::Blank(200, 100));
-    vrdraw::Bar(bar.p, 20, 50, 180, 50, 3);
+    Picture page(vrdraw::Noise(1000, 1000, 0.5, 1));
+    VrContext* context = nullptr;
+    std::size_t most_blocks = 0, most_segments = 0;
+    int widest = 0;
+    const auto prepare = [&](VrContext& c) { context = &c; };
+    const auto after_pass = [&](const char* pass, VrDatabase* db) {
+        most_blocks = std::max(most_blocks, context->heap.live_blocks());
+        most_segments = std::max(most_segments, context->heap.segments_made());
+        if (!db || !db->objects) return;
+        pass_ = pass;
+        vrCheckNow(db);
+        VrStoreSaver saved;
+        V_Set_object_list(db->objects);
+        V_Begin_scan(vrTypeBit(VR_BLOB), 0);
+        while (VrRecord* b = V_Next_record()) widest = std::max(widest, b->nlinks);
+        V_End_scan();
+    };
+    int lines = 0;
     if (map) {
         VrMapRun run;
         run.config = &config_;
+        run.prepare = prepare;
+        run.after_pass = after_pass;
         const MapRun m = RunMap(page.p, run);
-        EXPECT_EQ(m.status, R2V_FAILED);
-        EXPECT_TRUE(m.records.empty());
-        EXPECT_EQ(RunMap(bar.p, run).count(1), 1);
+        EXPECT_EQ(m.status, R2V_OK);
+        lines = m.count(1) + m.count(5);
     } else {
         VrCadRun run;
         run.config = &config_;
+        run.prepare = prepare;
+        run.after_pass = after_pass;
         const CadRun c = RunCad(page.p, run);
-        EXPECT_EQ(c.status, R2V_FAILED);
-        EXPECT_TRUE(c.records.empty());
-        EXPECT_EQ(RunCad(bar.p, run).records.size(), 1u);
+        EXPECT_EQ(c.status, R2V_OK);
+        for (const VecRecord& r : c.records) lines += (r.code & 15) == 1;
     }
-    const std::string log = Log();
-    std::size_t reports = 0;
-    for (std::size_t at = 0; (at = log.find("Error: vrvBlobAddLink(): too many links : Internal Error 58", at)) !=
-                             std::string::npos;
-         ++at)
-        ++reports;
-    EXPECT_EQ(reports, 1u) << log;
+    EXPECT_GT(widest, 32767);
+    EXPECT_GT(lines, 1000);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(reports_, std::vector<std::string>{});
+    // A run takes about 63,000 blocks and 110 MiB of segments here.
+    EXPECT_LT(most_blocks, 250'000u);
+    if (kVrHeapPools) {
+        EXPECT_LT(most_segments, 4096u);  // 256 MiB of 64 KiB segments
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DenseSpeckleDriver, ::testing::Values(false, true),

@@ -97,21 +97,21 @@ TEST_F(FoldTest, NodeWithADoublyOwnedLinkBecomesABlobOfThreeResults) {
     EXPECT_THAT(Check(), IsEmpty());
 }
 
-// The owners a blob gains in place of its doubly owned links must still fit
-// its 16-bit link count; one more ends the run with an internal error.
-TEST_F(FoldTest, OwnersBeyondTheLinkCountsRangeEndTheRun) {
+// The owners a blob gains in place of its doubly owned links take its link
+// count past 16 bits: each position gets the first owner, the second owners
+// follow at the end.
+TEST_F(FoldTest, OwnersTakeTheLinkCountPastSixteenBits) {
     VrRecord* j = Blob(0, 0);
     VrRecord* line = Link(VR_LINE, j, Blob(10, 0), 0, 0, 10, 0);
-    Group(VR_LINE_DS, j, nullptr, 0, 0, 10, 0, {line});
-    Group(VR_LINE_DS, j, nullptr, 0, 0, 10, 0, {line});
-    while (j->nlinks < INT16_MAX) V_Add_topo_ref(j, line);
-    try {
-        V_Redirect_links_to_owners(j);
-        ADD_FAILURE() << "no fatal report";
-    } catch (const VrFatalError& e) {
-        EXPECT_EQ(e.message(), "Error: V_Redirect_links_to_owners(): too many links : Internal Error 58");
-    }
-    EXPECT_GE(j->nlinks, 0);
+    VrRecord* g1 = Group(VR_LINE_DS, j, nullptr, 0, 0, 10, 0, {line});
+    VrRecord* g2 = Group(VR_LINE_DS, j, nullptr, 0, 0, 10, 0, {line});
+    constexpr int kLinks = 32767;
+    while (j->nlinks < kLinks) V_Add_topo_ref(j, line);
+    V_Redirect_links_to_owners(j);
+    ASSERT_EQ(j->nlinks, 2 * kLinks);
+    std::vector<VrRecord*> expected(kLinks, g1);
+    expected.resize(2 * kLinks, g2);
+    EXPECT_EQ(Refs(j), expected);
 }
 
 TEST_F(FoldTest, CircleKeepsItsOwnJunctionAndDropsTheOthers) {

@@ -119,6 +119,9 @@ const Case kCases[] = {
     {"speckle 30 %, MAP", [] { return vrdraw::Noise(200, 200, 0.3, 2); }, Mode::Map, {0, 0xc65dbde366fbb826ull}},
     // Junctions of thousands of links, where the repair passes answer from tables.
     {"speckle 50 %, 400 x 400", [] { return vrdraw::Noise(400, 400, 0.5, 3); }, Mode::Cad, {0, 0xd65c9c5ce9a64168ull}},
+    // A junction of 40,211 links: past a 16-bit count, which once ended the run.
+    {"speckle 50 %, 1000 x 1000", [] { return vrdraw::Noise(1000, 1000, 0.5, 1); }, Mode::Cad, {0, 0xf2417d872fbdd9b1ull}},
+    {"speckle 50 %, 1000 x 1000, MAP", [] { return vrdraw::Noise(1000, 1000, 0.5, 1); }, Mode::Map, {0, 0x75eec790b7acdf60ull}},
 };
 
 class RecordStream : public ::testing::TestWithParam<Case> {};

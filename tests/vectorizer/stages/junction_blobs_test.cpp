@@ -112,27 +112,23 @@ TEST_F(BlobTest, ThreeThinLinesMakeAJunction) {
     EXPECT_EQ(s_->vertices, nullptr);  // both held only the chain and the links
 }
 
-// A blob's link count is a signed 16-bit field: the link that would overflow
-// it (dense speckle gathers that many) ends the run with an internal error,
-// which the drivers return as 24, instead of a write before the blob.
-TEST_F(BlobTest, ALinkBeyondTheCountsRangeEndsTheRun) {
+// Dense speckle gathers more links at one blob than a 16-bit count holds:
+// every one is kept, in order, through the continue records.
+TEST_F(BlobTest, ABlobTakesLinksPastSixteenBits) {
     auto* blob = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
     blob->flags = VR_BLOB << 12;
     vrvAppendRecord(s_, blob);
-    auto* link = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
-    link->flags = VR_LINE << 12;
-    for (int i = 0; i < INT16_MAX; ++i) vrvBlobAddLink(s_, blob, link);
-    ASSERT_EQ(blob->nlinks, INT16_MAX);
-    EXPECT_EQ(V_Get_topo_ref(blob, INT16_MAX - 1), link);
-    try {
-        vrvBlobAddLink(s_, blob, link);
-        ADD_FAILURE() << "no fatal report";
-    } catch (const VrFatalError& e) {
-        EXPECT_EQ(e.code(), VR_ERR_INVALID);
-        EXPECT_EQ(e.message(), "Error: vrvBlobAddLink(): too many links : Internal Error 58");
+    VrRecord* links[3];
+    for (VrRecord*& l : links) {
+        l = static_cast<VrRecord*>(V_Calloc(1, sizeof(VrRecord)));
+        l->flags = VR_LINE << 12;
     }
-    EXPECT_EQ(blob->nlinks, INT16_MAX);
-    V_Free(link);
+    constexpr int kLinks = 40000;
+    for (int i = 0; i < kLinks; ++i) vrvBlobAddLink(s_, blob, links[i % 3]);
+    ASSERT_EQ(blob->nlinks, kLinks);
+    for (int i : {0, 10, 11, 32766, 32767, 32768, kLinks - 1}) EXPECT_EQ(V_Get_topo_ref(blob, i), links[i % 3]) << i;
+    EXPECT_EQ(V_Get_topo_ref(blob, kLinks), nullptr);
+    for (VrRecord* l : links) V_Free(l);
 }
 
 // A group without links whose only width is w at one position.

@@ -672,6 +672,35 @@ TEST_F(StoreTest, BlobReferencesFollowEveryEdit) {
     }
 }
 
+// Junctions of dense speckle gather more links than a 16-bit count holds:
+// lists built, merged and thinned past 32767 keep every reference in order.
+TEST_F(StoreTest, LinkListsGrowPastSixteenBits) {
+    std::vector<VrRecord*> pool;
+    for (int i = 0; i < 97; ++i) pool.push_back(V_Create_record(VR_LINE));
+    VrRecord* a = Blob(0, 0);
+    VrRecord* b = Blob(4, 0);
+    std::vector<VrRecord*> model;
+    for (VrRecord* blob : {a, b})
+        for (int i = 0; i < 20000; ++i) {
+            model.push_back(pool[static_cast<std::size_t>(model.size() * 7 % pool.size())]);
+            V_Add_topo_ref(blob, model.back());
+        }
+    EXPECT_EQ(a->nlinks, 20000);
+    V_Merge_blobs(a, b);
+    ASSERT_EQ(a->nlinks, 40000);
+    for (int i : {32766, 32767, 32768, 39999}) EXPECT_EQ(V_Get_topo_ref(a, i), model[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(V_Get_topo_ref(a, 40000), nullptr);
+    EXPECT_EQ(Refs(a), model);
+
+    std::erase(model, pool[5]);
+    V_Remove_topo_references(a, pool[5]);
+    EXPECT_EQ(a->nlinks, static_cast<int>(model.size()));
+    EXPECT_GT(a->nlinks, 32767);
+    EXPECT_EQ(Refs(a), model);
+    EXPECT_EQ(vrContinueCount(a), (a->nlinks - VR_INLINE_LINKS + VR_CONTINUE_LINKS - 1) / VR_CONTINUE_LINKS);
+    for (VrRecord* l : pool) V_Free_record(l);
+}
+
 TEST_F(StoreTest, NodeReferencesAndMisuseRaiseInternalErrors) {
     VrRecord* node = Node(1, 1);
     VrRecord* line = Link(VR_LINE, node, node, 1, 1, 1, 1);
