@@ -40,6 +40,7 @@
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
 #include "tools/draw/draw_tools.h"
+#include "tools/edit/edit_tools.h"
 #include "tools/manager_services.h"
 #include "tools/op_cmd_manager.h"
 #include "tools/tool_services.h"
@@ -344,6 +345,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     tools::InstallToolHost(&installed_->toolHost);
     tools::InstallManagerHost(&installed_->managerHost);
     tools::RegisterDrawTools();
+    tools::RegisterEditTools();
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
     view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };

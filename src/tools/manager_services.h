@@ -79,8 +79,11 @@ public:
         return false;
     }
     // The scale dialog (344); true when its measure button closed it.
-    virtual bool RunScaleDialog(document::CSdrDoc& doc) {
+    // proposal, when given, is the fraction (numerator, denominator) a
+    // measurement found, shown in place of the drawing's scale.
+    virtual bool RunScaleDialog(document::CSdrDoc& doc, const double* proposal) {
         (void)doc;
+        (void)proposal;
         return false;
     }
 

@@ -31,6 +31,7 @@ constexpr int kCmdGridCorrection = 33765;
 constexpr int kCmdScaleSettings = 33813;
 constexpr int kCmdCharRecog = 33756;
 constexpr int kCmdMultiPtCorrect = 33763;
+constexpr int kCmdThreePointCorrect = 33757;
 constexpr int kCmdRadiusChange = 33743;
 constexpr int kFirstGuideline = 33661;
 constexpr int kLastGuideline = 33699;
@@ -468,7 +469,7 @@ void COpCmdManager::OnScaleSettings() {
     if (!m_pDoc) return;
     ManagerHost& host = GetManagerHost();
     if (!settings::CurrentSettings().surveyMode) {
-        if (host.RunScaleDialog(*m_pDoc))
+        if (host.RunScaleDialog(*m_pDoc, nullptr))
             SetOperation(CreateToolOfClass("COpMeasureScale"), kCmdScaleSettings, kCoordCursors[0], 0);
         return;
     }
@@ -615,9 +616,8 @@ void COpCmdManager::BuildCommands() {
         CheckCurrent(ui);
     });
 
-    // Horizontal and vertical correction; the three-point correction, which
-    // no menu names, starts as they do.
-    for (int id : {33737, 33738, 33757}) {
+    // Horizontal and vertical correction.
+    for (int id : {33737, 33738}) {
         m.On(id, [this, id] {
             if (CreateOperation(id, 0) && m_pDoc->m_bPickFilter) {
                 SetSpeckleFilter(0);
@@ -628,13 +628,16 @@ void COpCmdManager::BuildCommands() {
         m.OnUpdate(id, withImage);
     }
 
-    m.On(kCmdMultiPtCorrect, [this] { CreateOperation(kCmdMultiPtCorrect, 0); });
-    m.OnUpdate(kCmdMultiPtCorrect, [this](ui::CmdUI& ui) {
-        const int enabled = m_pDoc && CRasterLayer::HasSelection(m_pDoc->GetActiveLayer());
-        ui.Enable(enabled);
-        CheckCurrent(ui);
-        if (!enabled && m_nPrimaryCmd == kCmdMultiPtCorrect) SelectDefaultOperation();
-    });
+    // The multi-point and three-point corrections warp the pick they find.
+    for (int id : {kCmdMultiPtCorrect, kCmdThreePointCorrect}) {
+        m.On(id, [this, id] { CreateOperation(id, 0); });
+        m.OnUpdate(id, [this, id](ui::CmdUI& ui) {
+            const int enabled = m_pDoc && CRasterLayer::HasSelection(m_pDoc->GetActiveLayer());
+            ui.Enable(enabled);
+            CheckCurrent(ui);
+            if (!enabled && m_nPrimaryCmd == id) SelectDefaultOperation();
+        });
+    }
 
     m.On(kCmdGridCorrection, [this] { OnGridCorrection(); });
     m.OnUpdate(kCmdGridCorrection, [this](ui::CmdUI& ui) {

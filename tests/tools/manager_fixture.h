@@ -82,8 +82,9 @@ public:
         if (!gridResults.empty()) gridResults.erase(gridResults.begin());
         return ok;
     }
-    bool RunScaleDialog(document::CSdrDoc&) override {
+    bool RunScaleDialog(document::CSdrDoc&, const double* proposal) override {
         dialogs.push_back("scale");
+        if (proposal) scaleProposals.push_back({proposal[0], proposal[1]});
         return scaleMeasure;
     }
     void DrawSelectionPreview(document::CSdrDoc&, gdi::Dc* dc, ToolView* view) override {
@@ -104,6 +105,8 @@ public:
     std::vector<bool> intervalResults;
     std::vector<bool> gridResults;
     bool scaleMeasure = false;
+    // The fractions the scale measurement handed to the scale dialog.
+    std::vector<std::pair<double, double>> scaleProposals;
     std::vector<std::string> dialogs;
     int previews = 0;
 };

@@ -256,6 +256,46 @@ public:
         else host_.bar.options[id] = choice;
     }
 
+    // Raster fixtures, in pixels of a layer's current image.
+    // A line width pixels thick (rows y - width / 2 onward at each column).
+    static void DrawRasterLine(CRasterLayer* layer, gdi::Point a, gdi::Point b, int width) {
+        for (int i = 0; i < width; ++i)
+            DrawThinLineTPicture(layer->m_hCurrent, a.x, a.y + i - width / 2, b.x, b.y + i - width / 2, 1);
+    }
+    // A filled square of side 2 * half + 1 about c.
+    static void DrawRasterDot(CRasterLayer* layer, gdi::Point c, int half) {
+        FillRectangleTPicture(layer->m_hCurrent, c.x - half, c.y - half, c.x + half, c.y + half, 1);
+    }
+    // Black as shown: in the image or in its pick, which holds the picked pixels.
+    static bool ShownBlack(const CRasterLayer* layer, int x, int y) {
+        return TPicturePixelIsBlack(layer->m_hCurrent, x, y) ||
+               (layer->m_hSelection && TPicturePixelIsBlack(layer->m_hSelection, x, y));
+    }
+    // The black pixels (x, y) as shown, row by row.
+    static std::vector<std::pair<int, int>> BlackPixels(const CRasterLayer* layer) {
+        const TPicture* p = layer->m_hCurrent;
+        std::vector<std::pair<int, int>> out;
+        for (int y = 0; p && y < p->rows; ++y)
+            for (int x = 0; x < p->columns; ++x)
+                if (ShownBlack(layer, x, y)) out.push_back({x, y});
+        return out;
+    }
+    // The centre of the black pixels within half of c, (-1, -1) when none.
+    static CDPoint BlackCentre(const CRasterLayer* layer, gdi::Point c, int half) {
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = c.y - half; y <= c.y + half; ++y)
+            for (int x = c.x - half; x <= c.x + half; ++x)
+                if (ShownBlack(layer, x, y)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        return n ? CDPoint{sx / n, sy / n} : CDPoint{-1, -1};
+    }
+    // A pixel point of the sheet as a document point.
+    CDPoint Mm(double x, double y) { return doc_->DotsToMm({x, y}); }
+
     // Assertions.
     // The entity at index is a line from a to b, each coordinate within tolerance.
     ::testing::AssertionResult LineAt(int index, const CDPoint& a, const CDPoint& b, double tolerance = 0) {

@@ -1,0 +1,17 @@
+#include "tools/edit/edit_tools.h"
+
+#include "tools/edit/correction_tools.h"
+#include "tools/edit/measure_tools.h"
+#include "tools/tool_factory.h"
+
+namespace tw::tools {
+
+void RegisterEditTools() {
+    RegisterToolClass<COpDeskew>("COpDeskew");
+    RegisterToolClass<COp3PtCorrect>("COp3PtCorrect");
+    RegisterToolClass<COpDistance>("COpDistance");
+    RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
+    RegisterToolClass<COpMeasureScale>("COpMeasureScale");
+}
+
+}  // namespace tw::tools
