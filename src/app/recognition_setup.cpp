@@ -7,6 +7,7 @@ RecognitionSetup* g_setup = nullptr;
 }
 
 void InstallRecognitionSetup(RecognitionSetup* setup) { g_setup = setup; }
+RecognitionSetup* InstalledRecognitionSetup() { return g_setup; }
 
 RecognitionSetup& Recognition() {
     static RecognitionSetup defaults;

@@ -28,6 +28,8 @@ public:
 
 // Null puts the do-nothing defaults back; the caller keeps ownership.
 void InstallRecognitionSetup(RecognitionSetup* setup);
+// The installed implementation, null for the defaults.
+RecognitionSetup* InstalledRecognitionSetup();
 RecognitionSetup& Recognition();
 
 }  // namespace tw::app

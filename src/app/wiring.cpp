@@ -16,6 +16,7 @@
 #include "app/command_line_bar.h"
 #include "app/frame_values.h"
 #include "app/main_frame.h"
+#include "app/recognition_setup.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
 #include "dialogs/document_dialogs.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/status_bar.h"
 #include "raster/convert_hooks.h"
 #include "recognition/icr/recognizer.h"
+#include "recognition/ocr/ocr_engine.h"
 #include "settings/active_document.h"
 #include "settings/temp_folder.h"
 #include "tools/draw/draw_tools.h"
@@ -67,6 +69,16 @@ public:
     }
     std::optional<gdi::Dib> captured;
     gdi::Point capturedAt;
+};
+
+// Start-up and exit of the outside OCR library over the program's engine.
+class OcrRecognitionSetup : public RecognitionSetup {
+public:
+    void WriteOcrSysIni(const std::string& iniPath, const std::string& programDir) override {
+        ocr::WriteOcrSysIni(iniPath, programDir);
+    }
+    void LoadOcrSettings() override { ocr::TheOcrEngine().LoadSettings(); }
+    void SaveOcrSettings() override { ocr::TheOcrEngine().SaveSettings(); }
 };
 
 // The picture of the first view that the recognition dialogs show while the
@@ -330,6 +342,7 @@ struct Wiring::Installed {
     AppFileServices files;
     AppToolHost toolHost;
     AppManagerHost managerHost;
+    OcrRecognitionSetup recognition;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -340,6 +353,9 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
+    // A test's own recording set-up stays in place.
+    if (!InstalledRecognitionSetup()) InstallRecognitionSetup(&installed_->recognition);
+    ocr::COcrLines::SetDefaultFontSource([] { return GetFrameValues().textFont.font; });
     document::InstallDocumentHost(&installed_->documentHost);
     document::InstallFileServices(&installed_->files);
     tools::InstallToolHost(&installed_->toolHost);
@@ -383,6 +399,8 @@ Wiring::~Wiring() {
     gdi::InstallBitmapSurfaceFactory(nullptr);
     document::InstallViewCapture(nullptr);
     document::InstallLayerServices(nullptr);
+    ocr::COcrLines::SetDefaultFontSource(nullptr);
+    if (InstalledRecognitionSetup() == &installed_->recognition) InstallRecognitionSetup(nullptr);
     SetRasterRecognizerHooks({});
     SetRasterConvertHooks({});
     ResetDrawBodies();

@@ -26,4 +26,42 @@ bool DeleteRegistryValue(const std::string& keyPath, const std::string& name) {
     return WriteProfileString(Folders().registryFile, keyPath, name, std::nullopt);
 }
 
+namespace {
+
+std::string MachineFile() { return Folders().programFolder.empty() ? std::string() : Folders().programFolder + "registry.ini"; }
+
+bool KeyIn(const std::string& file, const std::string& keyPath) {
+    if (file.empty()) return false;
+    ProfileFile f(file);
+    return f.Load() && f.HasSection(keyPath);
+}
+
+std::optional<std::string> ValueIn(const std::string& file, const std::string& keyPath, const std::string& name) {
+    if (file.empty()) return std::nullopt;
+    ProfileFile f(file);
+    if (!f.Load() || !f.HasKey(keyPath, name)) return std::nullopt;
+    return f.GetString(keyPath, name);
+}
+
+}  // namespace
+
+bool RegistryKeyExists(const std::string& keyPath) { return KeyIn(Folders().registryFile, keyPath); }
+
+bool CreateRegistryKey(const std::string& keyPath) {
+    ProfileFile f(Folders().registryFile);
+    if (!f.Load()) return false;
+    if (f.HasSection(keyPath)) return true;
+    return f.AddSection(keyPath) && f.Save();
+}
+
+std::optional<std::string> ReadRegistryValue(const std::string& keyPath, const std::string& name) {
+    return ValueIn(Folders().registryFile, keyPath, name);
+}
+
+bool MachineRegistryKeyExists(const std::string& keyPath) { return KeyIn(MachineFile(), keyPath); }
+
+std::optional<std::string> ReadMachineRegistryValue(const std::string& keyPath, const std::string& name) {
+    return ValueIn(MachineFile(), keyPath, name);
+}
+
 }  // namespace tw::settings

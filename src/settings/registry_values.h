@@ -3,6 +3,7 @@
 // the section, the value name the key.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tw::settings {
@@ -13,5 +14,16 @@ int ReadRegistryInt(const std::string& keyPath, const std::string& name, int def
 bool WriteRegistryString(const std::string& keyPath, const std::string& name, const std::string& value);
 bool WriteRegistryInt(const std::string& keyPath, const std::string& name, int value);
 bool DeleteRegistryValue(const std::string& keyPath, const std::string& name);
+
+// A key exists once it holds a value or has been created.
+bool RegistryKeyExists(const std::string& keyPath);
+bool CreateRegistryKey(const std::string& keyPath);
+// The value as stored; empty when the key or the value is missing.
+std::optional<std::string> ReadRegistryValue(const std::string& keyPath, const std::string& name);
+
+// The machine-wide keys: a read-only seed, "registry.ini" of the data folder,
+// when the program ships one.
+bool MachineRegistryKeyExists(const std::string& keyPath);
+std::optional<std::string> ReadMachineRegistryValue(const std::string& keyPath, const std::string& name);
 
 }  // namespace tw::settings

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/recognition_setup.h"
+#include "recognition/ocr/ocr_engine.h"
 #include "app_fixture.h"
 #include "platform/ui/single_instance.h"
 #include "settings/active_document.h"
@@ -275,6 +276,21 @@ TEST_F(AppTest, TheOcrLibraryIsSetUpOnlyWhenItIsThere) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(settings::testing::Slurp(user_ + "Ocrsys/DIC/UserWord.dic"), "learnt");
     InstallRecognitionSetup(nullptr);
+}
+
+TEST_F(AppTest, TheOcrSettingsLoadAtStartAndAreWrittenAtExit) {
+    fs::create_directories(root_ + "/bin");
+    settings::testing::Spit(root_ + "/bin/libocrsys.so", "");
+    const std::string registry = user_ + "registry.ini";
+    settings::testing::Spit(registry, std::string("[") + ocr::kOcrKey + "]\nPRM_MODE=2\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ocr::TheOcrEngine().GetMode(), 2);
+    EXPECT_NE(settings::testing::Slurp(user_ + "OcrSys.ini").find("ProgramDir=" + data_ + "Ocrsys/"), std::string::npos);
+    ocr::TheOcrEngine().SetMode(3);
+    app_->ExitInstance();
+    const std::string saved = settings::testing::Slurp(registry);
+    EXPECT_NE(saved.find("PRM_MODE=3"), std::string::npos);
+    EXPECT_NE(saved.find("PRM_HALF_KATA=0"), std::string::npos);
 }
 
 TEST(DocTemplate, SplitsTheTemplateString) {

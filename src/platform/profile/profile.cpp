@@ -262,6 +262,19 @@ bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
 
 bool ProfileFile::HasSection(std::string_view section) const { return FindSection(section) != npos; }
 
+bool ProfileFile::AddSection(std::string_view section) {
+    section = Trim(section);
+    if (section.empty() || HasLineBreakOrNul(section) || section.find(']') != npos) return false;
+    if (FindSection(section) != npos) return true;
+    const std::string headerText = "[" + std::string(section) + "]";
+    std::optional<Line> header = MakeLine(headerText, Section, 1, section.size());
+    if (!header) return false;
+    if (!lines_.empty() && !Trim(TextOf(lines_.back())).empty()) InsertLine(lines_.size(), Line{});
+    InsertLine(lines_.size(), *header);
+    modified_ = true;
+    return true;
+}
+
 bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value) {
     section = Trim(section);
     key = Trim(key);

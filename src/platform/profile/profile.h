@@ -57,6 +57,9 @@ public:
     bool DeleteKey(std::string_view section, std::string_view key) { return WriteString(section, key, std::nullopt); }
     // Removes the section header and every line up to the next section.
     bool DeleteSection(std::string_view section);
+    // Appends an empty section unless it exists; false for a name that cannot
+    // be stored.
+    bool AddSection(std::string_view section);
 
     // Names as the file spells them, in file order, each once.
     std::vector<std::string> SectionNames() const;

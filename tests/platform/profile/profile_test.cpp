@@ -307,3 +307,13 @@ TEST(ProfileFile, RandomBytesParseAndSaveUnchanged) {
 
 }  // namespace
 }  // namespace tw
+
+TEST(ProfileFile, AddSectionMakesAnEmptyKey) {
+    tw::ProfileFile f;
+    ASSERT_TRUE(f.Parse("[A]\nx=1\n"));
+    EXPECT_TRUE(f.AddSection("Key\\Path"));
+    EXPECT_TRUE(f.AddSection("A"));  // already there: unchanged
+    EXPECT_FALSE(f.AddSection("bad]name"));
+    EXPECT_TRUE(f.HasSection("key\\path"));
+    EXPECT_EQ(f.Text(), "[A]\nx=1\n\n[Key\\Path]\n");
+}

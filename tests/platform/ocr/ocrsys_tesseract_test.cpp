@@ -1,0 +1,153 @@
+// The real library over Tesseract, reached through the engine as the drivers
+// reach it.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "recognition/ocr/ocr_engine.h"
+#include "settings/app_folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// 300 dpi, black text on white, written as an 8-bit TIFF.
+QImage Render(const QString& text, const QString& family, int pixelSize, int spacing) {
+    QImage image(pixelSize * (text.size() + 2), pixelSize * 3, QImage::Format_Grayscale8);
+    image.fill(255);
+    QPainter p(&image);
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    font.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(pixelSize / 2, pixelSize * 2, text);
+    p.end();
+    return image;
+}
+
+bool WriteTiff(const QImage& image, const std::string& path) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width());
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height());
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    bool ok = true;
+    for (int y = 0; y < image.height() && ok; ++y)
+        ok = TIFFWriteScanline(t, const_cast<uchar*>(image.constScanLine(y)), y, 0) >= 0;
+    TIFFClose(t);
+    return ok;
+}
+
+// The ink of each run of inked columns: the glyphs, when they do not touch.
+std::vector<Box> Glyphs(const QImage& image) {
+    std::vector<Box> out;
+    auto ink = [&](int x, int y) { return image.constScanLine(y)[x] < 128; };
+    bool in = false;
+    for (int x = 0; x <= image.width(); ++x) {
+        bool any = false;
+        for (int y = 0; x < image.width() && y < image.height() && !any; ++y) any = ink(x, y);
+        if (any && !in) out.push_back({x, image.height(), x, 0});
+        if (any) {
+            Box& b = out.back();
+            b.right = x + 1;
+            for (int y = 0; y < image.height(); ++y)
+                if (ink(x, y)) {
+                    b.top = std::min(b.top, y);
+                    b.bottom = std::max(b.bottom, y + 1);
+                }
+        }
+        in = any;
+    }
+    return out;
+}
+
+class RealOcr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("ocrsys_real_" + std::to_string(::getpid()));
+        fs::create_directories(root_);
+        auto& f = tw::settings::Folders();
+        f.userFolder = root_.string() + "/";
+        f.programFolder = root_.string() + "/";
+        f.registryFile = f.userFolder + "registry.ini";
+    }
+    void TearDown() override {
+        tw::settings::ResetFolders();
+        fs::remove_all(root_);
+    }
+    // One run as the drivers make it; the lines of the result.
+    tw::ocr::COcrLines& Run(tw::ocr::COcrEngine& engine, const QImage& image, int mode) {
+        const std::string path = (root_ / "work.tif").string();
+        EXPECT_TRUE(WriteTiff(image, path));
+        engine.SetLibraryPath(TW_OCRSYS);
+        engine.LoadSettings();
+        engine.SetMode(mode);
+        EXPECT_EQ(engine.Init(), 1);
+        if (engine.GetMode() == 2) engine.SelectAlnumCharKinds();
+        else engine.SelectAllCharKinds();
+        EXPECT_EQ(engine.LoadImage(path, 1), 1);
+        EXPECT_EQ(engine.SkewImage(engine.GetSkewAngle()), 1);
+        engine.SetRegion(0, 0, 65535, 65535);
+        EXPECT_EQ(engine.Recog(), 1);
+        EXPECT_EQ(engine.GetResult(), 1);
+        return engine.GetLines();
+    }
+    fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(RealOcr, RecognisesLettersDigitsAndKanji) {
+    {
+        const QImage image = Render("ABC 123", "DejaVu Sans", 50, 2);
+        const std::vector<Box> glyphs = Glyphs(image);
+        ASSERT_EQ(glyphs.size(), 6u);
+        tw::ocr::COcrEngine engine;
+        const tw::ocr::COcrLines& lines = Run(engine, image, 2);
+        ASSERT_EQ(lines.GetLineCount(), 1);
+        const tw::ocr::OcrLine* line = lines.GetLine(0);
+        std::vector<int> codes;
+        for (const tw::ocr::OcrChar& c : line->chars) codes.push_back(c.record->code);
+        EXPECT_EQ(codes, (std::vector<int>{'A', 'B', 'C', ' ', '1', '2', '3'}));
+        if (codes.size() == 7) {
+            for (std::size_t i = 0, g = 0; i < 7; ++i) {
+                if (i == 3) continue;
+                const tw::ocr::OcrCharRecord& r = *line->chars[i].record;
+                const Box& b = glyphs[g++];
+                EXPECT_NEAR(r.left, b.left, 3) << i;
+                EXPECT_NEAR(r.top, b.top, 3) << i;
+                EXPECT_NEAR(r.right, b.right, 3) << i;
+                EXPECT_NEAR(r.bottom, b.bottom, 3) << i;
+            }
+        }
+        engine.FreeImage();
+        engine.End();
+    }
+    {
+        const QImage image = Render(QString::fromUtf8("図面"), "Noto Sans CJK JP", 80, 0);
+        tw::ocr::COcrEngine engine;
+        const tw::ocr::COcrLines& lines = Run(engine, image, 1);
+        ASSERT_EQ(lines.GetLineCount(), 1);
+        EXPECT_STREQ(lines.GetLineText(0), "\x90\x7D\x96\xCA");
+        engine.FreeImage();
+        engine.End();
+    }
+}
