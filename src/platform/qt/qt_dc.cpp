@@ -345,8 +345,10 @@ bool QtDc::LineTo(int x, int y) {
     return true;
 }
 
-// One call for many lines: the painter's set-up is paid once, and each line
-// is drawn as drawLine would draw it alone.
+// One call for many lines: the painter's set-up is paid once. Axis-parallel
+// runs come out as drawLine would draw each alone; sloped thin lines need not
+// (Qt carries the last pixel and dash position from line to line), so callers
+// hand it only runs.
 bool QtDc::LineSegments(std::span<const Point> pairs) {
     if (pairs.size() < 2) return true;
     const std::size_t n = pairs.size() / 2;
