@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <numbers>
 
@@ -593,6 +594,49 @@ TEST_F(ShapeToolTest, RectangleOfTwoSidesShowsRealLengthsInTheUnit) {
     EXPECT_EQ(Click(CDPoint{1, 1}), 0);
     EXPECT_EQ(dialogs_.size(), 2u);
     EXPECT_EQ(List().GetCount(), 0);
+}
+
+// --- rubber bands
+
+TEST_F(ShapeToolTest, RubberBandsAreDrawnOnDisplaysOnlyWhileAShapeIsUnderWay) {
+    struct Case {
+        int command;
+        bool dialog;
+        std::vector<CDPoint> clicks;
+        int lines;  // at least as many lines drawn
+    } cases[] = {
+        {kCmdPolygon, true, {}, 4},                    // three sides and the circle
+        {kCmdPolyline, false, {{10, 10}, {30, 10}}, 1},  // one polyline
+        {kCmdParallelLine, true, {{10, 10}, {30, 10}}, 6},
+        {kCmdRect, false, {{10, 10}}, 1},
+        {kCmdRect2Side, true, {}, 1},
+    };
+    View().record = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (c.dialog) AnswerOk({});
+        else answer = nullptr;
+        Start(c.command);
+        for (const CDPoint& p : c.clicks) Click(p);
+        Move(CDPoint{60, 40});
+        View().recorded.clear();
+        Manager().ToggleFeedback();
+        const std::vector<std::string>& calls = View().recorded;
+        EXPECT_GE(std::count(calls.begin(), calls.end(), "SetROP2(10)"), c.lines);
+        Manager().ToggleFeedback();
+        gdi::RecordingDc dc;
+        dc.SetPrinting(1);
+        CDrawContext ctx;
+        View().SetupDrawContext(&dc, ctx);
+        Manager().DrawFeedback(&ctx);
+        EXPECT_TRUE(dc.Calls().empty()) << "nothing into a print";
+    }
+    // Nothing before the first point.
+    Start(kCmdPolyline);
+    Move(CDPoint{60, 40});
+    View().recorded.clear();
+    Manager().ToggleFeedback();
+    EXPECT_TRUE(View().recorded.empty());
 }
 
 TEST(DrawToolRegistration, EveryShapeCommandHasItsClassAndCursor) {
