@@ -1,5 +1,6 @@
 #include "tools/draw/rect_tools.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <cmath>
 #include <numbers>
@@ -109,7 +110,7 @@ bool COpRect2Side::RunDialog() {
     double dpi = 200.0;
     settings::GetDocResolution(dpi);
     const double inch = settings::kMMPerInch;
-    dialogs::CDlgRectangle dialog;
+    dialogs::CDlgRectangle dialog(QApplication::activeWindow());
     dialog.m_nUnit = unit;
     dialog.m_dWidth = dialogs::SheetToShown(m_width, unit, dpi, inch);
     dialog.m_dHeight = dialogs::SheetToShown(m_height, unit, dpi, inch);

@@ -1,5 +1,6 @@
 #include "tools/draw/shape_tools.h"
 
+#include <QApplication>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -126,7 +127,7 @@ int COpPolygon::Begin(document::CSdrDoc* doc, int commandId) {
 }
 
 bool COpPolygon::RunDialog() {
-    dialogs::CDlgPolygon dialog;
+    dialogs::CDlgPolygon dialog(QApplication::activeWindow());
     dialog.SetValues(m_radius, m_sides, m_angle, m_mode);
     // Cancel puts the dialog's values back as they came, so there is
     // nothing to take then.
@@ -351,7 +352,7 @@ int COpParallelLine::Begin(document::CSdrDoc* doc, int commandId) {
 }
 
 bool COpParallelLine::RunDialog() {
-    dialogs::CDlgParallel dialog;
+    dialogs::CDlgParallel dialog(QApplication::activeWindow());
     dialog.SetValues(m_total, m_line);
     if (dialog.DoModal() != dialogs::CDlgParallel::kOk) return false;
     m_total = dialog.TotalMm();
