@@ -150,7 +150,9 @@ public:
     // e over: the list owns it, and when the list refuses it, it is
     // destroyed. With clone a copy is added and the caller keeps e.
     int AddElement(CElement* e, int clone, int undoKind, int undoParam);
-    // The same for count entities in one record and one view update.
+    // The same for count entities in one record and one view update. Kind
+    // 36 ignores undoParam: its record opens after the appends with the
+    // number appended, and none is made when nothing was.
     int AddElements(CElement** list, int count, int clone, int undoKind, int undoParam);
     // Whether feedback may be drawn through ctx: on a raster display only,
     // never into a print or its preview.

@@ -2,7 +2,10 @@
 
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
+#include "tools/draw/ellipse_tools.h"
 #include "tools/draw/line_tools.h"
+#include "tools/draw/rect_tools.h"
+#include "tools/draw/shape_tools.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -22,6 +25,13 @@ void RegisterDrawTools() {
     RegisterToolClass<COpArcCenterPt>("COpArcCenterPt");
     RegisterToolClass<COpArcRadiusCenter>("COpArcRadiusCenter");
     RegisterToolClass<COpArcRadius2Pt>("COpArcRadius2Pt");
+    RegisterToolClass<COpRect>("COpRect");
+    RegisterToolClass<COpRect2Side>("COpRect2Side");
+    RegisterToolClass<COpPolygon>("COpPolygon");
+    RegisterToolClass<COpPolyline>("COpPolyline");
+    RegisterToolClass<COpParallelLine>("COpParallelLine");
+    RegisterToolClass<COpEllipse3Pt>("COpEllipse3Pt");
+    RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
 }
 
 }  // namespace tw::tools
