@@ -245,10 +245,10 @@ int VCZOperate::AddElements(CElement** list, int count, int clone, int undoKind,
         return 0;
     }
     if (undoKind < 0) undoKind = document::UNDO_ADD_ENTITY;
-    // A record of kind 36 takes its count when it begins, so it opens after
-    // the appends with the number the list took: an undo must not take
-    // older entities off for lines that were refused.
-    const bool countAfter = undoKind == document::UNDO_OFFSET;
+    // Records of kinds 26 and 36 take their count when they begin, so they
+    // open after the appends with the number the list took: an undo must not
+    // take older entities off for lines that were refused.
+    const bool countAfter = undoKind == document::UNDO_OFFSET || undoKind == document::UNDO_KIND_26;
     m_bBusy = 1;
     if (!countAfter) m_pDoc->m_undo.BeginUndo(undoKind, undoParam);
     CDRect bounds;

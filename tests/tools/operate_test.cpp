@@ -230,9 +230,9 @@ TEST_F(ToolTest, AddElementsMakesOneRecordAndOneUpdateOverAll) {
     doc.RemoveView(&docView);
 }
 
-// Kind 36 counts the entities the list took, and opens no record when it
+// Kinds 26 and 36 count the entities the list took, and opens no record when it
 // took none: an undo never takes older entities off.
-TEST_F(ToolTest, AddElementsOfKind36CountsOnlyTheEntitiesAppended) {
+TEST_F(ToolTest, AddElementsOfKinds26And36CountOnlyTheEntitiesAppended) {
     document::CSdrDoc& doc = Open();
     VCZOperate tool;
     tool.Begin(&doc, 33529);
@@ -250,6 +250,16 @@ TEST_F(ToolTest, AddElementsOfKind36CountsOnlyTheEntitiesAppended) {
     EXPECT_EQ(Store().GetRecord()->GetKind(), 36);
     Store().Undo();
     ASSERT_EQ(List().GetCount(), 1);
+
+    // A rectangle whose third side was refused: kind 26 takes back three.
+    auto d = MakeLine(0, 0, 1, 0), e = MakeLine(1, 0, 1, 1), f = MakeLine(1, 1, 0, 1), g = MakeLine(0, 1, 0, 0);
+    CElement* four[] = {d.get(), e.get(), f.get(), g.get()};
+    elem_list_testing::FailNthAppend(3);
+    tool.AddElements(four, 4, 1, 26, 0);
+    ASSERT_EQ(List().GetCount(), 4);
+    EXPECT_EQ(Store().GetRecord()->GetKind(), 26);
+    Store().Undo();
+    EXPECT_EQ(List().GetCount(), 1) << "the older line stays";
     elem_list_testing::FailNthAppend(0);
 }
 
