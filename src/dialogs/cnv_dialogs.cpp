@@ -203,6 +203,10 @@ CDlgCnvSingle::CDlgCnvSingle(const QString& fileName, QWidget* parent)
     setObjectName(QStringLiteral("FileConvert"));
     setWindowTitle(QStringLiteral("単一ファイル出力"));
     setLabelText(QFileDialog::Accept, QStringLiteral("了解(&O)"));
+    // A key for the type list, as the name box has one.
+    setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類(&T):"));
+    if (auto* label = findChild<QLabel*>(QStringLiteral("fileTypeLabel")))
+        label->setBuddy(findChild<QComboBox*>(QStringLiteral("fileTypeCombo")));
     setSizeGripEnabled(false);
 
     const exchange::CnvParamRecord& p = CnvParams();
@@ -269,6 +273,8 @@ CDlgCnvSingle::CDlgCnvSingle(const QString& fileName, QWidget* parent)
     row->addLayout(right, 1);
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(panel_, grid->rowCount(), 0, 1, grid->columnCount());
+    // Room for the list of files above the panel.
+    resize(sizeHint().expandedTo({680, 600}));
 
     connect(split, &QComboBox::activated, this, [this] { OnSplitChanged(); });
     connect(qobject_cast<QCheckBox*>(Control(kVectOnly)), &QCheckBox::clicked, this, [this] { OnVectOnlyClicked(); });
