@@ -19,11 +19,13 @@
 #include "app/recognition_setup.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
+#include "dialogs/cnv_dialogs.h"
 #include "dialogs/document_dialogs.h"
 #include "dialogs/file_dialogs.h"
 #include "dialogs/layer_dialogs.h"
 #include "dialogs/radius_center_dialog.h"
 #include "dialogs/tiff_page_dialog.h"
+#include "document/cnv_param_commands.h"
 #include "document/doc_services.h"
 #include "document/file_services.h"
 #include "document/layer_services.h"
@@ -209,6 +211,14 @@ public:
         choice.filterIndex = dialog.GetFilterIndex();
         return true;
     }
+    bool RunConvertDialog(document::CSdrDoc&, document::ConvertChoice& choice) override {
+        dialogs::CDlgCnvSingle dialog(QString::fromStdString(choice.fileName), GetMainFrame());
+        if (choice.filterIndex) dialog.SetFilterIndex(choice.filterIndex);
+        if (dialog.DoModal() != 1) return false;
+        choice.fileName = dialog.GetPathName().toStdString();
+        choice.filterIndex = dialog.GetFilterIndex();
+        return true;
+    }
     document::ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                                     int timeoutMs) override {
         return RunOutsideProgram(program, args, timeoutMs);
@@ -358,6 +368,9 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     ocr::COcrLines::SetDefaultFontSource([] { return GetFrameValues().textFont.font; });
     document::InstallDocumentHost(&installed_->documentHost);
     document::InstallFileServices(&installed_->files);
+    document::SetCnvFileChooser([](bool save, const std::string& start, const std::string& folder) {
+        return dialogs::ChooseCnvFile(save, start, folder, QApplication::activeModalWidget());
+    });
     tools::InstallToolHost(&installed_->toolHost);
     tools::InstallManagerHost(&installed_->managerHost);
     tools::RegisterDrawTools();
@@ -392,6 +405,7 @@ void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> cle
 Wiring::~Wiring() {
     view::ResetViewHooks();
     document::InstallFileServices(nullptr);
+    document::SetCnvFileChooser(nullptr);
     settings::SetActiveDocumentSource(nullptr);
     tools::InstallManagerHost(nullptr);
     tools::InstallToolHost(nullptr);
