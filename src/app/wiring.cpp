@@ -23,6 +23,7 @@
 #include "dialogs/file_dialogs.h"
 #include "dialogs/layer_dialogs.h"
 #include "dialogs/radius_center_dialog.h"
+#include "dialogs/text_dialogs.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "document/doc_services.h"
 #include "document/file_services.h"
@@ -362,6 +363,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     tools::InstallManagerHost(&installed_->managerHost);
     tools::RegisterDrawTools();
     tools::RegisterEditTools();
+    dialogs::InstallTextEditDialog(dialogs::RunTextEditDialogBox);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
     view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };
@@ -391,6 +393,7 @@ void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> cle
 
 Wiring::~Wiring() {
     view::ResetViewHooks();
+    dialogs::InstallTextEditDialog(nullptr);
     document::InstallFileServices(nullptr);
     settings::SetActiveDocumentSource(nullptr);
     tools::InstallManagerHost(nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/doc_services.h"
+#include "document/undo_manager.h"
 #include "geometry/point.h"
 #include "platform/gdi/types.h"
 #include "platform/ui/command.h"
@@ -149,7 +150,7 @@ public:
     // added); the answer is the entity list's. Without clone the tool hands
     // e over: the list owns it, and when the list refuses it, it is
     // destroyed. With clone a copy is added and the caller keeps e.
-    int AddElement(CElement* e, int clone, int undoKind, int undoParam);
+    int AddElement(CElement* e, int clone, int undoKind, const document::UndoArg& undoParam);
     // The same for count entities in one record and one view update.
     int AddElements(CElement** list, int count, int clone, int undoKind, int undoParam);
     // Whether feedback may be drawn through ctx: on a raster display only,

@@ -3,6 +3,7 @@
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
 #include "tools/draw/line_tools.h"
+#include "tools/draw/text_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -22,6 +23,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpArcCenterPt>("COpArcCenterPt");
     RegisterToolClass<COpArcRadiusCenter>("COpArcRadiusCenter");
     RegisterToolClass<COpArcRadius2Pt>("COpArcRadius2Pt");
+    RegisterToolClass<COpText>("COpText");
 }
 
 }  // namespace tw::tools
