@@ -24,6 +24,7 @@
 #include "dialogs/file_dialogs.h"
 #include "dialogs/layer_dialogs.h"
 #include "dialogs/radius_center_dialog.h"
+#include "dialogs/text_dialogs.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "document/cnv_param_commands.h"
 #include "document/doc_services.h"
@@ -375,6 +376,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     tools::InstallManagerHost(&installed_->managerHost);
     tools::RegisterDrawTools();
     tools::RegisterEditTools();
+    dialogs::InstallTextEditDialog(dialogs::RunTextEditDialogBox);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
     view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };
@@ -404,6 +406,7 @@ void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> cle
 
 Wiring::~Wiring() {
     view::ResetViewHooks();
+    dialogs::InstallTextEditDialog(nullptr);
     document::InstallFileServices(nullptr);
     document::SetCnvFileChooser(nullptr);
     settings::SetActiveDocumentSource(nullptr);

@@ -218,7 +218,7 @@ void VCZOperate::ApplyCurrentAttributes(CElement* e) {
     }
 }
 
-int VCZOperate::AddElement(CElement* e, int clone, int undoKind, int undoParam) {
+int VCZOperate::AddElement(CElement* e, int clone, int undoKind, const document::UndoArg& undoParam) {
     if (!m_pDoc || !e) {
         if (!clone) delete e;
         return 0;

@@ -6,6 +6,7 @@
 #include "tools/draw/line_tools.h"
 #include "tools/draw/rect_tools.h"
 #include "tools/draw/shape_tools.h"
+#include "tools/draw/text_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -32,6 +33,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpParallelLine>("COpParallelLine");
     RegisterToolClass<COpEllipse3Pt>("COpEllipse3Pt");
     RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
+    RegisterToolClass<COpText>("COpText");
 }
 
 }  // namespace tw::tools
