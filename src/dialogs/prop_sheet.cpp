@@ -39,6 +39,9 @@ void CDlgPropPageBase::Create(CDlgPropMain* sheet) {
     sheet_ = sheet;
     created_ = true;
     BuildControls();
+    // Controls made inside a page already shown start hidden.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     OnInitDialog();
 }
 
@@ -202,7 +205,9 @@ void CDlgPropMain::OnTabChanged(int index) {
         }
     }
     shown_ = index;
-    m_pages[static_cast<std::size_t>(index)]->Create(this);
+    CDlgPropPageBase* page = m_pages[static_cast<std::size_t>(index)];
+    if (page->HasWindow()) return;
+    page->Create(this);
 }
 
 void CDlgPropMain::OnOK() {

@@ -3,7 +3,9 @@
 // the kind, and the ranges checked only while a field is ticked.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <cmath>
 
@@ -254,6 +256,43 @@ TEST_F(CurvePageTest, ATypedStartAngleIsTheDirectionOfTheNewEnd) {
     EXPECT_NEAR(std::atan2(e.m_center.y - e.m_start.y, e.m_start.x - e.m_center.x), kPi / 4, 1e-12);
     EXPECT_EQ(e.m_end.x, end.x);
     EXPECT_EQ(e.m_end.y, end.y);
+}
+
+TEST_F(CurvePageTest, EveryPageOpensUntickedUnderItsCaption) {
+    struct Case {
+        std::unique_ptr<CElement> entity;
+        int page;
+        const char* caption;
+        const char* shot;
+    } cases[] = {
+        {MakeLine(10, 20, 30, 40), 1042, "直線", "i71_line.png"},
+        {MakeCircle({20, 30}, 4), 1043, "円", "i71_circle.png"},
+        {MakeArc({50, 50}, 10, 0, 90), 1044, "円弧", "i71_arc.png"},
+        {std::make_unique<CElemOval>(), 1045, "楕円", "i71_ellipse.png"},
+        {MakeEArc({100, 100}, 20, 10, 0.5, 0, 90), 1046, "楕円弧", "i71_elliptic_arc.png"},
+    };
+    for (Case& c : cases) {
+        Clear();
+        const int i = Add(std::move(c.entity));
+        RunPanel({i}, [&](CDlgPropMain& sheet) {
+            sheet.show();
+            EXPECT_EQ(sheet.windowTitle(), "オブジェクトパネル");
+            EXPECT_EQ(sheet.Tabs()->count(), 2);
+            EXPECT_EQ(sheet.Tabs()->tabText(0), QString::fromUtf8(c.caption));
+            EXPECT_EQ(sheet.Tabs()->tabText(1), "色と線形");
+            QWidget& page = *sheet.Page(c.page);
+            for (QCheckBox* b : page.findChildren<QCheckBox*>()) EXPECT_FALSE(b->isChecked()) << c.caption;
+            EXPECT_FALSE(sheet.Page(1041)->HasWindow()) << "built when first shown";
+            Shot(sheet, c.shot);
+            sheet.Tabs()->setCurrentIndex(1);
+            EXPECT_TRUE(sheet.Page(1041)->HasWindow());
+            QApplication::processEvents();
+            QWidget* layers = sheet.Page(1041)->findChild<QWidget*>("4008");
+            EXPECT_EQ(layers->visibleRegion().boundingRect().width(), layers->width()) << "the sheet grows to the page";
+            if (c.page == 1042) Shot(sheet, "i71_attributes.png");
+            return 2;
+        });
+    }
 }
 
 TEST(ComputeEArcPoint, FindsThePointInTheDirectionFromTheFirstAxis) {
