@@ -56,7 +56,9 @@ public:
     // True when the page has no window yet or its fields exchange; on a bad
     // field its message shows and the field has the focus.
     virtual bool Validate(std::string& message);
-    // Whether OnApply would write anything: some tick box is ticked.
+    // Whether OnApply would write anything: some tick box is ticked. A page
+    // that marks changes otherwise too (a point list's row boxes) answers
+    // for those as well; the sheet opens its undo record only on a yes.
     virtual bool WantsApply() const { return AnyTicked(); }
     // Writes the ticked fields into every entity of the page's kind; false
     // when nothing is ticked (then nothing changes).
