@@ -23,6 +23,7 @@
 #include "dialogs/document_dialogs.h"
 #include "dialogs/file_dialogs.h"
 #include "dialogs/layer_dialogs.h"
+#include "dialogs/prop_sheet.h"
 #include "dialogs/radius_center_dialog.h"
 #include "dialogs/text_dialogs.h"
 #include "dialogs/tiff_page_dialog.h"
@@ -300,8 +301,22 @@ public:
         activeNumber = dialog.m_nActive;
         return true;
     }
+    int RunObjectPanel(document::CSdrDoc& doc, const std::vector<CElement*>& entities, const std::vector<int>& indices,
+                       tools::ToolView* view) override {
+        dialogs::CDlgPropMain sheet(GetMainFrame());
+        sheet.m_entities = entities;
+        sheet.m_indices = indices;
+        sheet.m_pDoc = &doc;
+        sheet.m_pView = view ? view : ActiveView();
+        return sheet.DoModal();
+    }
 
 private:
+    static view::CSdrView* ActiveView() {
+        const CMainFrame* frame = GetMainFrame();
+        auto* child = frame ? dynamic_cast<CChildFrame*>(frame->MdiArea()->activeSubWindow()) : nullptr;
+        return child ? child->SdrView() : nullptr;
+    }
     static QList<QMdiSubWindow*> Frames() {
         const CMainFrame* frame = GetMainFrame();
         return frame && frame->MdiArea() ? frame->MdiArea()->subWindowList() : QList<QMdiSubWindow*>();
