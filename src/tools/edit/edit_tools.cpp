@@ -2,6 +2,7 @@
 
 #include "tools/edit/correction_tools.h"
 #include "tools/edit/measure_tools.h"
+#include "tools/edit/multi_point_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -9,6 +10,7 @@ namespace tw::tools {
 void RegisterEditTools() {
     RegisterToolClass<COpDeskew>("COpDeskew");
     RegisterToolClass<COp3PtCorrect>("COp3PtCorrect");
+    RegisterToolClass<COpMultiPtCorrect>("COpMultiPtCorrect");
     RegisterToolClass<COpDistance>("COpDistance");
     RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
     RegisterToolClass<COpMeasureScale>("COpMeasureScale");
