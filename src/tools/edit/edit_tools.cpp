@@ -1,6 +1,7 @@
 #include "tools/edit/edit_tools.h"
 
 #include "tools/edit/correction_tools.h"
+#include "tools/edit/erase_tool.h"
 #include "tools/edit/measure_tools.h"
 #include "tools/edit/multi_point_tool.h"
 #include "tools/tool_factory.h"
@@ -10,6 +11,7 @@ namespace tw::tools {
 void RegisterEditTools() {
     RegisterToolClass<COpDeskew>("COpDeskew");
     RegisterToolClass<COp3PtCorrect>("COp3PtCorrect");
+    RegisterToolClass<COpErase>("COpErase");
     RegisterToolClass<COpMultiPtCorrect>("COpMultiPtCorrect");
     RegisterToolClass<COpDistance>("COpDistance");
     RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
