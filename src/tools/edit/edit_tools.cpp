@@ -1,5 +1,6 @@
 #include "tools/edit/edit_tools.h"
 
+#include "tools/edit/coord_tool.h"
 #include "tools/edit/correction_tools.h"
 #include "tools/edit/erase_tool.h"
 #include "tools/edit/measure_tools.h"
@@ -11,6 +12,7 @@ namespace tw::tools {
 void RegisterEditTools() {
     RegisterToolClass<COpDeskew>("COpDeskew");
     RegisterToolClass<COp3PtCorrect>("COp3PtCorrect");
+    RegisterCoordToolClass();
     RegisterToolClass<COpErase>("COpErase");
     RegisterToolClass<COpMultiPtCorrect>("COpMultiPtCorrect");
     RegisterToolClass<COpDistance>("COpDistance");

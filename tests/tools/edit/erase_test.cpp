@@ -23,6 +23,7 @@ protected:
         erase_testing::ResetPendingClick();
         RegisterEditTools();
         OpenSheet();
+        doc_->m_bVectorMode = 0;
         view_ = std::make_unique<FakeView>(doc_.get(), 200.0 / 25.4);
         Manager();
         layer_ = doc_->GetActiveLayer();
