@@ -120,7 +120,7 @@ CDlgBitmapEraser::CDlgBitmapEraser(QWidget* parent) : ui::Dialog(parent) {
     connect(end, &QPushButton::clicked, this, [this] { OnCancel(); });
 }
 
-CDlgBitmapEraser::~CDlgBitmapEraser() { DrawViewFrame(); }
+CDlgBitmapEraser::~CDlgBitmapEraser() = default;
 
 void CDlgBitmapEraser::DoDataExchange(ui::DataExchange& dx) {
     int pen = static_cast<int>(m_nPenWidth), size = static_cast<int>(m_nEraserSize);

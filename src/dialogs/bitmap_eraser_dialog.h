@@ -41,6 +41,7 @@ public:
     static constexpr int kMargin = 10;  // the grid's first cell, client pixels
 
     explicit CDlgBitmapEraser(QWidget* parent = nullptr);
+    // Leaves the view alone (it may be gone): the owner erases the frame first.
     ~CDlgBitmapEraser() override;
 
     // Keeps the whole area inside the image: each coordinate in [half, size - half].

@@ -235,10 +235,11 @@ bool CDlgWarping::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CDlgWarping::OnMoveOrigin() {
+    // A field that does not read keeps the dialog, and the pairs, as they were.
+    if (!UpdateData(true)) return;
     if (m_pairs.m_bOriginMoved) m_pairs.AddOriginBack();
     m_pairs.m_ptOrigin = {};
     m_pairs.m_bOriginMoved = 1;
-    if (!UpdateData(true)) return;
     EndDialog(kOk);
 }
 

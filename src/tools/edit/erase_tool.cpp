@@ -58,13 +58,27 @@ COpErase::COpErase() : m_editor(std::make_unique<dialogs::CDlgBitmapEraser>()) {
 }
 
 COpErase::~COpErase() {
-    if (m_pDoc) {
-        // The next use of the tool in this drawing opens the same area.
-        m_pDoc->m_nEraserState = m_editor->m_nAreaKind;
-        m_editor->GetCenter(m_pDoc->m_dEraserX, m_pDoc->m_dEraserY);
-    }
+    KeepEditorPlace();
+    // A drawing that closes may have lost its views already: the frame is
+    // erased by End, never here.
+    m_editor->m_pView = nullptr;
     m_editor.reset();
     if (m_hGC) rastFreeGC(m_hGC);
+}
+
+void COpErase::KeepEditorPlace() {
+    // The next use of the tool in this drawing opens the same area.
+    if (!m_pDoc) return;
+    m_pDoc->m_nEraserState = m_editor->m_nAreaKind;
+    m_editor->GetCenter(m_pDoc->m_dEraserX, m_pDoc->m_dEraserY);
+}
+
+void COpErase::End() {
+    KeepEditorPlace();
+    m_editor->DrawViewFrame();
+    m_editor->m_pView = nullptr;
+    m_editor->hide();
+    VCZOperate::End();
 }
 
 int COpErase::Begin(document::CSdrDoc* doc, int commandId) {

@@ -41,6 +41,7 @@ public:
     std::string GetStepCaption() const override { return "消去実行"; }
     std::string GetStepPrompt() const override { return "ラスタ図形上をドラッグしてください。"; }
     int Begin(document::CSdrDoc* doc, int commandId) override;
+    void End() override;
     int DrawFeedback(CDrawContext* ctx) override;
     int OnLButtonDblClk(unsigned flags, gdi::Point mouse, ToolView* view) override;
     int OnLButtonDown(unsigned flags, gdi::Point mouse, ToolView* view) override;
@@ -55,6 +56,7 @@ public:
 
 private:
     void EraseStroke();
+    void KeepEditorPlace();
 
     std::unique_ptr<dialogs::CDlgBitmapEraser> m_editor;
     RastGC* m_hGC = nullptr;

@@ -169,5 +169,17 @@ TEST_F(EraseTest, TheEditorKeepsItsAreaInsideAndBrushesPixels) {
     EXPECT_TRUE(TPicturePixelIsBlack(layer_->m_hCurrent, 59, 59));
 }
 
+TEST_F(EraseTest, ADrawingClosedWithItsViewGoneLeavesTheViewAlone) {
+    StartEraser(8);
+    Stroke({{100, 100}});
+    ASSERT_EQ(Eraser().Editor().m_pView, &View());
+    // The view goes first, as when the drawing's window closes; the tool
+    // then goes with the document's manager.
+    view_.reset();
+    doc_->SetTools(nullptr);
+    manager_ = nullptr;
+    EXPECT_EQ(doc_->m_nEraserWidth, 8);
+}
+
 }  // namespace
 }  // namespace tw::tools::testing
