@@ -82,6 +82,26 @@ void COpText::RepaintBox(const CDRect& box) {
     if (m_pDoc) m_pDoc->UpdateAllViews(nullptr, kHintRepaintRect, &box);
 }
 
+int COpText::FitPreview(gdi::Dc& dc, const CDrawContext& view, int lines) {
+    settings::TextStyle& style = settings::CurrentTextStyle();
+    int h;
+    if (style.bFixedTextSize) {
+        style.lfText.lfHeight = style.lfFontDlg.lfHeight;
+        h = std::abs(style.lfText.lfHeight);
+    } else {
+        h = m_nHeightPx / lines;
+        style.lfText.lfHeight = -h;
+        gdi::Size size;
+        m_preview.CalcExtentForHeight(dc, h, size);
+        if (size.cx > m_nBaselinePx) {
+            h = static_cast<int>(h * static_cast<double>(m_nBaselinePx) / size.cx + 0.5);
+            style.lfText.lfHeight = -h;
+        }
+    }
+    m_preview.m_height = view.LogicalToDocLength(h);
+    return h;
+}
+
 int COpText::DrawFeedback(CDrawContext* ctx) {
     if (m_nStep <= 0 || !ctx || !m_pView) return 1;
     if (!Drawable(ctx)) return 1;
@@ -101,22 +121,7 @@ int COpText::DrawFeedback(CDrawContext* ctx) {
     if (lines == 0) return 1;
     CDrawContext view;
     m_pView->SetupDrawContext(dc, view);
-    settings::TextStyle& style = settings::CurrentTextStyle();
-    int h;
-    if (style.bFixedTextSize) {
-        style.lfText.lfHeight = style.lfFontDlg.lfHeight;
-        h = std::abs(style.lfText.lfHeight);
-    } else {
-        h = m_nHeightPx / lines;
-        style.lfText.lfHeight = -h;
-        gdi::Size size;
-        m_preview.CalcExtentForHeight(*dc, h, size);
-        if (size.cx > m_nBaselinePx) {
-            h = static_cast<int>(h * static_cast<double>(m_nBaselinePx) / size.cx + 0.5);
-            style.lfText.lfHeight = -h;
-        }
-    }
-    m_preview.m_height = view.LogicalToDocLength(h);
+    FitPreview(*dc, view, lines);
     const gdi::Point at = view.DocToLogical(m_pt[0]);
     const CPenPalette& palette = GetPenPalette();
     const gdi::Pen previousPen = dc->SelectPen(palette.m_xorPen);
@@ -226,6 +231,9 @@ int COpText::CreateText(int replace, CDRect* box) {
         if (!dc) return 0;
         CDrawContext ctx;
         m_pView->SetupDrawContext(dc.get(), ctx);
+        // As the last preview drew it, whether or not a repaint showed it.
+        m_preview.m_dir = UnitDirection(m_pt[0], m_pt[1]);
+        FitPreview(*dc, ctx, std::max(1, m_preview.CountLines()));
         const gdi::LOGFONT previousFont = dc->SelectFont(style.lfText);
         gdi::Size size;
         m_preview.CalcExtent(&ctx, size);
