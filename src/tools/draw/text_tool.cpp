@@ -152,7 +152,7 @@ int COpText::OnPoint(unsigned flags, gdi::Point, CDPoint* raw, CDPoint* snapped)
         return 1;
     }
     if (m_nStep != 2 || Same(p, m_pt[0]) || Same(p, m_pt[1])) return 1;
-    const settings::TextStyle& style = settings::CurrentTextStyle();
+    settings::TextStyle& style = settings::CurrentTextStyle();
     const CDPoint corner = ProjectHeightPoint(m_pt[1], m_pt[0], p);
     int heightPx = 0, baselinePx = 0;
     if (m_pView) {
@@ -167,13 +167,12 @@ int COpText::OnPoint(unsigned flags, gdi::Point, CDPoint* raw, CDPoint* snapped)
     m_nBaselinePx = baselinePx;
     m_nHeightPx = heightPx;
 
-    settings::TextStyle& text = settings::CurrentTextStyle();
     const CDPoint& a = m_pt[1];
     const CDPoint& b = m_pt[0];
     double angle = std::atan2(-(a.y - b.y), a.x - b.x);
     if (angle < 0) angle += 2 * std::numbers::pi;
-    text.lfText.lfEscapement = static_cast<std::int32_t>(angle * 572.9577951308232);
-    text.lfText.lfHeight = -m_nHeightPx;
+    style.lfText.lfEscapement = static_cast<std::int32_t>(angle * 572.9577951308232);
+    style.lfText.lfHeight = -m_nHeightPx;
 
     m_preview.m_text.clear();
     m_nStep = 3;
