@@ -82,6 +82,26 @@ void COpText::RepaintBox(const CDRect& box) {
     if (m_pDoc) m_pDoc->UpdateAllViews(nullptr, kHintRepaintRect, &box);
 }
 
+int COpText::FitPreview(gdi::Dc& dc, const CDrawContext& view, int lines) {
+    settings::TextStyle& style = settings::CurrentTextStyle();
+    int h;
+    if (style.bFixedTextSize) {
+        style.lfText.lfHeight = style.lfFontDlg.lfHeight;
+        h = std::abs(style.lfText.lfHeight);
+    } else {
+        h = m_nHeightPx / lines;
+        style.lfText.lfHeight = -h;
+        gdi::Size size;
+        m_preview.CalcExtentForHeight(dc, h, size);
+        if (size.cx > m_nBaselinePx) {
+            h = static_cast<int>(h * static_cast<double>(m_nBaselinePx) / size.cx + 0.5);
+            style.lfText.lfHeight = -h;
+        }
+    }
+    m_preview.m_height = view.LogicalToDocLength(h);
+    return h;
+}
+
 int COpText::DrawFeedback(CDrawContext* ctx) {
     if (m_nStep <= 0 || !ctx || !m_pView) return 1;
     if (!Drawable(ctx)) return 1;
@@ -101,22 +121,7 @@ int COpText::DrawFeedback(CDrawContext* ctx) {
     if (lines == 0) return 1;
     CDrawContext view;
     m_pView->SetupDrawContext(dc, view);
-    settings::TextStyle& style = settings::CurrentTextStyle();
-    int h;
-    if (style.bFixedTextSize) {
-        style.lfText.lfHeight = style.lfFontDlg.lfHeight;
-        h = std::abs(style.lfText.lfHeight);
-    } else {
-        h = m_nHeightPx / lines;
-        style.lfText.lfHeight = -h;
-        gdi::Size size;
-        m_preview.CalcExtentForHeight(*dc, h, size);
-        if (size.cx > m_nBaselinePx) {
-            h = static_cast<int>(h * static_cast<double>(m_nBaselinePx) / size.cx + 0.5);
-            style.lfText.lfHeight = -h;
-        }
-    }
-    m_preview.m_height = view.LogicalToDocLength(h);
+    FitPreview(*dc, view, lines);
     const gdi::Point at = view.DocToLogical(m_pt[0]);
     const CPenPalette& palette = GetPenPalette();
     const gdi::Pen previousPen = dc->SelectPen(palette.m_xorPen);
@@ -147,7 +152,7 @@ int COpText::OnPoint(unsigned flags, gdi::Point, CDPoint* raw, CDPoint* snapped)
         return 1;
     }
     if (m_nStep != 2 || Same(p, m_pt[0]) || Same(p, m_pt[1])) return 1;
-    const settings::TextStyle& style = settings::CurrentTextStyle();
+    settings::TextStyle& style = settings::CurrentTextStyle();
     const CDPoint corner = ProjectHeightPoint(m_pt[1], m_pt[0], p);
     int heightPx = 0, baselinePx = 0;
     if (m_pView) {
@@ -162,13 +167,12 @@ int COpText::OnPoint(unsigned flags, gdi::Point, CDPoint* raw, CDPoint* snapped)
     m_nBaselinePx = baselinePx;
     m_nHeightPx = heightPx;
 
-    settings::TextStyle& text = settings::CurrentTextStyle();
     const CDPoint& a = m_pt[1];
     const CDPoint& b = m_pt[0];
     double angle = std::atan2(-(a.y - b.y), a.x - b.x);
     if (angle < 0) angle += 2 * std::numbers::pi;
-    text.lfText.lfEscapement = static_cast<std::int32_t>(angle * 572.9577951308232);
-    text.lfText.lfHeight = -m_nHeightPx;
+    style.lfText.lfEscapement = static_cast<std::int32_t>(angle * 572.9577951308232);
+    style.lfText.lfHeight = -m_nHeightPx;
 
     m_preview.m_text.clear();
     m_nStep = 3;
@@ -226,6 +230,9 @@ int COpText::CreateText(int replace, CDRect* box) {
         if (!dc) return 0;
         CDrawContext ctx;
         m_pView->SetupDrawContext(dc.get(), ctx);
+        // As the last preview drew it, whether or not a repaint showed it.
+        m_preview.m_dir = UnitDirection(m_pt[0], m_pt[1]);
+        FitPreview(*dc, ctx, std::max(1, m_preview.CountLines()));
         const gdi::LOGFONT previousFont = dc->SelectFont(style.lfText);
         gdi::Size size;
         m_preview.CalcExtent(&ctx, size);

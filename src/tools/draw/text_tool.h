@@ -57,6 +57,10 @@ public:
 
 private:
     void CloseBox();
+    // The preview's character height in pixels for its lines: the fixed size,
+    // or the box's height shared by the lines and shrunk to the baseline;
+    // written into the current text font and the preview.
+    int FitPreview(gdi::Dc& dc, const CDrawContext& view, int lines);
     // All views repaint the box at once (the preview with them).
     void RepaintBox(const CDRect& box);
 

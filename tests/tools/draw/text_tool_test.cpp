@@ -140,6 +140,14 @@ TEST_F(TextToolTest, TheWidthIsMeasuredAtThePreviewHeight) {
     EXPECT_DOUBLE_EQ(TextAt(0)->m_textWidth, 10.0);
     EXPECT_DOUBLE_EQ(TextAt(0)->m_height, 5.0);
     EXPECT_EQ(tool.Preview().m_text, "ABCD");
+
+    // No repaint showed the preview: the text still gets the fitted height.
+    List().RemoveAll();
+    ScopedModalRunner fitted([&](ui::Dialog& d) { return TypeAndPress(d, "AAAAAAAAAAAAAAAAAAAAAAAAA\nB", kInput); });
+    Box({10, 50}, {60, 50}, {60, 40});
+    ASSERT_EQ(Texts(), 1);
+    EXPECT_DOUBLE_EQ(TextAt(0)->m_height, 4.0);
+    EXPECT_DOUBLE_EQ(TextAt(0)->m_textWidth, 50.0);
 }
 
 TEST_F(TextToolTest, CancelAfterTypingLeavesNothingAndTheToolAtItsFirstStep) {
