@@ -3,9 +3,30 @@
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
 #include "tools/draw/line_tools.h"
+#include "tools/draw/tangent_arc_tools.h"
+#include "tools/draw/tangent_circle_tools.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
+
+namespace {
+
+void RegisterTangentTools() {
+    RegisterToolClass<COpArcCenterTan>("COpArcCenterTan");
+    RegisterToolClass<COpArcRadiusTanPt>("COpArcRadiusTanPt");
+    RegisterToolClass<COpArc2PtTan>("COpArc2PtTan");
+    RegisterToolClass<COpArc2TanPt>("COpArc2TanPt");
+    RegisterToolClass<COpArcRadius2Tan>("COpArcRadius2Tan");
+    RegisterToolClass<COpArc3Tan>("COpArc3Tan");
+    RegisterToolClass<COpCircleCenterTan>("COpCircleCenterTan");
+    RegisterToolClass<COpCircleRadiusTanPt>("COpCircleRadiusTanPt");
+    RegisterToolClass<COpCircleRadius2Tan>("COpCircleRadius2Tan");
+    RegisterToolClass<COpCircle2PtTan>("COpCircle2PtTan");
+    RegisterToolClass<COpCircle2TanPt>("COpCircle2TanPt");
+    RegisterToolClass<COpCircle3Tan>("COpCircle3Tan");
+}
+
+}  // namespace
 
 void RegisterDrawTools() {
     RegisterToolClass<COpLine>("COpLine");
@@ -22,6 +43,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpArcCenterPt>("COpArcCenterPt");
     RegisterToolClass<COpArcRadiusCenter>("COpArcRadiusCenter");
     RegisterToolClass<COpArcRadius2Pt>("COpArcRadius2Pt");
+    RegisterTangentTools();
 }
 
 }  // namespace tw::tools
