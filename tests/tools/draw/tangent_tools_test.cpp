@@ -13,6 +13,7 @@
 #include "entities/elem_fill.h"
 #include "entities/elem_text.h"
 #include "entities/pen_palette.h"
+#include "geometry/lines.h"
 #include "tools/draw/draw_tools.h"
 #include "tools/draw/tangent_arc_tools.h"
 #include "tools/draw/tangent_circle_tools.h"
@@ -270,6 +271,113 @@ TEST_F(TangentToolTest, TwoAndThreeObjects) {
          {Typed("5"), At(0, 0), At(31, 0)}, {}, 2},
     };
     for (const Case& c : cases) Run(c);
+}
+
+// Parallel lines, concentric circles and configurations without a circle:
+// the tools add nothing and keep their step, or add a circle that touches
+// every object (a line at distance r, a circle at r plus or minus its radius)
+// and passes through the given point.
+TEST_F(TangentToolTest, ParallelConcentricAndUnsolvableConfigurations) {
+    const Drawing parallel = [](TangentToolTest& t) {
+        t.Add(MakeLine(-50, 0, 50, 0));
+        t.Add(MakeLine(-50, 10, 50, 10));
+    };
+    const Drawing concentric = [](TangentToolTest& t) {
+        t.Add(MakeCircle(0, 0, 2));
+        t.Add(MakeCircle(0, 0, 10));
+    };
+    struct Row {
+        const char* what;
+        int command;
+        Drawing drawing;
+        std::vector<Input> inputs;
+        int step;                    // where the tool stands afterwards
+        bool added;
+        std::vector<CDPoint> through = {};  // points the added circle passes through
+    };
+    const Row rows[] = {
+        {"radius and two parallel lines: the solver takes none", kCmdCircleRadius2Tangents, parallel,
+         {Typed("5"), At(0, 0), At(0, 10)}, 2, false},
+        {"a radius too small for the gap", kCmdCircleRadius2Tangents, parallel, {Typed("3"), At(0, 0), At(0, 10)}, 2,
+         false},
+        {"two parallel lines and a point between", kCmdCircle2TangentsPoint, parallel,
+         {At(0, 0), At(0, 10), At(3, 5)}, 0, true, {{3, 5}}},
+        {"two parallel lines and a point outside the strip", kCmdCircle2TangentsPoint, parallel,
+         {At(0, 0), At(0, 10), At(3, 15)}, 2, false},
+        {"three parallel lines", kCmdCircle3Tangents,
+         [](TangentToolTest& t) {
+             for (double y : {0.0, 10.0, 20.0}) t.Add(MakeLine(-50, y, 50, y));
+         },
+         {At(0, 0), At(5, 10), At(10, 20)}, 2, false},
+        {"two parallel lines and one across", kCmdCircle3Tangents,
+         [](TangentToolTest& t) {
+             t.Add(MakeLine(-50, 0, 50, 0));
+             t.Add(MakeLine(-50, 10, 50, 10));
+             t.Add(MakeLine(20, -50, 20, 50));
+         },
+         {At(0, 0), At(5, 10), At(20, 5)}, 0, true},
+        {"a centre at the circle's centre", kCmdCircleCenterTangent,
+         [](TangentToolTest& t) { t.Add(MakeCircle(0, 0, 5)); }, {At(0, 0), At(5, 0)}, 1, false},
+        {"the same for the arc", kCmdArcCenterTangent, [](TangentToolTest& t) { t.Add(MakeCircle(0, 0, 5)); },
+         {At(0, 0), At(5, 0)}, 1, false},
+        {"concentric circles and a third inside the ring", kCmdCircle3Tangents,
+         [](TangentToolTest& t) {
+             t.Add(MakeCircle(0, 0, 2));
+             t.Add(MakeCircle(0, 0, 10));
+             t.Add(MakeCircle(6, 1, 1));
+         },
+         {At(2, 0), At(10, 0), At(5, 1)}, 0, true},
+        {"radius and concentric circles", kCmdCircleRadius2Tangents, concentric, {Typed("4"), At(2, 0), At(10, 0)},
+         2, false},
+        {"two points on the picked line", kCmdCircle2PointsTangent,
+         [](TangentToolTest& t) { t.Add(MakeLine(-50, 0, 50, 0)); }, {At(-5, 0), At(5, 0), At(0, 1)}, 2, false},
+        {"two points on both sides of the line", kCmdCircle2PointsTangent,
+         [](TangentToolTest& t) { t.Add(MakeLine(-50, 0, 50, 0)); }, {At(0, -5), At(3, 5), At(0, 0.5)}, 2, false},
+        {"a point more than a diameter from the line", kCmdCircleRadiusTangentPoint,
+         [](TangentToolTest& t) { t.Add(MakeLine(-50, 0, 50, 0)); }, {Typed("5"), At(0, 0), At(0, -30)}, 2, false},
+        {"a point inside the picked circle", kCmdCircleRadiusTangentPoint,
+         [](TangentToolTest& t) { t.Add(MakeCircle(0, 0, 20)); }, {Typed("5"), At(20, 0), At(12, 0)}, 1, true,
+         {{12, 0}}},
+        {"a radius too large for the inside", kCmdCircleRadiusTangentPoint,
+         [](TangentToolTest& t) { t.Add(MakeCircle(0, 0, 5)); }, {Typed("20"), At(5, 0), At(2, 0)}, 2, false},
+        {"two circles farther apart than a diameter", kCmdCircleRadius2Tangents,
+         [](TangentToolTest& t) {
+             t.Add(MakeCircle(0, 0, 2));
+             t.Add(MakeCircle(50, 0, 2));
+         },
+         {Typed("5"), At(2, 0), At(48, 0)}, 2, false},
+        {"a polyline of one point", kCmdCircle3Tangents,
+         [](TangentToolTest& t) {
+             t.Add(MakePoly({{0, 0}}, 1));
+             t.Add(MakeLine(-50, 10, 50, 10));
+             t.Add(MakeLine(20, -50, 20, 50));
+         },
+         {At(0, 0), At(5, 10), At(20, 5)}, 2, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Play(r.command, r.drawing, r.inputs);
+        EXPECT_EQ(Tool().GetStep(), r.step);
+        ASSERT_EQ(List().GetCount(), drawn_ + (r.added ? 1 : 0));
+        if (!r.added) continue;
+        const auto* c = dynamic_cast<const CElemCirc*>(List().GetAt(drawn_));
+        ASSERT_NE(c, nullptr);
+        for (int i = 0; i < drawn_; ++i) {
+            const CElement* e = List().GetAt(i);
+            double gap = 0;
+            if (const auto* line = dynamic_cast<const CElemLine*>(e)) {
+                CDPoint foot;
+                gap = std::fabs(PointLineDistance(line->m_start, line->m_end, c->m_center, foot) - c->m_radius);
+            } else if (const auto* k = dynamic_cast<const CElemCirc*>(e)) {
+                const double d = Distance(c->m_center, k->m_center);
+                gap = std::min(std::fabs(d - (c->m_radius + k->m_radius)),
+                               std::fabs(d - std::fabs(c->m_radius - k->m_radius)));
+            }
+            EXPECT_LE(gap, 1e-5) << "entity " << i << ": circle (" << c->m_center.x << ", " << c->m_center.y << ") r "
+                                 << c->m_radius;
+        }
+        for (const CDPoint& p : r.through) EXPECT_NEAR(Distance(c->m_center, p), c->m_radius, 1e-6);
+    }
 }
 
 // The circle of three circles of radius 2 touches each: its distance to
