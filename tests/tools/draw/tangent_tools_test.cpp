@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "entities/elem_ellipse.h"
 #include "entities/elem_fill.h"
 #include "entities/elem_text.h"
 #include "entities/pen_palette.h"
@@ -32,6 +33,24 @@ std::unique_ptr<CElemCirc> MakeCircle(double x, double y, double r, int colour =
     c->m_radius = r;
     c->m_color = colour;
     return c;
+}
+
+// An ellipse of semi-axes 10 and 5 about the origin, its long axis along x.
+std::unique_ptr<CElemOval> MakeEllipse() {
+    auto e = std::make_unique<CElemOval>();
+    e->m_rx = 10;
+    e->m_ry = 5;
+    return e;
+}
+
+// The quarter of the circle (20, 0) r 5 from its top to its left end.
+std::unique_ptr<CElemArc> MakeQuarterArc() {
+    auto a = std::make_unique<CElemArc>();
+    a->m_center = {20, 0};
+    a->m_radius = 5;
+    a->m_start = {20, -5};
+    a->m_end = {15, 0};
+    return a;
 }
 
 std::unique_ptr<CElemText> MakeText(double x, double y) {
@@ -196,6 +215,11 @@ TEST_F(TangentToolTest, CentreAndObject) {
          {At(0, 0), At(15.5, 0.5)}, {{{0, 0}, 15}}, 0},
         {"the same circle near (25, 0): radius 25", kCentre,
          [](TangentToolTest& t) { t.Add(MakeCircle(20, 0, 5)); }, {At(0, 0), At(24.5, 0.5)}, {{{0, 0}, 25}}, 0},
+        // The arc is picked on its span and touched off it, at 206 degrees.
+        {"an arc counts as its whole circle", kCentre, [](TangentToolTest& t) { t.Add(MakeQuarterArc()); },
+         {At(0, 10), At(15.08, -0.87)}, {{{0, 10}, std::sqrt(500.0) - 5}}, 0},
+        {"an ellipse: the normal foot nearest the click", kCentre, [](TangentToolTest& t) { t.Add(MakeEllipse()); },
+         {At(0, -20), At(1, -6)}, {{{0, -20}, 15}}, 0},
         {"a centre on the picked line adds nothing", kCentre, kVerticalLine, {At(10, 0), At(10, 3)}, {}, 1},
         {"a pick on an empty drawing is ignored", kCentre, [](TangentToolTest&) {}, {At(0, 0), At(10, 0)}, {}, 1},
         {"hidden layers and hidden guidelines: nothing to pick", kCentre,
@@ -244,6 +268,17 @@ TEST_F(TangentToolTest, RadiusAndObjects) {
         {"a click at the radius step is ignored", kRadius2, kCrossingLines, {At(3, 0)}, {}, 0},
         {"radius 5, the line y = 0 and the point (0, -10)", kRadiusPoint, kCrossingLines,
          {Typed("5"), At(3, 0.5), At(3, -10)}, {{{3, -5}, 5}}, 1},
+        {"radius 5 and a circle: outside it through the point", kRadiusPoint,
+         [](TangentToolTest& t) { t.Add(MakeCircle(0, 0, 5)); }, {Typed("5"), At(0, -5.5), At(0, -15)},
+         {{{0, -10}, 5}}, 1},
+        {"radius 5 and an ellipse picked at its top", kRadiusPoint, [](TangentToolTest& t) { t.Add(MakeEllipse()); },
+         {Typed("5"), At(0, -5.5), At(0, -15)}, {{{0, -10}, 5}}, 1},
+        {"a polyline's segment through the first pick", kRadius2,
+         [](TangentToolTest& t) {
+             t.Add(MakePoly({{-20, 0}, {20, 0}, {20, -20}}, 1));
+             t.Add(MakeLine(0, -20, 0, 20));
+         },
+         {Typed("5"), At(3, 0), At(0, 3)}, {{{5, 5}, 5}}, 1},
         {"a point on the object's pick is ignored", kRadiusPoint, kCrossingLines, {Typed("5"), At(3, 0), At(3, 0)},
          {}, 2},
     };
