@@ -277,8 +277,8 @@ int COpCircle2PtTan::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snap
         m_circ.m_radius = 0;
         if (!m_picks.Pick(*this, 0, p, &q)) return 0;
         m_pts[2] = q;
-        if (!SolveTangentCircle()) return 0;
         SetLastPoint(q);
+        if (!SolveTangentCircle()) return 0;
         CompleteCircle(flags);
         m_picks.ClearFrom(0);
         m_circ.m_radius = 0;
