@@ -278,7 +278,9 @@ void AddApplicationCommands(CSdrApp& app, ui::CommandMap& m) {
     m.OnUpdate(33301, hasDocument);
 
     m.On(33307, [a] {
-        if (Hooks().runBatchConvertDialog) Hooks().runBatchConvertDialog(a->MainFrame());
+        if (Hooks().runBatchConvertDialog)
+            Hooks().runBatchConvertDialog(
+                a->MainFrame(), [a](const std::string& source, const std::string& target) { return a->ConvertFile(source, target); });
     });
     m.OnUpdate(33307, [a](ui::CmdUI& ui) { ui.Enable(a->MainFrame() && Hooks().runBatchConvertDialog); });
 

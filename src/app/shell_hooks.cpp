@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/main_frame.h"
+#include "dialogs/cnv_multi_dialog.h"
 #include "dialogs/new_document_dialog.h"
 #include "document/sdr_doc.h"
 #include "tools/op_cmd_manager.h"
@@ -45,6 +46,10 @@ ShellHooks Defaults() {
     h.restartPickFilter = [](document::CSdrDoc& doc) { doc.RestartFilter(); };
     h.endPickFilter = [](document::CSdrDoc& doc) {
         if (doc.m_bPickFilter) doc.EndFilter();
+    };
+    h.runBatchConvertDialog = [](QWidget* parent, std::function<int(const std::string&, const std::string&)> convert) {
+        dialogs::CDlgCnvMulti dialog(std::move(convert), parent);
+        dialog.DoModal();
     };
     h.exportCad = [](document::CSdrDoc& doc, const std::string& path) { return doc.ExportCad(path.c_str()); };
     h.openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };

@@ -35,8 +35,9 @@ struct ShellHooks {
     // Default: the tool manager's end of the filter.
     std::function<void(document::CSdrDoc& doc)> endPickFilter;
     // The batch conversion dialog (317), which converts each chosen file
-    // with CSdrApp::ConvertFile. Default: none, and the command stays off.
-    std::function<void(QWidget* parent)> runBatchConvertDialog;
+    // with convert (CSdrApp::ConvertFile). Default: CDlgCnvMulti.
+    std::function<void(QWidget* parent, std::function<int(const std::string& source, const std::string& target)> convert)>
+        runBatchConvertDialog;
     // The CAD export of a converted drawing to a path; 1 on success.
     // Default: CSdrDoc::ExportCad.
     std::function<int(document::CSdrDoc& doc, const std::string& path)> exportCad;

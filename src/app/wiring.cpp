@@ -19,11 +19,15 @@
 #include "app/recognition_setup.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
+#include "dialogs/cnv_dialogs.h"
 #include "dialogs/document_dialogs.h"
 #include "dialogs/file_dialogs.h"
 #include "dialogs/layer_dialogs.h"
+#include "dialogs/prop_sheet.h"
 #include "dialogs/radius_center_dialog.h"
+#include "dialogs/text_dialogs.h"
 #include "dialogs/tiff_page_dialog.h"
+#include "document/cnv_param_commands.h"
 #include "document/doc_services.h"
 #include "document/file_services.h"
 #include "document/layer_services.h"
@@ -209,6 +213,14 @@ public:
         choice.filterIndex = dialog.GetFilterIndex();
         return true;
     }
+    bool RunConvertDialog(document::CSdrDoc&, document::ConvertChoice& choice) override {
+        dialogs::CDlgCnvSingle dialog(QString::fromStdString(choice.fileName), GetMainFrame());
+        if (choice.filterIndex) dialog.SetFilterIndex(choice.filterIndex);
+        if (dialog.DoModal() != 1) return false;
+        choice.fileName = dialog.GetPathName().toStdString();
+        choice.filterIndex = dialog.GetFilterIndex();
+        return true;
+    }
     document::ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                                     int timeoutMs) override {
         return RunOutsideProgram(program, args, timeoutMs);
@@ -289,8 +301,22 @@ public:
         activeNumber = dialog.m_nActive;
         return true;
     }
+    int RunObjectPanel(document::CSdrDoc& doc, const std::vector<CElement*>& entities, const std::vector<int>& indices,
+                       tools::ToolView* view) override {
+        dialogs::CDlgPropMain sheet(GetMainFrame());
+        sheet.m_entities = entities;
+        sheet.m_indices = indices;
+        sheet.m_pDoc = &doc;
+        sheet.m_pView = view ? view : ActiveView();
+        return sheet.DoModal();
+    }
 
 private:
+    static view::CSdrView* ActiveView() {
+        const CMainFrame* frame = GetMainFrame();
+        auto* child = frame ? dynamic_cast<CChildFrame*>(frame->MdiArea()->activeSubWindow()) : nullptr;
+        return child ? child->SdrView() : nullptr;
+    }
     static QList<QMdiSubWindow*> Frames() {
         const CMainFrame* frame = GetMainFrame();
         return frame && frame->MdiArea() ? frame->MdiArea()->subWindowList() : QList<QMdiSubWindow*>();
@@ -358,10 +384,14 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     ocr::COcrLines::SetDefaultFontSource([] { return GetFrameValues().textFont.font; });
     document::InstallDocumentHost(&installed_->documentHost);
     document::InstallFileServices(&installed_->files);
+    document::SetCnvFileChooser([](bool save, const std::string& start, const std::string& folder) {
+        return dialogs::ChooseCnvFile(save, start, folder, QApplication::activeModalWidget());
+    });
     tools::InstallToolHost(&installed_->toolHost);
     tools::InstallManagerHost(&installed_->managerHost);
     tools::RegisterDrawTools();
     tools::RegisterEditTools();
+    dialogs::InstallTextEditDialog(dialogs::RunTextEditDialogBox);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
     view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };
@@ -391,7 +421,9 @@ void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> cle
 
 Wiring::~Wiring() {
     view::ResetViewHooks();
+    dialogs::InstallTextEditDialog(nullptr);
     document::InstallFileServices(nullptr);
+    document::SetCnvFileChooser(nullptr);
     settings::SetActiveDocumentSource(nullptr);
     tools::InstallManagerHost(nullptr);
     tools::InstallToolHost(nullptr);

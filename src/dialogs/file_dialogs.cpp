@@ -135,6 +135,8 @@ void CZFileDialog::ShowPattern(const QString& typed) {
 }
 
 void CZFileDialog::accept() {
+    // Several names: Qt's own checks that each exists.
+    if (fileMode() == QFileDialog::ExistingFiles) return QFileDialog::accept();
     QLineEdit* box = FileNameBox();
     const QString typed = box ? box->text() : QString();
     if (typed.isEmpty()) return;

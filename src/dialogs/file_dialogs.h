@@ -52,6 +52,10 @@ public:
     int DoModal();
     // The path chosen, as typed: the callers append the type's extension.
     QString GetPathName() const { return chosen_; }
+    // An open dialog that takes several existing files; GetPathNames()
+    // answers them after OK.
+    void SetMultipleChoice() { setFileMode(QFileDialog::ExistingFiles); }
+    QStringList GetPathNames() const { return selectedFiles(); }
     // The type chosen (1-18 of the file-type table).
     int GetFilterIndex() const;
     void SetFilterIndex(int type);

@@ -83,14 +83,15 @@ void AddOkCancel(ui::Dialog* dialog, QBoxLayout* row) {
 
 // The swatches of the colour list: the colour shrunk by 2, the selection
 // frame (black) grown by 2 and the focus frame (grey) on the item.
-void DrawSwatch(QPainter& p, const QRect& item, int index, bool selected, bool focus, const QColor& window) {
+void DrawSwatch(QPainter& p, const QRect& item, const QVariant& colour, bool selected, bool focus,
+                const QColor& window) {
     auto frame = [&p](const QRect& r, const QColor& c) {
         p.setPen(c);
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(0, 0, -1, -1));
     };
-    if (index >= 0) {
-        p.fillRect(item.adjusted(2, 2, -2, -2), FromColorRef(GetPenPalette().Color(2 * index)));
+    if (colour.isValid()) {
+        p.fillRect(item.adjusted(2, 2, -2, -2), FromColorRef(colour.toUInt()));
         frame(item.adjusted(-2, -2, 2, 2), selected ? Qt::black : window);
     }
     frame(item, focus ? Qt::gray : window);
@@ -103,7 +104,7 @@ public:
         p->save();
         const QColor window = option.palette.color(QPalette::Base);
         p->fillRect(option.rect, window);
-        DrawSwatch(*p, option.rect.adjusted(2, 2, -2, -2), index.row(), option.state.testFlag(QStyle::State_Selected),
+        DrawSwatch(*p, option.rect.adjusted(2, 2, -2, -2), index.data(Qt::UserRole), option.state.testFlag(QStyle::State_Selected),
                    option.state.testFlag(QStyle::State_HasFocus), window);
         p->restore();
     }
@@ -116,10 +117,10 @@ public:
 
 // --- colour list
 
-CLayerColorList::CLayerColorList(QWidget* parent) : QComboBox(parent) {
+CLayerColorList::CLayerColorList(QWidget* parent, int step) : QComboBox(parent) {
     setObjectName(QString::number(kColorList));
     setItemDelegate(new SwatchDelegate(this));
-    for (int c = 0; c < kSwatches; ++c) addItem(QString(), static_cast<unsigned>(GetPenPalette().Color(2 * c)));
+    for (int c = 0; c < kSwatches; ++c) addItem(QString(), static_cast<unsigned>(GetPenPalette().Color(step * c)));
     setMinimumWidth(90);
 }
 
@@ -130,7 +131,7 @@ void CLayerColorList::paintEvent(QPaintEvent*) {
     opt.currentText.clear();
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    DrawSwatch(painter, field.adjusted(2, 2, -2, -2), currentIndex(), hasFocus(), hasFocus(),
+    DrawSwatch(painter, field.adjusted(2, 2, -2, -2), currentData(), hasFocus(), hasFocus(),
                palette().color(QPalette::Base));
 }
 

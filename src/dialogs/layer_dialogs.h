@@ -27,12 +27,13 @@ class CLayerComboBox;
 
 namespace tw::dialogs {
 
-// The seven layer colours (control 3280): swatch c is palette index 2 x c.
+// Seven colour swatches (control 3280): swatch c is palette index step x c,
+// its item data the colour's display value. The layer dialogs step by 2.
 class CLayerColorList : public QComboBox {
     Q_OBJECT
 public:
     static constexpr int kSwatches = 7;
-    explicit CLayerColorList(QWidget* parent);
+    explicit CLayerColorList(QWidget* parent, int step = 2);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

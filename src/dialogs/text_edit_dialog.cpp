@@ -2,9 +2,6 @@
 
 namespace tw::dialogs {
 
-int g_bFixedTextSize = 0;
-double g_dFixedTextSize = 3.0;
-
 namespace {
 TextEditDialogRunner& Runner() {
     static TextEditDialogRunner runner;

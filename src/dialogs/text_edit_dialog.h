@@ -1,6 +1,6 @@
-// Dialog 354 "文字編集" as its callers run it, and the text style values the
-// text dialogs share. The dialog itself comes with the text dialogs; until
-// one is installed the run answers cancel.
+// Dialog 354 "文字編集" as its callers run it (the view's command 33754):
+// the program installs CDlgTextEdit; until one is installed the run answers
+// cancel.
 #pragma once
 
 #include <functional>
@@ -11,11 +11,6 @@
 class QWidget;
 
 namespace tw::dialogs {
-
-// The fixed character size of the text dialogs ("文字サイズ固定(&S)"): on or
-// off, and the height in millimetres. Not kept in the settings file.
-extern int g_bFixedTextSize;
-extern double g_dFixedTextSize;
 
 // The dialog's text (code page 932, lines broken as the text entity breaks
 // them) and font, filled by the caller and read back after OK.

@@ -378,13 +378,19 @@ protected:
     Held held_;
 };
 
-template <int Kind, int N>
+// N entities, or the count given when N is 0. A record of kind 26 takes a
+// smaller count when the list refused some of its four sides, so an undo
+// never takes older entities off.
+template <int Kind, int N, bool CountMayShrink = false>
 class AddedRecord : public HeldRecord {
 public:
     using HeldRecord::HeldRecord;
     int GetKind() const override { return Kind; }
     int Begin(const UndoArg& arg) override {
-        n_ = N > 0 ? N : static_cast<int>(arg.value);
+        if (N == 0 || (CountMayShrink && arg.value > 0 && arg.value < N))
+            n_ = static_cast<int>(arg.value);
+        else
+            n_ = N;
         return 1;
     }
     int Undo() override {
@@ -400,7 +406,7 @@ private:
     int n_ = N;
 };
 using CUndoAddEntity = AddedRecord<UNDO_ADD_ENTITY, 1>;
-using CUndoKind26 = AddedRecord<UNDO_KIND_26, 4>;
+using CUndoKind26 = AddedRecord<UNDO_KIND_26, 4, true>;
 using CUndoOffset = AddedRecord<UNDO_OFFSET, 0>;
 
 class CUndoAddDimension : public HeldRecord {

@@ -6,6 +6,7 @@
 
 #include "entities/stream_codec.h"
 #include "platform/fileio/file.h"
+#include "settings/text_style.h"
 
 namespace tw {
 
@@ -102,15 +103,7 @@ int CFontTable::Read(FileObject& f) {
     return 1;
 }
 
-gdi::LOGFONT CFontTable::DefaultLogFont() {
-    gdi::LOGFONT lf;
-    lf.lfEscapement = 450;
-    lf.lfWeight = gdi::FW_NORMAL;
-    lf.lfCharSet = gdi::DEFAULT_CHARSET;
-    lf.lfOutPrecision = gdi::OUT_TT_ONLY_PRECIS;
-    gdi::SetFaceName(lf, "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e");  // ＭＳ ゴシック
-    return lf;
-}
+gdi::LOGFONT CFontTable::DefaultLogFont() { return settings::CurrentTextStyle().lfText; }
 
 int CFontTable::GetLogFont(int i, int height, double dx, double dy, gdi::LOGFONT& out) const {
     if (i < 0 || i >= GetCount()) {

@@ -37,6 +37,8 @@ public:
     // running along (dx, dy) on the sheet; the default font for a bad index.
     int GetLogFont(int i, int height, double dx, double dy, gdi::LOGFONT& out) const;
 
+    // The current text font (g_lfText of the text style values), as the
+    // text tool last left it.
     static gdi::LOGFONT DefaultLogFont();
     static bool SameFont(const gdi::LOGFONT& a, const gdi::LOGFONT& b);
 

@@ -218,7 +218,7 @@ void VCZOperate::ApplyCurrentAttributes(CElement* e) {
     }
 }
 
-int VCZOperate::AddElement(CElement* e, int clone, int undoKind, int undoParam) {
+int VCZOperate::AddElement(CElement* e, int clone, int undoKind, const document::UndoArg& undoParam) {
     if (!m_pDoc || !e) {
         if (!clone) delete e;
         return 0;
@@ -245,11 +245,16 @@ int VCZOperate::AddElements(CElement** list, int count, int clone, int undoKind,
         return 0;
     }
     if (undoKind < 0) undoKind = document::UNDO_ADD_ENTITY;
+    // Records of kinds 26 and 36 take their count when they begin, so they
+    // open after the appends with the number the list took: an undo must not
+    // take older entities off for lines that were refused.
+    const bool countAfter = undoKind == document::UNDO_OFFSET || undoKind == document::UNDO_KIND_26;
     m_bBusy = 1;
-    m_pDoc->m_undo.BeginUndo(undoKind, undoParam);
+    if (!countAfter) m_pDoc->m_undo.BeginUndo(undoKind, undoParam);
     CDRect bounds;
     bounds.SetEmpty();
     int result = 0;
+    int appended = 0;
     for (int i = 0; i < count; ++i) {
         CElement* e = list[i];
         if (!e) continue;
@@ -257,9 +262,15 @@ int VCZOperate::AddElements(CElement** list, int count, int clone, int undoKind,
         if (e->GetBounds(box)) bounds.Union(box);
         CElement* added = clone ? e->Clone().release() : e;
         result = added ? m_pDoc->m_elemList.AddElement(added) : 0;
-        if (result <= 0 && added) refused.emplace_back(added);
+        if (result > 0) ++appended;
+        else if (added) refused.emplace_back(added);
     }
-    m_pDoc->m_undo.EndUndo(result > 0 ? 1 : 0);
+    if (!countAfter) {
+        m_pDoc->m_undo.EndUndo(result > 0 ? 1 : 0);
+    } else if (appended > 0) {
+        m_pDoc->m_undo.BeginUndo(undoKind, appended);
+        m_pDoc->m_undo.EndUndo(1);
+    }
     m_pDoc->SetModifiedFlag();
     m_pDoc->UpdateAllViews(nullptr, kHintAddedRect, &bounds);
     m_bBusy = 0;

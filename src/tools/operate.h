@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/doc_services.h"
+#include "document/undo_manager.h"
 #include "geometry/point.h"
 #include "platform/gdi/types.h"
 #include "platform/ui/command.h"
@@ -149,8 +150,10 @@ public:
     // added); the answer is the entity list's. Without clone the tool hands
     // e over: the list owns it, and when the list refuses it, it is
     // destroyed. With clone a copy is added and the caller keeps e.
-    int AddElement(CElement* e, int clone, int undoKind, int undoParam);
-    // The same for count entities in one record and one view update.
+    int AddElement(CElement* e, int clone, int undoKind, const document::UndoArg& undoParam);
+    // The same for count entities in one record and one view update. Kinds
+    // 26 and 36 ignore undoParam: their record opens after the appends with
+    // the number appended, and none is made when nothing was.
     int AddElements(CElement** list, int count, int clone, int undoKind, int undoParam);
     // Whether feedback may be drawn through ctx: on a raster display only,
     // never into a print or its preview.

@@ -17,6 +17,7 @@
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
 #include "platform/qt/qt_dc.h"
+#include "settings/text_style.h"
 #include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view/sdr_view.h"
@@ -293,9 +294,10 @@ void CSdrView::OnEditText() {
     for (CElemText* text : texts) {
         if (single) text->m_text = values.text;
         gdi::LOGFONT lf = values.font;
-        if (dialogs::g_bFixedTextSize) lf.lfHeight = ctx.DocToLogicalLength(dialogs::g_dFixedTextSize);
+        const settings::TextStyle& style = settings::CurrentTextStyle();
+        if (style.bFixedTextSize) lf.lfHeight = ctx.DocToLogicalLength(style.dFixedTextSize);
         text->m_font = GetDocFontTable().AddFont(lf);
-        text->m_height = dialogs::g_bFixedTextSize ? dialogs::g_dFixedTextSize : ctx.LogicalToDocLength(std::abs(lf.lfHeight));
+        text->m_height = style.bFixedTextSize ? style.dFixedTextSize : ctx.LogicalToDocLength(std::abs(lf.lfHeight));
         gdi::Size size;
         text->CalcExtent(&ctx, size);
         text->m_textWidth = ctx.LogicalToDocLength(size.cx);

@@ -296,9 +296,9 @@ TEST_F(ConvertFileTest, AFailedOpenIsReportedAndTheNextDrawingIsShown) {
     ASSERT_NE(next, nullptr);
     EXPECT_FALSE(Docs().FrameOf(next)->isHidden());
     // Without the batch dialog the command stays off.
-    EXPECT_FALSE(Enabled(33307));
-    Hooks().runBatchConvertDialog = [](QWidget*) {};
     EXPECT_TRUE(Enabled(33307));
+    Hooks().runBatchConvertDialog = nullptr;
+    EXPECT_FALSE(Enabled(33307));
 }
 
 TEST_F(AppCommandTest, TheRasterBatchProgramGetsNoneOfOurDescriptorsAndTheWindowKeepsPainting) {

@@ -7,6 +7,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_guide.h"
+#include "entities/elem_list_testing.h"
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
 #include "settings/units.h"
@@ -227,6 +228,39 @@ TEST_F(ToolTest, AddElementsMakesOneRecordAndOneUpdateOverAll) {
     Store().Undo();
     EXPECT_EQ(List().GetCount(), 3);
     doc.RemoveView(&docView);
+}
+
+// Kinds 26 and 36 count the entities the list took, and opens no record when it
+// took none: an undo never takes older entities off.
+TEST_F(ToolTest, AddElementsOfKinds26And36CountOnlyTheEntitiesAppended) {
+    document::CSdrDoc& doc = Open();
+    VCZOperate tool;
+    tool.Begin(&doc, 33529);
+    tool.AddElement(MakeLine(9, 9, 8, 8).release(), 0, -1, 0);
+    elem_list_testing::FailNthAppend(1);
+    CElement* one[] = {MakeLine(0, 0, 1, 0).release()};
+    EXPECT_EQ(tool.AddElements(one, 1, 0, 36, 1), 0);
+    EXPECT_EQ(Store().GetRecord()->GetKind(), 25) << "the record before stays";
+
+    auto a = MakeLine(0, 0, 1, 0), b = MakeLine(1, 0, 1, 1), c = MakeLine(1, 1, 0, 1);
+    CElement* three[] = {a.get(), b.get(), c.get()};
+    elem_list_testing::FailNthAppend(2);
+    tool.AddElements(three, 3, 1, 36, 3);
+    ASSERT_EQ(List().GetCount(), 3);
+    EXPECT_EQ(Store().GetRecord()->GetKind(), 36);
+    Store().Undo();
+    ASSERT_EQ(List().GetCount(), 1);
+
+    // A rectangle whose third side was refused: kind 26 takes back three.
+    auto d = MakeLine(0, 0, 1, 0), e = MakeLine(1, 0, 1, 1), f = MakeLine(1, 1, 0, 1), g = MakeLine(0, 1, 0, 0);
+    CElement* four[] = {d.get(), e.get(), f.get(), g.get()};
+    elem_list_testing::FailNthAppend(3);
+    tool.AddElements(four, 4, 1, 26, 0);
+    ASSERT_EQ(List().GetCount(), 4);
+    EXPECT_EQ(Store().GetRecord()->GetKind(), 26);
+    Store().Undo();
+    EXPECT_EQ(List().GetCount(), 1) << "the older line stays";
+    elem_list_testing::FailNthAppend(0);
 }
 
 // The hint rectangle is the union of the boxes, read while the update runs.

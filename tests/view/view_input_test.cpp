@@ -3,12 +3,19 @@
 // the wheel, and the text and guideline commands.
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "dialogs/text_dialogs.h"
 #include "dialogs/text_edit_dialog.h"
+#include "document/undo_records.h"
+#include "support/modal_runner.h"
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
+#include "settings/text_style.h"
 #include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view_fixture.h"
@@ -191,8 +198,7 @@ public:
     }
     void TearDown() override {
         dialogs::InstallTextEditDialog(nullptr);
-        dialogs::g_bFixedTextSize = 0;
-        dialogs::g_dFixedTextSize = 3.0;
+        settings::ResetTextStyle();
         ViewTest::TearDown();
     }
     CElemText& Text(int i) { return *static_cast<CElemText*>(List().GetAt(i)); }
@@ -227,11 +233,40 @@ TEST_F(TextEditTest, ThreeTextsKeepTheirTextsTakeTheFontAndOneUndoRestoresThem) 
     EXPECT_EQ(document::testing::Records(List()), before);
 }
 
+TEST_F(TextEditTest, TheRealDialogGivesTwoTextsANewFontUnderOneRecord) {
+    DeselectAll();
+    Select(0);
+    Select(2);
+    const auto before = document::testing::Records(List());
+    dialogs::InstallTextEditDialog(dialogs::RunTextEditDialogBox);
+    std::vector<QString> ran;
+    tw::testing::ScopedModalRunner runner([&](ui::Dialog& d) {
+        ran.push_back(d.objectName());
+        if (d.objectName() == QStringLiteral("font")) {
+            auto* styles = d.findChild<QListWidget*>(QStringLiteral("1137"));
+            styles->setCurrentRow(2);  // 太字
+            return tw::testing::ScopedModalRunner::PressOk(d);
+        }
+        EXPECT_FALSE(d.findChild<QPlainTextEdit*>(QStringLiteral("3032"))->isEnabled());
+        d.findChild<QPushButton*>(QStringLiteral("3031"))->click();
+        return tw::testing::ScopedModalRunner::PressOk(d);
+    });
+    view_->OnCommand(33754);
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("354"), QStringLiteral("font")}));
+    for (int i : {0, 2}) {
+        EXPECT_EQ(Text(i).m_text, "T" + std::to_string(i));
+        EXPECT_EQ(GetDocFontTable().GetAt(Text(i).m_font).lfWeight, 700) << i;
+    }
+    EXPECT_EQ(doc_->m_undo.GetRecord()->GetKind(), document::UNDO_TEXT_EDIT);
+    doc_->OnEditUndo();
+    EXPECT_EQ(document::testing::Records(List()), before);
+}
+
 TEST_F(TextEditTest, OneTextTakesTheTextAndAFixedSize) {
     DeselectAll();
     Select(1);
-    dialogs::g_bFixedTextSize = 1;
-    dialogs::g_dFixedTextSize = 7.5;
+    settings::CurrentTextStyle().bFixedTextSize = 1;
+    settings::CurrentTextStyle().dFixedTextSize = 7.5;
     std::string offered;
     dialogs::InstallTextEditDialog([&](QWidget*, dialogs::TextEditValues& v) {
         offered = v.text;

@@ -3,6 +3,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QFontDatabase>
+#include <QList>
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,23 @@ QFont FontFromLogFont(const gdi::LOGFONT& lf) {
         if (average > 0) font.setStretch(std::clamp(lf.lfWidth * 100 / average, 1, 4000));
     }
     return font;
+}
+
+gdi::LOGFONT LogFontFromFont(const QFont& font, double escapementDegrees) {
+    gdi::LOGFONT lf;
+    int pixels = font.pixelSize();
+    if (pixels <= 0) pixels = static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    lf.lfHeight = -std::max(1, pixels);
+    lf.lfEscapement = static_cast<std::int32_t>(escapementDegrees * 10.0);
+    lf.lfOrientation = lf.lfEscapement;
+    lf.lfWeight = std::clamp(static_cast<int>(font.weight()), 1, 1000);
+    lf.lfItalic = font.italic() ? 1 : 0;
+    lf.lfUnderline = font.underline() ? 1 : 0;
+    lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+    const bool japanese = QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::Japanese);
+    lf.lfCharSet = japanese ? gdi::SHIFTJIS_CHARSET : gdi::DEFAULT_CHARSET;
+    if (const auto face = text::Utf8ToCp932(font.family().toStdString())) gdi::SetFaceName(lf, *face);
+    return lf;
 }
 
 }  // namespace tw::qtgdi

@@ -22,4 +22,12 @@ std::string MapFaceName(std::string_view faceUtf8, bool japanese);
 // character width. Escapement is not part of the QFont (the Dc rotates).
 QFont FontFromLogFont(const gdi::LOGFONT& lf);
 
+// The reverse: the character height as a negative pixel height (a point
+// size at 96 pixels an inch), escapementDegrees counter-clockwise in
+// tenths of a degree, weight, italic, underline, strike-out, the
+// Shift-JIS character set for a family that writes Japanese (else the
+// default one) and the family as a code page 932 face name of at most 31
+// bytes (empty when the family has no such name).
+gdi::LOGFONT LogFontFromFont(const QFont& font, double escapementDegrees = 0.0);
+
 }  // namespace tw::qtgdi

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSpinBox>
@@ -35,8 +36,10 @@ std::string Replace(std::string text, const std::string& a, const std::string& b
     return text;
 }
 
+// A multi-line edit shows its lines broken by "\n"; the values break them by CR LF.
 QString TextOf(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return s->text();
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
     return {};
@@ -44,6 +47,7 @@ QString TextOf(QWidget* w) {
 
 void SetTextOf(QWidget* w, const QString& text) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     else if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(text.toInt());
     else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
 }

@@ -21,7 +21,8 @@ public:
     bool Saving() const { return save_; }
     bool Failed() const { return failed_; }
 
-    // An edit (QLineEdit) or a spin box.
+    // An edit (QLineEdit), a multi-line edit (QPlainTextEdit: lines broken
+    // by CR LF in the value) or a spin box.
     void Text(int id, std::string& value);
     // value in code page 932, at most maxBytes bytes of it; a longer text
     // is refused with the length message.

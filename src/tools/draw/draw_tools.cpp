@@ -2,9 +2,13 @@
 
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
+#include "tools/draw/ellipse_tools.h"
 #include "tools/draw/line_tools.h"
+#include "tools/draw/rect_tools.h"
+#include "tools/draw/shape_tools.h"
 #include "tools/draw/tangent_arc_tools.h"
 #include "tools/draw/tangent_circle_tools.h"
+#include "tools/draw/text_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -43,6 +47,14 @@ void RegisterDrawTools() {
     RegisterToolClass<COpArcCenterPt>("COpArcCenterPt");
     RegisterToolClass<COpArcRadiusCenter>("COpArcRadiusCenter");
     RegisterToolClass<COpArcRadius2Pt>("COpArcRadius2Pt");
+    RegisterToolClass<COpRect>("COpRect");
+    RegisterToolClass<COpRect2Side>("COpRect2Side");
+    RegisterToolClass<COpPolygon>("COpPolygon");
+    RegisterToolClass<COpPolyline>("COpPolyline");
+    RegisterToolClass<COpParallelLine>("COpParallelLine");
+    RegisterToolClass<COpEllipse3Pt>("COpEllipse3Pt");
+    RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
+    RegisterToolClass<COpText>("COpText");
     RegisterTangentTools();
 }
 

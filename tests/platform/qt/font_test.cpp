@@ -25,6 +25,34 @@ TEST(FontMap, JapaneseSystemFacesFallBackToNotoCjk) {
     EXPECT_FALSE(MapFaceName("No Such Face 12345", true).empty());
 }
 
+TEST(FontMap, AQFontBecomesALogFont) {
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(30);
+    font.setWeight(QFont::Bold);
+    font.setItalic(true);
+    font.setUnderline(true);
+    font.setStrikeOut(true);
+    const LOGFONT lf = LogFontFromFont(font, 90.0);
+    EXPECT_EQ(lf.lfHeight, -30);
+    EXPECT_EQ(lf.lfEscapement, 900);
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfItalic, 1);
+    EXPECT_EQ(lf.lfUnderline, 1);
+    EXPECT_EQ(lf.lfStrikeOut, 1);
+    EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_EQ(FaceName(lf), "Noto Sans CJK JP");
+
+    // Points count at 96 pixels an inch; a face too long for the record is cut at 31 bytes.
+    QFont points(QString(40, QLatin1Char('x')));
+    points.setPointSize(12);
+    const LOGFONT p = LogFontFromFont(points);
+    EXPECT_EQ(p.lfHeight, -16);
+    EXPECT_EQ(p.lfWeight, 400);
+    EXPECT_EQ(p.lfItalic, 0);
+    EXPECT_EQ(FaceName(p), std::string(31, 'x'));
+    EXPECT_EQ(p.lfFaceName[31], 0);
+}
+
 TEST(FontMap, LogFontFieldsBecomeTheQFont) {
     LOGFONT lf;
     lf.lfHeight = -24;

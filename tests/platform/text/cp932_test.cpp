@@ -37,5 +37,23 @@ TEST(Cp932, HalfToFullWidth) {
     EXPECT_EQ(HalfToFullWidth(0x0A), 0x0Au);
 }
 
+// The text control codes and the symbols of the text dialogs, both ways.
+TEST(Cp932, ControlCodesAndDialogSymbols) {
+    const struct {
+        const char* cp932;
+        const char* utf8;
+    } rows[] = {
+        {"\xF0\xC1", "\uE080"}, {"\xF0\xC5", "\uE084"}, {"\xF0\xCD", "\uE08C"}, {"\x83\xD3", "φ"},
+        {"\x81\x7D", "±"},      {"\x81\x7E", "×"},      {"\x81\x8B", "°"},      {"\x81\x8C", "′"},
+        {"\x81\x8D", "″"},      {"\x81\xA0", "□"},      {"\x82\x71", "Ｒ"},     {"\x82\x62", "Ｃ"},
+        {"\x81\x69", "（"},     {"\x81\x6A", "）"},     {"\x81\x7B", "＋"},     {"\x81\x7C", "－"},
+        {"\x81\x40", "\u3000"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(Cp932ToUtf8(r.cp932), std::optional<std::string>(r.utf8)) << r.utf8;
+        EXPECT_EQ(Utf8ToCp932(r.utf8), std::optional<std::string>(r.cp932)) << r.utf8;
+    }
+}
+
 }  // namespace
 }  // namespace tw::text

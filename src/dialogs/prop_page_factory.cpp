@@ -1,0 +1,19 @@
+// The object panel's pages by template id.
+#include "dialogs/prop_attr_page.h"
+#include "dialogs/prop_curve_pages.h"
+
+namespace tw::dialogs {
+
+std::unique_ptr<CDlgPropPageBase> CreatePropPage(int templateId) {
+    switch (templateId) {
+    case CDlgPropMain::kAttributePage: return std::make_unique<CDlgPropAttr>();
+    case 1042: return std::make_unique<CDlgPropLine>();
+    case 1043: return std::make_unique<CDlgPropCirc>();
+    case 1044: return std::make_unique<CDlgPropArc>();
+    case 1045: return std::make_unique<CDlgPropOval>();
+    case 1046: return std::make_unique<CDlgPropEArc>();
+    default: return nullptr;  // 1047-1050 come with their pages
+    }
+}
+
+}  // namespace tw::dialogs

@@ -1,0 +1,109 @@
+// Command 33307 in the running program: the batch dialog converts TIFF
+// pages into DXF files through the real worker, export and converter, lists
+// what it wrote and leaves out what failed.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/dialog_driver.h"
+#include "app_fixture.h"
+#include "dialogs/cnv_multi_dialog.h"
+#include "exchange/cnv_params.h"
+#include "support/modal_runner.h"
+
+namespace tw::app {
+namespace {
+
+using D = dialogs::CDlgCnvMulti;
+
+class BatchConvertTest : public testing::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(Start());
+        exchange::ResetCnvParams();
+        exchange::ReadCnvParamFile(std::string(TW_SOURCE_DIR) + "/data/default.cnv");
+        std::filesystem::create_directories(root_ + "/in");
+        std::filesystem::create_directories(root_ + "/out");
+        // A thick bar and a thick frame: lines once vectorized.
+        std::vector<std::pair<int, int>> ink;
+        for (int x = 10; x < 110; ++x)
+            for (int y = 20; y < 26; ++y) ink.push_back({x, y});
+        testing::WriteTiffPage(root_ + "/in/one.tif", 128, 64, ink);
+        for (int y = 5; y < 60; ++y)
+            for (int x = 30; x < 36; ++x) ink.push_back({x, y});
+        testing::WriteTiffPage(root_ + "/in/two.tif", 128, 64, ink);
+    }
+    void TearDown() override {
+        exchange::ResetCnvParams();
+        AppTest::TearDown();
+    }
+    // Runs 33307: the inputs registered, the folder typed, type chosen, run.
+    QStringList Convert(const std::vector<std::string>& inputs, int type) {
+        QStringList listed;
+        tw::testing::ScopedModalRunner runner([&](ui::Dialog& dialog) {
+            auto& d = static_cast<D&>(dialog);
+            d.m_chooseInputs = [&](QWidget*) { return inputs; };
+            d.findChild<QAbstractButton*>(QString::number(D::kAdd))->click();
+            d.findChild<QLineEdit*>(QString::number(D::kFolder))->setText(QString::fromStdString(root_ + "/out"));
+            testing::ChooseEntry(d.findChild<QComboBox*>(QString::number(D::kOutType)), type);
+            d.findChild<QAbstractButton*>(QString::number(D::kRun))->click();
+            auto* list = d.findChild<QListWidget*>(QString::number(D::kOutputs));
+            for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+            return int(D::kCancel);
+        });
+        EXPECT_TRUE(app_->Router().Update(33307).Enabled());
+        Send(33307);
+        EXPECT_EQ(runner.runs, 1);
+        return listed;
+    }
+    std::vector<unsigned> Ids() const {
+        std::vector<unsigned> ids;
+        for (const auto& m : sink_.Messages()) ids.push_back(m.id);
+        return ids;
+    }
+    // dxf_audit.py's line for the file.
+    static std::string Audit(const std::string& path) {
+        const std::string command = std::string("/usr/bin/python3 '") + TW_SOURCE_DIR +
+                                    "/tests/exchange/dxf_audit.py' '" + path + "' 2>&1";
+        std::string out;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) out += buf;
+            ::pclose(p);
+        }
+        return out;
+    }
+};
+
+TEST_F(BatchConvertTest, TwoPagesBecomeTwoDxfFiles) {
+    const QStringList listed = Convert({root_ + "/in/one.tif", root_ + "/in/two.tif"}, 0);
+    const std::string one = root_ + "/out/one.dxf", two = root_ + "/out/two.dxf";
+    EXPECT_EQ(listed, (QStringList{QString::fromStdString(one), QString::fromStdString(two)}));
+    EXPECT_TRUE(Ids().empty());
+    for (const std::string& path : {one, two}) {
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        if (!std::filesystem::exists("/usr/bin/python3")) continue;
+        const std::string audit = Audit(path);
+        EXPECT_EQ(audit.find(std::filesystem::path(path).filename().string() + " ok"), 0u) << audit;
+        EXPECT_NE(audit.find("LINE="), std::string::npos) << audit;
+    }
+}
+
+TEST_F(BatchConvertTest, FailedInputsAndRefusedTargetsAreNotListed) {
+    const QStringList listed = Convert({root_ + "/in/missing.tif", root_ + "/in/one.tif"}, 0);
+    EXPECT_EQ(listed, QStringList{QString::fromStdString(root_ + "/out/one.dxf")});
+    EXPECT_EQ(Ids(), std::vector<unsigned>{50015});
+
+    sink_.Clear();
+    EXPECT_TRUE(Convert({root_ + "/in/two.tif"}, 1).isEmpty()) << "no DWG is produced";
+    EXPECT_EQ(Ids(), std::vector<unsigned>{50016});
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/out/two.dwg"));
+}
+
+}  // namespace
+}  // namespace tw::app

@@ -1,0 +1,238 @@
+// The OCR result dialog (347) and the line editor (350) headless, on an
+// engine whose lines come from canned records and whose library is the
+// fake: the page text and learn boxes, the recognition again with the
+// alphanumeric selection, the fonts the layout gives the lines, and the
+// fixed size's check.
+#include "dialogs/ocr_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "dialogs/font_dialog.h"
+#include "platform/message/message_sink.h"
+#include "recognition/ocr/ocr_engine.h"
+#include "settings/app_folders.h"
+#include "settings/settings_test_support.h"
+#include "settings/text_style.h"
+#include "support/fake_ocrsys.h"
+#include "support/modal_runner.h"
+
+namespace tw::dialogs {
+namespace {
+
+using tw::testing::ScopedModalRunner;
+
+constexpr std::uint16_t kEnd = 0x0D0A;
+
+ocr::OcrCharRecord R(std::uint16_t code, int l, int t, int r, int b) {
+    ocr::OcrCharRecord rec;
+    rec.code = code;
+    rec.left = l, rec.top = t, rec.right = r, rec.bottom = b;
+    return rec;
+}
+
+template <typename W>
+W* Find(QWidget& d, int id) {
+    W* w = d.findChild<W*>(QString::number(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+}
+
+class OcrDialogTest : public settings::testing::AppFolderTest {
+protected:
+    void SetUp() override {
+        AppFolderTest::SetUp();
+        settings::ResetTextStyle();
+        fake_.Reset();
+        engine_.SetLibraryPath(tw::testing::FakeOcrsys::Path());
+        engine_.SetWorkImagePath(root_ + "/work.tif");
+        engine_.CaptureRegion([](gdi::Dc&, int, int, int, int) {}, 0, 0, 200, 80);
+    }
+    void TearDown() override {
+        settings::ResetTextStyle();
+        AppFolderTest::TearDown();
+    }
+    // Lines from records, each line's font face set to face (code page 932).
+    void Lines(std::vector<ocr::OcrCharRecord> records, const char* face = nullptr) {
+        records_ = std::move(records);
+        engine_.GetLines().Build(records_, 0, 0, 0);
+        for (int i = 0; face && i < engine_.GetLines().GetLineCount(); ++i) {
+            gdi::LOGFONT lf = settings::InitialTextFont();
+            gdi::SetFaceName(lf, face);
+            engine_.GetLines().SetLineFont(i, lf);
+        }
+    }
+    // 347 run with act inside its modal run.
+    void Run(const std::function<void(CDlgOcrImage&)>& act) {
+        CDlgOcrImage d(engine_);
+        ScopedModalRunner runner([&](ui::Dialog&) {
+            act(d);
+            return ui::Dialog::kCancel;
+        });
+        d.DoModal();
+    }
+    gdi::LOGFONT Font(int line) { return engine_.GetLines().GetLine(line)->font; }
+
+    tw::testing::FakeOcrsys fake_;
+    ocr::COcrEngine engine_;
+    std::vector<ocr::OcrCharRecord> records_;
+    message::RecordingSink sink_;
+    message::ScopedSink scoped_{sink_};
+};
+
+TEST_F(OcrDialogTest, OneLineShowsItsPageAndTheLearnBoxesFollowEachOther) {
+    Lines({R('A', 10, 10, 30, 40), R('B', 30, 10, 50, 40), R(kEnd, 0, 0, 0, 0), R(0, 0, 0, 0, 0)});
+    Run([&](CDlgOcrImage& d) {
+        EXPECT_EQ(Find<QLabel>(d, 3089)->text(), QStringLiteral("1/1"));
+        EXPECT_EQ(Find<QComboBox>(d, 3124)->currentText(), QStringLiteral("AB"));
+        EXPECT_EQ(Find<QLineEdit>(d, 4045)->text(), QStringLiteral("AB"));
+        EXPECT_TRUE(Find<QCheckBox>(d, 3125)->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(d, 3126)->isChecked());
+        EXPECT_TRUE(Find<QRadioButton>(d, 4057)->isChecked());
+        Find<QCheckBox>(d, 3127)->setChecked(true);  // as it was: left alone below
+        Find<QCheckBox>(d, 3125)->click();
+        EXPECT_FALSE(Find<QCheckBox>(d, 3126)->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(d, 3127)->isChecked());
+        EXPECT_EQ(engine_.GetLines().GetLearn(0), 0);
+        Find<QCheckBox>(d, 3126)->click();
+        EXPECT_EQ(engine_.GetLines().GetLearn(0), 1);
+        EXPECT_FALSE(Find<QCheckBox>(d, 3127)->isChecked());
+    });
+}
+
+TEST_F(OcrDialogTest, AlphanumericThenUpdateRecognisesAgainWithThatSelection) {
+    Lines({R('A', 10, 10, 30, 40), R(kEnd, 0, 0, 0, 0), R(0, 0, 0, 0, 0)});
+    fake_.SetResult({tw::testing::Rec('X', 5, 5, 25, 35), tw::testing::Rec(kEnd), tw::testing::Rec(0)});
+    Run([&](CDlgOcrImage& d) {
+        Find<QRadioButton>(d, 4048)->click();
+        EXPECT_EQ(engine_.GetMode(), 2);
+        EXPECT_TRUE(fake_.Calls("YndRecog").empty()) << "nothing until 更新";
+        Find<QPushButton>(d, 4049)->click();
+        EXPECT_EQ(Find<QComboBox>(d, 3124)->currentText(), QStringLiteral("X"));
+    });
+    const std::vector<std::uint8_t> params = fake_.LastParams();
+    ASSERT_EQ(params.size(), 48u);
+    auto word = [&](int i) { return params[16 + 2 * i] | (params[17 + 2 * i] << 8); };
+    EXPECT_EQ(word(1), 2) << "PRM_MODE";
+    EXPECT_EQ(word(6), 2) << "PRM_CHAR_KIND";
+    EXPECT_EQ(word(7), 7) << "the classes";
+}
+
+TEST_F(OcrDialogTest, TheLayoutGivesTheLinesTheirFaceAndCharacterSet) {
+    const std::string gothic = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+    const std::string vertical = "@" + gothic;
+    struct Case {
+        const char* what;
+        const char* face;
+        int button;  // the character set
+        std::string expectedFace;
+        int charset;
+    } cases[] = {
+        {"@ face, Japanese", vertical.c_str(), 4047, vertical, 128},
+        {"@ face, both", vertical.c_str(), 4054, vertical, 128},
+        {"@ face, alphanumeric", vertical.c_str(), 4048, gothic, 0},
+        {"Latin face, Japanese", "Arial", 4047, gothic, 128},
+        {"Latin face, both", "Arial", 4054, gothic, 128},
+        {"Latin face, alphanumeric", "Arial", 4048, "Arial", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines({R('A', 10, 10, 30, 40), R(kEnd, 0, 0, 0, 0), R('B', 10, 50, 30, 78), R(0, 0, 0, 0, 0)}, c.face);
+        // The dialog opens in that set: its first layout is done in it.
+        engine_.SelectAllCharKinds();
+        engine_.SetMode(c.button == 4047 ? 1 : c.button == 4048 ? 2 : 3);
+        Run([&](CDlgOcrImage& d) {
+            EXPECT_TRUE(Find<QRadioButton>(d, c.button)->isChecked());
+            Find<QRadioButton>(d, c.button)->click();
+            for (int k = 0; k < 3; ++k) d.Layout();
+        });
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(gdi::FaceName(Font(i)), c.expectedFace);
+            EXPECT_EQ(Font(i).lfCharSet, c.charset);
+            EXPECT_LT(Font(i).lfHeight, 0);
+        }
+    }
+}
+
+TEST_F(OcrDialogTest, AFixedSizeBelow08IsRefusedAndTheSizeKept) {
+    Lines({R('A', 10, 10, 30, 40), R(kEnd, 0, 0, 0, 0), R(0, 0, 0, 0, 0)});
+    engine_.SetFixedSize(3.0);
+    Run([&](CDlgOcrImage& d) {
+        EXPECT_FALSE(Find<QLineEdit>(d, 4056)->isEnabled());
+        EXPECT_EQ(Find<QLineEdit>(d, 4056)->text(), QStringLiteral("3.0"));
+        Find<QCheckBox>(d, 4055)->click();
+        EXPECT_EQ(engine_.GetUseFixedSize(), 1);
+        Find<QLineEdit>(d, 4045)->setText(QStringLiteral("AZ"));
+        Find<QLineEdit>(d, 4056)->setText(QStringLiteral("0.5"));
+        Find<QPushButton>(d, 4046)->click();
+        Find<QLineEdit>(d, 4056)->setText(QStringLiteral("5"));
+        Find<QPushButton>(d, 4046)->click();
+    });
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].text, "入力した文字サイズが不正です。");
+    EXPECT_STREQ(engine_.GetLines().GetLineText(0), "AZ") << "the text was stored before the check";
+    EXPECT_EQ(engine_.GetFixedSize(), 5.0);
+}
+
+TEST_F(OcrDialogTest, TheLineEditorStoresTextAndFont) {
+    Lines({R('A', 10, 10, 30, 40), R(kEnd, 0, 0, 0, 0), R(0, 0, 0, 0, 0)}, "Arial");
+    CDlgOcrCharEdit d(engine_.GetLines());
+    d.m_nLine = 0;
+    ScopedModalRunner runner([&](ui::Dialog& dialog) {
+        if (dialog.objectName() == QStringLiteral("font")) {
+            EXPECT_FALSE(Find<QWidget>(dialog, 1138)->isEnabled()) << "the size box is off";
+            Find<QListWidget>(dialog, 1137)->setCurrentRow(2);
+            return ScopedModalRunner::PressOk(dialog);
+        }
+        EXPECT_EQ(Find<QLineEdit>(d, 3128)->text(), QStringLiteral("A"));
+        Find<QLineEdit>(d, 3128)->setText(QStringLiteral("図面"));
+        Find<QPushButton>(d, 3031)->click();
+        return ScopedModalRunner::PressOk(d);
+    });
+    EXPECT_EQ(d.DoModal(), ui::Dialog::kOk);
+    EXPECT_STREQ(engine_.GetLines().GetLineText(0), "\x90\x7D\x96\xCA");
+    EXPECT_EQ(Font(0).lfWeight, 700);
+    EXPECT_EQ(Font(0).lfQuality, 1);
+}
+
+// Pictures of 347 and 350 under $TW_SHOT_DIR when it is set.
+TEST_F(OcrDialogTest, Pictures) {
+    const QString dir = qEnvironmentVariable("TW_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TW_SHOT_DIR not set";
+    engine_.CaptureRegion(
+        [](gdi::Dc& dc, int, int, int, int) {
+            dc.SelectBrush(gdi::Brush{gdi::BS_SOLID, 0});
+            dc.Rectangle(10, 10, 30, 40);
+            dc.Rectangle(40, 10, 60, 40);
+            dc.Rectangle(10, 50, 60, 75);
+        },
+        0, 0, 200, 80);
+    Lines({R('A', 10, 10, 30, 40), R('B', 40, 10, 60, 40), R(kEnd, 0, 0, 0, 0), R(0x889F, 10, 50, 60, 75),
+           R(0, 0, 0, 0, 0)});
+    auto shoot = [&](ui::Dialog& d, const char* name) {
+        d.adjustSize();
+        d.show();
+        QApplication::processEvents();
+        d.grab().save(dir + "/i79_" + name + ".png");
+        d.hide();
+    };
+    Run([&](CDlgOcrImage& d) { shoot(d, "347_ocr_image"); });
+    CDlgOcrCharEdit edit(engine_.GetLines());
+    ScopedModalRunner runner([&](ui::Dialog&) {
+        shoot(edit, "350_ocr_char_edit");
+        return ui::Dialog::kCancel;
+    });
+    edit.DoModal();
+}
+
+}  // namespace
+}  // namespace tw::dialogs
