@@ -6,10 +6,31 @@
 #include "tools/draw/line_tools.h"
 #include "tools/draw/rect_tools.h"
 #include "tools/draw/shape_tools.h"
+#include "tools/draw/tangent_arc_tools.h"
+#include "tools/draw/tangent_circle_tools.h"
 #include "tools/draw/text_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
+
+namespace {
+
+void RegisterTangentTools() {
+    RegisterToolClass<COpArcCenterTan>("COpArcCenterTan");
+    RegisterToolClass<COpArcRadiusTanPt>("COpArcRadiusTanPt");
+    RegisterToolClass<COpArc2PtTan>("COpArc2PtTan");
+    RegisterToolClass<COpArc2TanPt>("COpArc2TanPt");
+    RegisterToolClass<COpArcRadius2Tan>("COpArcRadius2Tan");
+    RegisterToolClass<COpArc3Tan>("COpArc3Tan");
+    RegisterToolClass<COpCircleCenterTan>("COpCircleCenterTan");
+    RegisterToolClass<COpCircleRadiusTanPt>("COpCircleRadiusTanPt");
+    RegisterToolClass<COpCircleRadius2Tan>("COpCircleRadius2Tan");
+    RegisterToolClass<COpCircle2PtTan>("COpCircle2PtTan");
+    RegisterToolClass<COpCircle2TanPt>("COpCircle2TanPt");
+    RegisterToolClass<COpCircle3Tan>("COpCircle3Tan");
+}
+
+}  // namespace
 
 void RegisterDrawTools() {
     RegisterToolClass<COpLine>("COpLine");
@@ -34,6 +55,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpEllipse3Pt>("COpEllipse3Pt");
     RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
     RegisterToolClass<COpText>("COpText");
+    RegisterTangentTools();
 }
 
 }  // namespace tw::tools
