@@ -103,7 +103,15 @@ void CElemList::DrawMonoSelected(CDrawContext* ctx, int textPass, int visibleOnl
 }
 
 void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly) {
+    const long long total = static_cast<long long>(m_items.size());
+    long long done = 0;
     for (CElement* e : m_items) {
+        if (ctx->m_pfnProgress && (++done & 1023) == 0) {
+            // The GUI may paint meanwhile: the pen this draw last selected stays known.
+            const PenCache pens = GetPenCache();
+            ctx->m_pfnProgress(done, total);
+            GetPenCache() = pens;
+        }
         if (!e || e->IsGuideline()) continue;
         if (visibleOnly && !LayerShown(*ctx, e->m_layer)) continue;
         if (selectedOnly && !e->IsSelected()) continue;
