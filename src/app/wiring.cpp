@@ -17,6 +17,7 @@
 #include "app/frame_values.h"
 #include "app/main_frame.h"
 #include "app/recognition_setup.h"
+#include "app/save_progress_bar.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
 #include "dialogs/cnv_dialogs.h"
@@ -199,6 +200,7 @@ class AppFileServices : public document::DocumentFileServices {
 public:
     std::function<void(const std::string&)> addRecentFile;
     std::function<void(document::CSdrDoc&)> pathNameChanged;
+    SaveProgressBar progress{[]() -> QWidget* { return GetMainFrame(); }};
 
     int ChooseTiffPage(const std::string& path, document::TiffPagePurpose purpose, int preselect) override {
         dialogs::CDlgTiffPage dialog(path, purpose, preselect, GetMainFrame());
@@ -225,6 +227,9 @@ public:
                                     int timeoutMs) override {
         return RunOutsideProgram(program, args, timeoutMs);
     }
+    void BeginProgress(const std::string& path) override { progress.Begin(path); }
+    void StepProgress(int percent) override { progress.Step(percent); }
+    void EndProgress() override { progress.End(); }
     void AddToRecentFileList(const std::string& path) override {
         if (addRecentFile) addRecentFile(path);
     }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "document/internal/save_progress.h"
 #include "document/sdr_doc.h"
 #include "entities/entity_stream.h"
 #include "exchange/bmp_writer.h"
@@ -203,9 +204,12 @@ int CSdrDoc::WriteRvxFile(const char* path, int version) {
             WriteLE16(f, static_cast<std::uint16_t>(length));
             f.Write(layer->m_szName, length);
         }
-        if ((flags & kFlagEntities) && !(full ? m_elemList.Write(f) : m_elemList.WriteV2(f))) {
-            ShowCannotSave();
-            return 0;
+        {
+            ProgressPart part(0, 10);
+            if ((flags & kFlagEntities) && !(full ? m_elemList.Write(f) : m_elemList.WriteV2(f))) {
+                ShowCannotSave();
+                return 0;
+            }
         }
         const std::int64_t first = f.GetPosition();
         if (first > 0xFFFFFFFFll) throw FileError(FileError::Write, path, EFBIG);
@@ -214,6 +218,7 @@ int CSdrDoc::WriteRvxFile(const char* path, int version) {
         f.Seek(0, FileObject::End);
         for (int i = 0; i < n; ++i) {
             std::uint32_t next = static_cast<std::uint32_t>(f.GetPosition());
+            ProgressPart part(10 + 90 * i / n, 10 + 90 * (i + 1) / n);
             MonoBitmapInfo info;
             std::vector<std::uint8_t> bits;
             if (!CreateLayerDibFor(i, &info, &bits, 4, 0, 0)) {
@@ -479,6 +484,7 @@ int CSdrDoc::WriteRvd(const char* path) {
         std::unique_ptr<AtomicFile> companion;
         if (flags & kFlagRaster) {
             companion = std::make_unique<AtomicFile>(companionPath);
+            ProgressPart part(0, 90);
             if (!ReportCompanion(WriteCompanion(companion->File()))) return 0;
         }
         AtomicFile out(path);
@@ -504,6 +510,7 @@ int CSdrDoc::WriteRvr(const char* path) {
         ShowCannotSave();
         return 0;
     }
+    SaveProgress progress(path);
     try {
         AtomicFile out(path);
         if (!ReportCompanion(WriteCompanion(out.File()))) return 0;
@@ -529,7 +536,9 @@ int CSdrDoc::ReportCompanion(PageWrite result) {
 
 CSdrDoc::PageWrite CSdrDoc::WriteCompanion(FileObject& file) {
     TPicture* picture = nullptr;
+    const int first = 100 / GetLayerCount();
     {
+        ProgressPart part(0, first);
         MonoBitmapInfo info;
         std::vector<std::uint8_t> bits;
         if (!CreateLayerDibFor(0, &info, &bits, 4, 0, 1)) return PageWrite::RenderFailed;
@@ -552,6 +561,7 @@ CSdrDoc::PageWrite CSdrDoc::WriteCompanion(FileObject& file) {
     const int exported = rastExportImage(file, picture, RAST_FMT_TIFF);
     rastFreeImage(picture);
     if (!exported) return PageWrite::ExportFailed;
+    ProgressPart rest(first, 100);
     return GetLayerCount() > 1 ? AppendLayerPages(file) : PageWrite::Ok;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <new>
 
+#include "document/internal/save_progress.h"
 #include "document/file_services.h"
 #include "document/file_types.h"
 #include "document/layer_services.h"
@@ -113,7 +114,11 @@ int CSdrDoc::OnSaveDocument(const char* path) {
         LockFile(nullptr);
         return 0;
     }
-    const int ok = SaveFile(target);
+    int ok = 0;
+    {
+        SaveProgress progress(target);
+        ok = SaveFile(target);
+    }
     m_nCurLayer = std::clamp(active, 0, std::max(GetLayerCount() - 1, 0));
     if (ok) {
         if (m_nModified) m_nModified = m_elemList.IsEmpty(1) ? 0 : 2;
@@ -150,10 +155,14 @@ int CSdrDoc::SaveRaster(const std::string& path, const std::string& ext) {
     }
     MonoBitmapInfo info;
     std::vector<std::uint8_t> bits;
-    if (!RenderForSave(keepLayers, info, bits)) {
-        ShowError(50016);
-        return 0;
+    {
+        ProgressPart part(0, 70);
+        if (!RenderForSave(keepLayers, info, bits)) {
+            ShowError(50016);
+            return 0;
+        }
     }
+    ProgressPart part(70, 100);
     if (ext == ".bmp" || ext == ".dib") return WriteMonoBmp(path.c_str(), info, bits.data());
     const int format = KitFormat(ext);
     if (format != RAST_FMT_TIFF) return ExportThroughKit(path, format, info, bits);
@@ -170,10 +179,14 @@ int CSdrDoc::SaveRaster(const std::string& path, const std::string& ext) {
 int CSdrDoc::RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits) {
     const int all = keepLayers ? 0 : 1;
     try {
-        if (!CreateLayerDib(&info, &bits, 7, 0, all)) return 0;
+        {
+            ProgressPart part(0, 70);
+            if (!CreateLayerDib(&info, &bits, 7, 0, all)) return 0;
+        }
         if (m_elemList.IsEmpty(1)) return 1;
         MonoBitmapInfo textInfo;
         std::vector<std::uint8_t> texts;
+        ProgressPart part(70, 100);
         if (!CreateLayerDib(&textInfo, &texts, 1, 1, all) || texts.size() != bits.size()) return 0;
         // Bits 1 are black in the drawing and drawn in the text pass.
         for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= texts[i];
@@ -193,6 +206,7 @@ int CSdrDoc::WriteLayeredTiff(const std::string& path, const MonoBitmapInfo& inf
         const std::array<std::uint8_t, 48> dib = PackMonoBitmapInfo(info);
         // Each step below shows its own message when it fails.
         if (!WriteDibTiffFile(out.File(), &position, dib.data(), bits.data(), m_dDpiX, m_dDpiY, 4, 0)) return 0;
+        ProgressPart rest(100 / GetLayerCount(), 100);
         if (!ReportCompanion(AppendLayerPages(out.File()))) return 0;
         out.Commit();
         return 1;

@@ -66,6 +66,13 @@ public:
         (void)timeoutMs;
         return {};
     }
+    // A long save or export to path: Begin before it, Step as it goes
+    // (percent 0-100, never falling), End after it, once each however the
+    // save nests. The program shows a progress bar once the work has run
+    // half a second and keeps its windows painted meanwhile.
+    virtual void BeginProgress(const std::string& path) { (void)path; }
+    virtual void StepProgress(int percent) { (void)percent; }
+    virtual void EndProgress() {}
     virtual void AddToRecentFileList(const std::string& path) { (void)path; }
     // The document's path name, and with it its title, changed.
     virtual void PathNameChanged(CSdrDoc& doc) { (void)doc; }

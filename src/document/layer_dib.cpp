@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "document/internal/save_progress.h"
 #include "document/sdr_doc.h"
 #include "entities/draw_context.h"
 #include "entities/elem_list.h"
@@ -35,6 +36,7 @@ void BurnEntities(const CSdrDoc& doc, CElemList& list, gdi::Dc& dc, const gdi::R
     ctx.m_nLayerFlagCount = doc.GetLayerCount();
     ctx.m_nCurLayer = doc.GetCurLayer();
     ctx.m_bVectorMode = doc.m_bVectorMode;
+    ctx.m_pfnProgress = StepProgress;
     list.DrawMono(&ctx, selectedOnly, textPass, visibleOnly);
 }
 
@@ -86,7 +88,9 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     if (!surface) return 0;
     gdi::Dc& dc = surface->GetDc();
 
+    const bool entities = (content & 3) && !m_elemList.IsEmpty(1);
     if (content & 4) {
+        ProgressPart part(0, entities ? 30 : 90);
         // -1 collects the runs of the first layer with raster for the hatching.
         int fill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
         if (all) {
@@ -99,7 +103,8 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             layer->DrawToDC(dc, nullptr, nullptr, fill);
         }
     }
-    if ((content & 3) && !m_elemList.IsEmpty(1)) {
+    if (entities) {
+        ProgressPart part(30, 90);
         IntSize sheet;
         GetDrawingSize(sheet);
         const double x = m_dDpiX / 25.4, y = m_dDpiY / 25.4;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "document/internal/save_progress.h"
 #include "document/layer_operations.h"
 #include "document/sdr_doc.h"
 #include "document/undo_records.h"
@@ -497,6 +498,7 @@ int CSdrDoc::WriteMergedTiff(const char* exportPath) {
     // Only a lock of this drawing's own may stand on the file written over.
     const bool ours = target == m_strPathName && m_fileLock;
     if (!ours && !CanReplaceFile(target.c_str(), 1)) return 0;
+    SaveProgress progress(target);
     if (GetLayerCount() == 1) {
         return first->Save(target.c_str(), 0.0, kTiff) ? 1 : 0;
     }
@@ -519,7 +521,14 @@ int CSdrDoc::WriteMergedTiff(const char* exportPath) {
     }
     std::unique_ptr<gdi::BitmapSurface> surface = gdi::MakeMonoSurface(dib);
     if (!surface) return 0;
-    for (const LayerPtr& layer : m_layers) layer->DrawToDC(surface->GetDc(), nullptr, nullptr, -2);
+    {
+        ProgressPart part(0, 80);
+        const int n = GetLayerCount();
+        for (int i = 0; i < n; ++i) {
+            m_layers[static_cast<std::size_t>(i)]->DrawToDC(surface->GetDc(), nullptr, nullptr, -2);
+            StepProgress(i + 1, n);
+        }
+    }
     if (!surface->Flush()) return 0;
     surface.reset();
     MonoBitmapInfo info;

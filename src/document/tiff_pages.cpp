@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "document/internal/save_progress.h"
 #include "document/sdr_doc.h"
 #include "exchange/bmp_writer.h"
 #include "exchange/tiff_append.h"
@@ -142,6 +143,7 @@ int CSdrDoc::ReadTiffPages(const char* path, const int* colours, int* failed) {
 int CSdrDoc::WriteTiffPages(const char* path) {
     if (!path || !*path) return 0;
     if (GetLayerCount() < 2) return 1;
+    SaveProgress progress(path);
     try {
         AtomicFile out(path);
         {
@@ -162,7 +164,9 @@ int CSdrDoc::WriteTiffPages(const char* path) {
 CSdrDoc::PageWrite CSdrDoc::AppendLayerPages(FileObject& file) {
     TiffPageAppender appender(file);
     if (!appender.IsOpen()) return PageWrite::ExportFailed;
+    const int pages = GetLayerCount() - 1;
     for (int k = 1; k < GetLayerCount(); ++k) {
+        ProgressPart part(100 * (k - 1) / pages, 100 * k / pages);
         MonoBitmapInfo info;
         std::vector<std::uint8_t> bits;
         if (!CreateLayerDibFor(k, &info, &bits, 4, 0, 0)) return PageWrite::RenderFailed;

@@ -69,6 +69,9 @@ struct CDrawContext {
     const gdi::Point* m_pRunEnds = nullptr;
     const gdi::COLORREF* m_pRunColors = nullptr;
     int m_nRunCount = 0;
+    // Called now and then by the one-colour draw of a long list (done of
+    // total entities) so that a save can show how far it is; may be null.
+    void (*m_pfnProgress)(long long done, long long total) = nullptr;
 
     bool IsPrinting() const;
     // The device reports itself a raster display.

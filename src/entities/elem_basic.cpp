@@ -126,6 +126,18 @@ int CElemArc::GetBounds(CDRect& box) const {
     return 1;
 }
 
+// The whole circle's box and the two ends (which need not lie on it).
+int CElemArc::GetCullBounds(CDRect& box) const {
+    const double r = std::abs(m_radius);
+    if (!std::isfinite(r) || !std::isfinite(m_center.x) || !std::isfinite(m_center.y) || !std::isfinite(m_start.x) ||
+        !std::isfinite(m_start.y) || !std::isfinite(m_end.x) || !std::isfinite(m_end.y))
+        return 0;
+    box = CDRect(m_center.x - r, m_center.y - r, m_center.x + r, m_center.y + r);
+    box.AddPoint(m_start.x, m_start.y);
+    box.AddPoint(m_end.x, m_end.y);
+    return 1;
+}
+
 void CElemArc::Move(double dx, double dy) {
     const CDPoint d{dx, dy};
     m_center = m_center + d;

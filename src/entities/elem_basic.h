@@ -54,6 +54,7 @@ public:
     int ReadBody(FileObject& f) override;
     // The box of the counter-clockwise sweep from start to end, whatever the direction word.
     int GetBounds(CDRect& box) const override;
+    int GetCullBounds(CDRect& box) const override;
     void Move(double dx, double dy) override;
     void Scale(const CDPoint& base, double k) override;
     void Rotate(const CDPoint& centre, double c, double s) override;

@@ -1,6 +1,7 @@
 // Ellipse and elliptic-arc bodies.
 #include "entities/elem_ellipse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -70,6 +71,14 @@ int CElemOval::GetBounds(CDRect& box) const {
     double ax = std::sqrt(m_rx * m_rx * c * c + m_ry * m_ry * s * s);
     double ay = std::sqrt(m_rx * m_rx * s * s + m_ry * m_ry * c * c);
     box = CDRect(m_center.x - ax, m_center.y - ay, m_center.x + ax, m_center.y + ay);
+    return 1;
+}
+
+// The circle of the longer axis holds the ellipse however it is turned.
+int CElemOval::GetCullBounds(CDRect& box) const {
+    const double r = std::max(std::abs(m_rx), std::abs(m_ry));
+    if (!std::isfinite(r) || !std::isfinite(m_center.x) || !std::isfinite(m_center.y)) return 0;
+    box = CDRect(m_center.x - r, m_center.y - r, m_center.x + r, m_center.y + r);
     return 1;
 }
 

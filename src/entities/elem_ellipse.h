@@ -20,6 +20,7 @@ public:
     int WriteBody(FileObject& f) override;
     int ReadBody(FileObject& f) override;
     int GetBounds(CDRect& box) const override;
+    int GetCullBounds(CDRect& box) const override;
     void Move(double dx, double dy) override;
     void Scale(const CDPoint& base, double k) override;
     void Rotate(const CDPoint& centre, double c, double s) override;

@@ -71,6 +71,12 @@ public:
     // Answers 0 when the block holds a value the kind cannot take (a negative count).
     virtual int ReadBody(FileObject& f);
     virtual int GetBounds(CDRect& box) const = 0;
+    // A box that holds GetBounds' box and is found without angles, for the
+    // screen's cull; 0 when the kind has none (then GetBounds is asked).
+    virtual int GetCullBounds(CDRect& box) const {
+        (void)box;
+        return 0;
+    }
     virtual void Move(double dx, double dy);
     virtual void Scale(const CDPoint& base, double k);
     virtual void Rotate(const CDPoint& centre, double c, double s);

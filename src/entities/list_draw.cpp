@@ -1,5 +1,7 @@
 // The entity list's draws: the two-pass screen and print draw with culling,
 // and the one-colour draw into a layer bitmap.
+#include <vector>
+
 #include "entities/draw_context.h"
 #include "entities/elem_list.h"
 #include "entities/pen_palette.h"
@@ -27,6 +29,15 @@ private:
 // Without a layer array every layer counts as visible (a tool's own context).
 bool LayerShown(const CDrawContext& ctx, int layer) { return !ctx.m_pLayerFlags || ctx.LayerVisible(layer); }
 
+// Whether e's box lies clear of the visible rectangle. The cheap box holds
+// the exact one, so it culls only what the exact box would; a kind without
+// a box (a measure mark) is never culled.
+bool Outside(const CElement& e, const CDRect& visible) {
+    CDRect box;
+    if (e.GetCullBounds(box) && !RectsOverlap(box, visible)) return true;
+    return e.GetBounds(box) && !RectsOverlap(box, visible);
+}
+
 }  // namespace
 
 int CElemList::Draw(CDrawContext* ctx) {
@@ -36,24 +47,28 @@ int CElemList::Draw(CDrawContext* ctx) {
     const bool filter = scope.Outermost();
     const bool cull = display && ctx->m_pView && !ctx->m_pView->IsWholeSheetVisible() && !GetDrawXform().m_bOn;
     const CDRect visible = cull ? ctx->m_pView->GetVisibleRect() : CDRect{};
-    for (int pass = 1; pass <= 2; ++pass) {
-        for (CElement* e : m_items) {
-            if (!e) continue;
-            if (e->IsGuideline()) {
-                if (pass != 2 || !m_showGuidelines || !display) continue;
-            } else {
-                if ((e->m_layer == ctx->m_nCurLayer) != (pass == 2)) continue;
-                if (!LayerShown(*ctx, e->m_layer)) continue;
-            }
-            if (filter && !ctx->PassesSelectionPass(e->GetFlags())) continue;
-            if (cull) {
-                CDRect box;
-                // A kind without a box (a measure mark) is never culled.
-                if (e->GetBounds(box) && !RectsOverlap(box, visible)) {
-                    e->m_bDrawn = 0;
-                    continue;
-                }
-            }
+    // One walk of the list sorts out what each pass draws (the other layers,
+    // then the active layer and the guidelines), in the list's order; the
+    // passes then draw only those.
+    std::vector<CElement*> passes[2];
+    for (CElement* e : m_items) {
+        if (!e) continue;
+        int pass = 2;
+        if (e->IsGuideline()) {
+            if (!m_showGuidelines || !display) continue;
+        } else {
+            if (e->m_layer != ctx->m_nCurLayer) pass = 1;
+            if (!LayerShown(*ctx, e->m_layer)) continue;
+        }
+        if (filter && !ctx->PassesSelectionPass(e->GetFlags())) continue;
+        if (cull && Outside(*e, visible)) {
+            e->m_bDrawn = 0;
+            continue;
+        }
+        passes[pass - 1].push_back(e);
+    }
+    for (const std::vector<CElement*>& drawn : passes) {
+        for (CElement* e : drawn) {
             e->Draw(ctx);
             e->m_bDrawn = 1;
         }
@@ -103,7 +118,15 @@ void CElemList::DrawMonoSelected(CDrawContext* ctx, int textPass, int visibleOnl
 }
 
 void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly) {
+    const long long total = static_cast<long long>(m_items.size());
+    long long done = 0;
     for (CElement* e : m_items) {
+        if (ctx->m_pfnProgress && (++done & 1023) == 0) {
+            // The GUI may paint meanwhile: the pen this draw last selected stays known.
+            const PenCache pens = GetPenCache();
+            ctx->m_pfnProgress(done, total);
+            GetPenCache() = pens;
+        }
         if (!e || e->IsGuideline()) continue;
         if (visibleOnly && !LayerShown(*ctx, e->m_layer)) continue;
         if (selectedOnly && !e->IsSelected()) continue;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "document/file_services.h"
@@ -32,6 +33,12 @@ public:
     }
     void AddToRecentFileList(const std::string& path) override { recent.push_back(path); }
     void PathNameChanged(CSdrDoc& doc) override { titles.push_back(doc.GetTitle()); }
+    void BeginProgress(const std::string& path) override { progress.push_back("begin " + path); }
+    void StepProgress(int percent) override {
+        steps.push_back(percent);
+        if (onStep) onStep();
+    }
+    void EndProgress() override { progress.push_back("end"); }
 
     struct PageQuestion {
         std::string path;
@@ -44,6 +51,9 @@ public:
     std::vector<SaveAsChoice> proposed;
     std::vector<std::string> recent;
     std::vector<std::string> titles;
+    std::vector<std::string> progress;  // "begin path" and "end"
+    std::vector<int> steps;
+    std::function<void()> onStep;       // what the GUI does at a step
 };
 
 // Another running copy of the program: a child process that locks files

@@ -1,0 +1,169 @@
+// The screen draw of a long entity list, culled to the visible part of the
+// sheet, gives the picture the plain walk of the list gives: every pass in
+// list order, each entity drawn unless its exact box misses the view.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "entities/draw_fixture.h"
+#include "entities/elem_basic.h"
+#include "entities/elem_ellipse.h"
+#include "entities/elem_list.h"
+#include "entities/elem_poly.h"
+#include "entities/pen_palette.h"
+#include "entities/services.h"
+#include "platform/qt/qt_dc.h"
+
+namespace tw::testing {
+namespace {
+
+constexpr double kSheetW = 200, kSheetH = 150;  // mm
+constexpr int kWidth = 400, kHeight = 300;      // 2 pixels a millimetre for the whole sheet
+
+// Lines (some dashed, some wide), arcs, circles, ellipses, polylines and
+// arrowheads of 1 to 20 mm on four layers, a tenth of them selected.
+std::unique_ptr<CElemList> Drawing() {
+    auto list = std::make_unique<CElemList>();
+    std::mt19937 rng(88);
+    std::uniform_real_distribution<double> px(-5, kSheetW + 5), py(-5, kSheetH + 5), size(1, 20), unit(0, 1);
+    for (int i = 0; i < 3000; ++i) {
+        const CDPoint c{px(rng), py(rng)};
+        const double r = size(rng) / 2;
+        std::unique_ptr<CElement> e;
+        switch (i % 7) {
+        case 0:
+        case 1: {
+            auto l = std::make_unique<CElemLine>();
+            const double a = unit(rng) * 6.283;
+            l->m_start = c;
+            l->m_end = {c.x + 2 * r * std::cos(a), c.y + 2 * r * std::sin(a)};
+            l->m_style.type = i % 5 == 0 ? 1 + i % 4 : 0;
+            l->m_style.width = i % 3;
+            e = std::move(l);
+            break;
+        }
+        case 2: {
+            auto a = std::make_unique<CElemArc>();
+            a->m_center = c;
+            a->m_radius = r;
+            const double a1 = unit(rng) * 6.283, a2 = a1 + 0.3 + unit(rng) * 5;
+            a->m_start = {c.x + r * std::cos(a1), c.y - r * std::sin(a1)};
+            a->m_end = {c.x + r * std::cos(a2), c.y - r * std::sin(a2)};
+            e = std::move(a);
+            break;
+        }
+        case 3: {
+            auto k = std::make_unique<CElemCirc>();
+            k->m_center = c;
+            k->m_radius = r;
+            e = std::move(k);
+            break;
+        }
+        case 4: {
+            auto p = std::make_unique<CElemPoly>();
+            for (int v = 0; v < 6; ++v) p->m_pts.push_back({c.x + r * unit(rng), c.y + r * unit(rng)});
+            p->m_open = i % 2;
+            e = std::move(p);
+            break;
+        }
+        case 5: {
+            auto o = std::make_unique<CElemOval>();
+            o->m_center = c;
+            o->m_rx = r;
+            o->m_ry = r / 2;
+            o->m_rotation = unit(rng) * 3;
+            e = std::move(o);
+            break;
+        }
+        default: {
+            auto w = std::make_unique<CElemArrow>();
+            w->m_pts[0] = c;
+            w->m_pts[1] = {c.x + r, c.y + r / 4};
+            w->m_pts[2] = {c.x, c.y + r / 2};
+            e = std::move(w);
+            break;
+        }
+        }
+        e->m_layer = i % 4;
+        e->m_color = i % 14;
+        if (i % 10 == 3) e->OrFlags(0x10000);
+        list->AddElement(std::move(e));
+    }
+    return list;
+}
+
+// The list's draw as it walked before the cull was quickened: two passes
+// over the whole list, each entity's exact box against the view.
+void PlainWalk(CElemList& list, CDrawContext* ctx, const CDRect& visible) {
+    const int flags[4] = {1, 1, 1, 1};
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CElement* e = list.GetAt(i);
+            if ((e->m_layer == ctx->m_nCurLayer) != (pass == 2) || !flags[e->m_layer]) continue;
+            if (!ctx->PassesSelectionPass(e->GetFlags())) continue;
+            CDRect box;
+            if (e->GetBounds(box) && !RectsOverlap(box, visible)) continue;
+            e->Draw(ctx);
+        }
+    }
+}
+
+// One frame at zoom (1 fits the sheet) about the centre (fractions of the sheet).
+QImage Frame(CElemList& list, double zoom, double cx, double cy, bool plain) {
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    FakeView view;
+    const int layers[4] = {1, 1, 1, 1};
+    const double scale = std::min(kWidth / kSheetW, kHeight / kSheetH) * zoom;
+    const double w = kWidth / scale, h = kHeight / scale;
+    const double left = cx * kSheetW - w / 2, top = cy * kSheetH - h / 2;
+    view.whole = zoom <= 1 ? 1 : 0;
+    view.visible = {std::max(0.0, left), std::max(0.0, top), std::min(kSheetW, left + w), std::min(kSheetH, top + h)};
+    CDrawContext ctx;
+    ctx.m_pView = &view;
+    ctx.m_dScaleX = ctx.m_dScaleY = scale;
+    ctx.m_pLayerFlags = layers;
+    ctx.m_nLayerFlagCount = 4;
+    ctx.m_nCurLayer = 2;
+    ctx.m_bVectorMode = 1;
+    ctx.m_rcSheet = {static_cast<int>(std::lround(-left * scale)), static_cast<int>(std::lround(-top * scale)), 0, 0};
+    qtgdi::QtDc dc(image);
+    ctx.m_pDC = &dc;
+    dc.FillRect({0, 0, kWidth, kHeight}, GetPenPalette().m_backgroundBrush);
+    ResetPenCache(dc, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+    const CDRect everything{-1e9, -1e9, 1e9, 1e9};
+    for (int pass = 0; pass < 2; ++pass) {
+        ctx.m_nSelectionPass = pass;
+        if (pass == 1) SetPenColor(dc, GetPenPalette().Color(GetPenPalette().m_nSelectionIndex));
+        if (plain) PlainWalk(list, &ctx, view.whole ? everything : view.visible);
+        else list.Draw(&ctx);
+    }
+    return image;
+}
+
+TEST(ListCull, TheCulledDrawIsThePlainWalkPixelForPixelAtTenZooms) {
+    ResetEntitySettings();
+    GetDrawXform() = {};
+    const std::unique_ptr<CElemList> list = Drawing();
+    struct Case {
+        double zoom, cx, cy;
+    };
+    const Case cases[] = {{1, 0.5, 0.5},   {1.5, 0.3, 0.6}, {2, 0.5, 0.5},   {3, 0.1, 0.1},   {4, 0.9, 0.2},
+                          {6, 0.5, 0.95},  {8, 0.02, 0.5},  {12, 0.7, 0.7},  {16, 0.5, 0.5},  {24, 0.99, 0.99}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " at " << c.cx << ", " << c.cy);
+        const QImage plain = Frame(*list, c.zoom, c.cx, c.cy, true);
+        const QImage culled = Frame(*list, c.zoom, c.cx, c.cy, false);
+        EXPECT_TRUE(plain == culled);
+        int inked = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) inked += plain.pixel(x, y) != plain.pixel(0, 0);
+        EXPECT_GT(inked, 500);
+    }
+    ResetEntitySettings();
+}
+
+}  // namespace
+}  // namespace tw::testing
