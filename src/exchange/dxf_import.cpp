@@ -17,6 +17,7 @@ namespace {
 struct ImportState {
     dxfread::Engine engine;
     const dxfread::Drawing* loaded = nullptr;
+    int loads = 0;
 };
 
 ImportState& State() {
@@ -87,7 +88,12 @@ int stopEngine(int wantVersion, int* version) {
     return 1;
 }
 
-void DxfGetDatabase() { State().loaded = State().engine.GetDatabase(); }
+void DxfGetDatabase() {
+    State().loaded = State().engine.GetDatabase();
+    ++State().loads;
+}
+
+int DxfLoadCount() { return State().loads; }
 
 void DxfReleaseDatabase() {
     State().engine.Release();

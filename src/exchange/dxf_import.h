@@ -39,6 +39,10 @@ void DxfGetDatabase();
 // Frees the loaded drawing; the readers find nothing afterwards.
 void DxfReleaseDatabase();
 
+// Counts the drawings loaded: a tool that ends releases the drawing only
+// while it is still the one that tool loaded (a new tool may have loaded
+// its own before the old one goes).
+int DxfLoadCount();
 // The loaded drawing, null when none is.
 const dxfread::Drawing* DxfLoadedDrawing();
 // The reader behind the run (tests give it an abort poll of their own).

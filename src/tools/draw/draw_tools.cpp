@@ -2,6 +2,7 @@
 
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
+#include "tools/draw/dxf_add_tool.h"
 #include "tools/draw/line_tools.h"
 #include "tools/tool_factory.h"
 
@@ -22,6 +23,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpArcCenterPt>("COpArcCenterPt");
     RegisterToolClass<COpArcRadiusCenter>("COpArcRadiusCenter");
     RegisterToolClass<COpArcRadius2Pt>("COpArcRadius2Pt");
+    RegisterToolClass<COpDxfAdd>("COpDxfAdd");
 }
 
 }  // namespace tw::tools
