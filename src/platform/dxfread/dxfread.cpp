@@ -800,6 +800,50 @@ int Sniff(std::string_view bytes) {
     return 0;
 }
 
+// Writers that do not know a drawing's extents write $EXTMIN above $EXTMAX
+// (ezdxf: 1e20 and -1e20). Such extents are taken from the entities, or
+// dropped when there are none, so that an outline of them makes sense.
+void RepairExtents(Drawing& d) {
+    const HeaderValue* lo[2] = {d.FindHeader("$EXTMIN", 10), d.FindHeader("$EXTMIN", 20)};
+    const HeaderValue* hi[2] = {d.FindHeader("$EXTMAX", 10), d.FindHeader("$EXTMAX", 20)};
+    if (!lo[0] || !lo[1] || !hi[0] || !hi[1]) return;
+    if (lo[0]->real <= hi[0]->real && lo[1]->real <= hi[1]->real) return;
+    double box[4] = {0, 0, 0, 0};  // x1, y1, x2, y2
+    bool any = false;
+    auto take = [&](double x, double y, double r) {
+        if (!any) {
+            box[0] = x - r, box[1] = y - r, box[2] = x + r, box[3] = y + r;
+            any = true;
+            return;
+        }
+        box[0] = std::min(box[0], x - r), box[1] = std::min(box[1], y - r);
+        box[2] = std::max(box[2], x + r), box[3] = std::max(box[3], y + r);
+    };
+    for (const Entity& e : d.entities) {
+        switch (e.kind) {
+        case kLine: take(e.Real(10), e.Real(20), 0); take(e.Real(11), e.Real(21), 0); break;
+        case kCircle:
+        case kArc: take(e.Real(10), e.Real(20), std::fabs(e.Real(40))); break;
+        case kText:
+        case kVertex: take(e.Real(10), e.Real(20), 0); break;
+        default: break;
+        }
+    }
+    if (!any) {
+        d.header.erase(d.header.find("$EXTMIN"));
+        d.header.erase(d.header.find("$EXTMAX"));
+        return;
+    }
+    auto set = [&](const char* name, double x, double y) {
+        std::map<int, HeaderValue>& var = d.header.find(name)->second;
+        var[10].real = x;
+        var[20].real = y;
+        var[30].real = 0.0;
+    };
+    set("$EXTMIN", box[0], box[1]);
+    set("$EXTMAX", box[2], box[3]);
+}
+
 Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, Mode mode) {
     Status st;
     st.finished = 1;
@@ -853,7 +897,10 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
         const HeaderValue* v = out.FindHeader("$ACADVER", 1);
         out.version = v ? VersionOf(v->text) : 3;
         if (out.version == 0) throw Failure(kStatusVersion, "unknown release " + v->text);
-        if (mode == Mode::kRead) builder.Explode(top);
+        if (mode == Mode::kRead) {
+            builder.Explode(top);
+            RepairExtents(out);
+        }
         st.code = kStatusSuccess;
         st.version = out.version;
     } catch (const Failure& f) {

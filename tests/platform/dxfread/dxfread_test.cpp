@@ -212,6 +212,30 @@ TEST(DxfRead, TextsArriveAsCodePage932) {
     }
 }
 
+TEST(DxfRead, UnknownExtentsAreTakenFromTheEntities) {
+    // ezdxf writes $EXTMIN 1e20 and $EXTMAX -1e20 when it does not know them.
+    const Drawing frame = Read(Fixture("frame_r2010.dxf"));
+    EXPECT_EQ(frame.FindHeader("$EXTMIN", 10)->real, 0.0);
+    EXPECT_EQ(frame.FindHeader("$EXTMIN", 20)->real, 0.0);
+    EXPECT_EQ(frame.FindHeader("$EXTMAX", 10)->real, 40.0);
+    EXPECT_EQ(frame.FindHeader("$EXTMAX", 20)->real, 30.0);
+    const std::string unknown = Pairs({"9 $EXTMIN", "10 1e20", "20 1e20", "30 1e20", "9 $EXTMAX", "10 -1e20",
+                                       "20 -1e20", "30 -1e20"});
+    const Drawing circle = Read(DxfFile(unknown, "", Pairs({"0 CIRCLE", "8 0", "10 5", "20 5", "40 2"})));
+    EXPECT_EQ(circle.FindHeader("$EXTMIN", 10)->real, 3.0);
+    EXPECT_EQ(circle.FindHeader("$EXTMAX", 20)->real, 7.0);
+    EXPECT_EQ(circle.FindHeader("$EXTMAX", 30)->real, 0.0);
+    // Without entities they are dropped: the reader of the header then
+    // takes its defaults.
+    const Drawing empty = Read(DxfFile(unknown, "", ""));
+    EXPECT_EQ(empty.FindHeader("$EXTMIN", 10), nullptr);
+    EXPECT_EQ(empty.FindHeader("$EXTMAX", 10), nullptr);
+    // Known extents stay as written, even where entities lie outside them.
+    const Drawing known = Read(DxfFile(Pairs({"9 $EXTMIN", "10 0", "20 0", "9 $EXTMAX", "10 1", "20 1"}), "",
+                                       Pairs({"0 CIRCLE", "8 0", "10 5", "20 5", "40 2"})));
+    EXPECT_EQ(known.FindHeader("$EXTMAX", 10)->real, 1.0);
+}
+
 TEST(DxfRead, LayersAndLineTypes) {
     const Drawing d = Read(Fixture("layers_r2000.dxf"));
     ASSERT_NE(d.FindLayer("OFF"), nullptr);

@@ -422,3 +422,18 @@ TEST_F(DxfRoundTripTest, FilesOfOurWriterComeBack) {
 
 }  // namespace
 }  // namespace tw::tools::testing
+namespace tw::tools::testing {
+namespace {
+TEST_F(DxfAddTest, OutlineFollowsTheCursor) {
+    const std::string file = Write("o.dxf", DxfFile(Pairs({"9 $EXTMIN", "10 0", "20 0", "9 $EXTMAX", "10 5", "20 5"}), "",
+                                                    Pairs({"0 LINE", "8 0", "11 5"})));
+    ASSERT_EQ(StartWith({{file}}), 1);
+    View().image.fill(Qt::white);
+    Move({10, 20});
+    auto dark = [&](int x, int y) { return View().image.pixel(x, y) != qRgb(255, 255, 255); };
+    int count = 0;
+    for (int x = 40; x <= 60; ++x) count += dark(x, 80) ? 1 : 0;
+    EXPECT_GT(count, 5);
+}
+}  // namespace
+}  // namespace tw::tools::testing
