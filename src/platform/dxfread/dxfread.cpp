@@ -18,19 +18,16 @@
 namespace tw::dxfread {
 
 double Entity::Real(int code) const {
-    const auto it = reals.find(code);
-    return it != reals.end() ? it->second : 0.0;
+    const double* v = reals.Find(code);
+    return v ? *v : 0.0;
 }
 
 std::int32_t Entity::Int(int code) const {
-    const auto it = ints.find(code);
-    return it != ints.end() ? it->second : 0;
+    const std::int32_t* v = ints.Find(code);
+    return v ? *v : 0;
 }
 
-const std::string* Entity::Text(int code) const {
-    const auto it = texts.find(code);
-    return it != texts.end() ? &it->second : nullptr;
-}
+const std::string* Entity::Text(int code) const { return texts.Find(code); }
 
 const HeaderValue* Drawing::FindHeader(std::string_view name, int code) const {
     const auto var = header.find(name);
@@ -282,7 +279,7 @@ public:
     void ReadBlocks(PairReader& in);
     void ReadEntities(PairReader& in, std::vector<Item>& items, const char* end);
     void SkipSection(PairReader& in);
-    void Explode(const std::vector<Item>& top);
+    void Explode(std::vector<Item>& top);
     std::size_t Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
                       std::map<std::string, std::size_t>& memo) const;
     // Sets the text decoding once the header is known.
@@ -781,11 +778,23 @@ std::size_t Builder::Count(const std::vector<Item>& items, int depth, std::vecto
     return total;
 }
 
-void Builder::Explode(const std::vector<Item>& top) {
+void Builder::Explode(std::vector<Item>& top) {
     std::vector<std::string> path;
     std::map<std::string, std::size_t> memo;
-    if (Count(top, 0, path, memo) > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
-    ExplodeInto(top, Xform{}, nullptr, 0, path);
+    const std::size_t count = Count(top, 0, path, memo);
+    if (count > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
+    out_.entities.reserve(count);
+    // The drawing's own entities are moved, not copied; inserts go through
+    // their blocks.
+    std::vector<Item> one(1);
+    for (Item& it : top) {
+        if (!it.insert) {
+            Emit(std::move(it.entity));
+            continue;
+        }
+        one[0] = std::move(it);
+        ExplodeInto(one, Xform{}, nullptr, 0, path);
+    }
 }
 
 enum class Mode { kAnalyse, kRead };

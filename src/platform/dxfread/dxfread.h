@@ -67,6 +67,31 @@ struct LineTypeRecord {
     std::vector<std::pair<int, double>> groups;
 };
 
+// The items of one entity by group code: a few, so a flat list.
+template <typename T>
+class ItemList {
+public:
+    // The item of code, added (value-initialised) when there is none.
+    T& operator[](int code) {
+        for (auto& [c, v] : items_)
+            if (c == code) return v;
+        return items_.emplace_back(code, T{}).second;
+    }
+    std::size_t count(int code) const { return Find(code) ? 1 : 0; }
+    // Null when there is no item of code.
+    const T* Find(int code) const {
+        for (const auto& [c, v] : items_)
+            if (c == code) return &v;
+        return nullptr;
+    }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    std::size_t size() const { return items_.size(); }
+
+private:
+    std::vector<std::pair<int, T>> items_;
+};
+
 // An entity record. The reals, integers and texts of its kind's items, with
 // the DXF defaults filled in for the kinds the import reads; a text item
 // that the file leaves out is absent.
@@ -79,9 +104,9 @@ struct Entity {
     std::string lineType;
     std::int32_t colour = 256;  // BYLAYER
     std::int32_t space = 0;     // 1: paper space
-    std::map<int, double> reals;
-    std::map<int, std::int32_t> ints;
-    std::map<int, std::string> texts;
+    ItemList<double> reals;
+    ItemList<std::int32_t> ints;
+    ItemList<std::string> texts;
 
     double Real(int code) const;
     std::int32_t Int(int code) const;
