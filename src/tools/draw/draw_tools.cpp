@@ -2,6 +2,7 @@
 
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
+#include "tools/draw/dxf_add_tool.h"
 #include "tools/draw/ellipse_tools.h"
 #include "tools/draw/line_tools.h"
 #include "tools/draw/rect_tools.h"
@@ -56,6 +57,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
     RegisterToolClass<COpText>("COpText");
     RegisterTangentTools();
+    RegisterToolClass<COpDxfAdd>("COpDxfAdd");
 }
 
 }  // namespace tw::tools

@@ -1,0 +1,153 @@
+#include "platform/dxfread/dxf_text.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text/cp932.h"
+
+namespace tw::dxfread {
+
+namespace {
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::string CodePointToUtf8(unsigned cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// Lossy: a byte that does not convert becomes "?".
+std::string IconvToUtf8(const std::string& from, const std::string& raw) {
+    iconv_t cd = iconv_open("UTF-8", from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return raw;
+    std::string out;
+    char buffer[256];
+    char* in = const_cast<char*>(raw.data());
+    std::size_t inLeft = raw.size();
+    while (inLeft > 0) {
+        char* o = buffer;
+        std::size_t oLeft = sizeof buffer;
+        const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += '?';
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+void TextDecoder::SetUp(bool utf8, const std::string& codePage) {
+    utf8_ = utf8;
+    iconvName_.clear();
+    if (utf8) return;
+    std::string cp;
+    for (char c : codePage) cp += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string number;
+    if (cp.rfind("ansi_", 0) == 0) number = cp.substr(5);
+    else if (cp.rfind("dos", 0) == 0) number = cp.substr(3);
+    if (number.empty() || number == "932") return;
+    const std::string name = "CP" + number;
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;  // unknown: taken as code page 932
+    iconv_close(cd);
+    iconvName_ = name;
+}
+
+std::string TextDecoder::Segment(const std::string& raw) const {
+    if (utf8_) return text::Utf8ToCp932Lossy(raw);
+    if (iconvName_.empty()) return raw;
+    return text::Utf8ToCp932Lossy(IconvToUtf8(iconvName_, raw));
+}
+
+std::string TextDecoder::Decode(const std::string& raw) const {
+    if (raw.find("\\U+") == std::string::npos && raw.find("\\u+") == std::string::npos) return Segment(raw);
+    std::string out, pending;
+    for (std::size_t i = 0; i < raw.size();) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        // A trail byte of code page 932 may be a backslash.
+        if (!utf8_ && iconvName_.empty() && text::IsLeadByte932(c) && i + 1 < raw.size()) {
+            pending.append(raw, i, 2);
+            i += 2;
+            continue;
+        }
+        if (c == '\\' && i + 6 < raw.size() + 0 && (raw[i + 1] == 'U' || raw[i + 1] == 'u') && raw[i + 2] == '+' &&
+            IsHex(raw[i + 3]) && IsHex(raw[i + 4]) && IsHex(raw[i + 5]) && IsHex(raw[i + 6])) {
+            out += Segment(pending);
+            pending.clear();
+            const unsigned cp = static_cast<unsigned>(std::stoul(raw.substr(i + 3, 4), nullptr, 16));
+            out += text::Utf8ToCp932Lossy(CodePointToUtf8(cp));
+            i += 7;
+            continue;
+        }
+        pending += raw[i++];
+    }
+    out += Segment(pending);
+    return out;
+}
+
+std::vector<std::string> MTextLines(const std::string& t) {
+    std::vector<std::string> lines(1);
+    auto skipTo = [&](std::size_t i, char stop) {
+        const std::size_t e = t.find(stop, i);
+        return e == std::string::npos ? t.size() : e + 1;
+    };
+    for (std::size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (text::IsLeadByte932(c) && i + 1 < t.size()) {
+            lines.back().append(t, i, 2);
+            i += 2;
+            continue;
+        }
+        if (c == '{' || c == '}') {
+            ++i;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= t.size()) {
+            lines.back() += t[i++];
+            continue;
+        }
+        const char code = t[i + 1];
+        switch (code) {
+        case 'P': lines.emplace_back(); i += 2; break;
+        case 'N': lines.emplace_back(); i += 2; break;
+        case '~': lines.back() += ' '; i += 2; break;
+        case '\\': case '{': case '}': lines.back() += code; i += 2; break;
+        case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': i += 2; break;
+        case 'S': {
+            const std::size_t end = skipTo(i + 2, ';');
+            std::string stacked = t.substr(i + 2, end - (i + 2));
+            if (!stacked.empty() && stacked.back() == ';') stacked.pop_back();
+            for (char& ch : stacked)
+                if (ch == '^' || ch == '#') ch = '/';
+            lines.back() += stacked;
+            i = end;
+            break;
+        }
+        case 'f': case 'F': case 'H': case 'W': case 'Q': case 'T': case 'A': case 'C': case 'c': case 'p':
+            i = skipTo(i + 2, ';');
+            break;
+        default: lines.back() += t[i++]; break;
+        }
+    }
+    return lines;
+}
+
+}  // namespace tw::dxfread

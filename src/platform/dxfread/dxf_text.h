@@ -1,0 +1,31 @@
+// Texts of a DXF file as code page 932 bytes: the file's code page (or
+// UTF-8 from R2007 on) and its \U+XXXX escapes converted, and the lines of
+// an MTEXT without their formatting codes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw::dxfread {
+
+class TextDecoder {
+public:
+    // utf8: the file's texts are UTF-8 (R2007 and later); otherwise codePage
+    // is $DWGCODEPAGE ("ANSI_932", "dos932" or empty: code page 932 as is).
+    void SetUp(bool utf8, const std::string& codePage);
+    // Never fails: what does not convert becomes "?".
+    std::string Decode(const std::string& raw) const;
+
+private:
+    std::string Segment(const std::string& raw) const;
+
+    bool utf8_ = false;
+    std::string iconvName_;  // empty: the bytes are code page 932 already
+};
+
+// The lines of an MTEXT text (code page 932): \P breaks lines, formatting
+// codes and braces go, \~ becomes a blank, \\ \{ \} their character, and a
+// stacked fraction \Sa^b; becomes "a/b".
+std::vector<std::string> MTextLines(const std::string& text);
+
+}  // namespace tw::dxfread

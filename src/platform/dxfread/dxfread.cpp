@@ -1,0 +1,1001 @@
+#include "platform/dxfread/dxfread.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "platform/dxfread/dxf_text.h"
+#include "platform/fileio/atomic_file.h"
+#include "platform/fileio/file.h"
+
+namespace tw::dxfread {
+
+double Entity::Real(int code) const {
+    const double* v = reals.Find(code);
+    return v ? *v : 0.0;
+}
+
+std::int32_t Entity::Int(int code) const {
+    const std::int32_t* v = ints.Find(code);
+    return v ? *v : 0;
+}
+
+const std::string* Entity::Text(int code) const { return texts.Find(code); }
+
+const HeaderValue* Drawing::FindHeader(std::string_view name, int code) const {
+    const auto var = header.find(name);
+    if (var == header.end()) return nullptr;
+    const auto value = var->second.find(code);
+    return value != var->second.end() ? &value->second : nullptr;
+}
+
+const LayerRecord* Drawing::FindLayer(std::string_view name) const {
+    const auto it = layers.find(name);
+    return it != layers.end() ? &it->second : nullptr;
+}
+
+const LineTypeRecord* Drawing::FindLineType(std::string_view name) const {
+    const auto it = lineTypes.find(name);
+    return it != lineTypes.end() ? &it->second : nullptr;
+}
+
+int VersionOf(std::string_view v) {
+    static const std::pair<const char*, int> kTable[] = {{"AC1012", 4}, {"AC1014", 5}, {"AC1015", 6}, {"AC1018", 7},
+                                                         {"AC1021", 8}, {"AC1024", 9}, {"AC1027", 10}, {"AC1032", 11}};
+    for (const auto& [name, number] : kTable)
+        if (v == name) return number;
+    // R12 and every older release: "AC1009", "AC1006", ..., "AC2.10".
+    if (v.size() == 6 && v.substr(0, 3) == "AC1" && std::all_of(v.begin() + 3, v.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return v <= std::string_view("AC1009") ? 3 : 0;
+    if (v.substr(0, 4) == "AC2.") return 3;
+    return 0;
+}
+
+namespace {
+
+// --- group pairs
+
+enum class GroupType { kText, kReal, kInt, kHandle, kBad };
+
+GroupType TypeOf(int code) {
+    if (code == 5 || code == 105) return GroupType::kHandle;
+    if ((code >= 0 && code <= 9) || (code >= 100 && code <= 109) || (code >= 300 && code <= 369) ||
+        (code >= 390 && code <= 399) || (code >= 410 && code <= 419) || (code >= 430 && code <= 439) ||
+        (code >= 470 && code <= 481) || code == 999 || (code >= 1000 && code <= 1009))
+        return GroupType::kText;
+    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+        (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
+        return GroupType::kReal;
+    if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 299) ||
+        (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 420 && code <= 429) ||
+        (code >= 440 && code <= 459) || (code >= 1060 && code <= 1071))
+        return GroupType::kInt;
+    return GroupType::kBad;
+}
+
+struct Group {
+    int code = 0;
+    std::string text;  // as in the file (texts: the raw bytes)
+    double real = 0.0;
+    std::int32_t integer = 0;
+    std::size_t line = 0;  // of the code, from 1
+};
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseInt(std::string_view s, long long& out) {
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return true;
+    // Some writers put a point into integer groups ("1.0").
+    double d = 0;
+    const auto q = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (q.ec != std::errc() || q.ptr != s.data() + s.size() || !std::isfinite(d) || d != std::trunc(d) ||
+        std::fabs(d) > 9.0e18)
+        return false;
+    out = static_cast<long long>(d);
+    return true;
+}
+
+bool ParseReal(std::string_view s, double& out) {
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+std::int32_t Clamp32(long long v) {
+    return static_cast<std::int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+class Failure {
+public:
+    Failure(int code, std::string message) : code(code), message(std::move(message)) {}
+    int code;
+    std::string message;
+};
+
+std::string At(std::size_t line) { return "line " + std::to_string(line) + ": "; }
+
+// The file's group pairs one after the other.
+class PairReader {
+public:
+    PairReader(std::string_view bytes, const Engine::AbortPoll& abort) : bytes_(bytes), abort_(abort) {
+        if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") bytes_.remove_prefix(3);
+    }
+
+    // False at the end of the bytes; throws on a damaged pair.
+    bool Next(Group& g) {
+        if (pending_) {
+            g = held_;
+            pending_ = false;
+            return true;
+        }
+        std::string_view codeLine;
+        if (!NextLine(codeLine)) return false;
+        if (Trim(codeLine).empty() && RestIsBlank()) return false;  // blank lines at the end
+        const std::size_t line = line_;
+        long long code = 0;
+        if (!ParseInt(codeLine, code) || code < -5 || code > 1071)
+            throw Failure(kStatusDamaged, At(line) + "not a group code");
+        std::string_view value;
+        if (!NextLine(value)) throw Failure(kStatusDamaged, At(line) + "group code without a value");
+        g = Group{};
+        g.code = static_cast<int>(code);
+        g.line = line;
+        if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+        switch (code < 0 ? GroupType::kText : TypeOf(g.code)) {
+        case GroupType::kText: g.text.assign(value); break;
+        case GroupType::kHandle: {
+            g.text.assign(Trim(value));
+            unsigned long long h = 0;
+            const auto r = std::from_chars(g.text.data(), g.text.data() + g.text.size(), h, 16);
+            g.integer = r.ec == std::errc() ? static_cast<std::int32_t>(static_cast<std::uint32_t>(h)) : 0;
+            break;
+        }
+        case GroupType::kReal:
+            if (!ParseReal(value, g.real)) throw Failure(kStatusDamaged, At(line + 1) + "not a number");
+            break;
+        case GroupType::kInt: {
+            long long v = 0;
+            if (!ParseInt(value, v)) throw Failure(kStatusDamaged, At(line + 1) + "not an integer");
+            g.integer = Clamp32(v);
+            break;
+        }
+        case GroupType::kBad: throw Failure(kStatusDamaged, At(line) + "unknown group code " + std::to_string(code));
+        }
+        if (++pairs_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
+        return true;
+    }
+    void PutBack(const Group& g) {
+        held_ = g;
+        pending_ = true;
+    }
+    std::size_t Line() const { return line_; }
+
+private:
+    bool RestIsBlank() const {
+        return bytes_.find_first_not_of(" \t\r\n", pos_) == std::string_view::npos;
+    }
+    bool NextLine(std::string_view& out) {
+        if (pos_ >= bytes_.size()) return false;
+        const std::size_t end = bytes_.find('\n', pos_);
+        const std::size_t stop = end == std::string_view::npos ? bytes_.size() : end;
+        out = bytes_.substr(pos_, stop - pos_);
+        pos_ = stop + (end == std::string_view::npos ? 0 : 1);
+        ++line_;
+        return true;
+    }
+
+    std::string_view bytes_;
+    const Engine::AbortPoll& abort_;
+    std::size_t pos_ = 0;
+    std::size_t line_ = 0;
+    std::size_t pairs_ = 0;
+    Group held_;
+    bool pending_ = false;
+};
+
+// One record: its type (the value of its 0 group) and the groups after it.
+struct Record {
+    std::string type;
+    std::size_t line = 0;
+    std::vector<Group> groups;
+};
+
+// --- the drawing being built
+
+// An INSERT waiting to be exploded, or an entity.
+struct Item {
+    Entity entity;
+    bool insert = false;
+    std::string block;
+    double base[3] = {0, 0, 0};  // unused for entities
+    double at[3] = {0, 0, 0};
+    double scale[3] = {1, 1, 1};
+    double rotation = 0;  // degrees
+    int columns = 1, rows = 1;
+    double columnSpacing = 0, rowSpacing = 0;
+};
+
+struct Block {
+    double base[3] = {0, 0, 0};
+    std::vector<Item> items;
+};
+
+// A plane affine map with z scaled and moved.
+struct Xform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, sz = 1, tz = 0;
+    void Apply(double& x, double& y) const {
+        const double nx = a * x + b * y + tx;
+        y = c * x + d * y + ty;
+        x = nx;
+    }
+    void ApplyVector(double& x, double& y) const {
+        const double nx = a * x + b * y;
+        y = c * x + d * y;
+        x = nx;
+    }
+    double Det() const { return a * d - b * c; }
+    // this after inner.
+    Xform Then(const Xform& inner) const {
+        Xform r;
+        r.a = a * inner.a + b * inner.c;
+        r.b = a * inner.b + b * inner.d;
+        r.c = c * inner.a + d * inner.c;
+        r.d = c * inner.b + d * inner.d;
+        r.tx = a * inner.tx + b * inner.ty + tx;
+        r.ty = c * inner.tx + d * inner.ty + ty;
+        r.sz = sz * inner.sz;
+        r.tz = sz * inner.tz + tz;
+        return r;
+    }
+};
+
+constexpr double kDegree = 0.017453292519943295;
+
+class Builder {
+public:
+    Builder(Drawing& out, const Engine::AbortPoll& abort) : out_(out), abort_(abort) {}
+
+    void ReadHeader(PairReader& in);
+    void ReadTables(PairReader& in);
+    void ReadBlocks(PairReader& in);
+    void ReadEntities(PairReader& in, std::vector<Item>& items, const char* end);
+    void SkipSection(PairReader& in);
+    void Explode(std::vector<Item>& top);
+    std::size_t Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
+                      std::map<std::string, std::size_t>& memo) const;
+    // Sets the text decoding once the header is known.
+    void SetUpText();
+
+private:
+    Record ReadRecord(PairReader& in, const Group& first);
+    void AddEntities(const Record& r, std::vector<Item>& items, std::vector<Record>& pendingVertices);
+    Entity Common(const Record& r, std::int16_t kind);
+    void Emit(Entity e);
+    void ExplodeInto(const std::vector<Item>& items, const Xform& xf, const Entity* parent, int depth,
+                     std::vector<std::string>& path);
+    std::string Text(const std::string& raw) const { return decoder_.Decode(raw); }
+
+    Drawing& out_;
+    const Engine::AbortPoll& abort_;
+    std::map<std::string, Block, std::less<>> blocks_;
+    TextDecoder decoder_;
+    std::size_t emitted_ = 0;
+};
+
+void Builder::SetUpText() {
+    int version = 3;
+    std::string codePage;
+    if (const HeaderValue* v = out_.FindHeader("$ACADVER", 1)) version = VersionOf(v->text);
+    if (const HeaderValue* v = out_.FindHeader("$DWGCODEPAGE", 3)) codePage = v->text;
+    decoder_.SetUp(version >= 8, codePage);
+    // The header's own texts: only the code page and release are plain ASCII.
+    for (auto& [name, values] : out_.header)
+        for (auto& [code, value] : values)
+            if (TypeOf(code) == GroupType::kText) value.text = Text(value.text);
+}
+
+void Builder::ReadHeader(PairReader& in) {
+    Group g;
+    std::map<int, HeaderValue>* current = nullptr;
+    while (in.Next(g)) {
+        if (g.code == 0) {
+            if (Trim(g.text) == "ENDSEC") return;
+            throw Failure(kStatusDamaged, At(g.line) + "record in the header");
+        }
+        if (g.code == 9) {
+            current = &out_.header[std::string(Trim(g.text))];
+            continue;
+        }
+        if (!current) throw Failure(kStatusDamaged, At(g.line) + "header value without a variable");
+        HeaderValue v;
+        v.text = g.text;
+        v.integer = g.integer;
+        v.real = g.real;
+        current->emplace(g.code, std::move(v));
+    }
+    throw Failure(kStatusDamaged, "the header section does not end");
+}
+
+Record Builder::ReadRecord(PairReader& in, const Group& first) {
+    Record r;
+    r.type = std::string(Trim(first.text));
+    r.line = first.line;
+    Group g;
+    while (in.Next(g)) {
+        if (g.code == 0) {
+            in.PutBack(g);
+            return r;
+        }
+        r.groups.push_back(std::move(g));
+    }
+    throw Failure(kStatusDamaged, At(first.line) + r.type + " record runs to the end of the file");
+}
+
+void Builder::ReadTables(PairReader& in) {
+    Group g;
+    while (in.Next(g)) {
+        if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a record");
+        const std::string_view type = Trim(g.text);
+        if (type == "ENDSEC") return;
+        const Record r = ReadRecord(in, g);
+        if (r.type == "LAYER") {
+            LayerRecord layer;
+            for (const Group& x : r.groups) {
+                if (x.code == 2) layer.name = Text(x.text);
+                else if (x.code == 62) layer.colour = x.integer;
+                else if (x.code == 6) layer.lineType = Text(x.text);
+                else if (x.code == 70) layer.flags = x.integer;
+            }
+            if (!layer.name.empty()) out_.layers.emplace(layer.name, std::move(layer));
+        } else if (r.type == "LTYPE") {
+            LineTypeRecord lt;
+            bool named = false;
+            for (const Group& x : r.groups) {
+                if (x.code == 2 && !named) {
+                    lt.name = Text(x.text);
+                    named = true;
+                } else if (x.code == 70 && lt.groups.empty()) {
+                    lt.flags = x.integer;
+                } else if (x.code == 3) {
+                    lt.description = Text(x.text);
+                } else if (x.code == 72) {
+                    lt.alignment = x.integer;
+                } else if (x.code == 73) {
+                    if (x.integer < 0 || x.integer > 0xFFFF)
+                        throw Failure(kStatusDamaged, At(x.line) + "dash count out of range");
+                    lt.dashCount = static_cast<std::uint16_t>(x.integer);
+                } else if (x.code == 40 && lt.groups.empty()) {
+                    lt.patternLength = x.real;
+                } else if (TypeOf(x.code) == GroupType::kReal) {
+                    lt.groups.emplace_back(x.code, x.real);
+                } else if (TypeOf(x.code) == GroupType::kInt && named && x.code >= 74) {
+                    lt.groups.emplace_back(x.code, x.integer);
+                }
+            }
+            if (!lt.name.empty()) out_.lineTypes.emplace(lt.name, std::move(lt));
+        }
+        // TABLE, ENDTAB and the records of the other tables carry nothing we use.
+    }
+    throw Failure(kStatusDamaged, "the tables section does not end");
+}
+
+void Builder::ReadBlocks(PairReader& in) {
+    Group g;
+    while (in.Next(g)) {
+        if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a record");
+        const std::string_view type = Trim(g.text);
+        if (type == "ENDSEC") return;
+        if (type != "BLOCK") {
+            ReadRecord(in, g);
+            continue;
+        }
+        const Record head = ReadRecord(in, g);
+        std::string name;
+        Block block;
+        for (const Group& x : head.groups) {
+            if (x.code == 2 && name.empty()) name = Text(x.text);
+            else if (x.code >= 10 && x.code <= 30 && x.code % 10 == 0) block.base[x.code / 10 - 1] = x.real;
+        }
+        ReadEntities(in, block.items, "ENDBLK");
+        if (!name.empty()) blocks_.emplace(std::move(name), std::move(block));
+    }
+    throw Failure(kStatusDamaged, "the blocks section does not end");
+}
+
+void Builder::SkipSection(PairReader& in) {
+    Group g;
+    while (in.Next(g))
+        if (g.code == 0 && Trim(g.text) == "ENDSEC") return;
+    throw Failure(kStatusDamaged, "a section does not end");
+}
+
+void Builder::ReadEntities(PairReader& in, std::vector<Item>& items, const char* end) {
+    Group g;
+    std::vector<Record> pending;
+    while (in.Next(g)) {
+        if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a record");
+        const std::string_view type = Trim(g.text);
+        if (type == end) {
+            if (std::string_view(end) != "ENDSEC") ReadRecord(in, g);  // the ENDBLK record's groups
+            return;
+        }
+        if (type == "ENDSEC" || type == "EOF" || type == "SECTION")
+            throw Failure(kStatusDamaged, At(g.line) + "the block does not end");
+        AddEntities(ReadRecord(in, g), items, pending);
+    }
+    throw Failure(kStatusDamaged, "the entities do not end");
+}
+
+// The items each kind the import reads holds, with the DXF defaults.
+struct ItemSpec {
+    std::initializer_list<int> reals;
+    std::initializer_list<int> ints;
+    std::initializer_list<int> texts;
+};
+
+const ItemSpec* SpecOf(std::int16_t kind) {
+    static const ItemSpec kLineSpec{{39, 10, 20, 30, 11, 21, 31, 210, 220, 230}, {}, {}};
+    static const ItemSpec kCircleSpec{{39, 10, 20, 30, 40, 210, 220, 230}, {}, {}};
+    static const ItemSpec kArcSpec{{39, 10, 20, 30, 40, 50, 51, 210, 220, 230}, {}, {}};
+    static const ItemSpec kTextSpec{
+        {39, 10, 20, 30, 40, 50, 41, 51, 11, 21, 31, 210, 220, 230}, {71, 72, 73}, {1, 7}};
+    static const ItemSpec kPolylineSpec{{10, 20, 30, 39, 40, 41, 210, 220, 230}, {66, 70, 71, 72, 73, 74, 75}, {}};
+    static const ItemSpec kVertexSpec{{10, 20, 30, 40, 41, 42, 50}, {70, 71, 72, 73, 74}, {}};
+    switch (kind) {
+    case kLine: return &kLineSpec;
+    case kCircle: return &kCircleSpec;
+    case kArc: return &kArcSpec;
+    case kText: return &kTextSpec;
+    case kPolyline: return &kPolylineSpec;
+    case kVertex: return &kVertexSpec;
+    default: return nullptr;
+    }
+}
+
+std::int16_t KindOf(std::string_view type) {
+    if (type == "LINE") return kLine;
+    if (type == "POLYLINE") return kPolyline;
+    if (type == "VERTEX") return kVertex;
+    if (type == "SEQEND") return kSeqEnd;
+    if (type == "ARC") return kArc;
+    if (type == "CIRCLE") return kCircle;
+    if (type == "TEXT") return kText;
+    if (type == "POINT") return kPoint;
+    return kOther;
+}
+
+Entity Builder::Common(const Record& r, std::int16_t kind) {
+    Entity e;
+    e.kind = kind;
+    e.type = r.type;
+    if (const ItemSpec* spec = SpecOf(kind)) {
+        for (int c : spec->reals) e.reals[c] = 0.0;
+        for (int c : spec->ints) e.ints[c] = 0;
+        if (e.reals.count(230)) e.reals[230] = 1.0;
+        if (kind == kText) e.reals[41] = 1.0;
+    }
+    for (const Group& g : r.groups) {
+        if (g.code == 8 && !e.hasLayer) {
+            e.hasLayer = true;
+            e.layer = Text(g.text);
+        } else if (g.code == 6) {
+            e.hasLineType = true;
+            e.lineType = Text(g.text);
+        } else if (g.code == 62) {
+            e.colour = g.integer;
+        } else if (g.code == 67) {
+            e.space = g.integer;
+        }
+    }
+    return e;
+}
+
+void Builder::AddEntities(const Record& r, std::vector<Item>& items, std::vector<Record>&) {
+    auto push = [&](Entity e) {
+        Item it;
+        it.entity = std::move(e);
+        items.push_back(std::move(it));
+        if (++emitted_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
+    };
+    const std::int16_t kind = KindOf(r.type);
+    if (r.type == "LWPOLYLINE") {
+        Entity poly = Common(r, kPolyline);
+        poly.type = "POLYLINE";
+        poly.ints[66] = 1;
+        double constWidth = 0;
+        std::vector<Entity> vertices;
+        Entity vertexHead = Common(r, kVertex);
+        vertexHead.type = "VERTEX";
+        vertexHead.hasLineType = false;
+        vertexHead.lineType.clear();
+        for (const Group& g : r.groups) {
+            switch (g.code) {
+            case 70: poly.ints[70] = g.integer; break;
+            case 38: poly.reals[30] = g.real; break;
+            case 39: poly.reals[39] = g.real; break;
+            case 43: constWidth = g.real; break;
+            case 210: case 220: case 230: poly.reals[g.code] = g.real; break;
+            case 10:
+                vertices.push_back(vertexHead);
+                vertices.back().reals[10] = g.real;
+                vertices.back().reals[40] = vertices.back().reals[41] = constWidth;
+                break;
+            case 20: case 40: case 41: case 42:
+                if (vertices.empty()) break;
+                vertices.back().reals[g.code] = g.real;
+                break;
+            default: break;
+            }
+        }
+        poly.reals[40] = poly.reals[41] = constWidth;
+        push(std::move(poly));
+        for (Entity& v : vertices) push(std::move(v));
+        Entity end = Common(r, kSeqEnd);
+        end.type = "SEQEND";
+        push(std::move(end));
+        return;
+    }
+    if (r.type == "MTEXT") {
+        std::string raw;
+        std::string last;
+        double at[3] = {0, 0, 0}, dir[2] = {0, 0};
+        double height = 0, rotation = 0, spacing = 1;
+        int attachment = 1;
+        bool hasDir = false;
+        std::string style;
+        bool hasStyle = false;
+        for (const Group& g : r.groups) {
+            switch (g.code) {
+            case 3: raw += g.text; break;
+            case 1: last += g.text; break;
+            case 10: at[0] = g.real; break;
+            case 20: at[1] = g.real; break;
+            case 30: at[2] = g.real; break;
+            case 11: dir[0] = g.real; hasDir = true; break;
+            case 21: dir[1] = g.real; hasDir = true; break;
+            case 40: height = g.real; break;
+            case 44: spacing = g.real; break;
+            case 50: rotation = g.real; break;
+            case 71: attachment = g.integer; break;
+            case 7: style = Text(g.text); hasStyle = true; break;
+            default: break;
+            }
+        }
+        if (hasDir && (dir[0] != 0 || dir[1] != 0)) rotation = std::atan2(dir[1], dir[0]) / kDegree;
+        const std::vector<std::string> lines = MTextLines(Text(raw + last));
+        const double step = height * 5.0 / 3.0 * (spacing > 0 ? spacing : 1.0);
+        const double block = height + step * static_cast<double>(lines.empty() ? 0 : lines.size() - 1);
+        const int row = attachment >= 1 && attachment <= 9 ? (attachment - 1) / 3 : 0;
+        const double first = row == 0 ? -height : row == 1 ? block / 2 - height : block - height;
+        const double ux = -std::sin(rotation * kDegree), uy = std::cos(rotation * kDegree);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            Entity t = Common(r, kText);
+            t.type = "TEXT";
+            const double off = first - step * static_cast<double>(i);
+            t.reals[10] = at[0] + ux * off;
+            t.reals[20] = at[1] + uy * off;
+            t.reals[30] = at[2];
+            t.reals[40] = height;
+            t.reals[50] = rotation;
+            t.texts[1] = lines[i];
+            if (hasStyle) t.texts[7] = style;
+            for (const Group& g : r.groups)
+                if (g.code >= 210 && g.code <= 230) t.reals[g.code] = g.real;
+            push(std::move(t));
+        }
+        return;
+    }
+    if (r.type == "INSERT") {
+        Item it;
+        it.insert = true;
+        it.entity = Common(r, kOther);
+        for (const Group& g : r.groups) {
+            switch (g.code) {
+            case 2: it.block = Text(g.text); break;
+            case 10: case 20: case 30: it.at[g.code / 10 - 1] = g.real; break;
+            case 41: case 42: case 43: it.scale[g.code - 41] = g.real; break;
+            case 50: it.rotation = g.real; break;
+            case 70: it.columns = g.integer; break;
+            case 71: it.rows = g.integer; break;
+            case 44: it.columnSpacing = g.real; break;
+            case 45: it.rowSpacing = g.real; break;
+            default: break;
+            }
+        }
+        it.columns = std::clamp(it.columns, 1, 32767);
+        it.rows = std::clamp(it.rows, 1, 32767);
+        items.push_back(std::move(it));
+        return;
+    }
+    Entity e = Common(r, kind);
+    if (SpecOf(kind)) {
+        for (const Group& g : r.groups) {
+            if (g.code == 8 || g.code == 6) continue;
+            if (e.reals.count(g.code) && TypeOf(g.code) == GroupType::kReal) e.reals[g.code] = g.real;
+            else if (e.ints.count(g.code) && TypeOf(g.code) == GroupType::kInt) e.ints[g.code] = g.integer;
+            else if (kind == kText && (g.code == 1 || g.code == 7)) e.texts[g.code] = Text(g.text);
+        }
+    }
+    push(std::move(e));
+}
+
+void Builder::Emit(Entity e) {
+    if (out_.entities.size() >= kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
+    out_.entities.push_back(std::move(e));
+    if (out_.entities.size() % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
+}
+
+void TransformEntity(Entity& e, const Xform& xf) {
+    auto point = [&](int code) {
+        if (!e.reals.count(code)) return;
+        double& x = e.reals[code];
+        double& y = e.reals[code + 10];
+        xf.Apply(x, y);
+        if (e.reals.count(code + 20)) e.reals[code + 20] = e.reals[code + 20] * xf.sz + xf.tz;
+    };
+    const double det = xf.Det();
+    const double linear = std::sqrt(std::fabs(det));
+    switch (e.kind) {
+    case kLine: point(10); point(11); break;
+    case kCircle: point(10); e.reals[40] *= linear; break;
+    case kArc: {
+        point(10);
+        e.reals[40] *= linear;
+        double a[2];
+        for (int k = 0; k < 2; ++k) {
+            double x = std::cos(e.reals[50 + k] * kDegree), y = std::sin(e.reals[50 + k] * kDegree);
+            xf.ApplyVector(x, y);
+            a[k] = std::atan2(y, x) / kDegree;
+        }
+        // A mirror turns the arc's sense: counter-clockwise runs end to start.
+        e.reals[50] = det < 0 ? a[1] : a[0];
+        e.reals[51] = det < 0 ? a[0] : a[1];
+        break;
+    }
+    case kText: {
+        point(10);
+        point(11);
+        double x = std::cos(e.reals[50] * kDegree), y = std::sin(e.reals[50] * kDegree);
+        double ux = -y, uy = x;
+        xf.ApplyVector(x, y);
+        xf.ApplyVector(ux, uy);
+        const double along = std::hypot(x, y), across = std::hypot(ux, uy);
+        e.reals[50] = std::atan2(y, x) / kDegree;
+        e.reals[40] *= across;
+        if (across > 0) e.reals[41] *= along / across;
+        break;
+    }
+    case kPolyline: e.reals[30] = e.reals[30] * xf.sz + xf.tz; break;
+    case kVertex:
+        point(10);
+        if (det < 0) e.reals[42] = -e.reals[42];
+        break;
+    default: break;
+    }
+}
+
+void Builder::ExplodeInto(const std::vector<Item>& items, const Xform& xf, const Entity* parent, int depth,
+                          std::vector<std::string>& path) {
+    for (const Item& it : items) {
+        if (!it.insert) {
+            Entity e = it.entity;
+            if (parent) {
+                TransformEntity(e, xf);
+                // Block entities on layer 0 and BYBLOCK attributes take the INSERT's.
+                if (e.hasLayer && e.layer == "0") {
+                    e.hasLayer = parent->hasLayer;
+                    e.layer = parent->layer;
+                }
+                if (e.hasLineType && e.lineType == "BYBLOCK") {
+                    e.hasLineType = parent->hasLineType;
+                    e.lineType = parent->lineType;
+                }
+                if (e.colour == 0) e.colour = parent->colour;
+            }
+            Emit(std::move(e));
+            continue;
+        }
+        const auto found = blocks_.find(it.block);
+        // An unknown block, or one that holds itself, adds nothing.
+        if (found == blocks_.end() || depth >= 32 ||
+            std::find(path.begin(), path.end(), it.block) != path.end())
+            continue;
+        Entity head = it.entity;
+        if (parent) {
+            if (head.hasLayer && head.layer == "0") {
+                head.hasLayer = parent->hasLayer;
+                head.layer = parent->layer;
+            }
+            if (head.colour == 0) head.colour = parent->colour;
+        }
+        const Block& block = found->second;
+        const double c = std::cos(it.rotation * kDegree), s = std::sin(it.rotation * kDegree);
+        path.push_back(it.block);
+        for (int row = 0; row < it.rows; ++row) {
+            for (int col = 0; col < it.columns; ++col) {
+                // P' = at + R (S (P - base) + grid offset)
+                Xform local;
+                local.a = c * it.scale[0];
+                local.b = -s * it.scale[1];
+                local.c = s * it.scale[0];
+                local.d = c * it.scale[1];
+                const double ox = col * it.columnSpacing, oy = row * it.rowSpacing;
+                local.tx = it.at[0] + c * ox - s * oy - (local.a * block.base[0] + local.b * block.base[1]);
+                local.ty = it.at[1] + s * ox + c * oy - (local.c * block.base[0] + local.d * block.base[1]);
+                local.sz = it.scale[2];
+                local.tz = it.at[2] - it.scale[2] * block.base[2];
+                ExplodeInto(block.items, xf.Then(local), &head, depth + 1, path);
+            }
+        }
+        path.pop_back();
+    }
+}
+
+// How many records the items give once exploded, at most kMaxEntities + 1;
+// counted first so that a file of nested blocks is refused before it fills
+// memory.
+std::size_t Builder::Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
+                           std::map<std::string, std::size_t>& memo) const {
+    constexpr std::size_t kOver = kMaxEntities + 1;
+    std::size_t total = 0;
+    for (const Item& it : items) {
+        std::size_t n = 1;
+        if (it.insert) {
+            const auto found = blocks_.find(it.block);
+            if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end())
+                continue;
+            auto m = memo.find(it.block);
+            if (m == memo.end()) {
+                path.push_back(it.block);
+                m = memo.emplace(it.block, Count(found->second.items, depth + 1, path, memo)).first;
+                path.pop_back();
+            }
+            const std::size_t copies = static_cast<std::size_t>(it.rows) * static_cast<std::size_t>(it.columns);
+            n = m->second == 0 ? 0 : copies > kOver / m->second ? kOver : copies * m->second;
+        }
+        total = std::min(kOver, total + n);
+    }
+    return total;
+}
+
+void Builder::Explode(std::vector<Item>& top) {
+    std::vector<std::string> path;
+    std::map<std::string, std::size_t> memo;
+    const std::size_t count = Count(top, 0, path, memo);
+    if (count > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
+    out_.entities.reserve(count);
+    // The drawing's own entities are moved, not copied; inserts go through
+    // their blocks.
+    std::vector<Item> one(1);
+    for (Item& it : top) {
+        if (!it.insert) {
+            Emit(std::move(it.entity));
+            continue;
+        }
+        one[0] = std::move(it);
+        ExplodeInto(one, Xform{}, nullptr, 0, path);
+    }
+}
+
+enum class Mode { kAnalyse, kRead };
+
+// What starts a DWG file ("AC10xx" and no line end) or a binary DXF file.
+int Sniff(std::string_view bytes) {
+    if (bytes.substr(0, 22) == std::string_view("AutoCAD Binary DXF\r\n\x1a\0", 22)) return kStatusNotDxf;
+    if (bytes.size() >= 6 && bytes.substr(0, 2) == "AC" && bytes.substr(0, 6).find('\n') == std::string_view::npos &&
+        bytes.substr(0, 6).find(' ') == std::string_view::npos && bytes.size() > 6 &&
+        (bytes[6] == '\0' || static_cast<unsigned char>(bytes[6]) < 0x20))
+        return kStatusNotDxf;
+    return 0;
+}
+
+// Writers that do not know a drawing's extents write $EXTMIN above $EXTMAX
+// (ezdxf: 1e20 and -1e20). Such extents are taken from the entities, or
+// dropped when there are none, so that an outline of them makes sense.
+void RepairExtents(Drawing& d) {
+    const HeaderValue* lo[2] = {d.FindHeader("$EXTMIN", 10), d.FindHeader("$EXTMIN", 20)};
+    const HeaderValue* hi[2] = {d.FindHeader("$EXTMAX", 10), d.FindHeader("$EXTMAX", 20)};
+    if (!lo[0] || !lo[1] || !hi[0] || !hi[1]) return;
+    if (lo[0]->real <= hi[0]->real && lo[1]->real <= hi[1]->real) return;
+    double box[4] = {0, 0, 0, 0};  // x1, y1, x2, y2
+    bool any = false;
+    auto take = [&](double x, double y, double r) {
+        if (!any) {
+            box[0] = x - r, box[1] = y - r, box[2] = x + r, box[3] = y + r;
+            any = true;
+            return;
+        }
+        box[0] = std::min(box[0], x - r), box[1] = std::min(box[1], y - r);
+        box[2] = std::max(box[2], x + r), box[3] = std::max(box[3], y + r);
+    };
+    for (const Entity& e : d.entities) {
+        switch (e.kind) {
+        case kLine: take(e.Real(10), e.Real(20), 0); take(e.Real(11), e.Real(21), 0); break;
+        case kCircle:
+        case kArc: take(e.Real(10), e.Real(20), std::fabs(e.Real(40))); break;
+        case kText:
+        case kVertex: take(e.Real(10), e.Real(20), 0); break;
+        default: break;
+        }
+    }
+    if (!any) {
+        d.header.erase(d.header.find("$EXTMIN"));
+        d.header.erase(d.header.find("$EXTMAX"));
+        return;
+    }
+    auto set = [&](const char* name, double x, double y) {
+        std::map<int, HeaderValue>& var = d.header.find(name)->second;
+        var[10].real = x;
+        var[20].real = y;
+        var[30].real = 0.0;
+    };
+    set("$EXTMIN", box[0], box[1]);
+    set("$EXTMAX", box[2], box[3]);
+}
+
+Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, Mode mode) {
+    Status st;
+    st.finished = 1;
+    out = Drawing{};
+    if (const int sniff = Sniff(bytes)) {
+        st.code = sniff;
+        st.message = "not an ASCII DXF file (DWG or binary DXF)";
+        return st;
+    }
+    try {
+        PairReader in(bytes, abort);
+        Builder builder(out, abort);
+        std::vector<Item> top;
+        Group g;
+        bool textReady = false;
+        bool sawSection = false;
+        bool ended = false;
+        while (!ended && in.Next(g)) {
+            if (g.code == 999) continue;
+            if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a section");
+            const std::string_view type = Trim(g.text);
+            if (type == "EOF") {
+                ended = true;
+                break;
+            }
+            if (type != "SECTION") throw Failure(kStatusDamaged, At(g.line) + "expected a section");
+            Group name;
+            if (!in.Next(name) || name.code != 2) throw Failure(kStatusDamaged, At(g.line) + "section without a name");
+            sawSection = true;
+            const std::string_view section = Trim(name.text);
+            if (section == "HEADER") {
+                builder.ReadHeader(in);
+                continue;
+            }
+            if (!textReady) {
+                builder.SetUpText();
+                textReady = true;
+            }
+            if (mode == Mode::kAnalyse) {
+                builder.SkipSection(in);
+                continue;
+            }
+            if (section == "TABLES") builder.ReadTables(in);
+            else if (section == "BLOCKS") builder.ReadBlocks(in);
+            else if (section == "ENTITIES") builder.ReadEntities(in, top, "ENDSEC");
+            else builder.SkipSection(in);
+        }
+        if (!sawSection) throw Failure(kStatusNotDxf, "no DXF section");
+        if (!ended) throw Failure(kStatusDamaged, "the file ends without EOF (cut short?)");
+        if (!textReady) builder.SetUpText();
+        const HeaderValue* v = out.FindHeader("$ACADVER", 1);
+        out.version = v ? VersionOf(v->text) : 3;
+        if (out.version == 0) throw Failure(kStatusVersion, "unknown release " + v->text);
+        if (mode == Mode::kRead) {
+            builder.Explode(top);
+            RepairExtents(out);
+        }
+        st.code = kStatusSuccess;
+        st.version = out.version;
+    } catch (const Failure& f) {
+        out = Drawing{};
+        st.code = f.code;
+        st.cancelled = f.code == kStatusCancelled ? 1 : 0;
+        st.message = f.message;
+    }
+    return st;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool ReadControl(const std::string& path, std::map<std::string, std::string>& out) {
+    std::string bytes;
+    out.clear();
+    if (!ReadWholeFile(path, bytes)) return false;
+    std::istringstream in(bytes);
+    std::string key, value;
+    while (std::getline(in, key)) {
+        if (!key.empty() && key.back() == '\r') key.pop_back();
+        if (key.empty()) continue;
+        if (!std::getline(in, value)) value.clear();
+        if (!value.empty() && value.back() == '\r') value.pop_back();
+        if (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        out[key] = value;
+    }
+    return true;
+}
+
+void WriteLog(const std::string& path, const std::string& text) {
+    if (path.empty()) return;
+    try {
+        AtomicFile f(path);
+        f.File().Write(text.data(), text.size());
+        f.Commit();
+    } catch (const FileError&) {
+        // A log that cannot be written leaves the step as it was.
+    }
+}
+
+}  // namespace
+
+Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort) {
+    return Parse(bytes, out, abort, Mode::kRead);
+}
+
+int Engine::Analyse(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath) {
+    return Run(false, logPath, sourcePath, controlPath);
+}
+
+int Engine::Read(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath) {
+    return Run(true, logPath, sourcePath, controlPath);
+}
+
+int Engine::Run(bool read, const std::string& logPath, const std::string& sourcePath, const std::string& controlPath) {
+    if (!ReadControl(controlPath, control_)) return 1;
+    status_ = Status{};
+    status_.finished = 1;
+    auto lower = sourcePath;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string bytes;
+    auto drawing = std::make_unique<Drawing>();
+    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dwg") == 0) {
+        status_.code = kStatusNotDxf;
+        status_.message = "DWG files are not read";
+    } else if (!ReadWholeFile(sourcePath, bytes) || bytes.empty()) {
+        status_.code = kStatusUnreadable;
+        status_.message = "cannot read " + sourcePath;
+    } else {
+        status_ = Parse(bytes, *drawing, abort_, read ? Mode::kRead : Mode::kAnalyse);
+    }
+    if (read && status_.code == kStatusSuccess) drawing_ = std::move(drawing);
+    std::string log = std::string(read ? "read " : "analyse ") + sourcePath + "\n";
+    log += "status " + std::to_string(status_.code) + (status_.message.empty() ? "" : " " + status_.message) + "\n";
+    if (status_.code == kStatusSuccess) {
+        log += "version " + std::to_string(status_.version) + "\n";
+        if (read) log += "entities " + std::to_string(drawing_->entities.size()) + "\n";
+    }
+    WriteLog(logPath, log);
+    return 0;
+}
+
+}  // namespace tw::dxfread

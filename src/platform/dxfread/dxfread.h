@@ -1,0 +1,190 @@
+// Our reader of ASCII DXF files (R12 to current), in place of the DXF/DWG
+// conversion library: an analyse step that finds the file's version, a read
+// step that loads the drawing, and lookups of header values, layers, line
+// types and the entity sequence. Entities come out in the old style the
+// import expects: LWPOLYLINE as POLYLINE with VERTEX records and a SEQEND,
+// MTEXT as one TEXT per line without its formatting codes, INSERTs exploded
+// through their blocks (nested ones too). Every text comes out as code page
+// 932 bytes. DWG and binary DXF files are refused.
+//
+// Version numbers (from $ACADVER; a file without it counts as R12):
+//   AC1009 and older 3, AC1012 4, AC1014 5, AC1015 6, AC1018 7,
+//   AC1021 8, AC1024 9, AC1027 10, AC1032 11.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::dxfread {
+
+// Entity kinds of the sequence; the import reads 1, 2, 3, 5, 6 and 7.
+enum EntityKind : std::int16_t {
+    kLine = 1,
+    kPolyline = 2,
+    kVertex = 3,
+    kSeqEnd = 4,
+    kArc = 5,
+    kCircle = 6,
+    kText = 7,
+    kPoint = 8,
+    kOther = 99,  // any record type the reader keeps but does not take apart
+};
+
+// Table kinds of a lookup.
+inline constexpr int kTableLineType = 2;
+inline constexpr int kTableLayer = 3;
+
+// One header variable's value under one group code: texts for the string
+// groups, an integer for 5 (a hexadecimal handle), 60-99 and 170-179, a
+// double for the others.
+struct HeaderValue {
+    std::string text;
+    std::int32_t integer = 0;
+    double real = 0.0;
+};
+
+struct LayerRecord {
+    std::string name;
+    std::int32_t colour = 7;  // negative: the layer is off
+    std::string lineType;
+    std::int32_t flags = 0;
+};
+
+struct LineTypeRecord {
+    std::string name;
+    std::int32_t flags = 0;
+    std::string description;
+    std::int32_t alignment = 65;
+    std::uint16_t dashCount = 0;
+    double patternLength = 0.0;
+    // The record's groups from its description on, in file order (49 are
+    // the dash lengths).
+    std::vector<std::pair<int, double>> groups;
+};
+
+// The items of one entity by group code: a few, so a flat list.
+template <typename T>
+class ItemList {
+public:
+    // The item of code, added (value-initialised) when there is none.
+    T& operator[](int code) {
+        for (auto& [c, v] : items_)
+            if (c == code) return v;
+        return items_.emplace_back(code, T{}).second;
+    }
+    std::size_t count(int code) const { return Find(code) ? 1 : 0; }
+    // Null when there is no item of code.
+    const T* Find(int code) const {
+        for (const auto& [c, v] : items_)
+            if (c == code) return &v;
+        return nullptr;
+    }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    std::size_t size() const { return items_.size(); }
+
+private:
+    std::vector<std::pair<int, T>> items_;
+};
+
+// An entity record. The reals, integers and texts of its kind's items, with
+// the DXF defaults filled in for the kinds the import reads; a text item
+// that the file leaves out is absent.
+struct Entity {
+    std::int16_t kind = kOther;
+    std::string type;  // the record's type name, "LINE", ...
+    bool hasLayer = false;
+    std::string layer;
+    bool hasLineType = false;
+    std::string lineType;
+    std::int32_t colour = 256;  // BYLAYER
+    std::int32_t space = 0;     // 1: paper space
+    ItemList<double> reals;
+    ItemList<std::int32_t> ints;
+    ItemList<std::string> texts;
+
+    double Real(int code) const;
+    std::int32_t Int(int code) const;
+    // Null when the entity has no such text item.
+    const std::string* Text(int code) const;
+};
+
+class Drawing {
+public:
+    int version = 0;
+    // Null when the header has no value of the variable under that code.
+    const HeaderValue* FindHeader(std::string_view name, int code) const;
+    // Null when the table has no record of that name (exact, case kept).
+    const LayerRecord* FindLayer(std::string_view name) const;
+    const LineTypeRecord* FindLineType(std::string_view name) const;
+    const std::vector<Entity>& Entities() const { return entities; }
+
+    std::map<std::string, std::map<int, HeaderValue>, std::less<>> header;
+    std::map<std::string, LayerRecord, std::less<>> layers;
+    std::map<std::string, LineTypeRecord, std::less<>> lineTypes;
+    std::vector<Entity> entities;
+};
+
+// The status a step leaves.
+inline constexpr int kStatusSuccess = 100;
+inline constexpr int kStatusUnreadable = 101;  // missing, empty or unreadable file
+inline constexpr int kStatusNotDxf = 102;      // DWG, binary DXF or not DXF at all
+inline constexpr int kStatusDamaged = 103;     // a DXF file that does not parse
+inline constexpr int kStatusVersion = 104;     // a release the table does not know
+inline constexpr int kStatusTooLarge = 105;    // exploded blocks beyond the entity limit
+inline constexpr int kStatusCancelled = 106;
+
+struct Status {
+    int finished = 0;
+    int cancelled = 0;
+    int code = 0;
+    int version = 0;
+    std::string message;  // English, for the log: what went wrong and where
+};
+
+// The limit on entity records, exploded blocks included.
+inline constexpr std::size_t kMaxEntities = 4'000'000;
+
+// One database. Analyse and Read run to their end before they return, so the
+// status is final at once. Both answer 0 when the step was accepted (its
+// outcome is then in the status), another value when it could not start:
+// the control file is missing or unreadable.
+class Engine {
+public:
+    // Polled now and then during a read; true cancels it.
+    using AbortPoll = std::function<bool()>;
+
+    void SetAbortPoll(AbortPoll poll) { abort_ = std::move(poll); }
+    const AbortPoll& GetAbortPoll() const { return abort_; }
+    int Analyse(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
+    int Read(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
+    const Status& GetStatus() const { return status_; }
+    // The drawing of the last successful read; null when there is none.
+    const Drawing* GetDatabase() const { return drawing_.get(); }
+    void Release() { drawing_.reset(); }
+    // The control file's keys as the last step read them (values without
+    // their leading blank).
+    const std::map<std::string, std::string>& Control() const { return control_; }
+
+private:
+    int Run(bool read, const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
+
+    AbortPoll abort_;
+    Status status_;
+    std::unique_ptr<Drawing> drawing_;
+    std::map<std::string, std::string> control_;
+};
+
+// The version number of an $ACADVER text, 0 when the table does not know it.
+int VersionOf(std::string_view acadver);
+
+// Parses DXF text into a drawing (the read step without files). On failure
+// the status code and message say why and out is left empty.
+Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort = {});
+
+}  // namespace tw::dxfread

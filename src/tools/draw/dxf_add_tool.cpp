@@ -1,0 +1,318 @@
+#include "tools/draw/dxf_add_tool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dialogs/dxf_add_dialogs.h"
+#include "document/sdr_doc.h"
+#include "document/undo_records.h"
+#include "entities/draw_context.h"
+#include "entities/elem_basic.h"
+#include "entities/elem_poly.h"
+#include "entities/elem_text.h"
+#include "entities/font_table.h"
+#include "exchange/dxf_import.h"
+#include "exchange/dxf_import_records.h"
+#include "geometry/point.h"
+#include "platform/message/message_sink.h"
+#include "settings/app_folders.h"
+#include "settings/settings.h"
+
+namespace tw::tools {
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+// The flattening step of a polyline's arc segments: 10 degrees.
+constexpr double kArcStep = 0.17453292519943295;
+constexpr unsigned kReadError = 50015;
+
+}  // namespace
+
+COpDxfAdd::~COpDxfAdd() {
+    if (m_nLoad != 0 && m_nLoad == exchange::DxfLoadCount()) exchange::DxfReleaseDatabase();
+}
+
+std::string COpDxfAdd::GetStepCaption() const { return m_nStep == 1 ? "配置点を指定" : ""; }
+
+std::string COpDxfAdd::GetStepPrompt() const {
+    return m_nStep == 1 ? "配置点を指定してください。" : "DXF/DWGファイルを指定してください。";
+}
+
+int COpDxfAdd::Begin(document::CSdrDoc* doc, int commandId) {
+    VCZOperate::Begin(doc, commandId);
+    CDPoint origin(0, 0), snapped(0, 0);
+    OnPoint(0, {0, 0}, &origin, &snapped);
+    if (m_nStep > 0) ToggleFeedback();
+    RefreshPrompt(1);
+    return 1;
+}
+
+int COpDxfAdd::DrawFeedback(CDrawContext* ctx) {
+    if (m_nStep != 1 || !Drawable(ctx)) return 1;
+    CDPoint at[4];
+    for (int i = 0; i < 4; ++i) at[i] = {m_ptPlace.x + m_corners[i].x, m_ptPlace.y - m_corners[i].y};
+    for (int i = 0; i < 4; ++i) XorLine(ctx->m_pDC, at[i], at[(i + 1) % 4]);
+    return 1;
+}
+
+int COpDxfAdd::OnPoint(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
+    const CDPoint p = snapped ? *snapped : CDPoint(0, 0);
+    if (m_nStep == 0 && (!LoadFile() || !ReadHeader())) return 0;
+    {
+        document::WaitCursor wait;
+        ConvertEntities();
+        if (p.x != 0.0 || p.y != 0.0) MoveAll(p);
+        m_ptPlace = p;
+        if (m_nStep == 1 && !m_elems.empty()) {
+            std::vector<CElement*> list;
+            list.reserve(m_elems.size());
+            for (auto& e : m_elems) list.push_back(e.get());
+            AddElements(list.data(), static_cast<int>(list.size()), 1, document::UNDO_OFFSET, static_cast<int>(list.size()));
+        }
+        m_nStep = 1;
+    }
+    return 1;
+}
+
+int COpDxfAdd::OnTrack(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
+    if (m_nStep != 1 || !snapped) return 0;
+    MoveAll({snapped->x - m_ptPlace.x, snapped->y - m_ptPlace.y});
+    m_ptPlace = *snapped;
+    return 1;
+}
+
+int COpDxfAdd::OnValueEntered() {
+    if (m_nStep != 1) return 0;
+    CDPoint p;
+    if (const int code = ReadPointInput(&p)) {
+        ShowInputError(code);
+        return 0;
+    }
+    CDPoint raw = p, snapped = p;
+    return OnPoint(0, {0, 0}, &raw, &snapped);
+}
+
+int COpDxfAdd::OnBackStep(unsigned, gdi::Point) {
+    if (m_nStep == 0) return 0;
+    dialogs::CDlgDxfAddParam dialog;
+    dialog.m_dRotation = m_dRotation;
+    dialog.m_dScale = m_dScale;
+    const int result = dialog.DoModal();
+    if (result == dialogs::CDlgDxfAddParam::kCancel) {
+        m_nStep = 0;
+        return 1;
+    }
+    m_dRotation = dialog.m_dRotation;
+    m_dScale = dialog.m_dScale;
+    if (result == 0) LoadFile();
+    if (ReadHeader()) {
+        m_ptPlace = {0, 0};
+        document::WaitCursor wait;
+        ConvertEntities();
+    } else {
+        m_nStep = 0;
+    }
+    return 1;
+}
+
+int COpDxfAdd::LoadFile() {
+    // The record starts from known values: the choice shows them.
+    dialogs::tagQxDxf rec;
+    if (!dialogs::cu_ResourceLoad(&rec)) return 0;
+    m_dRotation = rec.rotation;
+    m_dScale = rec.scale;
+    m_nAdjustText = rec.adjustTextLength;
+    std::string folder;
+    if (settings::GetInstallFolder(folder) == 0) return 0;
+    folder += '/';
+    int ok = 0;
+    {
+        document::WaitCursor wait;
+        ok = exchange::DxfImportRun(rec.path, folder, m_nAdjustText, 0);
+    }
+    if (!ok) {
+        message::MessageBoxId(kReadError, message::MB_OK | message::MB_ICONERROR);
+        return 0;
+    }
+    m_nLoad = exchange::DxfLoadCount();
+    return 1;
+}
+
+int COpDxfAdd::ReadHeader() {
+    if (!exchange::DxfLoadedDrawing()) return 0;
+    exchange::CDxfHeaderRec header;
+    if (!exchange::DxfReadHeader(header)) return 0;
+    const double* base = header.Get("$INSBASE").point;
+    m_base = {base[0], base[1]};
+    const double* lo = header.Get("$EXTMIN").point;
+    const double* hi = header.Get("$EXTMAX").point;
+    const CDPoint corners[4] = {{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}};
+    for (int i = 0; i < 4; ++i) {
+        const CDPoint r = RotateVector(corners[i], m_dRotation * kDegree);
+        m_corners[i] = {r.x * m_dScale, r.y * m_dScale};
+    }
+    return 1;
+}
+
+CDPoint COpDxfAdd::Place(double x, double y) const {
+    const CDPoint r = RotateVector({x - m_base.x, y - m_base.y}, m_dRotation * kDegree);
+    return {r.x * m_dScale, -(r.y * m_dScale)};
+}
+
+void COpDxfAdd::MoveAll(const CDPoint& by) {
+    for (auto& e : m_elems) e->Move(by.x, by.y);
+}
+
+int COpDxfAdd::MapLineType(const std::string& name) {
+    const int current = settings::CurrentSettings().lineType;
+    exchange::CDxfLineTypeRec rec;
+    if (!exchange::DxfFindLineType(name, rec)) return current;
+    static const std::pair<const char*, int> kNames[] = {
+        {"PHANTOM", 4}, {"PHANTOM2", 4}, {"PHANTOMX2", 4}, {"DIVIDE", 4},   {"DIVIDE2", 4},   {"DIVIDEX2", 4},
+        {"BORDER", 3},  {"BORDER2", 3},  {"BORDERX2", 3},  {"CENTER", 3},   {"CENTER2", 3},   {"CENTERX2", 3},
+        {"DASHDOT", 3}, {"DASHDOT2", 3}, {"DASHDOTX2", 3}, {"DOT", 2},      {"DOT2", 2},      {"DOTX2", 2},
+        {"DASHED", 2},  {"DASHED2", 2},  {"DASHEDX2", 2},  {"HIDDEN", 1},   {"HIDDEN2", 1},   {"HIDDENX2", 1},
+    };
+    for (const auto& [n, type] : kNames)
+        if (name == n) return type;
+    return 0;
+}
+
+void COpDxfAdd::Finish(std::unique_ptr<CElement> e, const std::string& lineType) {
+    ApplyCurrentAttributes(e.get());
+    e->SetLineStyle(MapLineType(lineType), 0, 0);
+    m_elems.push_back(std::move(e));
+}
+
+void COpDxfAdd::ConvertLine(const exchange::CDxfLineRec& r) {
+    auto e = std::make_unique<CElemLine>();
+    e->m_start = Place(r.startX, r.startY);
+    e->m_end = Place(r.endX, r.endY);
+    Finish(std::move(e), r.lineType);
+}
+
+void COpDxfAdd::ConvertCircle(const exchange::CDxfCircleRec& r) {
+    auto e = std::make_unique<CElemCirc>();
+    e->m_center = Place(r.centreX, r.centreY);
+    e->m_radius = r.radius * m_dScale;
+    Finish(std::move(e), r.lineType);
+}
+
+void COpDxfAdd::ConvertArc(const exchange::CDxfArcRec& r) {
+    auto e = std::make_unique<CElemArc>();
+    const CDPoint c = Place(r.centreX, r.centreY);
+    const double radius = r.radius * m_dScale;
+    const double a0 = (r.startAngle + m_dRotation) * kDegree, a1 = (r.endAngle + m_dRotation) * kDegree;
+    e->m_center = c;
+    e->m_radius = radius;
+    // The ends are found with y up about the unturned centre, then turned.
+    e->m_start = {c.x + radius * std::cos(a0), -(-c.y + radius * std::sin(a0))};
+    e->m_end = {c.x + radius * std::cos(a1), -(-c.y + radius * std::sin(a1))};
+    Finish(std::move(e), r.lineType);
+}
+
+void COpDxfAdd::ConvertText(const exchange::CDxfTextRec& r) {
+    auto e = std::make_unique<CElemText>();
+    double h = r.height * m_dScale;
+    if (m_nAdjustText) h *= r.widthFactor;
+    const double angle = (r.rotation + m_dRotation) * kDegree;
+    e->m_dir = {std::cos(angle), -std::sin(angle)};
+    e->m_pos = Place(r.insertX, r.insertY);
+    e->m_height = h;
+    e->m_text = r.text;
+
+    gdi::LOGFONT lf;
+    int pixels = 0;
+    if (m_pView) m_pView->LengthToPixels(std::min(h, 10000.0), pixels);
+    lf.lfHeight = pixels;
+    lf.lfEscapement = 450;
+    lf.lfWeight = gdi::FW_NORMAL;
+    lf.lfCharSet = gdi::SHIFTJIS_CHARSET;
+    lf.lfOutPrecision = gdi::OUT_TT_ONLY_PRECIS;
+    gdi::SetFaceName(lf, "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e");  // ＭＳ ゴシック
+    e->m_font = GetDocFontTable().AddFont(lf);
+    if (m_pView) {
+        if (document::ClientDc dc = m_pView->GetClientDc()) {
+            CDrawContext ctx;
+            m_pView->SetupDrawContext(dc.get(), ctx);
+            gdi::Size size;
+            e->CalcExtent(&ctx, size);
+            m_pView->LogicalToDocLength(size.cx, e->m_textWidth);
+        }
+    }
+    Finish(std::move(e), r.lineType);
+}
+
+void COpDxfAdd::ConvertPolyline(const exchange::CDxfPolylineRec& r) {
+    if (r.vertexCount < 2) return;
+    auto e = std::make_unique<CElemPoly>();
+    const auto& v = r.vertices;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        e->m_pts.push_back(Place(v[i].x, v[i].y));
+        const double b = v[i].bulge;
+        if (i + 1 == v.size() || b == 0.0) continue;
+        // The arc to the next vertex in 10-degree steps, worked with y up.
+        const CDPoint p0 = Place(v[i].x, v[i].y), q0 = Place(v[i + 1].x, v[i + 1].y);
+        const CDPoint P(p0.x, -p0.y), Q(q0.x, -q0.y);
+        double t = std::fabs(4.0 * std::atan(std::fabs(b)));
+        const double half = PointDistance(P, Q) / 2.0;
+        const double radius = half / std::sin(t / 2.0);
+        const CDPoint side = RotateVector(UnitDirection(P, Q), b > 0 ? kPi / 2 : -kPi / 2);
+        // Signed: past a half turn the centre lies on the chord's other side.
+        const double off = radius * std::cos(t / 2.0);
+        const CDPoint C((P.x + Q.x) / 2.0 + side.x * off, (P.y + Q.y) / 2.0 + side.y * off);
+        CDPoint vec(P.x - C.x, P.y - C.y);
+        while (t > kArcStep) {
+            vec = RotateVector(vec, b > 0 ? kArcStep : -kArcStep);
+            e->m_pts.push_back({C.x + vec.x, -(C.y + vec.y)});
+            t -= kArcStep;
+        }
+    }
+    e->m_open = (r.flags & 1) ? 0 : 1;
+    e->m_elevation = r.elevationZ;
+    e->m_hasElevation = r.elevationZ != 0.0 ? 1 : 0;
+    Finish(std::move(e), r.lineType);
+}
+
+int COpDxfAdd::ConvertEntities() {
+    m_elems.clear();
+    if (!m_pView && m_pDoc)
+        for (document::DocumentView* view : m_pDoc->GetViews())
+            if ((m_pView = view->GetToolView()) != nullptr) break;
+    const int count = exchange::DxfEntityCount();
+    for (int i = 0; i < count; ++i) {
+        switch (exchange::DxfEntityKind(i)) {
+        case exchange::kDxfLine: {
+            exchange::CDxfLineRec r;
+            if (exchange::DxfGetLine(i, r)) ConvertLine(r);
+            break;
+        }
+        case exchange::kDxfPolyline: {
+            exchange::CDxfPolylineRec r;
+            if (exchange::DxfGetPolyline(i, r)) ConvertPolyline(r);
+            break;
+        }
+        case exchange::kDxfArc: {
+            exchange::CDxfArcRec r;
+            if (exchange::DxfGetArc(i, r)) ConvertArc(r);
+            break;
+        }
+        case exchange::kDxfCircle: {
+            exchange::CDxfCircleRec r;
+            if (exchange::DxfGetCircle(i, r)) ConvertCircle(r);
+            break;
+        }
+        case exchange::kDxfText: {
+            exchange::CDxfTextRec r;
+            if (exchange::DxfGetText(i, r)) ConvertText(r);
+            break;
+        }
+        default: break;
+        }
+    }
+    return static_cast<int>(m_elems.size());
+}
+
+}  // namespace tw::tools

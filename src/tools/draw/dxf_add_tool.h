@@ -1,0 +1,78 @@
+// COpDxfAdd (33613): inserts a DXF drawing. The file choice opens when the
+// tool starts; the drawing's outline then follows the cursor and every pick
+// adds a copy of its lines, circles, arcs, texts and polylines there, in
+// one undo record each (kind 36). A right click opens dialog 373 for
+// rotation and scale, or another file.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "entities/element.h"
+#include "tools/operate.h"
+
+namespace tw::exchange {
+struct CDxfArcRec;
+struct CDxfCircleRec;
+struct CDxfLineRec;
+struct CDxfPolylineRec;
+struct CDxfTextRec;
+}  // namespace tw::exchange
+
+namespace tw::dialogs {
+struct tagQxDxf;
+}
+
+namespace tw::tools {
+
+inline constexpr int kCmdDxfAddFile = 33613;
+
+class COpDxfAdd : public VCZOperate {
+public:
+    ~COpDxfAdd() override;
+
+    std::string GetToolName() const override { return "DXF追加"; }
+    std::string GetStepCaption() const override;
+    std::string GetStepPrompt() const override;
+    int Begin(document::CSdrDoc* doc, int commandId) override;
+    int DrawFeedback(CDrawContext* ctx) override;
+    int OnPoint(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
+    int OnBackStep(unsigned flags, gdi::Point mouse) override;
+    int OnTrack(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
+    int OnValueEntered() override;
+
+    // The entities that follow the cursor, at the placement point.
+    const std::vector<std::unique_ptr<CElement>>& Converted() const { return m_elems; }
+    const CDPoint& Placement() const { return m_ptPlace; }
+    const CDPoint* Outline() const { return m_corners; }
+
+    // A DXF line-type name as the program's line type: the current one when
+    // the drawing lacks it (or the name is empty).
+    static int MapLineType(const std::string& name);
+
+    double m_dRotation = 0.0;  // degrees
+    double m_dScale = 1.0;
+    int m_nAdjustText = 0;
+
+private:
+    int LoadFile();
+    int ReadHeader();
+    int ConvertEntities();
+    void MoveAll(const CDPoint& by);
+    // T(P) = scale times P turned by the rotation about the origin, with y turned.
+    CDPoint Place(double x, double y) const;
+    void Finish(std::unique_ptr<CElement> e, const std::string& lineType);
+    void ConvertLine(const exchange::CDxfLineRec& r);
+    void ConvertCircle(const exchange::CDxfCircleRec& r);
+    void ConvertArc(const exchange::CDxfArcRec& r);
+    void ConvertText(const exchange::CDxfTextRec& r);
+    void ConvertPolyline(const exchange::CDxfPolylineRec& r);
+
+    int m_nLoad = 0;  // the import this tool made last (DxfLoadCount)
+    CDPoint m_ptPlace;
+    CDPoint m_corners[4];
+    CDPoint m_base;
+    std::vector<std::unique_ptr<CElement>> m_elems;
+};
+
+}  // namespace tw::tools

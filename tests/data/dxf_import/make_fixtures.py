@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+# Writes the DXF import fixtures of this folder with ezdxf. Run it with
+# Debian's system Python, which has ezdxf (python3-ezdxf), not the first
+# python3 on the PATH:  /usr/bin/python3 make_fixtures.py
+import os
+import ezdxf
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def save(doc, name):
+    # Fixed handles and no time stamps would need more than ezdxf offers;
+    # the tests read values, never bytes, so a rerun is harmless.
+    doc.saveas(os.path.join(here, name))
+
+
+# "図面" in an R12 file written in code page 932.
+doc = ezdxf.new("R12")
+doc.header["$DWGCODEPAGE"] = "ANSI_932"
+doc.encoding = "cp932"  # else ezdxf writes \U+ escapes
+doc.modelspace().add_text("図面", dxfattribs={"height": 3.5, "insert": (1, 2)})
+save(doc, "text_r12_ansi932.dxf")
+
+# The same text in an R2018 file (UTF-8).
+doc = ezdxf.new("R2018")
+doc.modelspace().add_text("図面", dxfattribs={"height": 3.5, "insert": (1, 2)})
+save(doc, "text_r2018.dxf")
+
+# R2000: a closed LWPOLYLINE with bulges and an elevation.
+doc = ezdxf.new("R2000")
+pl = doc.modelspace().add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0, 0, 0, -1.0), (10, 10, 0, 0, 0), (0, 10)],
+                                     format="xyseb", close=True)
+pl.dxf.elevation = 2.5
+save(doc, "lwpolyline_r2000.dxf")
+
+# R2000: an INSERT (scale 2, rotation 90) of a block holding one LINE, and a
+# block nested one level deeper (inserted at (100, 0) inside "OUTER").
+doc = ezdxf.new("R2000")
+inner = doc.blocks.new("INNER", base_point=(1, 1))
+inner.add_line((1, 1), (6, 1))
+outer = doc.blocks.new("OUTER")
+outer.add_blockref("INNER", (100, 0))
+msp = doc.modelspace()
+msp.add_blockref("INNER", (50, 50), dxfattribs={"xscale": 2, "yscale": 2, "rotation": 90})
+msp.add_blockref("OUTER", (0, 200))
+save(doc, "insert_r2000.dxf")
+
+# R2010: a two-line MTEXT with formatting codes.
+doc = ezdxf.new("R2010")
+doc.modelspace().add_mtext("{\\fArial|b0;AB}\\PC\\~D", dxfattribs={"char_height": 2.0, "insert": (10, 20)})
+save(doc, "mtext_r2010.dxf")
+
+# R2000: a layer that is off (negative colour), a line type with three
+# dash lengths, lines on both layers and "HIDDEN2" from ezdxf's set.
+doc = ezdxf.new("R2000", setup=True)
+doc.layers.add("OFF", color=7).off()
+doc.layers.add("ON", color=7)
+doc.linetypes.add("THREE", pattern=[6.0, 3.0, -2.0, 1.0], description="three dashes")
+msp = doc.modelspace()
+msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "OFF"})
+msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "ON", "linetype": "HIDDEN2"})
+msp.add_line((0, 9), (10, 9), dxfattribs={"layer": "ON"})
+save(doc, "layers_r2000.dxf")
+
+# The screen check's drawing: a 40 x 30 mm frame with a diagonal, the base
+# point at its lower left corner.
+doc = ezdxf.new("R2010")
+doc.header["$INSBASE"] = (0, 0, 0)
+doc.header["$EXTMIN"] = (0, 0, 0)
+doc.header["$EXTMAX"] = (40, 30, 0)
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (40, 0), (40, 30), (0, 30)], close=True)
+msp.add_line((0, 0), (40, 30))
+save(doc, "frame_r2010.dxf")

@@ -1,0 +1,322 @@
+// Our DXF reader: versions, refused and damaged files, the old-style
+// records it makes of LWPOLYLINE, MTEXT and INSERT, and texts as code page
+// 932 bytes. Fixtures: hand-made text here, and the ezdxf files of
+// tests/data/dxf_import (see make_fixtures.py there).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/dxfread/dxf_text.h"
+#include "platform/dxfread/dxfread.h"
+#include "support/dxf_text.h"
+
+namespace tw::dxfread {
+namespace {
+
+using tw::testing::DxfFile;
+using tw::testing::Pairs;
+
+std::string Fixture(const char* name) {
+    std::ifstream in(std::string(TW_TEST_DATA_DIR) + "/dxf_import/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Drawing Read(const std::string& bytes) {
+    Drawing d;
+    const Status st = ParseDxf(bytes, d);
+    EXPECT_EQ(st.code, kStatusSuccess) << st.message;
+    return d;
+}
+
+std::vector<std::int16_t> Kinds(const Drawing& d) {
+    std::vector<std::int16_t> kinds;
+    for (const Entity& e : d.entities) kinds.push_back(e.kind);
+    return kinds;
+}
+
+const std::string kZu = "\x90\x7D\x96\xCA";  // 図面 in code page 932
+
+TEST(DxfRead, VersionTable) {
+    const std::pair<const char*, int> cases[] = {
+        {"AC1009", 3}, {"AC1006", 3}, {"AC2.10", 3}, {"AC1012", 4}, {"AC1014", 5}, {"AC1015", 6}, {"AC1018", 7},
+        {"AC1021", 8}, {"AC1024", 9}, {"AC1027", 10}, {"AC1032", 11}, {"AC1033", 0}, {"", 0}, {"R12", 0},
+    };
+    for (const auto& [text, version] : cases) EXPECT_EQ(VersionOf(text), version) << text;
+    // A file without $ACADVER is taken as R12.
+    EXPECT_EQ(Read(DxfFile("", "", "")).version, 3);
+}
+
+TEST(DxfRead, RefusedAndDamagedFilesSayWhy) {
+    const std::string line = Pairs({"0 LINE", "8 0", "10 1", "20 2", "11 3", "21 4"});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+        const char* message;  // a part of the message
+    };
+    const Case cases[] = {
+        {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "xxxx", kStatusNotDxf, "binary"},
+        {"a DWG file", std::string("AC1015\0\0\0\0\0\0", 12), kStatusNotDxf, "DWG"},
+        {"not DXF at all", "hello\nworld\n", kStatusDamaged, "line 1"},
+        {"no section", "999\ncomment\n0\nEOF\n", kStatusNotDxf, "no DXF section"},
+        {"cut short: no EOF", Pairs({"0 SECTION", "2 ENTITIES"}) + line + Pairs({"0 ENDSEC"}), kStatusDamaged,
+         "without EOF"},
+        {"cut inside a record", Pairs({"0 SECTION", "2 ENTITIES"}) + line, kStatusDamaged, "end of the file"},
+        {"a code without its value", Pairs({"0 SECTION", "2 ENTITIES", "0 LINE"}) + "10\n", kStatusDamaged,
+         "without a value"},
+        {"a coordinate that is no number", DxfFile("", "", Pairs({"0 LINE", "10 1,5"})), kStatusDamaged, "line 8: not a number"},
+        {"an endless number", DxfFile("", "", Pairs({"0 LINE", "10 inf"})), kStatusDamaged, "not a number"},
+        {"a group code out of range", DxfFile("", "", Pairs({"0 LINE", "2000 x"})), kStatusDamaged, "line 7: not a group code"},
+        {"an unknown group code", DxfFile("", "", Pairs({"0 LINE", "500 x"})), kStatusDamaged, "unknown group"},
+        {"a release we do not know", DxfFile(Pairs({"9 $ACADVER", "1 AC1099"}), "", ""), kStatusVersion, "AC1099"},
+        {"a block that never ends",
+         Pairs({"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 B", "0 LINE", "0 ENDSEC", "0 EOF"}), kStatusDamaged,
+         "does not end"},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        d.entities.resize(3);
+        const Status st = ParseDxf(c.bytes, d);
+        EXPECT_EQ(st.code, c.code) << c.what;
+        EXPECT_NE(st.message.find(c.message), std::string::npos) << c.what << ": " << st.message;
+        EXPECT_TRUE(d.entities.empty()) << c.what;
+    }
+}
+
+TEST(DxfRead, LineEndsAndBlanksAsWritersLeaveThem) {
+    std::string crlf;
+    for (char c : DxfFile("", "", "0\nLINE\n8\nL\n 10\n 1.5 \n20\n-2\n11\n+3e1\n21\n4\n62\n1.0\n"))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Drawing d = Read("\xEF\xBB\xBF" + crlf + "\r\n\r\n");
+    ASSERT_EQ(d.entities.size(), 1u);
+    const Entity& e = d.entities[0];
+    EXPECT_EQ(e.layer, "L");
+    EXPECT_EQ(e.Real(10), 1.5);
+    EXPECT_EQ(e.Real(11), 30.0);
+    EXPECT_EQ(e.colour, 1);
+    EXPECT_EQ(e.Real(230), 1.0);  // the extrusion's default
+}
+
+TEST(DxfRead, LwPolylineBecomesPolylineWithVertices) {
+    const Drawing d = Read(Fixture("lwpolyline_r2000.dxf"));
+    EXPECT_EQ(d.version, 6);
+    ASSERT_EQ(Kinds(d), (std::vector<std::int16_t>{kPolyline, kVertex, kVertex, kVertex, kVertex, kSeqEnd}));
+    EXPECT_EQ(d.entities[0].Int(70) & 1, 1);
+    EXPECT_EQ(d.entities[0].Real(30), 2.5);
+    const double xs[] = {0, 10, 10, 0}, ys[] = {0, 0, 10, 10}, bulges[] = {0.5, -1.0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const Entity& v = d.entities[static_cast<std::size_t>(i + 1)];
+        EXPECT_EQ(v.Real(10), xs[i]) << i;
+        EXPECT_EQ(v.Real(20), ys[i]) << i;
+        EXPECT_EQ(v.Real(42), bulges[i]) << i;
+        EXPECT_EQ(v.layer, "0");
+    }
+}
+
+TEST(DxfRead, InsertsAreExplodedThroughTheirBlocks) {
+    const Drawing d = Read(Fixture("insert_r2000.dxf"));
+    ASSERT_EQ(Kinds(d), (std::vector<std::int16_t>{kLine, kLine}));
+    struct End {
+        double x1, y1, x2, y2;
+    };
+    // INNER's line (1, 1)-(6, 1) about its base (1, 1), scale 2, turned 90
+    // degrees, at (50, 50); then through OUTER at (0, 200) at (100, 0).
+    const End expected[] = {{50, 50, 50, 60}, {100, 200, 105, 200}};
+    for (int i = 0; i < 2; ++i) {
+        const Entity& e = d.entities[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(e.Real(10), expected[i].x1, 1e-9) << i;
+        EXPECT_NEAR(e.Real(20), expected[i].y1, 1e-9) << i;
+        EXPECT_NEAR(e.Real(11), expected[i].x2, 1e-9) << i;
+        EXPECT_NEAR(e.Real(21), expected[i].y2, 1e-9) << i;
+    }
+}
+
+TEST(DxfRead, InsertsThatHoldThemselvesOrNothingAddNothing) {
+    const std::string blocks = Pairs({"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 SELF", "10 0", "20 0", "0 LINE", "8 0",
+                                      "10 0", "20 0", "11 1", "21 0", "0 INSERT", "2 SELF", "10 5", "20 0", "0 ENDBLK",
+                                      "0 ENDSEC"});
+    const std::string entities =
+        Pairs({"0 SECTION", "2 ENTITIES", "0 INSERT", "8 A", "2 SELF", "10 10", "20 0", "0 INSERT", "2 NONE",
+               "0 ENDSEC", "0 EOF"});
+    const Drawing d = Read(blocks + entities);
+    ASSERT_EQ(d.entities.size(), 1u);
+    EXPECT_EQ(d.entities[0].layer, "A");  // layer 0 inside a block takes the INSERT's
+    EXPECT_EQ(d.entities[0].Real(10), 10.0);
+}
+
+TEST(DxfRead, ExplodedBlocksBeyondTheLimitAreRefused) {
+    // Nine levels of ten inserts each: 10^9 lines.
+    std::string blocks = Pairs({"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 B0", "0 LINE", "8 0", "0 ENDBLK"});
+    for (int level = 1; level <= 9; ++level) {
+        blocks += "0\nBLOCK\n2\nB" + std::to_string(level) + "\n";
+        for (int k = 0; k < 10; ++k) blocks += "0\nINSERT\n2\nB" + std::to_string(level - 1) + "\n";
+        blocks += "0\nENDBLK\n";
+    }
+    blocks += "0\nENDSEC\n";
+    Drawing d;
+    const Status st = ParseDxf(blocks + Pairs({"0 SECTION", "2 ENTITIES", "0 INSERT", "2 B9", "0 ENDSEC", "0 EOF"}), d);
+    EXPECT_EQ(st.code, kStatusTooLarge);
+    EXPECT_TRUE(d.entities.empty());
+}
+
+TEST(DxfRead, MTextGivesOneTextPerLine) {
+    const Drawing d = Read(Fixture("mtext_r2010.dxf"));
+    ASSERT_EQ(Kinds(d), (std::vector<std::int16_t>{kText, kText}));
+    EXPECT_EQ(*d.entities[0].Text(1), "AB");
+    EXPECT_EQ(*d.entities[1].Text(1), "C D");
+    // Attached at the top left: the first base line one height down, the
+    // next 5/3 of a height below it.
+    EXPECT_NEAR(d.entities[0].Real(20), 18.0, 1e-9);
+    EXPECT_NEAR(d.entities[1].Real(20), 18.0 - 2.0 * 5 / 3, 1e-9);
+    EXPECT_EQ(d.entities[1].Real(10), 10.0);
+    EXPECT_EQ(d.entities[1].Real(40), 2.0);
+}
+
+TEST(DxfRead, MTextFormattingCodes) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"plain", {"plain"}},
+        {"a\\Pb", {"a", "b"}},
+        {"{\\H2.5x;\\C1;red} \\Lunder\\l", {"red under"}},
+        {"\\S1^2; in", {"1/2 in"}},
+        {"a\\\\b\\{c\\}", {"a\\b{c}"}},
+        // A trail byte of 0x5C is no formatting code: 表 is 95 5C.
+        {"\x95\x5C\\Px", {"\x95\x5C", "x"}},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(MTextLines(text), lines) << text;
+}
+
+TEST(DxfRead, TextsArriveAsCodePage932) {
+    EXPECT_EQ(*Read(Fixture("text_r12_ansi932.dxf")).entities.at(0).Text(1), kZu);
+    EXPECT_EQ(*Read(Fixture("text_r2018.dxf")).entities.at(0).Text(1), kZu);
+    struct Case {
+        const char* codePage;
+        std::string raw;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ANSI_932", kZu, kZu},
+        {"dos932", kZu, kZu},
+        {"", kZu, kZu},
+        {"ANSI_1252", "\\U+56F3\\U+9762!", kZu + "!"},
+        {"ANSI_1252", "caf\xE9", "caf?"},  // é has no code in 932
+        {"ANSI_1251", "\xC0", "\x84\x40"},  // Cyrillic А
+    };
+    for (const Case& c : cases) {
+        const std::string header = Pairs({"9 $ACADVER", "1 AC1009", "9 $DWGCODEPAGE"}) + "3\n" + c.codePage + "\n";
+        const Drawing d = Read(DxfFile(header, "", "0\nTEXT\n8\n0\n1\n" + c.raw + "\n"));
+        EXPECT_EQ(*d.entities.at(0).Text(1), c.expected) << c.codePage << " " << c.raw;
+    }
+}
+
+TEST(DxfRead, UnknownExtentsAreTakenFromTheEntities) {
+    // ezdxf writes $EXTMIN 1e20 and $EXTMAX -1e20 when it does not know them.
+    const Drawing frame = Read(Fixture("frame_r2010.dxf"));
+    EXPECT_EQ(frame.FindHeader("$EXTMIN", 10)->real, 0.0);
+    EXPECT_EQ(frame.FindHeader("$EXTMIN", 20)->real, 0.0);
+    EXPECT_EQ(frame.FindHeader("$EXTMAX", 10)->real, 40.0);
+    EXPECT_EQ(frame.FindHeader("$EXTMAX", 20)->real, 30.0);
+    const std::string unknown = Pairs({"9 $EXTMIN", "10 1e20", "20 1e20", "30 1e20", "9 $EXTMAX", "10 -1e20",
+                                       "20 -1e20", "30 -1e20"});
+    const Drawing circle = Read(DxfFile(unknown, "", Pairs({"0 CIRCLE", "8 0", "10 5", "20 5", "40 2"})));
+    EXPECT_EQ(circle.FindHeader("$EXTMIN", 10)->real, 3.0);
+    EXPECT_EQ(circle.FindHeader("$EXTMAX", 20)->real, 7.0);
+    EXPECT_EQ(circle.FindHeader("$EXTMAX", 30)->real, 0.0);
+    // Without entities they are dropped: the reader of the header then
+    // takes its defaults.
+    const Drawing empty = Read(DxfFile(unknown, "", ""));
+    EXPECT_EQ(empty.FindHeader("$EXTMIN", 10), nullptr);
+    EXPECT_EQ(empty.FindHeader("$EXTMAX", 10), nullptr);
+    // Known extents stay as written, even where entities lie outside them.
+    const Drawing known = Read(DxfFile(Pairs({"9 $EXTMIN", "10 0", "20 0", "9 $EXTMAX", "10 1", "20 1"}), "",
+                                       Pairs({"0 CIRCLE", "8 0", "10 5", "20 5", "40 2"})));
+    EXPECT_EQ(known.FindHeader("$EXTMAX", 10)->real, 1.0);
+}
+
+TEST(DxfRead, LayersAndLineTypes) {
+    const Drawing d = Read(Fixture("layers_r2000.dxf"));
+    ASSERT_NE(d.FindLayer("OFF"), nullptr);
+    EXPECT_EQ(d.FindLayer("OFF")->colour, -7);
+    EXPECT_EQ(d.FindLayer("ON")->colour, 7);
+    EXPECT_EQ(d.FindLayer("on"), nullptr);
+    const LineTypeRecord* three = d.FindLineType("THREE");
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->dashCount, 3);
+    EXPECT_EQ(three->patternLength, 6.0);
+    EXPECT_EQ(three->description, "three dashes");
+    std::vector<double> dashes;
+    for (const auto& [code, value] : three->groups)
+        if (code == 49) dashes.push_back(value);
+    EXPECT_EQ(dashes, (std::vector<double>{3.0, -2.0, 1.0}));
+    EXPECT_FALSE(d.entities[0].hasLineType);
+    EXPECT_EQ(d.entities[1].lineType, "HIDDEN2");
+}
+
+class DxfEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("dxfread_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        Write("control.chg", "CMD_ALL\r\n ---------------\r\nUNKNOWN_KEY\r\n 7\r\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+    Engine engine_;
+};
+
+TEST_F(DxfEngineTest, StepsFinishAtOnceAndAFailedReadKeepsTheDrawing) {
+    const std::string good = Write("a.dxf", DxfFile(Pairs({"9 $ACADVER", "1 AC1015"}), "", Pairs({"0 LINE", "8 0"})));
+    EXPECT_EQ(engine_.Analyse("", good, Path("control.chg")), 0);
+    EXPECT_EQ(engine_.GetStatus().finished, 1);
+    EXPECT_EQ(engine_.GetStatus().code, kStatusSuccess);
+    EXPECT_EQ(engine_.GetStatus().version, 6);
+    EXPECT_EQ(engine_.GetDatabase(), nullptr);  // the analysis loads nothing
+    EXPECT_EQ(engine_.Control().at("UNKNOWN_KEY"), "7");
+    EXPECT_EQ(engine_.Read(Path("read.log"), good, Path("control.chg")), 0);
+    ASSERT_NE(engine_.GetDatabase(), nullptr);
+    const Drawing* loaded = engine_.GetDatabase();
+    EXPECT_EQ(loaded->entities.size(), 1u);
+    std::ifstream log(Path("read.log"));
+    std::string first;
+    std::getline(log, first);
+    EXPECT_EQ(first, "read " + good);
+
+    const std::pair<std::string, int> failures[] = {
+        {Write("b.dxf", "0\nSECTION\n2\nENTITIES\n"), kStatusDamaged},
+        {Write("c.DWG", DxfFile("", "", "")), kStatusNotDxf},
+        {Path("missing.dxf"), kStatusUnreadable},
+        {Write("empty.dxf", ""), kStatusUnreadable},
+    };
+    for (const auto& [path, code] : failures) {
+        EXPECT_EQ(engine_.Read("", path, Path("control.chg")), 0) << path;
+        EXPECT_EQ(engine_.GetStatus().code, code) << path;
+        EXPECT_EQ(engine_.GetDatabase(), loaded) << path;
+    }
+    // Without its control file a step does not start.
+    EXPECT_NE(engine_.Read("", good, Path("none.chg")), 0);
+}
+
+TEST_F(DxfEngineTest, EscCancelsALongRead) {
+    std::string entities;
+    for (int i = 0; i < 3000; ++i) entities += Pairs({"0 LINE", "8 0", "10 1", "20 1"});
+    const std::string path = Write("long.dxf", DxfFile("", "", entities));
+    int polls = 0;
+    engine_.SetAbortPoll([&] { return ++polls >= 2; });
+    EXPECT_EQ(engine_.Read("", path, Path("control.chg")), 0);
+    EXPECT_EQ(engine_.GetStatus().cancelled, 1);
+    EXPECT_EQ(engine_.GetDatabase(), nullptr);
+    EXPECT_EQ(polls, 2);
+}
+
+}  // namespace
+}  // namespace tw::dxfread

@@ -1,0 +1,439 @@
+// The DXF insertion tool through the tool manager, with the file choice and
+// dialog 373 answered by the modal runner: placement, rotation and scale,
+// arcs, texts, polyline bulges, line types, one undo record a pick, the
+// right-click dialog, a file that cannot be read, and the round trip of
+// files our DXF writer made.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "dialogs/dxf_add_dialogs.h"
+#include "entities/elem_basic.h"
+#include "entities/elem_list.h"
+#include "entities/elem_poly.h"
+#include "entities/elem_text.h"
+#include "entities/font_table.h"
+#include "exchange/cnv_params.h"
+#include "exchange/dxf_import.h"
+#include "exchange/dxf_writer.h"
+#include "settings/settings.h"
+#include "support/dxf_text.h"
+#include "support/modal_runner.h"
+#include "tools/draw/draw_tools.h"
+#include "tools/draw/dxf_add_tool.h"
+#include "tools/manager_fixture.h"
+
+namespace tw::tools::testing {
+namespace {
+
+using tw::testing::DxfFile;
+using tw::testing::Pairs;
+using tw::testing::ScopedModalRunner;
+
+// What the user does in the file choice.
+struct Choice {
+    std::string path;
+    double rotation = 0;
+    double scale = 1;
+    bool adjust = false;
+    bool cancel = false;
+};
+
+class DxfAddTest : public ManagerTest {
+public:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        OpenSheet();
+        Manager();
+        RegisterDrawTools();
+        char tmpl[] = "/tmp/tw_dxfadd_XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        exchange::DxfReleaseDatabase();
+        factory_testing::ResetRegistrations();
+        std::filesystem::remove_all(dir_);
+        ManagerTest::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // The runner's answers: the file choices in turn, then dialog 373's.
+    int Act(ui::Dialog& d) {
+        if (d.objectName() == "376") {
+            ++choices;
+            if (choices_.empty() || choices_.front().cancel) {
+                if (!choices_.empty()) choices_.erase(choices_.begin());
+                return ui::Dialog::kCancel;
+            }
+            const Choice c = choices_.front();
+            choices_.erase(choices_.begin());
+            d.findChild<QLineEdit*>("1152")->setText(QString::fromStdString(c.path));
+            d.findChild<QLineEdit*>("3231")->setText(QString::number(c.rotation, 'g', 17));
+            d.findChild<QLineEdit*>("3249")->setText(QString::number(c.scale, 'g', 17));
+            d.findChild<QCheckBox*>("3250")->setChecked(c.adjust);
+            return ScopedModalRunner::PressOk(d);
+        }
+        EXPECT_EQ(d.objectName(), "373");
+        ++params;
+        const auto script = params_.empty() ? std::function<int(ui::Dialog&)>() : params_.front();
+        if (!params_.empty()) params_.erase(params_.begin());
+        return script ? script(d) : ui::Dialog::kCancel;
+    }
+    // Starts the tool with the choices given; the tool's step.
+    int StartWith(std::vector<Choice> choices) {
+        choices_ = std::move(choices);
+        // The menu command again while the tool runs changes nothing: a new
+        // tool stands in for the next start.
+        if (Manager().GetCurCommandId() == kCmdDxfAddFile) Manager().CreateOperation(kCmdDxfAddFile, 0);
+        else if (!Start(kCmdDxfAddFile)) return -1;
+        return Tool().GetStep();
+    }
+    COpDxfAdd& Dxf() { return dynamic_cast<COpDxfAdd&>(Tool()); }
+
+    std::string dir_;
+    std::vector<Choice> choices_;
+    std::vector<std::function<int(ui::Dialog&)>> params_;
+    int choices = 0;
+    int params = 0;
+    ScopedModalRunner runner_{[this](ui::Dialog& d) { return Act(d); }};
+};
+
+::testing::AssertionResult Close(const CDPoint& a, const CDPoint& b, double tol = 1e-9) {
+    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ") is not (" << b.x << ", " << b.y << ")";
+}
+
+TEST_F(DxfAddTest, PlacementRotationAndScale) {
+    const std::string file = Write("line.dxf", DxfFile(Pairs({"9 $INSBASE", "10 10", "20 0", "30 0"}), "",
+                                                       Pairs({"0 LINE", "8 0", "10 10", "20 0", "11 20", "21 0"})));
+    ASSERT_EQ(StartWith({{file, 90, 2}}), 1);
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(Dxf().m_dRotation, 90.0);
+    EXPECT_EQ(Dxf().m_dScale, 2.0);
+    EXPECT_EQ(List().GetCount(), 0);  // the start places nothing
+    Move({60, 60});
+    EXPECT_TRUE(SamePoint(Dxf().Placement(), {60, 60}));
+    Click({100, 100});
+    ASSERT_EQ(List().GetCount(), 1);
+    EXPECT_TRUE(LineAt(0, {100, 100}, {100, 80}));
+    EXPECT_EQ(UndoKind(), document::UNDO_OFFSET);
+    // Every pick adds another copy in a record of its own.
+    Click({50, 120});
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_TRUE(LineAt(1, {50, 120}, {50, 100}));
+    EXPECT_TRUE(UndoTakesBackLast(1));
+    EXPECT_EQ(Tool().GetStep(), 1);
+    EXPECT_EQ(Tool().GetStepPrompt(), "配置点を指定してください。");
+    // Typed points go where clicks go.
+    // Typed points go where clicks go (y counts up from the sheet's foot).
+    Type("30,40");
+    ASSERT_EQ(List().GetCount(), 3);
+    EXPECT_TRUE(LineAt(2, {30, 214}, {30, 194}));
+}
+
+TEST_F(DxfAddTest, ArcsTextsAndTheOutline) {
+    const std::string file =
+        Write("arc.dxf", DxfFile(Pairs({"9 $EXTMIN", "10 -5", "20 -5", "9 $EXTMAX", "10 5", "20 5"}), "",
+                                 Pairs({"0 ARC", "8 0", "10 0", "20 0", "40 5", "50 0", "51 90", "0 TEXT", "8 0",
+                                        "10 1", "20 2", "40 3.5", "41 0.8", "50 90", "1 AB"})));
+    ASSERT_EQ(StartWith({{file}}), 1);
+    const CDPoint corners[4] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Close(Dxf().Outline()[i], corners[i])) << i;
+    Click({0, 0});
+    ASSERT_EQ(List().GetCount(), 2);
+    const auto* arc = dynamic_cast<const CElemArc*>(List().GetAt(0));
+    ASSERT_NE(arc, nullptr);
+    EXPECT_TRUE(Close(arc->m_start, {5, 0}));
+    EXPECT_TRUE(Close(arc->m_end, {0, -5}));
+    EXPECT_EQ(arc->m_radius, 5.0);
+    const auto* text = dynamic_cast<const CElemText*>(List().GetAt(1));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_height, 3.5);
+    EXPECT_EQ(text->m_text, "AB");
+    EXPECT_TRUE(Close(text->m_pos, {1, -2}));
+    EXPECT_TRUE(Close(text->m_dir, {0, -1}));
+    EXPECT_GT(text->m_textWidth, 0.0);
+    EXPECT_EQ(GetDocFontTable().GetAt(text->m_font).lfCharSet, gdi::SHIFTJIS_CHARSET);
+
+    // With the text-width option the height takes the width factor.
+    List().RemoveAll();
+    ASSERT_EQ(StartWith({{file, 0, 1, true}}), 1);
+    Click({0, 0});
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_DOUBLE_EQ(dynamic_cast<const CElemText*>(List().GetAt(1))->m_height, 2.8);
+}
+
+TEST_F(DxfAddTest, PolylineArcsAreFlattenedInTenDegreeSteps) {
+    struct Case {
+        const char* bulge;
+        int inserted;
+    };
+    const Case cases[] = {{"0.5", 10}, {"0.414213562373095", 8}, {"0.01", 0}, {"-0.5", 10}, {"2", 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bulge);
+        List().RemoveAll();
+        const std::string file =
+            Write("poly.dxf", DxfFile("", "",
+                                      Pairs({"0 POLYLINE", "8 0", "66 1", "70 1", "30 1.5", "0 VERTEX", "8 0", "10 0",
+                                             "20 0"}) +
+                                          "42\n" + c.bulge + "\n" +
+                                          Pairs({"0 VERTEX", "8 0", "10 10", "20 0", "42 3", "0 SEQEND"})));
+        ASSERT_EQ(StartWith({{file}}), 1);
+        Click({0, 0});
+        ASSERT_EQ(List().GetCount(), 1);
+        const auto* poly = dynamic_cast<const CElemPoly*>(List().GetAt(0));
+        ASSERT_NE(poly, nullptr);
+        ASSERT_EQ(poly->m_pts.size(), static_cast<std::size_t>(2 + c.inserted));
+        EXPECT_EQ(poly->m_open, 0);
+        EXPECT_EQ(poly->m_elevation, 1.5);
+        EXPECT_EQ(poly->m_hasElevation, 1);
+        EXPECT_TRUE(Close(poly->m_pts.back(), {10, 0}));  // the last bulge is not used
+        if (c.inserted == 0) continue;
+        // Every inserted point lies on the arc's circle, 10 degrees on from
+        // the one before (y up, so turned back here).
+        const double b = std::stod(c.bulge);
+        const double t = 4 * std::atan(std::fabs(b));
+        const double r = 5 / std::sin(t / 2);
+        const double side = b > 0 ? 1 : -1;
+        const CDPoint centre(5, side * r * std::cos(t / 2));
+        for (int i = 1; i <= c.inserted; ++i) {
+            const CDPoint p(poly->m_pts[static_cast<std::size_t>(i)].x, -poly->m_pts[static_cast<std::size_t>(i)].y);
+            EXPECT_NEAR(PointDistance(p, centre), r, 1e-9) << i;
+            const double a0 = std::atan2(0 - centre.y, 0 - centre.x);
+            double turned = std::atan2(p.y - centre.y, p.x - centre.x) - a0;
+            turned = std::remainder(turned, 2 * kPi) * side;
+            if (turned < 0) turned += 2 * kPi;
+            EXPECT_NEAR(turned, i * kPi / 18, 1e-9) << i;
+        }
+    }
+}
+
+TEST_F(DxfAddTest, LineTypes) {
+    settings::CurrentSettings().lineType = 5;
+    const std::string ltypes = "0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nHIDDEN2\n70\n0\n73\n0\n0\nLTYPE\n2\nhidden\n70\n0\n"
+                               "73\n0\n0\nLTYPE\n2\nMINE\n70\n0\n73\n0\n0\nENDTAB\n";
+    std::string entities;
+    for (const char* lt : {"HIDDEN2", "DASHED", "hidden", "MINE", ""}) {
+        entities += Pairs({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"});
+        if (*lt) entities += std::string("6\n") + lt + "\n";
+    }
+    ASSERT_EQ(StartWith({{Write("lt.dxf", DxfFile("", ltypes, entities))}}), 1);
+    Click({10, 10});
+    ASSERT_EQ(List().GetCount(), 5);
+    const int expected[] = {1, 5, 0, 0, 5};
+    for (int i = 0; i < 5; ++i) {
+        int type = -1, width = -1;
+        List().GetAt(i)->GetLineStyle(&type, &width);
+        EXPECT_EQ(type, expected[i]) << i;
+        EXPECT_EQ(width, 0) << i;
+    }
+}
+
+TEST_F(DxfAddTest, EntitiesOnLayersThatAreOffAreLeftOut) {
+    ASSERT_EQ(StartWith({{std::string(TW_TEST_DATA_DIR) + "/dxf_import/layers_r2000.dxf"}}), 1);
+    Click({0, 100});
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_TRUE(LineAt(0, {0, 95}, {10, 95}));
+}
+
+TEST_F(DxfAddTest, RightClickDialog) {
+    const std::string file = Write("a.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "10 0", "20 0", "11 10", "21 0"})));
+    const std::string other = Write("b.dxf", DxfFile("", "", Pairs({"0 CIRCLE", "8 0", "10 0", "20 0", "40 3"})));
+    ASSERT_EQ(StartWith({{file}}), 1);
+
+    // OK with new values: still step 1, the next pick uses them.
+    params_.push_back([](ui::Dialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("3231")->text(), "0");
+        d.findChild<QLineEdit*>("3231")->setText("90");
+        d.findChild<QLineEdit*>("3249")->setText("0.5");
+        return ScopedModalRunner::PressOk(d);
+    });
+    RightClick();
+    EXPECT_EQ(Tool().GetStep(), 1);
+    EXPECT_TRUE(SamePoint(Dxf().Placement(), {0, 0}));
+    Click({20, 20});
+    ASSERT_EQ(List().GetCount(), 1);
+    EXPECT_TRUE(LineAt(0, {20, 20}, {20, 15}));
+
+    // A value out of range keeps the dialog open with the range message.
+    params_.push_back([](ui::Dialog& d) {
+        d.findChild<QLineEdit*>("3249")->setText("0");
+        EXPECT_EQ(ScopedModalRunner::PressOk(d), 0);
+        d.findChild<QLineEdit*>("3231")->setText("-361");
+        d.findChild<QLineEdit*>("3249")->setText("1");
+        EXPECT_EQ(ScopedModalRunner::PressOk(d), 0);
+        return ui::Dialog::kCancel;
+    });
+    RightClick();
+    EXPECT_EQ(messages_.Messages().size(), 2u);
+    // Cancel: step 0; the next pick opens the file choice again.
+    EXPECT_EQ(Tool().GetStep(), 0);
+    EXPECT_EQ(Tool().GetStepPrompt(), "DXF/DWGファイルを指定してください。");
+    choices_ = {{other}};
+    Click({40, 40});
+    EXPECT_EQ(choices, 2);
+    EXPECT_EQ(List().GetCount(), 1);  // that pick only loads
+    EXPECT_EQ(Tool().GetStep(), 1);
+
+    // "ファイルを開く": another file, with the values of its choice.
+    params_.push_back([](ui::Dialog& d) {
+        d.findChild<QPushButton*>("57601")->click();
+        return d.result();
+    });
+    choices_ = {{file, 0, 2}};
+    RightClick();
+    EXPECT_EQ(choices, 3);
+    EXPECT_EQ(Dxf().m_dScale, 2.0);
+    Click({60, 60});
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_TRUE(LineAt(1, {60, 60}, {80, 60}));
+}
+
+TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
+    ASSERT_EQ(StartWith({{"", 0, 1, false, true}}), 0);
+    EXPECT_TRUE(messages_.Messages().empty());
+    const std::string good = Write("g.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 5"})));
+    for (const std::string& bad :
+         {Write("x.dwg", DxfFile("", "", "")), Write("cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n"),
+          dir_ + "/missing.dxf"}) {
+        SCOPED_TRACE(bad);
+        messages_.Clear();
+        ASSERT_EQ(StartWith({{bad}}), 0);
+        ASSERT_EQ(messages_.Messages().size(), 1u);
+        EXPECT_EQ(messages_.Messages()[0].id, 50015u);
+        EXPECT_EQ(messages_.Messages()[0].type & message::MB_ICONMASK, message::MB_ICONERROR);
+    }
+    // "ファイルを開く" with a file that fails keeps the drawing loaded before.
+    ASSERT_EQ(StartWith({{good}}), 1);
+    params_.push_back([](ui::Dialog& d) {
+        d.findChild<QPushButton*>("57601")->click();
+        return d.result();
+    });
+    choices_ = {{dir_ + "/missing.dxf", 0, 3}};
+    RightClick();
+    EXPECT_EQ(Tool().GetStep(), 1);
+    Click({0, 50});
+    ASSERT_EQ(List().GetCount(), 1);
+    EXPECT_TRUE(LineAt(0, {0, 50}, {15, 50}));
+}
+
+// Writes list as our writer does, inserts the file at the corner of the
+// list's bounds and compares what came back.
+class DxfRoundTripTest : public DxfAddTest {};
+
+TEST_F(DxfRoundTripTest, FilesOfOurWriterComeBack) {
+    CElemList source;
+    auto add = [&](std::unique_ptr<CElement> e) { source.AddElement(std::move(e)); };
+    auto line = std::make_unique<CElemLine>();
+    line->m_start = {10.123456, 20.5};
+    line->m_end = {100.25, 60.75};
+    add(std::move(line));
+    auto circle = std::make_unique<CElemCirc>();
+    circle->m_center = {80, 80};
+    circle->m_radius = 12.345678;
+    add(std::move(circle));
+    auto arc = std::make_unique<CElemArc>();
+    arc->m_center = {50, 50};
+    arc->m_radius = 10;
+    arc->m_start = {60, 50};
+    arc->m_end = {50, 40};
+    add(std::move(arc));
+    auto open = std::make_unique<CElemPoly>();
+    open->m_pts = {{10, 100}, {40, 110.5}, {70, 100}};
+    add(std::move(open));
+    auto closed = std::make_unique<CElemPoly>();
+    closed->m_pts = {{150, 100}, {190, 100}, {170, 130}};
+    closed->m_open = 0;
+    add(std::move(closed));
+
+    CDRect bounds;
+    bounds.SetEmpty();
+    for (int i = 0; i < source.GetCount(); ++i) {
+        CDRect box;
+        if (source.GetAt(i)->GetBounds(box)) bounds.Union(box);
+    }
+    for (int outType : {0, 2}) {
+        SCOPED_TRACE(outType == 0 ? "R14" : "R12J");
+        exchange::ResetCnvParams();
+        exchange::CnvParams().OUTTYPE = outType;
+        const std::string path = dir_ + "/round.dxf";
+        exchange::CDxfWriter writer;
+        ASSERT_TRUE(writer.Open(path));
+        ASSERT_TRUE(writer.Write({{1, 0, "0"}}, &source, 297, 210));
+        ASSERT_TRUE(writer.Close());
+
+        List().RemoveAll();
+        ASSERT_EQ(StartWith({{path}}), 1);
+        Click({bounds.x1, bounds.y2});
+        ASSERT_EQ(List().GetCount(), source.GetCount());
+        for (int i = 0; i < source.GetCount(); ++i) {
+            const CElement* a = source.GetAt(i);
+            const CElement* b = List().GetAt(i);
+            ASSERT_EQ(a->GetType(), b->GetType()) << i;
+            switch (a->GetType()) {
+            case ELEM_LINE: {
+                auto* x = static_cast<const CElemLine*>(a);
+                auto* y = static_cast<const CElemLine*>(b);
+                EXPECT_TRUE(Close(x->m_start, y->m_start, 1e-6));
+                EXPECT_TRUE(Close(x->m_end, y->m_end, 1e-6));
+                break;
+            }
+            case ELEM_CIRCLE: {
+                auto* x = static_cast<const CElemCirc*>(a);
+                auto* y = static_cast<const CElemCirc*>(b);
+                EXPECT_TRUE(Close(x->m_center, y->m_center, 1e-6));
+                EXPECT_NEAR(x->m_radius, y->m_radius, 1e-6);
+                break;
+            }
+            case ELEM_ARC: {
+                auto* x = static_cast<const CElemArc*>(a);
+                auto* y = static_cast<const CElemArc*>(b);
+                EXPECT_TRUE(Close(x->m_center, y->m_center, 1e-6));
+                EXPECT_NEAR(x->m_radius, y->m_radius, 1e-6);
+                const bool same = Close(x->m_start, y->m_start, 1e-6) && Close(x->m_end, y->m_end, 1e-6);
+                const bool swapped = Close(x->m_start, y->m_end, 1e-6) && Close(x->m_end, y->m_start, 1e-6);
+                EXPECT_TRUE(same || swapped) << "(" << y->m_start.x << ", " << y->m_start.y << ") (" << y->m_end.x
+                                             << ", " << y->m_end.y << ")";
+                break;
+            }
+            case ELEM_POLY: {
+                auto* x = static_cast<const CElemPoly*>(a);
+                auto* y = static_cast<const CElemPoly*>(b);
+                ASSERT_EQ(x->m_pts.size(), y->m_pts.size());
+                for (std::size_t k = 0; k < x->m_pts.size(); ++k) EXPECT_TRUE(Close(x->m_pts[k], y->m_pts[k], 1e-6)) << k;
+                EXPECT_EQ(x->m_open, y->m_open);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+    exchange::ResetCnvParams();
+}
+
+}  // namespace
+}  // namespace tw::tools::testing
+namespace tw::tools::testing {
+namespace {
+TEST_F(DxfAddTest, OutlineFollowsTheCursor) {
+    const std::string file = Write("o.dxf", DxfFile(Pairs({"9 $EXTMIN", "10 0", "20 0", "9 $EXTMAX", "10 5", "20 5"}), "",
+                                                    Pairs({"0 LINE", "8 0", "11 5"})));
+    ASSERT_EQ(StartWith({{file}}), 1);
+    View().image.fill(Qt::white);
+    Move({10, 20});
+    auto dark = [&](int x, int y) { return View().image.pixel(x, y) != qRgb(255, 255, 255); };
+    int count = 0;
+    for (int x = 40; x <= 60; ++x) count += dark(x, 80) ? 1 : 0;
+    EXPECT_GT(count, 5);
+}
+}  // namespace
+}  // namespace tw::tools::testing
