@@ -3,6 +3,7 @@
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
 #include "tools/draw/ellipse_tools.h"
+#include "tools/draw/guide_tools.h"
 #include "tools/draw/line_tools.h"
 #include "tools/draw/rect_tools.h"
 #include "tools/draw/shape_tools.h"
@@ -34,6 +35,15 @@ void RegisterDrawTools() {
     RegisterToolClass<COpEllipse3Pt>("COpEllipse3Pt");
     RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
     RegisterToolClass<COpText>("COpText");
+    RegisterToolClass<COpGuideHorz>("COpGuideHorz");
+    RegisterToolClass<COpGuideVert>("COpGuideVert");
+    RegisterToolClass<COpGuideCross>("COpGuideCross");
+    RegisterToolClass<COpGuide2Pt>("COpGuide2Pt");
+    RegisterToolClass<COpGuideAngle>("COpGuideAngle");
+    RegisterToolClass<COpGuideRef>("COpGuideRef");
+    RegisterToolClass<COpGuidePerp>("COpGuidePerp");
+    RegisterToolClass<COpGuidePtTan>("COpGuidePtTan");
+    RegisterToolClass<COpGuide2Tan>("COpGuide2Tan");
 }
 
 }  // namespace tw::tools
