@@ -1,0 +1,130 @@
+// The object panel's guideline page 1047: the kind and angle it shows for a
+// guideline's direction, and a ticked direction turning every selected
+// guideline about its own midpoint, cut anew at the drawing's border.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <cmath>
+
+#include "dialogs/prop_guide_pages.h"
+#include "document/sdr_doc.h"
+#include "entities/elem_guide.h"
+#include "object_panel_fixture.h"
+
+namespace tw::dialogs {
+namespace {
+
+using document::testing::MakeGuide;
+using testing::PanelTest;
+
+constexpr double kPi = 3.141592653589793;
+
+class GuidePageTest : public PanelTest {
+protected:
+    CElemCLine& Guide(int i) { return *dynamic_cast<CElemCLine*>(List().GetAt(i)); }
+    // The combo's text and the angle as the page opens on entity i.
+    std::pair<QString, QString> Shown(int i) {
+        std::pair<QString, QString> out;
+        RunPanel({i}, [&](CDlgPropMain& sheet) {
+            QWidget& p = *sheet.Page(1047);
+            out = {Combo(p, 4000)->currentText(), Edit(p, 4031)->text()};
+            EXPECT_FALSE(Tick(p, 4032)->isChecked());
+            if (const char* folder = std::getenv("TW_SHOTS"); folder && i == 2)
+                sheet.grab().save(QDir(folder).filePath("i72_1047_guide_page.png"));
+            return 2;
+        });
+        return out;
+    }
+    // The guideline passes through p along d (y down), within 1e-9.
+    static ::testing::AssertionResult Through(const CElemCLine& g, const CDPoint& p, const CDPoint& d) {
+        const double cross = (g.m_p2.x - g.m_p1.x) * d.y - (g.m_p2.y - g.m_p1.y) * d.x;
+        const double off = (p.x - g.m_p1.x) * d.y - (p.y - g.m_p1.y) * d.x;
+        if (std::fabs(cross) < 1e-9 && std::fabs(off) < 1e-9) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "(" << g.m_p1.x << ", " << g.m_p1.y << ")-(" << g.m_p2.x << ", "
+                                             << g.m_p2.y << ")";
+    }
+};
+
+TEST_F(GuidePageTest, ShowsTheKindAndTheAngle) {
+    const double c = std::cos(kPi / 6) * 20, s = std::sin(kPi / 6) * 20;
+    const int h = Add(MakeGuide(0, 40, 150, 40));
+    const int v = Add(MakeGuide(30, 0, 30, 200));
+    const int rising = Add(MakeGuide(50, 100, 50 + c, 100 - s));
+    const int swapped = Add(MakeGuide(50 + c, 100 - s, 50, 100));
+    EXPECT_EQ(Shown(h), std::make_pair(QStringLiteral("水平"), QStringLiteral("0")));
+    EXPECT_EQ(Shown(v), std::make_pair(QStringLiteral("垂直"), QStringLiteral("90")));
+    EXPECT_EQ(Shown(rising), std::make_pair(QStringLiteral("任意"), QStringLiteral("210")));
+    EXPECT_EQ(Shown(swapped), std::make_pair(QStringLiteral("任意"), QStringLiteral("30")));
+}
+
+TEST_F(GuidePageTest, ATickedDirectionTurnsEachAboutItsMidpoint) {
+    document::IntSize size;
+    doc_->GetDrawingSize(size);
+    const int a = Add(MakeGuide(0, 40, size.cx, 40));
+    const int b = Add(MakeGuide(60, 0, 60, size.cy));
+    const int c = Add(MakeGuide(10, 10, 50, 30));
+    const CDPoint ma{size.cx / 2.0, 40}, mb{60, size.cy / 2.0}, mc{30, 20};
+    // 45 typed: the kind becomes 任意, each line turns about its midpoint.
+    EXPECT_EQ(RunPanel({a, b, c}, [&](CDlgPropMain& sheet) {
+                  QWidget& p = *sheet.Page(1047);
+                  Type(p, 4031, "45");
+                  EXPECT_EQ(Combo(p, 4000)->currentIndex(), 2);
+                  EXPECT_TRUE(Tick(p, 4032)->isChecked());
+                  return tw::testing::ScopedModalRunner::PressOk(sheet);
+              }),
+              1);
+    const CDPoint d45{std::cos(kPi / 4), -std::sin(kPi / 4)};
+    EXPECT_TRUE(Through(Guide(a), ma, d45));
+    EXPECT_TRUE(Through(Guide(b), mb, d45));
+    EXPECT_TRUE(Through(Guide(c), mc, d45));
+    EXPECT_EQ(Guide(c).m_p1.y, 0);  // cut at the border
+
+    // 水平 for an oblique one: the angle shows 0, horizontal through its midpoint.
+    const int oblique = Add(MakeGuide(10, 10, 50, 30));
+    RunPanel({oblique}, [&](CDlgPropMain& sheet) {
+        QWidget& p = *sheet.Page(1047);
+        Choose(Combo(p, 4000), 0);
+        EXPECT_EQ(Edit(p, 4031)->text(), "0");
+        EXPECT_EQ(Combo(p, 4000)->currentIndex(), 0);
+        EXPECT_TRUE(Tick(p, 4032)->isChecked());
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(Guide(oblique).m_p1.x, 0);
+    EXPECT_EQ(Guide(oblique).m_p1.y, 20);
+    EXPECT_EQ(Guide(oblique).m_p2.x, size.cx);
+    EXPECT_EQ(Guide(oblique).m_p2.y, 20);
+
+    // A vertical one confirmed as vertical stays where it was; OK untouched changes nothing.
+    const int vertical = Add(MakeGuide(70, 0, 70, size.cy));
+    RunPanel({vertical}, [&](CDlgPropMain& sheet) {
+        Choose(Combo(*sheet.Page(1047), 4000), 1);
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(Guide(vertical).m_p1.x, 70);
+    EXPECT_EQ(Guide(vertical).m_p1.y, 0);
+    EXPECT_EQ(Guide(vertical).m_p2.x, 70);
+    EXPECT_EQ(Guide(vertical).m_p2.y, size.cy);
+    const CElemCLine before = Guide(c);
+    RunPanel({c}, [&](CDlgPropMain& sheet) { return tw::testing::ScopedModalRunner::PressOk(sheet); });
+    EXPECT_EQ(Guide(c).m_p1.x, before.m_p1.x);
+    EXPECT_EQ(Guide(c).m_p2.y, before.m_p2.y);
+}
+
+TEST_F(GuidePageTest, AnAngleOutOfRangeIsRefusedOnlyWhileTicked) {
+    const int g = Add(MakeGuide(10, 10, 50, 30));
+    const CElemCLine before = Guide(g);
+    RunPanel({g}, [&](CDlgPropMain& sheet) {
+        QWidget& p = *sheet.Page(1047);
+        Type(p, 4031, "400");
+        EXPECT_EQ(tw::testing::ScopedModalRunner::PressOk(sheet), 0);
+        return 2;
+    });
+    EXPECT_EQ(Guide(g).m_p1.x, before.m_p1.x);
+    EXPECT_EQ(Guide(g).m_p1.y, before.m_p1.y);
+}
+
+}  // namespace
+}  // namespace tw::dialogs
