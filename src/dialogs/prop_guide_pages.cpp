@@ -3,14 +3,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "dialogs/dialog_parts.h"
+#include "dialogs/edit_list_ctrl.h"
 #include "document/sdr_doc.h"
 #include "entities/elem_guide.h"
 #include "entities/elem_kind.h"
+#include "entities/elem_poly.h"
 #include "geometry/lines.h"
 
 namespace tw::dialogs {
@@ -107,6 +113,107 @@ bool CDlgPropCLine::OnApply() {
             g->m_p2 = b;
         }
     }
+    return true;
+}
+
+// --- polyline
+
+namespace {
+constexpr int kPointList = 4039, kCount = 4040, kOpen = 3529, kClosed = 3530, kTickOpen = 4032;
+}  // namespace
+
+CDlgPropPoly::CDlgPropPoly() : CDlgPropPageBase(1050, QStringLiteral("ポリライン")) {}
+
+void CDlgPropPoly::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("点列："), this));
+    m_pList = new CEditListCtrl(this);
+    m_pList->setObjectName(QString::number(kPointList));
+    m_pList->setMinimumSize(260, 160);
+    layout->addWidget(m_pList, 1);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(new QLabel(QStringLiteral("点数："), this));
+    QLineEdit* count = NumberEdit(kCount, this);
+    count->setReadOnly(true);
+    countRow->addWidget(count);
+    countRow->addStretch(1);
+    layout->addLayout(countRow);
+    // The tick box stands in the group's title.
+    auto* group = new QGroupBox(QStringLiteral("    開/閉"), this);
+    auto* tick = AddTick(kTickOpen, QString(), group);
+    tick->move(4, 0);
+    auto* radios = new QHBoxLayout(group);
+    for (const auto& [id, text] : {std::pair{kOpen, "開"}, std::pair{kClosed, "閉"}}) {
+        auto* b = new QRadioButton(QString::fromUtf8(text), group);
+        b->setObjectName(QString::number(id));
+        radios->addWidget(b);
+        connect(b, &QRadioButton::clicked, this, [this] { SetTicked(kTickOpen, true); });
+    }
+    radios->addStretch(1);
+    layout->addWidget(group);
+}
+
+void CDlgPropPoly::DoDataExchange(ui::DataExchange& dx) {
+    dx.Int(kCount, m_nCount);
+    dx.Radio(kOpen, m_nOpenClosed);
+}
+
+void CDlgPropPoly::OnInitDialog() {
+    const auto* poly = Kind<CElemPoly>(FirstEntity(), ELEM_POLY);
+    if (poly) {
+        m_nCount = static_cast<int>(poly->m_pts.size());
+        m_nOpenClosed = poly->IsOpen() ? 0 : 1;
+    }
+    CDlgPropPageBase::OnInitDialog();
+    std::vector<CDPoint> shown;
+    if (poly)
+        for (const CDPoint& p : poly->m_pts) {
+            CDPoint s;
+            Sheet()->DocToUserPoint(p, s.x, s.y);
+            shown.push_back(s);
+        }
+    m_pList->SetPoints(shown.empty() ? nullptr : shown.data(), static_cast<int>(shown.size()));
+    ClearTicks();
+}
+
+bool CDlgPropPoly::WantsApply() const {
+    if (AnyTicked()) return true;
+    for (int i = 0; m_pList && i < m_pList->GetItemCount(); ++i)
+        if (m_pList->GetCheck(i)) return true;
+    return false;
+}
+
+bool CDlgPropPoly::Validate(std::string& message) {
+    if (!CDlgPropPageBase::Validate(message)) return false;
+    return !HasWindow() || m_pList->Validate();
+}
+
+bool CDlgPropPoly::OnApply() {
+    bool changed = false;
+    auto* poly = Entities().size() == 1 ? Kind<CElemPoly>(Entities()[0], ELEM_POLY) : nullptr;
+    const int count = poly ? static_cast<int>(poly->m_pts.size()) : 0;
+    if (count > 0 && m_pList->GetItemCount() == count) {
+        std::vector<CDPoint> rows(count);
+        std::vector<int> ticked(count, 0);
+        m_pList->GetPoints(rows.data(), ticked.data(), count);
+        for (int i = 0; i < count; ++i) {
+            if (!ticked[i]) continue;
+            // A cell left alone reads back as the value it was filled with:
+            // that coordinate keeps its own bits rather than a round trip.
+            CDPoint shown;
+            Sheet()->DocToUserPoint(poly->m_pts[i], shown.x, shown.y);
+            CDPoint p;
+            Sheet()->UserToDocPoint(rows[i].x, rows[i].y, p);
+            if (rows[i].x == shown.x) p.x = poly->m_pts[i].x;
+            if (rows[i].y == shown.y) p.y = poly->m_pts[i].y;
+            poly->SetVertex(i, p.x, p.y);
+            changed = true;
+        }
+    }
+    if (!Ticked(kTickOpen)) return changed;
+    if (!UpdateData(true)) return changed;
+    for (CElement* e : Entities())
+        if (auto* p = Kind<CElemPoly>(e, ELEM_POLY)) p->SetOpen(m_nOpenClosed == 0 ? 1 : 0);
     return true;
 }
 

@@ -14,7 +14,8 @@ std::unique_ptr<CDlgPropPageBase> CreatePropPage(int templateId) {
     case 1045: return std::make_unique<CDlgPropOval>();
     case 1046: return std::make_unique<CDlgPropEArc>();
     case 1047: return std::make_unique<CDlgPropCLine>();
-    default: return nullptr;  // 1048-1050 come with their pages
+    case 1050: return std::make_unique<CDlgPropPoly>();
+    default: return nullptr;  // 1048 comes with its page
     }
 }
 

@@ -1,15 +1,22 @@
 // The object panel's guideline page 1047: the kind and angle it shows for a
 // guideline's direction, and a ticked direction turning every selected
-// guideline about its own midpoint, cut anew at the drawing's border.
+// guideline about its own midpoint, cut anew at the drawing's border. The
+// polyline page 1050: an edited vertex cell moves that vertex alone, "閉"
+// closes without moving any.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
 #include <cmath>
 
+#include "dialogs/edit_list_ctrl.h"
 #include "dialogs/prop_guide_pages.h"
+#include "entities/elem_poly.h"
 #include "document/sdr_doc.h"
 #include "entities/elem_guide.h"
 #include "object_panel_fixture.h"
@@ -18,6 +25,7 @@ namespace tw::dialogs {
 namespace {
 
 using document::testing::MakeGuide;
+using document::testing::MakePoly;
 using testing::PanelTest;
 
 constexpr double kPi = 3.141592653589793;
@@ -124,6 +132,52 @@ TEST_F(GuidePageTest, AnAngleOutOfRangeIsRefusedOnlyWhileTicked) {
     });
     EXPECT_EQ(Guide(g).m_p1.x, before.m_p1.x);
     EXPECT_EQ(Guide(g).m_p1.y, before.m_p1.y);
+}
+
+TEST_F(GuidePageTest, PolylineCellsAndTheOpenState) {
+    const std::vector<CDPoint> pts{{10.123456789, 20.5}, {40, 20.987654321}, {40.333333333, 60.1}, {10, 60}};
+    const int poly = Add(MakePoly(pts, 1));
+    auto* shape = dynamic_cast<CElemPoly*>(List().GetAt(poly));
+    // X of vertex 3 typed anew: only that coordinate of that vertex moves.
+    EXPECT_EQ(RunPanel({poly}, [&](CDlgPropMain& sheet) {
+                  QWidget& p = *sheet.Page(1050);
+                  EXPECT_EQ(Edit(p, 4040)->text(), "4");
+                  EXPECT_TRUE(Control<QRadioButton>(p, 3529)->isChecked());
+                  auto* list = Control<CEditListCtrl>(p, 4039);
+                  EXPECT_EQ(list->GetItemCount(), 4);
+                  // The in-place editor works on a shown list.
+                  sheet.show();
+                  QApplication::processEvents();
+                  EXPECT_TRUE(list->EditCell(2, 1));
+                  list->Editor()->selectAll();
+                  QTest::keyClicks(list->Editor(), "55.5");
+                  QTest::keyClick(list->Editor(), Qt::Key_Return);
+                  EXPECT_TRUE(list->GetCheck(2));
+                  EXPECT_EQ(list->GetItemText(2, 1), "55.5");
+                  if (const char* folder = std::getenv("TW_SHOTS"))
+                      sheet.grab().save(QDir(folder).filePath("i72_1050_poly_page.png"));
+                  return tw::testing::ScopedModalRunner::PressOk(sheet);
+              }),
+              1);
+    ASSERT_EQ(shape->m_pts.size(), 4u);
+    EXPECT_EQ(shape->m_pts[2].x, 55.5);
+    // Its Y cell was left alone: the stored bits, not a round trip of the shown value.
+    EXPECT_EQ(shape->m_pts[2].y, 60.1);
+    for (int i : {0, 1, 3}) {
+        EXPECT_EQ(shape->m_pts[i].x, pts[i].x) << i;
+        EXPECT_EQ(shape->m_pts[i].y, pts[i].y) << i;
+    }
+    // 閉 closes it, no vertex moves.
+    RunPanel({poly}, [&](CDlgPropMain& sheet) {
+        QWidget& p = *sheet.Page(1050);
+        Control<QRadioButton>(p, 3530)->click();
+        EXPECT_TRUE(Tick(p, 4032)->isChecked());
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(shape->IsOpen(), 0);
+    EXPECT_EQ(shape->m_pts.size(), 4u);
+    EXPECT_EQ(shape->m_pts[0].x, pts[0].x);
+    EXPECT_EQ(shape->m_pts[1].y, pts[1].y);
 }
 
 }  // namespace
