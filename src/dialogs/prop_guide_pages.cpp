@@ -8,12 +8,22 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/edit_list_ctrl.h"
+#include "dialogs/font_dialog.h"
+#include "dialogs/text_dialogs.h"
 #include "document/sdr_doc.h"
+#include "document/tool_view.h"
+#include "entities/draw_context.h"
+#include "entities/elem_text.h"
+#include "entities/font_table.h"
+#include "entities/text_layout.h"
+#include "settings/text_style.h"
 #include "entities/elem_guide.h"
 #include "entities/elem_kind.h"
 #include "entities/elem_poly.h"
@@ -112,6 +122,108 @@ bool CDlgPropCLine::OnApply() {
             g->m_p1 = a;
             g->m_p2 = b;
         }
+    }
+    return true;
+}
+
+// --- text
+
+namespace {
+constexpr int kTextEdit = 3128, kTickText = 4042, kSize = 4037, kTickSize = 4016, kSizeUnit = 3095;
+constexpr int kFontButton = 3031, kTickFont = 4041, kEditButton = 3540;
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+}  // namespace
+
+CDlgPropText::CDlgPropText()
+    : CDlgPropPageBase(1048, QStringLiteral("文字")), m_dSize(settings::CurrentTextStyle().dFixedTextSize) {}
+
+void CDlgPropText::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(AddTick(kTickText, QStringLiteral(" 文字列：")));
+    auto* text = new QPlainTextEdit(this);
+    text->setObjectName(QString::number(kTextEdit));
+    text->setMinimumSize(260, 90);
+    layout->addWidget(text, 1);
+    connect(text, &QPlainTextEdit::textChanged, this, [this] { SetTicked(kTickText, true); });
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(AddTick(kTickSize, QStringLiteral("文字サイズ(&S)")));
+    sizeRow->addWidget(AddEdit(kSize, kTickSize));
+    auto* unit = new QLabel(QStringLiteral("mm"), this);
+    unit->setObjectName(QString::number(kSizeUnit));
+    sizeRow->addWidget(unit);
+    sizeRow->addStretch(1);
+    layout->addLayout(sizeRow);
+    auto* buttons = new QHBoxLayout;
+    auto* font = new QPushButton(QStringLiteral("フォント(&F)..."), this);
+    font->setObjectName(QString::number(kFontButton));
+    font->setAutoDefault(false);
+    buttons->addWidget(font);
+    buttons->addWidget(AddTick(kTickFont, QString()));
+    buttons->addStretch(1);
+    auto* edit = new QPushButton(QStringLiteral("文字編集(&E)..."), this);
+    edit->setObjectName(QString::number(kEditButton));
+    edit->setAutoDefault(false);
+    buttons->addWidget(edit);
+    layout->addLayout(buttons);
+    connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
+    connect(edit, &QPushButton::clicked, this, [this] { OnEditText(); });
+}
+
+void CDlgPropText::DoDataExchange(ui::DataExchange& dx) {
+    dx.Text932(kTextEdit, m_strText, kNoLimit);
+    dx.Double(kSize, m_dSize);
+}
+
+void CDlgPropText::OnInitDialog() {
+    if (const auto* t = Kind<CElemText>(FirstEntity(), ELEM_TEXT)) {
+        m_strText = DecodeTextNewlines(t->m_text);
+        m_dSize = t->m_height;
+        int h = 0;
+        if (Sheet()->m_pView) Sheet()->m_pView->LengthToPixels(t->m_height, h);
+        GetDocFontTable().GetLogFont(t->m_font, h, t->m_dir.x, t->m_dir.y, m_lf);
+    }
+    CDlgPropPageBase::OnInitDialog();
+}
+
+void CDlgPropText::OnFont() {
+    if (!UpdateData(true)) return;
+    // The font alone is chosen here: the size has its own field.
+    settings::TextStyle& style = settings::CurrentTextStyle();
+    const int fixed = style.bFixedTextSize;
+    style.bFixedTextSize = 1;
+    CDlgFont dialog(&m_lf, this);
+    const int result = dialog.DoModal();
+    style.bFixedTextSize = fixed;
+    if (result == CDlgFont::kOk) SetTicked(kTickFont, true);
+}
+
+void CDlgPropText::OnEditText() {
+    UpdateData(true);
+    CDlgTextSymbol dialog;
+    dialog.m_strText = m_strText;
+    if (dialog.DoModal() != CDlgTextSymbol::kOk) return;
+    m_strText = DecodeTextNewlines(dialog.m_strText);
+    UpdateData(false);
+    SetTicked(kTickText, true);
+}
+
+bool CDlgPropText::OnApply() {
+    const bool text = Ticked(kTickText), size = Ticked(kTickSize), font = Ticked(kTickFont);
+    if (!text && !size && !font) return false;
+    if (!UpdateData(true)) return false;
+    const int fontIndex = font ? GetDocFontTable().AddFont(m_lf) : 0;
+    document::ToolView* view = Sheet()->m_pView;
+    document::ClientDc dc = view ? view->GetClientDc() : document::ClientDc();
+    CDrawContext ctx;
+    if (dc) view->SetupDrawContext(dc.get(), ctx);
+    for (CElement* e : Entities()) {
+        auto* t = Kind<CElemText>(e, ELEM_TEXT);
+        if (!t) continue;
+        if (text) t->m_text = EncodeTextNewlines(m_strText);
+        if (font) t->m_font = fontIndex;
+        if (size) t->m_height = m_dSize;
+        gdi::Size extent;
+        if (dc && t->CalcExtent(&ctx, extent)) t->m_textWidth = ctx.LogicalToDocLength(extent.cx);
     }
     return true;
 }

@@ -14,8 +14,9 @@ std::unique_ptr<CDlgPropPageBase> CreatePropPage(int templateId) {
     case 1045: return std::make_unique<CDlgPropOval>();
     case 1046: return std::make_unique<CDlgPropEArc>();
     case 1047: return std::make_unique<CDlgPropCLine>();
+    case 1048: return std::make_unique<CDlgPropText>();
     case 1050: return std::make_unique<CDlgPropPoly>();
-    default: return nullptr;  // 1048 comes with its page
+    default: return nullptr;
     }
 }
 

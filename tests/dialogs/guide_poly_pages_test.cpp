@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <cmath>
@@ -17,6 +18,8 @@
 #include "dialogs/edit_list_ctrl.h"
 #include "dialogs/prop_guide_pages.h"
 #include "entities/elem_poly.h"
+#include "entities/elem_text.h"
+#include "entities/font_table.h"
 #include "document/sdr_doc.h"
 #include "entities/elem_guide.h"
 #include "object_panel_fixture.h"
@@ -178,6 +181,64 @@ TEST_F(GuidePageTest, PolylineCellsAndTheOpenState) {
     EXPECT_EQ(shape->m_pts.size(), 4u);
     EXPECT_EQ(shape->m_pts[0].x, pts[0].x);
     EXPECT_EQ(shape->m_pts[1].y, pts[1].y);
+}
+
+TEST_F(GuidePageTest, TextLinesSizeAndFont) {
+    ResetDocFontTable();
+    gdi::LOGFONT known = CFontTable::DefaultLogFont();
+    ASSERT_EQ(GetDocFontTable().AddFont(known), 0);
+    auto t = std::make_unique<CElemText>();
+    t->m_pos = {20, 20};
+    t->m_height = 5;
+    t->m_textWidth = 10;
+    t->m_text = "AB";
+    const int text = Add(std::move(t));
+    auto& shown = *dynamic_cast<CElemText*>(List().GetAt(text));
+    // Two lines typed: stored with F0 C5 between them.
+    RunPanel({text}, [&](CDlgPropMain& sheet) {
+        QWidget& p = *sheet.Page(1048);
+        auto* edit = Control<QPlainTextEdit>(p, 3128);
+        EXPECT_EQ(edit->toPlainText(), "AB");
+        EXPECT_EQ(Edit(p, 4037)->text(), "5");
+        EXPECT_FALSE(Tick(p, 4042)->isChecked());
+        edit->setPlainText("AB\nCD");
+        EXPECT_TRUE(Tick(p, 4042)->isChecked());
+        if (const char* folder = std::getenv("TW_SHOTS"))
+            sheet.grab().save(QDir(folder).filePath("i72_1048_text_page.png"));
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(shown.m_text, "AB\xF0\xC5" "CD");
+    // The size alone keeps string and font.
+    RunPanel({text}, [&](CDlgPropMain& sheet) {
+        QWidget& p = *sheet.Page(1048);
+        EXPECT_EQ(Control<QPlainTextEdit>(p, 3128)->toPlainText(), "AB\nCD");
+        Type(p, 4037, "7.5");
+        EXPECT_FALSE(Tick(p, 4042)->isChecked());
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(shown.m_height, 7.5);
+    EXPECT_EQ(shown.m_text, "AB\xF0\xC5" "CD");
+    EXPECT_EQ(shown.m_font, 0);
+    // A font not in the table is appended; the known one takes its index.
+    for (const char* face : {"IPAGothic", "IPAGothic"}) {
+        RunPanel({text}, [&](CDlgPropMain& sheet) {
+            auto& page = static_cast<CDlgPropText&>(*sheet.Page(1048));
+            gdi::SetFaceName(page.m_lf, face);
+            page.SetTicked(4041, true);
+            return tw::testing::ScopedModalRunner::PressOk(sheet);
+        });
+        EXPECT_EQ(shown.m_font, 1);
+        EXPECT_EQ(GetDocFontTable().GetCount(), 2);
+    }
+    RunPanel({text}, [&](CDlgPropMain& sheet) {
+        auto& page = static_cast<CDlgPropText&>(*sheet.Page(1048));
+        page.m_lf = known;
+        page.SetTicked(4041, true);
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(shown.m_font, 0);
+    EXPECT_EQ(shown.m_height, 7.5);
+    ResetDocFontTable();
 }
 
 }  // namespace
