@@ -23,6 +23,9 @@
 #include "document/sdr_doc.h"
 #include "entities/elem_guide.h"
 #include "object_panel_fixture.h"
+#include "platform/qt/qt_dc.h"
+#include "document/tool_view.h"
+#include <QImage>
 
 namespace tw::dialogs {
 namespace {
@@ -32,6 +35,57 @@ using document::testing::MakePoly;
 using testing::PanelTest;
 
 constexpr double kPi = 3.141592653589793;
+
+// A view of 4 pixels a millimetre on a real image: what the text page
+// measures its blocks with.
+class MeasuringView : public document::ToolView {
+public:
+    explicit MeasuringView(document::CSdrDoc* doc) : doc_(doc) { ctx_.m_dScaleX = ctx_.m_dScaleY = kScale; }
+    document::CSdrDoc* GetDocument() const override { return doc_; }
+    const CDrawContext& GetDrawContext() const override { return ctx_; }
+    void SetupDrawContext(gdi::Dc* dc, CDrawContext& ctx) override {
+        ctx.m_pDC = dc;
+        ctx.m_dScaleX = ctx.m_dScaleY = kScale;
+    }
+    document::ClientDc GetClientDc() override {
+        return document::ClientDc(std::make_unique<qtgdi::QtDc>(image_), [] {});
+    }
+    void DocToLogical(const CDPoint& in, gdi::Point& out) const override { DocToClient(in, out); }
+    void DocToLogicalPoints(int n, const CDPoint* in, gdi::Point* out) const override {
+        for (int i = 0; i < n; ++i) DocToClient(in[i], out[i]);
+    }
+    void LogicalToDoc(int x, int y, CDPoint& out) const override { out = {x / kScale, y / kScale}; }
+    void LogicalToDots(int x, int y, CDPoint& out) const override { LogicalToDoc(x, y, out); }
+    void DeviceToLogical(const gdi::Point& in, gdi::Point& out) const override { out = in; }
+    void LogicalToDevice(const gdi::Point& in, gdi::Point& out) const override { out = in; }
+    void DocToClient(const CDPoint& p, gdi::Point& out) const override {
+        out = {static_cast<int>(p.x * kScale + 0.5), static_cast<int>(p.y * kScale + 0.5)};
+    }
+    void ClientToDoc(const gdi::Point& p, CDPoint& out) const override { LogicalToDoc(p.x, p.y, out); }
+    void ClientToDots(const gdi::Point& p, CDPoint& out) const override { LogicalToDoc(p.x, p.y, out); }
+    void ClientToLogicalRect(gdi::Rect&) const override {}
+    void DocToClientRect(const CDRect&, gdi::Rect&) const override {}
+    void LengthToPixels(double length, int& out) const override { out = static_cast<int>(length * kScale + 0.5); }
+    void LogicalToDocLength(int n, double& out) const override { out = n / kScale; }
+    gdi::Point ClientToScreen(const gdi::Point& client) const override { return client; }
+    double GetZoom() const override { return 1.0; }
+    void ZoomToRect(const CDPoint&, const CDPoint&) override {}
+    void CenterOnRect(const CDPoint&, const CDPoint&) override {}
+    void SaveRestoreZoom(int) override {}
+    int AutoScroll(gdi::Point&) override { return 0; }
+    void ClipCursorToSheet() override {}
+    void ReleaseCursorClip() override {}
+    void WarpCursor(int, int, gdi::Point*) override {}
+    bool IsAltKeyDown() const override { return false; }
+    unsigned GetKeyState() const override { return 0; }
+    void SetCursor(const document::ToolCursor&) override {}
+
+private:
+    static constexpr double kScale = 4.0;
+    document::CSdrDoc* doc_;
+    CDrawContext ctx_;
+    QImage image_{200, 200, QImage::Format_RGB32};
+};
 
 class GuidePageTest : public PanelTest {
 protected:
@@ -209,7 +263,9 @@ TEST_F(GuidePageTest, TextLinesSizeAndFont) {
     });
     EXPECT_EQ(shown.m_text, "AB\xF0\xC5" "CD");
     // The size alone keeps string and font.
+    MeasuringView view(doc_.get());
     RunPanel({text}, [&](CDlgPropMain& sheet) {
+        sheet.m_pView = &view;
         QWidget& p = *sheet.Page(1048);
         EXPECT_EQ(Control<QPlainTextEdit>(p, 3128)->toPlainText(), "AB\nCD");
         Type(p, 4037, "7.5");
