@@ -1,6 +1,7 @@
 // The object panel's pages by template id.
 #include "dialogs/prop_attr_page.h"
 #include "dialogs/prop_curve_pages.h"
+#include "dialogs/prop_guide_pages.h"
 
 namespace tw::dialogs {
 
@@ -12,7 +13,10 @@ std::unique_ptr<CDlgPropPageBase> CreatePropPage(int templateId) {
     case 1044: return std::make_unique<CDlgPropArc>();
     case 1045: return std::make_unique<CDlgPropOval>();
     case 1046: return std::make_unique<CDlgPropEArc>();
-    default: return nullptr;  // 1047-1050 come with their pages
+    case 1047: return std::make_unique<CDlgPropCLine>();
+    case 1048: return std::make_unique<CDlgPropText>();
+    case 1050: return std::make_unique<CDlgPropPoly>();
+    default: return nullptr;
     }
 }
 

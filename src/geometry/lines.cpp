@@ -283,3 +283,44 @@ int FindCrossedSegment(const CDPoint& a, const CDPoint& b, int n, const CDPoint*
 }
 
 }  // namespace tw
+
+namespace tw {
+
+int ClipInfiniteLine(int w, int h, const CDPoint& p, const CDPoint& d, CDPoint& e1, CDPoint& e2) {
+    const double W = w, H = h;
+    if (std::fabs(d.x) == 1.0) {
+        if (p.y < 0 || p.y > H) return 0;
+        e1 = {0, p.y};
+        e2 = {W, p.y};
+        return 1;
+    }
+    if (std::fabs(d.y) == 1.0) {
+        if (p.x < 0 || p.x > W) return 0;
+        e1 = {p.x, 0};
+        e2 = {p.x, H};
+        return 1;
+    }
+    const CDPoint line[2] = {p, {p.x + d.x, p.y + d.y}};
+    auto cut = [&line](CDPoint a, CDPoint b) {
+        const CDPoint border[2] = {a, b};
+        CDPoint at{0, 0};
+        if (!IntersectLines(line, border, at)) at = {0, 0};
+        return at;
+    };
+    const CDPoint top = cut({0, 0}, {W, 0});
+    const CDPoint bottom = cut({0, H}, {W, H});
+    const CDPoint left = cut({0, 0}, {0, H});
+    const CDPoint right = cut({W, 0}, {W, H});
+    if (d.x * d.y < 0) {
+        e1 = top.x > W ? right : top;
+        e2 = bottom.x < 0 ? CDPoint{0, left.y} : bottom;
+    } else {
+        e1 = top.x < 0 ? CDPoint{0, left.y} : CDPoint{top.x, 0};
+        e2 = bottom.x > W ? right : bottom;
+    }
+    if (e1.y < 0 || e1.y > H || e2.y < 0 || e2.y > H) return 0;
+    if (e1.x == e2.x && e1.y == e2.y) return 0;
+    return 1;
+}
+
+}  // namespace tw

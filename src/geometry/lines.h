@@ -49,5 +49,10 @@ int ClipSegmentToRect(const DeviceRect& rect, CDPoint& p, CDPoint& q);
 // last segment back to its first: 1 with the segment's index and the
 // crossing, 0 when none does. Parallel segments never cross.
 int FindCrossedSegment(const CDPoint& a, const CDPoint& b, int n, const CDPoint* pts, int& index, CDPoint& at);
+// The infinite line through p with the unit direction d cut at the border
+// of the drawing 0 <= x <= w, 0 <= y <= h: 1 with its two end points (e1 on
+// the top or a side, e2 on the bottom or a side), 0 when it misses the
+// drawing or only touches a corner. A line along a border is kept.
+int ClipInfiniteLine(int w, int h, const CDPoint& p, const CDPoint& d, CDPoint& e1, CDPoint& e2);
 
 }  // namespace tw

@@ -202,5 +202,39 @@ TEST(Lines, FindCrossedSegmentSearchesFromTheLastSegment) {
     EXPECT_EQ(FindCrossedSegment({0, 5}, {30, 5}, 1, zig, index, at), 0);
 }
 
+// The drawing 400 x 300: horizontal, vertical and oblique lines, lines on a
+// border (kept) and through a corner only (refused).
+TEST(Lines, ClipInfiniteLineToTheDrawing) {
+    struct Case {
+        CDPoint p, d;
+        int result;
+        CDPoint e1, e2;
+    } cases[] = {
+        {{100, 50}, {1, 0}, 1, {0, 50}, {400, 50}},
+        {{100, 350}, {1, 0}, 0, {}, {}},
+        {{100, 300}, {1, 0}, 1, {0, 300}, {400, 300}},
+        {{100, -1}, {-1, 0}, 0, {}, {}},
+        {{400, 10}, {0, 1}, 1, {400, 0}, {400, 300}},
+        {{401, 10}, {0, 1}, 0, {}, {}},
+        {{0, 0}, {0.6, 0.8}, 1, {0, 0}, {225, 300}},
+        {{0, 0}, {0.6, -0.8}, 0, {}, {}},
+        // Falling to the left: enters on the right side, leaves at the bottom.
+        {{400, 100}, {0.6, -0.8}, 1, {400, 100}, {250, 300}},
+        // Rising to the right from the left side.
+        {{0, 150}, {0.8, 0.6}, 1, {0, 150}, {200, 300}},
+    };
+    for (const Case& c : cases) {
+        CDPoint e1{-7, -7}, e2{-7, -7};
+        SCOPED_TRACE(testing::Message() << "through (" << c.p.x << ", " << c.p.y << ") along (" << c.d.x << ", "
+                                        << c.d.y << ")");
+        ASSERT_EQ(ClipInfiniteLine(400, 300, c.p, c.d, e1, e2), c.result);
+        if (!c.result) continue;
+        EXPECT_NEAR(e1.x, c.e1.x, 1e-9);
+        EXPECT_NEAR(e1.y, c.e1.y, 1e-9);
+        EXPECT_NEAR(e2.x, c.e2.x, 1e-9);
+        EXPECT_NEAR(e2.y, c.e2.y, 1e-9);
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include "tools/draw/circle_tools.h"
 #include "tools/draw/dxf_add_tool.h"
 #include "tools/draw/ellipse_tools.h"
+#include "tools/draw/guide_tools.h"
 #include "tools/draw/line_tools.h"
 #include "tools/draw/rect_tools.h"
 #include "tools/draw/shape_tools.h"
@@ -58,6 +59,15 @@ void RegisterDrawTools() {
     RegisterToolClass<COpText>("COpText");
     RegisterTangentTools();
     RegisterToolClass<COpDxfAdd>("COpDxfAdd");
+    RegisterToolClass<COpGuideHorz>("COpGuideHorz");
+    RegisterToolClass<COpGuideVert>("COpGuideVert");
+    RegisterToolClass<COpGuideCross>("COpGuideCross");
+    RegisterToolClass<COpGuide2Pt>("COpGuide2Pt");
+    RegisterToolClass<COpGuideAngle>("COpGuideAngle");
+    RegisterToolClass<COpGuideRef>("COpGuideRef");
+    RegisterToolClass<COpGuidePerp>("COpGuidePerp");
+    RegisterToolClass<COpGuidePtTan>("COpGuidePtTan");
+    RegisterToolClass<COpGuide2Tan>("COpGuide2Tan");
 }
 
 }  // namespace tw::tools
