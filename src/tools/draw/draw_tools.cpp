@@ -2,6 +2,7 @@
 
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
+#include "tools/draw/dimension_tool.h"
 #include "tools/draw/ellipse_tools.h"
 #include "tools/draw/line_tools.h"
 #include "tools/draw/rect_tools.h"
@@ -34,6 +35,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpEllipse3Pt>("COpEllipse3Pt");
     RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
     RegisterToolClass<COpText>("COpText");
+    RegisterToolClass<COpDimension>("COpDimension");
 }
 
 }  // namespace tw::tools
