@@ -12,12 +12,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/font_dialog.h"
+#include "dialogs/text_dialogs.h"
 #include "settings/settings.h"
 #include "settings/text_style.h"
 #include "settings/units.h"
+#include "platform/text/cp932.h"
+#include "entities/text_layout.h"
+#include <QListWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
 
 namespace tw::dialogs {
 
@@ -30,8 +39,20 @@ constexpr int kUnitLabel = 3095;
 constexpr int kFontButton = 3031;
 constexpr int kEditValueButton = 3540;
 constexpr double kMaxFixedSize = 10000.0;
+constexpr int kValueEdit = 3128;
+constexpr int kStackList = 3601;
+constexpr int kClearStack = 3541;
+constexpr int kTolerance = 3562;
+constexpr int kNominal = 3559, kUpper = 3560, kLower = 3561;
+
+// The value editor's last selection, kept for the program run.
+int s_nSelStart = 0;
+int s_nSelEnd = 0;
 
 QString Id(int id) { return QString::number(id); }
+
+QString Unicode(const std::string& cp932) { return QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)); }
+std::string Bytes(const QString& s) { return text::Utf8ToCp932Lossy(s.toStdString()); }
 
 template <class W>
 W* Named(W* w, int id) {
@@ -40,6 +61,214 @@ W* Named(W* w, int id) {
 }
 
 }  // namespace
+
+std::string BuildToleranceText(const std::string& v, const std::string& u, const std::string& l) {
+    if (v.empty() && u.empty() && l.empty()) return {};
+    const double up = std::atof(u.c_str()), low = std::atof(l.c_str());
+    auto sign = [](double x) -> std::string {
+        if (x < 0) return "\x81\x7C";
+        if (std::fabs(x) < 0.000001) return "\x81\x40";
+        return "\x81\x7B";
+    };
+    auto g = [](double x) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", std::fabs(x));
+        return std::string(buf);
+    };
+    const std::string sup = "\xF0\xC3", sub = "\xF0\xC4", over = "\xF0\xC6", plain = "\xF0\xC7";
+    std::string t;
+    if (!u.empty() && l.empty()) t = sup + sign(up) + g(up) + plain;
+    else if (!u.empty() && up == low) t = sign(up) + g(up);
+    else if (!u.empty() && up == -low) t = "\x81\x7D" + g(up);
+    else if (!u.empty()) t = sup + sign(up) + g(up) + over + sub + sign(low) + g(low) + plain;
+    else if (!l.empty()) t = sup + over + sub + sign(low) + g(low) + plain;
+    return v + t;
+}
+
+// --- CDlgDimValue
+
+CDlgDimValue::CDlgDimValue(QWidget* parent) : ui::Dialog(parent) {
+    setObjectName(QStringLiteral("389"));
+    setWindowTitle(QStringLiteral("寸法値編集"));
+    auto* label = new QLabel(QStringLiteral("寸法値(&V)："), this);
+    auto* edit = Named(new QLineEdit(this), kValueEdit);
+    edit->setMinimumWidth(300);
+    label->setBuddy(edit);
+    connect(edit, &QLineEdit::selectionChanged, this, [edit] {
+        if (!edit->hasSelectedText()) return;
+        s_nSelStart = edit->selectionStart();
+        s_nSelEnd = s_nSelStart + static_cast<int>(edit->selectedText().size());
+    });
+    connect(edit, &QLineEdit::cursorPositionChanged, this, [edit](int, int now) {
+        if (!edit->hasSelectedText()) s_nSelStart = s_nSelEnd = now;
+    });
+
+    struct Symbol {
+        int id;
+        const char* caption;
+        const char* bytes;
+        int row, column;
+    };
+    static const Symbol kSymbols[] = {
+        {3594, "Ｒ", "\x82\x71", 0, 0},        {3588, "φ", "\x83\xD3", 0, 1},
+        {3595, "Ｃ", "\x82\x62", 0, 2},        {3596, "□", "\x81\xA0", 0, 3},
+        {3591, "°", "\x81\x8B", 0, 4},        {3593, "″", "\x81\x8D", 0, 5},
+        {3592, "′", "\x81\x8C", 0, 6},        {3589, "±", "\x81\x7D", 1, 0},
+        {3590, "×", "\x81\x7E", 1, 1},        {3597, "（", "\x81\x69", 1, 2},
+        {3598, "）", "\x81\x6A", 1, 3},        {3586, "\xEE\x82\x80", "\xF0\xC1", -1, 0},
+        {3587, "\xEE\x82\x81", "\xF0\xC2", -1, 0},
+    };
+    static const Symbol kCodes[] = {
+        {3576, "上付(&U)", "\xF0\xC3", 0, 0}, {3580, "上線(&P)", "\xF0\xCA", 0, 1},
+        {3577, "下付(&D)", "\xF0\xC4", 0, 2}, {3582, "下線(&O)", "\xF0\xCB", 0, 3},
+        {3578, "重書(&L)", "\xF0\xC6", 0, 4}, {3584, "末端(&E)", "\xF0\xCD", 1, 0},
+        {3579, "通常(&Q)", "\xF0\xC7", 1, 1}, {3581, "縮小(&S)", "\xF0\xC8", 1, 2},
+        {3585, "改行(&N)", "\xF0\xC5", 1, 3}, {3583, "通常(&T)", "\xF0\xC9", 1, 4},
+    };
+    auto* symbolBox = new QGroupBox(QStringLiteral("記号"), this);
+    auto* symbols = new QGridLayout(symbolBox);
+    auto place = [this](const Symbol& s, QGridLayout* grid) {
+        auto* b = Named(new QPushButton(QString::fromUtf8(s.caption), this), s.id);
+        b->setAutoDefault(false);
+        const std::string bytes = s.bytes;
+        connect(b, &QPushButton::clicked, this, [this, bytes] { InsertSymbol(bytes); });
+        if (s.row < 0) {
+            b->setEnabled(false);
+            b->hide();
+            return;
+        }
+        grid->addWidget(b, s.row, s.column);
+    };
+    for (const Symbol& s : kSymbols) place(s, symbols);
+    auto* codes = new QGridLayout;
+    for (const Symbol& s : kCodes) place(s, codes);
+    auto* codeBox = new QVBoxLayout;
+    codeBox->addLayout(codes);
+
+    auto* toleranceBox = new QGroupBox(QStringLiteral("公差文字"), this);
+    auto* tolerance = new QGridLayout(toleranceBox);
+    auto* build = Named(new QPushButton(QStringLiteral("公差文字入力(&K)"), this), kTolerance);
+    build->setAutoDefault(false);
+    const struct {
+        const char* caption;
+        int id;
+    } kFields[] = {{"寸法数値(&C)：", kNominal}, {"上限(&J)：", kUpper}, {"下限(&G)：", kLower}};
+    for (int row = 0; row < 3; ++row) {
+        auto* fieldLabel = new QLabel(QString::fromUtf8(kFields[row].caption), this);
+        auto* fieldEdit = Named(new QLineEdit(this), kFields[row].id);
+        fieldLabel->setBuddy(fieldEdit);
+        tolerance->addWidget(fieldLabel, row, 0);
+        tolerance->addWidget(fieldEdit, row, 1);
+    }
+    tolerance->addWidget(build, 0, 2, 3, 1);
+    connect(build, &QPushButton::clicked, this, [this] { OnTolerance(); });
+
+    auto* stackLabel = new QLabel(QStringLiteral("スタック(&E)："), this);
+    auto* stack = Named(new CTextStackListBox(this), kStackList);
+    stack->setMinimumHeight(100);
+    stack->onDoubleClick = [this] { OnDblclkStack(); };
+    stackLabel->setBuddy(stack);
+    auto* clear = Named(new QPushButton(QStringLiteral("ｽﾀｯｸをｸﾘｱ"), this), kClearStack);
+    clear->setAutoDefault(false);
+    connect(clear, &QPushButton::clicked, this, [this] { OnClearStack(); });
+    auto* stackHead = new QHBoxLayout;
+    stackHead->addWidget(stackLabel);
+    stackHead->addStretch();
+    stackHead->addWidget(clear);
+
+    auto* ok = Named(new QPushButton(QStringLiteral("ＯＫ"), this), kOk);
+    ok->setDefault(true);
+    auto* cancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), kCancel);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(label);
+    top->addWidget(edit, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(symbolBox);
+    layout->addLayout(codeBox);
+    layout->addWidget(toleranceBox);
+    layout->addLayout(stackHead);
+    layout->addWidget(stack);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CDlgDimValue::OnInitDialog() {
+    auto* edit = findChild<QLineEdit*>(Id(kValueEdit));
+    edit->setText(Unicode(m_strText));
+    auto* stack = findChild<CTextStackListBox*>(Id(kStackList));
+    stack->clear();
+    for (const std::string& entry : LoadTextStack932()) {
+        auto* item = new QListWidgetItem(Unicode(entry), stack);
+        item->setData(Qt::UserRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
+    }
+    edit->setFocus();
+}
+
+void CDlgDimValue::InsertSymbol(const std::string& cp932) {
+    auto* edit = findChild<QLineEdit*>(Id(kValueEdit));
+    QString text = edit->text();
+    const int size = static_cast<int>(text.size());
+    const int start = std::clamp(std::min(s_nSelStart, s_nSelEnd), 0, size);
+    const int end = std::clamp(std::max(s_nSelStart, s_nSelEnd), 0, size);
+    const QString insert = Unicode(cp932);
+    text.replace(start, end - start, insert);
+    edit->setText(text);
+    edit->setFocus();
+    edit->setCursorPosition(start + static_cast<int>(insert.size()));
+    s_nSelStart = s_nSelEnd = start + static_cast<int>(insert.size());
+}
+
+void CDlgDimValue::OnTolerance() {
+    auto field = [this](int id) { return Bytes(findChild<QLineEdit*>(Id(id))->text()); };
+    const std::string t = BuildToleranceText(field(kNominal), field(kUpper), field(kLower));
+    if (!t.empty()) InsertSymbol(t);
+}
+
+void CDlgDimValue::OnClearStack() {
+    findChild<CTextStackListBox*>(Id(kStackList))->clear();
+    findChild<QLineEdit*>(Id(kValueEdit))->setFocus();
+}
+
+void CDlgDimValue::OnDblclkStack() {
+    auto* stack = findChild<CTextStackListBox*>(Id(kStackList));
+    QListWidgetItem* item = stack->currentItem();
+    if (!item || !item->isSelected()) return;
+    const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
+    if (bytes.isEmpty()) return;
+    auto* edit = findChild<QLineEdit*>(Id(kValueEdit));
+    edit->setText(Unicode(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    edit->setFocus();
+}
+
+void CDlgDimValue::OnOK() {
+    m_strText = Bytes(findChild<QLineEdit*>(Id(kValueEdit))->text());
+    auto* stack = findChild<CTextStackListBox*>(Id(kStackList));
+    std::vector<std::string> items;
+    bool found = false;
+    for (int i = 0; i < stack->count(); ++i) {
+        const QByteArray b = stack->item(i)->data(Qt::UserRole).toByteArray();
+        std::string entry(b.constData(), static_cast<std::size_t>(b.size()));
+        if (!found && entry.size() >= m_strText.size()) {
+            found = true;
+            for (std::size_t k = 0; k < m_strText.size() && found; ++k)
+                found = std::tolower(static_cast<unsigned char>(entry[k])) ==
+                        std::tolower(static_cast<unsigned char>(m_strText[k]));
+        }
+        items.push_back(std::move(entry));
+    }
+    if (!found) items.push_back(EncodeTextNewlines(m_strText));
+    SaveTextStack932(items);
+    EndDialog(kOk);
+}
 
 CDlgDimText::CDlgDimText(QWidget* parent)
     : ui::Dialog(parent),
@@ -58,8 +287,6 @@ CDlgDimText::CDlgDimText(QWidget* parent)
     auto* cancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), kCancel);
     auto* font = Named(new QPushButton(QStringLiteral("フォント(&F)..."), this), kFontButton);
     auto* value = Named(new QPushButton(QStringLiteral("寸法値編集(&E)..."), this), kEditValueButton);
-    // The value editor is not built yet.
-    value->setEnabled(false);
 
     auto* unit = Named(new QLabel(QStringLiteral("pixel"), this), kUnitLabel);
     unit->setMinimumWidth(unit->fontMetrics().horizontalAdvance(QStringLiteral("pixel")) + 4);
@@ -93,7 +320,17 @@ CDlgDimText::CDlgDimText(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
+    connect(value, &QPushButton::clicked, this, [this] { OnEditValue(); });
     connect(findChild<QCheckBox*>(Id(kFixedCheck)), &QCheckBox::clicked, this, [this] { OnFixedSize(); });
+}
+
+void CDlgDimText::OnEditValue() {
+    UpdateData(true);
+    CDlgDimValue dialog;
+    dialog.m_strText = m_strText;
+    if (dialog.DoModal() != kOk) return;
+    m_strText = dialog.m_strText;
+    UpdateData(false);
 }
 
 void CDlgDimText::DoDataExchange(ui::DataExchange& dx) {

@@ -10,6 +10,29 @@
 
 namespace tw::dialogs {
 
+// The tolerance builder of CDlgDimValue: nominal value v, upper and lower
+// deviations u and l as typed (cp932), the text to insert ("" for nothing).
+std::string BuildToleranceText(const std::string& v, const std::string& u, const std::string& l);
+
+// Template 389 "寸法値編集": a one-line value editor with the dimension
+// symbols, the text control codes, a tolerance builder and the text stack.
+class CDlgDimValue : public ui::Dialog {
+    Q_OBJECT
+public:
+    explicit CDlgDimValue(QWidget* parent = nullptr);
+
+    std::string m_strText;  // in and out, cp932; line breaks stay F0 C5
+
+    void InsertSymbol(const std::string& cp932);
+    void OnTolerance();
+    void OnClearStack();
+    void OnDblclkStack();
+    void OnOK() override;
+
+protected:
+    void OnInitDialog() override;
+};
+
 class CDlgDimText : public ui::Dialog {
     Q_OBJECT
 public:
@@ -30,6 +53,7 @@ public:
     void OnOK() override;
     void OnFixedSize();
     void OnFont();
+    void OnEditValue();
 
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;

@@ -14,6 +14,8 @@
 #include <numbers>
 
 #include "dialogs/dim_dialogs.h"
+#include "dialogs/text_dialogs.h"
+#include <QListWidget>
 #include "document/undo_records.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_list_testing.h"
@@ -627,6 +629,55 @@ TEST_F(DimensionToolTest, NumberTextDialogChecks) {
     }
 }
 
+TEST(DimValueTolerance, TheTableByteForByte) {
+    const std::string sup = "\xF0\xC3", sub = "\xF0\xC4", over = "\xF0\xC6", plain = "\xF0\xC7";
+    const std::string plus = "\x81\x7B", minus = "\x81\x7C", blank = "\x81\x40", pm = "\x81\x7D";
+    struct Case {
+        const char *v, *u, *l;
+        std::string want;
+    } const cases[] = {
+        {"", "0.1", "-0.1", pm + "0.1"},
+        {"", "0.2", "-0.1", sup + plus + "0.2" + over + sub + minus + "0.1" + plain},
+        {"", "0", "-0.1", sup + blank + "0" + over + sub + minus + "0.1" + plain},
+        {"", "0.05", "", sup + plus + "0.05" + plain},
+        {"", "0.1", "0.1", plus + "0.1"},
+        {"", "", "-0.1", sup + over + sub + minus + "0.1" + plain},
+        {"10", "0.1", "-0.1", "10" + pm + "0.1"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dialogs::BuildToleranceText(c.v, c.u, c.l), c.want) << c.u << " " << c.l;
+}
+
+TEST_F(DimensionToolTest, DimValueInsertsAtTheCaretAndKeepsStackLineBreaks) {
+    dialogs::SaveTextStack932({"A\xF0\xC5" "B"});
+    dialogs::CDlgDimValue d;
+    d.m_strText = "12";
+    ScopedModalRunner runner([](ui::Dialog& dlg) {
+        auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("3128"));
+        edit->setCursorPosition(2);
+        dlg.findChild<QLineEdit*>(QStringLiteral("3559"))->setText("");
+        dlg.findChild<QLineEdit*>(QStringLiteral("3560"))->setText("0.1");
+        dlg.findChild<QLineEdit*>(QStringLiteral("3561"))->setText("-0.1");
+        dlg.findChild<QPushButton*>(QStringLiteral("3562"))->click();
+        edit->setCursorPosition(0);
+        dlg.findChild<QPushButton*>(QStringLiteral("3588"))->click();
+        return ScopedModalRunner::PressOk(dlg);
+    });
+    ASSERT_EQ(d.DoModal(), 1);
+    EXPECT_EQ(d.m_strText, "\x83\xD3" "12\x81\x7D" "0.1");
+
+    dialogs::CDlgDimValue fromStack;
+    ScopedModalRunner stack([](ui::Dialog& dlg) {
+        auto* list = dlg.findChild<QListWidget*>(QStringLiteral("3601"));
+        list->setCurrentRow(0);
+        static_cast<dialogs::CDlgDimValue&>(dlg).OnDblclkStack();
+        return ScopedModalRunner::PressOk(dlg);
+    });
+    ASSERT_EQ(fromStack.DoModal(), 1);
+    EXPECT_EQ(fromStack.m_strText, "A\xF0\xC5" "B");
+    dialogs::SaveTextStack932({});
+}
+
 // With TW_SHOTS set, the two dialogs as they open go to PNGs there for a look.
 TEST_F(DimensionToolTest, DialogPictures) {
     const char* folder = std::getenv("TW_SHOTS");
@@ -646,6 +697,14 @@ TEST_F(DimensionToolTest, DialogPictures) {
     dialogs::CDlgNumberText number;
     number.SetCaption("バルーン記号入力");
     number.DoModal();
+    ScopedModalRunner value([folder](ui::Dialog& d) {
+        d.adjustSize();
+        EXPECT_TRUE(d.grab().save(QString::fromUtf8(folder) + QStringLiteral("/i73_dim_value.png")));
+        return 2;
+    });
+    dialogs::CDlgDimValue values;
+    values.m_strText = "R12.5";
+    values.DoModal();
 }
 
 }  // namespace
