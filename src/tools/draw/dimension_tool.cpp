@@ -1,6 +1,7 @@
 #include "tools/draw/dimension_tool.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -373,6 +374,9 @@ int COpDimension::OnPoint(unsigned flags, gdi::Point, CDPoint* raw, CDPoint* sna
 void COpDimension::Build(unsigned) {
     if (m_kind != kDimMarker && m_kind != kDimChamfer) m_pDoc->SetModifiedFlag();
     ToggleFeedback();
+    // The angle and arc-length builds rewrite points; the band is erased as it was drawn.
+    CDPoint drawn[6];
+    std::copy(m_pt, m_pt + 6, drawn);
     CDRect box;
     box.SetEmpty();
     int result = 1;
@@ -390,7 +394,11 @@ void COpDimension::Build(unsigned) {
     case kDimMarker: result = BuildBalloon(m_kind, &box); break;
     default: break;
     }
+    CDPoint built[6];
+    std::copy(m_pt, m_pt + 6, built);
+    std::copy(drawn, drawn + 6, m_pt);
     ToggleFeedback();
+    std::copy(built, built + 6, m_pt);
     m_nStep = 0;
     if (result == 0) message::MessageBoxId(kMsgUnstable, message::MB_OK | message::MB_ICONINFORMATION);
     if (m_kind == kDimChamfer) {

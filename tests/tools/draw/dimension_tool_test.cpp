@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <numbers>
 
 #include "dialogs/dim_dialogs.h"
@@ -318,15 +319,35 @@ TEST_F(DimensionToolTest, UnitsAndScale) {
 }
 
 TEST_F(DimensionToolTest, AnEmptyTextAddsNoTextAndOneUndoTakesTheRest) {
+    AddLine({0, 100}, {50, 100});  // older: the undo must leave it
     Dim(33590);
     auto runner = Answer("");
     Click({10, 10});
     Click({40, 10});
     Click({25, 30});
-    ASSERT_EQ(List().GetCount(), 7);
-    for (int i = 0; i < 7; ++i) EXPECT_NE(LineAt(i), nullptr);
+    ASSERT_EQ(List().GetCount(), 1 + 7);
+    for (int i = 1; i < 8; ++i) EXPECT_NE(LineAt(i), nullptr);
     doc_->OnEditUndo();
-    EXPECT_EQ(List().GetCount(), 0);
+    ASSERT_EQ(List().GetCount(), 1);
+    EXPECT_TRUE(IsLine(0, {0, 100}, {50, 100}));
+}
+
+TEST_F(DimensionToolTest, TheRubberBandIsErasedAsItWasDrawn) {
+    // The view's DC records: every figure drawn while a dimension is built is drawn twice.
+    View().recorded.clear();
+    Dim(33596);
+    auto runner = Answer();
+    Click({50, 50});
+    Click({60, 50});
+    Click({50, 60});
+    Click({40, 40});  // the reflex side: the build exchanges the legs and rewrites P3 and P4
+    std::map<std::string, int> calls;
+    for (const std::string& c : View().recorded) ++calls[c];
+    for (const auto& [call, n] : calls) {
+        if (call.rfind("Arc", 0) == 0 || call.rfind("LineTo", 0) == 0) {
+            EXPECT_EQ(n % 2, 0) << call;
+        }
+    }
 }
 
 TEST_F(DimensionToolTest, InputSteps) {
