@@ -104,9 +104,11 @@ public:
     // The current tool's step (0 idle), and back to step 0.
     virtual int GetCurStep() const { return 0; }
     virtual void ResetCurStep() {}
-    // The current dimension tool's automatic label counter, one step back or on.
-    virtual void PrevDimensionLabel() {}
-    virtual void NextDimensionLabel() {}
+    // The current dimension tool's automatic label counter, one step back or
+    // on; owner is the token of the tool object whose label made the record
+    // (0: none), and only that object steps.
+    virtual void PrevDimensionLabel(long owner) { (void)owner; }
+    virtual void NextDimensionLabel(long owner) { (void)owner; }
     // The polyline-edit tool's edited entity.
     virtual void SetPolyEditIndex(int index) { (void)index; }
     // The current tool's XOR feedback, drawn last by the document's draw.

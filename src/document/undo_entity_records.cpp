@@ -415,22 +415,24 @@ public:
     int GetKind() const override { return UNDO_ADD_DIMENSION; }
     int Begin(const UndoArg& arg) override {
         if (arg.ptr) code_ = *static_cast<const int*>(arg.ptr);
+        owner_ = arg.value;
         return 1;
     }
     void AddCount(int n) override { code_ += 100 * n; }
     int Undo() override {
         if (!TakeBack(DimensionEntityCount(code_))) return 1;
-        if (IsDimensionCommand(D().GetCurCommandId())) D().Tools().PrevDimensionLabel();
+        if (IsDimensionCommand(D().GetCurCommandId())) D().Tools().PrevDimensionLabel(owner_);
         return 1;
     }
     int Redo() override {
         if (!PutBack()) return 1;
-        if (IsDimensionCommand(D().GetCurCommandId())) D().Tools().NextDimensionLabel();
+        if (IsDimensionCommand(D().GetCurCommandId())) D().Tools().NextDimensionLabel(owner_);
         return 1;
     }
 
 private:
     int code_ = 0;
+    long owner_ = 0;  // the label's tool token
 };
 
 // --- line style

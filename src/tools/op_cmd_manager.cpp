@@ -353,12 +353,12 @@ void COpCmdManager::ResetCurStep() {
     tool->ToggleFeedback();
 }
 
-void COpCmdManager::PrevDimensionLabel() {
-    if (auto* labels = dynamic_cast<DimensionLabels*>(GetCurOperation())) labels->PrevLabel();
+void COpCmdManager::PrevDimensionLabel(long owner) {
+    if (auto* labels = dynamic_cast<DimensionLabels*>(GetCurOperation())) labels->PrevLabel(owner);
 }
 
-void COpCmdManager::NextDimensionLabel() {
-    if (auto* labels = dynamic_cast<DimensionLabels*>(GetCurOperation())) labels->NextLabel();
+void COpCmdManager::NextDimensionLabel(long owner) {
+    if (auto* labels = dynamic_cast<DimensionLabels*>(GetCurOperation())) labels->NextLabel(owner);
 }
 
 void COpCmdManager::SetPolyEditIndex(int index) {

@@ -40,8 +40,9 @@ public:
 class DimensionLabels {  // the dimension tool's automatic label counter
 public:
     virtual ~DimensionLabels() = default;
-    virtual void PrevLabel() = 0;
-    virtual void NextLabel() = 0;
+    // owner: the token of the tool object whose label made the undone record.
+    virtual void PrevLabel(long owner) = 0;
+    virtual void NextLabel(long owner) = 0;
 };
 class PolyEditIndex {  // polyline edit (33750)
 public:
@@ -122,8 +123,8 @@ public:
     void SyncTrackerWithSelection() override;
     int GetCurStep() const override;
     void ResetCurStep() override;
-    void PrevDimensionLabel() override;
-    void NextDimensionLabel() override;
+    void PrevDimensionLabel(long owner) override;
+    void NextDimensionLabel(long owner) override;
     void SetPolyEditIndex(int index) override;
     void DrawDirectionMarks(CDrawContext* ctx) override;
 

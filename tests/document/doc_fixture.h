@@ -60,8 +60,8 @@ public:
     void SyncTrackerWithSelection() override { ++syncs; }
     int GetCurStep() const override { return step; }
     void ResetCurStep() override { step = 0; }
-    void PrevDimensionLabel() override { --label; }
-    void NextDimensionLabel() override { ++label; }
+    void PrevDimensionLabel(long) override { --label; }
+    void NextDimensionLabel(long) override { ++label; }
     void SetPolyEditIndex(int index) override { polyIndex = index; }
     // Each leaves a mark in the device context, so the order of a draw shows.
     void DrawFeedback(CDrawContext* ctx) override { ctx->m_pDC->TextOut(0, 0, "feedback"); }

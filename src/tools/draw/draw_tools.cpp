@@ -2,6 +2,7 @@
 
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
+#include "tools/draw/dimension_tool.h"
 #include "tools/draw/dxf_add_tool.h"
 #include "tools/draw/ellipse_tools.h"
 #include "tools/draw/guide_tools.h"
@@ -68,6 +69,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpGuidePerp>("COpGuidePerp");
     RegisterToolClass<COpGuidePtTan>("COpGuidePtTan");
     RegisterToolClass<COpGuide2Tan>("COpGuide2Tan");
+    RegisterToolClass<COpDimension>("COpDimension");
 }
 
 }  // namespace tw::tools
