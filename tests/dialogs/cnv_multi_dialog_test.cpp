@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/dialog_driver.h"
 #include "document/cnv_param_commands.h"
@@ -285,6 +287,19 @@ TEST_F(CnvMultiTest, ParameterFilesAreSavedFromTheDialogAndLoadedIntoIt) {
     EXPECT_EQ(file.GetString("CNVPARAM", "CNVUNIT", "?"), "1");
     EXPECT_EQ(file.GetString("CNVMULTI", "CNVSMOOTH", "?"), "7");
     EXPECT_EQ(file.GetString("CNVMULTI", "MAXLINEWIDTH", "?"), "100.000000") << "0.5 inch at 200 dpi";
+
+    // Another copy of the program reads it back through its own open command.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        exchange::ResetCnvParams();
+        const bool ok = document::OpenCnvParamFile() == 1 && CnvParams().CNVUNIT == 1 &&
+                        CnvParams().CNVSMOOTH == 7 && CnvParams().MAXLINEWIDTH == 100.0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "read back in another process";
 
     // Loaded: the lengths in the dialog's unit, six decimals.
     file.WriteString("CNVPARAM", "CNVUNIT", "0");
