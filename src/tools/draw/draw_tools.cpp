@@ -4,6 +4,7 @@
 #include "tools/draw/circle_tools.h"
 #include "tools/draw/ellipse_tools.h"
 #include "tools/draw/line_tools.h"
+#include "tools/draw/offset_tool.h"
 #include "tools/draw/rect_tools.h"
 #include "tools/draw/shape_tools.h"
 #include "tools/draw/text_tool.h"
@@ -34,6 +35,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpEllipse3Pt>("COpEllipse3Pt");
     RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
     RegisterToolClass<COpText>("COpText");
+    RegisterToolClass<COpOffset>("COpOffset");
 }
 
 }  // namespace tw::tools
