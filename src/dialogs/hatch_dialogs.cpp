@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "dialogs/dialog_parts.h"
+#include "entities/entity_settings.h"
 #include "settings/settings.h"
 
 namespace tw::dialogs {
@@ -165,6 +166,8 @@ void CDlgHatchInterval::OnSelchangePattern(int) {
 bool CDlgHatchInterval::Apply() {
     if (!UpdateData(true)) return false;
     std::copy(std::begin(m_dStyle), std::end(m_dStyle), settings::CurrentSettings().hatch);
+    // New hatchings take their blocks from the entity layer's copy.
+    InstallEntitySettings();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "entities/services.h"
 #include "platform/message/message_sink.h"
 #include "platform/ui/string_table.h"
 #include "settings/settings.h"
@@ -142,6 +143,8 @@ TEST_F(HatchIntervalTest, OkKeepsEveryPatternsValuesAndCancelNone) {
     want[1] = 16;
     want[7] = 4;
     EXPECT_EQ(Style(), want);
+    // New hatchings take the values at once.
+    EXPECT_EQ(GetEntitySettings().hatchDefaults[1][1], 16);
     EXPECT_EQ(SettingsText().find("HatchStyle"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include "tools/draw/arc_tools.h"
 #include "tools/draw/circle_tools.h"
 #include "tools/draw/ellipse_tools.h"
+#include "tools/draw/hatch_tool.h"
 #include "tools/draw/line_tools.h"
 #include "tools/draw/offset_tool.h"
 #include "tools/draw/rect_tools.h"
@@ -36,6 +37,7 @@ void RegisterDrawTools() {
     RegisterToolClass<COpEllipseArc3Pt>("COpEllipseArc3Pt");
     RegisterToolClass<COpText>("COpText");
     RegisterToolClass<COpOffset>("COpOffset");
+    RegisterToolClass<COpHatch>("COpHatch");
 }
 
 }  // namespace tw::tools
