@@ -1,6 +1,7 @@
 // The object panel's pages by template id.
 #include "dialogs/prop_attr_page.h"
 #include "dialogs/prop_curve_pages.h"
+#include "dialogs/prop_fill_page.h"
 
 namespace tw::dialogs {
 
@@ -12,6 +13,7 @@ std::unique_ptr<CDlgPropPageBase> CreatePropPage(int templateId) {
     case 1044: return std::make_unique<CDlgPropArc>();
     case 1045: return std::make_unique<CDlgPropOval>();
     case 1046: return std::make_unique<CDlgPropEArc>();
+    case 1049: return std::make_unique<CDlgPropFill>();
     default: return nullptr;  // 1047-1050 come with their pages
     }
 }
