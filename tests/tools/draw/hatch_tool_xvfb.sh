@@ -2,9 +2,10 @@
 # Starts the real program on a virtual X display with a blank raster page
 # and draws a rectangle from two clicked corners (描画 > 直線入力 >
 # 対角点矩形). 描画 > ハッチング, a click inside the rectangle picks its
-# closed loop and previews it; Enter on the empty input field places the
-# hatching with the pattern list's first entry, "塗りつぶし". The inside of
-# the rectangle must be inked, the surroundings stay white; Ctrl+Z takes
+# closed loop and previews it; "シングル" chosen in the pattern list of the
+# command line and "配置" clicked place the hatching. The inside of the
+# rectangle must be crossed by slanted lines (no column or row inked all
+# along, as the preview grid is), the surroundings stay white; Ctrl+Z takes
 # the hatching away and leaves the rectangle.
 # Usage: hatch_tool_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
 set -u
@@ -67,15 +68,35 @@ away
 shot picked
 [ "$(inked_box picked $ix $iy $iw $ih)" -gt 0 ] || fail "no preview inside the rectangle after the click"
 
-# Enter on the empty input field places it with the pattern the list
-# starts on, "塗りつぶし": the inside is then inked all over, which the
-# preview (a grid of thin lines) is not.
-xdotool key Return; sleep 0.6
+# The lists and buttons right of the input field of the command line, each
+# framed grey (#ABABAB): coordinates, pick kind, pattern, then "配置". The
+# input field is the first white run of 120 pixels or more below the menu.
+read -r row left run <<<"$(convert "$LX_SHOTS/picked.png" -crop "600x60+$fx+$((fy + 22))" +repage txt:- |
+  awk -F"[,: ]+" "NR > 1 { w = (\$0 ~ /#FFFFFF/); if (\$2 != py) { if (best >= 120) { print py, bs, best; exit }
+    n = 0; best = 0; py = \$2 } if (w) { if (n == 0) s = \$1; n++; if (n > best) { best = n; bs = s } } else n = 0 }")"
+[ -n "${run:-}" ] || fail "no input field in the command line bar"
+by=$((fy + 22 + row + 3)) bx=$((fx + left + run + 2))
+edges=($(convert "$LX_SHOTS/picked.png" -crop "500x1+$bx+$by" +repage txt:- |
+  awk -F"[,: ]+" -v x0=$bx "/#ABABAB/ { print \$1 + x0 }"))
+[ ${#edges[@]} -ge 8 ] || fail "no pattern list and \"配置\" in the command line bar (${#edges[@]} frame edges)"
+# "シングル" is the entry after "塗りつぶし".
+click_at $(( (edges[4] + edges[5]) / 2 )) $by; sleep 0.4
+xdotool key Down; sleep 0.2; xdotool key Return; sleep 0.4
+click_at $(( (edges[6] + edges[7]) / 2 )) $by; sleep 0.4
 away
 shot hatched
 cp "$LX_SHOTS/hatched.png" "$LX_SHOTS/i74_xvfb_hatched.png"
+# Lines, not a fill nor the preview grid: 45 degree lines cross every row and
+# every column of the inside, and rows and columns alike hold white between them.
 inside=$(inked_box hatched $ix $iy $iw $ih)
-[ "$inside" -gt $((iw * ih * 9 / 10)) ] || fail "the rectangle is not filled ($inside of $((iw * ih)) pixels inked)"
+[ "$inside" -gt $((iw * ih / 50)) ] && [ "$inside" -lt $((iw * ih / 2)) ] ||
+  fail "no hatch lines inside the rectangle ($inside of $((iw * ih)) pixels inked)"
+for scale in "${iw}x1!" "1x${ih}!"; do
+  read -r lo hi <<<"$(convert "$LX_SHOTS/hatched.png" -crop "${iw}x${ih}+$ix+$iy" +repage -fill black +opaque white \
+    -colorspace gray -scale "$scale" -format "%[fx:round(minima*1000)] %[fx:round(maxima*1000)]" info:)"
+  [ "$lo" -gt 500 ] && [ "$hi" -lt 1000 ] ||
+    fail "the inside is not crossed by slanted lines (white share of columns or rows $lo..$hi per mille)"
+done
 for band in "$((x1 - 40)) $((y1 - 40)) $((x2 - x1 + 80)) 32" "$((x1 - 40)) $((y2 + 8)) $((x2 - x1 + 80)) 32" \
             "$((x1 - 40)) $((y1 - 40)) 32 $((y2 - y1 + 80))" "$((x2 + 8)) $((y1 - 40)) 32 $((y2 - y1 + 80))"; do
   [ "$(inked_box hatched $band)" -eq 0 ] || fail "ink outside the rectangle in the band $band"
