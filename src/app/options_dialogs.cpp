@@ -1,5 +1,7 @@
 #include "app/options_dialogs.h"
 
+#include "dialogs/hatch_dialogs.h"
+
 namespace tw::app {
 
 namespace {
@@ -7,6 +9,13 @@ OptionsDialogs* g_dialogs = nullptr;
 }
 
 void InstallOptionsDialogs(OptionsDialogs* dialogs) { g_dialogs = dialogs; }
+
+bool ProgramOptionsDialogs::Has(int commandId) const { return commandId == 34011; }
+
+int ProgramOptionsDialogs::RunHatchInterval(QWidget* parent) {
+    dialogs::CDlgHatchInterval dialog(parent);
+    return dialog.DoModal();
+}
 
 OptionsDialogs& CurrentOptionsDialogs() {
     static OptionsDialogs none;

@@ -63,6 +63,13 @@ private:
     }
 };
 
+// The program's dialogs, installed by the wiring.
+class ProgramOptionsDialogs : public OptionsDialogs {
+public:
+    bool Has(int commandId) const override;
+    int RunHatchInterval(QWidget* parent) override;
+};
+
 // Null puts the defaults back (no dialog there); the caller keeps ownership.
 void InstallOptionsDialogs(OptionsDialogs* dialogs);
 OptionsDialogs& CurrentOptionsDialogs();

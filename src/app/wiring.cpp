@@ -16,6 +16,7 @@
 #include "app/command_line_bar.h"
 #include "app/frame_values.h"
 #include "app/main_frame.h"
+#include "app/options_dialogs.h"
 #include "app/recognition_setup.h"
 #include "app/save_progress_bar.h"
 #include "app/screen_capture.h"
@@ -374,6 +375,7 @@ struct Wiring::Installed {
     AppToolHost toolHost;
     AppManagerHost managerHost;
     OcrRecognitionSetup recognition;
+    ProgramOptionsDialogs optionsDialogs;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -397,6 +399,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     tools::RegisterDrawTools();
     tools::RegisterEditTools();
     dialogs::InstallTextEditDialog(dialogs::RunTextEditDialogBox);
+    InstallOptionsDialogs(&installed_->optionsDialogs);
     // For now the one open document; the MDI makes others active later.
     settings::SetActiveDocumentSource(document::ActiveDocumentSource);
     view::GetViewHooks().fitToPage = [] { return GetFrameValues().fitToPage; };
@@ -427,6 +430,7 @@ void Wiring::SetClearOtherSelections(std::function<void(document::CSdrDoc&)> cle
 Wiring::~Wiring() {
     view::ResetViewHooks();
     dialogs::InstallTextEditDialog(nullptr);
+    InstallOptionsDialogs(nullptr);
     document::InstallFileServices(nullptr);
     document::SetCnvFileChooser(nullptr);
     settings::SetActiveDocumentSource(nullptr);

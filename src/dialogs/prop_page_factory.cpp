@@ -1,6 +1,7 @@
 // The object panel's pages by template id.
 #include "dialogs/prop_attr_page.h"
 #include "dialogs/prop_curve_pages.h"
+#include "dialogs/prop_fill_page.h"
 #include "dialogs/prop_guide_pages.h"
 
 namespace tw::dialogs {
@@ -15,6 +16,7 @@ std::unique_ptr<CDlgPropPageBase> CreatePropPage(int templateId) {
     case 1046: return std::make_unique<CDlgPropEArc>();
     case 1047: return std::make_unique<CDlgPropCLine>();
     case 1048: return std::make_unique<CDlgPropText>();
+    case 1049: return std::make_unique<CDlgPropFill>();
     case 1050: return std::make_unique<CDlgPropPoly>();
     default: return nullptr;
     }

@@ -12,11 +12,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <string>
+#include <vector>
 
 #include "app/doc_manager.h"
 #include "app/options_dialogs.h"
 #include "app_fixture.h"
 #include "platform/ui/action_registry.h"
+#include "platform/ui/dialog_data.h"
 #include "platform/ui/status_bar.h"
 
 namespace tw::app {
@@ -144,10 +147,23 @@ TEST_F(MainFrameTest, TheStatusBarSwitchFollowsTheBarAndItsStateIsSavedOnClose) 
 
 TEST_F(MainFrameTest, OptionsCommandsWaitForTheirDialogs) {
     ASSERT_TRUE(Start());
-    for (int id : {33808, 33806, 33807, 33809, 34011, 33810, 33811, 33492, 33805})
+    for (int id : {33808, 33806, 33807, 33809, 33810, 33811, 33492, 33805})
         EXPECT_FALSE(app_->Router().Update(id).Enabled()) << id;
     for (int id : {33812, 33814, 33800, 33030, 33034, 33040, 33043, 59393, 33842})
         EXPECT_TRUE(app_->Router().Update(id).Enabled()) << id;
+}
+
+TEST_F(MainFrameTest, TheHatchIntervalCommandOpensItsDialog) {
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app_->Router().Update(34011).Enabled());
+    std::vector<std::string> opened;
+    const ui::Dialog::ModalRunner before = ui::Dialog::InstallModalRunner([&](ui::Dialog& d) {
+        opened.push_back(d.objectName().toStdString() + " " + d.windowTitle().toStdString());
+        return 2;
+    });
+    EXPECT_TRUE(Send(34011));
+    ui::Dialog::InstallModalRunner(before);
+    EXPECT_EQ(opened, std::vector<std::string>{"1073 ハッチング間隔"});
 }
 
 TEST_F(MainFrameTest, TheFrameCommandsChangeTheirValues) {

@@ -6,7 +6,9 @@
 #include "tools/draw/dxf_add_tool.h"
 #include "tools/draw/ellipse_tools.h"
 #include "tools/draw/guide_tools.h"
+#include "tools/draw/hatch_tool.h"
 #include "tools/draw/line_tools.h"
+#include "tools/draw/offset_tool.h"
 #include "tools/draw/rect_tools.h"
 #include "tools/draw/shape_tools.h"
 #include "tools/draw/tangent_arc_tools.h"
@@ -70,6 +72,8 @@ void RegisterDrawTools() {
     RegisterToolClass<COpGuidePtTan>("COpGuidePtTan");
     RegisterToolClass<COpGuide2Tan>("COpGuide2Tan");
     RegisterToolClass<COpDimension>("COpDimension");
+    RegisterToolClass<COpOffset>("COpOffset");
+    RegisterToolClass<COpHatch>("COpHatch");
 }
 
 }  // namespace tw::tools

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entities/elem_poly.h"
+#include "tools/contour_pick.h"
 #include "tools/operate.h"
 
 namespace tw::tools {
@@ -17,9 +18,9 @@ inline constexpr int kCmdPolygon = 33527;
 inline constexpr int kCmdPolyline = 33528;
 inline constexpr int kCmdParallelLine = 33529;
 
-// The command line's open/closed choice ("開" 0, "閉" 1) and its "終了" button.
+// The command line's open/closed choice ("開" 0, "閉" 1); its "終了" button
+// is the contour pick's kOptionFinish.
 inline constexpr int kOptionOpenClosed = 103;
-inline constexpr int kOptionFinish = 107;
 
 // The offset of the path p by d (positive: right of the direction of travel
 // as shown, y down): one point per path point, consecutive offset segments
