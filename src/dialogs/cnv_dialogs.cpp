@@ -452,14 +452,16 @@ bool CDlgCnvSingle::eventFilter(QObject* watched, QEvent* event) {
     return CZFileDialog::eventFilter(watched, event);
 }
 
-void CDlgCnvSingle::OnLayerSettings() {
+void RunCnvLayerInMillimetres(QWidget* parent) {
     exchange::CnvParamRecord& p = CnvParams();
     const std::uint8_t unit = p.CNVUNIT;
     p.CNVUNIT = 0;
-    CDlgCnvLayer dialog(this);
+    CDlgCnvLayer dialog(parent);
     dialog.DoModal();
     CnvParams().CNVUNIT = unit;
 }
+
+void CDlgCnvSingle::OnLayerSettings() { RunCnvLayerInMillimetres(this); }
 
 void CDlgCnvSingle::OnLoadParams() {
     if (document::OpenCnvParamFile() != 1) return;

@@ -43,6 +43,10 @@ protected:
     void OnInitDialog() override;
 };
 
+// Runs CDlgCnvLayer with the unit switched to millimetres for its run: the
+// table always shows millimetres, whatever unit the calling dialog shows.
+void RunCnvLayerInMillimetres(QWidget* parent);
+
 // The single-file conversion's save dialog. Type indices 1-6: R14 DXF,
 // R14 DWG, R12J DXF, R12J DWG, the maker's ".qvd", the text list. OK sets
 // every option of CnvParams() and OUTTYPE; the caller completes the path.

@@ -403,12 +403,7 @@ bool CDlgCnvMulti::eventFilter(QObject* watched, QEvent* event) {
 
 void CDlgCnvMulti::OnLayerSettings() {
     UpdateData(true);
-    exchange::CnvParamRecord& p = CnvParams();
-    const std::uint8_t unit = p.CNVUNIT;
-    p.CNVUNIT = 0;
-    CDlgCnvLayer dialog(this);
-    dialog.DoModal();
-    CnvParams().CNVUNIT = unit;
+    RunCnvLayerInMillimetres(this);
 }
 
 void CDlgCnvMulti::OnLoadParams() {

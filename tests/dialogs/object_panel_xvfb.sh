@@ -12,7 +12,7 @@ shots=${3:-$(mktemp -d)}
 mkdir -p "$shots"
 source "$(dirname "$0")/../app/xvfb_env.sh"
 export OX_EXE=$exe OX_SHOTS=$shots OX_WORK=$work
-"$maker" "$work/line.rvx" || { echo "object panel: the drawing maker failed" >&2; exit 1; }
+"$maker" "$work/line.rvx" 100 100 200 100 || { echo "object panel: the drawing maker failed" >&2; exit 1; }
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u

@@ -14,7 +14,7 @@ mkdir -p "$shots"
 source "$(dirname "$0")/../../app/xvfb_env.sh"
 export LX_EXE=$exe LX_SHOTS=$shots LX_WORK=$work
 
-QT_QPA_PLATFORM=offscreen "$maker" "$work/line.rvx" >/dev/null 2>&1 || { echo "tangent circle: no drawing" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen "$maker" "$work/line.rvx" 148.5 20 148.5 190 >/dev/null 2>&1 || { echo "tangent circle: no drawing" >&2; exit 1; }
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
