@@ -244,7 +244,7 @@ TEST_F(GuidePageTest, TextLinesSizeAndFont) {
     auto t = std::make_unique<CElemText>();
     t->m_pos = {20, 20};
     t->m_height = 5;
-    t->m_textWidth = 10;
+    t->m_textWidth = 99;  // stale on purpose
     t->m_text = "AB";
     const int text = Add(std::move(t));
     auto& shown = *dynamic_cast<CElemText*>(List().GetAt(text));
@@ -275,6 +275,8 @@ TEST_F(GuidePageTest, TextLinesSizeAndFont) {
     EXPECT_EQ(shown.m_height, 7.5);
     EXPECT_EQ(shown.m_text, "AB\xF0\xC5" "CD");
     EXPECT_EQ(shown.m_font, 0);
+    EXPECT_GT(shown.m_textWidth, 0);
+    EXPECT_NE(shown.m_textWidth, 99) << "the block's width is measured again at the new size";
     // A font not in the table is appended; the known one takes its index.
     for (const char* face : {"IPAGothic", "IPAGothic"}) {
         RunPanel({text}, [&](CDlgPropMain& sheet) {
