@@ -153,6 +153,18 @@ TEST_F(FileDialogTest, OpenNamesAreCheckedWhenOkIsPressed) {
     }
 }
 
+// The batch conversion's input choice: several names typed in quotes come
+// back as full paths, in the order typed, without the single-name checks.
+TEST_F(FileDialogTest, MultipleChoiceAnswersEveryNameTyped) {
+    for (const char* name : {"one.tif", "two.tif"}) Touch(name);
+    CZFileDialog dialog(true, In("*.tif"), OpenFilters());
+    dialog.SetMultipleChoice();
+    dialog.show();
+    EXPECT_TRUE(Press(dialog, "\"one.tif\" \"two.tif\""));
+    EXPECT_EQ(dialog.GetPathNames(), QStringList({In("one.tif"), In("two.tif")}));
+    EXPECT_TRUE(messages_.Messages().empty());
+}
+
 TEST_F(FileDialogTest, ThePaneShowsTheFileAndThePreviewItsFirstLayerWithoutAsking) {
     for (int k = 1; k <= 2; ++k)
         testing::WriteTiffPage(In(("p" + std::to_string(k) + ".tif").c_str()).toStdString(), 200, 100,
