@@ -432,6 +432,13 @@ constexpr int kCornerUnit = 3095;
 
 }  // namespace
 
+CornerValues& CornerSettings() {
+    static CornerValues values;
+    return values;
+}
+
+void ResetCornerSettings() { CornerSettings() = CornerValues{}; }
+
 CDlgCorner::CDlgCorner(int method, double radiusMm, QWidget* parent)
     : ui::Dialog(parent), m_nMethod(method), m_nUnit(settings::CurrentSettings().unit) {
     setObjectName(QStringLiteral("304"));

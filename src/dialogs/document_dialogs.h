@@ -103,6 +103,15 @@ protected:
     void OnInitDialog() override;
 };
 
+// The corner method (0 rounding, 1 chamfer) and size (mm of the sheet) the
+// next corner rounding starts from; kept only while the program runs.
+struct CornerValues {
+    int method = 0;
+    double sizeMm = 5.0;
+};
+CornerValues& CornerSettings();
+void ResetCornerSettings();  // for tests
+
 // Dialog 304: rounding (0) or chamfer (1) and its radius or depth. The
 // caller hands in its current method and radius (mm); after OK m_dRadius is
 // the sheet length in the display unit.
