@@ -32,6 +32,7 @@ namespace operate_testing {
 void ResetModuleState() {
     g_bSurveyUnitOverride = 0;
     g_nSavedUnit = 0;
+    XMarkHalfSize() = 3;
 }
 }  // namespace operate_testing
 
@@ -394,6 +395,21 @@ void VCZOperate::XorCross(gdi::Dc* dc, const CDPoint& p, int skip) {
     const gdi::Point c = ctx.DocToLogical(p);
     DrawLineRop(*dc, c.x - 4, c.y - 4, c.x + 5, c.y + 5, gdi::R2_NOTXORPEN, pen);
     DrawLineRop(*dc, c.x + 4, c.y - 4, c.x - 5, c.y + 5, gdi::R2_NOTXORPEN, pen);
+}
+
+int& XMarkHalfSize() {
+    static int half = 3;
+    return half;
+}
+
+void VCZOperate::DrawXMark(gdi::Dc* dc, const CDPoint& p) {
+    CDrawContext ctx;
+    if (!dc || !ViewContext(*dc, ctx)) return;
+    const gdi::Pen pen{gdi::PS_SOLID, 1, GetPenPalette().m_xorColor};
+    const gdi::Point c = ctx.DocToLogical(p);
+    const int g = XMarkHalfSize();
+    for (const int dx : {-g, g})
+        for (const int dy : {-g, g}) DrawLineRop(*dc, c.x, c.y, c.x + dx, c.y + dy, gdi::R2_COPYPEN, pen);
 }
 
 bool VCZOperate::ApplyAngleStep(unsigned flags, const CDPoint& base, CDPoint& pt, const gdi::Point* mouse) {

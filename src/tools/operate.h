@@ -166,6 +166,9 @@ public:
     // pen null: the shared XOR pen; shadow moves the outline 2 units right and down.
     void XorDrawElement(gdi::Dc* dc, CElement* e, int rop, const gdi::Pen* pen, int shadow);
     void XorCross(gdi::Dc* dc, const CDPoint& p, int skip);
+    // The edit tools' X mark: four strokes from p to (x ± g, y ± g) in
+    // logical units, g = XMarkHalfSize(), copy mode in the feedback pen.
+    void DrawXMark(gdi::Dc* dc, const CDPoint& p);
     // The Ctrl key's angle step: with MK_CONTROL in flags, pt is turned about
     // base to the nearest multiple of the angle step, its distance kept
     // (SnapAngle). With mouse (tracking), the cursor is then moved onto the
@@ -189,6 +192,9 @@ private:
     // A draw context of the tool's view on dc; false without a view.
     bool ViewContext(gdi::Dc& dc, CDrawContext& ctx) const;
 };
+
+// The half-size of the X marks, shared by every edit tool.
+int& XMarkHalfSize();
 
 namespace operate_testing {
 // Forgets the survey-unit switch.
