@@ -196,7 +196,9 @@ TEST_F(ViewTest, AScrollMovesTheBufferAndDrawsOnlyTheUncoveredBand) {
         const gdi::Point after = view_->GetScrollPosition();
         const QImage moved = Rendered();
         const QPoint at(200 - (after.x - before.x), 150 - (after.y - before.y));
-        if (moved.rect().contains(at)) EXPECT_EQ(moved.pixel(at), marker) << dx << "," << dy;
+        if (moved.rect().contains(at)) {
+            EXPECT_EQ(moved.pixel(at), marker) << dx << "," << dy;
+        }
         view_->InvalidateAll();
         QImage whole = Rendered();
         if (whole.rect().contains(at)) whole.setPixel(at, marker);
