@@ -24,6 +24,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 fail() { echo "selection: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.5; import -window root "$SX_SHOTS/$1.png"; }
+# Shoots $1 until the check "$2..." holds, for up to about 15 s: on a busy
+# machine a repaint can come late.
+shot_until() {
+  local name=$1; shift
+  for _ in $(seq 1 30); do shot "$name"; "$@" && return 0; done
+  return 1
+}
 source "$SCREEN_FNS"
 # Bounding box "x1 y1 x2 y2" (screen) of the pixels of colour $2 in the
 # drawing area of shot $1, inside the crop $3 (default: the whole area).
@@ -55,11 +62,13 @@ xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f
 eval "$(xdotool getwindowgeometry --shell "$f")"
 fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
 prompt="200x22+$((fx + 2))+$((fy + 26))"
-shot opened
-read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$SX_SHOTS/opened.png" $fx $fy $fw $fh 20)"
-[ -n "${ah:-}" ] || fail "no drawing area"
-read -r x1 y1 x2 y2 <<<"$(bbox opened black)"
-[ -n "${x1:-}" ] || fail "no black rectangles"
+painted() {
+  read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$SX_SHOTS/opened.png" $fx $fy $fw $fh 20)"
+  [ -n "${ah:-}" ] || return 1
+  read -r x1 y1 x2 y2 <<<"$(bbox opened black)"
+  [ -n "${x1:-}" ]
+}
+shot_until opened painted || fail "no drawing area with black rectangles"
 mid=$(( (x1 + x2) / 2 ))
 left="$((mid - ax))x${ah}+${ax}+${ay}"
 right="$((ax + aw - mid))x${ah}+${mid}+${ay}"
@@ -74,29 +83,28 @@ xdotool mousemove $((l1 - 12)) $((t1 - 12)); sleep 0.2
 xdotool mousedown 1; sleep 0.2
 xdotool mousemove $(( (l1 + r1) / 2 )) $(( (t1 + b1) / 2 )); sleep 0.2
 xdotool mousemove $((r1 + 12)) $((b1 + 12)); sleep 0.2
-xdotool mouseup 1; sleep 0.6
-shot picked
-[ -z "$(bbox picked black "$left")" ] || fail "the first rectangle is still black after the pick (not picked)"
-[ -n "$(bbox picked black "$right")" ] || fail "the second rectangle went"
+xdotool mouseup 1
 first="$((r1 - l1 + 1))x$((b1 - t1 + 1))+${l1}+${t1}"
+picked_shown() { [ -z "$(bbox picked black "$left")" ] && [ "$(inked picked "$first")" -gt 100 ]; }
+shot_until picked picked_shown || fail "the first rectangle is not shown picked (still black, or gone)"
+[ -n "$(bbox picked black "$right")" ] || fail "the second rectangle went"
 picked_ink=$(inked picked "$first")
-[ "$picked_ink" -gt 100 ] || fail "the picked rectangle is not shown"
 
-xdotool key Delete; sleep 0.8
-shot deleted
-[ "$(inked deleted "$first")" -lt 20 ] || fail "Del left the first rectangle on screen"
+xdotool key Delete
+erased() { [ "$(inked deleted "$first")" -lt 20 ]; }
+shot_until deleted erased || fail "Del left the first rectangle on screen"
 read -r m1 n1 m2 n2 <<<"$(bbox deleted black)"
 [ "${m1:-}" = "$l2" ] && [ "${m2:-}" = "$r2" ] || fail "after Del the black is not just the second rectangle ($m1,$n1-$m2,$n2)"
 
-xdotool key ctrl+z; sleep 0.8
-shot undone
-[ "$(inked undone "$first")" -gt $((picked_ink * 9 / 10)) ] || fail "Ctrl+Z did not bring the first rectangle back where it was"
+xdotool key ctrl+z
+back() { [ "$(inked undone "$first")" -gt $((picked_ink * 9 / 10)) ]; }
+shot_until undone back || fail "Ctrl+Z did not bring the first rectangle back where it was"
 [ -z "$(bbox undone black "$left")" ] || fail "the rectangle came back, but not picked"
 
 xdotool mousemove $(( (l1 + r1) / 2 )) $(( (t1 + b1) / 2 )); sleep 0.2
-xdotool click 3; sleep 0.8
-shot context_menu
-[ -n "$(popups)" ] || fail "a right click opened no context menu"
+xdotool click 3
+menu_open() { [ -n "$(popups)" ]; }
+shot_until context_menu menu_open || fail "a right click opened no context menu"
 xdotool key Escape; sleep 0.3
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
