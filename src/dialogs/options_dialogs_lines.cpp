@@ -489,11 +489,11 @@ CDlgColor::CDlgColor(QWidget* parent) : ui::Dialog(parent) {
     auto* background = new QComboBox(this);
     background->setObjectName(QString::number(kBackgroundCombo));
     background->addItems({QStringLiteral("白色"), QStringLiteral("黒色")});
-    grid->addWidget(Label(QStringLiteral("選択図形の色："), this, -1, selection), 0, 0);
+    grid->addWidget(Label(QStringLiteral("選択図形の色(&E)："), this, -1, selection), 0, 0);
     grid->addWidget(selection, 0, 1);
-    grid->addWidget(Label(QStringLiteral("ガイドラインの色："), this, -1, guideline), 1, 0);
+    grid->addWidget(Label(QStringLiteral("ガイドラインの色(&G)："), this, -1, guideline), 1, 0);
     grid->addWidget(guideline, 1, 1);
-    grid->addWidget(Label(QStringLiteral("作業ウィンドウの背景色："), this, -1, background), 2, 0);
+    grid->addWidget(Label(QStringLiteral("作業ウィンドウの背景色(&B)："), this, -1, background), 2, 0);
     grid->addWidget(background, 2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(sources);
