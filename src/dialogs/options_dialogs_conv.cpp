@@ -275,6 +275,8 @@ CDlgWorkDir::CDlgWorkDir(QWidget* parent) : QFileDialog(parent) {
     setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
     setLabelText(QFileDialog::Reject, QStringLiteral("ｷｬﾝｾﾙ"));
     setLabelText(QFileDialog::LookIn, QStringLiteral("ﾄﾞﾗｲﾌﾞ(&V):"));
+    if (auto* lookIn = findChild<QLabel*>(QStringLiteral("lookInLabel")))
+        lookIn->setBuddy(findChild<QWidget*>(QStringLiteral("lookInCombo")));
     // Folders only: the file-type row has nothing to choose.
     for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
         if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->hide();

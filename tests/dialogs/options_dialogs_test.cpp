@@ -489,6 +489,22 @@ TEST_F(DefaultDialogTest, FieldLimits) {
     }
 }
 
+TEST_F(DefaultDialogTest, LengthLimitsFollowTheResolutionShownBeforeTheReading) {
+    // Without a drawing a million pixels at 200 dpi is 127000 mm, at 2000 dpi 12700 mm.
+    for (double shown : {200.0, 2000.0}) {
+        SCOPED_TRACE(shown);
+        CDlgDefault d;
+        d.m_strWorkDir = folder_;
+        d.m_dDpi = shown;
+        Run(d, [&] {
+            Type(d, 3035, "2000");
+            Type(d, 3055, "100000");
+            return ScopedModalRunner::PressOk(d);
+        });
+        EXPECT_EQ(d.result(), shown == 200.0 ? 1 : 0);
+    }
+}
+
 TEST_F(DefaultDialogTest, TextSizesAndTheUnit) {
     CDlgDefault d;
     d.m_strWorkDir = settings::kNoWorkFolder;
