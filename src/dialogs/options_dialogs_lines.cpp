@@ -476,9 +476,9 @@ CDlgColor::CDlgColor(QWidget* parent) : ui::Dialog(parent) {
     const int* colors = settings::CurrentSettings().colors;
     m_bRasterSystem = colors[0];
     m_bVectorSystem = colors[1];
-    m_nSelection = std::clamp(colors[2] / 2, 0, kSwatches - 1);
-    m_nGuideline = std::clamp(colors[3] / 2, 0, kSwatches - 1);
-    m_nBackground = std::clamp(colors[4], 0, 1);
+    m_nSelection = colors[2] / 2;
+    m_nGuideline = colors[3] / 2;
+    m_nBackground = colors[4];
 
     auto* sources = new QHBoxLayout;
     sources->addWidget(SourceGroup(QStringLiteral("ラスタ図形"), kRasterSystem, kRasterLayer, this));
@@ -514,9 +514,14 @@ void CDlgColor::DoDataExchange(ui::DataExchange& dx) {
         Find<QRadioButton>(this, m_bRasterSystem ? kRasterSystem : kRasterLayer)->setChecked(true);
         Find<QRadioButton>(this, m_bVectorSystem ? kVectorSystem : kVectorLayer)->setChecked(true);
     }
-    dx.ComboIndex(kSelectionCombo, m_nSelection);
-    dx.ComboIndex(kGuidelineCombo, m_nGuideline);
-    dx.ComboIndex(kBackgroundCombo, m_nBackground);
+    // A stored colour the lists do not offer (the settings allow entry 14)
+    // shows no swatch and stays as it was unless another is picked.
+    for (auto [id, value] : {std::pair{kSelectionCombo, &m_nSelection}, std::pair{kGuidelineCombo, &m_nGuideline},
+                             std::pair{kBackgroundCombo, &m_nBackground}}) {
+        auto* combo = Find<QComboBox>(this, id);
+        if (!dx.Saving()) combo->setCurrentIndex(*value >= 0 && *value < combo->count() ? *value : -1);
+        else if (combo->currentIndex() >= 0) *value = combo->currentIndex();
+    }
 }
 
 // --- 390: point mode

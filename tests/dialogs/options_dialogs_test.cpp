@@ -290,6 +290,18 @@ TEST_F(OptionsDialogsTest, ColourChoicesComeBackAsShown) {
     EXPECT_EQ(again.result(), 3019);
 }
 
+TEST_F(OptionsDialogsTest, AColourTheListsDoNotOfferStaysUnlessAnotherIsPicked) {
+    settings::CurrentSettings().colors[2] = 14;
+    CDlgColor d;
+    Run(d, [&] {
+        EXPECT_EQ(Get<QComboBox>(d, 3054)->currentIndex(), -1);
+        Get<QComboBox>(d, 3057)->setCurrentIndex(1);
+        return ScopedModalRunner::PressOk(d);
+    });
+    EXPECT_EQ(d.m_nSelection, 7);
+    EXPECT_EQ(d.m_nGuideline, 1);
+}
+
 TEST_F(OptionsDialogsTest, PointModeStoresItsBitsAndStep) {
     settings::Settings& s = settings::CurrentSettings();
     s.pointMode = {1, 0, 0x1f};
