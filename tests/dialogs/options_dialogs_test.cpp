@@ -217,6 +217,24 @@ TEST_F(OptionsDialogsTest, PitchesOutOfRangeBecomeOneAtOnce) {
     EXPECT_DOUBLE_EQ(row[1], 2.5);
 }
 
+TEST_F(OptionsDialogsTest, AStoredNegativePitchIsOneOnceItsTypesPitchesOpen) {
+    const std::string row = "2000,1000,1000,1000,1000,-1000";
+    ASSERT_TRUE(settings::CurrentSettings().dashes.SetRowFromSetting(1, &row));
+    CDlgLineType d;
+    ScopedModalRunner runner([&](ui::Dialog& dialog) {
+        if (dialog.objectName() == "380") {
+            EXPECT_EQ(Shown(dialog, 3046), "1");
+            return 2;
+        }
+        Choose(dialog, 3039, 1);
+        Press(dialog, 3060);
+        EXPECT_EQ(d.m_dashes.Get(1, 5), 1.0) << "in the dialog's table at once";
+        return 2;
+    });
+    d.DoModal();
+    EXPECT_EQ(settings::CurrentSettings().dashes.Get(1, 5), -1.0) << "cancel keeps the current table";
+}
+
 // Dark pixels on the middle row of a preview frame.
 int SamplePixels(QWidget& frame) {
     const QImage image = frame.grab().toImage();
