@@ -1,7 +1,6 @@
 // The main frame's command map: the Options commands with what the frame
 // does with their dialogs' results, the unit and point-kind commands and
 // the bar switches.
-#include <QFileDialog>
 #include <QMdiArea>
 
 #include "app/doc_manager.h"
@@ -9,6 +8,7 @@
 #include "app/main_frame.h"
 #include "app/options_dialogs.h"
 #include "app/shell_hooks.h"
+#include "dialogs/options_dialogs_conv.h"
 #include "document/sdr_doc.h"
 #include "entities/entity_settings.h"
 #include "platform/message/message_sink.h"
@@ -26,9 +26,9 @@ constexpr int kSave = 3019;
 
 bool Accepted(int result) { return result == kOk || result == kSave; }
 
+// The none value (no work folder chosen yet) stays as it is.
 std::string WithFinalSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
+    return folder == settings::kNoWorkFolder ? folder : dialogs::WithFinalSlash(std::move(folder));
 }
 
 double ActiveResolution() {
@@ -183,15 +183,10 @@ void CMainFrame::OnFilterSize() {
 }
 
 void CMainFrame::OnWorkFolder() {
-    const std::string current = settings::CurrentSettings().workDirectory;
-    QFileDialog dialog(this, QStringLiteral("作業ディレクトリ設定"),
-                       current == settings::kNoWorkFolder ? QString() : QString::fromStdString(current));
-    dialog.setObjectName(QStringLiteral("386"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::string folder = WithFinalSlash(dialog.selectedFiles().front().toStdString());
+    dialogs::CDlgWorkDir dialog(this);
+    dialog.SetFolder(settings::CurrentSettings().workDirectory);
+    if (dialog.DoModal() != kOk) return;
+    const std::string folder = dialogs::WithFinalSlash(dialog.GetFolder());
     settings::CurrentSettings().workDirectory = folder;
     settings::WriteWorkDirectory(folder);
 }

@@ -1,6 +1,6 @@
 // The dialogs behind the main frame's Options commands, as the main frame
-// calls them. The dialogs themselves come with their own issue; until one
-// is there its command stays disabled (Has answers false).
+// calls them. Without an installed set every command stays disabled (Has
+// answers false).
 #pragma once
 
 #include <string>
@@ -68,6 +68,14 @@ class ProgramOptionsDialogs : public OptionsDialogs {
 public:
     bool Has(int commandId) const override;
     int RunHatchInterval(QWidget* parent) override;
+    int RunLineType(QWidget* parent) override;
+    int RunDimShape(QWidget* parent) override;
+    int RunPointMode(QWidget* parent) override;
+    int RunColor(QWidget* parent, ColorChoice& values) override;
+    int RunDefault(QWidget* parent, DefaultValues& values) override;
+    int RunConvMode(QWidget* parent, settings::ConvertSettings& values) override;
+    int RunConvText(QWidget* parent, settings::TextConvertSettings& values) override;
+    int RunFilterSize(QWidget* parent, double& width, double& height) override;
 };
 
 // Null puts the defaults back (no dialog there); the caller keeps ownership.

@@ -147,10 +147,13 @@ TEST_F(MainFrameTest, TheStatusBarSwitchFollowsTheBarAndItsStateIsSavedOnClose) 
 
 TEST_F(MainFrameTest, OptionsCommandsWaitForTheirDialogs) {
     ASSERT_TRUE(Start());
-    for (int id : {33808, 33806, 33807, 33809, 33810, 33811, 33492, 33805})
+    OptionsDialogs none;
+    InstallOptionsDialogs(&none);
+    for (int id : {33808, 33806, 33807, 33809, 33810, 33811, 33492, 33805, 34011})
         EXPECT_FALSE(app_->Router().Update(id).Enabled()) << id;
     for (int id : {33812, 33814, 33800, 33030, 33034, 33040, 33043, 59393, 33842})
         EXPECT_TRUE(app_->Router().Update(id).Enabled()) << id;
+    InstallOptionsDialogs(nullptr);
 }
 
 TEST_F(MainFrameTest, TheHatchIntervalCommandOpensItsDialog) {

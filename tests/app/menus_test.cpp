@@ -82,7 +82,8 @@ TEST_F(AppTest, MenuCommandsWithoutAHandlerStandDisabled) {
         {57600, true},  {57665, true},  {59393, true},  {33812, true},  {33030, true},  {57602, true},
         {33851, true},  // the view's
         {57601, true},  {57603, true},  {57604, true},
-        {33302, false}, {33808, false}, {59392, true},  // the toolbar switch
+        {33302, false}, {33808, true},  // its dialog is there
+        {59392, true},  // the toolbar switch
         {33521, true},  // the tool manager's: always enabled, whether or not its tool is built
         {57643, false},  // undo: there is nothing to undo yet
         {33838, false},  // guidelines: there is none
