@@ -24,13 +24,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 fail() { echo "selection: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.5; import -window root "$SX_SHOTS/$1.png"; }
-# Shoots $1 until the check "$2..." holds, for up to about 15 s: on a busy
-# machine a repaint can come late.
-shot_until() {
-  local name=$1; shift
-  for _ in $(seq 1 30); do shot "$name"; "$@" && return 0; done
-  return 1
-}
 source "$SCREEN_FNS"
 # Bounding box "x1 y1 x2 y2" (screen) of the pixels of colour $2 in the
 # drawing area of shot $1, inside the crop $3 (default: the whole area).

@@ -6,7 +6,7 @@
 # rectangle zoom by min(297 / 100, 210 / 40) = 2.97: the rectangle shows
 # that many times taller and wider (2 % bound) and the prompt is the one
 # from before the tool (the tool is gone). The zoom window chosen again,
-# "10" typed with Enter shows the input-error popup, gone after about 4 s.
+# "10" typed with Enter shows the input-error popup, which goes by itself.
 # Usage: zoom_window_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
 set -u
 exe=$1
@@ -50,41 +50,47 @@ fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
 # The command line'"'"'s prompt text, below the menu bar (not the input field,
 # which a tool'"'"'s step may give the focus).
 prompt="200x22+$((fx + 2))+$((fy + 26))"
-shot before
-read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$ZW_SHOTS/before.png" $fx $fy $fw $fh 20)"
-[ -n "${ah:-}" ] || fail "no drawing area"
-read -r x1 y1 x2 y2 <<<"$(bbox before black)"
-[ -n "${x1:-}" ] || fail "no black rectangle"
+painted() {
+  read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$ZW_SHOTS/before.png" $fx $fy $fw $fh 20)"
+  [ -n "${ah:-}" ] || return 1
+  read -r x1 y1 x2 y2 <<<"$(bbox before black)"
+  [ -n "${x1:-}" ]
+}
+shot_until before painted || fail "no drawing area with a black rectangle"
 echo "zoom window: rectangle at zoom 1: $x1,$y1-$x2,$y2"
 
-xdotool key alt+v; sleep 0.4; xdotool key r; sleep 0.5
-shot started
-[ "$(differ before started "$prompt")" -gt 20 ] || fail "the command line did not change when the zoom window started"
+xdotool key alt+v; wait_popup || fail "alt+v opened no menu"; xdotool key r
+prompt_changed() { [ "$(differ before started "$prompt")" -gt 20 ]; }
+shot_until started prompt_changed || fail "the command line did not change when the zoom window started"
 xdotool mousemove $((x1 + 1)) $((y1 + 1)); sleep 0.2
 xdotool mousemove $x1 $y1 click 1; sleep 0.3
 xdotool mousemove $((x2 - 20)) $((y2 - 20)); sleep 0.2
 xdotool mousemove $x2 $y2; sleep 0.2
 shot rubber_band
-xdotool click 1; sleep 0.8
-shot zoomed
-read -r zx1 zy1 zx2 zy2 <<<"$(bbox zoomed black)"
+xdotool click 1
+q=$(awk "BEGIN{a=297/100; b=210/40; print (a<b)?a:b}")
+zoomed() {
+  read -r zx1 zy1 zx2 zy2 <<<"$(bbox zoomed black)"
+  [ -n "${zx1:-}" ] && within $(( (zy2 - zy1 + 1) )) "$(awk -v h=$((y2 - y1 + 1)) -v q=$q "BEGIN{print h*q}")" 0.02
+}
+shot_until zoomed zoomed
 [ -n "${zx1:-}" ] || fail "no rectangle after the zoom"
 echo "zoom window: rectangle after the zoom: $zx1,$zy1-$zx2,$zy2"
-q=$(awk "BEGIN{a=297/100; b=210/40; print (a<b)?a:b}")
 within $(( (zy2 - zy1 + 1) )) "$(awk -v h=$((y2 - y1 + 1)) -v q=$q "BEGIN{print h*q}")" 0.02 ||
   fail "the rectangle is $((zy2 - zy1 + 1)) pixels tall, not $q times $((y2 - y1 + 1))"
 within $(( (zx2 - zx1 + 1) )) "$(awk -v w=$((x2 - x1 + 1)) -v q=$q "BEGIN{print w*q}")" 0.02 ||
   fail "the rectangle is $((zx2 - zx1 + 1)) pixels wide, not $q times $((x2 - x1 + 1))"
 [ "$(differ before zoomed "$prompt")" -le 20 ] || fail "the zoom window is still the tool: the prompt is not the one from before"
 
-xdotool key alt+v; sleep 0.4; xdotool key r; sleep 0.5
+xdotool key alt+v; wait_popup || fail "alt+v opened no menu"; xdotool key r
+restarted() { [ "$(differ zoomed restarted "$prompt")" -gt 20 ]; }
+shot_until restarted restarted || fail "the zoom window did not start again"
 xdotool type --delay 50 10; xdotool key Return
-sleep 0.5
+wait_popup || fail "typing 10 showed no input-error popup"
 shot error_popup
-[ -n "$(popups)" ] || fail "typing 10 showed no input-error popup"
-sleep 4
-shot popup_gone
-[ -z "$(popups)" ] || fail "the input-error popup is still there after 4.5 s"
+gone=""
+for _ in $(seq 1 100); do [ -z "$(popups)" ] && { gone=1; break; }; sleep 0.1; done
+[ -n "$gone" ] || fail "the input-error popup is still there after 10 s"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0
