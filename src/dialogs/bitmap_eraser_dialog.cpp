@@ -1,6 +1,7 @@
 #include "dialogs/bitmap_eraser_dialog.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -365,6 +366,14 @@ bool CDlgBitmapEraser::TakeFields(int store) {
 void CDlgBitmapEraser::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) TakeFields(kStorePen | kStoreEraser);
     ui::Dialog::changeEvent(event);
+}
+
+void CDlgBitmapEraser::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        OnOK();
+        return;
+    }
+    ui::Dialog::keyPressEvent(event);
 }
 
 void CDlgBitmapEraser::OnOK() { TakeFields(0); }

@@ -100,6 +100,8 @@ public:
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;
     void changeEvent(QEvent* event) override;
+    // Enter reaches the hidden default OK (Qt presses only a visible one).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class EraserGrid;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -142,6 +143,32 @@ TEST_F(BitmapEraserTest, SizesOutsideTheirRangesAreRefusedAndResetFromTheDocumen
         EXPECT_EQ(size->text(), "8") << text;
         EXPECT_EQ(doc_->m_nEraserWidth, 8);
     }
+    // Enter reaches the hidden OK, which checks.
+    messages_.Clear();
+    size->setText("0");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&e, &enter);
+    EXPECT_EQ(Ids(), std::vector<unsigned>{61713});
+    EXPECT_EQ(size->text(), "8");
+    // A check's own message box deactivates the window: no second check
+    // starts while one is under way.
+    struct Reentering : message::MessageSink {
+        CDlgBitmapEraser* editor = nullptr;
+        int shown = 0;
+        int Show(const message::Message&) override {
+            ++shown;
+            editor->OnOK();
+            return message::IDOK;
+        }
+    } nested;
+    nested.editor = &e;
+    {
+        message::ScopedSink scope(nested);
+        size->setText("100");
+        e.OnOK();
+    }
+    EXPECT_EQ(nested.shown, 1);
+    EXPECT_EQ(size->text(), "8");
     // A pen width typed and then the pointer moved: taken when in range.
     for (auto [text, kept] : {std::pair{"9", 1}, std::pair{"3", 3}}) {
         pen->setText(text);
