@@ -24,9 +24,11 @@
 #include "dialogs/cnv_dialogs.h"
 #include "dialogs/document_dialogs.h"
 #include "dialogs/file_dialogs.h"
+#include "dialogs/grid_dialogs.h"
 #include "dialogs/layer_dialogs.h"
 #include "dialogs/prop_sheet.h"
 #include "dialogs/radius_center_dialog.h"
+#include "dialogs/scale_dialogs.h"
 #include "dialogs/text_dialogs.h"
 #include "dialogs/tiff_page_dialog.h"
 #include "document/cnv_param_commands.h"
@@ -284,6 +286,32 @@ public:
     }
     void DrawSelectionPreview(document::CSdrDoc& doc, gdi::Dc* dc, tools::ToolView*) override {
         doc.DrawPreview(dc);
+    }
+    int RunCoordManageDialog(document::CSdrDoc& doc, tools::CoordValues& v) override {
+        dialogs::CDlgCoordManage dialog(&doc, GetMainFrame());
+        dialog.SetParams({v.scaleDen, v.scaleNum, v.unit, v.originX, v.originY, v.coordX, v.coordY, v.coordThird,
+                          v.coordMode});
+        dialog.DoModal();
+        const dialogs::CoordManageParams& p = dialog.m_params;
+        v = {p.scaleDen, p.scaleNum, p.unit, p.originX, p.originY, p.coordX, p.coordY, p.coordThird, p.coordMode};
+        return dialog.m_nResult;
+    }
+    bool RunGridIntervalDialog(document::CSdrDoc& doc) override {
+        dialogs::CDlgGridInterval dialog(&doc, GetMainFrame());
+        return dialog.DoModal() == dialogs::CDlgGridInterval::kOk;
+    }
+    bool RunGridCorrectDialog(document::CSdrDoc& doc, int, int) override {
+        dialogs::CDlgGridCorrect dialog(doc, GetMainFrame());
+        return dialog.DoModal() == dialogs::CDlgGridCorrect::kOk;
+    }
+    bool RunScaleDialog(document::CSdrDoc& doc, const double* proposal) override {
+        dialogs::CDlgScale dialog(&doc, GetMainFrame());
+        if (proposal) {
+            dialog.m_dLeft = proposal[0];
+            dialog.m_dRight = proposal[1];
+        }
+        dialog.DoModal();
+        return dialog.m_bMeasure != 0;
     }
     bool RunLayerAddDialog(std::string& name, int& swatch) override {
         dialogs::CDlgLayerAdd dialog(GetMainFrame());

@@ -1,6 +1,7 @@
 #include "dialogs/bitmap_eraser_dialog.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -40,13 +41,10 @@ protected:
         for (int j = 0; j < size; ++j)
             for (int i = 0; i < size; ++i)
                 if (dlg_->CellIsBlack(i, j)) p.fillRect(i * cell, j * cell, cell, cell, Qt::black);
-        if (dlg_->m_nLastCellX != 9999) {
-            const int n = static_cast<int>(dlg_->m_nPenWidth ? dlg_->m_nPenWidth : 1);
-            const int left = std::max(0, (dlg_->m_nLastCellX - n / 2) * cell);
-            const int top = std::max(0, (dlg_->m_nLastCellY - n / 2) * cell);
-            const int right = std::min(size * cell, left + n * cell), bottom = std::min(size * cell, top + n * cell);
+        const QRect outline = dlg_->BrushOutline().translated(-CDlgBitmapEraser::kMargin, -CDlgBitmapEraser::kMargin);
+        if (!outline.isEmpty()) {
             p.setPen(QColor(126, 126, 126));
-            p.drawRect(left, top, right - left - 1, bottom - top - 1);
+            p.drawRect(outline.adjusted(0, 0, -1, -1));
         }
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -150,10 +148,25 @@ void CDlgBitmapEraser::LoadBits() {
     const int size = m_nAreaSize, stride = size / 8;
     const int x0 = static_cast<int>(m_dCenterX) - m_nAreaHalf, y0 = static_cast<int>(m_dCenterY) - m_nAreaHalf;
     m_bits.fill(0xFF);
-    for (int j = 0; j < size; ++j)
+    if (!m_hImage) return;
+    // An image smaller than the area leaves part of it outside: shown white,
+    // never read.
+    const int columns = m_hImage->columns, rows = m_hImage->rows;
+    for (int j = 0; j < size; ++j) {
+        if (y0 + j < 0 || y0 + j >= rows) continue;
         for (int i = 0; i < size; ++i)
-            if (m_hImage && TPicturePixelIsBlack(m_hImage, x0 + i, y0 + j))
+            if (x0 + i >= 0 && x0 + i < columns && TPicturePixelIsBlack(m_hImage, x0 + i, y0 + j))
                 m_bits[static_cast<std::size_t>(j * stride + i / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (i % 8)));
+    }
+}
+
+QRect CDlgBitmapEraser::BrushOutline() const {
+    if (m_nLastCellX == 9999 || m_nLastCellY == 9999) return {};
+    const int n = static_cast<int>(m_nPenWidth ? m_nPenWidth : 1);
+    const int lo = kMargin, hi = kMargin + kCell * m_nAreaSize;
+    const int left = (m_nLastCellX - n / 2) * kCell + kMargin, top = (m_nLastCellY - n / 2) * kCell + kMargin;
+    return QRect(QPoint(std::max(lo, left), std::max(lo, top)),
+                 QPoint(std::min(hi, left + kCell * n) - 1, std::min(hi, top + kCell * n) - 1));
 }
 
 void CDlgBitmapEraser::RedrawBits() {
@@ -353,6 +366,14 @@ bool CDlgBitmapEraser::TakeFields(int store) {
 void CDlgBitmapEraser::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) TakeFields(kStorePen | kStoreEraser);
     ui::Dialog::changeEvent(event);
+}
+
+void CDlgBitmapEraser::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        OnOK();
+        return;
+    }
+    ui::Dialog::keyPressEvent(event);
 }
 
 void CDlgBitmapEraser::OnOK() { TakeFields(0); }

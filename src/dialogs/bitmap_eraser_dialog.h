@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <QRect>
+
 #include "platform/ui/dialog_data.h"
 
 class QScrollBar;
@@ -60,6 +62,9 @@ public:
     void InitScroll();
     // The raster pixel at the area's cell (i, j) is black.
     bool CellIsBlack(int i, int j) const;
+    // The brush's outline at the last cell, in dialog client pixels, kept
+    // inside the grid; empty when the pointer is off the grid.
+    QRect BrushOutline() const;
 
     // The grid's mouse, in dialog client pixels (the grid's first cell at (10, 10)).
     void OnButtonDown(bool left, int x, int y);
@@ -95,6 +100,8 @@ public:
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;
     void changeEvent(QEvent* event) override;
+    // Enter reaches the hidden default OK (Qt presses only a visible one).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class EraserGrid;

@@ -407,7 +407,7 @@ void CDlgArrayCopy::DoDataExchange(ui::DataExchange& dx) {
     dx.Int(kCountY, m_nCountY);
     dx.Range(kCountY, m_nCountY, 1, 10000);
     double smallest = 0, largest = 0;
-    settings::GetUnitRange(m_nUnit, smallest, largest, 200.0);
+    ShownLengthRange(m_nUnit, smallest, largest);
     dx.Double(kSpaceX, m_dSpaceX);
     dx.Range(kSpaceX, m_dSpaceX, -largest, largest);
     dx.Double(kSpaceY, m_dSpaceY);
@@ -438,6 +438,8 @@ CornerValues& CornerSettings() {
 }
 
 void ResetCornerSettings() { CornerSettings() = CornerValues{}; }
+
+CDlgCorner::CDlgCorner(QWidget* parent) : CDlgCorner(CornerSettings().method, CornerSettings().sizeMm, parent) {}
 
 CDlgCorner::CDlgCorner(int method, double radiusMm, QWidget* parent)
     : ui::Dialog(parent), m_nMethod(method), m_nUnit(settings::CurrentSettings().unit) {
@@ -500,7 +502,7 @@ void CDlgCorner::DoDataExchange(ui::DataExchange& dx) {
     double shown = m_dRadius;
     dx.Double(kCornerRadius, shown);
     double smallest = 0, largest = 0;
-    settings::GetUnitRange(m_nUnit, smallest, largest, 200.0);
+    ShownLengthRange(m_nUnit, smallest, largest);
     dx.Range(kCornerRadius, shown, smallest / ratio, largest / ratio);
     if (!dx.Failed()) m_dRadius = shown * ratio;
 }

@@ -112,13 +112,14 @@ struct CornerValues {
 CornerValues& CornerSettings();
 void ResetCornerSettings();  // for tests
 
-// Dialog 304: rounding (0) or chamfer (1) and its radius or depth. The
-// caller hands in its current method and radius (mm); after OK m_dRadius is
-// the sheet length in the display unit.
+// Dialog 304: rounding (0) or chamfer (1) and its radius or depth, from
+// the program's corner values unless the caller hands in a method and a
+// radius (mm); after OK m_dRadius is the sheet length in the display unit.
 class CDlgCorner : public ui::Dialog {
     Q_OBJECT
 public:
-    explicit CDlgCorner(int method = 0, double radiusMm = 5.0, QWidget* parent = nullptr);
+    explicit CDlgCorner(QWidget* parent = nullptr);
+    CDlgCorner(int method, double radiusMm, QWidget* parent = nullptr);
 
     int m_nMethod = 0;
     double m_dRadius = 0.0;  // 3094, display unit

@@ -11,8 +11,12 @@ namespace tw::dialogs {
 class CDlgMeasureDist : public ui::Dialog {
     Q_OBJECT
 public:
+    static constexpr int kValue = 3230;
+    static constexpr int kUnitLabel = 3095;
+
     explicit CDlgMeasureDist(double mm, QWidget* parent = nullptr);
-    // The distance as shown: "%.6f" in the display unit, then its name.
+    // The distance as shown: "%.6f" in the display unit (3230), then the
+    // unit's name (3095).
     QString Shown() const;
 
 private:
@@ -22,8 +26,10 @@ private:
 class CDlgMeasureAngle : public ui::Dialog {
     Q_OBJECT
 public:
+    static constexpr int kValue = 3231;
+
     explicit CDlgMeasureAngle(double radians, QWidget* parent = nullptr);
-    // The angle as shown: degrees with "%.6f".
+    // The angle as shown: degrees with "%.6f" (3231), then "DEG".
     QString Shown() const;
 
 private:
@@ -33,9 +39,9 @@ private:
 class CDlgScaleMeasure : public ui::Dialog {
     Q_OBJECT
 public:
-    static constexpr int kMeasured = 3247;  // the measured length, shown
-    static constexpr int kReal = 3248;      // the real length, edited
-    static constexpr int kUnitLabel = 3249;
+    static constexpr int kMeasured = 3264;  // the measured length, shown
+    static constexpr int kReal = 3262;      // the real length, edited
+    static constexpr int kUnitLabel = 3097;
 
     explicit CDlgScaleMeasure(double mm, QWidget* parent = nullptr);
     void OnOK() override;

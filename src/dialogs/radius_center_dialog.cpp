@@ -73,12 +73,7 @@ bool CDlgRadiusCenter::Untouched(int k) const {
 void CDlgRadiusCenter::DoDataExchange(ui::DataExchange& dx) {
     const bool pixel = m_nUnit == settings::kUnitPixel;
     double smallest = 1, largest = 1000000;
-    if (!pixel) {
-        // GetUnitRange answers millimetres (the largest already a real length).
-        settings::GetUnitRange(m_nUnit, smallest, largest, 200.0);
-        smallest /= MmPerUnit(m_nUnit, kInch);
-        largest /= MmPerUnit(m_nUnit, kInch);
-    }
+    ShownLengthRange(m_nUnit, smallest, largest);
     // The sheet is a real length already; pixels count on the sheet.
     auto edge = [&](double mm, double dpi) {
         return pixel ? mm * dpi / kInch * DocScaleRatio() : mm / MmPerUnit(m_nUnit, kInch);

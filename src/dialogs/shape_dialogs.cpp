@@ -77,19 +77,6 @@ void Finish(ui::Dialog* dialog, QLayout* body) {
 
 }  // namespace
 
-void ShownLengthRange(int unit, double& smallest, double& largest) {
-    if (unit == settings::kUnitPixel) {
-        smallest = 1;
-        largest = 1000000;
-        return;
-    }
-    // GetUnitRange answers millimetres whatever the unit; the shown value is
-    // in the unit, so the limits are turned into it.
-    settings::GetUnitRange(unit, smallest, largest, 200.0);
-    smallest /= MmPerUnit(unit, kInch);
-    largest /= MmPerUnit(unit, kInch);
-}
-
 // --- 339
 
 CDlgParallel::CDlgParallel(QWidget* parent)

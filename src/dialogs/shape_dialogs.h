@@ -9,11 +9,6 @@
 
 namespace tw::dialogs {
 
-// The limits of a length typed in unit, in that unit: one pixel and a
-// million pixels of the active drawing (the largest a real length), in
-// pixels 1 and 1000000.
-void ShownLengthRange(int unit, double& smallest, double& largest);
-
 class CDlgParallel : public CDlgPosBase {
     Q_OBJECT
 public:

@@ -42,4 +42,15 @@ double RoundTo3(double value) {
     return back;
 }
 
+void ShownLengthRange(int unit, double& smallest, double& largest) {
+    if (unit == settings::kUnitPixel) {
+        smallest = 1;
+        largest = 1000000;
+        return;
+    }
+    settings::GetUnitRange(unit, smallest, largest, 200.0);
+    smallest /= MmPerUnit(unit, settings::kMMPerInch);
+    largest /= MmPerUnit(unit, settings::kMMPerInch);
+}
+
 }  // namespace tw::dialogs

@@ -15,5 +15,9 @@ double SheetToShown(double mm, int unit, double dpi, double inch);
 double ShownToSheet(double shown, int unit, double dpi, double inch);
 // Rounded to three decimals as "%.3f" writes them (C locale).
 double RoundTo3(double value);
+// The limits of a length typed in unit, in that unit: GetUnitRange's
+// millimetres (one pixel and a million pixels of the active drawing, the
+// largest a real length) turned into the unit; in pixels 1 and 1000000.
+void ShownLengthRange(int unit, double& smallest, double& largest);
 
 }  // namespace tw::dialogs

@@ -17,6 +17,7 @@
 #include "dialogs/dialog_parts.h"
 #include "dialogs/unit_values.h"
 #include "document/sdr_doc.h"
+#include "settings/active_document.h"
 #include "settings/settings.h"
 #include "settings/units.h"
 
@@ -27,14 +28,15 @@ namespace {
 // The list's own inch: 25.4 exactly, not the settings' unit helpers' value.
 constexpr double kInch = 25.4;
 
-double ToShown(double v) {
-    const int unit = settings::CurrentSettings().unit;
-    return SheetToShown(v, unit, settings::CurrentSettings().dpi, kInch);
+// Pixels count at the drawing's resolution, as everywhere else a length is
+// shown in pixels, not at the settings' default one.
+double DocDpi() {
+    double dpi = 0;
+    settings::GetDocResolution(dpi);
+    return dpi;
 }
-double ToSheet(double v) {
-    const int unit = settings::CurrentSettings().unit;
-    return ShownToSheet(v, unit, settings::CurrentSettings().dpi, kInch);
-}
+double ToShown(double v) { return SheetToShown(v, settings::CurrentSettings().unit, DocDpi(), kInch); }
+double ToSheet(double v) { return ShownToSheet(v, settings::CurrentSettings().unit, DocDpi(), kInch); }
 
 QString PointText(const CDPoint& p) { return QString::asprintf("%f, %f", p.x, p.y); }
 

@@ -1,5 +1,7 @@
 #include "tools/manager_services.h"
 
+#include "document/sdr_doc.h"
+
 namespace tw::tools {
 
 namespace {
@@ -7,6 +9,14 @@ ManagerHost* g_host = nullptr;
 }
 
 void InstallManagerHost(ManagerHost* host) { g_host = host; }
+
+CoordValues CoordValuesOf(const document::CSdrDoc& doc) {
+    CoordValues v;
+    doc.GetScale(v.scaleNum, v.scaleDen);
+    doc.GetSurveyOrigin(v.originX, v.originY);
+    doc.GetCoordOrigin(v.coordX, v.coordY, v.coordThird, v.coordMode);
+    return v;
+}
 
 ManagerHost& GetManagerHost() {
     static ManagerHost defaults;

@@ -26,10 +26,20 @@ namespace tw::tools {
 
 using document::ToolView;
 
-// The twelve words of the coordinate-management dialog.
+// The coordinate-management dialog's record: the scale, the unit (the
+// dialog takes no part in it), the survey origin values and the coordinate
+// origin, in the dialog's order.
 struct CoordValues {
-    std::int32_t words[12] = {};
+    int scaleDen = 1;
+    int scaleNum = 1;
+    int unit = 2;
+    int originX = 0, originY = 0;
+    double coordX = 0.0, coordY = 0.0;  // sheet mm
+    double coordThird = 0.0;
+    int coordMode = 0;
 };
+// The record of doc's own values, as the dialog starts from them.
+CoordValues CoordValuesOf(const document::CSdrDoc& doc);
 
 // Results of the coordinate-management dialog (346).
 inline constexpr int kCoordManageOk = 0;
@@ -59,8 +69,8 @@ public:
     // The active view keeps its zoom and centre to go back to later.
     virtual void SaveActiveViewZoom() {}
 
-    // The coordinate-management dialog (346) with the document; one of the
-    // kCoordManage results, values holding the dialog's words.
+    // The coordinate-management dialog (346) on the document showing values;
+    // one of the kCoordManage results, values holding the dialog's fields.
     virtual int RunCoordManageDialog(document::CSdrDoc& doc, CoordValues& values) {
         (void)doc;
         (void)values;

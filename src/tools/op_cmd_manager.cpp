@@ -439,6 +439,7 @@ void COpCmdManager::OnGridCorrection() {
     host.SaveActiveViewZoom();
     for (;;) {
         CoordToolStart start;
+        start.values = CoordValuesOf(*m_pDoc);
         const int result = host.RunCoordManageDialog(*m_pDoc, start.values);
         if (result >= kCoordManageMeasure && result <= kCoordManageThreePoints) {
             start.origin = CoordToolStart::kGridCommandCoordinates;
@@ -474,6 +475,7 @@ void COpCmdManager::OnScaleSettings() {
         return;
     }
     CoordToolStart start;
+    start.values = CoordValuesOf(*m_pDoc);
     const int result = host.RunCoordManageDialog(*m_pDoc, start.values);
     if (result < kCoordManageMeasure || result > kCoordManageThreePoints) return;
     start.origin = CoordToolStart::kScaleSettings;

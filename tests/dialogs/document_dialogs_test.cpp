@@ -444,6 +444,56 @@ TEST_F(DocumentDialogTest, CornerShowsTheRadiusAsARealLengthAndHandsBackTheSheet
     EXPECT_EQ(Ids(), std::vector<unsigned>{kRealRange});
 }
 
+// Limits in the shown unit: one pixel and a million pixels at 200 dpi are
+// 0.000127 m and 127 m.
+TEST_F(DocumentDialogTest, CornerAndArrayCopyCheckTheirLimitsInTheShownUnit) {
+    settings::CurrentSettings().unit = settings::kUnitM;
+    CDlgCorner corner(0, 5.0);
+    Run(corner, [&] {
+        Type(corner, 3094, "0.05");
+        Click(corner, 1);
+    });
+    EXPECT_EQ(corner.result(), CDlgCorner::kOk);
+    EXPECT_DOUBLE_EQ(corner.m_dRadius, 0.05);
+    EXPECT_TRUE(Ids().empty());
+
+    struct Case {
+        const char* space;
+        bool refused;
+    } cases[] = {{"200", true}, {"-200", true}, {"127", false}, {"-127", false}};
+    for (const Case& c : cases) {
+        sink_.Clear();
+        CDlgArrayCopy d;
+        d.m_nUnit = settings::kUnitM;
+        bool open = false;
+        Run(d, [&] {
+            Type(d, 3120, c.space);
+            Click(d, 1);
+            open = d.isVisible();
+        });
+        EXPECT_EQ(open, c.refused) << c.space;
+        EXPECT_EQ(Ids(), c.refused ? std::vector<unsigned>{kRealRange} : std::vector<unsigned>{}) << c.space;
+    }
+}
+
+TEST_F(DocumentDialogTest, ANewCornerDialogStartsFromTheCornerValuesLastStored) {
+    ResetCornerSettings();
+    {
+        CDlgCorner d;
+        Run(d, [&] {
+            EXPECT_TRUE(Control<QAbstractButton>(d, 3092)->isChecked());
+            EXPECT_EQ(Text(d, 3094), "5");
+        });
+    }
+    CornerSettings() = {1, 2.5};
+    CDlgCorner d;
+    Run(d, [&] {
+        EXPECT_TRUE(Control<QAbstractButton>(d, 3093)->isChecked());
+        EXPECT_EQ(Text(d, 3094), "2.5");
+    });
+    ResetCornerSettings();
+}
+
 // --- 311
 
 class RadiusCenterTest : public DocumentDialogTest {

@@ -56,6 +56,8 @@ TEST_F(WarpingDialogTest, PairsAreShownInTheDisplayUnitFromTheRastersFoot) {
         CDPoint point;
         const char* shown;
     };
+    // The drawing at 200 dpi, the settings' default resolution 300: pixels
+    // count at the drawing's.
     const Case cases[] = {
         {settings::kUnitCM, 1, 2, 297, {100, 97}, "20.000000, 40.000000"},
         {settings::kUnitPixel, 1, 2, 0, {25.4, 0}, "200.000000, 0.000000"},
@@ -63,7 +65,7 @@ TEST_F(WarpingDialogTest, PairsAreShownInTheDisplayUnitFromTheRastersFoot) {
     };
     for (const Case& c : cases) {
         settings::CurrentSettings().unit = c.unit;
-        settings::CurrentSettings().dpi = 200;
+        settings::CurrentSettings().dpi = 300;
         doc_.num = c.num;
         doc_.den = c.den;
         pairs_ = {};
@@ -126,12 +128,30 @@ TEST_F(WarpingDialogTest, DeleteRenumbersAndReflectMovesARow) {
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QCoreApplication::sendEvent(list, &del);
         EXPECT_EQ(list->topLevelItemCount(), 1);
-        if (const char* dir = std::getenv("TW_SHOTS"); dir && *dir) d.grab().save(QString(dir) + "/i78_warping.png");
+        if (const char* dir = std::getenv("TW_SHOTS"); dir && *dir) d.grab().save(QString(dir) + "/i76-383-warping.png");
         return tw::testing::ScopedModalRunner::PressOk(d);
     });
     dialog.DoModal();
     ASSERT_EQ(pairs_.m_nCount, 1);
     EXPECT_NEAR(pairs_.m_ptNew[0].x, 33, 1e-9);
+}
+
+TEST_F(WarpingDialogTest, TheDeleteKeyRemovesASingleLastRow) {
+    pairs_.m_nCount = 1;
+    pairs_.m_ptOld[0] = pairs_.m_ptNew[0] = {5, 5};
+    CDlgWarping dialog(pairs_, nullptr);
+    tw::testing::ScopedModalRunner runner([&](ui::Dialog& d) {
+        QTreeWidget* list = List(d);
+        list->topLevelItem(0)->setSelected(true);
+        // The button stays off for the only row; the key still deletes it.
+        EXPECT_FALSE(d.findChild<QPushButton*>(QString::number(CDlgWarping::kDelete))->isEnabled());
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &del);
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+        return tw::testing::ScopedModalRunner::PressOk(d);
+    });
+    EXPECT_EQ(dialog.DoModal(), ui::Dialog::kOk);
+    EXPECT_EQ(pairs_.m_nCount, 0);
 }
 
 TEST_F(WarpingDialogTest, AMagnificationOutOfRangeKeepsTheDialogAndCancelDropsThePairs) {

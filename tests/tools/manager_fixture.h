@@ -64,7 +64,7 @@ public:
     void ClearOtherSelections(document::CSdrDoc&) override { ++otherSelectionsCleared; }
     void SaveActiveViewZoom() override { ++zoomSaves; }
     int RunCoordManageDialog(document::CSdrDoc&, CoordValues& values) override {
-        values.words[0] = 7;
+        values.scaleDen = 7;
         const int r = coordResults.empty() ? kCoordManageCancel : coordResults.front();
         if (!coordResults.empty()) coordResults.erase(coordResults.begin());
         dialogs.push_back("coord");

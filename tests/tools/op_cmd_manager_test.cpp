@@ -482,7 +482,7 @@ TEST_F(ManagerTest, GridCorrectionAndScaleSettingsFlows) {
         if (auto* coord = dynamic_cast<FakeCoordTool*>(m.GetCurOperation())) {
             EXPECT_EQ(coord->start.origin, c.origin);
             EXPECT_EQ(coord->start.input, c.input);
-            EXPECT_EQ(coord->start.values.words[0], 7);
+            EXPECT_EQ(coord->start.values.scaleDen, 7);
         } else {
             EXPECT_EQ(Current()->className, "COpMeasureScale");
         }

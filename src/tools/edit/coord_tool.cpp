@@ -1,7 +1,6 @@
 #include "tools/edit/coord_tool.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "dialogs/measure_dialogs.h"
 #include "document/raster_layer.h"
@@ -30,29 +29,28 @@ double COpCoord::s_dRememberedZoom = 1.0;
 
 CoordParams CoordParams::FromWords(const CoordValues& v) {
     CoordParams p;
-    p.scaleDen = v.words[0];
-    p.scaleNum = v.words[1];
-    p.unit = v.words[2];
-    p.originX = v.words[3];
-    p.originY = v.words[4];
-    std::memcpy(&p.surveyOrigin.x, &v.words[5], sizeof(double));
-    std::memcpy(&p.surveyOrigin.y, &v.words[7], sizeof(double));
-    std::memcpy(&p.axisAngle, &v.words[9], sizeof(double));
-    p.yAxisSide = v.words[11];
+    p.scaleDen = v.scaleDen;
+    p.scaleNum = v.scaleNum;
+    p.unit = v.unit;
+    p.originX = v.originX;
+    p.originY = v.originY;
+    p.surveyOrigin = {v.coordX, v.coordY};
+    p.axisAngle = v.coordThird;
+    p.yAxisSide = v.coordMode;
     return p;
 }
 
 CoordValues CoordParams::ToWords() const {
     CoordValues v;
-    v.words[0] = scaleDen;
-    v.words[1] = scaleNum;
-    v.words[2] = unit;
-    v.words[3] = originX;
-    v.words[4] = originY;
-    std::memcpy(&v.words[5], &surveyOrigin.x, sizeof(double));
-    std::memcpy(&v.words[7], &surveyOrigin.y, sizeof(double));
-    std::memcpy(&v.words[9], &axisAngle, sizeof(double));
-    v.words[11] = yAxisSide;
+    v.scaleDen = scaleDen;
+    v.scaleNum = scaleNum;
+    v.unit = unit;
+    v.originX = originX;
+    v.originY = originY;
+    v.coordX = surveyOrigin.x;
+    v.coordY = surveyOrigin.y;
+    v.coordThird = axisAngle;
+    v.coordMode = yAxisSide;
     return v;
 }
 

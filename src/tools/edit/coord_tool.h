@@ -15,7 +15,7 @@ namespace tw::tools {
 
 inline constexpr int kCmdGridCorrection = 33765;
 
-// The twelve words of the coordinate dialog as the tool reads and writes them.
+// The coordinate dialog's record as the tool reads and writes it.
 struct CoordParams {
     int scaleDen = 1;
     int scaleNum = 1;

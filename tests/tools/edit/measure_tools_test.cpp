@@ -51,9 +51,9 @@ TEST_F(MeasureTest, AngleIsCounterClockwiseFromTheFirstArm) {
         const char* shown;
     };
     const Case cases[] = {
-        {{10, 0}, {0, -10}, "90.000000 Deg"},
-        {{10, 0}, {0, 10}, "270.000000 Deg"},
-        {{10, 0}, {20, 0}, "360.000000 Deg"},
+        {{10, 0}, {0, -10}, "90.000000 DEG"},
+        {{10, 0}, {0, 10}, "270.000000 DEG"},
+        {{10, 0}, {20, 0}, "360.000000 DEG"},
     };
     Start(kCmdMeasureAngle);
     for (const Case& c : cases) {
@@ -111,7 +111,7 @@ protected:
             d.OnCancel();
             return d.result();
         }
-        d.findChild<QLineEdit*>("3248")->setText(QString::fromStdString(real_));
+        d.findChild<QLineEdit*>("3262")->setText(QString::fromStdString(real_));
         return ScopedModalRunner::PressOk(d);
     }};
     VCZOperate& StartMeasure() {
@@ -165,7 +165,7 @@ TEST_F(ScaleMeasureTest, ARealLengthNotAboveZeroIsRefused) {
     for (const char* text : {"0", "-3"}) {
         dialogs::CDlgScaleMeasure d(50);
         ScopedModalRunner run([&](ui::Dialog& dlg) {
-            dlg.findChild<QLineEdit*>("3248")->setText(text);
+            dlg.findChild<QLineEdit*>("3262")->setText(text);
             return ScopedModalRunner::PressOk(dlg);
         });
         EXPECT_EQ(d.DoModal(), 0) << text;
