@@ -5,7 +5,10 @@
 # puts the tracker round them. Dragging its lower-right handle to twice the
 # width gives a rectangle twice as wide and twice as high about its upper
 # left corner (within 2 screen pixels, our bound); Ctrl+Z puts it back at
-# its first size and place.
+# its first size and place. Then 編集 > 移動 > 基点移動 from the rectangle's
+# upper left corner: with Alt+Space the rectangle is shown at the tracked
+# destination, a second Alt+Space takes it away, and the click moves it
+# there.
 # Usage: move_resize_xvfb.sh PROGRAM MAKER [SCREENSHOT_FOLDER]
 set -u
 exe=$(realpath "$1")
@@ -90,6 +93,36 @@ read -r v1 z1 v2 z2 <<<"$(lines undone)"
 echo "move and resize: after Ctrl+Z $v1,$z1-$v2,$z2"
 near "${v1:-0}" $x1 && near "${z1:-0}" $y1 && near "${v2:-0}" $x2 && near "${z2:-0}" $y2 ||
   fail "Ctrl+Z did not put the rectangle back ($v1,$z1-$v2,$z2)"
+
+# Pixels that differ between shots $1 and $2 inside the crop $3.
+differ() {
+  convert "$MX_SHOTS/$1.png" -crop "$3" +repage "$MX_SHOTS/crop_a.png"
+  convert "$MX_SHOTS/$2.png" -crop "$3" +repage "$MX_SHOTS/crop_b.png"
+  compare -metric AE "$MX_SHOTS/crop_a.png" "$MX_SHOTS/crop_b.png" null: 2>&1 | cut -d" " -f1
+}
+# The selection stays when another tool takes over (Esc would drop it).
+xdotool key alt+e; sleep 0.4; xdotool key m; sleep 0.3; xdotool key r; sleep 0.5
+xdotool mousemove $x1 $y1; sleep 0.3; xdotool click 1; sleep 0.3
+dx=$((w + 30)) dy=$((h + 20))
+xdotool mousemove $((x1 + dx / 2)) $((y1 + dy / 2)); sleep 0.2
+xdotool mousemove $((x1 + dx)) $((y1 + dy)); sleep 0.4
+shot base_point
+xdotool key alt+space; sleep 0.6
+shot preview_on
+# Strips along the right sides of the rectangle where it is and where it goes.
+here="9x$((h - 10))+$((x2 - 4))+$((y1 + 5))"
+there="9x$((h - 10))+$((x2 + dx - 4))+$((y1 + dy + 5))"
+[ "$(differ base_point preview_on "$there")" -gt 10 ] || fail "Alt+Space showed no rectangle at the destination"
+[ "$(differ base_point preview_on "$here")" -eq 0 ] || fail "Alt+Space drew over the rectangle where it is"
+xdotool key alt+space; sleep 0.6
+shot preview_off
+[ "$(differ base_point preview_off "$there")" -eq 0 ] || fail "a second Alt+Space did not take the preview away"
+xdotool click 1; sleep 0.8
+xdotool mousemove $((ax + 10)) $((ay + ah - 10)); sleep 0.3
+shot moved
+read -r m1 n1 m2 n2 <<<"$(lines moved)"
+echo "move and resize: moved by base point to $m1,$n1-$m2,$n2"
+near "${m1:-0}" $((x1 + dx)) && near "${n2:-0}" $((y2 + dy)) || fail "the base-point move did not carry the rectangle"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0
