@@ -127,6 +127,25 @@ TEST_F(BasePointTest, TypedPointsActAsClicksAndAnEmptyLineDoesNothing) {
     EXPECT_TRUE(LineAt(0, {70, 60}, {80, 60}, 1e-9));
 }
 
+TEST_F(BasePointTest, CtrlTurnsTheDestinationOntoTheAngleStepAndTheCursorFollows) {
+    AddSelectedLine(50, 50, 60, 50);
+    auto* tool = dynamic_cast<COpBasePtCopy*>(Start(kCmdBasePtMove));
+    ASSERT_NE(tool, nullptr);
+    Click({50, 50});
+    Move({60, 52}, MK_CONTROL);
+    const CDPoint snapped{50 + std::hypot(10.0, 2.0), 50};
+    EXPECT_NEAR(tool->m_ptDest.x, snapped.x, 1e-9);
+    EXPECT_NEAR(tool->m_ptDest.y, snapped.y, 1e-9);
+    ASSERT_FALSE(View().warps.empty());
+    EXPECT_EQ(View().warps.back().y, Client(snapped).y);
+    // Within 5 pixels the cursor stays.
+    const std::size_t warps = View().warps.size();
+    Move({60, 50.5}, MK_CONTROL);
+    EXPECT_EQ(View().warps.size(), warps);
+    Click({60, 52}, MK_CONTROL);
+    EXPECT_TRUE(LineAt(0, {snapped.x, 50}, {snapped.x + 10, 50}, 1e-9));
+}
+
 TEST_F(BasePointTest, NoSelectionNoBasePoint) {
     Start(kCmdBasePtCopy);
     EXPECT_EQ(Click({10, 10}), 0);
