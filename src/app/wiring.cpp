@@ -51,12 +51,15 @@
 #include "settings/temp_folder.h"
 #include "tools/draw/draw_tools.h"
 #include "tools/edit/edit_tools.h"
+#include "tools/edit/transform_tools.h"
 #include "tools/manager_services.h"
 #include "tools/op_cmd_manager.h"
+#include "tools/sel_tracking.h"
 #include "tools/tool_services.h"
 #include "view/cursors.h"
 #include "view/screen_metrics.h"
 #include "view/sdr_view.h"
+#include "view/sel_tracker.h"
 
 namespace tw::app {
 
@@ -285,7 +288,7 @@ public:
         if (view::CSdrView* v = child ? child->SdrView() : nullptr) v->SaveRestoreZoom(0);
     }
     void DrawSelectionPreview(document::CSdrDoc& doc, gdi::Dc* dc, tools::ToolView*) override {
-        doc.DrawPreview(dc);
+        tools::DrawTransformedSelection(doc, dc);
     }
     int RunCoordManageDialog(document::CSdrDoc& doc, tools::CoordValues& v) override {
         dialogs::CDlgCoordManage dialog(&doc, GetMainFrame());
@@ -426,6 +429,7 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     tools::InstallManagerHost(&installed_->managerHost);
     tools::RegisterDrawTools();
     tools::RegisterEditTools();
+    tools::InstallSelTrackerMaker(view::MakeToolSelTracker);
     dialogs::InstallTextEditDialog(dialogs::RunTextEditDialogBox);
     InstallOptionsDialogs(&installed_->optionsDialogs);
     // For now the one open document; the MDI makes others active later.
@@ -462,6 +466,7 @@ Wiring::~Wiring() {
     document::InstallFileServices(nullptr);
     document::SetCnvFileChooser(nullptr);
     settings::SetActiveDocumentSource(nullptr);
+    tools::InstallSelTrackerMaker(nullptr);
     tools::InstallManagerHost(nullptr);
     tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);

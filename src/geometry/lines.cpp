@@ -323,4 +323,9 @@ int ClipInfiniteLine(int w, int h, const CDPoint& p, const CDPoint& d, CDPoint& 
     return 1;
 }
 
+CDPoint OrientUpward(const CDPoint& v) {
+    if (v.x < 0 || (v.x == 0 && v.y < 0)) return {-v.x, -v.y};
+    return v;
+}
+
 }  // namespace tw

@@ -54,5 +54,8 @@ int FindCrossedSegment(const CDPoint& a, const CDPoint& b, int n, const CDPoint*
 // the top or a side, e2 on the bottom or a side), 0 when it misses the
 // drawing or only touches a corner. A line along a border is kept.
 int ClipInfiniteLine(int w, int h, const CDPoint& p, const CDPoint& d, CDPoint& e1, CDPoint& e2);
+// v turned, where needed, to point into x > 0, or along +y when vertical
+// (exact comparisons; zero counts as non-negative).
+CDPoint OrientUpward(const CDPoint& v);
 
 }  // namespace tw

@@ -8,7 +8,6 @@
 #include "entities/draw_context.h"
 #include "entities/pen_palette.h"
 #include "platform/gdi/dc.h"
-#include "view/sdr_view.h"
 
 namespace tw::view {
 
@@ -210,6 +209,49 @@ void CSelTracker::Draw(gdi::Dc& dc) {
     dc.SelectBrush(oldBrush);
     dc.RestoreDC(level);
 }
+
+namespace {
+
+class ToolSelTracker final : public tools::SelTracker {
+public:
+    ToolSelTracker() {
+        t_.m_nStyle = CRectTracker::dottedLine | CRectTracker::resizeInside;
+        t_.m_rect = {10, 10, 101, 101};
+    }
+    void SetView(document::ToolView* view) override { t_.m_pView = view; }
+    void SetAspect(double aspect) override { t_.m_dAspect = aspect; }
+    void SetBounds(const CDRect& bounds) override { t_.m_rcStart = t_.m_rcDoc = bounds; }
+    CDRect StartBounds() const override { return t_.m_rcStart; }
+    CDRect TrackedBounds() const override { return t_.m_rcDoc; }
+    CDPoint FixedPoint() const override { return t_.m_ptFixed; }
+    int MoveFlag() const override { return t_.m_bMove; }
+    void SetClientRect(const gdi::Rect& rect) override { t_.m_rect = rect; }
+    gdi::Rect ClientRect() const override { return t_.m_rect; }
+    int HitAt(gdi::Point client) const override { return t_.HitTest(client); }
+    bool DragStart(document::ToolView& view, gdi::Point client) override {
+        t_.m_pView = &view;
+        t_.m_bMove = 0;
+        return t_.TrackStart(view, client);
+    }
+    void DragTo(gdi::Point client) override {
+        if (t_.IsTracking()) t_.TrackTo(client, false);
+    }
+    bool DragEnd(gdi::Point client) override { return t_.IsTracking() && t_.TrackFinish(client); }
+    void DragCancel() override {
+        if (!t_.IsTracking()) return;
+        t_.TrackCancel();
+        t_.m_rcDoc = t_.m_rcStart;
+    }
+    bool Dragging() const override { return t_.IsTracking(); }
+    void DrawTracker(gdi::Dc& dc) override { t_.Draw(dc); }
+
+private:
+    CSelTracker t_;
+};
+
+}  // namespace
+
+std::unique_ptr<tools::SelTracker> MakeToolSelTracker() { return std::make_unique<ToolSelTracker>(); }
 
 namespace sel_tracker_testing {
 int SharedObjectsCreated() { return g_sharedCreated; }

@@ -9,11 +9,10 @@
 #include <memory>
 
 #include "geometry/point.h"
+#include "tools/sel_tracking.h"
 #include "view/rect_tracker.h"
 
 namespace tw::view {
-
-class CSdrView;
 
 class CSelTracker : public CRectTracker {
 public:
@@ -28,7 +27,7 @@ public:
     void Draw(gdi::Dc& dc);
 
     // Set by the tool when it starts.
-    CSdrView* m_pView = nullptr;
+    document::ToolView* m_pView = nullptr;
     double m_dAspect = 1.0;  // height / width of the selection's bounds
     int m_bMove = 0;         // 1 while the whole rectangle moves
     CDPoint m_ptFixed;       // the point a resize keeps in place
@@ -46,6 +45,10 @@ public:
 private:
     std::shared_ptr<SharedObjects> shared_;
 };
+
+// A tracker for the move-and-resize tool (dotted frame, handles inside,
+// at first (10, 10, 101, 101)): the maker the program installs.
+std::unique_ptr<tools::SelTracker> MakeToolSelTracker();
 
 namespace sel_tracker_testing {
 // How many times the shared pen and brush were made.

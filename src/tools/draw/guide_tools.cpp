@@ -30,10 +30,7 @@ CDPoint Plus(const CDPoint& p, const CDPoint& n, double d) { return {p.x + d * n
 
 }  // namespace
 
-CDPoint NormalizeGuideDirection(CDPoint d) {
-    if (d.x < 0 || (d.x == 0 && d.y < 0)) d = {-d.x, -d.y};
-    return d;
-}
+CDPoint NormalizeGuideDirection(CDPoint d) { return OrientUpward(d); }
 
 // --- COpGuide
 

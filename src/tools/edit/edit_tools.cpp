@@ -5,6 +5,11 @@
 #include "tools/edit/erase_tool.h"
 #include "tools/edit/measure_tools.h"
 #include "tools/edit/multi_point_tool.h"
+#include "tools/edit/clipboard_tool.h"
+#include "tools/edit/mirror_scale_tools.h"
+#include "tools/edit/move_resize_tool.h"
+#include "tools/edit/move_rotate_tools.h"
+#include "tools/edit/transform_tools.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -18,6 +23,15 @@ void RegisterEditTools() {
     RegisterToolClass<COpDistance>("COpDistance");
     RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
     RegisterToolClass<COpMeasureScale>("COpMeasureScale");
+    RegisterToolClass<COpMoveSel>("COpMoveSel");
+    RegisterToolClass<COpRotate>("COpRotate");
+    RegisterToolClass<COpBasePtCopy>("COpBasePtCopy");
+    RegisterToolClass<COp2PtScaleCopy>("COp2PtScaleCopy");
+    RegisterToolClass<COp2PtAlign>("COp2PtAlign");
+    RegisterToolClass<COpMirrorCopy>("COpMirrorCopy");
+    RegisterToolClass<COpScaleCopy>("COpScaleCopy");
+    RegisterToolClass<COpMoveResize>("COpMoveResize");
+    RegisterToolClass<COpCopyToClipboard>("COpCopyToClipboard");
 }
 
 }  // namespace tw::tools
