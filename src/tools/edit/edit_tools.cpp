@@ -2,6 +2,7 @@
 
 #include "tools/edit/coord_tool.h"
 #include "tools/edit/correction_tools.h"
+#include "tools/edit/endpoint_tools.h"
 #include "tools/edit/erase_tool.h"
 #include "tools/edit/measure_tools.h"
 #include "tools/edit/multi_point_tool.h"
@@ -18,6 +19,9 @@ void RegisterEditTools() {
     RegisterToolClass<COpDistance>("COpDistance");
     RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
     RegisterToolClass<COpMeasureScale>("COpMeasureScale");
+    RegisterToolClass<COpEndMove>("COpEndMove");
+    RegisterToolClass<COpEndMovePerp>("COpEndMovePerp");
+    RegisterToolClass<COpExtendTo>("COpExtendTo");
 }
 
 }  // namespace tw::tools
