@@ -1,9 +1,11 @@
 #include "tools/edit/edit_tools.h"
 
 #include "tools/edit/coord_tool.h"
+#include "tools/edit/corner_tool.h"
 #include "tools/edit/correction_tools.h"
 #include "tools/edit/endpoint_tools.h"
 #include "tools/edit/erase_tool.h"
+#include "tools/edit/join_tool.h"
 #include "tools/edit/measure_tools.h"
 #include "tools/edit/multi_point_tool.h"
 #include "tools/tool_factory.h"
@@ -22,6 +24,8 @@ void RegisterEditTools() {
     RegisterToolClass<COpEndMove>("COpEndMove");
     RegisterToolClass<COpEndMovePerp>("COpEndMovePerp");
     RegisterToolClass<COpExtendTo>("COpExtendTo");
+    RegisterToolClass<COpCorner>("COpCorner");
+    RegisterToolClass<COpJoin>("COpJoin");
 }
 
 }  // namespace tw::tools
