@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "dialogs/dialog_parts.h"
+#include "dialogs/shape_dialogs.h"
 #include "dialogs/unit_values.h"
 #include "document/doc_services.h"
 #include "document/raster_commands.h"
@@ -501,6 +502,7 @@ void CDlgCorner::DoDataExchange(ui::DataExchange& dx) {
     }
     double shown = m_dRadius;
     dx.Double(kCornerRadius, shown);
+    // The range of the unit the size is shown in, not of millimetres.
     double smallest = 0, largest = 0;
     ShownLengthRange(m_nUnit, smallest, largest);
     dx.Range(kCornerRadius, shown, smallest / ratio, largest / ratio);

@@ -41,6 +41,9 @@ inline CDPoint operator-(const CDPoint& a, const CDPoint& b) { return {a.x - b.x
 inline CDPoint operator*(const CDPoint& v, double s) { return {v.x * s, v.y * s}; }
 
 int PointsEqual(const CDPoint& a, const CDPoint& b);
+// Both coordinates equal as doubles, no tolerance.
+inline int PointsIdentical(const CDPoint& a, const CDPoint& b) { return (a.x == b.x && a.y == b.y) ? 1 : 0; }
+inline int PointsDiffer(const CDPoint& a, const CDPoint& b) { return PointsIdentical(a, b) ? 0 : 1; }
 int PointsCoincide(const CDPoint& a, const CDPoint& b);
 void SwapPoints(CDPoint& a, CDPoint& b);
 inline double DotProduct(const CDPoint& a, const CDPoint& b) { return a.x * b.x + a.y * b.y; }

@@ -410,6 +410,8 @@ TEST_F(DocumentDialogTest, CornerShowsTheRadiusAsARealLengthAndHandsBackTheSheet
         {1, 1, 1, 5.0, "0.5", "2", 2.0},
         // Pixels at 200 dpi through the unit helpers (their inch is 25.399999), no scale.
         {4, 1, 2, 25.4, "200.000008", "100", 100.0},
+        // Inches are checked against the range in inches: a tenth is above one pixel.
+        {3, 1, 1, 25.4, "1", "0.1", 0.1},
     };
     for (const Case& c : cases) {
         settings::CurrentSettings().unit = c.unit;

@@ -1,14 +1,17 @@
 #include "tools/edit/edit_tools.h"
 
-#include "tools/edit/coord_tool.h"
-#include "tools/edit/correction_tools.h"
-#include "tools/edit/erase_tool.h"
-#include "tools/edit/measure_tools.h"
-#include "tools/edit/multi_point_tool.h"
 #include "tools/edit/clipboard_tool.h"
+#include "tools/edit/coord_tool.h"
+#include "tools/edit/corner_tool.h"
+#include "tools/edit/correction_tools.h"
+#include "tools/edit/endpoint_tools.h"
+#include "tools/edit/erase_tool.h"
+#include "tools/edit/join_tool.h"
+#include "tools/edit/measure_tools.h"
 #include "tools/edit/mirror_scale_tools.h"
 #include "tools/edit/move_resize_tool.h"
 #include "tools/edit/move_rotate_tools.h"
+#include "tools/edit/multi_point_tool.h"
 #include "tools/edit/transform_tools.h"
 #include "tools/tool_factory.h"
 
@@ -32,6 +35,11 @@ void RegisterEditTools() {
     RegisterToolClass<COpScaleCopy>("COpScaleCopy");
     RegisterToolClass<COpMoveResize>("COpMoveResize");
     RegisterToolClass<COpCopyToClipboard>("COpCopyToClipboard");
+    RegisterToolClass<COpEndMove>("COpEndMove");
+    RegisterToolClass<COpEndMovePerp>("COpEndMovePerp");
+    RegisterToolClass<COpExtendTo>("COpExtendTo");
+    RegisterToolClass<COpCorner>("COpCorner");
+    RegisterToolClass<COpJoin>("COpJoin");
 }
 
 }  // namespace tw::tools
