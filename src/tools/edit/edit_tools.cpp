@@ -5,6 +5,7 @@
 #include "tools/edit/erase_tool.h"
 #include "tools/edit/measure_tools.h"
 #include "tools/edit/multi_point_tool.h"
+#include "tools/edit/poly_edit_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -18,6 +19,7 @@ void RegisterEditTools() {
     RegisterToolClass<COpDistance>("COpDistance");
     RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
     RegisterToolClass<COpMeasureScale>("COpMeasureScale");
+    RegisterPolyEditTool();
 }
 
 }  // namespace tw::tools
