@@ -6,6 +6,7 @@
 #include "tools/edit/measure_tools.h"
 #include "tools/edit/multi_point_tool.h"
 #include "tools/edit/poly_edit_tool.h"
+#include "tools/edit/poly_explode_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -20,6 +21,7 @@ void RegisterEditTools() {
     RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
     RegisterToolClass<COpMeasureScale>("COpMeasureScale");
     RegisterPolyEditTool();
+    RegisterPolyExplodeTool();
 }
 
 }  // namespace tw::tools
