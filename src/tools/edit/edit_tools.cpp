@@ -7,6 +7,7 @@
 #include "tools/edit/multi_point_tool.h"
 #include "tools/edit/poly_edit_tool.h"
 #include "tools/edit/poly_explode_tool.h"
+#include "tools/edit/poly_height_tool.h"
 #include "tools/tool_factory.h"
 
 namespace tw::tools {
@@ -22,6 +23,7 @@ void RegisterEditTools() {
     RegisterToolClass<COpMeasureScale>("COpMeasureScale");
     RegisterPolyEditTool();
     RegisterPolyExplodeTool();
+    RegisterPolyHeightTool();
 }
 
 }  // namespace tw::tools
