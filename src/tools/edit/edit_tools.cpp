@@ -1,6 +1,7 @@
 #include "tools/edit/edit_tools.h"
 
 #include "tools/edit/coord_tool.h"
+#include "tools/edit/dim_direction_tool.h"
 #include "tools/edit/correction_tools.h"
 #include "tools/edit/erase_tool.h"
 #include "tools/edit/measure_tools.h"
@@ -24,6 +25,7 @@ void RegisterEditTools() {
     RegisterPolyEditTool();
     RegisterPolyExplodeTool();
     RegisterPolyHeightTool();
+    RegisterDimDirectionTool();
 }
 
 }  // namespace tw::tools
