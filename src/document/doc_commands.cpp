@@ -400,6 +400,15 @@ void CSdrDoc::OnEditPaste() {
     OnEditRedo();
 }
 
+int CSdrDoc::RemoveSelection(int layer, std::vector<std::unique_ptr<CElement>>* taken) {
+    if (m_bVectorMode) {
+        std::vector<std::unique_ptr<CElement>> gone;
+        return m_elemList.RemoveSelected(&m_selection, taken ? taken : &gone);
+    }
+    CRasterLayer* l = GetLayer(layer);
+    return l ? l->EraseSelection() : 0;
+}
+
 void CSdrDoc::OnEditDelete() {
     SetModifiedFlag(1);
     CDRect bounds;

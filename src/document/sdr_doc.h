@@ -277,6 +277,10 @@ public:
     void OnEditCopy();
     void OnEditPaste();
     void OnEditDelete();
+    // OnEditDelete without its record or redraw: in vector mode the selected
+    // entities leave the list (into *taken when given, else destroyed, as
+    // nothing else holds them), in raster mode the pick of layer is erased.
+    int RemoveSelection(int layer, std::vector<std::unique_ptr<CElement>>* taken = nullptr);
     void OnChangeLineType();
     // Restyles the selected line-capable entities under one record (kind 29);
     // which is passed on to each entity's line-style call (1 type, 2 width).

@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "platform/ui/action_registry.h"
+#include "platform/ui/menu_resource.h"
 
 namespace tw::app {
 namespace {
@@ -27,7 +28,10 @@ std::map<std::string, std::vector<std::string>> ReadDocument() {
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw);
         if (line.startsWith("## ")) {
-            current = line.contains("(menu 100)") ? &bars["100"] : line.contains("(menu 101)") ? &bars["101"] : nullptr;
+            current = line.contains("(menu 100)")   ? &bars["100"]
+                      : line.contains("(menu 101)") ? &bars["101"]
+                      : line.contains("(menu 109)") ? &bars["109"]
+                                                    : nullptr;
             continue;
         }
         if (!current) continue;
@@ -60,7 +64,7 @@ void Walk(const QList<QAction*>& actions, int depth, std::vector<std::string>& o
 TEST_F(AppTest, TheDocumentedMenusAreTheBuiltMenus) {
     ASSERT_TRUE(Start());
     const auto documented = ReadDocument();
-    ASSERT_EQ(documented.size(), 2u);
+    ASSERT_EQ(documented.size(), 3u);
     std::vector<std::string> built;
     Walk(Frame().menuBar()->actions(), 0, built);
     EXPECT_EQ(built, documented.at("100"));
@@ -68,6 +72,14 @@ TEST_F(AppTest, TheDocumentedMenusAreTheBuiltMenus) {
     built.clear();
     Walk(Frame().menuBar()->actions(), 0, built);
     EXPECT_EQ(built, documented.at("101"));
+    // The polyline editor's pop-up menu.
+    const ui::MenuResource* polyEdit = ui::FindMenu(109);
+    ASSERT_NE(polyEdit, nullptr);
+    ASSERT_FALSE(polyEdit->popups.empty());
+    QMenu* popup = ui::BuildPopup(polyEdit->popups.front(), app_->Actions(), &Frame());
+    built = {"0|" + popup->title().toStdString()};
+    Walk(popup->actions(), 1, built);
+    EXPECT_EQ(built, documented.at("109"));
 }
 
 TEST_F(AppTest, MenuCommandsWithoutAHandlerStandDisabled) {

@@ -237,6 +237,27 @@ TEST_F(DocCommandsTest, CutAndDeleteInBothModesUndo) {
     EXPECT_EQ(g_nPasteKind, 1);
 }
 
+TEST_F(DocCommandsTest, RemoveSelectionTakesTheSelectionOutWithoutARecord) {
+    Add(MakeLine(1, 1, 2, 2));
+    Add(MakeLine(3, 3, 4, 4));
+    Select(0);
+    std::vector<std::unique_ptr<CElement>> taken;
+    EXPECT_EQ(doc_->RemoveSelection(0, &taken), 1);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(Record(*taken[0]), Record(*MakeLine(1, 1, 2, 2)));
+    ASSERT_EQ(List().GetCount(), 1);
+    EXPECT_EQ(Record(*List().GetAt(0)), Record(*MakeLine(3, 3, 4, 4)));
+    EXPECT_EQ(Sel().m_total, 0);
+    EXPECT_EQ(doc_->CanUndo(), 0);
+
+    doc_->m_bVectorMode = 0;
+    Black(2, 2, 5, 4);
+    Layer().SelectAll(0, 1);
+    doc_->RemoveSelection(0);
+    EXPECT_EQ(BlackPixels(), 0);
+    EXPECT_EQ(doc_->CanUndo(), 0);
+}
+
 class ArrayCopyTest : public DocCommandsTest {
 public:
     void SetUp() override {

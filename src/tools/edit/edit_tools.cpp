@@ -4,6 +4,7 @@
 #include "tools/edit/coord_tool.h"
 #include "tools/edit/corner_tool.h"
 #include "tools/edit/correction_tools.h"
+#include "tools/edit/dim_direction_tool.h"
 #include "tools/edit/endpoint_tools.h"
 #include "tools/edit/erase_tool.h"
 #include "tools/edit/join_tool.h"
@@ -12,6 +13,9 @@
 #include "tools/edit/move_resize_tool.h"
 #include "tools/edit/move_rotate_tools.h"
 #include "tools/edit/multi_point_tool.h"
+#include "tools/edit/poly_edit_tool.h"
+#include "tools/edit/poly_explode_tool.h"
+#include "tools/edit/poly_height_tool.h"
 #include "tools/edit/transform_tools.h"
 #include "tools/tool_factory.h"
 
@@ -40,6 +44,10 @@ void RegisterEditTools() {
     RegisterToolClass<COpExtendTo>("COpExtendTo");
     RegisterToolClass<COpCorner>("COpCorner");
     RegisterToolClass<COpJoin>("COpJoin");
+    RegisterPolyEditTool();
+    RegisterPolyExplodeTool();
+    RegisterPolyHeightTool();
+    RegisterDimDirectionTool();
 }
 
 }  // namespace tw::tools
