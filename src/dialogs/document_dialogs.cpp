@@ -17,7 +17,6 @@
 #include <cmath>
 
 #include "dialogs/dialog_parts.h"
-#include "dialogs/shape_dialogs.h"
 #include "dialogs/unit_values.h"
 #include "document/doc_services.h"
 #include "document/raster_commands.h"

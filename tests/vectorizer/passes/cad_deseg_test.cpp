@@ -171,7 +171,7 @@ TEST_F(CadDesegTest, SmallObjectsEndAsThePerObjectPassLeavesThem) {
     };
     for (const int arcs : {1, 0}) {
         param_->deseg_arc = arcs;
-        for (const std::vector<int> kinds : {std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0}, std::vector<int>{2, 6, 1}}) {
+        for (const std::vector<int>& kinds : {std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0}, std::vector<int>{2, 6, 1}}) {
             VrDatabase* db = vrCreateVrDatabaseHandle();
             std::vector<VrObject*> whole, alone;
             for (int kind : kinds) {
