@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -207,6 +208,28 @@ TEST_F(Relabelling, OneReferencePerChangedCharacter) {
         EXPECT_EQ(ids, c.ids);
         client.CloseFiles(0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped file: kind 2, the capital letters and digits at three sizes.
+TEST_F(IcrClientTest, TheShippedTrainingFileOpens) {
+    const Bytes shipped = Read(TW_SOURCE_DIR "/data/default.icr");
+    ASSERT_GE(shipped.size(), 20u);
+    EXPECT_EQ(shipped[7], 2) << "kind 2";
+    Write(data.File("default.icr"), shipped);
+    CIcrClient client;
+    Start(client);
+    ASSERT_EQ(client.FileCount(), 1);
+    EXPECT_TRUE(sink.Messages().empty());
+    std::vector<std::string> ids = Ids();
+    ASSERT_EQ(ids.size(), 108u);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(ids.size(), 36u);
+    client.CloseFiles(0);
 }
 
 }  // namespace
