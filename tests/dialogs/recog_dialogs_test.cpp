@@ -313,8 +313,11 @@ TEST_F(RecogDialogTest, RecognisedStringDialog) {
         EXPECT_EQ(settings::CurrentTextStyle().dFixedTextSize, 4.5);
     }
     {
+        // "中止(&S)" on the second of five strings.
         CDlgRecogString d;
+        d.SetPageText(5, 2);
         ScopedModalRunner runner([&](ui::Dialog&) {
+            EXPECT_EQ(Find<QLabel>(d, 3089)->text(), "2/5");
             EXPECT_TRUE(Find<QCheckBox>(d, 3229)->isChecked());
             EXPECT_TRUE(Find<QLineEdit>(d, 3025)->isEnabled());
             EXPECT_EQ(Find<QLineEdit>(d, 3025)->text(), "4.5");
