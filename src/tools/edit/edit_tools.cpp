@@ -1,5 +1,6 @@
 #include "tools/edit/edit_tools.h"
 
+#include "tools/edit/char_recog_tool.h"
 #include "tools/edit/clipboard_tool.h"
 #include "tools/edit/coord_tool.h"
 #include "tools/edit/corner_tool.h"
@@ -48,6 +49,7 @@ void RegisterEditTools() {
     RegisterPolyExplodeTool();
     RegisterPolyHeightTool();
     RegisterDimDirectionTool();
+    RegisterToolClass<COpCharRecog>("COpCharRecog");
 }
 
 }  // namespace tw::tools
