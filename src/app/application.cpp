@@ -273,6 +273,7 @@ int CSdrApp::ExitInstance(int status) {
     // Only what start-up set up: a copy that handed over never read the
     // settings and must not write its defaults over them.
     if (settingsReady_) {
+        Recognition().CloseRecognizer();
         settings::WritePointModeSettings();
         if (ocrPresent_) Recognition().SaveOcrSettings();
     }

@@ -24,6 +24,9 @@ public:
     virtual void LoadOcrSettings() {}
     // Shut-down with the OCR library present: COcrEngine::SaveSettings.
     virtual void SaveOcrSettings() {}
+    // Shut-down, while messages can still be shown: CIcrClient::CloseFiles
+    // (-1), with 50016 when a training file could not be saved.
+    virtual void CloseRecognizer() {}
 };
 
 // Null puts the do-nothing defaults back; the caller keeps ownership.

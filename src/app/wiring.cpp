@@ -17,6 +17,7 @@
 #include "app/frame_values.h"
 #include "app/main_frame.h"
 #include "app/options_dialogs.h"
+#include "app/icr_setup.h"
 #include "app/recognition_setup.h"
 #include "app/save_progress_bar.h"
 #include "app/screen_capture.h"
@@ -87,6 +88,8 @@ public:
     }
     void LoadOcrSettings() override { ocr::TheOcrEngine().LoadSettings(); }
     void SaveOcrSettings() override { ocr::TheOcrEngine().SaveSettings(); }
+    void PrepareRecognizer() override { PrepareBuiltInRecognizer(); }
+    void CloseRecognizer() override { CloseBuiltInRecognizer(); }
 };
 
 // The picture of the first view that the recognition dialogs show while the

@@ -36,6 +36,21 @@ public:
     }
     // The recognition's angle value back to 0.0.
     virtual void ResetAngle() {}
+    // The region tool's built-in run over the layer's pick at the region's
+    // angle (RegionRecognition), the layer's display suppressed meanwhile:
+    // 1 on success.
+    virtual int VectorizeRegionText(CRasterLayer& layer, CElemList* target) {
+        (void)layer;
+        (void)target;
+        return 0;
+    }
+    // The region tool's OCR run over the pick made square, at the skew the
+    // tool set: 1 when the result dialog ended with OK.
+    virtual int RecognizeRegionOcr(CRasterLayer& layer, CElemList* target) {
+        (void)layer;
+        (void)target;
+        return 0;
+    }
 };
 
 // Installs drivers (null: the defaults); the caller keeps ownership.

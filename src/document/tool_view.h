@@ -17,6 +17,7 @@
 #include "entities/draw_context.h"
 #include "geometry/point.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
 #include "platform/gdi/types.h"
 
 namespace tw::document {
@@ -136,6 +137,12 @@ public:
     virtual unsigned GetKeyState() const = 0;
     // The cursor shown over the view; a cursor of kind kNone changes nothing.
     virtual void SetCursor(const ToolCursor& cursor) = 0;
+    // A 32-bit copy of what the client area shows in area (client pixels;
+    // the parts outside the client area white); empty where there is no screen.
+    virtual gdi::Dib CopyClientArea(const gdi::Rect& area) {
+        (void)area;
+        return {};
+    }
 };
 
 }  // namespace tw::document

@@ -116,6 +116,7 @@ public:
 
     unsigned GetKeyState() const override;
     void SetCursor(const document::ToolCursor& cursor) override;
+    gdi::Dib CopyClientArea(const gdi::Rect& area) override;
 
     // CDrawView.
     int IsWholeSheetVisible() const override { return m_bWholeSheetVisible; }

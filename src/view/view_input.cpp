@@ -3,6 +3,7 @@
 // keys for the tools, the raster pick of the visible area, text editing,
 // guideline display).
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -199,6 +200,20 @@ void CSdrView::WarpCursor(int x, int y, gdi::Point* screen) {
     QPoint global;
     if (MovePointer(viewport(), x, y, &global)) warpedTo_ = QPoint(x, y);
     if (screen) *screen = {global.x(), global.y()};
+}
+
+gdi::Dib CSdrView::CopyClientArea(const gdi::Rect& area) {
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return {};
+    QImage shown = viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    gdi::Dib dib = gdi::Dib::Make(w, -h, 32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QPoint at(area.left + x, area.top + y);
+            const QRgb c = shown.valid(at) ? shown.pixel(at) : qRgb(255, 255, 255);
+            dib.SetPixel(x, y, gdi::RGB(qRed(c), qGreen(c), qBlue(c)));
+        }
+    return dib;
 }
 
 bool CSdrView::IsAltKeyDown() const { return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,8 @@ class AppTest : public settings::testing::AppFolderTest {
 protected:
     void SetUp() override {
         AppFolderTest::SetUp();
+        // The shipped training file, which the main frame opens.
+        std::filesystem::copy_file(TW_SOURCE_DIR "/data/default.icr", data_ + "default.icr");
         ResetFrameValues();
         ResetHooks();
         // Dialog 366 answers OK with the values it was given (a test may change them).

@@ -11,8 +11,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/recognition_setup.h"
+#include "platform/fileio/atomic_file.h"
+#include "recognition/client/icr_client.h"
+#include "recognition/icr/icr_state.h"
 #include "recognition/ocr/ocr_engine.h"
 #include "app_fixture.h"
 #include "platform/ui/single_instance.h"
@@ -246,6 +251,7 @@ struct RecordingRecognition : RecognitionSetup {
     void WriteOcrSysIni(const std::string& ini, const std::string& dir) override { calls.push_back(ini + " " + dir); }
     void LoadOcrSettings() override { calls.push_back("load"); }
     void SaveOcrSettings() override { calls.push_back("save"); }
+    void CloseRecognizer() override { calls.push_back("close"); }
 };
 
 TEST_F(AppTest, TheOcrLibraryIsSetUpOnlyWhenItIsThere) {
@@ -253,7 +259,7 @@ TEST_F(AppTest, TheOcrLibraryIsSetUpOnlyWhenItIsThere) {
     InstallRecognitionSetup(&recognition);
     ASSERT_TRUE(Start());
     app_->ExitInstance();
-    EXPECT_EQ(recognition.calls, std::vector<std::string>{"prepare"});
+    EXPECT_EQ(recognition.calls, (std::vector<std::string>{"prepare", "close"}));
     EXPECT_FALSE(settings::IsOcrAvailable());
     EXPECT_FALSE(fs::exists(user_ + "Ocrsys"));
     app_.reset();
@@ -268,7 +274,7 @@ TEST_F(AppTest, TheOcrLibraryIsSetUpOnlyWhenItIsThere) {
     EXPECT_EQ(settings::testing::Slurp(user_ + "Ocrsys/DIC/UserWord.dic"), "shipped");
     app_->ExitInstance();
     EXPECT_EQ(recognition.calls, (std::vector<std::string>{"prepare", user_ + "OcrSys.ini " + data_ + "Ocrsys/", "load",
-                                                           "save"}));
+                                                           "close", "save"}));
     app_.reset();
 
     // An existing user dictionary stays as it is.
@@ -300,6 +306,38 @@ TEST(DocTemplate, SplitsTheTemplateString) {
     EXPECT_EQ(t.GetDocString(CDocTemplate::filterName), "Tracewright ﾌｧｲﾙ (*.rvx)");
     EXPECT_EQ(t.GetDocString(CDocTemplate::filterExt), ".RVX");
     EXPECT_EQ(t.GetDocString(CDocTemplate::regFileTypeName), "Tracewrite ﾌｧｲﾙ");
+}
+
+}  // namespace
+}  // namespace tw::app
+
+namespace tw::app {
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using TrainingFileTest = testing::AppTest;
+
+TEST_F(TrainingFileTest, TheTrainingFileIsOpenedAtTheStartAndSavedAtTheEnd) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(FileBytes(user_ + "default.icr"), FileBytes(data_ + "default.icr"));
+    ASSERT_EQ(recognition::IcrClient().FileCount(), 1);
+    ASSERT_NE(icr::TrainableFile(), nullptr);
+    const std::string before = FileBytes(user_ + "default.icr");
+
+    // A failed save at the end is reported, and the old file stays.
+    icr::TrainableFile()->refs.push_front(icr::IcrRef{});
+    fileio_testing::FailRenames(1);
+    app_->ExitInstance();
+    fileio_testing::FailRenames(0);
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].id, 50016u);
+    EXPECT_EQ(sink_.Messages()[0].text, "ファイルを保存することができません");
+    EXPECT_EQ(FileBytes(user_ + "default.icr"), before);
+    EXPECT_EQ(recognition::IcrClient().FileCount(), 0);
 }
 
 }  // namespace

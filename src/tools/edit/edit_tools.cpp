@@ -1,5 +1,6 @@
 #include "tools/edit/edit_tools.h"
 
+#include "tools/edit/char_recog_tool.h"
 #include "tools/edit/coord_tool.h"
 #include "tools/edit/correction_tools.h"
 #include "tools/edit/erase_tool.h"
@@ -18,6 +19,7 @@ void RegisterEditTools() {
     RegisterToolClass<COpDistance>("COpDistance");
     RegisterToolClass<COpAngle3Pt>("COpAngle3Pt");
     RegisterToolClass<COpMeasureScale>("COpMeasureScale");
+    RegisterToolClass<COpCharRecog>("COpCharRecog");
 }
 
 }  // namespace tw::tools
