@@ -10,6 +10,10 @@ class AppRecognitionDialogs : public document::RecognitionDialogs {
 public:
     int RunOcrResult(ocr::COcrEngine& engine) override;
     std::vector<std::string> JapaneseFontNames() override;
+    int RunRecogString(document::RecogStringPage& page) override;
+    int RunRecogImage(document::RecogImagePage& page) override;
+    int ConfirmChar(IcrDrawFunction context, IcrDrawFunction character, std::string& ch, double& angle,
+                    int confidence) override;
 };
 
 }  // namespace tw::app

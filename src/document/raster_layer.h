@@ -137,9 +137,11 @@ struct CRasterLayer {
     int VectorizeForExport(tw::CElemList* target, int composedSegments, int pickMode, int useConversionParams);
     // Dots per millimetre of the current image (column, row).
     void GetDotsPerMm(double* x, double* y) const;
-    // Lettering recognition (text_ocr.cpp): 1 when text entities were
-    // placed in target. The region variant serves the character-recognition
-    // tool.
+    // Lettering recognition (text_icr.cpp, text_ocr.cpp): 1 when text
+    // entities were placed in target. The region variants serve the
+    // character-recognition tool.
+    int VectorizeText(tw::CElemList* target);
+    int VectorizeRegionText(tw::CElemList* target);
     int RecognizeTextOcr(tw::CElemList* target);
     int RecognizeRegionOcr(tw::CElemList* target);
     // The OCR library's run over the work file, its dialog and the placement.

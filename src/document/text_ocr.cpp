@@ -99,9 +99,7 @@ RecognitionDialogs& CurrentRecognitionDialogs() { return g_dialogs ? *g_dialogs 
 int LayerTextRecognition::RecognizeTextOcr(CRasterLayer& layer, CElemList* target) {
     return layer.RecognizeTextOcr(target);
 }
-int LayerTextRecognition::VectorizeText(CRasterLayer& layer, CElemList* target) {
-    return TextRecognition::VectorizeText(layer, target);
-}
+int LayerTextRecognition::VectorizeText(CRasterLayer& layer, CElemList* target) { return layer.VectorizeText(target); }
 
 LayerTextRecognition& TheLayerTextRecognition() {
     static LayerTextRecognition drivers;

@@ -96,6 +96,9 @@ class LayerTextRecognition : public TextRecognition {
 public:
     int RecognizeTextOcr(CRasterLayer& layer, CElemList* target) override;
     int VectorizeText(CRasterLayer& layer, CElemList* target) override;
+    void ResetAngle() override;
+    int VectorizeRegionText(CRasterLayer& layer, CElemList* target) override;
+    int RecognizeRegionOcr(CRasterLayer& layer, CElemList* target) override;
 };
 LayerTextRecognition& TheLayerTextRecognition();
 
