@@ -22,6 +22,7 @@
 #include "app/save_progress_bar.h"
 #include "app/screen_capture.h"
 #include "app/shell_hooks.h"
+#include "app/text_recognition_dialogs.h"
 #include "dialogs/cnv_dialogs.h"
 #include "dialogs/document_dialogs.h"
 #include "dialogs/file_dialogs.h"
@@ -37,6 +38,7 @@
 #include "document/file_services.h"
 #include "document/layer_services.h"
 #include "document/raster_commands.h"
+#include "document/text_recognition.h"
 #include "entities/contour_search.h"
 #include "entities/draw_bodies.h"
 #include "entities/pen_palette.h"
@@ -410,6 +412,7 @@ struct Wiring::Installed {
     AppManagerHost managerHost;
     OcrRecognitionSetup recognition;
     ProgramOptionsDialogs optionsDialogs;
+    AppRecognitionDialogs recognitionDialogs;
 };
 
 Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mainWindow)) {
@@ -417,6 +420,8 @@ Wiring::Wiring(QWidget* mainWindow) : installed_(std::make_unique<Installed>(mai
     InstallStandardDrawBodies();
     document::InstallLayerServices(&installed_->layer);
     document::InstallViewCapture(&installed_->viewCapture);
+    document::InstallTextRecognition(&document::TheLayerTextRecognition());
+    document::InstallRecognitionDialogs(&installed_->recognitionDialogs);
     gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
     SetRasterConvertHooks(VectorizerConvertHooks());
     InstallBuiltInRecognizer();
@@ -474,6 +479,8 @@ Wiring::~Wiring() {
     tools::InstallToolHost(nullptr);
     document::InstallDocumentHost(nullptr);
     gdi::InstallBitmapSurfaceFactory(nullptr);
+    document::InstallRecognitionDialogs(nullptr);
+    document::InstallTextRecognition(nullptr);
     document::InstallViewCapture(nullptr);
     document::InstallLayerServices(nullptr);
     ocr::COcrLines::SetDefaultFontSource(nullptr);

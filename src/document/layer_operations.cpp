@@ -164,6 +164,11 @@ int ExportImageWindow(const char* path, const TPicture* image, int format) {
     return Export(path, image, format, &w);
 }
 
+int ExportImageWindowAt(const char* path, const TPicture* image, int format, const gExtents& window) {
+    gExtents w = window;
+    return Export(path, image, format, &w);
+}
+
 int CRasterLayer::Create(double width, double height, double rowDpi, double columnDpi) {
     reditCreate c{width, height, rowDpi, columnDpi};
     int status;

@@ -11,3 +11,5 @@ int ContinueCallback(void* data, int percent);
 int ExportImage(const char* path, const TPicture* image, int format);
 // The same for the image's bounds, cut to the engine's current image.
 int ExportImageWindow(const char* path, const TPicture* image, int format);
+// The same for a given window (pixels, inclusive).
+int ExportImageWindowAt(const char* path, const TPicture* image, int format, const gExtents& window);

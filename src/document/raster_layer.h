@@ -137,6 +137,15 @@ struct CRasterLayer {
     int VectorizeForExport(tw::CElemList* target, int composedSegments, int pickMode, int useConversionParams);
     // Dots per millimetre of the current image (column, row).
     void GetDotsPerMm(double* x, double* y) const;
+    // Lettering recognition (text_icr.cpp, text_ocr.cpp): 1 when text
+    // entities were placed in target. The region variants serve the
+    // character-recognition tool.
+    int VectorizeText(tw::CElemList* target);
+    int VectorizeRegionText(tw::CElemList* target);
+    int RecognizeTextOcr(tw::CElemList* target);
+    int RecognizeRegionOcr(tw::CElemList* target);
+    // The OCR library's run over the work file, its dialog and the placement.
+    int RecognizeText(tw::CElemList* target, const char* workFile);
     // Undo records put stored raster objects back as entities of target,
     // then erase the pick: 1, or 0 when the list refused the entity.
     int AddLineEntity(tw::CElemList* target, const RasterLineData* data);

@@ -1,6 +1,8 @@
 // Text element bodies.
 #include "entities/elem_text.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <vector>
@@ -12,7 +14,13 @@
 #include "entities/stream_codec.h"
 #include "entities/text_layout.h"
 #include "geometry/lines.h"
+#include "platform/gdi/bitmap_surface.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/log_font.h"
+#include "entities/font_table.h"
+#include "settings/active_document.h"
+#include "settings/units.h"
 #include "platform/text/cp932.h"
 
 namespace tw {
@@ -146,6 +154,36 @@ int CElemText::Draw(CDrawContext* ctx) {
     }
     const CPenPalette& palette = GetPenPalette();
     if (!IsSelected() && !ctx->m_bKeepColor) SetPenColor(dc, palette.Color(palette.m_nVectorIndex));
+    return 1;
+}
+
+int CElemText::FromOcrText(CElemList* list, const gdi::LOGFONT& lf, const std::string& text, CDPoint position,
+                           int orientation, double dotsPerMmX, double dotsPerMmY) {
+    (void)list;
+    (void)orientation;
+    constexpr double kPi = 3.14159265358979323846;
+    SetFlags(0);
+    m_text = text;
+    m_pos = {position.x / dotsPerMmX, position.y / dotsPerMmY};
+    const double a = lf.lfEscapement * kPi / 1800;
+    m_dir = RotateVector({1, 0}, -a);
+    m_font = GetDocFontTable().AddFont(lf);
+    double dpi = 0;
+    settings::GetDocResolution(dpi);
+    // Measured as on the screen: a device context of its own.
+    gdi::Dib dib = gdi::Dib::Make(1, 1, 1);
+    dib.palette = {gdi::RGBQUAD{0, 0, 0, 0}, gdi::RGBQUAD{255, 255, 255, 0}};
+    gdi::Size size{};
+    if (std::unique_ptr<gdi::BitmapSurface> surface = gdi::CreateBitmapSurface(dib))
+        CalcExtentForHeight(surface->GetDc(), std::abs(lf.lfHeight), size);
+    m_textWidth = settings::UnitToMM(settings::kUnitPixel, size.cx, dpi);
+    m_height = settings::UnitToMM(settings::kUnitPixel, size.cy, dpi);
+    settings::ActiveDocument* doc = settings::GetActiveDoc();
+    if (!doc) return 0;
+    m_layer = doc->CurrentLayer();
+    m_color = doc->LayerColor(m_layer);
+    const CDPoint turned = RotateVector(m_pos, a);
+    m_pos = RotateVector({turned.x - m_height / 11, turned.y + m_height / 6}, -a);
     return 1;
 }
 

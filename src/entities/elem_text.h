@@ -10,7 +10,9 @@ namespace tw {
 
 namespace gdi {
 class Dc;
+struct LOGFONT;
 }
+class CElemList;
 
 class CElemText : public CElement {
 public:
@@ -46,6 +48,14 @@ public:
     // number of lines, 0 for an empty text.
     int CalcExtent(const CDrawContext* ctx, gdi::Size& size) const;
     int CalcExtentForHeight(gdi::Dc& dc, int h, gdi::Size& size) const;
+    // A recognised string: text, position (image pixels over the dots per
+    // mm), direction from lf's escapement, font lf, size measured at
+    // |lf.lfHeight| pixels, the active document's layer and colour; the
+    // position then moves from the recognizer's reference point to the
+    // block's corner. 0 without an active document. list and orientation
+    // are not used.
+    int FromOcrText(CElemList* list, const gdi::LOGFONT& lf, const std::string& text, CDPoint position,
+                    int orientation, double dotsPerMmX, double dotsPerMmY);
     // c0 = P, c1 = P + w D, c2 = c1 + N, c3 = P + N with N towards the top of the block.
     void GetCorners(CDPoint out[4]) const;
 };

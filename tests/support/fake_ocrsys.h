@@ -27,6 +27,8 @@ public:
         logSize_ = Fn<std::size_t (*)()>("FakeOcrLogSize");
         logEntry_ = Fn<const char* (*)(std::size_t)>("FakeOcrLogEntry");
         lastParams_ = Fn<int (*)(std::uint8_t*)>("FakeOcrLastParams");
+        imageCount_ = Fn<std::size_t (*)()>("FakeOcrImageCount");
+        image_ = Fn<const char* (*)(std::size_t, std::size_t*)>("FakeOcrImage");
         reset_();
     }
     ~FakeOcrsys() { ::dlclose(handle_); }
@@ -60,6 +62,17 @@ public:
         return b;
     }
 
+    // The files the library was given to load, as they were at the call.
+    std::vector<std::string> Images() const {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < imageCount_(); ++i) {
+            std::size_t size = 0;
+            const char* data = image_(i, &size);
+            out.emplace_back(data, size);
+        }
+        return out;
+    }
+
 private:
     template <class F>
     F Fn(const char* name) {
@@ -74,6 +87,8 @@ private:
     std::size_t (*logSize_)() = nullptr;
     const char* (*logEntry_)(std::size_t) = nullptr;
     int (*lastParams_)(std::uint8_t*) = nullptr;
+    std::size_t (*imageCount_)() = nullptr;
+    const char* (*image_)(std::size_t, std::size_t*) = nullptr;
 };
 
 // A record of a canned block: code and box.

@@ -21,5 +21,9 @@ std::size_t FakeOcrLogSize();
 const char* FakeOcrLogEntry(std::size_t i);
 // The parameter record of the last YndRecog; 0 when there was none.
 int FakeOcrLastParams(std::uint8_t out[48]);
+// The bytes of the file each YndLoadImage found at its path (empty when
+// there was none), in the order of the calls.
+std::size_t FakeOcrImageCount();
+const char* FakeOcrImage(std::size_t i, std::size_t* size);
 
 }

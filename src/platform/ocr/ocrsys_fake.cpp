@@ -21,6 +21,7 @@ struct Fake {
     OcrsysResult handle{};
     std::uint8_t params[48] = {};
     bool hasParams = false;
+    std::vector<std::string> images;
 };
 
 Fake& F() {
@@ -62,10 +63,28 @@ FAKE_EXPORT int FakeOcrLastParams(std::uint8_t out[48]) {
     return 1;
 }
 
+FAKE_EXPORT std::size_t FakeOcrImageCount() { return F().images.size(); }
+
+FAKE_EXPORT const char* FakeOcrImage(std::size_t i, std::size_t* size) {
+    if (i >= F().images.size()) {
+        *size = 0;
+        return "";
+    }
+    *size = F().images[i].size();
+    return F().images[i].data();
+}
+
 FAKE_EXPORT int YndInit(int* err) { return Answer("YndInit", "YndInit", err); }
 FAKE_EXPORT int YndEnd(int* err) { return Answer("YndEnd", "YndEnd", err); }
 FAKE_EXPORT int YndLoadImage(const char* path, std::uint16_t mode, std::uint16_t* pages, int flags, int* err) {
     if (pages) *pages = 1;
+    std::string bytes;
+    if (std::FILE* f = path ? std::fopen(path, "rb") : nullptr) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    F().images.push_back(std::move(bytes));
     return Answer("YndLoadImage",
                   "YndLoadImage " + std::string(path ? path : "") + " " + Num(mode) + " " + Num(flags), err);
 }

@@ -122,6 +122,14 @@ void Put(std::vector<std::uint8_t>& out, const OcrRecord& r) {
     out.insert(out.end(), b, b + kRecordBytes);
 }
 
+// Tesseract starts a new word where the script changes ("図面" then "ABC")
+// even when the characters touch; only a visible gap, a quarter of the
+// taller character's height, is a blank.
+bool SpacedApart(const OcrRecord& last, int left, int top, int bottom) {
+    const long height = std::max<long>(last.bottom - last.top, bottom - top);
+    return 4L * (left - last.right) >= height;
+}
+
 }  // namespace
 
 extern "C" {
@@ -206,7 +214,8 @@ __attribute__((visibility("default"))) int YndRecog(int, const void* params, int
                 end.code = kLineEnd;
                 Put(out, end);
                 pendingBlank = -1;
-            } else if (any && it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+            } else if (any && it->IsAtBeginningOf(tesseract::RIL_WORD) &&
+                       SpacedApart(ReadRecord(out.data() + out.size() - kRecordBytes), l, t, b)) {
                 OcrRecord gap;
                 gap.code = blank;
                 OcrRecord last = ReadRecord(out.data() + out.size() - kRecordBytes);

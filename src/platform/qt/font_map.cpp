@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/text/cp932.h"
 
@@ -131,6 +132,17 @@ gdi::LOGFONT LogFontFromFont(const QFont& font, double escapementDegrees) {
     lf.lfCharSet = japanese ? gdi::SHIFTJIS_CHARSET : gdi::DEFAULT_CHARSET;
     if (const auto face = text::Utf8ToCp932(font.family().toStdString())) gdi::SetFaceName(lf, *face);
     return lf;
+}
+
+std::vector<std::string> JapaneseFontNames() {
+    std::vector<std::string> out;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+        const std::optional<std::string> name = text::Utf8ToCp932(family.toStdString());
+        if (!name || name->empty()) continue;
+        out.push_back(*name);
+        out.push_back("@" + *name);
+    }
+    return out;
 }
 
 }  // namespace tw::qtgdi

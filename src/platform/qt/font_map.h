@@ -5,6 +5,7 @@
 #include <QFont>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/log_font.h"
 
@@ -29,5 +30,10 @@ QFont FontFromLogFont(const gdi::LOGFONT& lf);
 // default one) and the family as a code page 932 face name of at most 31
 // bytes (empty when the family has no such name).
 gdi::LOGFONT LogFontFromFont(const QFont& font, double escapementDegrees = 0.0);
+
+// The installed families that write Japanese, as code page 932 names, each
+// followed by its vertical name "@" + name (the text drawing lays out a
+// vertical face itself); families without a code page 932 name are left out.
+std::vector<std::string> JapaneseFontNames();
 
 }  // namespace tw::qtgdi

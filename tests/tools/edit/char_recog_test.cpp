@@ -8,7 +8,9 @@
 #include "document/undo_records.h"
 #include "geometry/angle_snap.h"
 #include "recognition/ocr/ocr_engine.h"
+#include "document/text_recognition.h"
 #include "settings/active_document.h"
+#include "support/fake_ocrsys.h"
 #include "tools/edit/char_recog_tool.h"
 #include "tools/edit/edit_tools.h"
 #include "tools/manager_fixture.h"
@@ -215,6 +217,22 @@ TEST_F(CharRecogRunTest, WithOcrTheOcrRunAloneIsUsed) {
     Click(Mm(150, 0));
     EXPECT_EQ(drivers_.ocr, 1);
     EXPECT_NEAR(drivers_.skew, (2 * kPi + std::atan2(-5.0, 10.0)) * 180 / kPi, 1e-9);
+}
+
+TEST_F(CharRecogRunTest, TheLibraryTurnsTheImageBackByTheRegionsAngle) {
+    settings::SetOcrAvailable(true);
+    tw::testing::FakeOcrsys fake;
+    ocr::TheOcrEngine().SetLibraryPath(tw::testing::FakeOcrsys::Path());
+    document::InstallTextRecognition(&document::TheLayerTextRecognition());
+    fake.SetResult({tw::testing::Rec('A', 1, 1, 5, 9), tw::testing::Rec(0)});
+    // P1 (0, 0), P2 (10, 5) on the screen, around the ink.
+    EXPECT_NE(Start(kCmdCharRecog), nullptr);
+    Click(Mm(100, 100));
+    Click(Mm(300, 200));
+    Click(Mm(150, 0));
+    EXPECT_EQ(fake.Calls("YndSkewImage"), std::vector<std::string>{"YndSkewImage 26 0"});
+    ocr::TheOcrEngine().SetLibraryPath({});
+    document::InstallTextRecognition(&drivers_);
 }
 
 }  // namespace

@@ -1,0 +1,347 @@
+// Lettering recognition with the built-in recognizer: REDIT_CONVERT_TEXT
+// runs the recognizer over the pick and calls back with each orientation's
+// strings and with every doubtful character. The document command offers the
+// strings one by one, the region tool all together on a preview; each
+// confirmed string becomes a text entity and corrections go back into the
+// recognizer's references.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/doc_services.h"
+#include "document/raster_layer.h"
+#include "document/region_recognition.h"
+#include "document/sdr_doc.h"
+#include "document/text_recognition.h"
+#include "document/tool_view.h"
+#include "document/vectorize.h"
+#include "entities/elem_list.h"
+#include "entities/elem_text.h"
+#include "entities/pen_palette.h"
+#include "platform/gdi/bitmap_surface.h"
+#include "platform/text/cp932.h"
+#include "raster/convert_hooks.h"
+#include "raster/edit_records.h"
+#include "raster/raster_edit.h"
+#include "recognition/client/icr_client.h"
+#include "settings/active_document.h"
+#include "settings/settings.h"
+#include "settings/text_style.h"
+#include "settings/units.h"
+
+namespace tw::document {
+
+namespace {
+
+constexpr double kPiIcr = 3.14159265358979323846;
+
+const settings::TextConvertSettings& Options() { return settings::CurrentSettings().textConvert; }
+
+// −trunc((h + 3) × r + 0.5): the font height of a string of mean character height h pixels.
+int FontHeight(double h, double r) { return -static_cast<int>(std::trunc((h + 3) * r + 0.5)); }
+
+void CopyChar(char* id, int size, const std::string& ch) {
+    if (!id || size <= 0) return;
+    const std::size_t n = std::min<std::size_t>(ch.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(id, ch.data(), n);
+    id[n] = '\0';
+}
+
+// A recognised string as a text entity of the running conversion's target:
+// 0 when it could not be made or added (the entity is then dropped).
+int Place(const gdi::LOGFONT& lf, const std::string& text, const gPoint& point, int orientation,
+          const double* fixedHeight) {
+    ConvertState& s = CurrentConvertState();
+    auto e = std::make_unique<CElemText>();
+    if (!e->FromOcrText(s.convertTarget, lf, text, {point.x, point.y}, orientation, s.dotsPerMmX, s.dotsPerMmY))
+        return 0;
+    if (fixedHeight) e->m_height = *fixedHeight;
+    if (!s.convertTarget || s.convertTarget->AddElement(std::move(e)) <= 0) return 0;
+    return 1;
+}
+
+// The view the region's preview is laid out for.
+ToolView* ActiveToolView() {
+    CSdrDoc* doc = GetActiveSdrDoc();
+    if (!doc) return nullptr;
+    for (DocumentView* view : doc->GetViews())
+        if (ToolView* tv = view ? view->GetToolView() : nullptr) return tv;
+    return nullptr;
+}
+
+}  // namespace
+
+gdi::LOGFONT ConfirmedFont(const gdi::LOGFONT& dialogFont, int orientation) {
+    gdi::LOGFONT lf = dialogFont;
+    lf.lfEscapement = static_cast<int>(std::trunc(orientation * 10 + 0.5));
+    const settings::TextStyle& style = settings::CurrentTextStyle();
+    if (style.bFixedTextSize)
+        lf.lfHeight = static_cast<int>(std::trunc(
+            settings::UnitToPixel(settings::kUnitMM, style.dFixedTextSize, settings::CurrentSettings().dpi) + 0.5));
+    return lf;
+}
+
+void LayerTextRecognition::ResetAngle() { CurrentRegion().angle = 0.0; }
+
+int LayerTextRecognition::VectorizeRegionText(CRasterLayer& layer, CElemList* target) {
+    return layer.VectorizeRegionText(target);
+}
+
+int LayerTextRecognition::RecognizeRegionOcr(CRasterLayer& layer, CElemList* target) {
+    return layer.RecognizeRegionOcr(target);
+}
+
+int LayoutRegionStrings(int count, char** strings, const double* heights, const gPoint* points,
+                        std::vector<gdi::Point>& positions, std::vector<gdi::LOGFONT>& fonts) {
+    positions.assign(static_cast<std::size_t>(std::max(count, 0)), gdi::Point{});
+    fonts.assign(static_cast<std::size_t>(std::max(count, 0)), gdi::LOGFONT{});
+    RegionRecognition& region = CurrentRegion();
+    const ConvertState& s = CurrentConvertState();
+    gdi::LOGFONT lf{};
+    lf.lfHeight = 10;
+    lf.lfWeight = gdi::FW_NORMAL;
+    lf.lfCharSet = gdi::SHIFTJIS_CHARSET;
+    lf.lfQuality = 1;
+    lf.lfPitchAndFamily = 1;
+    gdi::SetFaceName(lf, text::Utf8ToCp932Lossy("ＭＳ ゴシック"));
+    double dpi = 0;
+    settings::GetDocResolution(dpi);
+    const double r = PageAspectFactor();
+    const double angle = region.angle;
+    ToolView* view = ActiveToolView();
+    // The strings are measured on a device of their own; a one-bit base also
+    // gets them drawn (the dialog draws them over any other base itself).
+    gdi::Dib scratch = gdi::Dib::Make(1, 1, 1);
+    scratch.palette = {gdi::RGBQUAD{0, 0, 0, 0}, gdi::RGBQUAD{255, 255, 255, 0}};
+    std::unique_ptr<gdi::BitmapSurface> surface;
+    const bool drawn = region.base.bitCount == 1 && region.base.IsValid();
+    surface = gdi::CreateBitmapSurface(drawn ? region.base : scratch);
+    gdi::Dc* dc = surface ? &surface->GetDc() : nullptr;
+    if (dc) {
+        const CPenPalette& palette = GetPenPalette();
+        dc->SetTextColor(palette.Color(palette.m_nFeedbackIndex));
+    }
+    for (int i = 0; i < count; ++i) {
+        const double h = settings::UnitToMM(settings::kUnitPixel, (heights[i] + 3) * r + 0.5, dpi);
+        int pixels = 0;
+        if (view) view->LengthToPixels(h, pixels);
+        lf.lfHeight = -pixels;
+        lf.lfEscapement = static_cast<int>(std::trunc(angle * 572.9577951308232));
+        fonts[static_cast<std::size_t>(i)] = lf;
+        gdi::Size extent{};
+        if (dc) {
+            dc->SelectFont(lf);
+            extent = dc->GetTextExtent(strings[i] ? strings[i] : "");
+        }
+        CDPoint p{points[i].x / s.dotsPerMmX, points[i].y / s.dotsPerMmY};
+        const double H = settings::UnitToMM(settings::kUnitPixel, extent.cy, dpi);
+        const CDPoint turned = RotateVector(p, angle);
+        p = RotateVector({turned.x - H / 11, turned.y + H / 6}, -angle);
+        gdi::Point at{};
+        if (view) view->DocToLogical(p, at);
+        const CDPoint q = RotateVector({0, static_cast<double>(extent.cy)}, -angle);
+        at.x -= static_cast<int>(std::trunc(q.x + 0.5)) + region.leastCorner.x;
+        at.y -= static_cast<int>(std::trunc(q.y + 0.5)) + region.leastCorner.y;
+        positions[static_cast<std::size_t>(i)] = at;
+        if (dc && drawn) dc->TextOut(at.x, at.y, strings[i] ? strings[i] : "");
+    }
+    if (surface && drawn) surface->Flush();
+    return 1;
+}
+
+}  // namespace tw::document
+
+using namespace tw;
+using namespace tw::document;
+
+int OnTextString(int count, char** strings, double* heights, gPoint* points, int orientation, int first) {
+    (void)first;
+    RecognitionDialogs& dialogs = CurrentRecognitionDialogs();
+    ConvertState& s = CurrentConvertState();
+    RecogStringPage page;
+    int skipped = 0;
+    if (count > 0) s.nothingRecognised = 0;
+    const double r = PageAspectFactor();
+    for (int i = 0; i < count; ++i) {
+        page.count = count;
+        page.current = i + 1;
+        page.text = strings[i] ? strings[i] : "";
+        if (const int h = FontHeight(heights[i], r)) page.lf.lfHeight = h;
+        const int answer = dialogs.RunRecogString(page);
+        if (answer == kRecogStop) {
+            g_bRecognitionCancelled = 1;
+            return 0;
+        }
+        if (answer != kDialogOk) {
+            ++skipped;
+            continue;
+        }
+        const std::string text = page.text;
+        const gdi::LOGFONT lf = ConfirmedFont(page.lf, orientation);
+        const settings::TextStyle& style = settings::CurrentTextStyle();
+        const bool fixed = style.bFixedTextSize != 0;
+        const double fixedHeight = style.dFixedTextSize;
+        recognition::RelabelReferences(strings[i] ? strings[i] : "", text, static_cast<double>(orientation));
+        if (!Place(lf, text, points[i], orientation, fixed ? &fixedHeight : nullptr)) return 0;
+    }
+    if (count > 0 && skipped == count) g_bRecognitionCancelled = 1;
+    return 1;
+}
+
+int OnRegionTextString(int count, char** strings, double* heights, gPoint* points, int orientation, int first) {
+    (void)first;
+    if (count <= 0) return 0;
+    CurrentConvertState().nothingRecognised = 0;
+    RegionRecognition& region = CurrentRegion();
+    std::vector<gdi::Point> positions;
+    std::vector<gdi::LOGFONT> fonts;
+    LayoutRegionStrings(count, strings, heights, points, positions, fonts);
+    const double r = PageAspectFactor();
+    RecogImagePage page;
+    page.width = region.width;
+    page.height = region.height;
+    page.before = &region.before;
+    page.base = &region.base;
+    for (int i = 0; i < count; ++i) {
+        RecogImageItem item;
+        item.x = positions[static_cast<std::size_t>(i)].x;
+        item.y = positions[static_cast<std::size_t>(i)].y;
+        item.lf = fonts[static_cast<std::size_t>(i)];
+        item.text = strings[i] ? strings[i] : "";
+        item.height = -((heights[i] + 3) * r + 0.5);
+        item.learn = Options().train;
+        page.items.push_back(std::move(item));
+    }
+    if (CurrentRecognitionDialogs().RunRecogImage(page) != kDialogOk) {
+        g_bRecognitionCancelled = 1;
+        return 1;
+    }
+    for (int i = 0; i < count && i < static_cast<int>(page.items.size()); ++i) {
+        const RecogImageItem& item = page.items[static_cast<std::size_t>(i)];
+        if (!item.text.empty() && item.learn)
+            recognition::RelabelReferences(strings[i] ? strings[i] : "", item.text, region.angle * 180 / kPiIcr);
+        // An empty text entity could neither be seen nor picked.
+        if (item.text.empty()) continue;
+        gdi::LOGFONT lf = item.lf;
+        lf.lfHeight = FontHeight(heights[i], r);
+        if (!Place(lf, item.text, points[i], orientation, nullptr)) return 0;
+    }
+    return 1;
+}
+
+int OnVerifyChar(int mode, char* id, int idSize, double* size, double* angle, int confidence,
+                 IcrDrawFunction drawContext, IcrDrawFunction drawCharacter, int* train) {
+    (void)mode;
+    (void)size;
+    if (train) *train = 0;
+    if (!drawContext || !drawCharacter) {
+        CopyChar(id, idSize, "?");
+        return 1;
+    }
+    std::string ch = id ? id : "";
+    double a = angle ? *angle : 0.0;
+    const int result = CurrentRecognitionDialogs().ConfirmChar(drawContext, drawCharacter, ch, a, confidence);
+    CopyChar(id, idSize, ch);
+    if (result == 1 && train) *train = Options().train;
+    return result;
+}
+
+int OnRegionVerifyChar(int mode, char* id, int idSize, double* size, double* angle, int confidence,
+                       IcrDrawFunction drawContext, IcrDrawFunction drawCharacter, int* train) {
+    (void)mode;
+    (void)size;
+    if (train) *train = 0;
+    const settings::TextConvertSettings& o = Options();
+    if (id && id[0] && o.confirm && confidence >= o.threshold) {
+        if (train) *train = 1;
+        return 1;
+    }
+    if (!drawContext || !drawCharacter) {
+        CopyChar(id, idSize, "?");
+        return 1;
+    }
+    std::string ch = id ? id : "";
+    double a = angle ? *angle : 0.0;
+    const int result = CurrentRecognitionDialogs().ConfirmChar(drawContext, drawCharacter, ch, a, confidence);
+    CopyChar(id, idSize, ch);
+    if (angle) *angle = a;
+    if (result == 1 && train) *train = 1;
+    return result;
+}
+
+namespace {
+
+// Display suppressed and the layer's engine state swapped in for the run.
+class TextFrame {
+public:
+    explicit TextFrame(CRasterLayer& layer) : layer_(layer) {
+        layer_.m_bNoDisplay = 1;
+        layer_.SwapIn();
+        layer_.SetNoDisplay();
+    }
+    ~TextFrame() {
+        CurrentConvertState().convertTarget = nullptr;
+        layer_.SwapOut();
+        layer_.m_bNoDisplay = 0;
+    }
+    TextFrame(const TextFrame&) = delete;
+    TextFrame& operator=(const TextFrame&) = delete;
+
+private:
+    CRasterLayer& layer_;
+};
+
+int ConvertTextWith(CElemList* target, IcrTextFunction strings, IcrVerifyFunction verify, int* status) {
+    double dpi = 0;
+    settings::GetDocResolution(dpi);
+    const settings::TextConvertSettings& o = Options();
+    reditConvertText r{};
+    r.charAlignment = o.alignment;
+    r.spaceSize = o.space;
+    r.recogThresh = 100.0;
+    r.ambiguous = nullptr;
+    r.numAmbiguous = 0;
+    r.callback = strings;
+    r.icrflag = o.train;
+    r.delraster = o.erase;
+    r.maxSpaces = 1;
+    r.minCharSize = static_cast<std::int32_t>(settings::UnitToPixel(settings::kUnitMM, o.minSize, dpi));
+    r.maxCharSize = static_cast<std::int32_t>(settings::UnitToPixel(settings::kUnitMM, o.maxSize, dpi));
+    r.ptrVerifyFunction = verify;
+    r.wordflag = 0;
+    r.wordlowsim = 0;
+    r.wordhighsim = 100;
+    r.ptrWordVerifyFunction = nullptr;
+    r.touchflag = 0;
+    ConvertState& s = CurrentConvertState();
+    s.convertTarget = target;
+    if (auto set = GetRasterConvertHooks().setProgressCallback) set([](int percent) { OnConvertProgress(percent); });
+    s.nothingRecognised = 1;
+    *status = RasterLayerCommand(REDIT_CONVERT_TEXT, &r);
+    return s.nothingRecognised ? 0 : 1;
+}
+
+int RunText(CRasterLayer& layer, CElemList* target, bool region) {
+    TextFrame frame(layer);
+    double columns = 0, rows = 0;
+    layer.GetResolution(&columns, &rows);
+    ConvertState& s = CurrentConvertState();
+    s.dotsPerMmX = columns / 25.4;
+    s.dotsPerMmY = rows / 25.4;
+    recognition::CIcrClient& icr = recognition::IcrClient();
+    icr.SetSingleOrientation(CurrentRegion().angle * 180 / kPiIcr);
+    int status = 0;
+    int result = region ? ConvertTextWith(target, OnRegionTextString, OnRegionVerifyChar, &status)
+                        : ConvertTextWith(target, OnTextString, OnVerifyChar, &status);
+    if (region && status != 0) result = 0;
+    icr.RestoreOrientations();
+    return result;
+}
+
+}  // namespace
+
+int CRasterLayer::VectorizeText(CElemList* target) { return RunText(*this, target, false); }
+
+int CRasterLayer::VectorizeRegionText(CElemList* target) { return RunText(*this, target, true); }
