@@ -228,6 +228,7 @@ void QtDc::ApplyFrame() {
     } else {
         p.setClipping(false);
     }
+    if (deviceClipped_) p.setClipRect(deviceClip_, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     p.translate(s.viewportOrg.x, s.viewportOrg.y);
     p.setBrushOrigin(-s.viewportOrg.x, -s.viewportOrg.y);
     a.frame = true;
@@ -236,6 +237,12 @@ void QtDc::ApplyFrame() {
     a.regionClipped = s.regionClipped;
     a.region = s.regionClipped ? s.clipRegion : Region{};
     a.org = s.viewportOrg;
+}
+
+void QtDc::SetDeviceClip(const Rect* device) {
+    deviceClipped_ = device != nullptr;
+    if (device) deviceClip_ = QRect(device->left, device->top, device->Width(), device->Height());
+    applied_.frame = false;
 }
 
 void QtDc::ApplyMode(QPainter::CompositionMode mode) {

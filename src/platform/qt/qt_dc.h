@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRect>
 #include <map>
 #include <memory>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     ~QtDc() override;
 
     QPainter& Painter() { return *painter_; }
+
+    // A clip of the device's own, beneath the Dc's clip and kept whatever
+    // that becomes (a surface drawn in bands); null removes it.
+    void SetDeviceClip(const gdi::Rect* device);
 
     int GetDeviceCaps(int index) const override;
     bool IsPrinting() const override { return info_.printing; }
@@ -88,6 +93,8 @@ private:
     QImage* image_ = nullptr;
     DeviceInfo info_;
     bool rasterOps_ = false;
+    bool deviceClipped_ = false;
+    QRect deviceClip_;
     mutable std::map<std::string, QFont> fonts_;
     gdi::Region pathRegion_;  // the region clipPath_ was built from
     QPainterPath clipPath_;
