@@ -101,17 +101,31 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         gdi::Rect rows{0, 0, 0, 0};
         if (bands > 1) rows = surface->BeginBand(band);
         gdi::Dc& dc = surface->GetDc();
+        // A raster's pixels are the bitmap's: a band draws only its rows of it.
+        auto drawRaster = [&](CRasterLayer& each, int fill) {
+            if (bands == 1) {
+                each.DrawToDC(dc, nullptr, nullptr, fill);
+                return;
+            }
+            double w = 0, h = 0;
+            each.GetPixelSize(&w, &h);
+            const double bottom = std::min<double>(rows.bottom, std::trunc(h));
+            if (!(rows.top < bottom)) return;
+            const gExtents source{0, static_cast<double>(rows.top), std::trunc(w), bottom};
+            const gdi::Rect target{0, rows.top, static_cast<std::int32_t>(std::trunc(w)), static_cast<std::int32_t>(bottom)};
+            each.DrawToDC(dc, &source, &target, fill);
+        };
         if (content & 4) {
             ProgressPart part(0, entities ? 30 : 100);
             int fill = firstFill;
             if (all) {
                 for (const LayerPtr& each : m_layers) {
                     if (!(each->m_nVisible & 1)) continue;
-                    each->DrawToDC(dc, nullptr, nullptr, fill);
+                    drawRaster(*each, fill);
                     if (fill == -1 && !each->IsEmpty()) fill = 0;
                 }
             } else {
-                layer->DrawToDC(dc, nullptr, nullptr, fill);
+                drawRaster(*layer, fill);
             }
         }
         if (entities) {

@@ -14,7 +14,7 @@ namespace tw::qtgdi {
 
 namespace {
 
-std::size_t g_bandBytes = std::size_t(32) << 20;
+std::size_t g_bandBytes = std::size_t(16) << 20;
 
 // The image spans the whole sheet, so that Qt places every line as it would
 // on one sheet-sized picture (it cuts lines at the device's edges before
@@ -138,7 +138,7 @@ void ReleaseMapping(void* info) {
 
 }  // namespace
 
-void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : std::size_t(32) << 20; }
+void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : std::size_t(16) << 20; }
 
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
     if (target.bitCount != 1 || !target.IsValid() || target.width < 1 || target.Rows() < 1) return nullptr;

@@ -14,7 +14,7 @@ namespace tw::qtgdi {
 // colour of the target's palette entry 0, as a new bitmap's zero bits are.
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target);
 
-// The memory of one band (0: the usual 32 MB), for tests of many bands.
+// The memory of one band (0: the usual 16 MB), for tests of many bands.
 void SetBandBytesForTesting(std::size_t bytes);
 
 }  // namespace tw::qtgdi
