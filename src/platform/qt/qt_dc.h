@@ -8,9 +8,11 @@
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
 #include <QRect>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/dc.h"
@@ -87,6 +89,8 @@ private:
     const QPen& CachedQPen(const gdi::Pen& pen, const QColor& fixed);
     const QFont& CurrentQFont() const;
     const QPainterPath& RegionPath(const gdi::Region& region);
+    bool DrawNearRuns(std::span<const gdi::Point> points);
+    void DrawPolylineOf(std::span<const gdi::Point> points);
 
     std::unique_ptr<QPainter> own_;
     QPainter* painter_;
@@ -106,6 +110,8 @@ private:
     };
     std::vector<PenEntry> pens_;
     QList<QLine> lines_;  // LineSegments' scratch, kept between calls
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // DrawNearRuns' scratch
+    QPolygon polyline_;                                       // DrawPolylineOf's scratch
     // What the painter holds now, so that unchanged state is not set again.
     struct Applied {
         bool frame = false;  // clip, transform and brush origin
