@@ -6,6 +6,7 @@
 
 #include "entities/draw_context.h"
 #include "entities/elem_list.h"
+#include "entities/elem_text.h"
 #include "entities/line_tables.h"
 #include "entities/pen_palette.h"
 #include "platform/gdi/dc.h"
@@ -42,12 +43,21 @@ bool Outside(const CElement& e, const CDRect& visible) {
 }
 
 // Whether a line or curve kind lies clear of the band's rows by more than its
-// pen can reach (margin, device units). Other kinds (texts, fills, marks)
-// are always drawn; the band's clip keeps them to its rows.
+// pen can reach (margin, device units), or a level text by more than twice
+// its height besides (a font's glyphs may leave the text's box). Other kinds
+// (fills, marks) are always drawn; the band's clip keeps them to its rows.
 bool OutsideBand(const CElement& e, const CDrawContext& ctx, double margin) {
     switch (e.GetType()) {
     case ELEM_LINE: case ELEM_ARC: case ELEM_CIRCLE: case ELEM_ARROW: case ELEM_POLY: case ELEM_OVAL: case ELEM_EARC:
         break;
+    case ELEM_TEXT: {
+        // Only level texts: a turned one's glyphs may run past its box along the rows.
+        const CElemText& text = static_cast<const CElemText&>(e);
+        const double height = std::fabs(text.m_height * ctx.m_dScaleY);
+        if (text.m_dir.y != 0 || !(height < 1e6)) return false;
+        margin += 2 * height + 16;
+        break;
+    }
     default: return false;
     }
     CDRect box;

@@ -1,7 +1,12 @@
 // Layer bitmaps drawn in bands of rows through the Qt surface: the bits are
 // those of the whole sheet drawn at once, however thin the bands, with
 // lines steep and flat, wide and dashed, curves, arrows, texts and raster
-// crossing band edges.
+// crossing band edges; and the memory is that of one band.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <random>
 
 #include "document/formats/format_fixture.h"
@@ -152,6 +157,47 @@ TEST_F(BandedBurn, BandsGiveTheBitsOfTheWholeSheet) {
                 EXPECT_TRUE(Burn(rows * kStride, content, invert) == whole);
             }
         }
+}
+
+// An A0 sheet at 300 dpi (17 MB in one bit) with entities over all of it: the
+// bitmap's memory rises by no more than the 1-bit sheet and 64 MB (a sheet
+// of 32-bit pixels would be 558 MB). Measured in a child process of its own.
+TEST_F(BandedBurn, AnA0SheetAt300DpiNeedsItsBitmapAndLittleMore) {
+    settings::CurrentSettings().paper.index = 5;  // A0
+    settings::CurrentSettings().paper.orientation = 1;
+    OpenAt(300);
+    for (int i = 0; i < 400; ++i) {
+        const double x = 20 + (i * 37) % 1150, y = 20 + (i * 53) % 800;
+        Add(MakeLine(x, y, x + 30, y + (i % 2 ? 25 : 0)));
+        auto k = std::make_unique<CElemCirc>();
+        k->m_center = {x, y};
+        k->m_radius = 5;
+        k->m_style.width = i % 16;
+        Add(std::move(k));
+    }
+    auto resident = [] {
+        std::ifstream in("/proc/self/statm");
+        long size = 0, pages = 0;
+        in >> size >> pages;
+        return pages * sysconf(_SC_PAGESIZE);
+    };
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const long start = resident();
+        MonoBitmapInfo info;
+        std::vector<std::uint8_t> bits;
+        const int ok = doc_->CreateLayerDib(&info, &bits, 5, 0, 0);
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const long rise = u.ru_maxrss * 1024 - start;
+        const long sheet = static_cast<long>(bits.size());
+        _exit(ok == 1 && sheet > (16L << 20) && rise < sheet + (64L << 20) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
