@@ -1,6 +1,7 @@
 // Saving a vectorized A0 drawing (a light raster layer and 60,000 entities:
 // lines of several widths, arcs, circles, polylines, texts) at 300 and 400
-// dpi as ".rvx" and as TIFF, through the program's Qt surface. Each save runs
+// dpi as ".rvx" and as TIFF, through the program's Qt surface (the TIFF
+// drawn in bands, and compared with the sheet drawn whole). Each save runs
 // in a child process of its own so that its peak memory is its own: the
 // counter peak_MB is how far the child's resident set rose above what it
 // started with (the drawing).
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -190,10 +192,36 @@ void Save(benchmark::State& state, const char* extension) {
     state.counters["peak_MB"] = peak;
 }
 
+// The TIFF drawn in bands against the TIFF of the whole sheet drawn at once
+// (as it was drawn before bands): same_bytes is 1 when the files are equal.
+void BM_TiffBandsSameBytes(benchmark::State& state) {
+    const int dpi = static_cast<int>(state.range(0));
+    tw::document::CSdrDoc& doc = Drawing(dpi);
+    auto save = [&](std::size_t bandBytes) {
+        tw::qtgdi::SetBandBytesForTesting(bandBytes);
+        const std::string path = Scratch().root + "/compare.tif";
+        std::string bytes;
+        if (doc.OnSaveDocument(path.c_str())) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::filesystem::remove(path);
+        tw::qtgdi::SetBandBytesForTesting(0);
+        return bytes;
+    };
+    bool same = false;
+    for (auto _ : state) {
+        const std::string whole = save(std::size_t(1) << 40), banded = save(0);
+        same = !whole.empty() && whole == banded;
+    }
+    state.counters["same_bytes"] = same ? 1 : 0;
+}
+
 void BM_SaveRvx(benchmark::State& state) { Save(state, ".rvx"); }
 void BM_SaveTiff(benchmark::State& state) { Save(state, ".tif"); }
 BENCHMARK(BM_SaveRvx)->Arg(300)->Arg(400)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTiff)->Arg(300)->Arg(400)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiffBandsSameBytes)->Arg(300)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

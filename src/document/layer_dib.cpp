@@ -2,6 +2,7 @@
 // document files and of every raster export. Raster-only content is drawn by
 // our own 1-bit back end; content with entities goes through the surface the
 // program installs (it draws text and curves).
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -22,9 +23,9 @@ namespace {
 // dc, whose device rectangle is the drawing size at the given dots per
 // millimetre. selectedOnly: only the selected entities; textPass 1 draws only
 // the text entities, 0 every other kind; visibleOnly: only entities of
-// visible layers.
+// visible layers; band: the device rows drawn now (none when empty).
 void BurnEntities(const CSdrDoc& doc, CElemList& list, gdi::Dc& dc, const gdi::Rect& device, double dotsPerMmX,
-                  double dotsPerMmY, int selectedOnly, int textPass, int visibleOnly) {
+                  double dotsPerMmY, int selectedOnly, int textPass, int visibleOnly, const gdi::Rect& band) {
     std::vector<int> visible(static_cast<std::size_t>(doc.GetLayerCount()));
     for (int i = 0; i < doc.GetLayerCount(); ++i) visible[static_cast<std::size_t>(i)] = doc.LayerVisible(i) ? 1 : 0;
     CDrawContext ctx;
@@ -37,6 +38,8 @@ void BurnEntities(const CSdrDoc& doc, CElemList& list, gdi::Dc& dc, const gdi::R
     ctx.m_nCurLayer = doc.GetCurLayer();
     ctx.m_bVectorMode = doc.m_bVectorMode;
     ctx.m_pfnProgress = StepProgress;
+    ctx.m_nCullTop = band.top;
+    ctx.m_nCullBottom = band.bottom;
     list.DrawMono(&ctx, selectedOnly, textPass, visibleOnly);
 }
 
@@ -86,30 +89,54 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     std::unique_ptr<gdi::BitmapSurface> surface =
         (content & 3) ? gdi::CreateBitmapSurface(dib) : gdi::MakeMonoSurface(dib);
     if (!surface) return 0;
-    gdi::Dc& dc = surface->GetDc();
-
     const bool entities = (content & 3) && !m_elemList.IsEmpty(1);
-    if (content & 4) {
-        ProgressPart part(0, entities ? 30 : 90);
-        // -1 collects the runs of the first layer with raster for the hatching.
-        int fill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
-        if (all) {
-            for (const LayerPtr& each : m_layers) {
-                if (!(each->m_nVisible & 1)) continue;
-                each->DrawToDC(dc, nullptr, nullptr, fill);
-                if (fill == -1 && !each->IsEmpty()) fill = 0;
+    // -1 collects the runs of the first layer with raster for the hatching.
+    const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
+    // In bands the surface holds one band of rows at a time; the hatching
+    // draws through the runs the raster pass collects, so with hatching the
+    // sheet is drawn whole.
+    const int bands = firstFill == -1 ? 1 : std::max(1, surface->BandCount());
+    for (int band = 0; band < bands; ++band) {
+        ProgressPart bandPart(90 * band / bands, 90 * (band + 1) / bands);
+        gdi::Rect rows{0, 0, 0, 0};
+        if (bands > 1) rows = surface->BeginBand(band);
+        gdi::Dc& dc = surface->GetDc();
+        // A raster's pixels are the bitmap's: a band draws only its rows of it.
+        auto drawRaster = [&](CRasterLayer& each, int fill) {
+            if (bands == 1) {
+                each.DrawToDC(dc, nullptr, nullptr, fill);
+                return;
             }
-        } else {
-            layer->DrawToDC(dc, nullptr, nullptr, fill);
+            double w = 0, h = 0;
+            each.GetPixelSize(&w, &h);
+            const double bottom = std::min<double>(rows.bottom, std::trunc(h));
+            if (!(rows.top < bottom)) return;
+            const gExtents source{0, static_cast<double>(rows.top), std::trunc(w), bottom};
+            const gdi::Rect target{0, rows.top, static_cast<std::int32_t>(std::trunc(w)), static_cast<std::int32_t>(bottom)};
+            each.DrawToDC(dc, &source, &target, fill);
+        };
+        if (content & 4) {
+            ProgressPart part(0, entities ? 30 : 100);
+            int fill = firstFill;
+            if (all) {
+                for (const LayerPtr& each : m_layers) {
+                    if (!(each->m_nVisible & 1)) continue;
+                    drawRaster(*each, fill);
+                    if (fill == -1 && !each->IsEmpty()) fill = 0;
+                }
+            } else {
+                drawRaster(*layer, fill);
+            }
         }
-    }
-    if (entities) {
-        ProgressPart part(30, 90);
-        IntSize sheet;
-        GetDrawingSize(sheet);
-        const double x = m_dDpiX / 25.4, y = m_dDpiY / 25.4;
-        const gdi::Rect device{0, 0, static_cast<std::int32_t>(sheet.cx * x), static_cast<std::int32_t>(sheet.cy * y)};
-        BurnEntities(*this, m_elemList, dc, device, x, y, (content & 1) ? 0 : 1, invert, all);
+        if (entities) {
+            ProgressPart part((content & 4) ? 30 : 0, 100);
+            IntSize sheet;
+            GetDrawingSize(sheet);
+            const double x = m_dDpiX / 25.4, y = m_dDpiY / 25.4;
+            const gdi::Rect device{0, 0, static_cast<std::int32_t>(sheet.cx * x), static_cast<std::int32_t>(sheet.cy * y)};
+            BurnEntities(*this, m_elemList, dc, device, x, y, (content & 1) ? 0 : 1, invert, all, rows);
+        }
+        if (bands > 1 && !surface->EndBand()) return 0;
     }
     if (!surface->Flush()) return 0;
     surface.reset();

@@ -150,7 +150,9 @@ void DrawCurvePoints(const CDrawContext& ctx, int type, const std::vector<CDPoin
         DrawDashedPolyline(&ctx, dc, type, pts.data(), static_cast<int>(pts.size()));
         return;
     }
-    std::vector<gdi::Point> device(pts.size());
+    // Kept between calls: a frame flattens thousands of curves.
+    thread_local std::vector<gdi::Point> device;
+    device.resize(pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) device[i] = {Round(pts[i].x), Round(pts[i].y)};
     if (device.size() == 1) device.push_back(device[0]);
     dc.Polyline(device);
@@ -172,7 +174,7 @@ void DrawArcBetween(const CDrawContext& ctx, int type, const CDPoint& centre, do
     const int radius = square.Width() / 2;
     if (radius > 65535) return;
     const CDPoint c{double(square.left + radius), double(square.top + radius)};
-    std::vector<CDPoint> pts;
+    thread_local std::vector<CDPoint> pts;  // kept between calls; nothing below flattens again
     TessellateArc(&ctx, *ctx.m_pDC, c, ToReal(second), ToReal(first), radius, pts);
     DrawCurvePoints(ctx, type, pts);
 }
@@ -332,7 +334,7 @@ void DrawEllipseKind(CDrawContext& ctx, gdi::Dc& dc, int width, int type, CDPoin
         return;
     }
     // As DrawEllipseStyled flattens it: the step of half the x semi-axis.
-    std::vector<CDPoint> pts;
+    thread_local std::vector<CDPoint> pts;
     TessellateEllipse(&ctx, dc, centre, ToReal(ctx.DocToLogical(first)), ToReal(ctx.DocToLogical(second)), a, b,
                       rotation, a / 2, pts);
     DrawCurvePoints(ctx, type, pts);

@@ -1,9 +1,13 @@
 // The entity list's draws: the two-pass screen and print draw with culling,
 // and the one-colour draw into a layer bitmap.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "entities/draw_context.h"
 #include "entities/elem_list.h"
+#include "entities/elem_text.h"
+#include "entities/line_tables.h"
 #include "entities/pen_palette.h"
 #include "platform/gdi/dc.h"
 
@@ -36,6 +40,39 @@ bool Outside(const CElement& e, const CDRect& visible) {
     CDRect box;
     if (e.GetCullBounds(box) && !RectsOverlap(box, visible)) return true;
     return e.GetBounds(box) && !RectsOverlap(box, visible);
+}
+
+// Whether a line or curve kind lies clear of the band's rows by more than its
+// pen can reach (margin, device units), or a level text by more than twice
+// its height besides (a font's glyphs may leave the text's box). Other kinds
+// (fills, marks) are always drawn; the band's clip keeps them to its rows.
+bool OutsideBand(const CElement& e, const CDrawContext& ctx, double margin) {
+    switch (e.GetType()) {
+    case ELEM_LINE: case ELEM_ARC: case ELEM_CIRCLE: case ELEM_ARROW: case ELEM_POLY: case ELEM_OVAL: case ELEM_EARC:
+        break;
+    case ELEM_TEXT: {
+        // Only level texts: a turned one's glyphs may run past its box along the rows.
+        const CElemText& text = static_cast<const CElemText&>(e);
+        const double height = std::fabs(text.m_height * ctx.m_dScaleY);
+        if (text.m_dir.y != 0 || !(height < 1e6)) return false;
+        margin += 2 * height + 16;
+        break;
+    }
+    default: return false;
+    }
+    CDRect box;
+    if (!e.GetCullBounds(box) && !e.GetBounds(box)) return false;
+    const double top = std::min(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top - margin;
+    const double bottom = std::max(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top + margin;
+    return bottom < ctx.m_nCullTop || top > ctx.m_nCullBottom;
+}
+
+// Twice the widest pen of the width table and a few pixels for rounding.
+double BandMargin(const CDrawContext& ctx) {
+    double widest = 0;
+    const CLineWidthTable& widths = LineWidthTable();
+    for (int i = 0; i < CLineWidthTable::kCount; ++i) widest = std::max(widest, widths.GetWidth(i));
+    return 2 * std::fabs(widest * ctx.m_dScaleX) + 8;
 }
 
 }  // namespace
@@ -120,6 +157,8 @@ void CElemList::DrawMonoSelected(CDrawContext* ctx, int textPass, int visibleOnl
 void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly) {
     const long long total = static_cast<long long>(m_items.size());
     long long done = 0;
+    const bool band = ctx->m_nCullTop < ctx->m_nCullBottom && !GetDrawXform().m_bOn;
+    const double margin = band ? BandMargin(*ctx) : 0;
     for (CElement* e : m_items) {
         if (ctx->m_pfnProgress && (++done & 1023) == 0) {
             // The GUI may paint meanwhile: the pen this draw last selected stays known.
@@ -131,6 +170,7 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
         if (visibleOnly && !LayerShown(*ctx, e->m_layer)) continue;
         if (selectedOnly && !e->IsSelected()) continue;
         if ((e->GetType() == ELEM_TEXT) != (textPass != 0)) continue;
+        if (band && OutsideBand(*e, *ctx, margin)) continue;
         e->Draw(ctx);
     }
 }

@@ -17,6 +17,16 @@ public:
     // Puts everything drawn so far into the target's bits (each pixel becomes
     // the index of the nearer palette entry); false when it cannot.
     virtual bool Flush() = 0;
+
+    // Drawing in bands of rows, so that a surface deeper than one bit need
+    // hold only one band: the caller draws everything once per band between
+    // BeginBand and EndBand (the surface keeps the drawing to the band's
+    // rows) and then calls Flush. A caller may instead draw once and Flush.
+    virtual int BandCount() const { return 1; }
+    // The band's rows as a device rectangle; by default the whole surface.
+    virtual Rect BeginBand(int /*band*/) { return {0, 0, 0x7FFFFFFF, 0x7FFFFFFF}; }
+    // Puts the band into the target's bits; false when it cannot.
+    virtual bool EndBand() { return true; }
 };
 
 // target: a 1-bit Dib with its palette set; it must outlive the surface.

@@ -2,6 +2,7 @@
 #include "platform/qt/qt_bitmap_surface.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -13,23 +14,86 @@ namespace tw::qtgdi {
 
 namespace {
 
+std::size_t g_bandBytes = std::size_t(16) << 20;
+
+// The image spans the whole sheet, so that Qt places every line as it would
+// on one sheet-sized picture (it cuts lines at the device's edges before
+// stepping along them, and a smaller device moves pixels of steep lines),
+// but its memory is taken only as rows are drawn: drawn in bands, each band
+// is painted paper, drawn, thresholded and given back before the next.
 class QtBitmapSurface : public gdi::BitmapSurface {
 public:
-    QtBitmapSurface(gdi::Dib& target, QImage image)
-        : target_(target), image_(std::move(image)), dc_(std::make_unique<QtDc>(image_)) {}
+    QtBitmapSurface(gdi::Dib& target, QImage image, QRgb paper, uchar* memory, std::size_t bytes)
+        : target_(target), image_(std::move(image)), dc_(std::make_unique<QtDc>(image_)), paper_(paper),
+          memory_(memory), bytes_(bytes) {
+        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
+        bandRows_ = static_cast<int>(std::clamp<std::size_t>(g_bandBytes / stride, 1, std::size_t(image_.height())));
+    }
 
-    gdi::Dc& GetDc() override { return *dc_; }
+    gdi::Dc& GetDc() override {
+        if (!painted_) {
+            // Drawn whole: the whole sheet starts as paper.
+            FillRows(0, image_.height());
+            painted_ = true;
+        }
+        return *dc_;
+    }
 
     bool Flush() override {
-        if (target_.bitCount != 1 || !target_.IsValid() || image_.width() != target_.width ||
-            image_.height() != target_.Rows())
-            return false;
-        // A sheet is mostly paper and a few inks: the palette choice of the
-        // last colour met is kept, and each byte of the row is made whole.
+        if (banded_) return bandsDone_ == BandCount();
+        if (!Matches()) return false;
+        GetDc();
+        Threshold(0, image_.height());
+        return true;
+    }
+
+    int BandCount() const override { return (image_.height() + bandRows_ - 1) / bandRows_; }
+
+    gdi::Rect BeginBand(int band) override {
+        banded_ = painted_ = true;
+        top_ = std::min(band * bandRows_, image_.height());
+        bottom_ = std::min(top_ + bandRows_, image_.height());
+        FillRows(top_, bottom_);
+        const gdi::Rect rows{0, top_, image_.width(), bottom_};
+        dc_->SetDeviceClip(&rows);
+        return rows;
+    }
+
+    bool EndBand() override {
+        if (!Matches()) return false;
+        Threshold(top_, bottom_);
+        dc_->SetDeviceClip(nullptr);
+        // The band's pages go back to the system (they read as zeros if
+        // touched again; every band is painted before it is drawn).
+        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::size_t from = static_cast<std::size_t>(top_) * stride / page * page;
+        std::size_t to = std::min(bytes_, (static_cast<std::size_t>(bottom_) * stride + page - 1) / page * page);
+        if (to > from) madvise(memory_ + from, to - from, MADV_DONTNEED);
+        ++bandsDone_;
+        return true;
+    }
+
+private:
+    bool Matches() const {
+        return target_.bitCount == 1 && target_.IsValid() && image_.width() == target_.width &&
+               image_.height() == target_.Rows();
+    }
+
+    void FillRows(int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            std::fill(line, line + image_.width(), paper_);
+        }
+    }
+
+    // A sheet is mostly paper and a few inks: the palette choice of the
+    // last colour met is kept, and each byte of the row is made whole.
+    void Threshold(int top, int bottom) {
         QRgb last = 0;
         int lastBit = -1;
         const int width = image_.width();
-        for (int y = 0; y < image_.height(); ++y) {
+        for (int y = top; y < bottom; ++y) {
             const auto* pixels = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
             std::uint8_t* row = target_.Row(y);
             for (int x0 = 0; x0 < width; x0 += 8) {
@@ -46,13 +110,17 @@ public:
                 row[x0 >> 3] = byte;
             }
         }
-        return true;
     }
 
-private:
     gdi::Dib& target_;
     QImage image_;
     std::unique_ptr<QtDc> dc_;
+    QRgb paper_;
+    uchar* memory_;
+    std::size_t bytes_;
+    int bandRows_ = 1;
+    bool painted_ = false, banded_ = false;
+    int top_ = 0, bottom_ = 0, bandsDone_ = 0;
 };
 
 constexpr std::size_t kHugePageBytes = 2u << 20;
@@ -70,15 +138,17 @@ void ReleaseMapping(void* info) {
 
 }  // namespace
 
+void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : std::size_t(16) << 20; }
+
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
     if (target.bitCount != 1 || !target.IsValid() || target.width < 1 || target.Rows() < 1) return nullptr;
-    // A sheet's picture is hundreds of megabytes that are all written at
-    // once: in huge pages where the system has them, its first touch costs
-    // a fault per 2 MB rather than per 4 KB.
+    // A sheet's picture is hundreds of megabytes of address space: in huge
+    // pages where the system has them, its first touch costs a fault per
+    // 2 MB rather than per 4 KB. Nothing is taken until a row is drawn.
     const std::size_t stride = static_cast<std::size_t>(target.width) * 4;
     const std::size_t bytes = stride * static_cast<std::size_t>(target.Rows());
     if (target.width > (1 << 28) || bytes / stride != static_cast<std::size_t>(target.Rows())) return nullptr;
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
     if (bytes >= kHugePageBytes) madvise(memory, bytes, MADV_HUGEPAGE);
     auto* release = new (std::nothrow) Mapping{memory, bytes};
@@ -93,8 +163,8 @@ std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
         return nullptr;
     }
     const gdi::RGBQUAD& paper = target.palette[0];
-    image.fill(QColor(paper.rgbRed, paper.rgbGreen, paper.rgbBlue));
-    return std::make_unique<QtBitmapSurface>(target, std::move(image));
+    return std::make_unique<QtBitmapSurface>(target, std::move(image), qRgb(paper.rgbRed, paper.rgbGreen, paper.rgbBlue),
+                                             static_cast<uchar*>(memory), bytes);
 }
 
 }  // namespace tw::qtgdi

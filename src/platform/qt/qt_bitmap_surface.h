@@ -1,7 +1,9 @@
 // The program's bitmap surface: QtDc draws (text and curves included) on an
-// RGB32 image, which the flush turns into the 1-bit target.
+// RGB32 image, which the flush (or each band's end) turns into the 1-bit
+// target.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/gdi/bitmap_surface.h"
@@ -11,5 +13,8 @@ namespace tw::qtgdi {
 // Null when the image cannot be had (no memory). The image starts in the
 // colour of the target's palette entry 0, as a new bitmap's zero bits are.
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target);
+
+// The memory of one band (0: the usual 16 MB), for tests of many bands.
+void SetBandBytesForTesting(std::size_t bytes);
 
 }  // namespace tw::qtgdi

@@ -228,6 +228,7 @@ void QtDc::ApplyFrame() {
     } else {
         p.setClipping(false);
     }
+    if (deviceClipped_) p.setClipRect(deviceClip_, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     p.translate(s.viewportOrg.x, s.viewportOrg.y);
     p.setBrushOrigin(-s.viewportOrg.x, -s.viewportOrg.y);
     a.frame = true;
@@ -236,6 +237,12 @@ void QtDc::ApplyFrame() {
     a.regionClipped = s.regionClipped;
     a.region = s.regionClipped ? s.clipRegion : Region{};
     a.org = s.viewportOrg;
+}
+
+void QtDc::SetDeviceClip(const Rect* device) {
+    deviceClipped_ = device != nullptr;
+    if (device) deviceClip_ = QRect(device->left, device->top, device->Width(), device->Height());
+    applied_.frame = false;
 }
 
 void QtDc::ApplyMode(QPainter::CompositionMode mode) {
@@ -367,7 +374,67 @@ bool QtDc::LineSegments(std::span<const Point> pairs) {
 
 bool QtDc::Polyline(std::span<const Point> points) {
     if (points.size() < 2) return false;
-    if (Prepare(Use::Pen)) painter_->drawPolyline(ToQPolygon(points));
+    if (!Prepare(Use::Pen)) return true;
+    if (points.size() > 2 && DrawNearRuns(points)) return true;
+    DrawPolylineOf(points);
+    return true;
+}
+
+// Through a polygon kept between calls: a frame draws thousands of short
+// polylines.
+void QtDc::DrawPolylineOf(std::span<const Point> points) {
+    polyline_.resize(static_cast<qsizetype>(points.size()));
+    QPoint* out = polyline_.data();
+    for (const Point& p : points) *out++ = QPoint(p.x, p.y);
+    painter_->drawPolyline(polyline_.constData(), static_cast<int>(points.size()));
+}
+
+// A wide pen is stroked as an outline that is then filled, which costs per
+// vertex (round joins) wherever the vertex lies. The runs of a polyline
+// between segments lying wholly beyond the device by more than the pen can
+// reach are stroked alone: the parts left out and the caps the cuts add lie
+// outside the device, and the outline's fill inside it is the same. Only
+// solid pens (a dash pattern runs on along the whole line) and plain copy
+// (a raster operation would meet pixels of two runs twice). False: nothing
+// was drawn, the caller draws the polyline whole.
+bool QtDc::DrawNearRuns(std::span<const Point> points) {
+    const DcState& s = State();
+    const Pen& pen = s.pen;
+    const bool geometric = (pen.style & PS_GEOMETRIC) != 0 || pen.width > 1;
+    if (!image_ || !geometric || (pen.style & PS_STYLE_MASK) != PS_SOLID) return false;
+    if (rasterOps_ && s.rop2 != R2_COPYPEN && s.rop2 != R2_BLACK && s.rop2 != R2_WHITE) return false;
+    const long long margin = 2LL * std::max(1, pen.width) + 4;
+    const long long xmin = -margin - s.viewportOrg.x, ymin = -margin - s.viewportOrg.y;
+    const long long xmax = image_->width() + margin - s.viewportOrg.x;
+    const long long ymax = image_->height() + margin - s.viewportOrg.y;
+    auto far = [&](const Point& a, const Point& b) {
+        return (a.x < xmin && b.x < xmin) || (a.y < ymin && b.y < ymin) || (a.x > xmax && b.x > xmax) ||
+               (a.y > ymax && b.y > ymax);
+    };
+    const std::size_t n = points.size();
+    runs_.clear();  // [first, last] point indices of each run of near segments
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (far(points[i], points[i + 1])) continue;
+        if (!runs_.empty() && runs_.back().second == i)
+            runs_.back().second = i + 1;
+        else
+            runs_.push_back({i, i + 1});
+    }
+    if (runs_.size() == 1 && runs_[0].first == 0 && runs_[0].second == n - 1) return false;  // nothing far
+    // A closed polyline joins its last segment to its first: runs holding
+    // both become one run through the start.
+    const bool closed = points.front() == points.back();
+    std::size_t from = 0;
+    if (closed && runs_.size() > 1 && runs_.front().first == 0 && runs_.back().second == n - 1) {
+        QPolygon joined;
+        for (std::size_t i = runs_.back().first; i < n; ++i) joined.append(QPoint(points[i].x, points[i].y));
+        for (std::size_t i = 1; i <= runs_.front().second; ++i) joined.append(QPoint(points[i].x, points[i].y));
+        painter_->drawPolyline(joined);
+        from = 1;
+        runs_.pop_back();
+    }
+    for (std::size_t r = from; r < runs_.size(); ++r)
+        DrawPolylineOf(points.subspan(runs_[r].first, runs_[r].second - runs_[r].first + 1));
     return true;
 }
 

@@ -8,8 +8,11 @@
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
+#include <QRect>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/dc.h"
@@ -48,6 +51,10 @@ public:
 
     QPainter& Painter() { return *painter_; }
 
+    // A clip of the device's own, beneath the Dc's clip and kept whatever
+    // that becomes (a surface drawn in bands); null removes it.
+    void SetDeviceClip(const gdi::Rect* device);
+
     int GetDeviceCaps(int index) const override;
     bool IsPrinting() const override { return info_.printing; }
 
@@ -82,12 +89,16 @@ private:
     const QPen& CachedQPen(const gdi::Pen& pen, const QColor& fixed);
     const QFont& CurrentQFont() const;
     const QPainterPath& RegionPath(const gdi::Region& region);
+    bool DrawNearRuns(std::span<const gdi::Point> points);
+    void DrawPolylineOf(std::span<const gdi::Point> points);
 
     std::unique_ptr<QPainter> own_;
     QPainter* painter_;
     QImage* image_ = nullptr;
     DeviceInfo info_;
     bool rasterOps_ = false;
+    bool deviceClipped_ = false;
+    QRect deviceClip_;
     mutable std::map<std::string, QFont> fonts_;
     gdi::Region pathRegion_;  // the region clipPath_ was built from
     QPainterPath clipPath_;
@@ -99,6 +110,8 @@ private:
     };
     std::vector<PenEntry> pens_;
     QList<QLine> lines_;  // LineSegments' scratch, kept between calls
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // DrawNearRuns' scratch
+    QPolygon polyline_;                                       // DrawPolylineOf's scratch
     // What the painter holds now, so that unchanged state is not set again.
     struct Applied {
         bool frame = false;  // clip, transform and brush origin

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "platform/gdi/rubber_band_drawing.h"
 
@@ -393,6 +395,71 @@ TEST(QtDc, LineSegmentsDrawWhatMoveToAndLineToDrawOneByOne) {
             EXPECT_TRUE(SameBytes(one, all)) << "rop " << rop << " width " << width;
         }
     }
+}
+
+}  // namespace
+}  // namespace tw::qtgdi
+
+namespace tw::qtgdi {
+namespace {
+
+// A wide pen's polyline reaching far outside the image: drawn through Dc it
+// is the picture Qt draws of the whole polyline, with every cap and join
+// style, closed or open, under a moved origin, with segments far beyond
+// every edge and back.
+TEST(QtDc, WidePolylinesPartlyFarOutsideAreThePictureOfTheWholeLine) {
+    constexpr int kW = 160, kH = 120;
+    std::mt19937 rng(88);
+    std::uniform_int_distribution<int> radius(20, 400), centre(-300, 460);
+    struct Style {
+        int gdi;
+        Qt::PenCapStyle cap;
+        Qt::PenJoinStyle join;
+    };
+    const Style styles[] = {{gdi::PS_SOLID, Qt::RoundCap, Qt::RoundJoin},
+                            {gdi::PS_GEOMETRIC | gdi::PS_ENDCAP_FLAT | gdi::PS_JOIN_MITER, Qt::FlatCap, Qt::MiterJoin},
+                            {gdi::PS_GEOMETRIC | gdi::PS_ENDCAP_SQUARE | gdi::PS_JOIN_BEVEL, Qt::SquareCap, Qt::BevelJoin}};
+    int inked = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Style& style = styles[i % 3];
+        const int width = 2 + i % 9;
+        const gdi::Point org{(i % 5) * 7 - 14, (i % 3) * 11 - 11};
+        // A circle or an arc, flattened at 6 degrees, or a wandering line.
+        std::vector<gdi::Point> pts;
+        const double cx = centre(rng), cy = centre(rng), r = radius(rng);
+        const int steps = i % 4 == 3 ? 40 : 60;
+        for (int k = 0; k <= steps; ++k) {
+            if (i % 4 == 3) {
+                pts.push_back({static_cast<int>(rng() % 900) - 370, static_cast<int>(rng() % 900) - 390});
+                continue;
+            }
+            const double a = (i % 4 == 2 ? 4.5 : 6.2831853) * k / steps;
+            pts.push_back({static_cast<int>(std::lround(cx + r * std::cos(a))), static_cast<int>(std::lround(cy - r * std::sin(a)))});
+        }
+        if (i % 4 != 2 && i % 4 != 3) pts.back() = pts.front();
+        QImage ours(kW, kH, QImage::Format_RGB32), qts(kW, kH, QImage::Format_RGB32);
+        ours.fill(Qt::white);
+        qts.fill(Qt::white);
+        {
+            QtDc dc(ours);
+            dc.SetViewportOrg(org.x, org.y);
+            dc.SelectPen(gdi::Pen{style.gdi, width, gdi::RGB(0, 0, 0)});
+            dc.Polyline(pts);
+        }
+        {
+            QPainter p(&qts);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.translate(org.x, org.y);
+            p.setPen(QPen(Qt::black, width, Qt::SolidLine, style.cap, style.join));
+            QPolygon poly;
+            for (const gdi::Point& q : pts) poly.append(QPoint(q.x, q.y));
+            p.drawPolyline(poly);
+        }
+        EXPECT_TRUE(ours == qts) << "polyline " << i;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) inked += qts.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    EXPECT_GT(inked, 20000);
 }
 
 }  // namespace

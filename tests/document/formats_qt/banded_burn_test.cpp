@@ -1,0 +1,204 @@
+// Layer bitmaps drawn in bands of rows through the Qt surface: the bits are
+// those of the whole sheet drawn at once, however thin the bands, with
+// lines steep and flat, wide and dashed, curves, arrows, texts and raster
+// crossing band edges; and the memory is that of one band.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "document/formats/format_fixture.h"
+#include "entities/elem_basic.h"
+#include "entities/elem_ellipse.h"
+#include "entities/elem_poly.h"
+#include "entities/elem_text.h"
+#include "exchange/bmp_writer.h"
+#include "platform/qt/qt_bitmap_surface.h"
+
+namespace tw::document::testing {
+namespace {
+
+class BandedBurn : public FormatTest {
+public:
+    void SetUp() override {
+        FormatTest::SetUp();
+        gdi::InstallBitmapSurfaceFactory(qtgdi::MakeQtBitmapSurface);
+        // 120 x 60 mm at 300 dpi: 1417 x 708 pixels.
+        settings::CurrentSettings().paper.width = 120;
+        settings::CurrentSettings().paper.height = 60;
+    }
+    void TearDown() override {
+        qtgdi::SetBandBytesForTesting(0);
+        gdi::InstallBitmapSurfaceFactory(nullptr);
+        FormatTest::TearDown();
+    }
+
+    void AddMixedDrawing() {
+        std::mt19937 rng(88);
+        std::uniform_real_distribution<double> px(-5, 125), py(-5, 65), size(0.2, 30), unit(0, 1);
+        for (int i = 0; i < 700; ++i) {
+            const CDPoint c{px(rng), py(rng)};
+            const double r = size(rng) / 2;
+            std::unique_ptr<CElement> e;
+            LineStyle style;
+            style.width = static_cast<int>(rng() % 16);
+            if (i % 3 == 0) style.width = 0;
+            style.type = static_cast<int>(rng() % 5);
+            switch (i % 9) {
+            case 0:
+            case 1: {
+                // Steep, flat and sloped lines, some running across the sheet.
+                auto l = std::make_unique<CElemLine>();
+                const double a = unit(rng) * 6.283, n = i % 7 == 0 ? 80 : 2 * r;
+                l->m_start = c;
+                l->m_end = {c.x + n * std::cos(a) * (i % 4 == 0 ? 0.02 : 1), c.y + n * std::sin(a)};
+                l->m_style = style;
+                e = std::move(l);
+                break;
+            }
+            case 2: {
+                auto a = std::make_unique<CElemArc>();
+                a->m_center = c;
+                a->m_radius = r;
+                a->m_start = {c.x + r, c.y};
+                a->m_end = {c.x - r * 0.6, c.y - r * 0.8};
+                a->m_style = style;
+                e = std::move(a);
+                break;
+            }
+            case 3: {
+                auto k = std::make_unique<CElemCirc>();
+                k->m_center = c;
+                k->m_radius = r;
+                k->m_style = style;
+                e = std::move(k);
+                break;
+            }
+            case 4: {
+                auto p = std::make_unique<CElemPoly>();
+                for (int v = 0; v < 7; ++v) p->m_pts.push_back({c.x + 2 * r * unit(rng), c.y + 2 * r * unit(rng)});
+                p->m_open = i % 2;
+                p->m_style = style;
+                e = std::move(p);
+                break;
+            }
+            case 5: {
+                auto o = std::make_unique<CElemOval>();
+                o->m_center = c;
+                o->m_rx = r;
+                o->m_ry = r * unit(rng);
+                o->m_rotation = unit(rng) * 3;
+                o->m_style = style;
+                e = std::move(o);
+                break;
+            }
+            case 6: {
+                auto o = std::make_unique<CElemEArc>();
+                o->m_center = c;
+                o->m_rx = r;
+                o->m_ry = r / 2;
+                o->m_rotation = unit(rng);
+                o->m_start = {c.x + r, c.y};
+                o->m_end = {c.x, c.y + r};
+                o->m_style = style;
+                e = std::move(o);
+                break;
+            }
+            case 7: {
+                auto w = std::make_unique<CElemArrow>();
+                w->m_pts[0] = c;
+                w->m_pts[1] = {c.x + r, c.y + r / 4};
+                w->m_pts[2] = {c.x, c.y + r / 2};
+                w->m_style = style;
+                e = std::move(w);
+                break;
+            }
+            default: {
+                auto t = std::make_unique<CElemText>();
+                t->m_text = "Band 88";
+                t->m_pos = c;
+                t->m_height = 1 + r / 3;
+                t->m_textWidth = 2 + r;
+                e = std::move(t);
+                break;
+            }
+            }
+            Add(std::move(e));
+        }
+        CRasterLayer* layer = doc_->GetActiveLayer();
+        Paint(layer, 100, 3, 900, 5);
+        Paint(layer, 400, 0, 402, 700);
+        Paint(layer, 10, 300, 1400, 340);
+    }
+
+    std::vector<std::uint8_t> Burn(std::size_t bandBytes, int content, int invert) {
+        qtgdi::SetBandBytesForTesting(bandBytes);
+        MonoBitmapInfo info;
+        std::vector<std::uint8_t> bits;
+        EXPECT_EQ(doc_->CreateLayerDib(&info, &bits, content, invert, 0), 1);
+        return bits;
+    }
+};
+
+TEST_F(BandedBurn, BandsGiveTheBitsOfTheWholeSheet) {
+    OpenAt(300);
+    AddMixedDrawing();
+    constexpr std::size_t kStride = 1417 * 4;
+    for (int content : {1, 5})
+        for (int invert : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "content " << content << " invert " << invert);
+            const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, content, invert);
+            ASSERT_FALSE(whole.empty());
+            EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
+            for (std::size_t rows : {3, 64, 333}) {
+                SCOPED_TRACE(rows);
+                EXPECT_TRUE(Burn(rows * kStride, content, invert) == whole);
+            }
+        }
+}
+
+// An A0 sheet at 300 dpi (17 MB in one bit) with entities over all of it: the
+// bitmap's memory rises by no more than the 1-bit sheet and 64 MB (a sheet
+// of 32-bit pixels would be 558 MB). Measured in a child process of its own.
+TEST_F(BandedBurn, AnA0SheetAt300DpiNeedsItsBitmapAndLittleMore) {
+    settings::CurrentSettings().paper.index = 5;  // A0
+    settings::CurrentSettings().paper.orientation = 1;
+    OpenAt(300);
+    for (int i = 0; i < 400; ++i) {
+        const double x = 20 + (i * 37) % 1150, y = 20 + (i * 53) % 800;
+        Add(MakeLine(x, y, x + 30, y + (i % 2 ? 25 : 0)));
+        auto k = std::make_unique<CElemCirc>();
+        k->m_center = {x, y};
+        k->m_radius = 5;
+        k->m_style.width = i % 16;
+        Add(std::move(k));
+    }
+    auto resident = [] {
+        std::ifstream in("/proc/self/statm");
+        long size = 0, pages = 0;
+        in >> size >> pages;
+        return pages * sysconf(_SC_PAGESIZE);
+    };
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const long start = resident();
+        MonoBitmapInfo info;
+        std::vector<std::uint8_t> bits;
+        const int ok = doc_->CreateLayerDib(&info, &bits, 5, 0, 0);
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const long rise = u.ru_maxrss * 1024 - start;
+        const long sheet = static_cast<long>(bits.size());
+        _exit(ok == 1 && sheet > (16L << 20) && rise < sheet + (64L << 20) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tw::document::testing
