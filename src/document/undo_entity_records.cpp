@@ -674,6 +674,7 @@ public:
             auto line = std::make_unique<CElemLine>();
             line->m_layer = poly_->m_layer;
             line->m_color = poly_->m_color;
+            line->m_origin = poly_->m_origin;  // as the explode made them
             line->m_style = poly_->m_style;
             line->m_start = poly_->m_pts[static_cast<std::size_t>(i)];
             line->m_end = poly_->m_pts[static_cast<std::size_t>((i + 1) % count)];

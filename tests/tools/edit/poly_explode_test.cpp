@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "entities/elem_basic.h"
 #include "entities/elem_poly.h"
 #include "tools/edit/edit_tools.h"
@@ -70,6 +73,38 @@ TEST_F(PolyExplodeTest, OneLinePerSegmentWithThePolylinesAttributes) {
         ASSERT_TRUE(Store().Redo());
         ASSERT_EQ(List().GetCount(), 1 + lines);
         EXPECT_TRUE(LineAt(lines, kZigzag[static_cast<std::size_t>(lines - 1)], kZigzag[static_cast<std::size_t>(lines % 4)]));
+    }
+}
+
+// Each entity as compared here: its record plus the origin word, which the
+// record leaves out.
+std::vector<std::string> Snapshot(const CElemList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.push_back(Record(*list.GetAt(i)) + "|origin " + std::to_string(list.GetAt(i)->m_origin));
+    return out;
+}
+
+TEST_F(PolyExplodeTest, RedoRebuildsTheSameLinesAsTheExplode) {
+    for (int open : {1, 0}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        OpenSheet();
+        ASSERT_EQ(doc_->AddLayer("B", 4, 0), 1);
+        Add(document::testing::MakeLine(100, 100, 110, 100));
+        auto poly = MakePoly(kZigzag, open, 1, 9);
+        poly->m_style = {2, 3, 0.5};
+        poly->m_origin = 1;
+        Add(std::move(poly));
+        Manager();
+        Start(kCmdPolyExplode);
+        ASSERT_EQ(Press({15, 10}), 1);
+        const auto exploded = Snapshot(List());
+        ASSERT_EQ(exploded.size(), open ? 4u : 5u);
+        EXPECT_EQ(List().GetAt(1)->m_origin, 1);
+        ASSERT_TRUE(Store().Undo());
+        EXPECT_EQ(List().GetAt(1)->m_origin, 1);
+        ASSERT_TRUE(Store().Redo());
+        EXPECT_EQ(Snapshot(List()), exploded);
     }
 }
 
