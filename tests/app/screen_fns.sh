@@ -19,3 +19,17 @@ popups() {
     [ "${WIDTH:-0}" -lt 600 ] && [ "${WIDTH:-0}" -gt 20 ] && [ "${HEIGHT:-0}" -gt 20 ] && echo "$w"
   done
 }
+
+# Shoots $1 through the caller's shot() until the check "$2 ..." holds, for
+# up to about 15 s: on a busy machine a repaint can come late.
+shot_until() {
+  local name=$1; shift
+  for _ in $(seq 1 30); do shot "$name"; "$@" && return 0; done
+  return 1
+}
+
+# Waits up to 10 s for a menu or other pop-up of the program to show.
+wait_popup() {
+  for _ in $(seq 1 100); do [ -n "$(popups)" ] && return 0; sleep 0.1; done
+  return 1
+}
