@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Starts the real program, with the OCR library beside it, on a virtual X
+# display with "abc.tif" (300 dpi, "ABC 123" in Noto Sans CJK JP 5 mm high, made
+# here with ImageMagick). Ctrl+A picks the raster; its context menu's
+# "ベクタ化(&V)" > "文字列(&S)" runs the recognition and shows the OCR result
+# dialog "文字認識イメージ" with "1/1" (read by the tesseract command); OK
+# places the line. Saved as TracewrightV4 through File > Save As, the
+# drawing holds the text entity "ABC　123" (the default Japanese style gives
+# a full-width blank).
+# Usage: ocr_text_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
+set -u
+exe=$1
+shots=${2:-$(mktemp -d)}
+mkdir -p "$shots"
+[ -f "$(dirname "$exe")/libocrsys.so" ] || { echo "ocr text: no libocrsys.so beside $exe" >&2; exit 1; }
+source "$(dirname "$0")/xvfb_env.sh"
+export OX_EXE=$exe OX_SHOTS=$shots OX_WORK=$work
+
+font=$(fc-match -f "%{file}" "Noto Sans CJK JP:style=Regular")
+convert -size 1400x600 xc:white -font "$font" -pointsize 80 -fill black -draw "text 300,340 'ABC 123'" \
+  -monochrome -units PixelsPerInch -density 300 -compress Group4 "$work/abc.tif" ||
+  { echo "ocr text: convert failed" >&2; exit 1; }
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+fail() { echo "ocr text: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
+shot() { sleep 0.5; import -window root "$OX_SHOTS/$1.png"; }
+source "$SCREEN_FNS"
+named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+# Waits up to 30 s for a window titled $1; its id on stdout.
+wait_named() {
+  local w
+  for _ in $(seq 1 300); do w=$(named "$1"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.1; done
+  return 1
+}
+cd "$OX_WORK"
+"$OX_EXE" "$OX_WORK/abc.tif" & pid=$!
+f=""
+for _ in $(seq 1 300); do
+  f=$(frame)
+  [ -n "$f" ] && [ "$(xdotool getwindowname "$f")" = "Tracewright - abc.tif" ] && break
+  f=""; kill -0 $pid 2>/dev/null || fail "exited"; sleep 0.05
+done
+[ -n "$f" ] || fail "no main window titled \"Tracewright - abc.tif\" within 15 s"
+xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
+eval "$(xdotool getwindowgeometry --shell "$f")"
+fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
+shot opened
+read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$OX_SHOTS/opened.png" $fx $fy $fw $fh 20)"
+[ -n "${ah:-}" ] || fail "no drawing area"
+
+xdotool key ctrl+a; sleep 1
+xdotool mousemove $((ax + aw / 2)) $((ay + ah / 2)); sleep 0.2
+xdotool click 3
+wait_popup || fail "a right click on the pick opened no context menu"
+shot context_menu
+xdotool key v; sleep 0.5; xdotool key s
+d=$(wait_named "文字認識イメージ") || { shot no_dialog; fail "no dialog \"文字認識イメージ\""; }
+sleep 1
+import -window "$d" "$OX_SHOTS/ocr_dialog.png"
+# The page counter sits right of the recognised-string box, above the
+# middle of the dialog: read there by Tesseract, digits and "/" only.
+eval "$(xdotool getwindowgeometry --shell "$d")"
+page=$(convert "$OX_SHOTS/ocr_dialog.png" -crop "$((WIDTH * 7 / 100))x$((HEIGHT * 65 / 1000))+$((WIDTH * 465 / 1000))+$((HEIGHT * 41 / 100))" \
+  +repage -resize 400% -colorspace gray png:- | tesseract - - --psm 7 -c tessedit_char_whitelist=0123456789/ 2>/dev/null | tr -d " \n")
+[ "$page" = 1/1 ] || fail "the dialog does not show \"1/1\" (read \"$page\")"
+xdotool windowactivate --sync "$d" 2>/dev/null || true
+xdotool key Return
+for _ in $(seq 1 100); do [ -z "$(named "文字認識イメージ")" ] && break; sleep 0.1; done
+[ -z "$(named "文字認識イメージ")" ] || fail "OK did not close the dialog"
+shot placed
+
+# File > Save As, TracewrightV4 (third in the type list), name "out".
+xdotool mousemove $((fx + 45)) $((fy + 10)) click 1
+wait_popup || fail "a click on ファイル(F) opened no menu"; xdotool key a
+s=$(wait_named "名前を付けて保存") || fail "no save dialog"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$s")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 24)) click 1; sleep 0.3
+xdotool key Home Down Down Return; sleep 0.3
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 56)) click 1 key ctrl+a type "$OX_WORK/out"
+sleep 0.2; shot save_dialog
+xdotool key Return
+for _ in $(seq 1 100); do [ -s "$OX_WORK/out.rvx" ] && break; sleep 0.1; done
+[ -s "$OX_WORK/out.rvx" ] || fail "no out.rvx"
+sleep 0.5
+cp "$OX_WORK/out.rvx" "$OX_SHOTS/"
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+exit 0
+' || exit 1
+# The text entity's string is stored with its byte count, in Shift JIS: the
+# default Japanese style gives the blank full width ("ABC　123").
+/usr/bin/python3 -c 'import sys; sys.exit(b"\x08\x00\x00\x00ABC\x81\x40123" not in open(sys.argv[1], "rb").read())' \
+  "$work/out.rvx" || { echo "ocr text: out.rvx holds no text entity \"ABC　123\"" >&2; exit 1; }
