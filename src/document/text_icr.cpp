@@ -35,8 +35,6 @@ namespace tw::document {
 
 namespace {
 
-constexpr double kPiIcr = 3.14159265358979323846;
-
 const settings::TextConvertSettings& Options() { return settings::CurrentSettings().textConvert; }
 
 // −trunc((h + 3) × r + 0.5): the font height of a string of mean character height h pixels.
@@ -221,7 +219,7 @@ int OnRegionTextString(int count, char** strings, double* heights, gPoint* point
     for (int i = 0; i < count && i < static_cast<int>(page.items.size()); ++i) {
         const RecogImageItem& item = page.items[static_cast<std::size_t>(i)];
         if (!item.text.empty() && item.learn)
-            recognition::RelabelReferences(strings[i] ? strings[i] : "", item.text, region.angle * 180 / kPiIcr);
+            recognition::RelabelReferences(strings[i] ? strings[i] : "", item.text, region.angle * 180 / kPi);
         // An empty text entity could neither be seen nor picked.
         if (item.text.empty()) continue;
         gdi::LOGFONT lf = item.lf;
@@ -331,7 +329,7 @@ int RunText(CRasterLayer& layer, CElemList* target, bool region) {
     s.dotsPerMmX = columns / 25.4;
     s.dotsPerMmY = rows / 25.4;
     recognition::CIcrClient& icr = recognition::IcrClient();
-    icr.SetSingleOrientation(CurrentRegion().angle * 180 / kPiIcr);
+    icr.SetSingleOrientation(CurrentRegion().angle * 180 / kPi);
     int status = 0;
     int result = region ? ConvertTextWith(target, OnRegionTextString, OnRegionVerifyChar, &status)
                         : ConvertTextWith(target, OnTextString, OnVerifyChar, &status);

@@ -28,8 +28,6 @@
 
 namespace tw::document {
 
-constexpr double kPi = 3.14159265358979323846;
-
 namespace {
 
 constexpr int kTiff = 10;
@@ -205,7 +203,7 @@ int CRasterLayer::RecognizeText(CElemList* target, const char* workFile) {
             int layerIndex = 0;
             settings::GetActiveLayerIndex(layerIndex);
             const bool vertical = engine.GetMode() == 1 && engine.GetStyle() == 3;
-            const double skew = engine.GetSkewAngle() * tw::document::kPi / 180;
+            const double skew = engine.GetSkewAngle() * kPi / 180;
             for (int i = 0; i < lines.GetLineCount(); ++i) {
                 const char* text = lines.GetLineText(i);
                 const ocr::OcrLine* line = lines.GetLine(i);
@@ -229,7 +227,7 @@ int CRasterLayer::RecognizeText(CElemList* target, const char* workFile) {
                     measure.MeasureWidth(*e);
                 } else {
                     e->m_pos = {c1.x / dx, c1.y / dy - e->m_height};
-                    const double down = 270 * tw::document::kPi / 180;
+                    const double down = 270 * kPi / 180;
                     const std::string face(gdi::FaceName(lf));
                     if (!face.empty() && face[0] == '@') {
                         e->m_font = GetDocFontTable().AddFont(lf);

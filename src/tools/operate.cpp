@@ -397,6 +397,23 @@ void VCZOperate::XorCross(gdi::Dc* dc, const CDPoint& p, int skip) {
     DrawLineRop(*dc, c.x + 4, c.y - 4, c.x - 5, c.y + 5, gdi::R2_NOTXORPEN, pen);
 }
 
+std::string StepText(int step, std::initializer_list<const char*> texts) {
+    const auto* begin = texts.begin();
+    return step >= 0 && step < static_cast<int>(texts.size()) ? begin[step] : begin[0];
+}
+
+bool VCZOperate::TypedPointAsClick(int* answer) {
+    CDPoint p;
+    if (const int code = ReadPointInput(&p)) {
+        ShowInputError(code);
+        return false;
+    }
+    CDPoint raw = p, snapped = p;
+    const int r = OnPoint(0, {0, 0}, &raw, &snapped);
+    if (answer) *answer = r;
+    return true;
+}
+
 int& XMarkHalfSize() {
     static int half = 3;
     return half;

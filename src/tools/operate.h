@@ -7,6 +7,7 @@
 // mouse points are client pixels of the view with the MK_* key flags.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "document/doc_services.h"
@@ -140,6 +141,9 @@ public:
     int SnapToElements(int kindBits, CDPoint* raw, CDPoint* snapped);
     // The typed point of the command line as a sheet point; a typed-input code.
     int ReadPointInput(CDPoint* out);
+    // The typed point as a click there without keys. False after an input
+    // error (shown); else *answer, when given, holds OnPoint's.
+    bool TypedPointAsClick(int* answer = nullptr);
     // One typed value: as typed when raw is set, else a length in millimetres.
     int ReadValueInput(double* value, int raw);
     int ShowInputError(int code);
@@ -192,6 +196,9 @@ private:
     // A draw context of the tool's view on dc; false without a view.
     bool ViewContext(gdi::Dc& dc, CDrawContext& ctx) const;
 };
+
+// A tool's caption for its step: the first text for a step out of range.
+std::string StepText(int step, std::initializer_list<const char*> texts);
 
 // The half-size of the X marks, shared by every edit tool.
 int& XMarkHalfSize();

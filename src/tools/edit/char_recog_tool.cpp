@@ -20,7 +20,6 @@ namespace tw::tools {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr unsigned kCtrl = 8;
 
 const char* const kCaptions[] = {"文字選択1点目", "文字選択2点目", "文字認識範囲", "認識文字を確認、配置"};
@@ -160,14 +159,7 @@ int COpCharRecog::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* s
 }
 
 int COpCharRecog::OnValueEntered() {
-    CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    OnPoint(0, {0, 0}, &raw, &snapped);
-    return 1;
+    return TypedPointAsClick() ? 1 : 0;
 }
 
 int COpCharRecog::CornerTriangles(CDPoint out[4][4]) const {

@@ -124,14 +124,7 @@ int COpCopyToClipboard::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPo
 }
 
 int COpCopyToClipboard::OnValueEntered() {
-    CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    OnPoint(0, {0, 0}, &raw, &snapped);
-    return 1;
+    return TypedPointAsClick() ? 1 : 0;
 }
 
 }  // namespace tw::tools

@@ -12,6 +12,7 @@
 #include "settings/active_document.h"
 #include "settings/settings.h"
 #include "settings/units.h"
+#include "tools/edit/edit_points.h"
 
 namespace tw::tools {
 
@@ -20,9 +21,7 @@ namespace {
 constexpr unsigned kMsgCornerFailed = 50025;
 
 CElemLine* LineAt(document::CSdrDoc* doc, int index) {
-    if (!doc || index < 0 || index >= doc->m_elemList.GetCount()) return nullptr;
-    CElement* e = doc->m_elemList.GetAt(index);
-    return e && e->GetType() == ELEM_LINE ? static_cast<CElemLine*>(e) : nullptr;
+    return static_cast<CElemLine*>(EntityOfType(doc, index, ELEM_LINE));
 }
 
 // The end of line equal to the corner takes its new point; the other stays.

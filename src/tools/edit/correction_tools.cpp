@@ -19,17 +19,6 @@ gPoint Pixels(const document::CSdrDoc& doc, const CDPoint& mm) {
 }
 
 // A typed point is a click there without keys.
-int TypedPointAsClick(VCZOperate& tool) {
-    CDPoint p;
-    if (const int code = tool.ReadPointInput(&p)) {
-        tool.ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    tool.OnPoint(0, {0, 0}, &raw, &snapped);
-    return 1;
-}
-
 }  // namespace
 
 // --- COpDeskew
@@ -96,7 +85,7 @@ int COpDeskew::OnTrack(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
     return 1;
 }
 
-int COpDeskew::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpDeskew::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 // --- COp3PtCorrect
 
@@ -174,6 +163,6 @@ int COp3PtCorrect::OnTrack(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
     return 1;
 }
 
-int COp3PtCorrect::OnValueEntered() { return TypedPointAsClick(*this); }
+int COp3PtCorrect::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 }  // namespace tw::tools

@@ -7,9 +7,29 @@
 #include "entities/elem_guide.h"
 #include "entities/elem_poly.h"
 #include "entities/intersect_elements.h"
+#include "document/sdr_doc.h"
 #include "geometry/lines.h"
 
 namespace tw::tools {
+
+CElement* EntityOfType(document::CSdrDoc* doc, int index, int type) {
+    if (!doc || index < 0 || index >= doc->m_elemList.GetCount()) return nullptr;
+    CElement* e = doc->m_elemList.GetAt(index);
+    return e && e->GetType() == type ? e : nullptr;
+}
+
+int NearestVertex(const CElemPoly& poly, const CDPoint& p) {
+    double best = 3.4e38;
+    int found = 0;
+    for (int i = 0; i < poly.GetCount(); ++i) {
+        const double d = Distance(p, poly.m_pts[static_cast<std::size_t>(i)]);
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    return found;
+}
 
 CDPoint PickEndPoint(const CDPoint& p, const CDPoint& a, const CDPoint& b, int farthest) {
     const double da = Distance(p, a), db = Distance(p, b);

@@ -8,12 +8,21 @@
 #include "geometry/point.h"
 
 namespace tw {
+namespace document {
+class CSdrDoc;
+}
 class CElement;
 class CElemLine;
 class CElemPoly;
 }  // namespace tw
 
 namespace tw::tools {
+
+// The entity at index of doc's list when it is of type, else null.
+CElement* EntityOfType(document::CSdrDoc* doc, int index, int type);
+
+// The vertex of poly nearest p; the lowest index wins a tie.
+int NearestVertex(const CElemPoly& poly, const CDPoint& p);
 
 // a when |pa| is the smaller (farthest 0) or the larger (farthest 1) of
 // |pa| and |pb|, else b; a wins a tie.

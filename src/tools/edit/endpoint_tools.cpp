@@ -12,37 +12,6 @@ namespace tw::tools {
 
 namespace {
 
-std::string StepText(int step, std::initializer_list<const char*> texts) {
-    const auto* begin = texts.begin();
-    return step >= 0 && step < static_cast<int>(texts.size()) ? begin[step] : begin[0];
-}
-
-// A typed point is a click there without keys.
-int TypedPointAsClick(VCZOperate& tool) {
-    CDPoint p;
-    if (const int code = tool.ReadPointInput(&p)) {
-        tool.ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    return tool.OnPoint(0, {0, 0}, &raw, &snapped);
-}
-
-// The vertex nearest p: only a strictly smaller distance replaces the best,
-// so the lowest index wins a tie.
-int NearestVertex(const CElemPoly& poly, const CDPoint& p) {
-    double best = EMPTY_COORD;
-    int found = 0;
-    for (int i = 0; i < poly.GetCount(); ++i) {
-        const double d = Distance(p, poly.m_pts[i]);
-        if (d < best) {
-            best = d;
-            found = i;
-        }
-    }
-    return found;
-}
-
 // The segments either side of vertex v as the polyline would run through p:
 // none before the first vertex or after the last of an open polyline.
 void XorVertexSegments(VCZOperate& tool, gdi::Dc* dc, const CElemPoly& poly, int v, const CDPoint& p) {
@@ -54,9 +23,7 @@ void XorVertexSegments(VCZOperate& tool, gdi::Dc* dc, const CElemPoly& poly, int
 
 template <typename T>
 T* EntityAt(document::CSdrDoc* doc, int index, int type) {
-    if (!doc || index < 0 || index >= doc->m_elemList.GetCount()) return nullptr;
-    CElement* e = doc->m_elemList.GetAt(index);
-    return e && e->GetType() == type ? static_cast<T*>(e) : nullptr;
+    return static_cast<T*>(EntityOfType(doc, index, type));
 }
 
 }  // namespace
@@ -268,7 +235,10 @@ int COpEndMove::OnTrack(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) 
     return 1;
 }
 
-int COpEndMove::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpEndMove::OnValueEntered() {
+    int answer = 0;
+    return TypedPointAsClick(&answer) ? answer : 0;
+}
 
 // --- COpEndMovePerp
 
@@ -423,7 +393,10 @@ int COpEndMovePerp::OnTrack(unsigned, gdi::Point, CDPoint* raw, CDPoint*) {
     return 1;
 }
 
-int COpEndMovePerp::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpEndMovePerp::OnValueEntered() {
+    int answer = 0;
+    return TypedPointAsClick(&answer) ? answer : 0;
+}
 
 // --- COpExtendTo
 
@@ -670,6 +643,9 @@ int COpExtendTo::OnTrack(unsigned, gdi::Point, CDPoint* raw, CDPoint*) {
     return 1;
 }
 
-int COpExtendTo::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpExtendTo::OnValueEntered() {
+    int answer = 0;
+    return TypedPointAsClick(&answer) ? answer : 0;
+}
 
 }  // namespace tw::tools

@@ -222,13 +222,8 @@ int COpJoin::OnBackStep(unsigned, gdi::Point) {
 }
 
 int COpJoin::OnValueEntered() {
-    CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    return OnPoint(0, {0, 0}, &raw, &snapped);
+    int answer = 0;
+    return TypedPointAsClick(&answer) ? answer : 0;
 }
 
 }  // namespace tw::tools

@@ -13,24 +13,7 @@ namespace tw::tools {
 
 namespace {
 
-std::string StepText(int step, std::initializer_list<const char*> texts) {
-    const auto* begin = texts.begin();
-    return step >= 0 && step < static_cast<int>(texts.size()) ? begin[step] : begin[0];
-}
-
 bool Same(const CDPoint& a, const CDPoint& b) { return a.x == b.x && a.y == b.y; }
-
-// A typed point is a click there without keys.
-int TypedPointAsClick(VCZOperate& tool) {
-    CDPoint p;
-    if (const int code = tool.ReadPointInput(&p)) {
-        tool.ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    tool.OnPoint(0, {0, 0}, &raw, &snapped);
-    return 1;
-}
 
 long RoundHalfUp(double v) { return static_cast<long>(v + 0.5); }
 
@@ -95,7 +78,7 @@ int COpDistance::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* sn
     return 1;
 }
 
-int COpDistance::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpDistance::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 // --- COpAngle3Pt
 
@@ -165,7 +148,7 @@ int COpAngle3Pt::OnTrack(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
     return 1;
 }
 
-int COpAngle3Pt::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpAngle3Pt::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 // --- COpMeasureScale
 
@@ -237,6 +220,6 @@ int COpMeasureScale::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint
     return 1;
 }
 
-int COpMeasureScale::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpMeasureScale::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 }  // namespace tw::tools

@@ -19,23 +19,7 @@ namespace {
 
 constexpr long kHintRect = 1;
 
-std::string StepText(int step, std::initializer_list<const char*> texts) {
-    const auto* begin = texts.begin();
-    return step >= 0 && step < static_cast<int>(texts.size()) ? begin[step] : begin[0];
-}
-
 CDPoint MinCorner(const CDRect& r) { return {std::min(r.x1, r.x2), std::min(r.y1, r.y2)}; }
-
-int TypedPointAsClick(VCZOperate& tool) {
-    CDPoint p;
-    if (const int code = tool.ReadPointInput(&p)) {
-        tool.ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    tool.OnPoint(0, {0, 0}, &raw, &snapped);
-    return 1;
-}
 
 }  // namespace
 
@@ -209,7 +193,7 @@ int COpMirrorCopy::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* 
     return 1;
 }
 
-int COpMirrorCopy::OnValueEntered() { return TypedPointAsClick(*this); }
+int COpMirrorCopy::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 // --- COpScaleCopy
 
@@ -292,6 +276,6 @@ int COpScaleCopy::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* s
     return 1;
 }
 
-int COpScaleCopy::OnValueEntered() { return TypedPointAsClick(); }
+int COpScaleCopy::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 }  // namespace tw::tools

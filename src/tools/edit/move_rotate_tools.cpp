@@ -17,11 +17,6 @@ namespace tw::tools {
 
 namespace {
 
-std::string StepText(int step, std::initializer_list<const char*> texts) {
-    const auto* begin = texts.begin();
-    return step >= 0 && step < static_cast<int>(texts.size()) ? begin[step] : begin[0];
-}
-
 }  // namespace
 
 // --- COpMoveSel
@@ -189,14 +184,7 @@ int COpRotate::OnTrack(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
 
 int COpRotate::OnValueEntered() {
     if (!IsFixed()) {
-        CDPoint p;
-        if (const int code = ReadPointInput(&p)) {
-            ShowInputError(code);
-            return 0;
-        }
-        CDPoint raw = p, snapped = p;
-        OnPoint(0, {0, 0}, &raw, &snapped);
-        return 1;
+        return TypedPointAsClick() ? 1 : 0;
     }
     if (m_nStep == 0) {
         double value = 0.0;

@@ -10,6 +10,7 @@
 #include "entities/draw_context.h"
 #include "geometry/lines.h"
 #include "platform/message/message_sink.h"
+#include "tools/edit/edit_points.h"
 #include "tools/manager_services.h"
 #include "tools/tool_factory.h"
 
@@ -87,24 +88,12 @@ std::string COpPolyEdit::GetStepPrompt() const {
 }
 
 CElemPoly* COpPolyEdit::Poly() const {
-    if (!m_pDoc || m_nPoly < 0 || m_nPoly >= m_pDoc->m_elemList.GetCount()) return nullptr;
-    CElement* e = m_pDoc->m_elemList.GetAt(m_nPoly);
-    return e && e->GetType() == ELEM_POLY ? static_cast<CElemPoly*>(e) : nullptr;
+    return static_cast<CElemPoly*>(EntityOfType(m_pDoc, m_nPoly, ELEM_POLY));
 }
 
 int COpPolyEdit::NearestVertex() const {
     const CElemPoly* poly = Poly();
-    if (!poly) return 0;
-    int best = 0;
-    double d = 3.4e38;
-    for (int i = 0; i < poly->GetCount(); ++i) {
-        const double di = Distance(m_ptCur, poly->m_pts[static_cast<std::size_t>(i)]);
-        if (di < d) {
-            d = di;
-            best = i;
-        }
-    }
-    return best;
+    return poly ? tools::NearestVertex(*poly, m_ptCur) : 0;
 }
 
 int COpPolyEdit::NearestSegment() const {

@@ -20,22 +20,9 @@ namespace {
 
 constexpr int kCmdCtrlLeft = 33020;
 
-std::string StepText(int step, std::initializer_list<const char*> texts) {
-    const auto* begin = texts.begin();
-    return step >= 0 && step < static_cast<int>(texts.size()) ? begin[step] : begin[0];
-}
-
 CDPoint MinCorner(const CDRect& r) { return {std::min(r.x1, r.x2), std::min(r.y1, r.y2)}; }
 
 CDRect Shifted(const CDRect& r, const CDPoint& d) { return {r.x1 + d.x, r.y1 + d.y, r.x2 + d.x, r.y2 + d.y}; }
-
-// (x1, y1), (x2, y1), (x2, y2), (x1, y2).
-void Corners(const CDRect& r, CDPoint out[4]) {
-    out[0] = {r.x1, r.y1};
-    out[1] = {r.x2, r.y1};
-    out[2] = {r.x2, r.y2};
-    out[3] = {r.x1, r.y2};
-}
 
 // The first view of the document that serves tools.
 ToolView* FirstToolView(document::CSdrDoc* doc) {
@@ -114,17 +101,6 @@ void CTransformTool::FinishApplication() {
     m_nStep = 0;
 }
 
-int CTransformTool::TypedPointAsClick() {
-    CDPoint p;
-    if (const int code = ReadPointInput(&p)) {
-        ShowInputError(code);
-        return 0;
-    }
-    CDPoint raw = p, snapped = p;
-    OnPoint(0, {0, 0}, &raw, &snapped);
-    return 1;
-}
-
 // --- COpBasePtCopy
 
 std::string COpBasePtCopy::GetToolName() const { return IsMove() ? "基点移動" : "基点コピー"; }
@@ -142,7 +118,7 @@ int COpBasePtCopy::DrawFeedback(CDrawContext* ctx) {
     if (m_nStep != 1 || !Drawable(ctx)) return 1;
     const CDPoint d = m_ptDest - m_ptBase;
     CDPoint corners[4];
-    Corners(Shifted(m_rcSel, d), corners);
+    Shifted(m_rcSel, d).GetCorners(corners);
     XorOutline(ctx->m_pDC, corners);
     const CDPoint source = MinCorner(m_rcSel);
     Preview(ctx->m_pDC, source, source + d, 1.0, 1.0, 0.0);
@@ -185,7 +161,7 @@ int COpBasePtCopy::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* 
 
 // An empty line is refused like every other read error: the line never
 // filled a point for it to stand for.
-int COpBasePtCopy::OnValueEntered() { return TypedPointAsClick(); }
+int COpBasePtCopy::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 int COpBasePtCopy::OnCtrlArrow(int commandId) {
     const int which = commandId - kCmdCtrlLeft;
@@ -241,7 +217,7 @@ void COp2PtScaleCopy::UpdateTarget() {
                  m_pt3.x + (m_rcSel.x2 - m_pt1.x) * s, m_pt3.y + (m_rcSel.y2 - m_pt1.y) * s};
     m_dAngle = DirectionAngle(m_pt1, m_pt2) - DirectionAngle(m_pt3, m_pt4);
     const double c = std::cos(m_dAngle), sn = std::sin(m_dAngle);
-    Corners(m_rcMoved, m_corners);
+    m_rcMoved.GetCorners(m_corners);
     for (CDPoint& p : m_corners) {
         const CDPoint d = p - m_pt3;
         p = {m_pt3.x + c * d.x + sn * d.y, m_pt3.y - sn * d.x + c * d.y};
@@ -252,7 +228,7 @@ int COp2PtScaleCopy::DrawFeedback(CDrawContext* ctx) {
     if (m_nStep < 1 || m_nStep > 3 || !Drawable(ctx)) return 1;
     gdi::Dc* dc = ctx->m_pDC;
     CDPoint box[4];
-    Corners(m_rcSel, box);
+    m_rcSel.GetCorners(box);
     XorOutline(dc, box);
     if (m_nStep == 1) {
         XorLine(dc, m_pt1, m_ptCur);
@@ -325,7 +301,7 @@ int COp2PtScaleCopy::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint
     return 1;
 }
 
-int COp2PtScaleCopy::OnValueEntered() { return TypedPointAsClick(); }
+int COp2PtScaleCopy::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 // --- COp2PtAlign
 
@@ -364,7 +340,7 @@ int COp2PtAlign::DrawFeedback(CDrawContext* ctx) {
     }
     const CDPoint shift = m_pt3 - m_pt1;
     CDPoint corners[4];
-    Corners(Shifted(m_rcSel, shift), corners);
+    Shifted(m_rcSel, shift).GetCorners(corners);
     const CDPoint source = MinCorner(m_rcSel);
     if (m_nStep == 2) {
         axis(m_pt3, reference);
@@ -456,6 +432,6 @@ int COp2PtAlign::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* sn
     }
 }
 
-int COp2PtAlign::OnValueEntered() { return TypedPointAsClick(); }
+int COp2PtAlign::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 
 }  // namespace tw::tools

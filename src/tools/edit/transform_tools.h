@@ -43,9 +43,6 @@ protected:
     // After an application: the box read again, the preview off, the
     // document modified and repainted, step 0.
     void FinishApplication();
-    // A typed point as a click there; a read error (an empty line too) is
-    // shown and not handled.
-    int TypedPointAsClick();
 };
 
 class COpBasePtCopy : public CTransformTool {
