@@ -19,11 +19,15 @@ constexpr int kCmdMoveResize = 33389;
 constexpr gdi::COLORREF kPreviewPenColour = gdi::RGB(128, 64, 255);
 }  // namespace
 
+ToolView* CSdrDoc::FirstToolView() const {
+    for (DocumentView* v : m_views)
+        if (ToolView* tv = v ? v->GetToolView() : nullptr) return tv;
+    return nullptr;
+}
+
 void CSdrDoc::DrawPreview(gdi::Dc* dc) {
     if (!dc) return;
-    ToolView* view = nullptr;
-    for (DocumentView* v : m_views)
-        if ((view = v ? v->GetToolView() : nullptr)) break;
+    ToolView* view = FirstToolView();
     if (!view) return;
     CDrawContext ctx;
     view->SetupDrawContext(dc, ctx);

@@ -179,6 +179,8 @@ public:
     void AddView(DocumentView* view);
     void RemoveView(DocumentView* view);
     const std::vector<DocumentView*>& GetViews() const { return m_views; }
+    // The first view that serves tools, null when none does.
+    ToolView* FirstToolView() const;
     void UpdateAllViews(DocumentView* sender, long hint = 0, const void* object = nullptr);
     // Sends the view command 33850 (fit the sheet) to every view.
     void RefitViews();

@@ -21,7 +21,6 @@
 #include "entities/elem_text.h"
 #include "entities/pen_palette.h"
 #include "platform/gdi/bitmap_surface.h"
-#include "platform/text/cp932.h"
 #include "raster/convert_hooks.h"
 #include "raster/edit_records.h"
 #include "raster/raster_edit.h"
@@ -63,10 +62,7 @@ int Place(const gdi::LOGFONT& lf, const std::string& text, const gPoint& point, 
 // The view the region's preview is laid out for.
 ToolView* ActiveToolView() {
     CSdrDoc* doc = GetActiveSdrDoc();
-    if (!doc) return nullptr;
-    for (DocumentView* view : doc->GetViews())
-        if (ToolView* tv = view ? view->GetToolView() : nullptr) return tv;
-    return nullptr;
+    return doc ? doc->FirstToolView() : nullptr;
 }
 
 }  // namespace
@@ -97,13 +93,8 @@ int LayoutRegionStrings(int count, char** strings, const double* heights, const 
     fonts.assign(static_cast<std::size_t>(std::max(count, 0)), gdi::LOGFONT{});
     RegionRecognition& region = CurrentRegion();
     const ConvertState& s = CurrentConvertState();
-    gdi::LOGFONT lf{};
-    lf.lfHeight = 10;
-    lf.lfWeight = gdi::FW_NORMAL;
-    lf.lfCharSet = gdi::SHIFTJIS_CHARSET;
-    lf.lfQuality = 1;
-    lf.lfPitchAndFamily = 1;
-    gdi::SetFaceName(lf, text::Utf8ToCp932Lossy("ＭＳ ゴシック"));
+    // The font the recognised-string page starts from.
+    gdi::LOGFONT lf = RecogStringPage().lf;
     double dpi = 0;
     settings::GetDocResolution(dpi);
     const double r = PageAspectFactor();

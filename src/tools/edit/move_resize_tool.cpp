@@ -89,11 +89,7 @@ void COpMoveResize::End() {
 
 int COpMoveResize::DrawFeedback(CDrawContext* ctx) {
     if (inert_ || m_nStep != 1 || !Drawable(ctx) || !m_tracker) return 1;
-    if (!m_pView) {
-        for (document::DocumentView* v : m_pDoc->GetViews())
-            if ((m_pView = v ? v->GetToolView() : nullptr)) break;
-        if (!m_pView) return 1;
-    }
+    if (!m_pView && !(m_pView = m_pDoc->FirstToolView())) return 1;
     m_tracker->SetView(m_pView);
     if (!m_tracker->Dragging()) {
         gdi::Rect r;

@@ -24,14 +24,6 @@ CDPoint MinCorner(const CDRect& r) { return {std::min(r.x1, r.x2), std::min(r.y1
 
 CDRect Shifted(const CDRect& r, const CDPoint& d) { return {r.x1 + d.x, r.y1 + d.y, r.x2 + d.x, r.y2 + d.y}; }
 
-// The first view of the document that serves tools.
-ToolView* FirstToolView(document::CSdrDoc* doc) {
-    if (!doc) return nullptr;
-    for (document::DocumentView* v : doc->GetViews())
-        if (ToolView* tv = v ? v->GetToolView() : nullptr) return tv;
-    return nullptr;
-}
-
 }  // namespace
 
 void DrawTransformedSelection(document::CSdrDoc& doc, gdi::Dc* dc) {
@@ -166,7 +158,7 @@ int COpBasePtCopy::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
 int COpBasePtCopy::OnCtrlArrow(int commandId) {
     const int which = commandId - kCmdCtrlLeft;
     if (which < 0 || which > 3) return 0;
-    if (!m_pView) m_pView = FirstToolView(m_pDoc);
+    if (!m_pView && m_pDoc) m_pView = m_pDoc->FirstToolView();
     if (!m_pView) return 0;
     const double scale = m_pView->GetDrawContext().m_dScaleX;
     if (!(scale > 0)) return 0;
