@@ -12,6 +12,14 @@
 
 namespace tw::dialogs {
 
+QPushButton* ActionButton(QWidget* owner, int id, const char* text, std::function<void()> act) {
+    auto* b = new QPushButton(QString::fromUtf8(text), owner);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, owner, std::move(act));
+    return b;
+}
+
 QLineEdit* NumberEdit(int id, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::number(id));

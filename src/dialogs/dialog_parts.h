@@ -7,6 +7,7 @@
 
 class QGridLayout;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -24,6 +25,9 @@ constexpr int kFreeSizeButton = 3071;
 // The paper table's buttons in rows of six on grid, each calling onPaper
 // with its index; returns the free-size button for the caller to place.
 QRadioButton* PaperButtons(QWidget* paper, QGridLayout* grid, const std::function<void(int)>& onPaper);
+// A push button named by its id that never takes Enter, calling act.
+QPushButton* ActionButton(QWidget* owner, int id, const char* text, std::function<void()> act);
+
 // "了解(&O)" (id 1, the default button), "ｷｬﾝｾﾙ(&C)" (id 2) and, with a save
 // text, a button of id 3019 that ends the dialog with 3019.
 QWidget* OkCancelButtons(ui::Dialog* dialog, const char* saveText = nullptr);

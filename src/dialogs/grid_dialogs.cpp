@@ -85,18 +85,11 @@ CDlgGridCorrect::CDlgGridCorrect(document::CSdrDoc& doc, QWidget* parent) : ui::
     m_list->setMinimumSize(80 + 210 + 210 + 24, 200);
     connect(m_list, &CListCtrlEx::itemSelectionChanged, this, [this] { OnListClick(); });
 
-    auto button = [this](int id, const char* text, std::function<void()> act) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, std::move(act));
-        return b;
-    };
     auto* moves = new QGroupBox(this);
     auto* pad = new QGridLayout(moves);
     const int side = fontMetrics().height() * 2;
     auto arrow = [&](int id, const char* text, int command, int r, int c) {
-        QPushButton* b = button(id, text, [this, command] { SendView(command); });
+        QPushButton* b = ActionButton(this, id, text, [this, command] { SendView(command); });
         b->setFixedSize(side, side);
         pad->addWidget(b, r, c);
     };
@@ -109,7 +102,7 @@ CDlgGridCorrect::CDlgGridCorrect(document::CSdrDoc& doc, QWidget* parent) : ui::
     arrow(kFit, "Ｆ", kViewAll, 2, 3);
 
     auto* side_ = new QVBoxLayout;
-    side_->addWidget(button(kDelete, "削除", [this] { OnDelete(); }));
+    side_->addWidget(ActionButton(this, kDelete, "削除", [this] { OnDelete(); }));
     side_->addWidget(moves);
     side_->addStretch();
 

@@ -22,14 +22,6 @@ namespace tw::dialogs {
 
 namespace {
 
-QPushButton* Button(ui::Dialog* dialog, int id, const char* text, std::function<void()> act) {
-    auto* b = new QPushButton(QString::fromUtf8(text), dialog);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, dialog, std::move(act));
-    return b;
-}
-
 // "尺度 ： " a "/" b on one row.
 QHBoxLayout* FractionRow(QWidget* parent, const char* caption, int left, int right) {
     auto* row = new QHBoxLayout;
@@ -77,12 +69,12 @@ CDlgCoordManage::CDlgCoordManage(document::CSdrDoc* doc, QWidget* parent) : ui::
     grid->addWidget(NumberEdit(kOriginX, origin), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Y ="), origin), 1, 0);
     grid->addWidget(NumberEdit(kOriginY, origin), 1, 1);
-    grid->addWidget(Button(this, kResetOrigin, "原点初期化", [this] { OnResetOrigin(); }), 0, 2, 2, 1);
+    grid->addWidget(ActionButton(this, kResetOrigin, "原点初期化", [this] { OnResetOrigin(); }), 0, 2, 2, 1);
 
     auto* steps = new QHBoxLayout;
-    steps->addWidget(Button(this, kMeasure, "測定", [this] { OnMeasure(); }));
-    steps->addWidget(Button(this, kPick, "ピック", [this] { OnPick(); }));
-    steps->addWidget(Button(this, kThreePoints, "３点指示", [this] { OnThreePoints(); }));
+    steps->addWidget(ActionButton(this, kMeasure, "測定", [this] { OnMeasure(); }));
+    steps->addWidget(ActionButton(this, kPick, "ピック", [this] { OnPick(); }));
+    steps->addWidget(ActionButton(this, kThreePoints, "３点指示", [this] { OnThreePoints(); }));
     steps->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -190,7 +182,7 @@ CDlgScale::CDlgScale(document::CSdrDoc* doc, QWidget* parent) : ui::Dialog(paren
     m_dRight = den;
 
     QHBoxLayout* row = FractionRow(this, "尺度 = ", kLeft, kRight);
-    row->addWidget(Button(this, kMeasure, "測定", [this] { OnMeasure(); }));
+    row->addWidget(ActionButton(this, kMeasure, "測定", [this] { OnMeasure(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(OkCancelButtons(this));
