@@ -31,12 +31,6 @@ set -u
 fail() { echo "builtin text: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.5; import -window root "$BX_SHOTS/$1.png"; }
 source "$SCREEN_FNS"
-named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-wait_named() {
-  local w
-  for _ in $(seq 1 300); do w=$(named "$1"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.1; done
-  return 1
-}
 # Bounding box "x1 y1 x2 y2" (screen) of the black pixels of shot $1 in the box $2.
 bbox() {
   local g

@@ -26,13 +26,6 @@ set -u
 fail() { echo "ocr text: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.5; import -window root "$OX_SHOTS/$1.png"; }
 source "$SCREEN_FNS"
-named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-# Waits up to 30 s for a window titled $1; its id on stdout.
-wait_named() {
-  local w
-  for _ in $(seq 1 300); do w=$(named "$1"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.1; done
-  return 1
-}
 cd "$OX_WORK"
 "$OX_EXE" "$OX_WORK/abc.tif" & pid=$!
 f=""

@@ -33,3 +33,13 @@ wait_popup() {
   for _ in $(seq 1 100); do [ -n "$(popups)" ] && return 0; sleep 0.1; done
   return 1
 }
+
+# The id of the visible window titled exactly $1.
+named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+
+# Waits up to 30 s for a window titled $1; its id on stdout.
+wait_named() {
+  local w
+  for _ in $(seq 1 300); do w=$(named "$1"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.1; done
+  return 1
+}
