@@ -72,8 +72,8 @@ struct CDrawContext {
     // Called now and then by the one-colour draw of a long list (done of
     // total entities) so that a save can show how far it is; may be null.
     void (*m_pfnProgress)(long long done, long long total) = nullptr;
-    // The one-colour draw of a band: device rows [top, bottom); a line or
-    // curve kind that stays clear of them is not drawn. None when equal.
+    // The draw of a band: logical rows [top, bottom); a line or curve kind
+    // that stays clear of them is not drawn. None when equal.
     int m_nCullTop = 0;
     int m_nCullBottom = 0;
 

@@ -251,6 +251,6 @@ CElemList& GetEntityClipboard();
 
 // The list whose draw is running, or null; members of a list drawn inside
 // another list's draw are not filtered by the selection pass again.
-extern CElemList* g_pDrawingList;
+extern thread_local CElemList* g_pDrawingList;
 
 }  // namespace tw

@@ -1,7 +1,10 @@
 // The entity list's draws: the two-pass screen and print draw with culling,
 // and the one-colour draw into a layer bitmap.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "entities/draw_context.h"
@@ -10,10 +13,11 @@
 #include "entities/line_tables.h"
 #include "entities/pen_palette.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/parallel.h"
 
 namespace tw {
 
-CElemList* g_pDrawingList = nullptr;
+thread_local CElemList* g_pDrawingList = nullptr;
 
 namespace {
 
@@ -42,11 +46,11 @@ bool Outside(const CElement& e, const CDRect& visible) {
     return e.GetBounds(box) && !RectsOverlap(box, visible);
 }
 
-// Whether a line or curve kind lies clear of the band's rows by more than its
-// pen can reach (margin, device units), or a level text by more than twice
-// its height besides (a font's glyphs may leave the text's box). Other kinds
-// (fills, marks) are always drawn; the band's clip keeps them to its rows.
-bool OutsideBand(const CElement& e, const CDrawContext& ctx, double margin) {
+// The logical rows [top, bottom] a line or curve kind can reach with a pen
+// of margin device units, or a level text with twice its height besides (a
+// font's glyphs may leave the text's box); false for every other kind (fills,
+// marks), which a band always draws and its clip keeps to its rows.
+bool RowsReached(const CElement& e, const CDrawContext& ctx, double margin, double& top, double& bottom) {
     switch (e.GetType()) {
     case ELEM_LINE: case ELEM_ARC: case ELEM_CIRCLE: case ELEM_ARROW: case ELEM_POLY: case ELEM_OVAL: case ELEM_EARC:
         break;
@@ -62,9 +66,15 @@ bool OutsideBand(const CElement& e, const CDrawContext& ctx, double margin) {
     }
     CDRect box;
     if (!e.GetCullBounds(box) && !e.GetBounds(box)) return false;
-    const double top = std::min(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top - margin;
-    const double bottom = std::max(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top + margin;
-    return bottom < ctx.m_nCullTop || top > ctx.m_nCullBottom;
+    top = std::min(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top - margin;
+    bottom = std::max(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top + margin;
+    return true;
+}
+
+// Whether e stays clear of the band's rows.
+bool OutsideBand(const CElement& e, const CDrawContext& ctx, double margin) {
+    double top = 0, bottom = 0;
+    return RowsReached(e, ctx, margin, top, bottom) && (bottom < ctx.m_nCullTop || top > ctx.m_nCullBottom);
 }
 
 // Twice the widest pen of the width table and a few pixels for rounding.
@@ -75,6 +85,108 @@ double BandMargin(const CDrawContext& ctx) {
     return 2 * std::fabs(widest * ctx.m_dScaleX) + 8;
 }
 
+// Kinds whose draw reads nothing but the entity, the context and the
+// program's tables, so that bands of a frame may draw them side by side.
+bool DrawsInBands(const CElement& e) {
+    switch (e.GetType()) {
+    case ELEM_LINE: case ELEM_ARC: case ELEM_CIRCLE: case ELEM_ARROW: case ELEM_POLY: case ELEM_OVAL: case ELEM_EARC:
+    case ELEM_TEXT:
+        return true;
+    default: return false;
+    }
+}
+
+// Below this many entities a frame is drawn on one thread.
+constexpr std::size_t kBandDrawMinimum = 256;
+
+// Draws the passes in bands of the device's rows, each on a thread and a
+// device context of its own; false (nothing drawn) where the device or the
+// entities do not allow it. A band draws, in the list's order, the entities
+// that reach its rows, so every pixel sees the draws it saw on one thread.
+bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)[2]) {
+    const std::size_t first = passes[0].size(), count = first + passes[1].size();
+    const int threads = gdi::ParallelThreads();
+    if (count < kBandDrawMinimum || count > 0xFFFFFFFFu || threads < 2 || GetDrawXform().m_bOn) return false;
+    auto at = [&](std::size_t i) { return i < first ? passes[0][i] : passes[1][i - first]; };
+    gdi::Dc& dc = *ctx.m_pDC;
+    const int height = dc.GetDeviceCaps(gdi::VERTRES);
+    const int bands = threads;
+    const int rows = (height + bands - 1) / bands;
+    if (height < bands) return false;
+    const int orgY = dc.GetViewportOrg().y;
+    auto cullTop = [&](int b) { return b * rows - orgY; };
+    auto cullBottom = [&](int b) { return std::min(height, (b + 1) * rows) - orgY; };
+    // Each piece of the passes lists, per band, the entities reaching the
+    // band's rows; a band then draws its lists piece after piece, which is
+    // the passes' order.
+    const double margin = BandMargin(ctx);
+    std::atomic<bool> alone{true};
+    const int pieces = threads * 4;
+    std::vector<std::vector<std::uint32_t>> lists(static_cast<std::size_t>(pieces) * bands);
+    gdi::ParallelFor(pieces, [&](int p) {
+        std::vector<std::uint32_t>* own = &lists[static_cast<std::size_t>(p) * bands];
+        for (std::size_t i = count * p / pieces, end = count * (p + 1) / pieces; i < end; ++i) {
+            const CElement& e = *at(i);
+            if (!DrawsInBands(e)) alone = false;
+            double top = 0, bottom = 0;
+            int b0 = 0, b1 = bands - 1;
+            if (RowsReached(e, ctx, margin, top, bottom)) {
+                if (!(top <= bottom)) continue;
+                b0 = static_cast<int>(std::clamp(std::floor((top + orgY) / rows) - 1, 0.0, bands - 1.0));
+                b1 = static_cast<int>(std::clamp(std::floor((bottom + orgY) / rows) + 1, 0.0, bands - 1.0));
+                for (; b0 <= b1 && top > cullBottom(b0); ++b0) {}
+                for (; b1 >= b0 && bottom < cullTop(b1); --b1) {}
+            }
+            for (int b = b0; b <= b1; ++b) own[b].push_back(static_cast<std::uint32_t>(i));
+        }
+    });
+    if (!alone) return false;
+    std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(bands));
+    for (int b = 0; b < bands; ++b) {
+        dcs[static_cast<std::size_t>(b)] = dc.OpenBand(b * rows, std::min(height, (b + 1) * rows));
+        if (!dcs[static_cast<std::size_t>(b)]) return false;
+    }
+    const PenCache pens = GetPenCache();
+    gdi::ParallelFor(bands, [&](int b) {
+        CDrawContext band = ctx;
+        band.m_pDC = dcs[static_cast<std::size_t>(b)].get();
+        band.m_nCullTop = cullTop(b);
+        band.m_nCullBottom = cullBottom(b);
+        band.m_pfnProgress = nullptr;
+        GetPenCache() = pens;  // the band's Dc starts with the caller's pen
+        for (int p = 0; p < pieces; ++p)
+            for (std::uint32_t i : lists[static_cast<std::size_t>(p) * bands + b]) at(i)->Draw(&band);
+    });
+    return true;
+}
+
+// Sorts the items [from, to) into the two passes (the other layers, then the
+// active layer and the guidelines), in the list's order; an entity culled
+// as lying outside visible (when cull) is marked not drawn.
+void SortIntoPasses(const CDrawContext& ctx, CElement* const* from, CElement* const* to, bool display, bool showGuides,
+                    bool filter, bool cull, const CDRect& visible, std::vector<CElement*> (&passes)[2]) {
+    for (; from != to; ++from) {
+        CElement* e = *from;
+        if (!e) continue;
+        int pass = 2;
+        if (e->IsGuideline()) {
+            if (!showGuides || !display) continue;
+        } else {
+            if (e->m_layer != ctx.m_nCurLayer) pass = 1;
+            if (!LayerShown(ctx, e->m_layer)) continue;
+        }
+        if (filter && !ctx.PassesSelectionPass(e->GetFlags())) continue;
+        if (cull && Outside(*e, visible)) {
+            e->m_bDrawn = 0;
+            continue;
+        }
+        passes[pass - 1].push_back(e);
+    }
+}
+
+// Above this many entities the sorting walk runs in pieces side by side.
+constexpr std::size_t kParallelWalkMinimum = 8192;
+
 }  // namespace
 
 int CElemList::Draw(CDrawContext* ctx) {
@@ -84,25 +196,34 @@ int CElemList::Draw(CDrawContext* ctx) {
     const bool filter = scope.Outermost();
     const bool cull = display && ctx->m_pView && !ctx->m_pView->IsWholeSheetVisible() && !GetDrawXform().m_bOn;
     const CDRect visible = cull ? ctx->m_pView->GetVisibleRect() : CDRect{};
-    // One walk of the list sorts out what each pass draws (the other layers,
-    // then the active layer and the guidelines), in the list's order; the
-    // passes then draw only those.
+    // One walk of the list sorts out what each pass draws, in the list's
+    // order; the passes then draw only those.
     std::vector<CElement*> passes[2];
-    for (CElement* e : m_items) {
-        if (!e) continue;
-        int pass = 2;
-        if (e->IsGuideline()) {
-            if (!m_showGuidelines || !display) continue;
-        } else {
-            if (e->m_layer != ctx->m_nCurLayer) pass = 1;
-            if (!LayerShown(*ctx, e->m_layer)) continue;
-        }
-        if (filter && !ctx->PassesSelectionPass(e->GetFlags())) continue;
-        if (cull && Outside(*e, visible)) {
-            e->m_bDrawn = 0;
-            continue;
-        }
-        passes[pass - 1].push_back(e);
+    const int threads = gdi::ParallelThreads();
+    CElement* const* items = m_items.data();
+    const std::size_t n = m_items.size();
+    if (n >= kParallelWalkMinimum && threads > 1) {
+        const int pieces = threads * 4;
+        std::vector<std::vector<CElement*>> parts(static_cast<std::size_t>(pieces) * 2);
+        gdi::ParallelFor(pieces, [&](int p) {
+            std::vector<CElement*> own[2];
+            SortIntoPasses(*ctx, items + n * p / pieces, items + n * (p + 1) / pieces, display, m_showGuidelines,
+                           filter, cull, visible, own);
+            parts[static_cast<std::size_t>(p) * 2] = std::move(own[0]);
+            parts[static_cast<std::size_t>(p) * 2 + 1] = std::move(own[1]);
+        });
+        for (int k = 0; k < 2; ++k)
+            for (int p = 0; p < pieces; ++p) {
+                const std::vector<CElement*>& part = parts[static_cast<std::size_t>(p) * 2 + k];
+                passes[k].insert(passes[k].end(), part.begin(), part.end());
+            }
+    } else {
+        SortIntoPasses(*ctx, items, items + n, display, m_showGuidelines, filter, cull, visible, passes);
+    }
+    if (display && filter && DrawPassesInBands(*ctx, passes)) {
+        for (const std::vector<CElement*>& drawn : passes)
+            for (CElement* e : drawn) e->m_bDrawn = 1;
+        return 1;
     }
     for (const std::vector<CElement*>& drawn : passes) {
         for (CElement* e : drawn) {

@@ -75,7 +75,7 @@ void InitColorPalette() {
 }
 
 PenCache& GetPenCache() {
-    static PenCache cache;
+    thread_local PenCache cache;  // describes the pen of the Dc this thread draws with
     return cache;
 }
 

@@ -7,6 +7,7 @@
 // them through State() when they draw.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,11 @@ public:
     // The pixels of a logical rectangle as a 32-bit bottom-up Dib; false when
     // the device cannot be read (printers).
     virtual bool CaptureDib(const Rect& logical, Dib& out) const = 0;
+
+    // A second device context on the same pixels with this one's state, kept
+    // to the device rows [top, bottom): another thread may draw with it while
+    // this one is idle. Null where the device cannot be shared.
+    virtual std::unique_ptr<Dc> OpenBand(int /*top*/, int /*bottom*/) { return nullptr; }
 
 protected:
     DcState& MutableState() { return state_; }

@@ -245,6 +245,22 @@ void QtDc::SetDeviceClip(const Rect* device) {
     applied_.frame = false;
 }
 
+std::unique_ptr<gdi::Dc> QtDc::OpenBand(int top, int bottom) {
+    if (!image_ || info_.printing || image_->isNull()) return nullptr;
+    // A painter of its own needs a device of its own: a second image over the
+    // same bits (constBits: the active painter has detached them already).
+    auto shared = std::make_unique<QImage>(const_cast<uchar*>(image_->constBits()), image_->width(),
+                                           image_->height(), image_->bytesPerLine(), image_->format());
+    auto band = std::make_unique<QtDc>(*shared);
+    band->sharedImage_ = std::move(shared);
+    band->MutableState() = State();
+    QRect rows(0, top, image_->width(), bottom - top);
+    if (deviceClipped_) rows &= deviceClip_;
+    band->deviceClipped_ = true;
+    band->deviceClip_ = rows;
+    return band;
+}
+
 void QtDc::ApplyMode(QPainter::CompositionMode mode) {
     if (applied_.mode == int(mode)) return;
     painter_->setCompositionMode(mode);
@@ -404,9 +420,12 @@ bool QtDc::DrawNearRuns(std::span<const Point> points) {
     if (!image_ || !geometric || (pen.style & PS_STYLE_MASK) != PS_SOLID) return false;
     if (rasterOps_ && s.rop2 != R2_COPYPEN && s.rop2 != R2_BLACK && s.rop2 != R2_WHITE) return false;
     const long long margin = 2LL * std::max(1, pen.width) + 4;
-    const long long xmin = -margin - s.viewportOrg.x, ymin = -margin - s.viewportOrg.y;
-    const long long xmax = image_->width() + margin - s.viewportOrg.x;
-    const long long ymax = image_->height() + margin - s.viewportOrg.y;
+    // A band's own rows bound it as the device's edges do: nothing drawn
+    // farther from them than the pen reaches can touch them.
+    const QRect device = deviceClipped_ ? deviceClip_ & image_->rect() : image_->rect();
+    const long long xmin = device.left() - margin - s.viewportOrg.x, ymin = device.top() - margin - s.viewportOrg.y;
+    const long long xmax = device.right() + 1 + margin - s.viewportOrg.x;
+    const long long ymax = device.bottom() + 1 + margin - s.viewportOrg.y;
     auto far = [&](const Point& a, const Point& b) {
         return (a.x < xmin && b.x < xmin) || (a.y < ymin && b.y < ymin) || (a.x > xmax && b.x > xmax) ||
                (a.y > ymax && b.y > ymax);

@@ -75,6 +75,8 @@ public:
     int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
                       const gdi::Dib& dib, std::uint32_t rop) override;
     bool CaptureDib(const gdi::Rect& logical, gdi::Dib& out) const override;
+    // On an image only (screen buffers and sheet surfaces).
+    std::unique_ptr<gdi::Dc> OpenBand(int top, int bottom) override;
 
 private:
     enum class Use { Pen, Brush, PenAndBrush };
@@ -92,6 +94,7 @@ private:
     bool DrawNearRuns(std::span<const gdi::Point> points);
     void DrawPolylineOf(std::span<const gdi::Point> points);
 
+    std::unique_ptr<QImage> sharedImage_;  // a band's view of another Dc's pixels; outlives own_
     std::unique_ptr<QPainter> own_;
     QPainter* painter_;
     QImage* image_ = nullptr;

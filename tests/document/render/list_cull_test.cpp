@@ -1,6 +1,7 @@
 // The screen draw of a long entity list, culled to the visible part of the
-// sheet, gives the picture the plain walk of the list gives: every pass in
-// list order, each entity drawn unless its exact box misses the view.
+// sheet and drawn in bands of rows on several threads, gives the picture the
+// plain walk of the list gives: every pass in list order, each entity drawn
+// unless its exact box misses the view.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,6 +16,8 @@
 #include "entities/elem_poly.h"
 #include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "entities/elem_text.h"
+#include "platform/gdi/parallel.h"
 #include "platform/qt/qt_dc.h"
 
 namespace tw::testing {
@@ -78,6 +81,17 @@ std::unique_ptr<CElemList> Drawing() {
             e = std::move(o);
             break;
         }
+        case 6:
+            if (i % 5 == 1) {
+                auto t = std::make_unique<CElemText>();
+                t->m_text = "Band 88";
+                t->m_pos = c;
+                t->m_height = 1 + r / 3;
+                t->m_textWidth = 2 + r;
+                e = std::move(t);
+                break;
+            }
+            [[fallthrough]];
         default: {
             auto w = std::make_unique<CElemArrow>();
             w->m_pts[0] = c;
@@ -111,8 +125,9 @@ void PlainWalk(CElemList& list, CDrawContext* ctx, const CDRect& visible) {
     }
 }
 
-// One frame at zoom (1 fits the sheet) about the centre (fractions of the sheet).
-QImage Frame(CElemList& list, double zoom, double cx, double cy, bool plain) {
+// One frame at zoom (1 fits the sheet) about the centre (fractions of the
+// sheet), the view scrolled by scroll pixels (its logical origin moved).
+QImage Frame(CElemList& list, double zoom, double cx, double cy, int scroll, bool plain) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     FakeView view;
     const int layers[4] = {1, 1, 1, 1};
@@ -128,10 +143,12 @@ QImage Frame(CElemList& list, double zoom, double cx, double cy, bool plain) {
     ctx.m_nLayerFlagCount = 4;
     ctx.m_nCurLayer = 2;
     ctx.m_bVectorMode = 1;
-    ctx.m_rcSheet = {static_cast<int>(std::lround(-left * scale)), static_cast<int>(std::lround(-top * scale)), 0, 0};
+    ctx.m_rcSheet = {static_cast<int>(std::lround(-left * scale)) + scroll,
+                     static_cast<int>(std::lround(-top * scale)) + scroll, 0, 0};
     qtgdi::QtDc dc(image);
     ctx.m_pDC = &dc;
     dc.FillRect({0, 0, kWidth, kHeight}, GetPenPalette().m_backgroundBrush);
+    dc.SetViewportOrg(-scroll, -scroll);
     ResetPenCache(dc, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
     const CDRect everything{-1e9, -1e9, 1e9, 1e9};
     for (int pass = 0; pass < 2; ++pass) {
@@ -146,22 +163,26 @@ QImage Frame(CElemList& list, double zoom, double cx, double cy, bool plain) {
 TEST(ListCull, TheCulledDrawIsThePlainWalkPixelForPixelAtTenZooms) {
     ResetEntitySettings();
     GetDrawXform() = {};
+    gdi::parallel_testing::SetThreads(5);  // bands whatever the machine
     const std::unique_ptr<CElemList> list = Drawing();
     struct Case {
         double zoom, cx, cy;
+        int scroll;
     };
-    const Case cases[] = {{1, 0.5, 0.5},   {1.5, 0.3, 0.6}, {2, 0.5, 0.5},   {3, 0.1, 0.1},   {4, 0.9, 0.2},
-                          {6, 0.5, 0.95},  {8, 0.02, 0.5},  {12, 0.7, 0.7},  {16, 0.5, 0.5},  {24, 0.99, 0.99}};
+    const Case cases[] = {{1, 0.5, 0.5, 0},  {1.5, 0.3, 0.6, 37}, {2, 0.5, 0.5, 0},   {3, 0.1, 0.1, 0},
+                          {4, 0.9, 0.2, 211}, {6, 0.5, 0.95, 0},   {8, 0.02, 0.5, 5},  {12, 0.7, 0.7, 0},
+                          {16, 0.5, 0.5, 0},  {24, 0.99, 0.99, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " at " << c.cx << ", " << c.cy);
-        const QImage plain = Frame(*list, c.zoom, c.cx, c.cy, true);
-        const QImage culled = Frame(*list, c.zoom, c.cx, c.cy, false);
+        const QImage plain = Frame(*list, c.zoom, c.cx, c.cy, c.scroll, true);
+        const QImage culled = Frame(*list, c.zoom, c.cx, c.cy, c.scroll, false);
         EXPECT_TRUE(plain == culled);
         int inked = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) inked += plain.pixel(x, y) != plain.pixel(0, 0);
         EXPECT_GT(inked, 500);
     }
+    gdi::parallel_testing::SetThreads(0);
     ResetEntitySettings();
 }
 

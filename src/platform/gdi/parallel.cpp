@@ -1,0 +1,144 @@
+#include "platform/gdi/parallel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <atomic>
+#include <cstdint>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tw::gdi {
+
+namespace {
+
+std::atomic<int> g_threads{0};
+thread_local bool t_inPool = false;
+
+// One ParallelFor: items are claimed through next; the caller returns once
+// done reaches count, after which no thread touches body again.
+struct Job {
+    const std::function<void(int)>* body = nullptr;
+    int count = 0;
+    std::uint64_t generation = 0;
+    std::atomic<int> next{0}, done{0};
+};
+
+// A short wait in a spinning loop that leaves the core to its twin thread.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+void Work(Job& job, const std::function<void(int)>* onCaller) {
+    for (int i; (i = job.next.fetch_add(1)) < job.count;) {
+        (*job.body)(i);
+        const int finished = job.done.fetch_add(1) + 1;
+        if (onCaller && *onCaller) (*onCaller)(finished);
+    }
+}
+
+// Threads kept between frames. A frame is drawn in milliseconds and needs
+// several jobs one after the other: waking a sleeping thread costs a good
+// part of a millisecond on some machines, so a thread that ran a job keeps
+// looking for the next one for a while before it sleeps. They are never
+// stopped; the process's end takes them.
+class Pool {
+public:
+    explicit Pool(int helpers) {
+        for (int t = 0; t < helpers; ++t) {
+            try {
+                std::thread(&Pool::Serve, this).detach();
+            } catch (const std::system_error&) {
+                break;  // fewer threads do the work
+            }
+        }
+    }
+
+    void Run(int count, const std::function<void(int)>& body, const std::function<void(int)>& onCaller) {
+        std::lock_guard<std::mutex> one(callers_);  // one job at a time
+        auto job = std::make_shared<Job>();
+        job->body = &body;
+        job->count = count;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job->generation = generation_.load() + 1;
+            current_ = job;
+            generation_.store(job->generation);
+        }
+        wake_.notify_all();
+        Work(*job, &onCaller);
+        while (job->done.load() < count) Pause();
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_.reset();
+    }
+
+private:
+    void Serve() {
+        t_inPool = true;
+        std::uint64_t seen = 0;
+        for (;;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            for (int spins = 0; generation_.load() == seen; ++spins) {
+                if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    wake_.wait(lock, [&] { return generation_.load() != seen; });
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            std::shared_ptr<Job> job;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                seen = generation_.load();
+                job = current_;
+            }
+            if (job && job->generation == seen) Work(*job, nullptr);
+        }
+    }
+
+    std::mutex callers_, mutex_;
+    std::condition_variable wake_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::shared_ptr<Job> current_;
+};
+
+int Cores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+Pool& ThePool() {
+    static Pool* pool = new Pool(Cores() - 1);
+    return *pool;
+}
+
+}  // namespace
+
+int ParallelThreads() {
+    if (const int forced = g_threads.load()) return forced;
+    return Cores();
+}
+
+void ParallelFor(int count, const std::function<void(int)>& body, const std::function<void(int)>& onCaller) {
+    if (std::min(count, ParallelThreads()) <= 1 || Cores() <= 1 || t_inPool) {
+        for (int i = 0; i < count; ++i) {
+            body(i);
+            if (onCaller) onCaller(i + 1);
+        }
+        return;
+    }
+    ThePool().Run(count, body, onCaller);
+}
+
+namespace parallel_testing {
+void SetThreads(int threads) { g_threads = std::max(0, threads); }
+}  // namespace parallel_testing
+
+}  // namespace tw::gdi
