@@ -1,9 +1,9 @@
 // Raster kit and TIFF writer on a synthetic A0 drawing at 400 dpi
 // (13244 x 18724 pixels, a few thousand lines and circles): G4 import, the
-// program's G4 writer, the kit's G4 export, OR, a 1-degree turn and line-draw
-// display into a 1920 x 1080 viewport, whole and at zooms from 6 % to
-// 1600 %, CALS import and export; libtiff's tiffcp on the same image for
-// comparison. Counters: Mpx/s and the kit's peak bytes.
+// program's G4 writer and its fax coder alone, the kit's G4 export, OR, a
+// 1-degree turn and line-draw display into a 1920 x 1080 viewport, whole and
+// at zooms from 6 % to 1600 %, CALS import and export; libtiff's tiffcp on
+// the same image for comparison. Counters: Mpx/s and the kit's peak bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/fax_encoder.h"
 #include "exchange/tiff_writer.h"
 #include "platform/fileio/file.h"
 #include "platform/rasterkit/rast_file.h"
@@ -162,6 +163,29 @@ void BM_WriteDibTiffG4(benchmark::State& state) {
     Report(state, base);
 }
 
+// The writer's fax coder alone on the same DIB, in the writer's strips.
+void BM_FaxEncodeA0(benchmark::State& state) {
+    const Dib& d = DrawingDib();
+    const std::size_t stride = (kCols + 31) / 32 * 4;
+    const std::int32_t rowsPerStrip = 32768 / ((kCols + 7) / 8);
+    CFaxEncoder coder(static_cast<std::size_t>(rowsPerStrip) * (kCols / 8) / 100);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        const std::uint8_t* row = d.bits.data() + stride * kRows;
+        for (std::int32_t y = 0; y < kRows; y += rowsPerStrip) {
+            std::int32_t rows = std::min(rowsPerStrip, kRows - y);
+            std::size_t n = coder.EncodeRows(row, kCols, rows, 0);
+            if (n == 0) state.SkipWithError("coder failed");
+            bytes += n;
+            row -= stride * rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["coded_KB"] = static_cast<double>(bytes) / 1024.0;
+    state.counters["Mpx/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_ExportG4(benchmark::State& state) {
     std::string path = Scratch("export_g4.tif");
     long base = StartPeak();
@@ -296,6 +320,7 @@ void BM_ExportCals(benchmark::State& state) {
 BENCHMARK(BM_ImportG4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffcpToNone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteDibTiffG4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaxEncodeA0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportG4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportCals)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportCals)->Unit(benchmark::kMillisecond)->UseRealTime();
