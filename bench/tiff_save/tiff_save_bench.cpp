@@ -26,6 +26,7 @@
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
 #include "platform/gdi/bitmap_surface.h"
+#include "platform/gdi/parallel.h"
 #include "platform/qt/qt_bitmap_surface.h"
 #include "platform/rasterkit/rasterkit.h"
 #include "settings/app_folders.h"
@@ -228,6 +229,8 @@ BENCHMARK(BM_TiffBandsSameBytes)->Arg(300)->Arg(400)->Iterations(1)->Unit(benchm
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // TW_BENCH_THREADS=n draws on n threads (default: the cores).
+    if (const char* threads = std::getenv("TW_BENCH_THREADS")) tw::gdi::parallel_testing::SetThreads(std::atoi(threads));
     tw::gdi::InstallBitmapSurfaceFactory(tw::qtgdi::MakeQtBitmapSurface);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -2,7 +2,10 @@
 // document files and of every raster export. Raster-only content is drawn by
 // our own 1-bit back end; content with entities goes through the surface the
 // program installs (it draws text and curves).
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -12,24 +15,23 @@
 #include "document/sdr_doc.h"
 #include "entities/draw_context.h"
 #include "entities/elem_list.h"
+#include "entities/pen_palette.h"
 #include "exchange/bmp_writer.h"
 #include "platform/gdi/bitmap_surface.h"
+#include "platform/gdi/parallel.h"
 
 namespace tw::document {
 
 namespace {
 
-// The entity pass of a layer bitmap: the entities drawn in one colour into
-// dc, whose device rectangle is the drawing size at the given dots per
-// millimetre. selectedOnly: only the selected entities; textPass 1 draws only
-// the text entities, 0 every other kind; visibleOnly: only entities of
-// visible layers; band: the device rows drawn now (none when empty).
-void BurnEntities(const CSdrDoc& doc, CElemList& list, gdi::Dc& dc, const gdi::Rect& device, double dotsPerMmX,
-                  double dotsPerMmY, int selectedOnly, int textPass, int visibleOnly, const gdi::Rect& band) {
-    std::vector<int> visible(static_cast<std::size_t>(doc.GetLayerCount()));
+// The context of the entity pass of a layer bitmap: the entities drawn in
+// one colour into a device whose rectangle is the drawing size at the given
+// dots per millimetre; visible holds the layers' visibility for it.
+CDrawContext MonoContext(const CSdrDoc& doc, const gdi::Rect& device, double dotsPerMmX, double dotsPerMmY,
+                         std::vector<int>& visible) {
+    visible.assign(static_cast<std::size_t>(doc.GetLayerCount()), 0);
     for (int i = 0; i < doc.GetLayerCount(); ++i) visible[static_cast<std::size_t>(i)] = doc.LayerVisible(i) ? 1 : 0;
     CDrawContext ctx;
-    ctx.m_pDC = &dc;
     ctx.m_rcSheet = device;
     ctx.m_dScaleX = dotsPerMmX;
     ctx.m_dScaleY = dotsPerMmY;
@@ -37,10 +39,7 @@ void BurnEntities(const CSdrDoc& doc, CElemList& list, gdi::Dc& dc, const gdi::R
     ctx.m_nLayerFlagCount = doc.GetLayerCount();
     ctx.m_nCurLayer = doc.GetCurLayer();
     ctx.m_bVectorMode = doc.m_bVectorMode;
-    ctx.m_pfnProgress = StepProgress;
-    ctx.m_nCullTop = band.top;
-    ctx.m_nCullBottom = band.bottom;
-    list.DrawMono(&ctx, selectedOnly, textPass, visibleOnly);
+    return ctx;
 }
 
 bool HasHatching(const CElemList& list) {
@@ -92,51 +91,142 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     const bool entities = (content & 3) && !m_elemList.IsEmpty(1);
     // -1 collects the runs of the first layer with raster for the hatching.
     const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
-    // In bands the surface holds one band of rows at a time; the hatching
+    // In bands the surface holds a few bands of rows at a time; the hatching
     // draws through the runs the raster pass collects, so with hatching the
     // sheet is drawn whole.
-    const int bands = firstFill == -1 ? 1 : std::max(1, surface->BandCount());
-    for (int band = 0; band < bands; ++band) {
-        ProgressPart bandPart(90 * band / bands, 90 * (band + 1) / bands);
-        gdi::Rect rows{0, 0, 0, 0};
-        if (bands > 1) rows = surface->BeginBand(band);
-        gdi::Dc& dc = surface->GetDc();
-        // A raster's pixels are the bitmap's: a band draws only its rows of it.
-        auto drawRaster = [&](CRasterLayer& each, int fill) {
-            if (bands == 1) {
-                each.DrawToDC(dc, nullptr, nullptr, fill);
-                return;
-            }
-            double w = 0, h = 0;
-            each.GetPixelSize(&w, &h);
-            const double bottom = std::min<double>(rows.bottom, std::trunc(h));
-            if (!(rows.top < bottom)) return;
-            const gExtents source{0, static_cast<double>(rows.top), std::trunc(w), bottom};
-            const gdi::Rect target{0, rows.top, static_cast<std::int32_t>(std::trunc(w)), static_cast<std::int32_t>(bottom)};
-            each.DrawToDC(dc, &source, &target, fill);
-        };
-        if (content & 4) {
-            ProgressPart part(0, entities ? 30 : 100);
-            int fill = firstFill;
-            if (all) {
-                for (const LayerPtr& each : m_layers) {
-                    if (!(each->m_nVisible & 1)) continue;
-                    drawRaster(*each, fill);
-                    if (fill == -1 && !each->IsEmpty()) fill = 0;
-                }
-            } else {
-                drawRaster(*layer, fill);
-            }
+    // Bands side by side unless they draw texts: a thread drawing text holds
+    // its own copy of the fonts, tens of megabytes for a Japanese one.
+    const int selectedOnly = (content & 1) ? 0 : 1, textPass = invert;
+    bool parallel = firstFill != -1 && !(entities && textPass) && surface->ParallelBands() > 1;
+    surface->UseParallelBands(parallel);
+    int bands = firstFill == -1 ? 1 : std::max(1, surface->BandCount());
+    if (bands == 1) parallel = false;
+
+    std::vector<int> visible;
+    CDrawContext entityContext;
+    if (entities) {
+        IntSize sheet;
+        GetDrawingSize(sheet);
+        const double x = m_dDpiX / 25.4, y = m_dDpiY / 25.4;
+        const gdi::Rect device{0, 0, static_cast<std::int32_t>(sheet.cx * x), static_cast<std::int32_t>(sheet.cy * y)};
+        entityContext = MonoContext(*this, device, x, y, visible);
+    }
+    // Each band's entities, sorted out once for all bands.
+    std::vector<std::vector<std::uint32_t>> bandItems;
+    bool sideBySide = true;
+    auto sortBands = [&] {
+        std::vector<std::pair<int, int>> rows;
+        for (int band = 0; band < bands; ++band) {
+            const gdi::Rect r = surface->BandRows(band);
+            rows.push_back({r.top, r.bottom});
         }
-        if (entities) {
-            ProgressPart part((content & 4) ? 30 : 0, 100);
-            IntSize sheet;
-            GetDrawingSize(sheet);
-            const double x = m_dDpiX / 25.4, y = m_dDpiY / 25.4;
-            const gdi::Rect device{0, 0, static_cast<std::int32_t>(sheet.cx * x), static_cast<std::int32_t>(sheet.cy * y)};
-            BurnEntities(*this, m_elemList, dc, device, x, y, (content & 1) ? 0 : 1, invert, all, rows);
+        bandItems = m_elemList.SortMonoBands(entityContext, selectedOnly, textPass, all, rows, &sideBySide);
+        return bandItems.size() == static_cast<std::size_t>(bands);
+    };
+    if (entities && bands > 1) {
+        if (!sortBands()) return 0;
+        if (parallel && !sideBySide) {
+            // A kind that must be drawn on this thread: one band at a time.
+            parallel = false;
+            surface->UseParallelBands(false);
+            bands = std::max(1, surface->BandCount());
+            if (bands > 1 && !sortBands()) return 0;
         }
-        if (bands > 1 && !surface->EndBand()) return 0;
+    }
+    // Without raster a band no entity reaches stays paper.
+    auto blank = [&](int band) {
+        return bands > 1 && !(content & 4) && (!entities || bandItems[static_cast<std::size_t>(band)].empty());
+    };
+    auto burn = [&](gdi::Dc& dc, int band, const gdi::Rect& rows, bool progress) {
+        if (!entities) return;
+        CDrawContext ctx = entityContext;
+        ctx.m_pDC = &dc;
+        ctx.m_pfnProgress = progress ? StepProgress : nullptr;
+        ctx.m_nCullTop = rows.top;
+        ctx.m_nCullBottom = rows.bottom;
+        if (bands > 1) ctx.m_pBandItems = &bandItems[static_cast<std::size_t>(band)];
+        m_elemList.DrawMono(&ctx, selectedOnly, textPass, all);
+    };
+    // A raster's pixels are the bitmap's: a band draws only its rows of it.
+    auto drawRaster = [&](gdi::Dc& dc, const gdi::Rect& rows, CRasterLayer& each, int fill) {
+        if (bands == 1) {
+            each.DrawToDC(dc, nullptr, nullptr, fill);
+            return;
+        }
+        double w = 0, h = 0;
+        each.GetPixelSize(&w, &h);
+        const double bottom = std::min<double>(rows.bottom, std::trunc(h));
+        if (!(rows.top < bottom)) return;
+        const gExtents source{0, static_cast<double>(rows.top), std::trunc(w), bottom};
+        const gdi::Rect target{0, rows.top, static_cast<std::int32_t>(std::trunc(w)), static_cast<std::int32_t>(bottom)};
+        each.DrawToDC(dc, &source, &target, fill);
+    };
+    auto drawRasters = [&](gdi::Dc& dc, const gdi::Rect& rows) {
+        if (!(content & 4)) return;
+        if (!all) {
+            drawRaster(dc, rows, *layer, firstFill);
+            return;
+        }
+        int fill = firstFill;
+        for (const LayerPtr& each : m_layers) {
+            if (!(each->m_nVisible & 1)) continue;
+            drawRaster(dc, rows, *each, fill);
+            if (fill == -1 && !each->IsEmpty()) fill = 0;
+        }
+    };
+
+    const int wave = parallel ? std::min(bands, surface->ParallelBands()) : 1;
+    if (wave > 1) {
+        // A wave of bands at a time: painted and drawn on all cores, their
+        // raster on this thread (the raster display is not to be shared).
+        // The bar moves between waves, when no other thread draws.
+        for (int start = 0; start < bands; start += wave) {
+            const int n = std::min(wave, bands - start);
+            ProgressPart part(90 * start / bands, 90 * (start + n) / bands);
+            std::vector<char> skipped(static_cast<std::size_t>(n), 0);
+            for (int k = 0; k < n; ++k) skipped[static_cast<std::size_t>(k)] = blank(start + k) && surface->SkipBand(start + k);
+            gdi::ParallelFor(n, [&](int k) {
+                if (!skipped[static_cast<std::size_t>(k)]) surface->PaintBand(start + k);
+            });
+            std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                if (skipped[static_cast<std::size_t>(k)]) continue;
+                dcs[static_cast<std::size_t>(k)] = surface->OpenBandDc(start + k);
+                if (!dcs[static_cast<std::size_t>(k)]) return 0;
+                drawRasters(*dcs[static_cast<std::size_t>(k)], surface->BandRows(start + k));
+            }
+            const PenCache pens = GetPenCache();
+            std::atomic<bool> put{true};
+            gdi::ParallelFor(n, [&](int k) {
+                if (skipped[static_cast<std::size_t>(k)]) return;
+                burn(*dcs[static_cast<std::size_t>(k)], start + k, surface->BandRows(start + k), false);
+                dcs[static_cast<std::size_t>(k)].reset();
+                if (!surface->PutBand(start + k)) put = false;
+            });
+            GetPenCache() = pens;
+            if (!put) return 0;
+            surface->ReleaseBands(start, start + n - 1);
+        }
+        // What the other threads freed stays with them otherwise, and the
+        // save goes on to draw its texts.
+        malloc_trim(0);
+    } else {
+        for (int band = 0; band < bands; ++band) {
+            ProgressPart bandPart(90 * band / bands, 90 * (band + 1) / bands);
+            if (blank(band) && surface->SkipBand(band)) continue;
+            gdi::Rect rows{0, 0, 0, 0};
+            if (bands > 1) rows = surface->BeginBand(band);
+            gdi::Dc& dc = surface->GetDc();
+            {
+                ProgressPart part(0, entities ? 30 : 100);
+                drawRasters(dc, rows);
+            }
+            if (entities) {
+                ProgressPart part((content & 4) ? 30 : 0, 100);
+                burn(dc, band, rows, true);
+            }
+            if (bands > 1 && !surface->EndBand()) return 0;
+        }
     }
     if (!surface->Flush()) return 0;
     surface.reset();

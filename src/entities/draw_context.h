@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "geometry/point.h"
 #include "platform/gdi/types.h"
@@ -76,6 +77,9 @@ struct CDrawContext {
     // that stays clear of them is not drawn. None when equal.
     int m_nCullTop = 0;
     int m_nCullBottom = 0;
+    // The one-colour draw of a band: the indices of the entities it draws
+    // (CElemList::SortMonoBands), in the list's order; null: the whole list.
+    const std::vector<std::uint32_t>* m_pBandItems = nullptr;
 
     bool IsPrinting() const;
     // The device reports itself a raster display.

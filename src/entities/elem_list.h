@@ -78,6 +78,15 @@ public:
     // selectedOnly, only on visible layers when visibleOnly, only texts in the
     // text pass and no texts otherwise. No culling, no layer order. Answers 1.
     int DrawMono(CDrawContext* ctx, int selectedOnly, int textPass, int visibleOnly);
+    // For a one-colour draw in bands (ctx's scales and sheet; bands: the
+    // device rows [top, bottom) of each): per band the indices of the
+    // entities DrawMono would draw there, in the list's order, to hand to
+    // each band's draw as m_pBandItems. One walk of the list for all bands.
+    // sideBySide (when given): whether every entity sorted is of a kind whose
+    // draw bands may run on several threads at once.
+    std::vector<std::vector<std::uint32_t>> SortMonoBands(const CDrawContext& ctx, int selectedOnly, int textPass,
+                                                          int visibleOnly, const std::vector<std::pair<int, int>>& bands,
+                                                          bool* sideBySide = nullptr) const;
     void FreeData() override { RemoveAll(); }
 
     // Membership and access.

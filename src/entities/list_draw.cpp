@@ -275,25 +275,81 @@ void CElemList::DrawMonoSelected(CDrawContext* ctx, int textPass, int visibleOnl
     DrawMonoWhere(ctx, true, textPass, visibleOnly);
 }
 
+namespace {
+
+// Whether DrawMono draws e at all (its band aside).
+bool DrawnInMono(const CElement* e, const CDrawContext& ctx, bool selectedOnly, int textPass, int visibleOnly) {
+    if (!e || e->IsGuideline()) return false;
+    if (visibleOnly && !LayerShown(ctx, e->m_layer)) return false;
+    if (selectedOnly && !e->IsSelected()) return false;
+    return (e->GetType() == ELEM_TEXT) == (textPass != 0);
+}
+
+}  // namespace
+
 void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly) {
-    const long long total = static_cast<long long>(m_items.size());
+    const std::vector<std::uint32_t>* only = ctx->m_pBandItems;
+    const long long total = only ? static_cast<long long>(only->size()) : static_cast<long long>(m_items.size());
     long long done = 0;
-    const bool band = ctx->m_nCullTop < ctx->m_nCullBottom && !GetDrawXform().m_bOn;
+    const bool band = !only && ctx->m_nCullTop < ctx->m_nCullBottom && !GetDrawXform().m_bOn;
     const double margin = band ? BandMargin(*ctx) : 0;
-    for (CElement* e : m_items) {
+    for (long long k = 0; k < total; ++k) {
         if (ctx->m_pfnProgress && (++done & 1023) == 0) {
             // The GUI may paint meanwhile: the pen this draw last selected stays known.
             const PenCache pens = GetPenCache();
             ctx->m_pfnProgress(done, total);
             GetPenCache() = pens;
         }
-        if (!e || e->IsGuideline()) continue;
-        if (visibleOnly && !LayerShown(*ctx, e->m_layer)) continue;
-        if (selectedOnly && !e->IsSelected()) continue;
-        if ((e->GetType() == ELEM_TEXT) != (textPass != 0)) continue;
+        CElement* e = m_items[only ? (*only)[static_cast<std::size_t>(k)] : static_cast<std::size_t>(k)];
+        if (only) {
+            e->Draw(ctx);
+            continue;
+        }
+        if (!DrawnInMono(e, *ctx, selectedOnly, textPass, visibleOnly)) continue;
         if (band && OutsideBand(*e, *ctx, margin)) continue;
         e->Draw(ctx);
     }
+}
+
+std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawContext& ctx, int selectedOnly,
+                                                                 int textPass, int visibleOnly,
+                                                                 const std::vector<std::pair<int, int>>& bands,
+                                                                 bool* sideBySide) const {
+    const std::size_t n = m_items.size(), count = bands.size();
+    if (count == 0 || n > 0xFFFFFFFFu) return {};
+    const bool cull = !GetDrawXform().m_bOn;
+    const double margin = BandMargin(ctx);
+    // Pieces of the list sorted side by side, then joined piece after piece.
+    const int pieces = n >= 8192 ? gdi::ParallelThreads() * 4 : 1;
+    std::vector<std::vector<std::uint32_t>> parts(static_cast<std::size_t>(pieces) * count);
+    std::atomic<bool> alone{true};
+    gdi::ParallelFor(pieces, [&](int p) {
+        std::vector<std::uint32_t>* own = &parts[static_cast<std::size_t>(p) * count];
+        for (std::size_t i = n * p / pieces, end = n * (p + 1) / pieces; i < end; ++i) {
+            const CElement* e = m_items[i];
+            if (!DrawnInMono(e, ctx, selectedOnly != 0, textPass, visibleOnly)) continue;
+            if (!DrawsInBands(*e)) alone = false;
+            double top = 0, bottom = 0;
+            std::size_t b0 = 0, b1 = count;
+            if (cull && RowsReached(*e, ctx, margin, top, bottom)) {
+                if (!(top <= bottom)) continue;
+                // A band draws e unless e lies clear of [top, bottom] of its rows.
+                auto clearAbove = [&](const std::pair<int, int>& band) { return top > band.second; };
+                b0 = static_cast<std::size_t>(std::partition_point(bands.begin(), bands.end(), clearAbove) -
+                                              bands.begin());
+                for (b1 = b0; b1 < count && bottom >= bands[b1].first; ++b1) {}
+            }
+            for (std::size_t b = b0; b < b1; ++b) own[b].push_back(static_cast<std::uint32_t>(i));
+        }
+    });
+    std::vector<std::vector<std::uint32_t>> lists(count);
+    for (std::size_t b = 0; b < count; ++b)
+        for (int p = 0; p < pieces; ++p) {
+            const std::vector<std::uint32_t>& part = parts[static_cast<std::size_t>(p) * count + b];
+            lists[b].insert(lists[b].end(), part.begin(), part.end());
+        }
+    if (sideBySide) *sideBySide = alone;
+    return lists;
 }
 
 }  // namespace tw

@@ -27,6 +27,31 @@ public:
     virtual Rect BeginBand(int /*band*/) { return {0, 0, 0x7FFFFFFF, 0x7FFFFFFF}; }
     // Puts the band into the target's bits; false when it cannot.
     virtual bool EndBand() { return true; }
+
+    // Several bands held at once, drawn on threads of their own: how many at
+    // most (1: one band at a time through BeginBand).
+    virtual int ParallelBands() const { return 1; }
+    // Before the first band: bands to be drawn side by side (smaller, so that
+    // together they hold the memory of one) or one at a time (the default).
+    virtual void UseParallelBands(bool /*on*/) {}
+    // The band's rows as a device rectangle (as BeginBand answers them).
+    virtual Rect BandRows(int /*band*/) const { return {0, 0, 0x7FFFFFFF, 0x7FFFFFFF}; }
+    // Paints the band's rows as paper.
+    virtual void PaintBand(int /*band*/) {}
+    // A device context of the band's own, kept to its rows; null when the
+    // surface cannot give one.
+    virtual std::unique_ptr<Dc> OpenBandDc(int /*band*/) { return nullptr; }
+    // Once the band's Dc is gone: puts its rows into the target's bits;
+    // false when it cannot. Calls for different bands may come from
+    // different threads.
+    virtual bool PutBand(int /*band*/) { return false; }
+    // Leaves the band's rows of the target as they are, which is what an
+    // undrawn band puts there (paper is the palette's first entry and the
+    // target's bits start as zeros); false when the surface cannot.
+    virtual bool SkipBand(int /*band*/) { return false; }
+    // Gives the memory of the rows of bands first to last back, all of them
+    // put (one call for several bands spares the system's work).
+    virtual void ReleaseBands(int /*first*/, int /*last*/) {}
 };
 
 // target: a 1-bit Dib with its palette set; it must outlive the surface.

@@ -47,7 +47,7 @@ void Work(Job& job, const std::function<void(int)>* onCaller) {
 // Threads kept between frames. A frame is drawn in milliseconds and needs
 // several jobs one after the other: waking a sleeping thread costs a good
 // part of a millisecond on some machines, so a thread that ran a job keeps
-// looking for the next one for a while before it sleeps. They are never
+// looking for the next one for a little while before it sleeps. They are never
 // stopped; the process's end takes them.
 class Pool {
 public:
@@ -84,14 +84,14 @@ private:
         t_inPool = true;
         std::uint64_t seen = 0;
         for (;;) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
             for (int spins = 0; generation_.load() == seen; ++spins) {
                 if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) {
                     std::unique_lock<std::mutex> lock(mutex_);
                     wake_.wait(lock, [&] { return generation_.load() != seen; });
                     break;
                 }
-                std::this_thread::yield();
+                Pause();
             }
             std::shared_ptr<Job> job;
             {

@@ -6,8 +6,10 @@
 
 #include <QImage>
 #include <algorithm>
+#include <atomic>
 #include <new>
 
+#include "platform/gdi/parallel.h"
 #include "platform/qt/qt_dc.h"
 
 namespace tw::qtgdi {
@@ -26,8 +28,15 @@ public:
     QtBitmapSurface(gdi::Dib& target, QImage image, QRgb paper, uchar* memory, std::size_t bytes)
         : target_(target), image_(std::move(image)), dc_(std::make_unique<QtDc>(image_)), paper_(paper),
           memory_(memory), bytes_(bytes) {
+        UseParallelBands(false);
+    }
+
+    void UseParallelBands(bool on) override {
+        // Bands drawn side by side share the memory of one.
+        parallel_ = on ? std::max(1, gdi::ParallelThreads()) : 1;
         const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
-        bandRows_ = static_cast<int>(std::clamp<std::size_t>(g_bandBytes / stride, 1, std::size_t(image_.height())));
+        bandRows_ = static_cast<int>(
+            std::clamp<std::size_t>(g_bandBytes / parallel_ / stride, 1, std::size_t(image_.height())));
     }
 
     gdi::Dc& GetDc() override {
@@ -50,28 +59,61 @@ public:
     int BandCount() const override { return (image_.height() + bandRows_ - 1) / bandRows_; }
 
     gdi::Rect BeginBand(int band) override {
-        banded_ = painted_ = true;
-        top_ = std::min(band * bandRows_, image_.height());
-        bottom_ = std::min(top_ + bandRows_, image_.height());
-        FillRows(top_, bottom_);
-        const gdi::Rect rows{0, top_, image_.width(), bottom_};
+        PaintBand(band);
+        const gdi::Rect rows = BandRows(band);
+        top_ = rows.top;
         dc_->SetDeviceClip(&rows);
         return rows;
     }
 
     bool EndBand() override {
-        if (!Matches()) return false;
-        Threshold(top_, bottom_);
         dc_->SetDeviceClip(nullptr);
-        // The band's pages go back to the system (they read as zeros if
-        // touched again; every band is painted before it is drawn).
-        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        std::size_t from = static_cast<std::size_t>(top_) * stride / page * page;
-        std::size_t to = std::min(bytes_, (static_cast<std::size_t>(bottom_) * stride + page - 1) / page * page);
-        if (to > from) madvise(memory_ + from, to - from, MADV_DONTNEED);
+        const int band = BandOf(top_);
+        if (!PutBand(band)) return false;
+        ReleaseBands(band, band);
+        return true;
+    }
+
+    int ParallelBands() const override { return std::max(1, gdi::ParallelThreads()); }
+
+    gdi::Rect BandRows(int band) const override {
+        const int top = std::min(band * bandRows_, image_.height());
+        return {0, top, image_.width(), std::min(top + bandRows_, image_.height())};
+    }
+
+    void PaintBand(int band) override {
+        banded_ = painted_ = true;
+        const gdi::Rect rows = BandRows(band);
+        FillRows(rows.top, rows.bottom);
+    }
+
+    std::unique_ptr<gdi::Dc> OpenBandDc(int band) override {
+        const gdi::Rect rows = BandRows(band);
+        return dc_->OpenBand(rows.top, rows.bottom);
+    }
+
+    bool PutBand(int band) override {
+        if (!Matches()) return false;
+        const gdi::Rect rows = BandRows(band);
+        Threshold(rows.top, rows.bottom);
         ++bandsDone_;
         return true;
+    }
+
+    bool SkipBand(int /*band*/) override {
+        banded_ = painted_ = true;
+        ++bandsDone_;
+        return true;
+    }
+
+    void ReleaseBands(int first, int last) override {
+        // The pages go back to the system (they read as zeros if touched
+        // again; every band is painted before it is drawn).
+        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::size_t from = static_cast<std::size_t>(BandRows(first).top) * stride / page * page;
+        std::size_t to = std::min(bytes_, (static_cast<std::size_t>(BandRows(last).bottom) * stride + page - 1) / page * page);
+        if (to > from) madvise(memory_ + from, to - from, MADV_DONTNEED);
     }
 
 private:
@@ -87,29 +129,49 @@ private:
         }
     }
 
-    // A sheet is mostly paper and a few inks: the palette choice of the
-    // last colour met is kept, and each byte of the row is made whole.
+    // A sheet is mostly paper and a few inks: eight pixels of paper make a
+    // byte at once; otherwise the palette choice of the last colour met is
+    // kept, and each byte of the row is made whole.
     void Threshold(int top, int bottom) {
+        const QRgb paper = paper_ & 0xFFFFFFu;
+        const std::uint8_t paperByte =
+            gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(paper), qGreen(paper), qBlue(paper))) ? 0xFF : 0;
         QRgb last = 0;
         int lastBit = -1;
         const int width = image_.width();
         for (int y = top; y < bottom; ++y) {
             const auto* pixels = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
             std::uint8_t* row = target_.Row(y);
-            for (int x0 = 0; x0 < width; x0 += 8) {
-                const int n = std::min(8, width - x0);
-                std::uint8_t byte = row[x0 >> 3] & static_cast<std::uint8_t>(0xFF >> n);  // bits past the width kept
-                for (int k = 0; k < n; ++k) {
-                    const QRgb p = pixels[x0 + k] & 0xFFFFFFu;
-                    if (lastBit < 0 || p != last) {
-                        last = p;
-                        lastBit = gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
-                    }
-                    if (lastBit) byte |= static_cast<std::uint8_t>(0x80 >> k);
+            int x0 = 0;
+            for (; x0 + 8 <= width; x0 += 8) {
+                QRgb differ = 0;
+                for (int k = 0; k < 8; ++k) differ |= pixels[x0 + k] ^ paper;
+                if ((differ & 0xFFFFFFu) == 0) {
+                    row[x0 >> 3] = paperByte;
+                    continue;
                 }
+                std::uint8_t byte = 0;
+                for (int k = 0; k < 8; ++k)
+                    if (Bit(pixels[x0 + k], last, lastBit)) byte |= static_cast<std::uint8_t>(0x80 >> k);
+                row[x0 >> 3] = byte;
+            }
+            if (x0 < width) {
+                const int n = width - x0;
+                std::uint8_t byte = row[x0 >> 3] & static_cast<std::uint8_t>(0xFF >> n);  // bits past the width kept
+                for (int k = 0; k < n; ++k)
+                    if (Bit(pixels[x0 + k], last, lastBit)) byte |= static_cast<std::uint8_t>(0x80 >> k);
                 row[x0 >> 3] = byte;
             }
         }
+    }
+
+    int Bit(QRgb pixel, QRgb& last, int& lastBit) const {
+        const QRgb p = pixel & 0xFFFFFFu;
+        if (lastBit < 0 || p != last) {
+            last = p;
+            lastBit = gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
+        }
+        return lastBit;
     }
 
     gdi::Dib& target_;
@@ -118,9 +180,12 @@ private:
     QRgb paper_;
     uchar* memory_;
     std::size_t bytes_;
-    int bandRows_ = 1;
+    int bandRows_ = 1, parallel_ = 1;
     bool painted_ = false, banded_ = false;
-    int top_ = 0, bottom_ = 0, bandsDone_ = 0;
+    int top_ = 0;
+    std::atomic<int> bandsDone_{0};
+
+    int BandOf(int top) const { return top / bandRows_; }
 };
 
 constexpr std::size_t kHugePageBytes = 2u << 20;

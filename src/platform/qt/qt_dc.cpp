@@ -594,8 +594,15 @@ const QFont& QtDc::CurrentQFont() const {
     std::uint8_t bytes[kLogFontBytes];
     LogFontToBytes(State().font, bytes);
     std::string key(reinterpret_cast<const char*>(bytes), kLogFontBytes);
-    auto it = fonts_.find(key);
-    if (it == fonts_.end()) it = fonts_.emplace(std::move(key), FontFromLogFont(State().font)).first;
+    // Kept for every Dc of the thread: a font keeps the engines it found,
+    // which a new one looks up again under Qt's font database lock (the
+    // bands of one drawing each draw through a Dc of their own).
+    thread_local std::map<std::string, QFont> fonts;
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        if (fonts.size() >= 512) fonts.clear();  // texts of many heights
+        it = fonts.emplace(std::move(key), FontFromLogFont(State().font)).first;
+    }
     return it->second;
 }
 

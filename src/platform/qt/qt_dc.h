@@ -102,7 +102,6 @@ private:
     bool rasterOps_ = false;
     bool deviceClipped_ = false;
     QRect deviceClip_;
-    mutable std::map<std::string, QFont> fonts_;
     gdi::Region pathRegion_;  // the region clipPath_ was built from
     QPainterPath clipPath_;
     struct PenEntry {

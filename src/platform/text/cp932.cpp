@@ -4,17 +4,46 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace tw::text {
 
 namespace {
 
+// Opening a converter looks its modules up under a process-wide lock, which
+// threads drawing texts side by side would queue on: each thread keeps the
+// converters it opened, reset before each use.
+class Converters {
+public:
+    ~Converters() {
+        for (const Entry& e : open_) ::iconv_close(e.cd);
+    }
+    iconv_t Get(const char* to, const char* from) {
+        for (const Entry& e : open_)
+            if (e.to == to && e.from == from) {
+                ::iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        iconv_t cd = ::iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1)) open_.push_back({to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Entry {
+        std::string to, from;
+        iconv_t cd;
+    };
+    std::vector<Entry> open_;
+};
+
 // One conversion; returns false on the first byte sequence that does not
 // convert unless lossy, in which case it is replaced and skipped.
 bool Convert(const char* to, const char* from, std::string_view in, std::string& out, bool lossy,
              std::string_view replacement, std::size_t badWidth) {
-    iconv_t cd = ::iconv_open(to, from);
+    thread_local Converters converters;
+    iconv_t cd = converters.Get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     out.clear();
     std::vector<char> buf(in.size() * 4 + 16);
@@ -50,7 +79,6 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
     std::size_t dstLeft = buf.size();
     ::iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buf.data(), dst - buf.data());
-    ::iconv_close(cd);
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
 #include "exchange/bmp_writer.h"
+#include "platform/gdi/parallel.h"
 #include "platform/qt/qt_bitmap_surface.h"
 
 namespace tw::document::testing {
@@ -142,21 +143,50 @@ public:
     }
 };
 
+// One thread and bands one at a time, then five threads and bands side by
+// side (the text pass stays on one thread), and blank bands left undrawn.
 TEST_F(BandedBurn, BandsGiveTheBitsOfTheWholeSheet) {
     OpenAt(300);
     AddMixedDrawing();
     constexpr std::size_t kStride = 1417 * 4;
-    for (int content : {1, 5})
-        for (int invert : {0, 1}) {
-            SCOPED_TRACE(::testing::Message() << "content " << content << " invert " << invert);
-            const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, content, invert);
-            ASSERT_FALSE(whole.empty());
-            EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
-            for (std::size_t rows : {3, 64, 333}) {
-                SCOPED_TRACE(rows);
-                EXPECT_TRUE(Burn(rows * kStride, content, invert) == whole);
+    for (int threads : {1, 5}) {
+        gdi::parallel_testing::SetThreads(threads);
+        for (int content : {1, 5})
+            for (int invert : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << threads << " threads, content " << content << " invert " << invert);
+                const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, content, invert);
+                ASSERT_FALSE(whole.empty());
+                EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
+                for (std::size_t rows : {3, 64, 333}) {
+                    SCOPED_TRACE(rows);
+                    EXPECT_TRUE(Burn(rows * threads * kStride, content, invert) == whole);
+                }
             }
-        }
+    }
+    gdi::parallel_testing::SetThreads(0);
+}
+
+// Texts in a few rows only: the text pass leaves the other bands undrawn,
+// and the bits are those of the sheet drawn whole, in either pass.
+TEST_F(BandedBurn, BandsNoEntityReachesStayPaper) {
+    OpenAt(300);
+    for (int i = 0; i < 6; ++i) {
+        auto t = std::make_unique<CElemText>();
+        t->m_text = "Band 88";
+        t->m_pos = {10.0 + 15 * i, 30};
+        t->m_height = 3;
+        t->m_textWidth = 12;
+        Add(std::move(t));
+    }
+    Add(MakeLine(5, 50, 100, 50));
+    constexpr std::size_t kStride = 1417 * 4;
+    for (int invert : {0, 1}) {
+        SCOPED_TRACE(invert);
+        const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, 1, invert);
+        ASSERT_FALSE(whole.empty());
+        EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
+        EXPECT_TRUE(Burn(16 * kStride, 1, invert) == whole);
+    }
 }
 
 // An A0 sheet at 300 dpi (17 MB in one bit) with entities over all of it: the
