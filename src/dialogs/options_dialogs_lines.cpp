@@ -502,7 +502,9 @@ CDlgColor::CDlgColor(QWidget* parent) : ui::Dialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     const std::pair<int, int*> flags[] = {{kRasterSystem, &m_bRasterSystem}, {kVectorSystem, &m_bVectorSystem}};
-    for (auto [id, flag] : flags) {
+    for (const auto& entry : flags) {
+        const int id = entry.first;
+        int* flag = entry.second;
         connect(Find<QRadioButton>(this, id), &QRadioButton::clicked, this, [flag] { *flag = 1; });
         connect(Find<QRadioButton>(this, id == kRasterSystem ? kRasterLayer : kVectorLayer), &QRadioButton::clicked,
                 this, [flag] { *flag = 0; });
