@@ -89,17 +89,17 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         (content & 3) ? gdi::CreateBitmapSurface(dib) : gdi::MakeMonoSurface(dib);
     if (!surface) return 0;
     const bool entities = (content & 3) && !m_elemList.IsEmpty(1);
-    // -1 collects the runs of the first layer with raster for the hatching.
+    // -1 collects the runs of the first layer with raster for the hatching
+    // (each band its own rows': a one-colour draw of a hatching fills its
+    // loops and does not draw the raster again through them).
     const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
-    // In bands the surface holds a few bands of rows at a time; the hatching
-    // draws through the runs the raster pass collects, so with hatching the
-    // sheet is drawn whole.
-    // Bands side by side unless they draw texts: a thread drawing text holds
-    // its own copy of the fonts, tens of megabytes for a Japanese one.
+    // In bands the surface holds a few bands of rows at a time. They are
+    // drawn side by side unless they draw texts: texts drawn on other
+    // threads took tens of megabytes more (each thread's own font data).
     const int selectedOnly = (content & 1) ? 0 : 1, textPass = invert;
-    bool parallel = firstFill != -1 && !(entities && textPass) && surface->ParallelBands() > 1;
+    bool parallel = !(entities && textPass) && surface->ParallelBands() > 1;
     surface->UseParallelBands(parallel);
-    int bands = firstFill == -1 ? 1 : std::max(1, surface->BandCount());
+    int bands = std::max(1, surface->BandCount());
     if (bands == 1) parallel = false;
 
     std::vector<int> visible;

@@ -10,10 +10,13 @@
 #include <random>
 
 #include "document/formats/format_fixture.h"
+#include "entities/draw_bodies.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
+#include "entities/elem_fill.h"
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
+#include "entities/services.h"
 #include "exchange/bmp_writer.h"
 #include "platform/gdi/parallel.h"
 #include "platform/qt/qt_bitmap_surface.h"
@@ -164,6 +167,35 @@ TEST_F(BandedBurn, BandsGiveTheBitsOfTheWholeSheet) {
             }
     }
     gdi::parallel_testing::SetThreads(0);
+}
+
+// A drawing with hatchings (its raster pass then collects the runs for them)
+// drawn in bands, one at a time: the bits of the whole sheet.
+TEST_F(BandedBurn, HatchingsInBandsGiveTheBitsOfTheWholeSheet) {
+    InstallStandardDrawBodies();
+    OpenAt(300);
+    Add(MakeLine(5, 5, 110, 55));
+    for (int i = 0; i < 12; ++i) {
+        auto loop = std::make_unique<CElemFillLoop>();
+        loop->m_kind = i % 3;
+        const double x = 4 + 9 * i, y = 3 + 4 * i, w = 7 + i, h = 5 + 2 * i;
+        loop->m_pts = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+        auto fill = std::make_unique<CElemFill>();
+        fill->AddLoop(std::move(loop));
+        Add(std::move(fill));
+    }
+    CRasterLayer* layer = doc_->GetActiveLayer();
+    Paint(layer, 100, 3, 900, 5);
+    Paint(layer, 10, 300, 1400, 340);
+    constexpr std::size_t kStride = 1417 * 4;
+    for (int content : {1, 5}) {
+        SCOPED_TRACE(content);
+        const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, content, 0);
+        ASSERT_FALSE(whole.empty());
+        for (std::size_t rows : {7, 100})
+            EXPECT_TRUE(Burn(rows * kStride, content, 0) == whole);
+    }
+    ResetDrawBodies();
 }
 
 // Texts in a few rows only: the text pass leaves the other bands undrawn,
