@@ -73,7 +73,11 @@ public:
             generation_.store(job->generation);
         }
         wake_.notify_all();
+        // A ParallelFor within an item runs on the thread that took it, the
+        // calling one too (it holds the pool).
+        t_inPool = true;
         Work(*job, &onCaller);
+        t_inPool = false;
         while (job->done.load() < count) Pause();
         std::lock_guard<std::mutex> lock(mutex_);
         current_.reset();
