@@ -214,6 +214,9 @@ void BM_TiffBandsSameBytes(benchmark::State& state) {
     for (auto _ : state) {
         const std::string whole = save(std::size_t(1) << 40), banded = save(0);
         same = !whole.empty() && whole == banded;
+        // TW_BENCH_TIFF_OUT=dir keeps the file, to be compared with another build's.
+        if (const char* out = std::getenv("TW_BENCH_TIFF_OUT"))
+            std::ofstream(std::string(out) + "/drawing" + std::to_string(dpi) + ".tif", std::ios::binary) << banded;
     }
     state.counters["same_bytes"] = same ? 1 : 0;
 }

@@ -177,23 +177,11 @@ int CSdrDoc::SaveRaster(const std::string& path, const std::string& ext) {
 // in a pass of their own and merged here, so that neither the layers nor the
 // undo store are touched.
 int CSdrDoc::RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits) {
-    const int all = keepLayers ? 0 : 1;
     try {
-        {
-            ProgressPart part(0, 70);
-            if (!CreateLayerDib(&info, &bits, 7, 0, all)) return 0;
-        }
-        if (m_elemList.IsEmpty(1)) return 1;
-        MonoBitmapInfo textInfo;
-        std::vector<std::uint8_t> texts;
-        ProgressPart part(70, 100);
-        if (!CreateLayerDib(&textInfo, &texts, 1, 1, all) || texts.size() != bits.size()) return 0;
-        // Bits 1 are black in the drawing and drawn in the text pass.
-        for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= texts[i];
+        return CreateLayerDibWithTexts(info, bits, 7, 1, keepLayers ? 0 : 1);
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    return 1;
 }
 
 int CSdrDoc::WriteLayeredTiff(const std::string& path, const MonoBitmapInfo& info,

@@ -55,7 +55,7 @@ int CSdrDoc::CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bit
 }
 
 int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content,
-                               int invert, int all) {
+                               int invert, int all, bool merge) {
     CRasterLayer* layer = GetLayer(index);
     if (!layer || !info || !bits) return 0;
     double width = 0, height = 0;
@@ -80,14 +80,29 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     dib.height = mi.header.biHeight;
     dib.bitCount = 1;
     dib.palette = {mi.colors[0], mi.colors[1]};
-    try {
-        dib.bits.assign(static_cast<std::size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
+    if (merge) {
+        if (bits->size() != size) return 0;
+        dib.bits = std::move(*bits);
+    } else {
+        try {
+            dib.bits.assign(static_cast<std::size_t>(size), 0);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
+    // Merged into, the caller's bits go back to it whatever happens.
+    struct GiveBack {
+        std::vector<std::uint8_t>& from;
+        std::vector<std::uint8_t>* to;
+        bool on;
+        ~GiveBack() {
+            if (on) *to = std::move(from);
+        }
+    } giveBack{dib.bits, bits, merge};
     std::unique_ptr<gdi::BitmapSurface> surface =
         (content & 3) ? gdi::CreateBitmapSurface(dib) : gdi::MakeMonoSurface(dib);
     if (!surface) return 0;
+    if (merge && !surface->MergeBands()) return -1;
     const bool entities = (content & 3) && !m_elemList.IsEmpty(1);
     // -1 collects the runs of the first layer with raster for the hatching
     // (each band its own rows': a one-colour draw of a hatching fills its
@@ -231,7 +246,28 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     if (!surface->Flush()) return 0;
     surface.reset();
     *info = mi;
+    giveBack.on = false;
     *bits = std::move(dib.bits);
+    return 1;
+}
+
+int CSdrDoc::CreateLayerDibWithTexts(MonoBitmapInfo& info, std::vector<std::uint8_t>& bits, int content,
+                                     int textContent, int all) {
+    {
+        ProgressPart part(0, 70);
+        if (!CreateLayerDib(&info, &bits, content, 0, all)) return 0;
+    }
+    if (m_elemList.IsEmpty(1)) return 1;
+    ProgressPart part(70, 100);
+    // Bits 1 are black in the drawing and drawn in the text pass: drawn into
+    // the same bits where the surface can, as a second sheet of bits would be
+    // tens of megabytes more.
+    MonoBitmapInfo textInfo;
+    const int merged = CreateLayerDibFor(m_nCurLayer, &textInfo, &bits, textContent, 1, all, true);
+    if (merged >= 0) return merged;
+    std::vector<std::uint8_t> texts;
+    if (!CreateLayerDib(&textInfo, &texts, textContent, 1, all) || texts.size() != bits.size()) return 0;
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= texts[i];
     return 1;
 }
 

@@ -203,14 +203,10 @@ int CSdrDoc::RasterizeSelection() {
     MonoBitmapInfo info;
     std::vector<std::uint8_t> bits;
     try {
-        MonoBitmapInfo textInfo;
-        std::vector<std::uint8_t> texts;
-        if (!CreateLayerDib(&info, &bits, 2, 0, 0) || !CreateLayerDib(&textInfo, &texts, 2, 1, 0) ||
-            texts.size() != bits.size()) {
+        if (!CreateLayerDibWithTexts(info, bits, 2, 2, 0)) {
             ShowNoMemory();
             return 0;
         }
-        for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= texts[i];
     } catch (const std::bad_alloc&) {
         ShowNoMemory();
         return 0;

@@ -383,6 +383,11 @@ public:
     // first in the palette and draws only the text entities; all: every
     // visible layer rather than the active one. 0 when it cannot be made.
     int CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert, int all);
+    // That bitmap of content with the texts of textContent burnt in a pass of
+    // their own (the palette exchanged) and merged in: the picture a raster
+    // file is given of the drawing.
+    int CreateLayerDibWithTexts(MonoBitmapInfo& info, std::vector<std::uint8_t>& bits, int content, int textContent,
+                                int all);
     // Every page of a TIFF file into its own layer (at most 64), resized to
     // the largest page with each image centred; colours[k] for page k, or
     // null. 0 when the file has no page that loads; *failed (when given)
@@ -497,8 +502,10 @@ private:
     PageWrite AppendLayerPages(FileObject& file);
     // 1 for Ok, else 0 after the result's message.
     int ReportCompanion(PageWrite result);
+    // merge: bits holds a bitmap of the layer's size, and the drawing is OR-ed
+    // into it; -1 when the surface cannot (bits then as they were).
     int CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert,
-                          int all);
+                          int all, bool merge = false);
     void ReplaceLayers(std::vector<LayerPtr> layers);
     void PlaceSheet();
     void ComputeDotsPerMm();

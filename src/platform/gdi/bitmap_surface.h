@@ -49,6 +49,10 @@ public:
     // undrawn band puts there (paper is the palette's first entry and the
     // target's bits start as zeros); false when the surface cannot.
     virtual bool SkipBand(int /*band*/) { return false; }
+    // Before the first band: bands are put by OR-ing their bits into the
+    // target's, which then may hold another drawing of the same size (a
+    // second pass over it); false when the surface cannot.
+    virtual bool MergeBands() { return false; }
     // Gives the memory of the rows of bands first to last back, all of them
     // put (one call for several bands spares the system's work).
     virtual void ReleaseBands(int /*first*/, int /*last*/) {}

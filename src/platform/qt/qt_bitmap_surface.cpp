@@ -7,6 +7,9 @@
 #include <QImage>
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <utility>
 #include <new>
 
 #include "platform/gdi/parallel.h"
@@ -16,18 +19,23 @@ namespace tw::qtgdi {
 
 namespace {
 
-std::size_t g_bandBytes = std::size_t(16) << 20;
+std::size_t g_bandBytes = std::size_t(32) << 20;
+
+const gdi::Rect kNothing{0, 0, 0, 0};
 
 // The image spans the whole sheet, so that Qt places every line as it would
 // on one sheet-sized picture (it cuts lines at the device's edges before
 // stepping along them, and a smaller device moves pixels of steep lines),
-// but its memory is taken only as rows are drawn: drawn in bands, each band
-// is painted paper, drawn, thresholded and given back before the next.
+// but its memory is only reserved: rows are made writable as they are
+// painted. Drawn in bands, each band is painted paper, drawn, thresholded
+// and given back before the next, so a limit on the process's data sees
+// only the bands at hand.
 class QtBitmapSurface : public gdi::BitmapSurface {
 public:
-    QtBitmapSurface(gdi::Dib& target, QImage image, QRgb paper, uchar* memory, std::size_t bytes)
+    // memory: bytes (whole pages) aligned to grain.
+    QtBitmapSurface(gdi::Dib& target, QImage image, QRgb paper, uchar* memory, std::size_t bytes, std::size_t grain)
         : target_(target), image_(std::move(image)), dc_(std::make_unique<QtDc>(image_)), paper_(paper),
-          memory_(memory), bytes_(bytes) {
+          memory_(memory), bytes_(bytes), grain_(grain) {
         UseParallelBands(false);
     }
 
@@ -42,15 +50,15 @@ public:
     gdi::Dc& GetDc() override {
         if (!painted_) {
             // Drawn whole: the whole sheet starts as paper.
-            FillRows(0, image_.height());
             painted_ = true;
+            if (!FillRows(0, image_.height())) dc_->SetDeviceClip(&kNothing);
         }
         return *dc_;
     }
 
     bool Flush() override {
         if (banded_) return bandsDone_ == BandCount();
-        if (!Matches()) return false;
+        if (!Matches() || failed_) return false;
         GetDc();
         Threshold(0, image_.height());
         return true;
@@ -62,7 +70,7 @@ public:
         PaintBand(band);
         const gdi::Rect rows = BandRows(band);
         top_ = rows.top;
-        dc_->SetDeviceClip(&rows);
+        dc_->SetDeviceClip(failed_ ? &kNothing : &rows);
         return rows;
     }
 
@@ -83,17 +91,22 @@ public:
 
     void PaintBand(int band) override {
         banded_ = painted_ = true;
+        // Bands side by side are had all at once, as each change to the
+        // process's memory map holds up the other threads' first touches.
+        const int first = band - band % parallel_;
+        if (!Commit(BandRows(first).top, BandRows(std::min(first + parallel_, BandCount()) - 1).bottom)) return;
         const gdi::Rect rows = BandRows(band);
         FillRows(rows.top, rows.bottom);
     }
 
     std::unique_ptr<gdi::Dc> OpenBandDc(int band) override {
+        if (failed_) return nullptr;
         const gdi::Rect rows = BandRows(band);
         return dc_->OpenBand(rows.top, rows.bottom);
     }
 
     bool PutBand(int band) override {
-        if (!Matches()) return false;
+        if (!Matches() || failed_) return false;
         const gdi::Rect rows = BandRows(band);
         Threshold(rows.top, rows.bottom);
         ++bandsDone_;
@@ -106,14 +119,20 @@ public:
         return true;
     }
 
+    bool MergeBands() override {
+        merge_ = true;
+        return true;
+    }
+
     void ReleaseBands(int first, int last) override {
-        // The pages go back to the system (they read as zeros if touched
-        // again; every band is painted before it is drawn).
-        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        std::size_t from = static_cast<std::size_t>(BandRows(first).top) * stride / page * page;
-        std::size_t to = std::min(bytes_, (static_cast<std::size_t>(BandRows(last).bottom) * stride + page - 1) / page * page);
-        if (to > from) madvise(memory_ + from, to - from, MADV_DONTNEED);
+        // The pages go back to the system and are no longer the process's
+        // (every band is painted before it is drawn).
+        const auto [from, to] = Span(BandRows(first).top, BandRows(last).bottom);
+        if (to <= from) return;
+        std::lock_guard<std::mutex> lock(commit_);
+        madvise(memory_ + from, to - from, MADV_DONTNEED);
+        mprotect(memory_ + from, to - from, PROT_NONE);
+        committed_ = {0, 0};
     }
 
 private:
@@ -122,17 +141,67 @@ private:
                image_.height() == target_.Rows();
     }
 
-    void FillRows(int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            std::fill(line, line + image_.width(), paper_);
+    // False when the rows cannot be had (the process's limit): they are then
+    // not to be drawn.
+    bool FillRows(int top, int bottom) {
+        if (top >= bottom) return true;
+        if (!Commit(top, bottom)) return false;
+        ForRows(top, bottom, [this](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+                std::fill(line, line + image_.width(), paper_);
+            }
+        });
+        return true;
+    }
+
+    // Makes the rows writable unless they are; false when the process's limit
+    // does not allow them.
+    bool Commit(int top, int bottom) {
+        const auto [from, to] = Span(top, bottom);
+        std::lock_guard<std::mutex> lock(commit_);
+        if (failed_) return false;
+        if (from >= committed_.first && to <= committed_.second) return true;
+        if (mprotect(memory_ + from, to - from, PROT_READ | PROT_WRITE) != 0) {
+            failed_ = true;
+            return false;
         }
+        committed_ = {from, to};
+        return true;
+    }
+
+    // Rows top to bottom in pieces on all cores: a band drawn on this thread
+    // alone (its texts) is still painted and put side by side. Within a band
+    // drawn on a thread of its own, on that thread.
+    template <typename Body>
+    void ForRows(int top, int bottom, const Body& body) {
+        constexpr int kRows = 32;
+        const int pieces = (bottom - top + kRows - 1) / kRows;
+        if (pieces < 2) {
+            body(top, bottom);
+            return;
+        }
+        gdi::ParallelFor(pieces, [&](int k) { body(top + k * kRows, std::min(bottom, top + (k + 1) * kRows)); });
+    }
+
+    // The bytes of rows top to bottom, widened to whole pages (huge ones on
+    // a large sheet: a band that cut one would have it split into small
+    // ones, and drawing on small pages is far slower).
+    std::pair<std::size_t, std::size_t> Span(int top, int bottom) const {
+        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
+        const std::size_t from = static_cast<std::size_t>(top) * stride / grain_ * grain_;
+        const std::size_t to = std::min(bytes_, (static_cast<std::size_t>(bottom) * stride + grain_ - 1) / grain_ * grain_);
+        return {from, to};
     }
 
     // A sheet is mostly paper and a few inks: eight pixels of paper make a
     // byte at once; otherwise the palette choice of the last colour met is
     // kept, and each byte of the row is made whole.
     void Threshold(int top, int bottom) {
+        ForRows(top, bottom, [this](int from, int to) { ThresholdRows(from, to); });
+    }
+
+    void ThresholdRows(int top, int bottom) {
         const QRgb paper = paper_ & 0xFFFFFFu;
         const std::uint8_t paperByte =
             gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(paper), qGreen(paper), qBlue(paper))) ? 0xFF : 0;
@@ -147,17 +216,18 @@ private:
                 QRgb differ = 0;
                 for (int k = 0; k < 8; ++k) differ |= pixels[x0 + k] ^ paper;
                 if ((differ & 0xFFFFFFu) == 0) {
-                    row[x0 >> 3] = paperByte;
+                    row[x0 >> 3] = merge_ ? row[x0 >> 3] | paperByte : paperByte;
                     continue;
                 }
-                std::uint8_t byte = 0;
+                std::uint8_t byte = merge_ ? row[x0 >> 3] : 0;
                 for (int k = 0; k < 8; ++k)
                     if (Bit(pixels[x0 + k], last, lastBit)) byte |= static_cast<std::uint8_t>(0x80 >> k);
                 row[x0 >> 3] = byte;
             }
             if (x0 < width) {
                 const int n = width - x0;
-                std::uint8_t byte = row[x0 >> 3] & static_cast<std::uint8_t>(0xFF >> n);  // bits past the width kept
+                // Bits past the width are kept.
+                std::uint8_t byte = row[x0 >> 3] & static_cast<std::uint8_t>(merge_ ? 0xFF : 0xFF >> n);
                 for (int k = 0; k < n; ++k)
                     if (Bit(pixels[x0 + k], last, lastBit)) byte |= static_cast<std::uint8_t>(0x80 >> k);
                 row[x0 >> 3] = byte;
@@ -179,11 +249,14 @@ private:
     std::unique_ptr<QtDc> dc_;
     QRgb paper_;
     uchar* memory_;
-    std::size_t bytes_;
+    std::size_t bytes_, grain_;
     int bandRows_ = 1, parallel_ = 1;
-    bool painted_ = false, banded_ = false;
+    bool painted_ = false, banded_ = false, merge_ = false;
     int top_ = 0;
     std::atomic<int> bandsDone_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex commit_;
+    std::pair<std::size_t, std::size_t> committed_{0, 0};  // bytes writable now
 
     int BandOf(int top) const { return top / bandRows_; }
 };
@@ -209,19 +282,29 @@ std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
     if (target.bitCount != 1 || !target.IsValid() || target.width < 1 || target.Rows() < 1) return nullptr;
     // A sheet's picture is hundreds of megabytes of address space: in huge
     // pages where the system has them, its first touch costs a fault per
-    // 2 MB rather than per 4 KB. Nothing is taken until a row is drawn.
+    // 2 MB rather than per 4 KB. Nothing is taken until a row is painted.
     const std::size_t stride = static_cast<std::size_t>(target.width) * 4;
     const std::size_t bytes = stride * static_cast<std::size_t>(target.Rows());
     if (target.width > (1 << 28) || bytes / stride != static_cast<std::size_t>(target.Rows())) return nullptr;
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-    if (bytes >= kHugePageBytes) madvise(memory, bytes, MADV_HUGEPAGE);
-    auto* release = new (std::nothrow) Mapping{memory, bytes};
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (bytes + page - 1) / page * page;
+    const std::size_t grain = pages >= kHugePageBytes ? kHugePageBytes : page;
+    // Reserved with a huge page of slack, so that its start can lie on one.
+    const std::size_t reserved = pages + grain - page;
+    void* base = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(base) + grain - 1) / grain * grain;
+    auto* memory = reinterpret_cast<uchar*>(start);
+    if (const std::size_t head = start - reinterpret_cast<std::uintptr_t>(base)) munmap(base, head);
+    if (const std::size_t tail = reinterpret_cast<std::uintptr_t>(base) + reserved - (start + pages))
+        munmap(memory + pages, tail);
+    if (grain == kHugePageBytes) madvise(memory, pages, MADV_HUGEPAGE);
+    auto* release = new (std::nothrow) Mapping{memory, pages};
     if (!release) {
-        munmap(memory, bytes);
+        munmap(memory, pages);
         return nullptr;
     }
-    QImage image(static_cast<uchar*>(memory), target.width, target.Rows(), static_cast<qsizetype>(stride),
+    QImage image(memory, target.width, target.Rows(), static_cast<qsizetype>(stride),
                  QImage::Format_RGB32, ReleaseMapping, release);
     if (image.isNull()) {
         ReleaseMapping(release);
@@ -229,7 +312,7 @@ std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
     }
     const gdi::RGBQUAD& paper = target.palette[0];
     return std::make_unique<QtBitmapSurface>(target, std::move(image), qRgb(paper.rgbRed, paper.rgbGreen, paper.rgbBlue),
-                                             static_cast<uchar*>(memory), bytes);
+                                             memory, pages, grain);
 }
 
 }  // namespace tw::qtgdi

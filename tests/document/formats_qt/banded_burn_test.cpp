@@ -262,5 +262,109 @@ TEST_F(BandedBurn, AnA0SheetAt300DpiNeedsItsBitmapAndLittleMore) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The text pass drawn into the bits of the first: the bits of the two passes
+// drawn apart and OR-ed, through the Qt surface (merged band by band, on one
+// thread and on five) and through the 1-bit back end (which cannot merge, so
+// the passes are drawn apart and the caller's bits are given back to it).
+TEST_F(BandedBurn, TextsMergedIntoTheDrawingAreTheTwoPassesOred) {
+    OpenAt(300);
+    AddMixedDrawing();
+    constexpr std::size_t kStride = 1417 * 4;
+    for (bool qt : {true, false}) {
+        gdi::InstallBitmapSurfaceFactory(qt ? qtgdi::MakeQtBitmapSurface : nullptr);
+        for (int threads : {1, 5}) {
+            gdi::parallel_testing::SetThreads(threads);
+            for (std::size_t rows : {40, 100000}) {
+                SCOPED_TRACE(::testing::Message() << (qt ? "Qt, " : "1-bit, ") << threads << " threads, " << rows);
+                qtgdi::SetBandBytesForTesting(rows * threads * kStride);
+                MonoBitmapInfo info, textInfo;
+                std::vector<std::uint8_t> expected, texts;
+                ASSERT_EQ(doc_->CreateLayerDib(&info, &expected, 7, 0, 0), 1);
+                ASSERT_EQ(doc_->CreateLayerDib(&textInfo, &texts, 1, 1, 0), 1);
+                ASSERT_EQ(texts.size(), expected.size());
+                if (qt) EXPECT_GT(std::count(texts.begin(), texts.end(), std::uint8_t(0)), 0);
+                for (std::size_t i = 0; i < texts.size(); ++i) expected[i] |= texts[i];
+
+                MonoBitmapInfo merged;
+                std::vector<std::uint8_t> bits;
+                ASSERT_EQ(doc_->CreateLayerDibWithTexts(merged, bits, 7, 1, 0), 1);
+                EXPECT_TRUE(bits == expected);
+                EXPECT_EQ(merged.colors[0].rgbRed, 255);  // white first, as the first pass's
+            }
+        }
+    }
+    gdi::parallel_testing::SetThreads(0);
+}
+
+// An A0 drawing at 300 dpi saved as TIFF in a child process whose data may
+// grow by the 1-bit sheet and 64 MB only (a limit that counts every page the
+// bands make writable): it saves, and the file reads back. With room for the
+// sheet but not for a band, the save fails with its message, and the file
+// that was there stays as it was.
+TEST_F(BandedBurn, AnA0DrawingSavesAsTiffUnderALimitOnItsMemory) {
+    settings::CurrentSettings().paper.index = 5;  // A0
+    settings::CurrentSettings().paper.orientation = 1;
+    OpenAt(300);
+    for (int i = 0; i < 600; ++i) {
+        const double x = 20 + (i * 37) % 1150, y = 20 + (i * 53) % 800;
+        Add(MakeLine(x, y, x + 30, y + (i % 2 ? 25 : 0)));
+        auto k = std::make_unique<CElemCirc>();
+        k->m_center = {x, y};
+        k->m_radius = 5;
+        k->m_style.width = i % 16;
+        Add(std::move(k));
+        if (i % 3) continue;
+        auto t = std::make_unique<CElemText>();
+        t->m_text = "R12.5";
+        t->m_pos = {x + 8, y + 4};
+        t->m_height = 2.5;
+        t->m_textWidth = 8;
+        Add(std::move(t));
+    }
+    CRasterLayer* layer = doc_->GetActiveLayer();
+    TPicture* p = layer->m_hCurrent;
+    Paint(layer, 50, 50, p->columns - 51, 57);
+    const long sheet = static_cast<long>((p->columns + 31) / 32 * 4) * p->rows;
+    ASSERT_GT(sheet, 16L << 20);
+
+    const std::string path = Path("a0.tif");
+    const Bytes before{'I', 'I', 42, 0};
+    WriteAll(path, before);
+    auto dataBytes = [] {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmData:", 0) == 0) return std::stol(line.substr(7)) * 1024;
+        return 0L;
+    };
+    for (bool room : {false, true}) {
+        SCOPED_TRACE(room);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The drawing threads (their stacks count as data) exist before.
+            gdi::ParallelFor(8, [](int) {});
+            const rlim_t limit = static_cast<rlim_t>(dataBytes() + sheet + (room ? 64L << 20 : 1L << 20));
+            const rlimit r{limit, limit};
+            if (setrlimit(RLIMIT_DATA, &r) != 0) _exit(2);
+            messages_.Clear();
+            const int ok = doc_->OnSaveDocument(path.c_str());
+            const bool told = !messages_.Messages().empty() && messages_.Messages().back().id == 50016;
+            _exit(room ? (ok == 1 ? 0 : 1) : (ok == 0 && told ? 0 : 1));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        if (!room) EXPECT_EQ(ReadAll(path), before);
+    }
+    TPicture* saved = ImportPage(path, 0);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->columns, p->columns);
+    EXPECT_EQ(saved->rows, p->rows);
+    EXPECT_TRUE(TPicturePixelIsBlack(saved, 60, 53));
+    rastFreeImage(saved);
+}
+
 }  // namespace
 }  // namespace tw::document::testing
