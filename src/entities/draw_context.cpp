@@ -57,7 +57,11 @@ CDPoint CDrawContext::LogicalToDots(int x, int y) const {
 int CDrawContext::DocToLogicalLength(double length) const { return Truncate(DocToLogicalLengthF(length)); }
 
 std::unique_ptr<gdi::Region> CDrawContext::CreatePolygonRgn(const CDPoint* pts, int n) const {
-    if (!m_pDC || !m_pView || !pts || n <= 0) return nullptr;
+    // Only the screen needs the view (its scroll): a one-colour draw into a
+    // layer bitmap has none, and its hatchings would be lost from every
+    // raster export.
+    const bool screen = m_pDC && !m_pDC->IsPrinting() && !m_bKeepColor;
+    if (!m_pDC || (screen && !m_pView) || !pts || n <= 0) return nullptr;
     auto region = std::make_unique<gdi::Region>();
     region->fillMode = gdi::ALTERNATE;
     region->points.resize(static_cast<std::size_t>(n));
@@ -65,7 +69,7 @@ std::unique_ptr<gdi::Region> CDrawContext::CreatePolygonRgn(const CDPoint* pts, 
     // On the screen the view's device context starts at the scroll position;
     // printers (and the one-colour draw into a bitmap) take logical units as
     // they are. Print preview draws into a printing Dc of the same units.
-    if (!m_pDC->IsPrinting() && !m_bKeepColor) {
+    if (screen) {
         const gdi::Point scroll = m_pView->GetScrollPosition();
         for (gdi::Point& p : region->points) p = {p.x - scroll.x, p.y - scroll.y};
     }

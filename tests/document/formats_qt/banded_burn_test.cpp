@@ -178,6 +178,8 @@ TEST_F(BandedBurn, HatchingsInBandsGiveTheBitsOfTheWholeSheet) {
     for (int i = 0; i < 12; ++i) {
         auto loop = std::make_unique<CElemFillLoop>();
         loop->m_kind = i % 3;
+        if (i % 3 == 1) loop->m_params = {30.0 + i, 1.5};
+        if (i % 3 == 2) loop->m_params = {45, 100.0 + i, 2, 2.5};
         const double x = 4 + 9 * i, y = 3 + 4 * i, w = 7 + i, h = 5 + 2 * i;
         loop->m_pts = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
         auto fill = std::make_unique<CElemFill>();
@@ -195,6 +197,57 @@ TEST_F(BandedBurn, HatchingsInBandsGiveTheBitsOfTheWholeSheet) {
         for (std::size_t rows : {7, 100})
             EXPECT_TRUE(Burn(rows * kStride, content, 0) == whole);
     }
+    ResetDrawBodies();
+}
+
+// A hatching burnt into a layer bitmap and saved as TIFF: its strokes lie
+// inside its loop, well clear of the outline (a one-colour draw has no view,
+// and it once made no region for the loop, so every export lost it).
+TEST_F(BandedBurn, HatchingsReachTheBitmapAndTheSavedTiff) {
+    InstallStandardDrawBodies();
+    OpenAt(300);
+    for (int kind : {0, 1, 2}) {
+        auto loop = std::make_unique<CElemFillLoop>();
+        loop->m_kind = kind;
+        const double x = 10 + 35 * kind;
+        loop->m_pts = {{x, 10}, {x + 30, 10}, {x + 30, 40}, {x, 40}, {x, 10}};
+        if (kind == 1) loop->m_params = {30, 2};
+        if (kind == 2) loop->m_params = {45, 135, 3, 3};
+        auto fill = std::make_unique<CElemFill>();
+        fill->AddLoop(std::move(loop));
+        Add(std::move(fill));
+    }
+    constexpr double kDots = 300 / 25.4;
+    // Black pixels of rows y, columns x, within the square 3 mm inside kind k's loop.
+    auto inside = [&](auto black, int k) {
+        int n = 0;
+        const double x0 = 10 + 35 * k + 3;
+        for (int y = static_cast<int>(13 * kDots); y < static_cast<int>(37 * kDots); ++y)
+            for (int x = static_cast<int>(x0 * kDots); x < static_cast<int>((x0 + 24) * kDots); ++x) n += black(x, y);
+        return n;
+    };
+    MonoBitmapInfo info;
+    std::vector<std::uint8_t> bits;
+    ASSERT_EQ(doc_->CreateLayerDib(&info, &bits, 1, 0, 0), 1);
+    const int stride = (info.header.biWidth + 31) / 32 * 4, height = info.header.biHeight;
+    auto bitmapBlack = [&](int x, int y) {
+        // Bottom-up rows.
+        return (bits[static_cast<std::size_t>(height - 1 - y) * stride + x / 8] >> (7 - x % 8)) & 1;
+    };
+    const std::string path = Path("hatched.tif");
+    ASSERT_EQ(doc_->OnSaveDocument(path.c_str()), 1);
+    TPicture* saved = ImportPage(path, 0);
+    ASSERT_NE(saved, nullptr);
+    auto savedBlack = [&](int x, int y) { return TPicturePixelIsBlack(saved, x, y) ? 1 : 0; };
+    for (int k : {0, 1, 2}) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(inside(bitmapBlack, k), 100);
+        EXPECT_EQ(inside(savedBlack, k), inside(bitmapBlack, k));
+    }
+    // Solid (kind 0) covers all of it, a hatching some of it.
+    EXPECT_EQ(inside(savedBlack, 0), inside([](int, int) { return 1; }, 0));
+    EXPECT_LT(inside(savedBlack, 1), inside(savedBlack, 0) / 2);
+    rastFreeImage(saved);
     ResetDrawBodies();
 }
 

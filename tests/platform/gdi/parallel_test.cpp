@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace tw::gdi {
@@ -14,14 +15,23 @@ protected:
     void TearDown() override { parallel_testing::SetThreads(0); }
 };
 
-TEST_F(Parallel, EveryItemRunsOnceAndTheCallerSeesTheCount) {
+// The caller hears of the items it finished itself (possibly none), on its
+// own thread, with counts that only grow.
+TEST_F(Parallel, EveryItemRunsOnceAndTheCallerHearsOnItsThread) {
     std::vector<std::atomic<int>> runs(1000);
     int last = 0;
+    bool ownThread = true, growing = true;
+    const std::thread::id caller = std::this_thread::get_id();
     ParallelFor(
-        1000, [&](int i) { ++runs[static_cast<std::size_t>(i)]; }, [&](int done) { last = std::max(last, done); });
+        1000, [&](int i) { ++runs[static_cast<std::size_t>(i)]; },
+        [&](int done) {
+            ownThread = ownThread && std::this_thread::get_id() == caller;
+            growing = growing && done > last && done <= 1000;
+            last = done;
+        });
     for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
-    EXPECT_LE(last, 1000);
-    EXPECT_GT(last, 0);
+    EXPECT_TRUE(ownThread);
+    EXPECT_TRUE(growing);
 }
 
 // An item may itself split its work (a band painted in pieces): whichever
