@@ -174,8 +174,8 @@ int CSdrDoc::SaveRaster(const std::string& path, const std::string& ext) {
 // The drawing as one bitmap of the active layer's size: the raster of the
 // visible layers (with keepLayers: of the active layer) and every entity of
 // the visible layers (with keepLayers: of every layer). The texts are burnt
-// in a pass of their own and merged here, so that neither the layers nor the
-// undo store are touched.
+// in a pass of their own and merged into these bits, so that neither the
+// layers nor the undo store are touched.
 int CSdrDoc::RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits) {
     try {
         return CreateLayerDibWithTexts(info, bits, 7, 1, keepLayers ? 0 : 1);
