@@ -137,6 +137,30 @@ public:
         Paint(layer, 10, 300, 1400, 340);
     }
 
+    // An A0 sheet at 300 dpi with n lines and n circles of every width spread
+    // over all of it, and (texts) a text beside every third circle.
+    void OpenA0At300(int n, bool texts) {
+        settings::CurrentSettings().paper.index = 5;  // A0
+        settings::CurrentSettings().paper.orientation = 1;
+        OpenAt(300);
+        for (int i = 0; i < n; ++i) {
+            const double x = 20 + (i * 37) % 1150, y = 20 + (i * 53) % 800;
+            Add(MakeLine(x, y, x + 30, y + (i % 2 ? 25 : 0)));
+            auto k = std::make_unique<CElemCirc>();
+            k->m_center = {x, y};
+            k->m_radius = 5;
+            k->m_style.width = i % 16;
+            Add(std::move(k));
+            if (!texts || i % 3) continue;
+            auto t = std::make_unique<CElemText>();
+            t->m_text = "R12.5";
+            t->m_pos = {x + 8, y + 4};
+            t->m_height = 2.5;
+            t->m_textWidth = 8;
+            Add(std::move(t));
+        }
+    }
+
     std::vector<std::uint8_t> Burn(std::size_t bandBytes, int content, int invert) {
         qtgdi::SetBandBytesForTesting(bandBytes);
         MonoBitmapInfo info;
@@ -278,18 +302,7 @@ TEST_F(BandedBurn, BandsNoEntityReachesStayPaper) {
 // bitmap's memory rises by no more than the 1-bit sheet and 64 MB (a sheet
 // of 32-bit pixels would be 558 MB). Measured in a child process of its own.
 TEST_F(BandedBurn, AnA0SheetAt300DpiNeedsItsBitmapAndLittleMore) {
-    settings::CurrentSettings().paper.index = 5;  // A0
-    settings::CurrentSettings().paper.orientation = 1;
-    OpenAt(300);
-    for (int i = 0; i < 400; ++i) {
-        const double x = 20 + (i * 37) % 1150, y = 20 + (i * 53) % 800;
-        Add(MakeLine(x, y, x + 30, y + (i % 2 ? 25 : 0)));
-        auto k = std::make_unique<CElemCirc>();
-        k->m_center = {x, y};
-        k->m_radius = 5;
-        k->m_style.width = i % 16;
-        Add(std::move(k));
-    }
+    OpenA0At300(400, false);
     auto resident = [] {
         std::ifstream in("/proc/self/statm");
         long size = 0, pages = 0;
@@ -355,25 +368,7 @@ TEST_F(BandedBurn, TextsMergedIntoTheDrawingAreTheTwoPassesOred) {
 // sheet but not for a band, the save fails with its message, and the file
 // that was there stays as it was.
 TEST_F(BandedBurn, AnA0DrawingSavesAsTiffUnderALimitOnItsMemory) {
-    settings::CurrentSettings().paper.index = 5;  // A0
-    settings::CurrentSettings().paper.orientation = 1;
-    OpenAt(300);
-    for (int i = 0; i < 600; ++i) {
-        const double x = 20 + (i * 37) % 1150, y = 20 + (i * 53) % 800;
-        Add(MakeLine(x, y, x + 30, y + (i % 2 ? 25 : 0)));
-        auto k = std::make_unique<CElemCirc>();
-        k->m_center = {x, y};
-        k->m_radius = 5;
-        k->m_style.width = i % 16;
-        Add(std::move(k));
-        if (i % 3) continue;
-        auto t = std::make_unique<CElemText>();
-        t->m_text = "R12.5";
-        t->m_pos = {x + 8, y + 4};
-        t->m_height = 2.5;
-        t->m_textWidth = 8;
-        Add(std::move(t));
-    }
+    OpenA0At300(600, true);
     CRasterLayer* layer = doc_->GetActiveLayer();
     TPicture* p = layer->m_hCurrent;
     Paint(layer, 50, 50, p->columns - 51, 57);
