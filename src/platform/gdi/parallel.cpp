@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,6 +45,10 @@ void Work(Job& job, const std::function<void(int)>* onCaller) {
     }
 }
 
+void BeforeFork();
+void AfterForkInParent();
+void AfterForkInChild();
+
 // Threads kept between frames. A frame is drawn in milliseconds and needs
 // several jobs one after the other: waking a sleeping thread costs a good
 // part of a millisecond on some machines, so a thread that ran a job keeps
@@ -52,6 +57,7 @@ void Work(Job& job, const std::function<void(int)>* onCaller) {
 class Pool {
 public:
     explicit Pool(int helpers) {
+        pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
         for (int t = 0; t < helpers; ++t) {
             try {
                 std::thread(&Pool::Serve, this).detach();
@@ -81,6 +87,16 @@ public:
         while (job->done.load() < count) Pause();
         std::lock_guard<std::mutex> lock(mutex_);
         current_.reset();
+    }
+
+    // No job begins or ends while held.
+    void Lock() {
+        callers_.lock();
+        mutex_.lock();
+    }
+    void Unlock() {
+        mutex_.unlock();
+        callers_.unlock();
     }
 
 private:
@@ -123,6 +139,17 @@ Pool& ThePool() {
     return *pool;
 }
 
+// A child process has none of the pool's threads, and a lock one of them held
+// at the fork would stay held: no job runs across a fork, and the child draws
+// on its one thread.
+std::atomic<bool> g_forked{false};
+void BeforeFork() { ThePool().Lock(); }
+void AfterForkInParent() { ThePool().Unlock(); }
+void AfterForkInChild() {
+    ThePool().Unlock();
+    g_forked = true;
+}
+
 }  // namespace
 
 int ParallelThreads() {
@@ -131,7 +158,7 @@ int ParallelThreads() {
 }
 
 void ParallelFor(int count, const std::function<void(int)>& body, const std::function<void(int)>& onCaller) {
-    if (std::min(count, ParallelThreads()) <= 1 || Cores() <= 1 || t_inPool) {
+    if (std::min(count, ParallelThreads()) <= 1 || Cores() <= 1 || t_inPool || g_forked) {
         for (int i = 0; i < count; ++i) {
             body(i);
             if (onCaller) onCaller(i + 1);

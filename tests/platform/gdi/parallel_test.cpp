@@ -1,6 +1,8 @@
 #include "platform/gdi/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -45,6 +47,27 @@ TEST_F(Parallel, AParallelForWithinAnItemRunsThemAll) {
             ParallelFor(50, [&](int k) { ++runs[static_cast<std::size_t>(i * 50 + k)]; });
         });
         for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+    }
+}
+
+// A child forked just as the pool's threads finish a job (they take the
+// pool's lock on their way to sleep) draws on its own thread and finishes.
+TEST_F(Parallel, AForkedChildRunsItsItemsItself) {
+    for (int round = 0; round < 30; ++round) {
+        std::atomic<int> sum{0};
+        ParallelFor(64, [&](int i) { sum += i; });
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::atomic<int> inChild{0};
+            ParallelFor(100, [&](int) { ++inChild; });
+            _exit(inChild == 100 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(sum.load(), 64 * 63 / 2);
     }
 }
 
