@@ -14,6 +14,7 @@ export TB_EXE=$exe TB_SHOTS=$shots
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
+source "$SCREEN_FNS"
 fail() { echo "toolbars: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { import -window root "$TB_SHOTS/$1.png"; }
 # Dark bands down a strip WxH+X+Y (bands apart by 6 rows or more): the bars'"'"'
@@ -50,19 +51,23 @@ top=$(bands first_start "12x150+${fx}+$((fy + 20))" 150)
 column=$(bands first_start "30x$((fh - 230))+${fx}+$((fy + 170))" $((fh - 230)))
 [ "$column" -ge 3 ] || fail "only $column bars in the column at the left edge"
 
-# Down the left column, button by button, until the line pop-up opens.
+# Down the left column, button by button, until the line pop-up opens; on a
+# busy machine the pop-up can come late, so a second walk rests longer.
 found=""
-for y in $(seq $((fy + 120)) 12 $((fy + fh - 60))); do
-  xdotool mousemove $((fx + 14)) "$y"; sleep 0.8
-  p=$(visible "直線")
-  if [ -n "$p" ]; then found=$y; break; fi
+for rest in 0.8 2.5; do
+  for y in $(seq $((fy + 120)) 12 $((fy + fh - 60))); do
+    xdotool mousemove $((fx + 14)) "$y"; sleep $rest
+    p=$(visible "直線")
+    if [ -n "$p" ]; then found=$y; break 2; fi
+  done
 done
 [ -n "$found" ] || fail "resting on the drawing bar opened no pop-up named 直線"
 shot line_popup
 eval "$(xdotool getwindowgeometry --shell "$p")"
 [ "$X" -gt $((fx + 14)) ] || fail "the pop-up is not to the right of the button (x $X)"
 # Away from it: it closes.
-xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)); sleep 0.8
+xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2))
+for _ in $(seq 1 50); do [ -z "$(visible "直線")" ] && break; sleep 0.1; done
 [ -z "$(visible "直線")" ] || fail "the pop-up stayed open after the pointer left"
 
 # Drag the drawing bar (150) off the column by its handle, found just above
@@ -71,7 +76,7 @@ dragged=""
 for y in $(seq $((found - 2)) -2 $((found - 40))); do
   xdotool mousemove $((fx + 12)) "$y" mousedown 1 mousemove $((fx + 40)) $((y + 30)) sleep 0.1 \
     mousemove 600 500 sleep 0.1 mousemove 620 520 sleep 0.1 mouseup 1
-  sleep 0.5
+  for _ in $(seq 1 20); do [ -n "$(visible "描画ツールバー")" ] && break; sleep 0.1; done
   if [ -n "$(visible "描画ツールバー")" ]; then dragged=$y; break; fi
 done
 [ -n "$dragged" ] || fail "no drag made the drawing bar float"
@@ -83,7 +88,7 @@ xdotool key alt+f; sleep 0.4; xdotool key x
 for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 kill -0 $pid 2>/dev/null && fail "File > Exit did not end the program"
 start
-sleep 0.5
+wait_named "描画ツールバー" >/dev/null
 shot restarted
 [ -n "$(visible "描画ツールバー")" ] || fail "the floating bar did not come back floating"
 kill $pid; wait $pid 2>/dev/null
