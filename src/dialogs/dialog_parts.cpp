@@ -3,9 +3,13 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 #include "platform/ui/dialog_data.h"
 #include "settings/units.h"
@@ -18,6 +22,20 @@ QPushButton* ActionButton(QWidget* owner, int id, const char* text, std::functio
     b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, owner, std::move(act));
     return b;
+}
+
+QLabel* Label(const QString& text, QWidget* parent, int id, QWidget* buddy) {
+    auto* label = new QLabel(text, parent);
+    if (id >= 0) label->setObjectName(QString::number(id));
+    if (buddy) label->setBuddy(buddy);
+    return label;
+}
+
+double LooseNumber(const QString& text) {
+    const std::string s = text.trimmed().toStdString();
+    double v = 0;
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && std::isfinite(v) ? v : 0.0;
 }
 
 QLineEdit* NumberEdit(int id, QWidget* parent) {

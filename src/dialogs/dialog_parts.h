@@ -3,9 +3,12 @@
 // the dialog.
 #pragma once
 
+#include <QString>
+#include <QWidget>
 #include <functional>
 
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -16,6 +19,20 @@ class Dialog;
 }
 
 namespace tw::dialogs {
+
+// The control of the dialog whose objectName is the id; null when there is none.
+template <typename W>
+W* Find(QWidget* dialog, int id) {
+    return dialog->findChild<W*>(QString::number(id));
+}
+
+// A label, named by its id unless id is -1, whose mnemonic moves the focus
+// to buddy when there is one.
+QLabel* Label(const QString& text, QWidget* parent, int id = -1, QWidget* buddy = nullptr);
+
+// The number a text starts with, 0 when it starts with none (read as a
+// field that takes no message does).
+double LooseNumber(const QString& text);
 
 // An edit with the control id as its objectName, wide enough for a number.
 QLineEdit* NumberEdit(int id, QWidget* parent);

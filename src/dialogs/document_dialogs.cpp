@@ -13,7 +13,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "dialogs/dialog_parts.h"
@@ -27,36 +26,6 @@
 #include "toolbars/pickers.h"
 
 namespace tw::dialogs {
-
-namespace {
-
-template <typename W>
-W* Find(QWidget* dialog, int id) {
-    return dialog->findChild<W*>(QString::number(id));
-}
-
-QLabel* Label(const QString& text, QWidget* parent, int id = -1) {
-    auto* label = new QLabel(text, parent);
-    if (id >= 0) label->setObjectName(QString::number(id));
-    return label;
-}
-
-// A label whose mnemonic moves the focus to the edit beside it.
-QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
-// The leading number of a text, 0 when it starts with none (no message).
-double LooseNumber(const QString& text) {
-    const std::string s = text.trimmed().toStdString();
-    double v = 0;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && std::isfinite(v) ? v : 0.0;
-}
-
-}  // namespace
 
 // --- 375: resize all
 
@@ -273,10 +242,10 @@ CDlgLineTypeChange::CDlgLineTypeChange(QWidget* parent) : ui::Dialog(parent) {
     auto* grid = new QGridLayout;
     QLineEdit* typeNo = ReadOnlyEdit(kLineTypeNo, this);
     typeNo->setFixedWidth(typeNo->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
-    grid->addWidget(BuddyLabel(QStringLiteral("線種"), types_, this), 0, 0);
+    grid->addWidget(Label(QStringLiteral("線種"), this, -1, types_), 0, 0);
     grid->addWidget(types_, 0, 1);
     grid->addWidget(typeNo, 0, 2, Qt::AlignLeft);
-    grid->addWidget(BuddyLabel(QStringLiteral("線幅"), widths, this), 1, 0);
+    grid->addWidget(Label(QStringLiteral("線幅"), this, -1, widths), 1, 0);
     grid->addWidget(widths, 1, 1, Qt::AlignLeft);
 
     auto* values = new QGroupBox(this);
@@ -367,7 +336,7 @@ CDlgArrayCopy::CDlgArrayCopy(QWidget* parent) : ui::Dialog(parent) {
     int r = 0;
     for (const Row& row : rows) {
         QLineEdit* edit = NumberEdit(row.edit, this);
-        grid->addWidget(BuddyLabel(QString::fromUtf8(row.text), edit, this), r, 0);
+        grid->addWidget(Label(QString::fromUtf8(row.text), this, -1, edit), r, 0);
         grid->addWidget(edit, r, 1);
         if (row.unit >= 0) grid->addWidget(Label(QStringLiteral("pixel"), this, row.unit), r, 2);
         ++r;
@@ -473,7 +442,7 @@ CDlgCorner::CDlgCorner(int method, double radiusMm, QWidget* parent)
 
     auto* radius = new QHBoxLayout;
     QLineEdit* edit = NumberEdit(kCornerRadius, this);
-    radius->addWidget(BuddyLabel(QStringLiteral("半径(深さ):"), edit, this));
+    radius->addWidget(Label(QStringLiteral("半径(深さ):"), this, -1, edit));
     radius->addWidget(edit);
     auto* unit = Label(QStringLiteral("pixel"), this, kCornerUnit);
     unit->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("pixel")) + 4);

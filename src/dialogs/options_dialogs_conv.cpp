@@ -26,18 +26,6 @@ namespace tw::dialogs {
 namespace {
 
 template <typename W>
-W* Find(QWidget* dialog, int id) {
-    return dialog->findChild<W*>(QString::number(id));
-}
-
-QLabel* Label(const QString& text, QWidget* parent, int id = -1, QWidget* buddy = nullptr) {
-    auto* label = new QLabel(text, parent);
-    if (id >= 0) label->setObjectName(QString::number(id));
-    if (buddy) label->setBuddy(buddy);
-    return label;
-}
-
-template <typename W>
 W* Control(int id, QWidget* parent, const QString& text = {}) {
     auto* w = new W(text, parent);
     w->setObjectName(QString::number(id));

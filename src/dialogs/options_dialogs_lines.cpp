@@ -15,8 +15,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "dialogs/dialog_parts.h"
 #include "entities/pen_palette.h"
@@ -29,26 +27,6 @@
 namespace tw::dialogs {
 
 namespace {
-
-template <typename W>
-W* Find(QWidget* dialog, int id) {
-    return dialog->findChild<W*>(QString::number(id));
-}
-
-QLabel* Label(const QString& text, QWidget* parent, int id = -1, QWidget* buddy = nullptr) {
-    auto* label = new QLabel(text, parent);
-    if (id >= 0) label->setObjectName(QString::number(id));
-    if (buddy) label->setBuddy(buddy);
-    return label;
-}
-
-// The leading number of a text as the C library reads it, 0 without one.
-double LooseNumber(const QString& text) {
-    const std::string s = text.trimmed().toStdString();
-    double v = 0;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && std::isfinite(v) ? v : 0.0;
-}
 
 void ShowRow(QWidget* dialog, int id, bool on) {
     if (auto* w = Find<QWidget>(dialog, id)) w->setEnabled(on);
