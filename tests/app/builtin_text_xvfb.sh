@@ -84,23 +84,11 @@ sleep 1
 import -window "$d" "$BX_SHOTS/strings_dialog.png"
 xdotool windowactivate --sync "$d" 2>/dev/null || true
 xdotool key Return
-for _ in $(seq 1 100); do [ -z "$(named "文字認識イメージ")" ] && break; sleep 0.1; done
-[ -z "$(named "文字認識イメージ")" ] || fail "OK did not close the dialog"
+wait_closed "文字認識イメージ" || fail "OK did not close the dialog"
 shot placed
 
-# File > Save As, TracewrightV4 (third in the type list), name "out".
-xdotool mousemove $((fx + 45)) $((fy + 10)) click 1
-wait_popup || fail "a click on ファイル(F) opened no menu"; xdotool key a
-s=$(wait_named "名前を付けて保存") || fail "no save dialog"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$s")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 24)) click 1; sleep 0.3
-xdotool key Home Down Down Return; sleep 0.3
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 56)) click 1 key ctrl+a type "$BX_WORK/out"
-sleep 0.2
-xdotool key Return
-for _ in $(seq 1 100); do [ -s "$BX_WORK/out.rvx" ] && break; sleep 0.1; done
-[ -s "$BX_WORK/out.rvx" ] || fail "no out.rvx"
+# File > Save As, TracewrightV4, name "out".
+save_as_rvx "$fx" "$fy" "$BX_WORK/out" || fail "File > Save As wrote no out.rvx"
 sleep 0.5
 cp "$BX_WORK/out.rvx" "$BX_SHOTS/"
 kill $pid 2>/dev/null

@@ -43,3 +43,29 @@ wait_named() {
   for _ in $(seq 1 300); do w=$(named "$1"); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.1; done
   return 1
 }
+
+# Waits up to 10 s for the window titled $1 to close.
+wait_closed() {
+  for _ in $(seq 1 100); do [ -z "$(named "$1")" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+# File > Save As in the main window whose top left is $1 $2: the third type
+# of the list (TracewrightV4, ".rvx"), the name $3, the dialog shot through
+# the caller's shot(); true once $3.rvx is written (up to 10 s).
+save_as_rvx() {
+  local fx=$1 fy=$2 path=$3 s X Y WIDTH HEIGHT SCREEN WINDOW
+  xdotool mousemove $((fx + 45)) $((fy + 10)) click 1
+  wait_popup || return 1
+  xdotool key a
+  s=$(wait_named "名前を付けて保存") || return 1
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$s")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 24)) click 1; sleep 0.3
+  xdotool key Home Down Down Return; sleep 0.3
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 56)) click 1 key ctrl+a type "$path"
+  sleep 0.2; shot save_dialog
+  xdotool key Return
+  for _ in $(seq 1 100); do [ -s "$path.rvx" ] && return 0; sleep 0.1; done
+  return 1
+}
