@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
     // TW_BENCH_THREADS=n draws on n threads (default: the cores).
     if (const char* threads = std::getenv("TW_BENCH_THREADS")) tw::gdi::parallel_testing::SetThreads(std::atoi(threads));
     tw::gdi::InstallBitmapSurfaceFactory(tw::qtgdi::MakeQtBitmapSurface);
+    // TW_BAND_MB=n holds n megabytes of bands at a time (default 32).
+    if (const char* mb = std::getenv("TW_BAND_MB")) tw::qtgdi::SetBandBytesForTesting(std::size_t(std::atoi(mb)) << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

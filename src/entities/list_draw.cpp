@@ -46,20 +46,36 @@ bool Outside(const CElement& e, const CDRect& visible) {
     return e.GetBounds(box) && !RectsOverlap(box, visible);
 }
 
-// The logical rows [top, bottom] a line or curve kind can reach with a pen
-// of margin device units, or a level text with twice its height besides (a
-// font's glyphs may leave the text's box); false for every other kind (fills,
-// marks), which a band always draws and its clip keeps to its rows.
-bool RowsReached(const CElement& e, const CDrawContext& ctx, double margin, double& top, double& bottom) {
+double WidestPen() {
+    double widest = 0;
+    const CLineWidthTable& widths = LineWidthTable();
+    for (int i = 0; i < CLineWidthTable::kCount; ++i) widest = std::max(widest, widths.GetWidth(i));
+    return widest;
+}
+
+// Twice a pen of mm millimetres and a few pixels for rounding.
+double PenReach(double mm, const CDrawContext& ctx) { return 2 * std::fabs(mm * ctx.m_dScaleX) + 8; }
+
+// The logical rows [top, bottom] a line or curve kind can reach with its own
+// pen (the widest pen of the table held every entity in three or four more
+// bands of a saved sheet than it reaches), or a level text with twice its
+// height and the widest pen besides (a font's glyphs may leave the text's
+// box, a tiny one's by far); false for every other kind (fills, marks),
+// which a band always draws and its clip keeps to its rows.
+bool RowsReached(const CElement& e, const CDrawContext& ctx, double& top, double& bottom) {
+    double margin = 0;
     switch (e.GetType()) {
-    case ELEM_LINE: case ELEM_ARC: case ELEM_CIRCLE: case ELEM_ARROW: case ELEM_POLY: case ELEM_OVAL: case ELEM_EARC:
+    case ELEM_LINE: case ELEM_ARC: case ELEM_CIRCLE: case ELEM_ARROW: case ELEM_POLY: case ELEM_OVAL: case ELEM_EARC: {
+        int type = 0, width = 0;
+        margin = PenReach(e.GetLineStyle(&type, &width) ? LineWidthTable().GetWidth(width) : WidestPen(), ctx);
         break;
+    }
     case ELEM_TEXT: {
         // Only level texts: a turned one's glyphs may run past its box along the rows.
         const CElemText& text = static_cast<const CElemText&>(e);
         const double height = std::fabs(text.m_height * ctx.m_dScaleY);
         if (text.m_dir.y != 0 || !(height < 1e6)) return false;
-        margin += 2 * height + 16;
+        margin = PenReach(WidestPen(), ctx) + 2 * height + 16;
         break;
     }
     default: return false;
@@ -72,17 +88,9 @@ bool RowsReached(const CElement& e, const CDrawContext& ctx, double margin, doub
 }
 
 // Whether e stays clear of the band's rows.
-bool OutsideBand(const CElement& e, const CDrawContext& ctx, double margin) {
+bool OutsideBand(const CElement& e, const CDrawContext& ctx) {
     double top = 0, bottom = 0;
-    return RowsReached(e, ctx, margin, top, bottom) && (bottom < ctx.m_nCullTop || top > ctx.m_nCullBottom);
-}
-
-// Twice the widest pen of the width table and a few pixels for rounding.
-double BandMargin(const CDrawContext& ctx) {
-    double widest = 0;
-    const CLineWidthTable& widths = LineWidthTable();
-    for (int i = 0; i < CLineWidthTable::kCount; ++i) widest = std::max(widest, widths.GetWidth(i));
-    return 2 * std::fabs(widest * ctx.m_dScaleX) + 8;
+    return RowsReached(e, ctx, top, bottom) && (bottom < ctx.m_nCullTop || top > ctx.m_nCullBottom);
 }
 
 // Kinds whose draw reads nothing but the entity, the context and the
@@ -119,7 +127,6 @@ bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)
     // Each piece of the passes lists, per band, the entities reaching the
     // band's rows; a band then draws its lists piece after piece, which is
     // the passes' order.
-    const double margin = BandMargin(ctx);
     std::atomic<bool> alone{true};
     const int pieces = threads * 4;
     std::vector<std::vector<std::uint32_t>> lists(static_cast<std::size_t>(pieces) * bands);
@@ -130,7 +137,7 @@ bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)
             if (!DrawsInBands(e)) alone = false;
             double top = 0, bottom = 0;
             int b0 = 0, b1 = bands - 1;
-            if (RowsReached(e, ctx, margin, top, bottom)) {
+            if (RowsReached(e, ctx, top, bottom)) {
                 if (!(top <= bottom)) continue;
                 b0 = static_cast<int>(std::clamp(std::floor((top + orgY) / rows) - 1, 0.0, bands - 1.0));
                 b1 = static_cast<int>(std::clamp(std::floor((bottom + orgY) / rows) + 1, 0.0, bands - 1.0));
@@ -292,7 +299,6 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
     const long long total = only ? static_cast<long long>(only->size()) : static_cast<long long>(m_items.size());
     long long done = 0;
     const bool band = !only && ctx->m_nCullTop < ctx->m_nCullBottom && !GetDrawXform().m_bOn;
-    const double margin = band ? BandMargin(*ctx) : 0;
     for (long long k = 0; k < total; ++k) {
         if (ctx->m_pfnProgress && (++done & 1023) == 0) {
             // The GUI may paint meanwhile: the pen this draw last selected stays known.
@@ -306,7 +312,7 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
             continue;
         }
         if (!DrawnInMono(e, *ctx, selectedOnly, textPass, visibleOnly)) continue;
-        if (band && OutsideBand(*e, *ctx, margin)) continue;
+        if (band && OutsideBand(*e, *ctx)) continue;
         e->Draw(ctx);
     }
 }
@@ -318,7 +324,6 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
     const std::size_t n = m_items.size(), count = bands.size();
     if (count == 0 || n > 0xFFFFFFFFu) return {};
     const bool cull = !GetDrawXform().m_bOn;
-    const double margin = BandMargin(ctx);
     // Pieces of the list sorted side by side, then joined piece after piece.
     const int pieces = n >= 8192 ? gdi::ParallelThreads() * 4 : 1;
     std::vector<std::vector<std::uint32_t>> parts(static_cast<std::size_t>(pieces) * count);
@@ -331,7 +336,7 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
             if (!DrawsInBands(*e)) alone = false;
             double top = 0, bottom = 0;
             std::size_t b0 = 0, b1 = count;
-            if (cull && RowsReached(*e, ctx, margin, top, bottom)) {
+            if (cull && RowsReached(*e, ctx, top, bottom)) {
                 if (!(top <= bottom)) continue;
                 // A band draws e unless e lies clear of [top, bottom] of its rows.
                 auto clearAbove = [&](const std::pair<int, int>& band) { return top > band.second; };
