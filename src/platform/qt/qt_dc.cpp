@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 #include <numbers>
 
 #include "platform/qt/font_map.h"
@@ -590,28 +593,48 @@ bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
     }
 }
 
-const QFont& QtDc::CurrentQFont() const {
+// A font with its metrics and the advances of the texts it has measured: a
+// drawing's texts are measured twice and drawn once each, and repeat.
+struct QtDc::FontEntry {
+    explicit FontEntry(const QFont& f) : font(f) {
+        const QFontMetrics m(font);
+        ascent = m.ascent();
+        descent = m.descent();
+    }
+    int Advance(std::string_view cp932) {
+        auto it = advances.find(cp932);
+        if (it != advances.end()) return it->second;
+        if (advances.size() >= 4096) advances.clear();
+        const int advance = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
+        advances.emplace(std::string(cp932), advance);
+        return advance;
+    }
+
+    QFont font;
+    int ascent = 0, descent = 0;
+    std::map<std::string, int, std::less<>> advances;
+};
+
+QtDc::FontEntry& QtDc::CurrentFont() const {
     std::uint8_t bytes[kLogFontBytes];
     LogFontToBytes(State().font, bytes);
     std::string key(reinterpret_cast<const char*>(bytes), kLogFontBytes);
     // Kept for every Dc of the thread: a font keeps the engines it found,
     // which a new one looks up again under Qt's font database lock (the
     // bands of one drawing each draw through a Dc of their own).
-    thread_local std::map<std::string, QFont> fonts;
+    thread_local std::map<std::string, FontEntry> fonts;
     auto it = fonts.find(key);
     if (it == fonts.end()) {
         if (fonts.size() >= 512) fonts.clear();  // texts of many heights
-        it = fonts.emplace(std::move(key), FontFromLogFont(State().font)).first;
+        it = fonts.emplace(std::move(key), FontEntry(FontFromLogFont(State().font))).first;
     }
     return it->second;
 }
 
 bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     const DcState& s = State();
-    const QFont& font = CurrentQFont();
-    const QString str = QString::fromStdString(text::Cp932ToUtf8Lossy(cp932));
-    const QFontMetrics m(font);
-    const int advance = m.horizontalAdvance(str);
+    FontEntry& font = CurrentFont();
+    const int advance = font.Advance(cp932);
     const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
     if (updateCp) x = s.position.x, y = s.position.y;
 
@@ -621,11 +644,11 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     case TA_CENTER: dx = -advance / 2; break;
     default: break;
     }
-    int dy = m.ascent();  // TA_TOP: the reference is the top of the cell
+    int dy = font.ascent;  // TA_TOP: the reference is the top of the cell
     if ((s.textAlign & TA_VERT_MASK) == TA_BASELINE)
         dy = 0;
     else if (s.textAlign & TA_BOTTOM)
-        dy = -m.descent();
+        dy = -font.descent;
 
     // Text ignores the pen's raster operation, as on the original devices.
     PrepareCopy();
@@ -635,10 +658,10 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     applied_.frame = false;
     applied_.penSet = false;
     if (s.bkMode == OPAQUE)
-        painter_->fillRect(QRect(dx, dy - m.ascent(), advance, m.ascent() + m.descent()), ToQColor(s.bkColor));
-    painter_->setFont(font);
+        painter_->fillRect(QRect(dx, dy - font.ascent, advance, font.ascent + font.descent), ToQColor(s.bkColor));
+    painter_->setFont(font.font);
     painter_->setPen(ToQColor(s.textColor));
-    painter_->drawText(QPoint(dx, dy), str);
+    painter_->drawText(QPoint(dx, dy), QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
 
     if (updateCp) {
         const double rad = degrees * std::numbers::pi / 180.0;
@@ -650,8 +673,8 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
 }
 
 Size QtDc::GetTextExtent(std::string_view cp932) const {
-    const QFontMetrics m(CurrentQFont());
-    return Size{m.horizontalAdvance(QString::fromStdString(text::Cp932ToUtf8Lossy(cp932))), m.ascent() + m.descent()};
+    FontEntry& font = CurrentFont();
+    return Size{font.Advance(cp932), font.ascent + font.descent};
 }
 
 int QtDc::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const Dib& dib,

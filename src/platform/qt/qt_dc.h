@@ -89,7 +89,8 @@ private:
     void ApplyPen(const gdi::Pen* pen, const QColor& fixed);      // null: no pen
     void ApplyBrush(const gdi::Brush* brush, const QColor& fixed);  // null: no brush
     const QPen& CachedQPen(const gdi::Pen& pen, const QColor& fixed);
-    const QFont& CurrentQFont() const;
+    struct FontEntry;
+    FontEntry& CurrentFont() const;
     const QPainterPath& RegionPath(const gdi::Region& region);
     bool DrawNearRuns(std::span<const gdi::Point> points);
     void DrawPolylineOf(std::span<const gdi::Point> points);

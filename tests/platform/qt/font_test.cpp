@@ -6,6 +6,7 @@
 
 #include "platform/qt/font_map.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/text/cp932.h"
 
 namespace tw::qtgdi {
 namespace {
@@ -157,6 +158,34 @@ TEST(QtDcText, OpaqueBackgroundFillsTheTextBoxAndTransparentDoesNot) {
         EXPECT_EQ(corner, mode == OPAQUE ? qRgb(0, 0, 255) : qRgb(255, 255, 255)) << mode;
         EXPECT_EQ(img.pixel(10 + e.cx, 10), qRgb(255, 255, 255));
     }
+}
+
+// Extents are kept per font and text: measured in turn under fonts of two
+// heights and with texts of one prefix, each is what Qt measures for its own
+// font and text, however often asked, and a text is drawn where it measures.
+TEST(QtDcText, ExtentsAreEachFontsAndTextsOwnAcrossSwitches) {
+    QImage img(400, 100, QImage::Format_RGB32);
+    QtDc dc(img);
+    const char* texts[] = {"R1", "R12.5", "R12.50", kZumen932};
+    for (int round = 0; round < 3; ++round)
+        for (int height : {12, 40})
+            for (const char* text : texts) {
+                SCOPED_TRACE(::testing::Message() << height << " " << text);
+                const LOGFONT lf = Gothic(height, 0);
+                dc.SelectFont(lf);
+                const QFont font = FontFromLogFont(lf);
+                const QFontMetrics m(font);
+                const Size e = dc.GetTextExtent(text);
+                EXPECT_EQ(e.cx, m.horizontalAdvance(QString::fromStdString(text::Cp932ToUtf8Lossy(text))));
+                EXPECT_EQ(e.cy, m.ascent() + m.descent());
+                img.fill(Qt::white);
+                dc.SetTextAlign(TA_RIGHT | TA_TOP);
+                dc.TextOut(390, 10, text);
+                const InkBox ink = Ink(img);
+                ASSERT_FALSE(ink.Empty());
+                EXPECT_GE(ink.left, 390 - e.cx - 2);
+                EXPECT_LT(ink.right, 390);
+            }
 }
 
 }  // namespace
