@@ -61,13 +61,18 @@ public:
         for (int t = 0; t < helpers; ++t) {
             try {
                 std::thread(&Pool::Serve, this).detach();
+                ++helpers_;
             } catch (const std::system_error&) {
                 break;  // fewer threads do the work
             }
         }
     }
 
-    void Run(int count, const std::function<void(int)>& body, const std::function<void(int)>& onCaller) {
+    int Helpers() const { return helpers_; }
+
+    // alongside: run on the calling thread before it takes items.
+    void Run(int count, const std::function<void(int)>& body, const std::function<void(int)>& onCaller,
+             const std::function<void()>* alongside = nullptr) {
         std::lock_guard<std::mutex> one(callers_);  // one job at a time
         auto job = std::make_shared<Job>();
         job->body = &body;
@@ -82,6 +87,7 @@ public:
         // A ParallelFor within an item runs on the thread that took it, the
         // calling one too (it holds the pool).
         t_inPool = true;
+        if (alongside) (*alongside)();
         Work(*job, &onCaller);
         t_inPool = false;
         while (job->done.load() < count) Pause();
@@ -123,6 +129,7 @@ private:
         }
     }
 
+    int helpers_ = 0;
     std::mutex callers_, mutex_;
     std::condition_variable wake_;
     std::atomic<std::uint64_t> generation_{0};
@@ -166,6 +173,19 @@ void ParallelFor(int count, const std::function<void(int)>& body, const std::fun
         return;
     }
     ThePool().Run(count, body, onCaller);
+}
+
+bool ParallelAvailable() {
+    return ParallelThreads() > 1 && Cores() > 1 && !t_inPool && !g_forked && ThePool().Helpers() > 0;
+}
+
+void ParallelForAlongside(int count, const std::function<void(int)>& body, const std::function<void()>& alongside) {
+    if (!ParallelAvailable()) {
+        alongside();
+        for (int i = 0; i < count; ++i) body(i);
+        return;
+    }
+    ThePool().Run(count, body, nullptr, &alongside);
 }
 
 namespace parallel_testing {

@@ -18,6 +18,17 @@ int ParallelThreads();
 void ParallelFor(int count, const std::function<void(int)>& body,
                  const std::function<void(int)>& onCaller = nullptr);
 
+// Whether ParallelFor uses other threads when called here (it does not
+// within an item, in a forked child, on one core or with one thread).
+bool ParallelAvailable();
+
+// Calls body(i) for every i in [0, count) on the pool's other threads while
+// the calling thread runs alongside() (a ParallelFor within it runs on the
+// calling thread alone); the calling thread then takes the items still left,
+// and returns when all are done. Where !ParallelAvailable(), alongside runs
+// first and then every item, on the calling thread.
+void ParallelForAlongside(int count, const std::function<void(int)>& body, const std::function<void()>& alongside);
+
 namespace parallel_testing {
 // Overrides the thread count (0: the cores again).
 void SetThreads(int threads);

@@ -71,5 +71,39 @@ TEST_F(Parallel, AForkedChildRunsItsItemsItself) {
     }
 }
 
+// Items that wait for the caller's own work (a band waits for its raster,
+// drawn on the calling thread only) all finish: the caller's work runs on
+// its thread beside them, a ParallelFor within it runs there too, and the
+// caller then takes what items are left. With one thread, the caller's work
+// runs first and then the items.
+TEST_F(Parallel, ItemsWaitingForTheCallersWorkAlongsideAllFinish) {
+    for (int threads : {4, 1}) {
+        parallel_testing::SetThreads(threads);
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(ParallelAvailable(), threads > 1 && std::thread::hardware_concurrency() > 1);
+        for (int round = 0; round < 10; ++round) {
+            constexpr int kItems = 40;
+            std::vector<std::atomic<int>> served(kItems), runs(kItems);
+            std::atomic<int> inner{0};
+            bool ownThread = true;
+            const std::thread::id caller = std::this_thread::get_id();
+            ParallelForAlongside(
+                kItems,
+                [&](int i) {
+                    while (!served[static_cast<std::size_t>(i)].load()) std::this_thread::yield();
+                    ++runs[static_cast<std::size_t>(i)];
+                },
+                [&] {
+                    ownThread = std::this_thread::get_id() == caller;
+                    ParallelFor(8, [&](int) { inner += std::this_thread::get_id() == caller ? 1 : 100; });
+                    for (auto& s : served) s = 1;
+                });
+            for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+            EXPECT_TRUE(ownThread);
+            EXPECT_EQ(inner.load(), 8);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw::gdi
