@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <vector>
@@ -41,6 +43,89 @@ CDrawContext MonoContext(const CSdrDoc& doc, const gdi::Rect& device, double dot
     ctx.m_bVectorMode = doc.m_bVectorMode;
     return ctx;
 }
+
+// Bands drawn side by side on the pool, each painted and drawn by the thread
+// that took it, but for what only the calling thread may draw, which it
+// draws in order as the bands are painted (only where the pool has other
+// threads: gdi::ParallelAvailable()). No more than `held` bands are in
+// hand at once: a band is had once all but held - 1 before it are given back.
+class BandFlow {
+public:
+    enum Painted { kFailed, kPainted, kSkipped };
+
+    BandFlow(int bands, int held) : state_(static_cast<std::size_t>(bands), kWaiting), held_(std::max(1, held)) {}
+
+    // paint(band) paints the band (kSkipped: it stays as it is, and put);
+    // here(band) draws on it what only this thread may; draw(band) draws
+    // the rest and puts it (false: it could not); release(first, last)
+    // gives back bands put, every one before them put too. False when a
+    // band could not be had or put.
+    template <typename Paint, typename Here, typename Draw, typename Release>
+    bool Run(const Paint& paint, const Here& here, const Draw& draw, const Release& release) {
+        const int bands = static_cast<int>(state_.size());
+        gdi::ParallelForAlongside(
+            bands,
+            [&](int band) {
+                if (!WaitFor([&] { return band < lowest_ + held_; })) return;
+                const Painted painted = paint(band);
+                if (painted == kSkipped) return Done(band, true, release);
+                Set(band, painted == kFailed ? kWaiting : kInHand, painted == kFailed);
+                if (!WaitFor([&] { return state_[static_cast<std::size_t>(band)] == kReady; })) return;
+                Done(band, draw(band), release);
+            },
+            [&] {
+                for (int band = 0; band < bands; ++band) {
+                    State state = kWaiting;
+                    if (!WaitFor([&] { return (state = state_[static_cast<std::size_t>(band)]) != kWaiting; })) break;
+                    if (state != kInHand) continue;  // skipped
+                    ProgressPart part(90 * band / bands, 90 * (band + 1) / bands);
+                    here(band);
+                    Set(band, kReady, false);
+                }
+            });
+        return !failed_;
+    }
+
+private:
+    enum State : char { kWaiting, kInHand, kReady, kDone };
+
+    // False when a band failed meanwhile.
+    template <typename Ready>
+    bool WaitFor(const Ready& ready) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || ready(); });
+        return !failed_;
+    }
+
+    void Set(int band, State state, bool failed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_[static_cast<std::size_t>(band)] = state;
+        if (failed) failed_ = true;
+        changed_.notify_all();
+    }
+
+    template <typename Release>
+    void Done(int band, bool ok, const Release& release) {
+        int from = 0, to = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!ok) failed_ = true;
+            state_[static_cast<std::size_t>(band)] = kDone;
+            from = to = lowest_;
+            while (to < static_cast<int>(state_.size()) && state_[static_cast<std::size_t>(to)] == kDone) ++to;
+            lowest_ = to;
+            changed_.notify_all();
+        }
+        // Ranges of different calls never meet: each gives back its own pages.
+        if (to > from) release(from, to - 1);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<State> state_;
+    int held_, lowest_ = 0;
+    bool failed_ = false;
+};
 
 bool HasHatching(const CElemList& list) {
     for (int i = 0; i < list.GetCount(); ++i)
@@ -108,11 +193,12 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     // (each band its own rows': a one-colour draw of a hatching fills its
     // loops and does not draw the raster again through them).
     const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
+    std::vector<std::unique_ptr<gdi::Dc>> dcs;  // the bands in hand's, drawn side by side
     // In bands the surface holds a few bands of rows at a time. They are
     // drawn side by side unless they draw texts: texts drawn on other
     // threads took tens of megabytes more (each thread's own font data).
     const int selectedOnly = (content & 1) ? 0 : 1, textPass = invert;
-    bool parallel = !(entities && textPass) && surface->ParallelBands() > 1;
+    bool parallel = !(entities && textPass) && surface->ParallelBands() > 1 && gdi::ParallelAvailable();
     surface->UseParallelBands(parallel);
     int bands = std::max(1, surface->BandCount());
     if (bands == 1) parallel = false;
@@ -190,41 +276,31 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         }
     };
 
-    const int wave = parallel ? std::min(bands, surface->ParallelBands()) : 1;
-    if (wave > 1) {
-        // A wave of bands at a time: painted and drawn on all cores, their
-        // raster on this thread (the raster display is not to be shared).
-        // The bar moves between waves, when no other thread draws.
-        for (int start = 0; start < bands; start += wave) {
-            const int n = std::min(wave, bands - start);
-            ProgressPart part(90 * start / bands, 90 * (start + n) / bands);
-            std::vector<char> skipped(static_cast<std::size_t>(n), 0);
-            for (int k = 0; k < n; ++k) skipped[static_cast<std::size_t>(k)] = blank(start + k) && surface->SkipBand(start + k);
-            gdi::ParallelFor(n, [&](int k) {
-                if (!skipped[static_cast<std::size_t>(k)]) surface->PaintBand(start + k);
-            });
-            std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(n));
-            for (int k = 0; k < n; ++k) {
-                if (skipped[static_cast<std::size_t>(k)]) continue;
-                dcs[static_cast<std::size_t>(k)] = surface->OpenBandDc(start + k);
-                if (!dcs[static_cast<std::size_t>(k)]) return 0;
-                drawRasters(*dcs[static_cast<std::size_t>(k)], surface->BandRows(start + k));
-            }
-            const PenCache pens = GetPenCache();
-            std::atomic<bool> put{true};
-            gdi::ParallelFor(n, [&](int k) {
-                if (skipped[static_cast<std::size_t>(k)]) return;
-                burn(*dcs[static_cast<std::size_t>(k)], start + k, surface->BandRows(start + k), false);
-                dcs[static_cast<std::size_t>(k)].reset();
-                if (!surface->PutBand(start + k)) put = false;
-            });
-            GetPenCache() = pens;
-            if (!put) return 0;
-            surface->ReleaseBands(start, start + n - 1);
-        }
+    if (parallel) {
+        // Bands are painted and drawn on the pool, their raster here (the
+        // raster display is this thread's); at most the surface's bands are
+        // in hand at once.
+        const auto paint = [&](int band) {
+            if (blank(band) && surface->SkipBand(band)) return BandFlow::kSkipped;
+            surface->PaintBand(band);
+            dcs[static_cast<std::size_t>(band)] = surface->OpenBandDc(band);
+            return dcs[static_cast<std::size_t>(band)] ? BandFlow::kPainted : BandFlow::kFailed;
+        };
+        const auto here = [&](int band) {
+            drawRasters(*dcs[static_cast<std::size_t>(band)], surface->BandRows(band));
+        };
+        const auto draw = [&](int band) {
+            burn(*dcs[static_cast<std::size_t>(band)], band, surface->BandRows(band), false);
+            dcs[static_cast<std::size_t>(band)].reset();
+            return surface->PutBand(band);
+        };
+        const auto release = [&](int first, int last) { surface->ReleaseBands(first, last); };
+        dcs.resize(static_cast<std::size_t>(bands));
+        const bool ok = BandFlow(bands, surface->ParallelBands()).Run(paint, here, draw, release);
         // What the other threads freed stays with them otherwise, and the
         // save goes on to draw its texts.
         malloc_trim(0);
+        if (!ok) return 0;
     } else {
         for (int band = 0; band < bands; ++band) {
             ProgressPart bandPart(90 * band / bands, 90 * (band + 1) / bands);

@@ -29,7 +29,8 @@ public:
     virtual bool EndBand() { return true; }
 
     // Several bands held at once, drawn on threads of their own: how many at
-    // most (1: one band at a time through BeginBand).
+    // most (1: one band at a time through BeginBand). Bands are had in order
+    // and given back lowest first.
     virtual int ParallelBands() const { return 1; }
     // Before the first band: bands to be drawn side by side (smaller, so that
     // together they hold the memory of one) or one at a time (the default).
@@ -54,7 +55,8 @@ public:
     // second pass over it); false when the surface cannot.
     virtual bool MergeBands() { return false; }
     // Gives the memory of the rows of bands first to last back, all of them
-    // put (one call for several bands spares the system's work).
+    // and all before them put; later bands may still be drawn (one call for
+    // several bands spares the system's work).
     virtual void ReleaseBands(int /*first*/, int /*last*/) {}
 };
 

@@ -20,6 +20,13 @@ namespace tw::qtgdi {
 namespace {
 
 std::size_t g_bandBytes = std::size_t(32) << 20;
+std::atomic<int> g_rowsLeft{-1};  // times rows may still be had (a test's limit; < 0: no limit)
+
+bool RowsRefused() {
+    int left = g_rowsLeft.load();
+    while (left > 0 && !g_rowsLeft.compare_exchange_weak(left, left - 1)) {}
+    return left == 0;
+}
 
 const gdi::Rect kNothing{0, 0, 0, 0};
 
@@ -41,7 +48,7 @@ public:
 
     void UseParallelBands(bool on) override {
         // Bands drawn side by side share the memory of one.
-        parallel_ = on ? std::max(1, gdi::ParallelThreads()) : 1;
+        parallel_ = on ? ParallelBands() : 1;
         const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
         bandRows_ = static_cast<int>(
             std::clamp<std::size_t>(g_bandBytes / parallel_ / stride, 1, std::size_t(image_.height())));
@@ -82,7 +89,10 @@ public:
         return true;
     }
 
-    int ParallelBands() const override { return std::max(1, gdi::ParallelThreads()); }
+    // A band for each thread and two more: a thread that is done takes the
+    // next band while one drawn before it is still drawn. (Thinner bands
+    // would draw the entities crossing them more often.)
+    int ParallelBands() const override { return std::max(1, gdi::ParallelThreads()) + 2; }
 
     gdi::Rect BandRows(int band) const override {
         const int top = std::min(band * bandRows_, image_.height());
@@ -91,10 +101,6 @@ public:
 
     void PaintBand(int band) override {
         banded_ = painted_ = true;
-        // Bands side by side are had all at once, as each change to the
-        // process's memory map holds up the other threads' first touches.
-        const int first = band - band % parallel_;
-        if (!Commit(BandRows(first).top, BandRows(std::min(first + parallel_, BandCount()) - 1).bottom)) return;
         const gdi::Rect rows = BandRows(band);
         FillRows(rows.top, rows.bottom);
     }
@@ -126,13 +132,18 @@ public:
 
     void ReleaseBands(int first, int last) override {
         // The pages go back to the system and are no longer the process's
-        // (every band is painted before it is drawn).
-        const auto [from, to] = Span(BandRows(first).top, BandRows(last).bottom);
+        // (every band is painted before it is drawn). A page that holds rows
+        // of the next band stays: that band may be in hand.
+        const std::size_t from = Span(BandRows(first).top, BandRows(first).top).first;
+        const std::size_t to = last + 1 < BandCount() ? Span(BandRows(last + 1).top, BandRows(last + 1).top).first : bytes_;
         if (to <= from) return;
         std::lock_guard<std::mutex> lock(commit_);
         madvise(memory_ + from, to - from, MADV_DONTNEED);
         mprotect(memory_ + from, to - from, PROT_NONE);
-        committed_ = {0, 0};
+        // Bands are given back lowest first; any other order forgets what is writable.
+        if (from <= committed_.first && to > committed_.first) committed_.first = to;
+        else if (to > committed_.first) committed_ = {0, 0};
+        if (committed_.first >= committed_.second) committed_ = {0, 0};
     }
 
 private:
@@ -162,11 +173,15 @@ private:
         std::lock_guard<std::mutex> lock(commit_);
         if (failed_) return false;
         if (from >= committed_.first && to <= committed_.second) return true;
-        if (mprotect(memory_ + from, to - from, PROT_READ | PROT_WRITE) != 0) {
+        if (RowsRefused() || mprotect(memory_ + from, to - from, PROT_READ | PROT_WRITE) != 0) {
             failed_ = true;
             return false;
         }
-        committed_ = {from, to};
+        // Bands are had in order: the writable pages run from the lowest in hand.
+        if (committed_.first == committed_.second || from > committed_.second || to < committed_.first)
+            committed_ = {from, to};
+        else
+            committed_ = {std::min(from, committed_.first), std::max(to, committed_.second)};
         return true;
     }
 
@@ -275,6 +290,8 @@ void ReleaseMapping(void* info) {
 }
 
 }  // namespace
+
+void FailRowsAfterForTesting(int n) { g_rowsLeft = n; }
 
 void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : std::size_t(16) << 20; }
 

@@ -16,5 +16,7 @@ std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target);
 
 // The memory of one band (0: the usual 16 MB), for tests of many bands.
 void SetBandBytesForTesting(std::size_t bytes);
+// The surface fails to have rows after n more have been had (n < 0: never).
+void FailRowsAfterForTesting(int n);
 
 }  // namespace tw::qtgdi

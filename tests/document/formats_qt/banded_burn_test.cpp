@@ -16,6 +16,7 @@
 #include "entities/elem_fill.h"
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
+#include "entities/font_table.h"
 #include "entities/services.h"
 #include "exchange/bmp_writer.h"
 #include "platform/gdi/parallel.h"
@@ -296,6 +297,81 @@ TEST_F(BandedBurn, BandsNoEntityReachesStayPaper) {
         EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
         EXPECT_TRUE(Burn(16 * kStride, 1, invert) == whole);
     }
+}
+
+// Bands side by side whose rows cannot be had at the first band or at the
+// first band past the first huge page: the bitmap fails (and nothing waits
+// for a band that never comes).
+TEST_F(BandedBurn, ABandThatCannotBeHadFailsTheBitmap) {
+    OpenAt(300);
+    AddMixedDrawing();
+    constexpr std::size_t kStride = 1417 * 4;
+    gdi::parallel_testing::SetThreads(5);
+    for (int after : {0, 1}) {
+        SCOPED_TRACE(after);
+        qtgdi::SetBandBytesForTesting(10 * 5 * kStride);
+        qtgdi::FailRowsAfterForTesting(after);
+        MonoBitmapInfo info;
+        std::vector<std::uint8_t> bits;
+        EXPECT_EQ(doc_->CreateLayerDib(&info, &bits, 5, 0, 0), 0);
+        qtgdi::FailRowsAfterForTesting(-1);
+
+    }
+    EXPECT_FALSE(Burn(10 * 5 * kStride, 5, 0).empty());
+    gdi::parallel_testing::SetThreads(0);
+}
+
+// Texts of the drawing's fonts (plain, bold, italic, underlined, Japanese;
+// small and large; one line and three) drawn in bands as thin as three rows,
+// a band leaving out the texts whose glyphs lie clear of it: the bits of the
+// sheet drawn whole.
+TEST_F(BandedBurn, TextsOfEveryStyleInThinBandsGiveTheBitsOfTheWholeSheet) {
+    OpenAt(300);
+    // The fonts are the program's: the next tests' texts keep the default one.
+    struct KeepFonts {
+        CFontTable saved = GetDocFontTable();
+        ~KeepFonts() { GetDocFontTable() = saved; }
+    } keep;
+    struct Style {
+        const char* face;
+        int weight, italic, underline;
+    };
+    const Style styles[] = {{"Arial", 400, 0, 0}, {"Arial", 700, 0, 0}, {"Arial", 400, 1, 0},
+                            {"Arial", 400, 0, 1}, {"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e", 400, 0, 0}};
+    const char* texts[] = {"R12.5", "gjpq|", "\x90\x7d\x96\xca", "A\r\nB\r\nC"};
+    int i = 0;
+    for (const Style& style : styles) {
+        gdi::LOGFONT lf;
+        lf.lfHeight = -20;
+        lf.lfWeight = style.weight;
+        lf.lfItalic = static_cast<std::uint8_t>(style.italic);
+        lf.lfUnderline = static_cast<std::uint8_t>(style.underline);
+        lf.lfCharSet = style.face[0] == 'A' ? gdi::DEFAULT_CHARSET : gdi::SHIFTJIS_CHARSET;
+        gdi::SetFaceName(lf, style.face);
+        const int font = GetDocFontTable().AddFont(lf);
+        for (const char* text : texts)
+            for (double height : {0.8, 2.5, 9.0}) {
+                auto t = std::make_unique<CElemText>();
+                t->m_text = text;
+                t->m_pos = {4.0 + (i % 6) * 19, 8.0 + (i / 6) * 2.9 + height};
+                t->m_height = height;
+                t->m_textWidth = 4 * height;
+                t->m_font = font;
+                Add(std::move(t));
+                ++i;
+            }
+    }
+    constexpr std::size_t kStride = 1417 * 4;
+    for (int threads : {1, 5}) {
+        gdi::parallel_testing::SetThreads(threads);
+        SCOPED_TRACE(threads);
+        const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, 1, 1);
+        ASSERT_FALSE(whole.empty());
+        EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
+        for (std::size_t rows : {3, 17})
+            EXPECT_TRUE(Burn(rows * kStride, 1, 1) == whole) << rows;
+    }
+    gdi::parallel_testing::SetThreads(0);
 }
 
 // An A0 sheet at 300 dpi (17 MB in one bit) with entities over all of it: the
