@@ -25,6 +25,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
+#include "entities/font_table.h"
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/gdi/parallel.h"
 #include "platform/qt/qt_bitmap_surface.h"
@@ -32,6 +33,7 @@
 #include "settings/app_folders.h"
 #include "settings/settings.h"
 #include "settings/temp_folder.h"
+#include "settings/text_style.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ Folders& Scratch() {
     return f;
 }
 
-std::unique_ptr<tw::CElement> MakeEntity(std::mt19937& rng, int i) {
+std::unique_ptr<tw::CElement> MakeEntity(std::mt19937& rng, int i, int font) {
     std::uniform_real_distribution<double> px(20, 1169), py(20, 821), len(1, 40), unit(0, 1);
     const tw::CDPoint c{px(rng), py(rng)};
     std::unique_ptr<tw::CElement> e;
@@ -101,6 +103,7 @@ std::unique_ptr<tw::CElement> MakeEntity(std::mt19937& rng, int i) {
         t->m_pos = c;
         t->m_height = 2.5;
         t->m_textWidth = 2;
+        t->m_font = font;
         e = std::move(t);
         break;
     }
@@ -133,7 +136,9 @@ tw::document::CSdrDoc& Drawing(int dpi) {
         FillRectangleTPicture(p, x, y, x + static_cast<int>(rng() % 6), y + static_cast<int>(rng() % 6), 1);
     }
     layer.m_bEmpty = 0;
-    for (int i = 0; i < kEntities; ++i) doc->m_elemList.AddElement(MakeEntity(rng, i));
+    // Texts in a font of the drawing's, as the text tool and the recognizer give them.
+    const int font = tw::GetDocFontTable().AddFont(tw::settings::CurrentTextStyle().lfText);
+    for (int i = 0; i < kEntities; ++i) doc->m_elemList.AddElement(MakeEntity(rng, i, font));
     return *doc;
 }
 

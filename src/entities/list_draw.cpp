@@ -10,6 +10,7 @@
 #include "entities/draw_context.h"
 #include "entities/elem_list.h"
 #include "entities/elem_text.h"
+#include "entities/font_table.h"
 #include "entities/line_tables.h"
 #include "entities/pen_palette.h"
 #include "platform/gdi/dc.h"
@@ -58,10 +59,10 @@ double PenReach(double mm, const CDrawContext& ctx) { return 2 * std::fabs(mm * 
 
 // The logical rows [top, bottom] a line or curve kind can reach with its own
 // pen (the widest pen of the table held every entity in three or four more
-// bands of a saved sheet than it reaches), or a level text with twice its
-// height and the widest pen besides (a font's glyphs may leave the text's
-// box, a tiny one's by far); false for every other kind (fills, marks),
-// which a band always draws and its clip keeps to its rows.
+// bands of a saved sheet than it reaches), or a level text with twice the
+// height of its font besides (a font's glyphs may leave the text's box);
+// false for every other kind (fills, marks), which a band always draws and
+// its clip keeps to its rows.
 bool RowsReached(const CElement& e, const CDrawContext& ctx, double& top, double& bottom) {
     double margin = 0;
     switch (e.GetType()) {
@@ -73,9 +74,15 @@ bool RowsReached(const CElement& e, const CDrawContext& ctx, double& top, double
     case ELEM_TEXT: {
         // Only level texts: a turned one's glyphs may run past its box along the rows.
         const CElemText& text = static_cast<const CElemText&>(e);
-        const double height = std::fabs(text.m_height * ctx.m_dScaleY);
+        double height = std::fabs(text.m_height * ctx.m_dScaleY);
         if (text.m_dir.y != 0 || !(height < 1e6)) return false;
-        margin = PenReach(WidestPen(), ctx) + 2 * height + 16;
+        if (text.m_font < 0 || text.m_font >= GetDocFontTable().GetCount()) {
+            // Drawn in the text style's font, whatever the text's height.
+            const gdi::LOGFONT style = CFontTable::DefaultLogFont();
+            if (style.lfHeight == 0 || style.lfEscapement != 0) return false;
+            height = std::max(height, std::fabs(static_cast<double>(style.lfHeight)));
+        }
+        margin = 2 * height + 16 + 8;
         break;
     }
     default: return false;

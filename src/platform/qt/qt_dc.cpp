@@ -601,18 +601,24 @@ struct QtDc::FontEntry {
         ascent = m.ascent();
         descent = m.descent();
     }
-    int Advance(std::string_view cp932) {
-        auto it = advances.find(cp932);
-        if (it != advances.end()) return it->second;
-        if (advances.size() >= 4096) advances.clear();
-        const int advance = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
-        advances.emplace(std::string(cp932), advance);
-        return advance;
+    struct Measure {
+        int advance;
+        QRect ink;  // about the reference point, y down
+    };
+    const Measure& Of(std::string_view cp932) {
+        auto it = measures.find(cp932);
+        if (it != measures.end()) return it->second;
+        if (measures.size() >= 4096) measures.clear();
+        const QString text = QString::fromStdString(text::Cp932ToUtf8Lossy(cp932));
+        const QFontMetrics m(font);
+        return measures.emplace(std::string(cp932), Measure{m.horizontalAdvance(text), m.boundingRect(text)})
+            .first->second;
     }
+    int Advance(std::string_view cp932) { return Of(cp932).advance; }
 
     QFont font;
     int ascent = 0, descent = 0;
-    std::map<std::string, int, std::less<>> advances;
+    std::map<std::string, Measure, std::less<>> measures;
 };
 
 QtDc::FontEntry& QtDc::CurrentFont() const {
@@ -659,9 +665,20 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     applied_.penSet = false;
     if (s.bkMode == OPAQUE)
         painter_->fillRect(QRect(dx, dy - font.ascent, advance, font.ascent + font.descent), ToQColor(s.bkColor));
-    painter_->setFont(font.font);
-    painter_->setPen(ToQColor(s.textColor));
-    painter_->drawText(QPoint(dx, dy), QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
+    // A transparent text whose glyphs lie clear of a band's rows leaves them
+    // as they are: it is not drawn (a band is drawn after band, and a text
+    // is met in each its box may reach).
+    const QRect ink = font.Of(cp932).ink;
+    const int slack = 4 + (font.ascent + font.descent) / 4;  // rendering beyond the glyphs' boxes
+    const bool clear = s.bkMode != OPAQUE && deviceClipped_ &&
+                       !painter_->transform()
+                            .mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)))
+                            .intersects(QRectF(deviceClip_));
+    if (!clear) {
+        painter_->setFont(font.font);
+        painter_->setPen(ToQColor(s.textColor));
+        painter_->drawText(QPoint(dx, dy), QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
+    }
 
     if (updateCp) {
         const double rad = degrees * std::numbers::pi / 180.0;
