@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <new>
@@ -47,7 +48,8 @@ CDrawContext MonoContext(const CSdrDoc& doc, const gdi::Rect& device, double dot
 // Bands drawn side by side on the pool, each painted and drawn by the thread
 // that took it, but for what only the calling thread may draw, which it
 // draws in order as the bands are painted (only where the pool has other
-// threads: gdi::ParallelAvailable()). No more than `held` bands are in
+// threads: gdi::ParallelAvailable()). A band may be drawn twice, the second
+// pass again partly on the calling thread. No more than `held` bands are in
 // hand at once: a band is had once all but held - 1 before it are given back.
 class BandFlow {
 public:
@@ -55,39 +57,73 @@ public:
 
     BandFlow(int bands, int held) : state_(static_cast<std::size_t>(bands), kWaiting), held_(std::max(1, held)) {}
 
-    // paint(band) paints the band (kSkipped: it stays as it is, and put);
-    // here(band) draws on it what only this thread may; draw(band) draws
-    // the rest and puts it (false: it could not); release(first, last)
-    // gives back bands put, every one before them put too. False when a
-    // band could not be had or put.
-    template <typename Paint, typename Here, typename Draw, typename Release>
-    bool Run(const Paint& paint, const Here& here, const Draw& draw, const Release& release) {
+    // The steps of a band, each false when it could not be done:
+    struct Steps {
+        std::function<Painted(int)> paint;  // paints it (kSkipped: it stays as it is, and put)
+        std::function<void(int)> here;      // draws on it what only this thread may
+        std::function<bool(int)> draw;      // draws the rest and puts it
+        std::function<bool(int)> twice;     // whether it has a second pass (not a step)
+        std::function<bool(int)> again;     // paints it for the second pass
+        std::function<bool(int)> hereAgain; // draws the second pass, on this thread
+        std::function<bool(int)> putAgain;  // puts the second pass
+        std::function<void(int, int)> release;  // gives back bands first to last, every one before them put
+    };
+
+    // False when a band could not be had, drawn or put.
+    bool Run(const Steps& steps) {
         const int bands = static_cast<int>(state_.size());
         gdi::ParallelForAlongside(
             bands,
             [&](int band) {
                 if (!WaitFor([&] { return band < lowest_ + held_; })) return;
-                const Painted painted = paint(band);
-                if (painted == kSkipped) return Done(band, true, release);
-                Set(band, painted == kFailed ? kWaiting : kInHand, painted == kFailed);
-                if (!WaitFor([&] { return state_[static_cast<std::size_t>(band)] == kReady; })) return;
-                Done(band, draw(band), release);
+                const Painted painted = steps.paint(band);
+                if (painted == kFailed) return Fail();
+                if (painted == kPainted) {
+                    Set(band, kInHand);
+                    if (!WaitFor([&] { return At(band) == kReady; })) return;
+                    if (!steps.draw(band)) return Fail();
+                }
+                if (!steps.twice(band)) return Done(band, steps.release);
+                if (!steps.again(band)) return Fail();
+                Set(band, kPut);
+                if (!WaitFor([&] { return At(band) == kDrawnAgain; })) return;
+                if (!steps.putAgain(band)) return Fail();
+                Done(band, steps.release);
             },
             [&] {
-                for (int band = 0; band < bands; ++band) {
-                    State state = kWaiting;
-                    if (!WaitFor([&] { return (state = state_[static_cast<std::size_t>(band)]) != kWaiting; })) break;
-                    if (state != kInHand) continue;  // skipped
-                    ProgressPart part(90 * band / bands, 90 * (band + 1) / bands);
-                    here(band);
-                    Set(band, kReady, false);
+                // Rasters first, so that the pool has bands to draw; the second
+                // passes in order as their bands are put.
+                for (int next = 0, put = 0; next < bands || put < bands;) {
+                    State first = kWaiting, second = kWaiting;
+                    if (!WaitFor([&] {
+                            first = next < bands ? At(next) : kDone;
+                            second = put < bands ? At(put) : kDone;
+                            return (next < bands && first != kWaiting) ||
+                                   (put < bands && (second == kPut || second == kDone));
+                        }))
+                        break;
+                    if (next < bands && first != kWaiting) {
+                        if (first == kInHand) {
+                            ProgressPart part(90 * next / bands, 90 * (next + 1) / bands);
+                            steps.here(next);
+                            Set(next, kReady);
+                        }
+                        ++next;
+                    } else if (second == kDone) {
+                        ++put;
+                    } else {
+                        if (!steps.hereAgain(put)) return Fail();
+                        Set(put++, kDrawnAgain);
+                    }
                 }
             });
         return !failed_;
     }
 
 private:
-    enum State : char { kWaiting, kInHand, kReady, kDone };
+    enum State : char { kWaiting, kInHand, kReady, kPut, kDrawnAgain, kDone };
+
+    State At(int band) const { return state_[static_cast<std::size_t>(band)]; }
 
     // False when a band failed meanwhile.
     template <typename Ready>
@@ -97,19 +133,22 @@ private:
         return !failed_;
     }
 
-    void Set(int band, State state, bool failed) {
+    void Set(int band, State state) {
         std::lock_guard<std::mutex> lock(mutex_);
         state_[static_cast<std::size_t>(band)] = state;
-        if (failed) failed_ = true;
         changed_.notify_all();
     }
 
-    template <typename Release>
-    void Done(int band, bool ok, const Release& release) {
+    void Fail() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failed_ = true;
+        changed_.notify_all();
+    }
+
+    void Done(int band, const std::function<void(int, int)>& release) {
         int from = 0, to = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!ok) failed_ = true;
             state_[static_cast<std::size_t>(band)] = kDone;
             from = to = lowest_;
             while (to < static_cast<int>(state_.size()) && state_[static_cast<std::size_t>(to)] == kDone) ++to;
@@ -140,7 +179,8 @@ int CSdrDoc::CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bit
 }
 
 int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content,
-                               int invert, int all, bool merge) {
+                               int invert, int all, bool merge, int textContent, bool* textsDrawn) {
+    if (textsDrawn) *textsDrawn = false;
     CRasterLayer* layer = GetLayer(index);
     if (!layer || !info || !bits) return 0;
     double width = 0, height = 0;
@@ -238,15 +278,35 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     auto blank = [&](int band) {
         return bands > 1 && !(content & 4) && (!entities || bandItems[static_cast<std::size_t>(band)].empty());
     };
-    auto burn = [&](gdi::Dc& dc, int band, const gdi::Rect& rows, bool progress) {
-        if (!entities) return;
+    // The text pass in the same bands once each is put, its texts drawn on
+    // this thread, where the bands are drawn side by side.
+    std::vector<std::vector<std::uint32_t>> textItems;
+    const int textSelectedOnly = (textContent & 1) ? 0 : 1;
+    bool texts = parallel && entities && !merge && textContent >= 0 && (textContent & 3);
+    if (texts) {
+        std::vector<std::pair<int, int>> rows;
+        for (int band = 0; band < bands; ++band) {
+            const gdi::Rect r = surface->BandRows(band);
+            rows.push_back({r.top, r.bottom});
+        }
+        bool alone = true;
+        textItems = m_elemList.SortMonoBands(entityContext, textSelectedOnly, 1, all, rows, &alone);
+        texts = textItems.size() == static_cast<std::size_t>(bands) && surface->UseSecondPass({black, white});
+    }
+    auto drawEntities = [&](gdi::Dc& dc, const gdi::Rect& rows, const std::vector<std::uint32_t>* items, int only,
+                            int pass, bool progress) {
         CDrawContext ctx = entityContext;
         ctx.m_pDC = &dc;
         ctx.m_pfnProgress = progress ? StepProgress : nullptr;
         ctx.m_nCullTop = rows.top;
         ctx.m_nCullBottom = rows.bottom;
-        if (bands > 1) ctx.m_pBandItems = &bandItems[static_cast<std::size_t>(band)];
-        m_elemList.DrawMono(&ctx, selectedOnly, textPass, all);
+        ctx.m_pBandItems = items;
+        m_elemList.DrawMono(&ctx, only, pass, all);
+    };
+    auto burn = [&](gdi::Dc& dc, int band, const gdi::Rect& rows, bool progress) {
+        if (!entities) return;
+        drawEntities(dc, rows, bands > 1 ? &bandItems[static_cast<std::size_t>(band)] : nullptr, selectedOnly,
+                     textPass, progress);
     };
     // A raster's pixels are the bitmap's: a band draws only its rows of it.
     auto drawRaster = [&](gdi::Dc& dc, const gdi::Rect& rows, CRasterLayer& each, int fill) {
@@ -277,30 +337,48 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     };
 
     if (parallel) {
-        // Bands are painted and drawn on the pool, their raster here (the
-        // raster display is this thread's); at most the surface's bands are
-        // in hand at once.
-        const auto paint = [&](int band) {
+        // Bands are painted and drawn on the pool, their raster and their
+        // texts here (the raster display is this thread's, and texts drawn
+        // on other threads took tens of megabytes more: each thread's own
+        // font data); at most the surface's bands are in hand at once.
+        auto dc = [&](int band) -> std::unique_ptr<gdi::Dc>& { return dcs[static_cast<std::size_t>(band)]; };
+        BandFlow::Steps steps;
+        steps.paint = [&](int band) {
             if (blank(band) && surface->SkipBand(band)) return BandFlow::kSkipped;
             surface->PaintBand(band);
-            dcs[static_cast<std::size_t>(band)] = surface->OpenBandDc(band);
-            return dcs[static_cast<std::size_t>(band)] ? BandFlow::kPainted : BandFlow::kFailed;
+            dc(band) = surface->OpenBandDc(band);
+            return dc(band) ? BandFlow::kPainted : BandFlow::kFailed;
         };
-        const auto here = [&](int band) {
-            drawRasters(*dcs[static_cast<std::size_t>(band)], surface->BandRows(band));
-        };
-        const auto draw = [&](int band) {
-            burn(*dcs[static_cast<std::size_t>(band)], band, surface->BandRows(band), false);
-            dcs[static_cast<std::size_t>(band)].reset();
+        steps.here = [&](int band) { drawRasters(*dc(band), surface->BandRows(band)); };
+        steps.draw = [&](int band) {
+            burn(*dc(band), band, surface->BandRows(band), false);
+            dc(band).reset();
             return surface->PutBand(band);
         };
-        const auto release = [&](int first, int last) { surface->ReleaseBands(first, last); };
+        steps.twice = [&](int band) { return texts && !textItems[static_cast<std::size_t>(band)].empty(); };
+        steps.again = [&](int band) {
+            surface->PaintBandAgain(band);
+            return true;
+        };
+        steps.hereAgain = [&](int band) {
+            dc(band) = surface->OpenBandDc(band);
+            if (!dc(band)) return false;
+            const PenCache pens = GetPenCache();
+            drawEntities(*dc(band), surface->BandRows(band), &textItems[static_cast<std::size_t>(band)],
+                         textSelectedOnly, 1, false);
+            GetPenCache() = pens;
+            dc(band).reset();
+            return true;
+        };
+        steps.putAgain = [&](int band) { return surface->PutBandAgain(band); };
+        steps.release = [&](int first, int last) { surface->ReleaseBands(first, last); };
         dcs.resize(static_cast<std::size_t>(bands));
-        const bool ok = BandFlow(bands, surface->ParallelBands()).Run(paint, here, draw, release);
+        const bool ok = BandFlow(bands, surface->ParallelBands()).Run(steps);
         // What the other threads freed stays with them otherwise, and the
         // save goes on to draw its texts.
         malloc_trim(0);
         if (!ok) return 0;
+        if (textsDrawn) *textsDrawn = texts;
     } else {
         for (int band = 0; band < bands; ++band) {
             ProgressPart bandPart(90 * band / bands, 90 * (band + 1) / bands);
@@ -329,11 +407,12 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
 
 int CSdrDoc::CreateLayerDibWithTexts(MonoBitmapInfo& info, std::vector<std::uint8_t>& bits, int content,
                                      int textContent, int all) {
+    bool textsDrawn = false;
     {
         ProgressPart part(0, 70);
-        if (!CreateLayerDib(&info, &bits, content, 0, all)) return 0;
+        if (!CreateLayerDibFor(m_nCurLayer, &info, &bits, content, 0, all, false, textContent, &textsDrawn)) return 0;
     }
-    if (m_elemList.IsEmpty(1)) return 1;
+    if (textsDrawn || m_elemList.IsEmpty(1)) return 1;
     ProgressPart part(70, 100);
     // Bits 1 are black in the drawing and drawn in the text pass: drawn into
     // the same bits where the surface can, as a second sheet of bits would be

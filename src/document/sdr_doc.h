@@ -504,8 +504,10 @@ private:
     int ReportCompanion(PageWrite result);
     // merge: bits holds a bitmap of the layer's size, and the drawing is OR-ed
     // into it; -1 when the surface cannot (bits then as they were).
+    // textContent >= 0: the text pass of CreateLayerDibWithTexts drawn in
+    // the same bands where it can, *textsDrawn then set.
     int CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert,
-                          int all, bool merge = false);
+                          int all, bool merge = false, int textContent = -1, bool* textsDrawn = nullptr);
     void ReplaceLayers(std::vector<LayerPtr> layers);
     void PlaceSheet();
     void ComputeDotsPerMm();

@@ -4,6 +4,7 @@
 // one, and for raster-only content, our own 1-bit back end serves.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "platform/gdi/dc.h"
@@ -54,6 +55,13 @@ public:
     // target's, which then may hold another drawing of the same size (a
     // second pass over it); false when the surface cannot.
     virtual bool MergeBands() { return false; }
+    // Before the first band: each band may be drawn a second time once put,
+    // in the colours of palette (its first entry the paper), and OR-ed into
+    // the target's bits: PaintBandAgain, OpenBandDc and PutBandAgain, which
+    // answers false when it cannot. False when the surface cannot.
+    virtual bool UseSecondPass(const std::array<RGBQUAD, 2>& /*palette*/) { return false; }
+    virtual void PaintBandAgain(int /*band*/) {}
+    virtual bool PutBandAgain(int /*band*/) { return false; }
     // Gives the memory of the rows of bands first to last back, all of them
     // and all before them put; later bands may still be drawn (one call for
     // several bands spares the system's work).

@@ -41,8 +41,8 @@ class QtBitmapSurface : public gdi::BitmapSurface {
 public:
     // memory: bytes (whole pages) aligned to grain.
     QtBitmapSurface(gdi::Dib& target, QImage image, QRgb paper, uchar* memory, std::size_t bytes, std::size_t grain)
-        : target_(target), image_(std::move(image)), dc_(std::make_unique<QtDc>(image_)), paper_(paper),
-          memory_(memory), bytes_(bytes), grain_(grain) {
+        : target_(target), image_(std::move(image)), dc_(std::make_unique<QtDc>(image_)),
+          first_{paper, target.palette, false}, memory_(memory), bytes_(bytes), grain_(grain) {
         UseParallelBands(false);
     }
 
@@ -58,7 +58,7 @@ public:
         if (!painted_) {
             // Drawn whole: the whole sheet starts as paper.
             painted_ = true;
-            if (!FillRows(0, image_.height())) dc_->SetDeviceClip(&kNothing);
+            if (!FillRows(0, image_.height(), first_.paper)) dc_->SetDeviceClip(&kNothing);
         }
         return *dc_;
     }
@@ -67,7 +67,7 @@ public:
         if (banded_) return bandsDone_ == BandCount();
         if (!Matches() || failed_) return false;
         GetDc();
-        Threshold(0, image_.height());
+        Threshold(0, image_.height(), first_);
         return true;
     }
 
@@ -102,7 +102,7 @@ public:
     void PaintBand(int band) override {
         banded_ = painted_ = true;
         const gdi::Rect rows = BandRows(band);
-        FillRows(rows.top, rows.bottom);
+        FillRows(rows.top, rows.bottom, first_.paper);
     }
 
     std::unique_ptr<gdi::Dc> OpenBandDc(int band) override {
@@ -114,8 +114,25 @@ public:
     bool PutBand(int band) override {
         if (!Matches() || failed_) return false;
         const gdi::Rect rows = BandRows(band);
-        Threshold(rows.top, rows.bottom);
+        Threshold(rows.top, rows.bottom, first_);
         ++bandsDone_;
+        return true;
+    }
+
+    bool UseSecondPass(const std::array<gdi::RGBQUAD, 2>& palette) override {
+        second_ = {qRgb(palette[0].rgbRed, palette[0].rgbGreen, palette[0].rgbBlue), palette, true};
+        return true;
+    }
+
+    void PaintBandAgain(int band) override {
+        const gdi::Rect rows = BandRows(band);
+        FillRows(rows.top, rows.bottom, second_.paper);
+    }
+
+    bool PutBandAgain(int band) override {
+        if (!Matches() || failed_) return false;
+        const gdi::Rect rows = BandRows(band);
+        Threshold(rows.top, rows.bottom, second_);
         return true;
     }
 
@@ -126,7 +143,7 @@ public:
     }
 
     bool MergeBands() override {
-        merge_ = true;
+        first_.merge = true;
         return true;
     }
 
@@ -154,13 +171,13 @@ private:
 
     // False when the rows cannot be had (the process's limit): they are then
     // not to be drawn.
-    bool FillRows(int top, int bottom) {
+    bool FillRows(int top, int bottom, QRgb paper) {
         if (top >= bottom) return true;
         if (!Commit(top, bottom)) return false;
-        ForRows(top, bottom, [this](int from, int to) {
+        ForRows(top, bottom, [this, paper](int from, int to) {
             for (int y = from; y < to; ++y) {
                 auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-                std::fill(line, line + image_.width(), paper_);
+                std::fill(line, line + image_.width(), paper);
             }
         });
         return true;
@@ -209,19 +226,36 @@ private:
         return {from, to};
     }
 
+    // What a pass paints its bands with and puts them by: the paper, the
+    // palette pixels are put by, and whether they are OR-ed into the bits.
+    struct Inks {
+        QRgb paper;
+        std::array<gdi::RGBQUAD, 2> palette;
+        bool merge;
+    };
+
     // A sheet is mostly paper and a few inks: eight pixels of paper make a
     // byte at once; otherwise the palette choice of the last colour met is
     // kept, and each byte of the row is made whole.
-    void Threshold(int top, int bottom) {
-        ForRows(top, bottom, [this](int from, int to) { ThresholdRows(from, to); });
+    void Threshold(int top, int bottom, const Inks& inks) {
+        ForRows(top, bottom, [this, &inks](int from, int to) { ThresholdRows(from, to, inks); });
     }
 
-    void ThresholdRows(int top, int bottom) {
-        const QRgb paper = paper_ & 0xFFFFFFu;
+    void ThresholdRows(int top, int bottom, const Inks& inks) {
+        const QRgb paper = inks.paper & 0xFFFFFFu;
+        const bool merge = inks.merge;
         const std::uint8_t paperByte =
-            gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(paper), qGreen(paper), qBlue(paper))) ? 0xFF : 0;
+            gdi::NearestPaletteIndex(inks.palette, gdi::RGB(qRed(paper), qGreen(paper), qBlue(paper))) ? 0xFF : 0;
         QRgb last = 0;
         int lastBit = -1;
+        auto bit = [&](QRgb pixel) {
+            const QRgb p = pixel & 0xFFFFFFu;
+            if (lastBit < 0 || p != last) {
+                last = p;
+                lastBit = gdi::NearestPaletteIndex(inks.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
+            }
+            return lastBit;
+        };
         const int width = image_.width();
         for (int y = top; y < bottom; ++y) {
             const auto* pixels = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
@@ -231,42 +265,33 @@ private:
                 QRgb differ = 0;
                 for (int k = 0; k < 8; ++k) differ |= pixels[x0 + k] ^ paper;
                 if ((differ & 0xFFFFFFu) == 0) {
-                    row[x0 >> 3] = merge_ ? row[x0 >> 3] | paperByte : paperByte;
+                    row[x0 >> 3] = merge ? row[x0 >> 3] | paperByte : paperByte;
                     continue;
                 }
-                std::uint8_t byte = merge_ ? row[x0 >> 3] : 0;
+                std::uint8_t byte = merge ? row[x0 >> 3] : 0;
                 for (int k = 0; k < 8; ++k)
-                    if (Bit(pixels[x0 + k], last, lastBit)) byte |= static_cast<std::uint8_t>(0x80 >> k);
+                    if (bit(pixels[x0 + k])) byte |= static_cast<std::uint8_t>(0x80 >> k);
                 row[x0 >> 3] = byte;
             }
             if (x0 < width) {
                 const int n = width - x0;
                 // Bits past the width are kept.
-                std::uint8_t byte = row[x0 >> 3] & static_cast<std::uint8_t>(merge_ ? 0xFF : 0xFF >> n);
+                std::uint8_t byte = row[x0 >> 3] & static_cast<std::uint8_t>(merge ? 0xFF : 0xFF >> n);
                 for (int k = 0; k < n; ++k)
-                    if (Bit(pixels[x0 + k], last, lastBit)) byte |= static_cast<std::uint8_t>(0x80 >> k);
+                    if (bit(pixels[x0 + k])) byte |= static_cast<std::uint8_t>(0x80 >> k);
                 row[x0 >> 3] = byte;
             }
         }
     }
 
-    int Bit(QRgb pixel, QRgb& last, int& lastBit) const {
-        const QRgb p = pixel & 0xFFFFFFu;
-        if (lastBit < 0 || p != last) {
-            last = p;
-            lastBit = gdi::NearestPaletteIndex(target_.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
-        }
-        return lastBit;
-    }
-
     gdi::Dib& target_;
     QImage image_;
     std::unique_ptr<QtDc> dc_;
-    QRgb paper_;
+    Inks first_, second_{};
     uchar* memory_;
     std::size_t bytes_, grain_;
     int bandRows_ = 1, parallel_ = 1;
-    bool painted_ = false, banded_ = false, merge_ = false;
+    bool painted_ = false, banded_ = false;
     int top_ = 0;
     std::atomic<int> bandsDone_{0};
     std::atomic<bool> failed_{false};

@@ -659,22 +659,24 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     // Text ignores the pen's raster operation, as on the original devices.
     PrepareCopy();
     const double degrees = s.font.lfEscapement / 10.0;
-    painter_->translate(x, y);
-    painter_->rotate(-degrees);
-    applied_.frame = false;
-    applied_.penSet = false;
-    if (s.bkMode == OPAQUE)
-        painter_->fillRect(QRect(dx, dy - font.ascent, advance, font.ascent + font.descent), ToQColor(s.bkColor));
     // A transparent text whose glyphs lie clear of a band's rows leaves them
     // as they are: it is not drawn (a band is drawn after band, and a text
     // is met in each its box may reach).
+    QTransform at = painter_->transform();
+    at.translate(x, y);
+    at.rotate(-degrees);
     const QRect ink = font.Of(cp932).ink;
     const int slack = 4 + (font.ascent + font.descent) / 4;  // rendering beyond the glyphs' boxes
     const bool clear = s.bkMode != OPAQUE && deviceClipped_ &&
-                       !painter_->transform()
-                            .mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)))
+                       !at.mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)))
                             .intersects(QRectF(deviceClip_));
     if (!clear) {
+        painter_->translate(x, y);
+        painter_->rotate(-degrees);
+        applied_.frame = false;
+        applied_.penSet = false;
+        if (s.bkMode == OPAQUE)
+            painter_->fillRect(QRect(dx, dy - font.ascent, advance, font.ascent + font.descent), ToQColor(s.bkColor));
         painter_->setFont(font.font);
         painter_->setPen(ToQColor(s.textColor));
         painter_->drawText(QPoint(dx, dy), QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));

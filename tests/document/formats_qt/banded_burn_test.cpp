@@ -300,8 +300,8 @@ TEST_F(BandedBurn, BandsNoEntityReachesStayPaper) {
 }
 
 // Bands side by side whose rows cannot be had at the first band or at the
-// first band past the first huge page: the bitmap fails (and nothing waits
-// for a band that never comes).
+// first band past the first huge page: the bitmap fails, with its texts or
+// without (and nothing waits for a band that never comes).
 TEST_F(BandedBurn, ABandThatCannotBeHadFailsTheBitmap) {
     OpenAt(300);
     AddMixedDrawing();
@@ -314,6 +314,9 @@ TEST_F(BandedBurn, ABandThatCannotBeHadFailsTheBitmap) {
         MonoBitmapInfo info;
         std::vector<std::uint8_t> bits;
         EXPECT_EQ(doc_->CreateLayerDib(&info, &bits, 5, 0, 0), 0);
+        // The same with the text pass drawn in the same bands.
+        qtgdi::FailRowsAfterForTesting(after);
+        EXPECT_EQ(doc_->CreateLayerDibWithTexts(info, bits, 7, 1, 0), 0);
         qtgdi::FailRowsAfterForTesting(-1);
 
     }
