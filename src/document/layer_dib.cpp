@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -49,13 +50,15 @@ CDrawContext MonoContext(const CSdrDoc& doc, const gdi::Rect& device, double dot
 // that took it, but for what only the calling thread may draw, which it
 // draws in order as the bands are painted (only where the pool has other
 // threads: gdi::ParallelAvailable()). A band may be drawn twice, the second
-// pass again partly on the calling thread. No more than `held` bands are in
+// pass on the calling thread, a few neighbouring bands at a time, and put by
+// whichever thread of the pool is free. No more than `held` bands are in
 // hand at once: a band is had once all but held - 1 before it are given back.
 class BandFlow {
 public:
     enum Painted { kFailed, kPainted, kSkipped };
 
-    BandFlow(int bands, int held) : state_(static_cast<std::size_t>(bands), kWaiting), held_(std::max(1, held)) {}
+    BandFlow(int bands, int held, int group)
+        : state_(static_cast<std::size_t>(bands), kWaiting), held_(std::max(1, held)), group_(std::max(1, group)) {}
 
     // The steps of a band, each false when it could not be done:
     struct Steps {
@@ -64,7 +67,7 @@ public:
         std::function<bool(int)> draw;      // draws the rest and puts it
         std::function<bool(int)> twice;     // whether it has a second pass (not a step)
         std::function<bool(int)> again;     // paints it for the second pass
-        std::function<bool(int)> hereAgain; // draws the second pass, on this thread
+        std::function<bool(int, int)> hereAgain;  // draws the second pass of bands first to last, on this thread
         std::function<bool(int)> putAgain;  // puts the second pass
         std::function<void(int, int)> release;  // gives back bands first to last, every one before them put
     };
@@ -75,7 +78,19 @@ public:
         gdi::ParallelForAlongside(
             bands,
             [&](int band) {
-                if (!WaitFor([&] { return band < lowest_ + held_; })) return;
+                // While the band may not be had yet, put second passes.
+                for (;;) {
+                    int put = -1;
+                    {
+                        std::unique_lock<std::mutex> lock(mutex_);
+                        changed_.wait(lock, [&] { return failed_ || band < lowest_ + held_ || !pending_.empty(); });
+                        if (failed_) return;
+                        if (band < lowest_ + held_) break;
+                        put = pending_.front();
+                        pending_.pop_front();
+                    }
+                    PutAgain(put, steps);
+                }
                 const Painted painted = steps.paint(band);
                 if (painted == kFailed) return Fail();
                 if (painted == kPainted) {
@@ -86,20 +101,22 @@ public:
                 if (!steps.twice(band)) return Done(band, steps.release);
                 if (!steps.again(band)) return Fail();
                 Set(band, kPut);
-                if (!WaitFor([&] { return At(band) == kDrawnAgain; })) return;
-                if (!steps.putAgain(band)) return Fail();
-                Done(band, steps.release);
+                PutPending(steps);
             },
             [&] {
                 // Rasters first, so that the pool has bands to draw; the second
                 // passes in order as their bands are put.
                 for (int next = 0, put = 0; next < bands || put < bands;) {
-                    State first = kWaiting, second = kWaiting;
+                    State first = kWaiting;
+                    int end = put;  // [put, end): bands put for their second pass
+                    bool ready = false;
                     if (!WaitFor([&] {
                             first = next < bands ? At(next) : kDone;
-                            second = put < bands ? At(put) : kDone;
-                            return (next < bands && first != kWaiting) ||
-                                   (put < bands && (second == kPut || second == kDone));
+                            if (next < bands && first != kWaiting) return true;
+                            if (put < bands && At(put) == kDone) return true;
+                            for (end = put; end < bands && end - put < group_ && At(end) == kPut; ++end) {}
+                            ready = end > put && (end - put == group_ || end == bands || At(end) == kDone);
+                            return ready;
                         }))
                         break;
                     if (next < bands && first != kWaiting) {
@@ -109,14 +126,20 @@ public:
                             Set(next, kReady);
                         }
                         ++next;
-                    } else if (second == kDone) {
-                        ++put;
+                    } else if (!ready) {
+                        ++put;  // no second pass
                     } else {
-                        if (!steps.hereAgain(put)) return Fail();
-                        Set(put++, kDrawnAgain);
+                        if (!steps.hereAgain(put, end - 1)) return Fail();
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        for (; put < end; ++put) {
+                            state_[static_cast<std::size_t>(put)] = kDrawnAgain;
+                            pending_.push_back(put);
+                        }
+                        changed_.notify_all();
                     }
                 }
             });
+        PutPending(steps);
         return !failed_;
     }
 
@@ -145,6 +168,25 @@ private:
         changed_.notify_all();
     }
 
+    void PutAgain(int band, const Steps& steps) {
+        if (steps.putAgain(band)) Done(band, steps.release);
+        else Fail();
+    }
+
+    // Puts the second passes drawn and not yet put.
+    void PutPending(const Steps& steps) {
+        for (;;) {
+            int band = -1;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (failed_ || pending_.empty()) return;
+                band = pending_.front();
+                pending_.pop_front();
+            }
+            PutAgain(band, steps);
+        }
+    }
+
     void Done(int band, const std::function<void(int, int)>& release) {
         int from = 0, to = 0;
         {
@@ -162,7 +204,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<State> state_;
-    int held_, lowest_ = 0;
+    std::deque<int> pending_;  // bands drawn a second time, to be put
+    int held_, group_, lowest_ = 0;
     bool failed_ = false;
 };
 
@@ -360,20 +403,29 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             surface->PaintBandAgain(band);
             return true;
         };
-        steps.hereAgain = [&](int band) {
-            dc(band) = surface->OpenBandDc(band);
-            if (!dc(band)) return false;
+        steps.hereAgain = [&](int first, int last) {
+            // One draw over the bands' rows: a text reaching several is drawn once.
+            std::vector<std::uint32_t> items;
+            for (int band = first; band <= last; ++band) {
+                const std::vector<std::uint32_t>& own = textItems[static_cast<std::size_t>(band)];
+                const std::size_t middle = items.size();
+                items.insert(items.end(), own.begin(), own.end());
+                std::inplace_merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(middle), items.end());
+                items.erase(std::unique(items.begin(), items.end()), items.end());
+            }
+            std::unique_ptr<gdi::Dc> group = surface->OpenBandsDc(first, last);
+            if (!group) return false;
+            const gdi::Rect rows{0, surface->BandRows(first).top, 0, surface->BandRows(last).bottom};
             const PenCache pens = GetPenCache();
-            drawEntities(*dc(band), surface->BandRows(band), &textItems[static_cast<std::size_t>(band)],
-                         textSelectedOnly, 1, false);
+            drawEntities(*group, rows, &items, textSelectedOnly, 1, false);
             GetPenCache() = pens;
-            dc(band).reset();
             return true;
         };
         steps.putAgain = [&](int band) { return surface->PutBandAgain(band); };
         steps.release = [&](int first, int last) { surface->ReleaseBands(first, last); };
         dcs.resize(static_cast<std::size_t>(bands));
-        const bool ok = BandFlow(bands, surface->ParallelBands()).Run(steps);
+        // Texts are drawn a few bands at a time, fewer of them twice.
+        const bool ok = BandFlow(bands, surface->ParallelBands(), 2).Run(steps);
         // What the other threads freed stays with them otherwise, and the
         // save goes on to draw its texts.
         malloc_trim(0);

@@ -43,6 +43,8 @@ public:
     // A device context of the band's own, kept to its rows; null when the
     // surface cannot give one.
     virtual std::unique_ptr<Dc> OpenBandDc(int /*band*/) { return nullptr; }
+    // One over the rows of bands first to last, all in hand.
+    virtual std::unique_ptr<Dc> OpenBandsDc(int first, int last) { return first == last ? OpenBandDc(first) : nullptr; }
     // Once the band's Dc is gone: puts its rows into the target's bits;
     // false when it cannot. Calls for different bands may come from
     // different threads.

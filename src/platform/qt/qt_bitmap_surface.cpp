@@ -105,10 +105,11 @@ public:
         FillRows(rows.top, rows.bottom, first_.paper);
     }
 
-    std::unique_ptr<gdi::Dc> OpenBandDc(int band) override {
+    std::unique_ptr<gdi::Dc> OpenBandDc(int band) override { return OpenBandsDc(band, band); }
+
+    std::unique_ptr<gdi::Dc> OpenBandsDc(int first, int last) override {
         if (failed_) return nullptr;
-        const gdi::Rect rows = BandRows(band);
-        return dc_->OpenBand(rows.top, rows.bottom);
+        return dc_->OpenBand(BandRows(first).top, BandRows(last).bottom);
     }
 
     bool PutBand(int band) override {
