@@ -279,7 +279,8 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     std::vector<std::unique_ptr<gdi::Dc>> dcs;  // the bands in hand's, drawn side by side
     // In bands the surface holds a few bands of rows at a time. They are
     // drawn side by side unless they draw texts: texts drawn on other
-    // threads took tens of megabytes more (each thread's own font data).
+    // threads took tens of megabytes more (each thread's own font data), and
+    // the texts of a save are drawn in its bands on this thread.
     const int selectedOnly = (content & 1) ? 0 : 1, textPass = invert;
     bool parallel = !(entities && textPass) && surface->ParallelBands() > 1 && gdi::ParallelAvailable();
     surface->UseParallelBands(parallel);
@@ -298,13 +299,16 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     // Each band's entities, sorted out once for all bands.
     std::vector<std::vector<std::uint32_t>> bandItems;
     bool sideBySide = true;
-    auto sortBands = [&] {
+    auto rowsOfBands = [&] {
         std::vector<std::pair<int, int>> rows;
         for (int band = 0; band < bands; ++band) {
             const gdi::Rect r = surface->BandRows(band);
             rows.push_back({r.top, r.bottom});
         }
-        bandItems = m_elemList.SortMonoBands(entityContext, selectedOnly, textPass, all, rows, &sideBySide);
+        return rows;
+    };
+    auto sortBands = [&] {
+        bandItems = m_elemList.SortMonoBands(entityContext, selectedOnly, textPass, all, rowsOfBands(), &sideBySide);
         return bandItems.size() == static_cast<std::size_t>(bands);
     };
     if (entities && bands > 1) {
@@ -327,13 +331,8 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     const int textSelectedOnly = (textContent & 1) ? 0 : 1;
     bool texts = parallel && entities && !merge && textContent >= 0 && (textContent & 3);
     if (texts) {
-        std::vector<std::pair<int, int>> rows;
-        for (int band = 0; band < bands; ++band) {
-            const gdi::Rect r = surface->BandRows(band);
-            rows.push_back({r.top, r.bottom});
-        }
         bool alone = true;
-        textItems = m_elemList.SortMonoBands(entityContext, textSelectedOnly, 1, all, rows, &alone);
+        textItems = m_elemList.SortMonoBands(entityContext, textSelectedOnly, 1, all, rowsOfBands(), &alone);
         texts = textItems.size() == static_cast<std::size_t>(bands) && surface->UseSecondPass({black, white});
     }
     auto drawEntities = [&](gdi::Dc& dc, const gdi::Rect& rows, const std::vector<std::uint32_t>* items, int only,
