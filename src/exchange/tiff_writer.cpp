@@ -6,6 +6,7 @@
 #include <new>
 
 #include "exchange/fax_encoder.h"
+#include "platform/gdi/parallel.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/fileio/file.h"
 #include "platform/message/message_sink.h"
@@ -79,23 +80,35 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
         for (std::int32_t r = layout.height - 1; r >= 0; --r) file.Write(bits + stride * r, layout.bytesPerRow);
         return PageResult::Ok;
     }
-    std::size_t capacity = static_cast<std::size_t>(layout.rowsPerStrip) * (layout.width / 8) / 100;
-    CFaxEncoder coder(capacity);
-    const std::uint8_t* row = end;
+    // Strips are coded apart, a few dozen at a time on all cores, and
+    // written in order.
+    const std::size_t capacity = static_cast<std::size_t>(layout.rowsPerStrip) * (layout.width / 8) / 100;
+    constexpr std::uint32_t kWave = 64;
+    std::vector<CFaxEncoder> coders(std::min(kWave, layout.strips), CFaxEncoder(capacity));
+    std::vector<std::size_t> sizes(coders.size());
     std::uint64_t at = std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips;
-    for (std::uint32_t i = 0; i < layout.strips; ++i) {
-        std::uint32_t rows = i + 1 == layout.strips ? layout.lastStripRows : layout.rowsPerStrip;
-        // Fax readers (libtiff among them) decode white runs as 0 bits and
-        // only then apply the photometric tag, so the runs of 0 bits are coded
-        // as white whatever the photometric: the decoded bits equal the DIB's.
-        std::size_t n = coder.EncodeRows(row, layout.width, static_cast<std::int32_t>(rows), 0);
-        if (n == 0) return PageResult::CoderFailed;
-        file.Write(coder.GetBuffer(), n);
-        offsets[i] = Offset(at);
-        counts[i] = Offset(n);
-        at += n;
-        Offset(at);
-        row -= stride * rows;
+    for (std::uint32_t first = 0; first < layout.strips; first += kWave) {
+        const std::uint32_t n = std::min(kWave, layout.strips - first);
+        tw::gdi::ParallelFor(static_cast<int>(n), [&](int k) {
+            const std::uint32_t i = first + static_cast<std::uint32_t>(k);
+            const std::uint32_t rows = i + 1 == layout.strips ? layout.lastStripRows : layout.rowsPerStrip;
+            // Fax readers (libtiff among them) decode white runs as 0 bits
+            // and only then apply the photometric tag, so the runs of 0 bits
+            // are coded as white whatever the photometric: the decoded bits
+            // equal the DIB's.
+            const std::uint8_t* row = end - stride * layout.rowsPerStrip * i;
+            sizes[static_cast<std::size_t>(k)] =
+                coders[static_cast<std::size_t>(k)].EncodeRows(row, layout.width, static_cast<std::int32_t>(rows), 0);
+        });
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::size_t size = sizes[k];
+            if (size == 0) return PageResult::CoderFailed;
+            file.Write(coders[k].GetBuffer(), size);
+            offsets[first + k] = Offset(at);
+            counts[first + k] = Offset(size);
+            at += size;
+            Offset(at);
+        }
     }
     putArrays();
     file.Seek(base, tw::FileObject::Begin);

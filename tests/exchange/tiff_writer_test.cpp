@@ -203,7 +203,8 @@ TEST(TiffWriter, SinglePageLayoutIsByteExact) {
 TEST(TiffWriter, CodedPagesDecodeWithLibtiffAtEverySize) {
     if (!HaveTool("tiffinfo") || !HaveTool("tiffcp")) GTEST_SKIP() << "libtiff tools missing";
     ScratchDir dir;
-    const std::pair<int, int> sizes[] = {{1, 1}, {37, 1}, {5000, 7}, {8, 32769}, {3000, 4000}, {100, 81}};
+    // 6000 x 3000 has 69 strips, coded a few dozen at a time.
+    const std::pair<int, int> sizes[] = {{1, 1}, {37, 1}, {5000, 7}, {8, 32769}, {3000, 4000}, {6000, 3000}, {100, 81}};
     for (auto [w, h] : sizes) {
         for (int negative : {0, 1}) {
             Dib d(w, h, negative ? std::array<std::uint8_t, 3>{0, 0, 0} : std::array<std::uint8_t, 3>{255, 255, 255});
