@@ -3,6 +3,7 @@
 // our own 1-bit back end; content with entities goes through the surface the
 // program installs (it draws text and curves).
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -253,7 +254,14 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         dib.bits = std::move(*bits);
     } else {
         try {
-            dib.bits.assign(static_cast<std::size_t>(size), 0);
+            // In huge pages where the system has them: the first touch of a
+            // sheet's bits in small pages cost tens of milliseconds of faults.
+            dib.bits.reserve(static_cast<std::size_t>(size));
+            const auto start = reinterpret_cast<std::uintptr_t>(dib.bits.data());
+            constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+            const std::uintptr_t from = (start + kHuge - 1) / kHuge * kHuge, to = (start + size) / kHuge * kHuge;
+            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+            dib.bits.resize(static_cast<std::size_t>(size));
         } catch (const std::bad_alloc&) {
             return 0;
         }
