@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <new>
@@ -245,35 +246,63 @@ private:
     void ThresholdRows(int top, int bottom, const Inks& inks) {
         const QRgb paper = inks.paper & 0xFFFFFFu;
         const bool merge = inks.merge;
-        const std::uint8_t paperByte =
-            gdi::NearestPaletteIndex(inks.palette, gdi::RGB(qRed(paper), qGreen(paper), qBlue(paper))) ? 0xFF : 0;
-        QRgb last = 0;
-        int lastBit = -1;
+        auto nearest = [&](QRgb p) {
+            return gdi::NearestPaletteIndex(inks.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
+        };
+        const int paperBit = nearest(paper);
+        const std::uint8_t paperByte = paperBit ? 0xFF : 0;
+        // The choice for the last colour met other than paper (a sheet has
+        // few: ink, and the greys of lettering's edges).
+        QRgb ink = paper;
+        int inkBit = paperBit;
         auto bit = [&](QRgb pixel) {
             const QRgb p = pixel & 0xFFFFFFu;
-            if (lastBit < 0 || p != last) {
-                last = p;
-                lastBit = gdi::NearestPaletteIndex(inks.palette, gdi::RGB(qRed(p), qGreen(p), qBlue(p)));
+            if (p == paper) return paperBit;
+            if (p != ink) {
+                ink = p;
+                inkBit = nearest(p);
             }
-            return lastBit;
+            return inkBit;
+        };
+        const std::uint64_t paper2 = std::uint64_t(paper) << 32 | paper;
+        constexpr std::uint64_t kColours = 0x00FFFFFF00FFFFFFull;
+        // Whether n pixels (an even count) are all paper.
+        auto allPaper = [&](const QRgb* pixels, int n) {
+            std::uint64_t differ = 0;
+            for (int k = 0; k < n; k += 2) {
+                std::uint64_t two;
+                std::memcpy(&two, pixels + k, sizeof two);
+                differ |= two ^ paper2;
+            }
+            return (differ & kColours) == 0;
         };
         const int width = image_.width();
         for (int y = top; y < bottom; ++y) {
             const auto* pixels = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
             std::uint8_t* row = target_.Row(y);
-            int x0 = 0;
-            for (; x0 + 8 <= width; x0 += 8) {
-                QRgb differ = 0;
-                for (int k = 0; k < 8; ++k) differ |= pixels[x0 + k] ^ paper;
-                if ((differ & 0xFFFFFFu) == 0) {
-                    row[x0 >> 3] = merge ? row[x0 >> 3] | paperByte : paperByte;
-                    continue;
+            // Eight pixels make a byte, at once where they are paper; four
+            // bytes of paper at once.
+            auto putByte = [&](int x0) {
+                std::uint8_t& out = row[x0 >> 3];
+                if (allPaper(pixels + x0, 8)) {
+                    out = merge ? out | paperByte : paperByte;
+                    return;
                 }
-                std::uint8_t byte = merge ? row[x0 >> 3] : 0;
+                std::uint8_t byte = merge ? out : 0;
                 for (int k = 0; k < 8; ++k)
                     if (bit(pixels[x0 + k])) byte |= static_cast<std::uint8_t>(0x80 >> k);
-                row[x0 >> 3] = byte;
+                out = byte;
+            };
+            int x0 = 0;
+            while (x0 + 32 <= width) {
+                if (allPaper(pixels + x0, 32)) {
+                    for (int b = 0; b < 4; ++b) row[(x0 >> 3) + b] = merge ? row[(x0 >> 3) + b] | paperByte : paperByte;
+                    x0 += 32;
+                    continue;
+                }
+                for (int b = 0; b < 4; ++b, x0 += 8) putByte(x0);
             }
+            for (; x0 + 8 <= width; x0 += 8) putByte(x0);
             if (x0 < width) {
                 const int n = width - x0;
                 // Bits past the width are kept.
