@@ -1,7 +1,9 @@
 // The QPainter back end of Dc.
 #include "platform/qt/qt_dc.h"
 
+#include <QGlyphRun>
 #include <QImage>
+#include <QTextLayout>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPagedPaintDevice>
@@ -604,6 +606,8 @@ struct QtDc::FontEntry {
     struct Measure {
         int advance;
         QRect ink;  // about the reference point, y down
+        QList<QGlyphRun> runs;  // about the reference point
+        bool runsMade = false;
     };
     const Measure& Of(std::string_view cp932) {
         auto it = measures.find(cp932);
@@ -611,10 +615,29 @@ struct QtDc::FontEntry {
         if (measures.size() >= 4096) measures.clear();
         const QString text = QString::fromStdString(text::Cp932ToUtf8Lossy(cp932));
         const QFontMetrics m(font);
-        return measures.emplace(std::string(cp932), Measure{m.horizontalAdvance(text), m.boundingRect(text)})
+        return measures.emplace(std::string(cp932), Measure{m.horizontalAdvance(text), m.boundingRect(text), {}, false})
             .first->second;
     }
     int Advance(std::string_view cp932) { return Of(cp932).advance; }
+    const QList<QGlyphRun>& Runs(std::string_view cp932) {
+        Measure& m = const_cast<Measure&>(Of(cp932));
+        if (!m.runsMade) {
+            QTextLayout layout(QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)), font);
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            m.runs = layout.glyphRuns();
+            const QPointF up(0, -line.ascent());
+            for (QGlyphRun& run : m.runs) {
+                QList<QPointF> at = run.positions();
+                for (QPointF& p : at) p += up;
+                run.setPositions(at);
+            }
+            m.runsMade = true;
+        }
+        return m.runs;
+    }
 
     QFont font;
     int ascent = 0, descent = 0;
@@ -679,7 +702,13 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
             painter_->fillRect(QRect(dx, dy - font.ascent, advance, font.ascent + font.descent), ToQColor(s.bkColor));
         painter_->setFont(font.font);
         painter_->setPen(ToQColor(s.textColor));
-        painter_->drawText(QPoint(dx, dy), QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
+        // Shaped once per font and text. Qt draws an opaque background and
+        // the lines of underlined and struck-out text otherwise from glyph
+        // runs than from text.
+        if (s.bkMode == OPAQUE || font.font.underline() || font.font.strikeOut())
+            painter_->drawText(QPoint(dx, dy), QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
+        else
+            for (const QGlyphRun& run : font.Runs(cp932)) painter_->drawGlyphRun(QPointF(dx, dy), run);
     }
 
     if (updateCp) {

@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include "platform/qt/font_map.h"
 #include "platform/qt/qt_dc.h"
@@ -186,6 +187,58 @@ TEST(QtDcText, ExtentsAreEachFontsAndTextsOwnAcrossSwitches) {
                 EXPECT_GE(ink.left, 390 - e.cx - 2);
                 EXPECT_LT(ink.right, 390);
             }
+}
+
+// A text drawn through the Dc is, pixel for pixel, the picture Qt's own
+// drawText gives of it at the same place, in plain, bold, italic, underlined,
+// struck-out, Japanese and mixed text, with spaces and a tab, small and
+// large, on a turned line too.
+TEST(QtDcText, TextsAreThePicturesOfQtsDrawText) {
+    struct Case {
+        const char* face;
+        int height, weight, italic, underline, strike, escapement;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Arial", 13, FW_NORMAL, 0, 0, 0, 0, "R12.5"},        {"Arial", 29, FW_BOLD, 0, 0, 0, 0, "gjpq| 0.25"},
+        {"Arial", 21, FW_NORMAL, 1, 0, 0, 0, "Wave 88"},      {"Arial", 40, FW_NORMAL, 0, 1, 0, 0, "Under"},
+        {"Arial", 17, FW_NORMAL, 0, 0, 1, 0, "Struck 7"},     {kGothic932, 30, FW_NORMAL, 0, 0, 0, 0, kZumen932},
+        {kGothic932, 24, FW_NORMAL, 0, 0, 0, 0, "A\x90\x7D" "1"}, {"Arial", 26, FW_NORMAL, 0, 0, 0, 300, "Turned 30"},
+        {"Arial", 19, FW_NORMAL, 0, 0, 0, 0, " A\tB  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.face << " " << c.height << " " << c.text);
+        LOGFONT lf;
+        lf.lfHeight = -c.height;
+        lf.lfWeight = c.weight;
+        lf.lfItalic = static_cast<std::uint8_t>(c.italic);
+        lf.lfUnderline = static_cast<std::uint8_t>(c.underline);
+        lf.lfStrikeOut = static_cast<std::uint8_t>(c.strike);
+        lf.lfEscapement = c.escapement;
+        lf.lfCharSet = c.face == kGothic932 ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
+        SetFaceName(lf, c.face);
+        QImage ours(320, 160, QImage::Format_RGB32), qts(320, 160, QImage::Format_RGB32);
+        for (int round = 0; round < 2; ++round) {  // the second time from the Dc's kept measures
+            ours.fill(Qt::white);
+            QtDc dc(ours);
+            dc.SelectFont(lf);
+            dc.SetTextAlign(TA_BASELINE | TA_LEFT);
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetTextColor(RGB(0, 0, 0));
+            dc.TextOut(37, 101, c.text);
+        }
+        qts.fill(Qt::white);
+        {
+            QPainter p(&qts);
+            p.translate(37, 101);
+            p.rotate(-c.escapement / 10.0);
+            p.setFont(FontFromLogFont(lf));
+            p.setPen(Qt::black);
+            p.drawText(QPoint(0, 0), QString::fromStdString(text::Cp932ToUtf8Lossy(c.text)));
+        }
+        EXPECT_TRUE(ours == qts);
+        EXPECT_FALSE(Ink(ours).Empty());
+    }
 }
 
 }  // namespace
