@@ -702,10 +702,11 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
             painter_->fillRect(QRect(dx, dy - font.ascent, advance, font.ascent + font.descent), ToQColor(s.bkColor));
         painter_->setFont(font.font);
         painter_->setPen(ToQColor(s.textColor));
-        // Shaped once per font and text. Qt draws an opaque background and
-        // the lines of underlined and struck-out text otherwise from glyph
-        // runs than from text.
-        if (s.bkMode == OPAQUE || font.font.underline() || font.font.strikeOut())
+        // Shaped once per font and text, on pictures. Qt draws an opaque
+        // background and the lines of underlined and struck-out text
+        // otherwise from glyph runs than from text, and a printer or PDF
+        // is given the text itself.
+        if (!image_ || info_.printing || s.bkMode == OPAQUE || font.font.underline() || font.font.strikeOut())
             painter_->drawText(QPoint(dx, dy), QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)));
         else
             for (const QGlyphRun& run : font.Runs(cp932)) painter_->drawGlyphRun(QPointF(dx, dy), run);
