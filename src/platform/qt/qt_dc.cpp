@@ -595,8 +595,9 @@ bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
     }
 }
 
-// A font with its metrics and the advances of the texts it has measured: a
-// drawing's texts are measured twice and drawn once each, and repeat.
+// A font with its metrics and, for the texts it has met, their advance, ink
+// box and glyph runs: a drawing's texts are measured twice and drawn once
+// each, and repeat.
 struct QtDc::FontEntry {
     explicit FontEntry(const QFont& f) : font(f) {
         const QFontMetrics m(font);
@@ -609,7 +610,7 @@ struct QtDc::FontEntry {
         QList<QGlyphRun> runs;  // about the reference point
         bool runsMade = false;
     };
-    const Measure& Of(std::string_view cp932) {
+    Measure& Of(std::string_view cp932) {
         auto it = measures.find(cp932);
         if (it != measures.end()) return it->second;
         if (measures.size() >= 4096) measures.clear();
@@ -620,7 +621,7 @@ struct QtDc::FontEntry {
     }
     int Advance(std::string_view cp932) { return Of(cp932).advance; }
     const QList<QGlyphRun>& Runs(std::string_view cp932) {
-        Measure& m = const_cast<Measure&>(Of(cp932));
+        Measure& m = Of(cp932);
         if (!m.runsMade) {
             QTextLayout layout(QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)), font);
             layout.setCacheEnabled(true);
