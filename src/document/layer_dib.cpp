@@ -67,7 +67,7 @@ public:
         std::function<void(int)> here;      // draws on it what only this thread may
         std::function<bool(int)> draw;      // draws the rest and puts it
         std::function<bool(int)> twice;     // whether it has a second pass (not a step)
-        std::function<bool(int)> again;     // paints it for the second pass
+        std::function<void(int)> again;     // paints it for the second pass
         std::function<bool(int, int)> hereAgain;  // draws the second pass of bands first to last, on this thread
         std::function<bool(int)> putAgain;  // puts the second pass
         std::function<void(int, int)> release;  // gives back bands first to last, every one before them put
@@ -100,7 +100,7 @@ public:
                     if (!steps.draw(band)) return Fail();
                 }
                 if (!steps.twice(band)) return Done(band, steps.release);
-                if (!steps.again(band)) return Fail();
+                steps.again(band);
                 Set(band, kPut);
                 PutPending(steps);
             },
@@ -284,7 +284,6 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     // (each band its own rows': a one-colour draw of a hatching fills its
     // loops and does not draw the raster again through them).
     const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
-    std::vector<std::unique_ptr<gdi::Dc>> dcs;  // the bands in hand's, drawn side by side
     // In bands the surface holds a few bands of rows at a time. They are
     // drawn side by side unless they draw texts: texts drawn on other
     // threads took tens of megabytes more (each thread's own font data), and
@@ -391,6 +390,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         // texts here (the raster display is this thread's, and texts drawn
         // on other threads took tens of megabytes more: each thread's own
         // font data); at most the surface's bands are in hand at once.
+        std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(bands));  // the bands in hand's
         auto dc = [&](int band) -> std::unique_ptr<gdi::Dc>& { return dcs[static_cast<std::size_t>(band)]; };
         BandFlow::Steps steps;
         steps.paint = [&](int band) {
@@ -406,10 +406,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             return surface->PutBand(band);
         };
         steps.twice = [&](int band) { return texts && !textItems[static_cast<std::size_t>(band)].empty(); };
-        steps.again = [&](int band) {
-            surface->PaintBandAgain(band);
-            return true;
-        };
+        steps.again = [&](int band) { surface->PaintBandAgain(band); };
         steps.hereAgain = [&](int first, int last) {
             // One draw over the bands' rows: a text reaching several is drawn once.
             std::vector<std::uint32_t> items;
@@ -430,11 +427,10 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         };
         steps.putAgain = [&](int band) { return surface->PutBandAgain(band); };
         steps.release = [&](int first, int last) { surface->ReleaseBands(first, last); };
-        dcs.resize(static_cast<std::size_t>(bands));
         // Texts are drawn a few bands at a time, fewer of them twice.
         const bool ok = BandFlow(bands, surface->ParallelBands(), 2).Run(steps);
         // What the other threads freed stays with them otherwise, and the
-        // save goes on to draw its texts.
+        // save goes on to write the bits.
         malloc_trim(0);
         if (!ok) return 0;
         if (textsDrawn) *textsDrawn = texts;
