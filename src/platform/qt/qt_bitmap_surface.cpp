@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <array>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include <mutex>
 #include <utility>
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/parallel.h"
 #include "platform/qt/qt_dc.h"
@@ -30,6 +35,17 @@ bool RowsRefused() {
 }
 
 const gdi::Rect kNothing{0, 0, 0, 0};
+
+#ifdef __SSE2__
+// Each byte with its bits in the other order.
+constexpr auto kReversed = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        for (int k = 0; k < 8; ++k)
+            if (i & (1 << k)) t[static_cast<std::size_t>(i)] |= static_cast<std::uint8_t>(0x80 >> k);
+    return t;
+}();
+#endif
 
 // The image spans the whole sheet, so that Qt places every line as it would
 // on one sheet-sized picture (it cuts lines at the device's edges before
@@ -294,6 +310,36 @@ private:
                 out = byte;
             };
             int x0 = 0;
+#ifdef __SSE2__
+            // Which of 8 pixels are paper and which the last ink, a bit each
+            // (the first pixel the high bit); a byte mixing them is made at once.
+            const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+            auto matches = [&](const QRgb* p, QRgb c) {
+                const __m128i v = _mm_set1_epi32(static_cast<int>(c));
+                const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), colours);
+                const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), colours);
+                const int low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, v)));
+                const int high = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, v)));
+                return kReversed[low | high << 4];
+            };
+            while (x0 + 32 <= width) {
+                std::uint8_t* out = row + (x0 >> 3);
+                for (int b = 0; b < 4; ++b, x0 += 8, ++out) {
+                    const std::uint8_t onPaper = matches(pixels + x0, paper);
+                    if (onPaper == 0xFF) {
+                        *out = merge ? *out | paperByte : paperByte;
+                        continue;
+                    }
+                    const std::uint8_t onInk = ink == paper ? 0 : matches(pixels + x0, ink);
+                    if ((onPaper | onInk) != 0xFF) {
+                        putByte(x0);
+                        continue;
+                    }
+                    const std::uint8_t byte = static_cast<std::uint8_t>((paperBit ? onPaper : 0) | (inkBit ? onInk : 0));
+                    *out = merge ? *out | byte : byte;
+                }
+            }
+#else
             while (x0 + 32 <= width) {
                 if (allPaper(pixels + x0, 32)) {
                     for (int b = 0; b < 4; ++b) row[(x0 >> 3) + b] = merge ? row[(x0 >> 3) + b] | paperByte : paperByte;
@@ -302,6 +348,7 @@ private:
                 }
                 for (int b = 0; b < 4; ++b, x0 += 8) putByte(x0);
             }
+#endif
             for (; x0 + 8 <= width; x0 += 8) putByte(x0);
             if (x0 < width) {
                 const int n = width - x0;
