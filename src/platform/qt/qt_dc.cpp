@@ -18,6 +18,7 @@
 #include <numbers>
 
 #include "platform/qt/font_map.h"
+#include "platform/qt/stamps.h"
 #include "platform/text/cp932.h"
 
 namespace tw::qtgdi {
@@ -369,6 +370,8 @@ bool QtDc::LineTo(int x, int y) {
     const Point from = GetCurrentPosition();
     Dc::MoveTo(x, y);
     if (from == Point{x, y} || !Prepare(Use::Pen)) return true;
+    const Point line[2] = {from, {x, y}};
+    if (Stamped(StrokeKind::Line, line)) return true;
     painter_->drawLine(from.x, from.y, x, y);
     return true;
 }
@@ -396,9 +399,20 @@ bool QtDc::LineSegments(std::span<const Point> pairs) {
 bool QtDc::Polyline(std::span<const Point> points) {
     if (points.size() < 2) return false;
     if (!Prepare(Use::Pen)) return true;
+    if (Stamped(StrokeKind::Polyline, points)) return true;
     if (points.size() > 2 && DrawNearRuns(points)) return true;
     DrawPolylineOf(points);
     return true;
+}
+
+// From the stamp of a shape met before where the clip is a rectangle.
+bool QtDc::Stamped(StrokeKind kind, std::span<const Point> points) {
+    const DcState& s = State();
+    if (!image_ || s.regionClipped || (s.clipped && (s.clip.Width() <= 0 || s.clip.Height() <= 0))) return false;
+    QRect clip = image_->rect();
+    if (deviceClipped_) clip &= deviceClip_;
+    if (s.clipped) clip &= QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height());
+    return DrawStroked(*painter_, *image_, clip, kind, points);
 }
 
 // Through a polygon kept between calls: a frame draws thousands of short
@@ -445,19 +459,12 @@ bool QtDc::DrawNearRuns(std::span<const Point> points) {
             runs_.push_back({i, i + 1});
     }
     if (runs_.size() == 1 && runs_[0].first == 0 && runs_[0].second == n - 1) return false;  // nothing far
-    // A closed polyline joins its last segment to its first: runs holding
-    // both become one run through the start.
+    // A closed polyline joins its last segment to its first, which Qt strokes
+    // otherwise than the same corner inside a run (a pixel may differ): near
+    // its start it is drawn whole.
     const bool closed = points.front() == points.back();
-    std::size_t from = 0;
-    if (closed && runs_.size() > 1 && runs_.front().first == 0 && runs_.back().second == n - 1) {
-        QPolygon joined;
-        for (std::size_t i = runs_.back().first; i < n; ++i) joined.append(QPoint(points[i].x, points[i].y));
-        for (std::size_t i = 1; i <= runs_.front().second; ++i) joined.append(QPoint(points[i].x, points[i].y));
-        painter_->drawPolyline(joined);
-        from = 1;
-        runs_.pop_back();
-    }
-    for (std::size_t r = from; r < runs_.size(); ++r)
+    if (closed && !runs_.empty() && runs_.front().first == 0 && runs_.back().second == n - 1) return false;
+    for (std::size_t r = 0; r < runs_.size(); ++r)
         DrawPolylineOf(points.subspan(runs_[r].first, runs_[r].second - runs_[r].first + 1));
     return true;
 }
@@ -599,7 +606,7 @@ bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
 // box and glyph runs: a drawing's texts are measured twice and drawn once
 // each, and repeat.
 struct QtDc::FontEntry {
-    explicit FontEntry(const QFont& f) : font(f) {
+    explicit FontEntry(const QFont& f) : font(f), key(f.key().toStdString()) {
         const QFontMetrics m(font);
         ascent = m.ascent();
         descent = m.descent();
@@ -641,6 +648,7 @@ struct QtDc::FontEntry {
     }
 
     QFont font;
+    std::string key;  // the font's QFont::key(), made once
     int ascent = 0, descent = 0;
     std::map<std::string, Measure, std::less<>> measures;
 };
@@ -648,16 +656,20 @@ struct QtDc::FontEntry {
 QtDc::FontEntry& QtDc::CurrentFont() const {
     std::uint8_t bytes[kLogFontBytes];
     LogFontToBytes(State().font, bytes);
-    std::string key(reinterpret_cast<const char*>(bytes), kLogFontBytes);
     // Kept for every Dc of the thread: a font keeps the engines it found,
     // which a new one looks up again under Qt's font database lock (the
     // bands of one drawing each draw through a Dc of their own).
     thread_local std::map<std::string, FontEntry> fonts;
+    // Texts ask for the font they asked for last, again and again.
+    thread_local std::pair<std::string, FontEntry*> last;
+    if (last.second && std::memcmp(last.first.data(), bytes, kLogFontBytes) == 0) return *last.second;
+    std::string key(reinterpret_cast<const char*>(bytes), kLogFontBytes);
     auto it = fonts.find(key);
     if (it == fonts.end()) {
         if (fonts.size() >= 512) fonts.clear();  // texts of many heights
-        it = fonts.emplace(std::move(key), FontEntry(FontFromLogFont(State().font))).first;
+        it = fonts.emplace(key, FontEntry(FontFromLogFont(State().font))).first;
     }
+    last = {std::move(key), &it->second};
     return it->second;
 }
 
@@ -694,7 +706,7 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     const bool clear = s.bkMode != OPAQUE && deviceClipped_ &&
                        !at.mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)))
                             .intersects(QRectF(deviceClip_));
-    if (!clear) {
+    if (!clear && !TextStamped(x, y, dx, dy, degrees, font, cp932, slack)) {
         painter_->translate(x, y);
         painter_->rotate(-degrees);
         applied_.frame = false;
@@ -720,6 +732,27 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
                    y - sign * int(std::lround(advance * std::sin(rad))));
     }
     return true;
+}
+
+// A level transparent text drawn in glyph runs, from the pixels its first
+// draw gave (see stamps.h).
+bool QtDc::TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932,
+                       int slack) {
+    const DcState& s = State();
+    if (!image_ || info_.printing || degrees != 0 || s.bkMode == OPAQUE || s.regionClipped ||
+        font.font.underline() || font.font.strikeOut() || (s.clipped && (s.clip.Width() <= 0 || s.clip.Height() <= 0)))
+        return false;
+    QRect clip = image_->rect();
+    if (deviceClipped_) clip &= deviceClip_;
+    if (s.clipped) clip &= QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height());
+    const QColor colour = ToQColor(s.textColor);
+    const QRect reach = font.Of(cp932).ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack);
+    const TextShape shape{font.key, colour.rgb(), cp932, QPoint(dx, dy), reach};
+    return DrawTextStamped(*painter_, *image_, clip, x, y, shape, [&](QPainter& p) {
+        p.setFont(font.font);
+        p.setPen(colour);
+        for (const QGlyphRun& run : font.Runs(cp932)) p.drawGlyphRun(QPointF(dx, dy), run);
+    });
 }
 
 Size QtDc::GetTextExtent(std::string_view cp932) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gdi/dc.h"
+#include "platform/qt/stamps.h"
 
 class QImage;
 class QPaintDevice;
@@ -92,6 +93,8 @@ private:
     struct FontEntry;
     FontEntry& CurrentFont() const;
     const QPainterPath& RegionPath(const gdi::Region& region);
+    bool Stamped(StrokeKind kind, std::span<const gdi::Point> points);
+    bool TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932, int slack);
     bool DrawNearRuns(std::span<const gdi::Point> points);
     void DrawPolylineOf(std::span<const gdi::Point> points);
 

@@ -1,0 +1,446 @@
+#include "platform/qt/stamps.h"
+
+#include <QPen>
+#include <QPoint>
+#include <QPolygon>
+#include <QTransform>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace tw::qtgdi {
+
+namespace {
+
+std::atomic<bool> g_stampsOn{true};
+
+// A sheet's repeated shapes are small; a large one is drawn by Qt, which
+// costs it little per pixel, and the kept spans stay within 16-bit offsets.
+constexpr int kMaxSide = 1024;
+constexpr double kMaxPen = 256;
+constexpr std::size_t kMaxPoints = 1024;
+// What the stamps may hold before they are dropped: a sheet's saves stay
+// within their memory bound with it.
+constexpr std::size_t kMaxBytes = std::size_t(8) << 20;
+
+// Columns x0..x1 of row dy, relative to the reference point.
+struct Span {
+    std::int16_t dy, x0, x1;
+};
+
+struct Stamp {
+    std::vector<Span> spans;  // a shape's, by row
+    // A text's: the pixels of the box around what it changed (relative to
+    // the reference point), and what they were drawn over.
+    QRect box;
+    std::vector<QRgb> values;
+    QRgb background = 0;
+};
+
+struct Key {
+    std::vector<std::int32_t> words;
+    std::size_t hash = 0;
+};
+
+struct Entry {
+    Key key;
+    Stamp stamp;
+};
+
+bool SameKey(const Key& a, const Key& b) { return a.hash == b.hash && a.words == b.words; }
+
+// Shared by all threads: the bands of a sheet meet one another's shapes.
+// Each thread looks in a few entries of its own first, without a lock.
+class Cache {
+public:
+    const Stamp* Find(const Key& key) {
+        Front& front = OwnFront();
+        std::shared_ptr<const Entry>& slot = front.entries[key.hash % front.entries.size()];
+        if (slot && SameKey(slot->key, key)) return &slot->stamp;
+        Shard& s = shards_[key.hash % kShards];
+        std::lock_guard lock(s.mutex);
+        const auto it = s.map.find(key.hash);
+        for (auto at = it; at != s.map.end() && at->first == key.hash; ++at)
+            if (SameKey(at->second->key, key)) {
+                slot = at->second;
+                return &slot->stamp;
+            }
+        return nullptr;
+    }
+
+    const Stamp* Add(const Key& key, Stamp stamp) {
+        auto entry = std::make_shared<Entry>(Entry{key, std::move(stamp)});
+        entry->stamp.spans.shrink_to_fit();
+        entry->stamp.values.shrink_to_fit();
+        const std::size_t bytes = entry->stamp.spans.size() * sizeof(Span) +
+                                  entry->stamp.values.size() * sizeof(QRgb) +
+                                  key.words.size() * sizeof(std::int32_t) + 160;
+        // Full: the shapes of another zoom or drawing, most of them not
+        // coming back. Those in use live on in their holders.
+        if (bytes_.fetch_add(bytes) + bytes > kMaxBytes) Clear(bytes);
+        {
+            Shard& s = shards_[key.hash % kShards];
+            std::lock_guard lock(s.mutex);
+            s.map.emplace(key.hash, entry);
+        }
+        Front& front = OwnFront();
+        std::shared_ptr<const Entry>& slot = front.entries[key.hash % front.entries.size()];
+        slot = std::move(entry);
+        return &slot->stamp;
+    }
+
+    std::size_t Count() {
+        std::size_t n = 0;
+        for (Shard& s : shards_) {
+            std::lock_guard lock(s.mutex);
+            n += s.map.size();
+        }
+        return n;
+    }
+
+    void Clear(std::size_t keep = 0) {
+        for (Shard& s : shards_) {
+            std::lock_guard lock(s.mutex);
+            s.map.clear();
+        }
+        bytes_ = keep;
+        ++generation_;
+    }
+
+private:
+    static constexpr std::size_t kShards = 16;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_multimap<std::size_t, std::shared_ptr<const Entry>> map;
+    };
+    struct Front {
+        std::array<std::shared_ptr<const Entry>, 4096> entries;
+        unsigned generation = 0;
+    };
+
+    // This thread's entries, dropped with the cache's.
+    Front& OwnFront() {
+        thread_local Front front;
+        const unsigned now = generation_.load(std::memory_order_relaxed);
+        if (front.generation != now) {
+            front.entries.fill(nullptr);
+            front.generation = now;
+        }
+        return front;
+    }
+
+    Shard shards_[kShards];
+    std::atomic<std::size_t> bytes_{0};
+    std::atomic<unsigned> generation_{0};
+};
+
+Cache& Stamps() {
+    static Cache cache;
+    return cache;
+}
+
+void Push(Key& key, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    key.words.push_back(static_cast<std::int32_t>(bits));
+    key.words.push_back(static_cast<std::int32_t>(bits >> 32));
+}
+
+void Push(Key& key, std::string_view bytes) {
+    key.words.push_back(static_cast<std::int32_t>(bytes.size()));
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        std::uint32_t w = 0;
+        std::memcpy(&w, bytes.data() + i, std::min<std::size_t>(4, bytes.size() - i));
+        key.words.push_back(static_cast<std::int32_t>(w));
+    }
+}
+
+void Seal(Key& key) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::int32_t w : key.words) h = (h ^ static_cast<std::uint32_t>(w)) * 1099511628211ull;
+    key.hash = static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// A scratch picture of format over a buffer of this thread's (one of two),
+// which grows to the largest box met (an image kept would grow to the
+// widest and the tallest: a long line each way), every pixel background.
+QImage Scratch(QImage::Format format, int w, int h, QRgb background, int slot) {
+    thread_local std::vector<QRgb> buffers[2];
+    std::vector<QRgb>& buffer = buffers[slot];
+    const std::size_t pixels = std::size_t(w) * std::size_t(h);
+    if (buffer.size() < pixels) buffer.resize(pixels);
+    std::fill_n(buffer.begin(), pixels, background);
+    return QImage(reinterpret_cast<uchar*>(buffer.data()), w, h, w * static_cast<qsizetype>(sizeof(QRgb)), format);
+}
+
+// Whether a scratch picture's edge is all background: what was drawn lies
+// within it.
+bool EdgeClear(const QImage& scratch, QRgb background) {
+    const int w = scratch.width(), h = scratch.height();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        if ((y == 0 || y == h - 1) && std::any_of(row, row + w, [&](QRgb c) { return c != background; })) return false;
+        if (row[0] != background || row[w - 1] != background) return false;
+    }
+    return true;
+}
+
+// The runs of pixels other than background of a scratch picture whose
+// pixel (0, 0) is (left, top) about the reference point; false when one
+// lies on the picture's edge (the box was too small for what was drawn).
+bool Collect(const QImage& scratch, QRgb background, int left, int top, Stamp& out) {
+    if (!EdgeClear(scratch, background)) return false;
+    const int w = scratch.width(), h = scratch.height();
+    for (int y = 1; y < h - 1; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 1; x < w - 1;) {
+            if (row[x] == background) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (row[end + 1] != background) ++end;
+            out.spans.push_back({static_cast<std::int16_t>(top + y), static_cast<std::int16_t>(left + x),
+                                 static_cast<std::int16_t>(left + end)});
+            x = end + 1;
+        }
+    }
+    return true;
+}
+
+QRgb* Row(QImage& image, int y) {
+    // The painter that is active on the image detached its bits already.
+    return reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constBits()) + y * image.bytesPerLine());
+}
+
+// Sets the spans of a stamp at (x0, y0) within clip to value.
+void PutSpans(QImage& image, const Stamp& stamp, const QRect& clip, int x0, int y0, QRgb value) {
+    const auto first = std::lower_bound(stamp.spans.begin(), stamp.spans.end(), clip.top() - y0,
+                                        [](const Span& s, int dy) { return s.dy < dy; });
+    for (auto s = first; s != stamp.spans.end(); ++s) {
+        const int y = y0 + s->dy;
+        if (y > clip.bottom()) break;
+        const int from = std::max(x0 + s->x0, clip.left()), to = std::min(x0 + s->x1, clip.right());
+        if (from > to) continue;
+        QRgb* row = Row(image, y);
+        std::fill(row + from, row + to + 1, value);
+    }
+}
+
+// Whether the n pixels are all c.
+bool AllOf(const QRgb* p, int n, QRgb c) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi32(static_cast<int>(c));
+    __m128i same = _mm_set1_epi32(-1);
+    for (; x + 4 <= n; x += 4)
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)), v));
+    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+#endif
+    for (; x < n; ++x)
+        if (p[x] != c) return false;
+    return true;
+}
+
+// Sets the pixels of to that from has other than background.
+void Over(const QRgb* from, QRgb* to, int n, QRgb background) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i bg = _mm_set1_epi32(static_cast<int>(background));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+        const __m128i keep = _mm_cmpeq_epi32(f, bg);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(_mm_and_si128(keep, t), _mm_andnot_si128(keep, f)));
+    }
+#endif
+    for (; x < n; ++x)
+        if (from[x] != background) to[x] = from[x];
+}
+
+// The painter's state is one a stamp gives the pixels of: drawn over
+// wholly, unturned and moved by whole pixels, on a 32-bit picture.
+bool Reproducible(const QPainter& p, const QImage& image, QPoint& shift) {
+    const QImage::Format f = image.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) return false;
+    if (p.device() != &image || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || p.worldTransform() != t) return false;
+    if (t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) || std::fabs(t.dx()) > 1e6 || std::fabs(t.dy()) > 1e6)
+        return false;
+    shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return true;
+}
+
+}  // namespace
+
+bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind kind,
+                 std::span<const gdi::Point> points) {
+    if (!g_stampsOn.load(std::memory_order_relaxed) || points.size() < 2 || points.size() > kMaxPoints) return false;
+    if (kind == StrokeKind::Line && points.size() != 2) return false;
+    QPoint shift;
+    if (!Reproducible(painter, image, shift) || painter.testRenderHint(QPainter::Antialiasing)) return false;
+    // An aliased, opaque, solid, wide pen: its pixels are covered or not.
+    const QPen& pen = painter.pen();
+    if (pen.style() != Qt::SolidLine || pen.isCosmetic() || !(pen.widthF() > 1) || pen.widthF() > kMaxPen ||
+        pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        return false;
+    long long left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (const gdi::Point& p : points) {
+        left = std::min<long long>(left, p.x);
+        right = std::max<long long>(right, p.x);
+        top = std::min<long long>(top, p.y);
+        bottom = std::max<long long>(bottom, p.y);
+    }
+    if (right - left > kMaxSide || bottom - top > kMaxSide) return false;
+    // A miter reaches miterLimit pen widths from its corner.
+    const double miter = std::clamp(pen.miterLimit(), 1.0, 16.0);
+    const int reach = static_cast<int>(std::ceil(pen.widthF() * miter)) + 2;
+    const gdi::Point p0 = points.front();
+    const int x0 = p0.x + shift.x(), y0 = p0.y + shift.y();
+    const QRect box(static_cast<int>(left) - reach, static_cast<int>(top) - reach,
+                    static_cast<int>(right - left) + 2 * reach + 1, static_cast<int>(bottom - top) + 2 * reach + 1);
+    const QRect within = clip & image.rect();
+    if (!within.intersects(box.translated(shift))) return true;  // Qt would draw nothing there either
+
+    thread_local Key key;
+    key.words.clear();
+    key.words.push_back(static_cast<std::int32_t>(kind));
+    Push(key, pen.widthF());
+    Push(key, miter);
+    key.words.push_back(static_cast<std::int32_t>(pen.capStyle()));
+    key.words.push_back(static_cast<std::int32_t>(pen.joinStyle()));
+    for (const gdi::Point& p : points) {
+        key.words.push_back(p.x - p0.x);
+        key.words.push_back(p.y - p0.y);
+    }
+    Seal(key);
+    const Stamp* stamp = Stamps().Find(key);
+    if (!stamp) {
+        constexpr QRgb kPaper = 0xFF000000u;
+        QImage scratch = Scratch(image.format(), box.width(), box.height(), kPaper, 0);
+        if (scratch.isNull()) return false;
+        {
+            QPainter p(&scratch);
+            p.setRenderHints(painter.renderHints());
+            QPen white(pen);
+            white.setColor(Qt::white);
+            p.setPen(white);
+            p.translate(-box.left(), -box.top());
+            if (kind == StrokeKind::Line) {
+                p.drawLine(points[0].x, points[0].y, points[1].x, points[1].y);
+            } else {
+                thread_local QPolygon polygon;
+                polygon.resize(static_cast<qsizetype>(points.size()));
+                QPoint* out = polygon.data();
+                for (const gdi::Point& pt : points) *out++ = QPoint(pt.x, pt.y);
+                p.drawPolyline(polygon.constData(), static_cast<int>(points.size()));
+            }
+        }
+        Stamp made;
+        if (!Collect(scratch, kPaper, box.left() - p0.x, box.top() - p0.y, made)) return false;
+        stamp = Stamps().Add(key, std::move(made));
+    }
+    PutSpans(image, *stamp, within, x0, y0, 0xFF000000u | pen.color().rgb());
+    return true;
+}
+
+bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,
+                     const std::function<void(QPainter&)>& draw) {
+    if (!g_stampsOn.load(std::memory_order_relaxed) || shape.text.size() > 4096) return false;
+    QPoint shift;
+    if (!Reproducible(painter, image, shift)) return false;
+    const QRect reach = shape.reach.adjusted(-1, -1, 1, 1);
+    if (reach.width() > kMaxSide || reach.height() > kMaxSide) return false;
+    const int x0 = x + shift.x(), y0 = y + shift.y();
+    const QRect within = clip & image.rect();
+    const QRect box = reach.translated(x0, y0);
+    if (!within.intersects(box)) return true;  // Qt would draw nothing there either
+
+    thread_local Key key;
+    key.words.clear();
+    key.words.push_back(2);
+    key.words.push_back(static_cast<std::int32_t>(shape.colour));
+    key.words.push_back(shape.offset.x());
+    key.words.push_back(shape.offset.y());
+    key.words.push_back(static_cast<std::int32_t>(painter.renderHints()));
+    Push(key, shape.text);
+    Push(key, shape.fontKey);
+    Seal(key);
+    const Stamp* stamp = Stamps().Find(key);
+    if (!stamp) {
+        // Kept over what the text's corner lies on now: paper, mostly. Drawn
+        // over a second colour too: a glyph's faintest edge leaves paper as
+        // it is but darkens anything else, and belongs to the text's box.
+        const QRect at = within & box;
+        const QRgb background = Row(image, at.top())[at.left()];
+        const QRgb other = ~background | 0xFF000000u;
+        QImage scratch = Scratch(image.format(), reach.width(), reach.height(), background, 0);
+        QImage second = Scratch(image.format(), reach.width(), reach.height(), other, 1);
+        if (scratch.isNull() || second.isNull()) return false;
+        for (QImage* each : {&scratch, &second}) {
+            QPainter p(each);
+            p.setRenderHints(painter.renderHints());
+            p.translate(-reach.left(), -reach.top());
+            draw(p);
+        }
+        if (!EdgeClear(scratch, background) || !EdgeClear(second, other)) return false;
+        int top = reach.height(), bottom = -1, left = reach.width(), right = -1;
+        for (int y = 0; y < reach.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+            const auto* row2 = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+            for (int x = 0; x < reach.width(); ++x)
+                if (row[x] != background || row2[x] != other) {
+                    top = std::min(top, y), bottom = y;
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        }
+        Stamp made;
+        made.background = background;
+        if (bottom >= 0) {
+            made.box = QRect(reach.left() + left, reach.top() + top, right - left + 1, bottom - top + 1);
+            made.values.reserve(std::size_t(made.box.width()) * std::size_t(made.box.height()));
+            for (int y = top; y <= bottom; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+                made.values.insert(made.values.end(), row + left, row + right + 1);
+            }
+        }
+        stamp = Stamps().Add(key, std::move(made));
+    }
+    const QRect area = stamp->box.translated(x0, y0) & within;
+    if (area.isEmpty()) return true;
+    // Blended over anything but the background, the text's pixels would be
+    // others: its whole box must be background.
+    const QRgb background = stamp->background;
+    const int w = area.width();
+    auto kept = [&](int y) {
+        return stamp->values.data() + std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) +
+               (area.left() - x0 - stamp->box.left());
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (!AllOf(Row(image, y) + area.left(), w, background)) return false;
+    for (int y = area.top(); y <= area.bottom(); ++y) Over(kept(y), Row(image, y) + area.left(), w, background);
+    return true;
+}
+
+void SetStampsForTesting(bool on) {
+    g_stampsOn = on;
+    Stamps().Clear();
+}
+
+std::size_t StampsKeptForTesting() { return Stamps().Count(); }
+
+}  // namespace tw::qtgdi

@@ -1,0 +1,54 @@
+// Kept pixels of shapes and texts drawn before. A drawing repeats them
+// (holes, fillets, strokes of one length, a dimension's lettering), and Qt
+// strokes each wide line again round join after round join and blends each
+// text's glyphs again. What Qt draws of integer points, or of a level text
+// at a whole pixel, moves with them (the bands of a sheet rely on it too),
+// so a shape or text met again is set from the pixels its first draw gave.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "platform/gdi/dc.h"
+
+namespace tw::qtgdi {
+
+enum class StrokeKind { Line, Polyline };
+
+// Draws the points as the painter would (drawLine for a Line of two points,
+// drawPolyline else) into image, which must be the painter's device, within
+// clip (device pixels). False, with nothing drawn, where the painter's state
+// is not one a stamp reproduces (a thin, dashed or blended pen, a turned or
+// scaled transform, antialiasing) or the shape is too large to keep.
+bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind kind,
+                 std::span<const gdi::Point> points);
+
+// What a level text is: its font, colour and characters, and where draw
+// (given a painter moved to the text's reference point) puts its glyphs.
+struct TextShape {
+    std::string_view fontKey;  // QFont::key()
+    QRgb colour;
+    std::string_view text;
+    QPoint offset;  // of the glyphs from the reference point
+    QRect reach;    // all draw may touch, about the reference point
+};
+
+// Draws a level text whose reference point is at (x, y) of the painter's
+// coordinates into image within clip, as draw does on the painter, where
+// the pixels it covers are still the background it was kept on. False, with
+// nothing drawn, where they are not or the painter's state is not one a
+// stamp reproduces: the caller then draws it.
+bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,
+                     const std::function<void(QPainter&)>& draw);
+
+// Off: every shape and text is drawn by Qt (the pixels stamps must equal).
+// Either way the kept stamps are dropped.
+void SetStampsForTesting(bool on);
+// How many shapes and texts are kept.
+std::size_t StampsKeptForTesting();
+
+}  // namespace tw::qtgdi

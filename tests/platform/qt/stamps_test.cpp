@@ -1,0 +1,139 @@
+#include "platform/qt/stamps.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/qt/qt_dc.h"
+
+namespace tw::qtgdi {
+namespace {
+
+using namespace tw::gdi;
+
+// Draws the same thing with stamps and without, each time on a fresh picture.
+struct OnAndOff {
+    QImage on, off;
+    std::size_t kept = 0;
+    OnAndOff(const std::function<void(QImage&)>& draw, int w, int h, QRgb paper) {
+        for (bool stamps : {false, true}) {
+            QImage& img = stamps ? on : off;
+            img = QImage(w, h, QImage::Format_RGB32);
+            img.fill(paper);
+            SetStampsForTesting(stamps);
+            draw(img);
+            if (stamps) kept = StampsKeptForTesting();
+        }
+        SetStampsForTesting(true);
+    }
+    bool Same() const { return std::memcmp(on.constBits(), off.constBits(), std::size_t(on.sizeInBytes())) == 0; }
+};
+
+// Circles and arcs flattened as the entities flatten them, open and closed
+// zigzags with sharp corners, and lines every way: each shape several times
+// at other places, so that most of them are set from a stamp.
+std::vector<std::vector<Point>> Shapes() {
+    std::vector<std::vector<Point>> shapes;
+    for (int r : {2, 3, 7, 16, 40, 90}) {
+        for (double sweep : {6.2831853, 2.0}) {
+            std::vector<Point> pts;
+            const int steps = std::max(4, r / 2);
+            for (int k = 0; k <= steps; ++k) {
+                const double a = sweep * k / steps;
+                pts.push_back({static_cast<int>(std::lround(r * std::cos(a))), static_cast<int>(std::lround(-r * std::sin(a)))});
+            }
+            shapes.push_back(pts);
+        }
+    }
+    shapes.push_back({{0, 0}, {9, 14}, {18, 0}, {27, 14}, {36, 0}});
+    shapes.push_back({{0, 0}, {30, 1}, {0, 2}, {30, 3}});  // corners of almost no angle
+    shapes.push_back({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}});
+    for (Point d : {Point{25, 0}, Point{0, 31}, Point{17, 9}, Point{-12, 23}, Point{1, 1}}) shapes.push_back({{0, 0}, d});
+    return shapes;
+}
+
+TEST(Stamps, WidePensDrawWhatQtDrawsEveryTimeAShapeComesBack) {
+    const std::vector<std::vector<Point>> shapes = Shapes();
+    const int styles[] = {PS_SOLID, PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                          PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, PS_DASH};
+    for (int style : styles) {
+        for (int width : {1, 2, 3, 6}) {
+            auto draw = [&](QImage& img) {
+                std::mt19937 rng(static_cast<unsigned>(style + width));
+                QtDc dc(img);
+                dc.SetViewportOrg(7, -5);
+                // The sheet's rows drawn in two bands, and a clip rectangle on the second.
+                std::unique_ptr<Dc> bands[2] = {dc.OpenBand(0, 150), dc.OpenBand(150, 300)};
+                bands[1]->IntersectClipRect(30, 140, 330, 260);
+                for (int pass = 0; pass < 3; ++pass) {
+                    for (std::size_t i = 0; i < shapes.size(); ++i) {
+                        const Point at{static_cast<int>(rng() % 440) - 40, static_cast<int>(rng() % 380) - 40};
+                        std::vector<Point> pts = shapes[i];
+                        for (Point& p : pts) p = {p.x + at.x, p.y + at.y};
+                        for (auto& band : bands) {
+                            band->SelectPen(Pen{style, width, RGB((i * 40) % 256, 0, pass * 90)});
+                            band->SetROP2(i % 9 == 4 ? R2_WHITE : R2_COPYPEN);
+                            if (pts.size() == 2) {
+                                band->MoveTo(pts[0].x, pts[0].y);
+                                band->LineTo(pts[1].x, pts[1].y);
+                            } else {
+                                band->Polyline(pts);
+                            }
+                        }
+                    }
+                }
+            };
+            const OnAndOff both(draw, 400, 300, qRgb(255, 255, 255));
+            EXPECT_TRUE(both.Same()) << "style " << style << " width " << width;
+            // Wide solid pens are kept, one stamp a shape; thin and dashed ones are Qt's.
+            if (width > 1 && style != PS_DASH) {
+                EXPECT_GT(both.kept, shapes.size() / 2) << style << " " << width;
+                EXPECT_LE(both.kept, shapes.size()) << style << " " << width;
+            } else {
+                EXPECT_EQ(both.kept, 0u) << style << " " << width;
+            }
+        }
+    }
+}
+
+// Level texts in several fonts, heights and colours, many crossing others
+// (whose pixels blend: those are drawn by Qt), some cut by the band's edge
+// or over ink drawn before.
+TEST(Stamps, LevelTextsDrawWhatQtDrawsOverPaperAndOverOneAnother) {
+    const char* faces[] = {"DejaVu Sans", "DejaVu Serif"};
+    const std::string texts[] = {"R12.5", "M8x1.25", "\x93\xfa\x96\x7b", "A", "  ", "0.05"};
+    for (QRgb paper : {qRgb(255, 255, 255), qRgb(0, 0, 0)}) {
+        auto draw = [&](QImage& img) {
+            std::mt19937 rng(paper & 0xFF);
+            QtDc dc(img);
+            std::unique_ptr<Dc> band = dc.OpenBand(20, 260);
+            band->SetBkMode(TRANSPARENT);
+            band->SelectPen(Pen{PS_SOLID, 3, RGB(90, 90, 90)});
+            band->MoveTo(0, 100);
+            band->LineTo(420, 130);
+            for (int i = 0; i < 240; ++i) {
+                LOGFONT lf;
+                lf.lfHeight = -(12 + (i % 3) * 9);
+                lf.lfWeight = i % 5 == 0 ? 700 : 400;
+                lf.lfItalic = i % 7 == 0;
+                std::strncpy(lf.lfFaceName, faces[i % 2], LF_FACESIZE - 1);
+                band->SelectFont(lf);
+                band->SetTextColor(i % 4 == 0 ? RGB(200, 0, 0) : (paper == qRgb(0, 0, 0) ? RGB(255, 255, 255) : RGB(0, 0, 0)));
+                band->SetTextAlign(i % 3 == 0 ? TA_BOTTOM : i % 3 == 1 ? TA_BASELINE | TA_CENTER : TA_TOP | TA_RIGHT);
+                band->TextOut(static_cast<int>(rng() % 460) - 20, static_cast<int>(rng() % 300), texts[i % 6]);
+            }
+        };
+        const OnAndOff both(draw, 420, 280, paper);
+        EXPECT_TRUE(both.Same()) << "paper " << std::hex << paper;
+        EXPECT_GT(both.kept, 10u);
+    }
+}
+
+}  // namespace
+}  // namespace tw::qtgdi
