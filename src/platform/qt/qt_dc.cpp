@@ -405,14 +405,21 @@ bool QtDc::Polyline(std::span<const Point> points) {
     return true;
 }
 
-// From the stamp of a shape met before where the clip is a rectangle.
-bool QtDc::Stamped(StrokeKind kind, std::span<const Point> points) {
+// The image's pixels a draw may reach, where that is a rectangle; false
+// otherwise (a region, or no image).
+bool QtDc::ClipOnImage(QRect& clip) const {
     const DcState& s = State();
     if (!image_ || s.regionClipped || (s.clipped && (s.clip.Width() <= 0 || s.clip.Height() <= 0))) return false;
-    QRect clip = image_->rect();
+    clip = image_->rect();
     if (deviceClipped_) clip &= deviceClip_;
     if (s.clipped) clip &= QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height());
-    return DrawStroked(*painter_, *image_, clip, kind, points);
+    return true;
+}
+
+// From the stamp of a shape met before where the clip is a rectangle.
+bool QtDc::Stamped(StrokeKind kind, std::span<const Point> points) {
+    QRect clip;
+    return ClipOnImage(clip) && DrawStroked(*painter_, *image_, clip, kind, points);
 }
 
 // Through a polygon kept between calls: a frame draws thousands of short
@@ -739,12 +746,10 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
 bool QtDc::TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932,
                        int slack) {
     const DcState& s = State();
-    if (!image_ || info_.printing || degrees != 0 || s.bkMode == OPAQUE || s.regionClipped ||
-        font.font.underline() || font.font.strikeOut() || (s.clipped && (s.clip.Width() <= 0 || s.clip.Height() <= 0)))
+    QRect clip;
+    if (info_.printing || degrees != 0 || s.bkMode == OPAQUE || font.font.underline() || font.font.strikeOut() ||
+        !ClipOnImage(clip))
         return false;
-    QRect clip = image_->rect();
-    if (deviceClipped_) clip &= deviceClip_;
-    if (s.clipped) clip &= QRect(s.clip.left, s.clip.top, s.clip.Width(), s.clip.Height());
     const QColor colour = ToQColor(s.textColor);
     const QRect reach = font.Of(cp932).ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack);
     const TextShape shape{font.key, colour.rgb(), cp932, QPoint(dx, dy), reach};

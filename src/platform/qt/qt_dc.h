@@ -93,6 +93,7 @@ private:
     struct FontEntry;
     FontEntry& CurrentFont() const;
     const QPainterPath& RegionPath(const gdi::Region& region);
+    bool ClipOnImage(QRect& clip) const;
     bool Stamped(StrokeKind kind, std::span<const gdi::Point> points);
     bool TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932, int slack);
     bool DrawNearRuns(std::span<const gdi::Point> points);
