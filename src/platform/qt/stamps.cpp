@@ -61,7 +61,7 @@ struct Entry {
 bool SameKey(const Key& a, const Key& b) { return a.hash == b.hash && a.words == b.words; }
 
 // Shared by all threads: the bands of a sheet meet one another's shapes.
-// Each thread looks in a few entries of its own first, without a lock.
+// Each thread looks first in entries of its own, without a lock.
 class Cache {
 public:
     const Stamp* Find(const Key& key) {
