@@ -53,7 +53,7 @@ CDrawContext MonoContext(const CSdrDoc& doc, const gdi::Rect& device, double dot
 // threads: gdi::ParallelAvailable()). A band may be drawn twice, the second
 // pass on the calling thread, a few neighbouring bands at a time, and put by
 // whichever thread of the pool is free. No more than `held` bands are in
-// hand at once: a band is had once all but held - 1 before it are given back.
+// hand at once: a band is had once all but held - 1 before it are done.
 class BandFlow {
 public:
     enum Painted { kFailed, kPainted, kSkipped };
@@ -70,7 +70,6 @@ public:
         std::function<void(int)> again;     // paints it for the second pass
         std::function<bool(int, int)> hereAgain;  // draws the second pass of bands first to last, on this thread
         std::function<bool(int)> putAgain;  // puts the second pass
-        std::function<void(int, int)> release;  // gives back bands first to last, every one before them put
     };
 
     // False when a band could not be had, drawn or put.
@@ -99,7 +98,7 @@ public:
                     if (!WaitFor([&] { return At(band) == kReady; })) return;
                     if (!steps.draw(band)) return Fail();
                 }
-                if (!steps.twice(band)) return Done(band, steps.release);
+                if (!steps.twice(band)) return Done(band);
                 steps.again(band);
                 Set(band, kPut);
                 PutPending(steps);
@@ -170,7 +169,7 @@ private:
     }
 
     void PutAgain(int band, const Steps& steps) {
-        if (steps.putAgain(band)) Done(band, steps.release);
+        if (steps.putAgain(band)) Done(band);
         else Fail();
     }
 
@@ -188,18 +187,11 @@ private:
         }
     }
 
-    void Done(int band, const std::function<void(int, int)>& release) {
-        int from = 0, to = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            state_[static_cast<std::size_t>(band)] = kDone;
-            from = to = lowest_;
-            while (to < static_cast<int>(state_.size()) && state_[static_cast<std::size_t>(to)] == kDone) ++to;
-            lowest_ = to;
-            changed_.notify_all();
-        }
-        // Ranges of different calls never meet: each gives back its own pages.
-        if (to > from) release(from, to - 1);
+    void Done(int band) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_[static_cast<std::size_t>(band)] = kDone;
+        while (lowest_ < static_cast<int>(state_.size()) && state_[static_cast<std::size_t>(lowest_)] == kDone) ++lowest_;
+        changed_.notify_all();
     }
 
     std::mutex mutex_;
@@ -407,26 +399,28 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         };
         steps.twice = [&](int band) { return texts && !textItems[static_cast<std::size_t>(band)].empty(); };
         steps.again = [&](int band) { surface->PaintBandAgain(band); };
-        steps.hereAgain = [&](int first, int last) {
-            // One draw over the bands' rows: a text reaching several is drawn once.
-            std::vector<std::uint32_t> items;
-            for (int band = first; band <= last; ++band) {
-                const std::vector<std::uint32_t>& own = textItems[static_cast<std::size_t>(band)];
-                const std::size_t middle = items.size();
-                items.insert(items.end(), own.begin(), own.end());
-                std::inplace_merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(middle), items.end());
-                items.erase(std::unique(items.begin(), items.end()), items.end());
+        steps.hereAgain = [&](int from, int to) {
+            // One draw over the rows of bands joined: a text reaching several is drawn once.
+            for (int first = from, last; first <= to; first = last + 1) {
+                last = std::max(first, surface->JoinedBands(first, to));
+                std::vector<std::uint32_t> items;
+                for (int band = first; band <= last; ++band) {
+                    const std::vector<std::uint32_t>& own = textItems[static_cast<std::size_t>(band)];
+                    const std::size_t middle = items.size();
+                    items.insert(items.end(), own.begin(), own.end());
+                    std::inplace_merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(middle), items.end());
+                    items.erase(std::unique(items.begin(), items.end()), items.end());
+                }
+                std::unique_ptr<gdi::Dc> group = surface->OpenBandsDc(first, last);
+                if (!group) return false;
+                const gdi::Rect rows{0, surface->BandRows(first).top, 0, surface->BandRows(last).bottom};
+                const PenCache pens = GetPenCache();
+                drawEntities(*group, rows, &items, textSelectedOnly, 1, false);
+                GetPenCache() = pens;
             }
-            std::unique_ptr<gdi::Dc> group = surface->OpenBandsDc(first, last);
-            if (!group) return false;
-            const gdi::Rect rows{0, surface->BandRows(first).top, 0, surface->BandRows(last).bottom};
-            const PenCache pens = GetPenCache();
-            drawEntities(*group, rows, &items, textSelectedOnly, 1, false);
-            GetPenCache() = pens;
             return true;
         };
         steps.putAgain = [&](int band) { return surface->PutBandAgain(band); };
-        steps.release = [&](int first, int last) { surface->ReleaseBands(first, last); };
         // Texts are drawn a few bands at a time, fewer of them twice.
         const bool ok = BandFlow(bands, surface->ParallelBands(), 2).Run(steps);
         // What the other threads freed stays with them otherwise, and the

@@ -30,8 +30,9 @@ public:
     virtual bool EndBand() { return true; }
 
     // Several bands held at once, drawn on threads of their own: how many at
-    // most (1: one band at a time through BeginBand). Bands are had in order
-    // and given back lowest first.
+    // most (1: one band at a time through BeginBand). Bands are had in order;
+    // band b + ParallelBands() is had only once band b is put, its second
+    // pass too (its memory may be band b's).
     virtual int ParallelBands() const { return 1; }
     // Before the first band: bands to be drawn side by side (smaller, so that
     // together they hold the memory of one) or one at a time (the default).
@@ -43,8 +44,10 @@ public:
     // A device context of the band's own, kept to its rows; null when the
     // surface cannot give one.
     virtual std::unique_ptr<Dc> OpenBandDc(int /*band*/) { return nullptr; }
-    // One over the rows of bands first to last, all in hand.
+    // One over the rows of bands first to last, all in hand and joined.
     virtual std::unique_ptr<Dc> OpenBandsDc(int first, int last) { return first == last ? OpenBandDc(first) : nullptr; }
+    // The last band up to last whose rows one Dc can hold with first's.
+    virtual int JoinedBands(int first, int /*last*/) const { return first; }
     // Once the band's Dc is gone: puts its rows into the target's bits;
     // false when it cannot. Calls for different bands may come from
     // different threads.
@@ -64,10 +67,6 @@ public:
     virtual bool UseSecondPass(const std::array<RGBQUAD, 2>& /*palette*/) { return false; }
     virtual void PaintBandAgain(int /*band*/) {}
     virtual bool PutBandAgain(int /*band*/) { return false; }
-    // Gives the memory of the rows of bands first to last back, all of them
-    // and all before them put; later bands may still be drawn (one call for
-    // several bands spares the system's work).
-    virtual void ReleaseBands(int /*first*/, int /*last*/) {}
 };
 
 // target: a 1-bit Dib with its palette set; it must outlive the surface.

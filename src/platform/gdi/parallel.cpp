@@ -136,9 +136,11 @@ private:
     std::shared_ptr<Job> current_;
 };
 
+// Asked once: the system reads it from files each time, and a sheet's bands
+// ask thousands of times.
 int Cores() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    static const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return cores;
 }
 
 Pool& ThePool() {

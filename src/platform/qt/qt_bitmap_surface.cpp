@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <limits>
 #include <new>
 
 #ifdef __SSE2__
@@ -50,60 +51,76 @@ constexpr auto kReversed = [] {
 // The image spans the whole sheet, so that Qt places every line as it would
 // on one sheet-sized picture (it cuts lines at the device's edges before
 // stepping along them, and a smaller device moves pixels of steep lines),
-// but its memory is only reserved: rows are made writable as they are
-// painted. Drawn in bands, each band is painted paper, drawn, thresholded
-// and given back before the next, so a limit on the process's data sees
-// only the bands at hand.
+// but only a ring of band slots is memory. A band's rows lie in its slot,
+// seen through an image whose first row lies as far before the slot as the
+// band's first row lies below the sheet's top; band b and band b + slots
+// share a slot, never held at once. The slots are had once and reused warm,
+// not given back and made anew by the system for each band. Drawn whole, the
+// one slot is the sheet.
+//
+// The address space holds every such image (twice the sheet at most) and
+// only the ring is writable: a draw that strayed out of its band's rows
+// would fault rather than meet another band.
 class QtBitmapSurface : public gdi::BitmapSurface {
 public:
-    // memory: bytes (whole pages) aligned to grain.
-    QtBitmapSurface(gdi::Dib& target, QImage image, QRgb paper, uchar* memory, std::size_t bytes, std::size_t grain)
-        : target_(target), image_(std::move(image)), dc_(std::make_unique<QtDc>(image_)),
-          first_{paper, target.palette, false}, memory_(memory), bytes_(bytes), grain_(grain) {
+    // memory: bytes (whole pages) reserved, aligned to grain.
+    QtBitmapSurface(gdi::Dib& target, QRgb paper, uchar* memory, std::size_t bytes, std::size_t grain)
+        : target_(target), first_{paper, target.palette, false}, memory_(memory), bytes_(bytes), grain_(grain),
+          stride_(static_cast<std::size_t>(target.width) * 4) {
         UseParallelBands(false);
+    }
+
+    ~QtBitmapSurface() override {
+        bandDc_.reset();
+        dc_.reset();
+        image_ = QImage();
+        munmap(memory_, bytes_);
     }
 
     void UseParallelBands(bool on) override {
         // Bands drawn side by side share the memory of one.
         parallel_ = on ? ParallelBands() : 1;
-        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
-        bandRows_ = static_cast<int>(
-            std::clamp<std::size_t>(g_bandBytes / parallel_ / stride, 1, std::size_t(image_.height())));
+        bandRows_ = static_cast<int>(std::clamp<std::size_t>(g_bandBytes / parallel_ / stride_, 1, Height()));
     }
 
     gdi::Dc& GetDc() override {
+        if (banded_) return bandDc_ ? *bandDc_ : Sheet();
         if (!painted_) {
             // Drawn whole: the whole sheet starts as paper.
-            painted_ = true;
-            if (!FillRows(0, image_.height(), first_.paper)) dc_->SetDeviceClip(&kNothing);
+            if (Have(false) && !RowsRefused()) {
+                FillRows(Base(0), 0, Height(), first_.paper);
+            } else {
+                failed_ = true;
+                Sheet().SetDeviceClip(&kNothing);
+            }
         }
-        return *dc_;
+        return Sheet();
     }
 
     bool Flush() override {
         if (banded_) return bandsDone_ == BandCount();
         if (!Matches() || failed_) return false;
         GetDc();
-        Threshold(0, image_.height(), first_);
+        if (failed_) return false;
+        Threshold(Base(0), 0, Height(), first_);
         return true;
     }
 
-    int BandCount() const override { return (image_.height() + bandRows_ - 1) / bandRows_; }
+    int BandCount() const override { return (Height() + bandRows_ - 1) / bandRows_; }
 
     gdi::Rect BeginBand(int band) override {
         PaintBand(band);
         const gdi::Rect rows = BandRows(band);
         top_ = rows.top;
-        dc_->SetDeviceClip(failed_ ? &kNothing : &rows);
+        if (!failed_) bandDc_ = Sheet().OpenBandOver(Base(band), rows.top, rows.bottom);
+        if (!bandDc_) Sheet().SetDeviceClip(&kNothing);
         return rows;
     }
 
     bool EndBand() override {
-        dc_->SetDeviceClip(nullptr);
-        const int band = BandOf(top_);
-        if (!PutBand(band)) return false;
-        ReleaseBands(band, band);
-        return true;
+        if (bandDc_) Sheet().TakeStateOf(*bandDc_);  // one band after another, as one Dc
+        bandDc_.reset();
+        return PutBand(top_ / bandRows_);
     }
 
     // A band for each thread and two more: a thread that is done takes the
@@ -112,27 +129,35 @@ public:
     int ParallelBands() const override { return std::max(1, gdi::ParallelThreads()) + 2; }
 
     gdi::Rect BandRows(int band) const override {
-        const int top = std::min(band * bandRows_, image_.height());
-        return {0, top, image_.width(), std::min(top + bandRows_, image_.height())};
+        const int top = std::min(band * bandRows_, Height());
+        return {0, top, Width(), std::min(top + bandRows_, Height())};
     }
 
     void PaintBand(int band) override {
-        banded_ = painted_ = true;
         const gdi::Rect rows = BandRows(band);
-        FillRows(rows.top, rows.bottom, first_.paper);
+        if (!Have(true) || RowsRefused()) {
+            failed_ = true;
+            return;
+        }
+        FillRows(Base(band), rows.top, rows.bottom, first_.paper);
     }
 
     std::unique_ptr<gdi::Dc> OpenBandDc(int band) override { return OpenBandsDc(band, band); }
 
     std::unique_ptr<gdi::Dc> OpenBandsDc(int first, int last) override {
-        if (failed_) return nullptr;
-        return dc_->OpenBand(BandRows(first).top, BandRows(last).bottom);
+        if (!Have(true) || failed_ || JoinedBands(first, last) != last) return nullptr;
+        return Sheet().OpenBandOver(Base(first), BandRows(first).top, BandRows(last).bottom);
+    }
+
+    // Bands of one lap of the ring lie in one piece.
+    int JoinedBands(int first, int last) const override {
+        return std::min(last, (first / slots_ + 1) * slots_ - 1);
     }
 
     bool PutBand(int band) override {
         if (!Matches() || failed_) return false;
         const gdi::Rect rows = BandRows(band);
-        Threshold(rows.top, rows.bottom, first_);
+        Threshold(Base(band), rows.top, rows.bottom, first_);
         ++bandsDone_;
         return true;
     }
@@ -144,18 +169,18 @@ public:
 
     void PaintBandAgain(int band) override {
         const gdi::Rect rows = BandRows(band);
-        FillRows(rows.top, rows.bottom, second_.paper);
+        if (!failed_) FillRows(Base(band), rows.top, rows.bottom, second_.paper);
     }
 
     bool PutBandAgain(int band) override {
         if (!Matches() || failed_) return false;
         const gdi::Rect rows = BandRows(band);
-        Threshold(rows.top, rows.bottom, second_);
+        Threshold(Base(band), rows.top, rows.bottom, second_);
         return true;
     }
 
     bool SkipBand(int /*band*/) override {
-        banded_ = painted_ = true;
+        if (!Have(true)) return false;
         ++bandsDone_;
         return true;
     }
@@ -165,59 +190,53 @@ public:
         return true;
     }
 
-    void ReleaseBands(int first, int last) override {
-        // The pages go back to the system and are no longer the process's
-        // (every band is painted before it is drawn). A page that holds rows
-        // of the next band stays: that band may be in hand.
-        const std::size_t from = Span(BandRows(first).top, BandRows(first).top).first;
-        const std::size_t to = last + 1 < BandCount() ? Span(BandRows(last + 1).top, BandRows(last + 1).top).first : bytes_;
-        if (to <= from) return;
-        std::lock_guard<std::mutex> lock(commit_);
-        madvise(memory_ + from, to - from, MADV_DONTNEED);
-        mprotect(memory_ + from, to - from, PROT_NONE);
-        // Bands are given back lowest first; any other order forgets what is writable.
-        if (from <= committed_.first && to > committed_.first) committed_.first = to;
-        else if (to > committed_.first) committed_ = {0, 0};
-        if (committed_.first >= committed_.second) committed_ = {0, 0};
-    }
-
 private:
-    bool Matches() const {
-        return target_.bitCount == 1 && target_.IsValid() && image_.width() == target_.width &&
-               image_.height() == target_.Rows();
+    int Width() const { return target_.width; }
+    int Height() const { return target_.Rows(); }
+
+    bool Matches() const { return target_.bitCount == 1 && target_.IsValid(); }
+
+    // The sheet's Dc, over the first lap's image (drawn whole: the sheet).
+    QtDc& Sheet() { return *dc_; }
+
+    // The ring laid out for bands or for the sheet whole, once, at the first
+    // use; false when its memory cannot be had (the process's limit).
+    bool Have(bool banded) {
+        std::lock_guard<std::mutex> lock(layout_);
+        if (dc_) return !failed_ && banded_ == banded;
+        banded_ = banded;
+        painted_ = true;
+        const int bands = banded ? BandCount() : 1;
+        const int rows = banded ? bandRows_ : Height();
+        slots_ = banded ? std::min(parallel_, bands) : 1;
+        const int laps = (bands + slots_ - 1) / slots_;
+        ringBytes_ = static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows) * stride_;
+        // The first lap's image starts where the last one's ends before the ring.
+        const std::size_t before = static_cast<std::size_t>(laps - 1) * ringBytes_;
+        ring_ = memory_ + (before + grain_ - 1) / grain_ * grain_;
+        const std::size_t writable = std::min((ringBytes_ + grain_ - 1) / grain_ * grain_,
+                                              bytes_ - static_cast<std::size_t>(ring_ - memory_));
+        if (mprotect(ring_, writable, PROT_READ | PROT_WRITE) != 0) failed_ = true;
+        image_ = QImage(Base(0), Width(), Height(), static_cast<qsizetype>(stride_), QImage::Format_RGB32);
+        dc_ = std::make_unique<QtDc>(image_);
+        if (image_.isNull()) failed_ = true;
+        return !failed_;
     }
 
-    // False when the rows cannot be had (the process's limit): they are then
-    // not to be drawn.
-    bool FillRows(int top, int bottom, QRgb paper) {
-        if (top >= bottom) return true;
-        if (!Commit(top, bottom)) return false;
-        ForRows(top, bottom, [this, paper](int from, int to) {
+    // Where the image of band's lap starts: its rows land in its slot.
+    uchar* Base(int band) const {
+        const std::size_t lap = static_cast<std::size_t>(band / slots_);
+        return ring_ - lap * ringBytes_;
+    }
+
+    void FillRows(uchar* base, int top, int bottom, QRgb paper) {
+        if (top >= bottom) return;
+        ForRows(top, bottom, [&](int from, int to) {
             for (int y = from; y < to; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-                std::fill(line, line + image_.width(), paper);
+                auto* line = reinterpret_cast<QRgb*>(base + static_cast<std::size_t>(y) * stride_);
+                std::fill(line, line + Width(), paper);
             }
         });
-        return true;
-    }
-
-    // Makes the rows writable unless they are; false when the process's limit
-    // does not allow them.
-    bool Commit(int top, int bottom) {
-        const auto [from, to] = Span(top, bottom);
-        std::lock_guard<std::mutex> lock(commit_);
-        if (failed_) return false;
-        if (from >= committed_.first && to <= committed_.second) return true;
-        if (RowsRefused() || mprotect(memory_ + from, to - from, PROT_READ | PROT_WRITE) != 0) {
-            failed_ = true;
-            return false;
-        }
-        // Bands are had in order: the writable pages run from the lowest in hand.
-        if (committed_.first == committed_.second || from > committed_.second || to < committed_.first)
-            committed_ = {from, to};
-        else
-            committed_ = {std::min(from, committed_.first), std::max(to, committed_.second)};
-        return true;
     }
 
     // Rows top to bottom in pieces on all cores: a band drawn on this thread
@@ -234,16 +253,6 @@ private:
         gdi::ParallelFor(pieces, [&](int k) { body(top + k * kRows, std::min(bottom, top + (k + 1) * kRows)); });
     }
 
-    // The bytes of rows top to bottom, widened to whole pages (huge ones on
-    // a large sheet: a band that cut one would have it split into small
-    // ones, and drawing on small pages is far slower).
-    std::pair<std::size_t, std::size_t> Span(int top, int bottom) const {
-        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
-        const std::size_t from = static_cast<std::size_t>(top) * stride / grain_ * grain_;
-        const std::size_t to = std::min(bytes_, (static_cast<std::size_t>(bottom) * stride + grain_ - 1) / grain_ * grain_);
-        return {from, to};
-    }
-
     // What a pass paints its bands with and puts them by: the paper, the
     // palette pixels are put by, and whether they are OR-ed into the bits.
     struct Inks {
@@ -255,11 +264,11 @@ private:
     // A sheet is mostly paper and a few inks: eight pixels of paper make a
     // byte at once; otherwise the palette choice of the last colour met is
     // kept, and each byte of the row is made whole.
-    void Threshold(int top, int bottom, const Inks& inks) {
-        ForRows(top, bottom, [this, &inks](int from, int to) { ThresholdRows(from, to, inks); });
+    void Threshold(const uchar* base, int top, int bottom, const Inks& inks) {
+        ForRows(top, bottom, [&](int from, int to) { ThresholdRows(base, from, to, inks); });
     }
 
-    void ThresholdRows(int top, int bottom, const Inks& inks) {
+    void ThresholdRows(const uchar* base, int top, int bottom, const Inks& inks) {
         const QRgb paper = inks.paper & 0xFFFFFFu;
         const bool merge = inks.merge;
         auto nearest = [&](QRgb p) {
@@ -292,9 +301,9 @@ private:
             }
             return (differ & kColours) == 0;
         };
-        const int width = image_.width();
+        const int width = Width();
         for (int y = top; y < bottom; ++y) {
-            const auto* pixels = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+            const auto* pixels = reinterpret_cast<const QRgb*>(base + static_cast<std::size_t>(y) * stride_);
             std::uint8_t* row = target_.Row(y);
             // Eight pixels make a byte, at once where they are paper; four
             // bytes of paper at once.
@@ -362,34 +371,24 @@ private:
     }
 
     gdi::Dib& target_;
-    QImage image_;
-    std::unique_ptr<QtDc> dc_;
     Inks first_, second_{};
     uchar* memory_;
-    std::size_t bytes_, grain_;
+    std::size_t bytes_, grain_, stride_;
     int bandRows_ = 1, parallel_ = 1;
-    bool painted_ = false, banded_ = false;
     int top_ = 0;
+    std::mutex layout_;
+    uchar* ring_ = nullptr;
+    std::size_t ringBytes_ = 0;
+    int slots_ = 1;
+    bool painted_ = false, banded_ = false;
+    QImage image_;               // the first lap's (drawn whole: the sheet)
+    std::unique_ptr<QtDc> dc_;   // over image_; each band's Dc starts from its state
+    std::unique_ptr<QtDc> bandDc_;  // the band begun, one at a time
     std::atomic<int> bandsDone_{0};
     std::atomic<bool> failed_{false};
-    std::mutex commit_;
-    std::pair<std::size_t, std::size_t> committed_{0, 0};  // bytes writable now
-
-    int BandOf(int top) const { return top / bandRows_; }
 };
 
 constexpr std::size_t kHugePageBytes = 2u << 20;
-
-struct Mapping {
-    void* memory;
-    std::size_t bytes;
-};
-
-void ReleaseMapping(void* info) {
-    auto* m = static_cast<Mapping*>(info);
-    munmap(m->memory, m->bytes);
-    delete m;
-}
 
 }  // namespace
 
@@ -408,30 +407,21 @@ std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t pages = (bytes + page - 1) / page * page;
     const std::size_t grain = pages >= kHugePageBytes ? kHugePageBytes : page;
-    // Reserved with a huge page of slack, so that its start can lie on one.
-    const std::size_t reserved = pages + grain - page;
+    // Every lap's image (twice the sheet at most, the ring's start on a whole
+    // grain), with a huge page of slack so that the start can lie on one.
+    if (pages > (std::numeric_limits<std::size_t>::max() - 2 * grain) / 2) return nullptr;
+    const std::size_t bytesHeld = 2 * pages + grain, reserved = bytesHeld + grain - page;
     void* base = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) return nullptr;
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(base) + grain - 1) / grain * grain;
     auto* memory = reinterpret_cast<uchar*>(start);
     if (const std::size_t head = start - reinterpret_cast<std::uintptr_t>(base)) munmap(base, head);
-    if (const std::size_t tail = reinterpret_cast<std::uintptr_t>(base) + reserved - (start + pages))
-        munmap(memory + pages, tail);
-    if (grain == kHugePageBytes) madvise(memory, pages, MADV_HUGEPAGE);
-    auto* release = new (std::nothrow) Mapping{memory, pages};
-    if (!release) {
-        munmap(memory, pages);
-        return nullptr;
-    }
-    QImage image(memory, target.width, target.Rows(), static_cast<qsizetype>(stride),
-                 QImage::Format_RGB32, ReleaseMapping, release);
-    if (image.isNull()) {
-        ReleaseMapping(release);
-        return nullptr;
-    }
+    if (const std::size_t tail = reinterpret_cast<std::uintptr_t>(base) + reserved - (start + bytesHeld))
+        munmap(memory + bytesHeld, tail);
+    if (grain == kHugePageBytes) madvise(memory, bytesHeld, MADV_HUGEPAGE);
     const gdi::RGBQUAD& paper = target.palette[0];
-    return std::make_unique<QtBitmapSurface>(target, std::move(image), qRgb(paper.rgbRed, paper.rgbGreen, paper.rgbBlue),
-                                             memory, pages, grain);
+    return std::make_unique<QtBitmapSurface>(target, qRgb(paper.rgbRed, paper.rgbGreen, paper.rgbBlue), memory,
+                                             bytesHeld, grain);
 }
 
 }  // namespace tw::qtgdi

@@ -252,11 +252,16 @@ void QtDc::SetDeviceClip(const Rect* device) {
 }
 
 std::unique_ptr<gdi::Dc> QtDc::OpenBand(int top, int bottom) {
-    if (!image_ || info_.printing || image_->isNull()) return nullptr;
-    // A painter of its own needs a device of its own: a second image over the
-    // same bits (constBits: the active painter has detached them already).
-    auto shared = std::make_unique<QImage>(const_cast<uchar*>(image_->constBits()), image_->width(),
-                                           image_->height(), image_->bytesPerLine(), image_->format());
+    if (!image_ || image_->isNull()) return nullptr;
+    // constBits: the active painter has detached them already.
+    return OpenBandOver(const_cast<uchar*>(image_->constBits()), top, bottom);
+}
+
+std::unique_ptr<QtDc> QtDc::OpenBandOver(uchar* bits, int top, int bottom) const {
+    if (!image_ || info_.printing || image_->isNull() || !bits) return nullptr;
+    // A painter of its own needs a device of its own: a second image.
+    auto shared = std::make_unique<QImage>(bits, image_->width(), image_->height(), image_->bytesPerLine(),
+                                           image_->format());
     auto band = std::make_unique<QtDc>(*shared);
     band->sharedImage_ = std::move(shared);
     band->MutableState() = State();
@@ -265,6 +270,11 @@ std::unique_ptr<gdi::Dc> QtDc::OpenBand(int top, int bottom) {
     band->deviceClipped_ = true;
     band->deviceClip_ = rows;
     return band;
+}
+
+void QtDc::TakeStateOf(const QtDc& other) {
+    MutableState() = other.State();
+    applied_ = Applied{};
 }
 
 void QtDc::ApplyMode(QPainter::CompositionMode mode) {

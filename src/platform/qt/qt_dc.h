@@ -78,6 +78,11 @@ public:
     bool CaptureDib(const gdi::Rect& logical, gdi::Dib& out) const override;
     // On an image only (screen buffers and sheet surfaces).
     std::unique_ptr<gdi::Dc> OpenBand(int top, int bottom) override;
+    // The same over other bits laid out as the image's (their rows top to
+    // bottom are the band's pixels).
+    std::unique_ptr<QtDc> OpenBandOver(uchar* bits, int top, int bottom) const;
+    // Goes on from what another Dc holds (pen, brush, font, clip, origin).
+    void TakeStateOf(const QtDc& other);
 
 private:
     enum class Use { Pen, Brush, PenAndBrush };
