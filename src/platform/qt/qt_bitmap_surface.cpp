@@ -146,7 +146,14 @@ public:
 
     std::unique_ptr<gdi::Dc> OpenBandsDc(int first, int last) override {
         if (!Have(true) || failed_ || JoinedBands(first, last) != last) return nullptr;
-        return Sheet().OpenBandOver(Base(first), BandRows(first).top, BandRows(last).bottom);
+        std::unique_ptr<QtDc> dc = Sheet().OpenBandOver(Base(first), BandRows(first).top, BandRows(last).bottom);
+        if (dc && !again_.empty() && again_[static_cast<std::size_t>(first)]) {
+            // A second pass: only what its draws reached is put.
+            auto drawn = std::make_shared<std::vector<QRect>>();
+            for (int band = first; band <= last; ++band) drawnAgain_[static_cast<std::size_t>(band)] = drawn;
+            dc->RecordDrawn(drawn.get());
+        }
+        return dc;
     }
 
     // Bands of one lap of the ring lie in one piece.
@@ -164,18 +171,54 @@ public:
 
     bool UseSecondPass(const std::array<gdi::RGBQUAD, 2>& palette) override {
         second_ = {qRgb(palette[0].rgbRed, palette[0].rgbGreen, palette[0].rgbBlue), palette, true};
+        again_.assign(static_cast<std::size_t>(BandCount()), 0);
+        drawnAgain_.assign(static_cast<std::size_t>(BandCount()), nullptr);
         return true;
     }
 
     void PaintBandAgain(int band) override {
         const gdi::Rect rows = BandRows(band);
-        if (!failed_) FillRows(Base(band), rows.top, rows.bottom, second_.paper);
+        if (failed_ || again_.empty()) return;
+        FillRows(Base(band), rows.top, rows.bottom, second_.paper);
+        again_[static_cast<std::size_t>(band)] = 1;
     }
 
+    // The paper of the second pass puts nothing (it is OR-ed in as zeros):
+    // only the pieces of rows its draws reached are put.
     bool PutBandAgain(int band) override {
-        if (!Matches() || failed_) return false;
+        if (!Matches() || failed_ || again_.empty()) return false;
         const gdi::Rect rows = BandRows(band);
-        Threshold(Base(band), rows.top, rows.bottom, second_);
+        std::shared_ptr<std::vector<QRect>> drawn = std::move(drawnAgain_[static_cast<std::size_t>(band)]);
+        if (!drawn) {
+            Threshold(Base(band), rows.top, rows.bottom, second_);
+            return true;
+        }
+        constexpr int kTileRows = 8, kTileColumns = 32;
+        const int across = (Width() + kTileColumns - 1) / kTileColumns;
+        const int down = (rows.bottom - rows.top + kTileRows - 1) / kTileRows;
+        std::vector<char> reached(static_cast<std::size_t>(across) * static_cast<std::size_t>(down), 0);
+        for (const QRect& r : *drawn) {
+            const int top = std::max(r.top(), rows.top), bottom = std::min(r.bottom() + 1, rows.bottom);
+            const int left = std::max(r.left(), 0), right = std::min(r.right() + 1, Width());
+            if (top >= bottom || left >= right) continue;
+            for (int ty = (top - rows.top) / kTileRows; ty <= (bottom - 1 - rows.top) / kTileRows; ++ty)
+                std::fill_n(reached.begin() + ty * across + left / kTileColumns,
+                            (right - 1) / kTileColumns - left / kTileColumns + 1, 1);
+        }
+        for (int ty = 0; ty < down; ++ty) {
+            const int top = rows.top + ty * kTileRows, bottom = std::min(top + kTileRows, rows.bottom);
+            const char* line = reached.data() + ty * across;
+            for (int tx = 0; tx < across;) {
+                if (!line[tx]) {
+                    ++tx;
+                    continue;
+                }
+                const int first = tx;
+                while (tx < across && line[tx]) ++tx;
+                ThresholdRows(Base(band), top, bottom, second_, first * kTileColumns,
+                              std::min(tx * kTileColumns, Width()));
+            }
+        }
         return true;
     }
 
@@ -261,14 +304,16 @@ private:
         bool merge;
     };
 
-    // A sheet is mostly paper and a few inks: eight pixels of paper make a
-    // byte at once; otherwise the palette choice of the last colour met is
-    // kept, and each byte of the row is made whole.
+    // A sheet is mostly paper: eight pixels of paper make a byte at once;
+    // otherwise each pixel takes the nearer palette entry (one at a time,
+    // the choice for the last colour met is kept), and each byte of the row
+    // is made whole.
     void Threshold(const uchar* base, int top, int bottom, const Inks& inks) {
         ForRows(top, bottom, [&](int from, int to) { ThresholdRows(base, from, to, inks); });
     }
 
-    void ThresholdRows(const uchar* base, int top, int bottom, const Inks& inks) {
+    // Columns from (a multiple of 8) to to (one too or the width) of the rows.
+    void ThresholdRows(const uchar* base, int top, int bottom, const Inks& inks, int from = 0, int to = -1) {
         const QRgb paper = inks.paper & 0xFFFFFFu;
         const bool merge = inks.merge;
         auto nearest = [&](QRgb p) {
@@ -301,7 +346,7 @@ private:
             }
             return (differ & kColours) == 0;
         };
-        const int width = Width();
+        const int width = to < 0 ? Width() : to;
         for (int y = top; y < bottom; ++y) {
             const auto* pixels = reinterpret_cast<const QRgb*>(base + static_cast<std::size_t>(y) * stride_);
             std::uint8_t* row = target_.Row(y);
@@ -318,35 +363,47 @@ private:
                     if (bit(pixels[x0 + k])) byte |= static_cast<std::uint8_t>(0x80 >> k);
                 out = byte;
             };
-            int x0 = 0;
+            int x0 = from;
 #ifdef __SSE2__
-            // Which of 8 pixels are paper and which the last ink, a bit each
-            // (the first pixel the high bit); a byte mixing them is made at once.
+            // Eight pixels at once: a byte of paper as it is, any other by
+            // the nearer palette entry, which is a side of a plane in RGB:
+            // |p - q1|^2 < |p - q0|^2 where w . p > t.
             const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
-            auto matches = [&](const QRgb* p, QRgb c) {
-                const __m128i v = _mm_set1_epi32(static_cast<int>(c));
-                const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), colours);
-                const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), colours);
-                const int low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, v)));
-                const int high = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, v)));
-                return kReversed[low | high << 4];
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i onPaperValue = _mm_set1_epi32(static_cast<int>(paper));
+            const gdi::RGBQUAD& q0 = inks.palette[0];
+            const gdi::RGBQUAD& q1 = inks.palette[1];
+            const auto w = [](int a, int b) { return static_cast<short>(2 * (a - b)); };
+            const short wb = w(q1.rgbBlue, q0.rgbBlue), wg = w(q1.rgbGreen, q0.rgbGreen), wr = w(q1.rgbRed, q0.rgbRed);
+            const __m128i weights = _mm_setr_epi16(wb, wg, wr, 0, wb, wg, wr, 0);
+            const auto square = [](int v) { return v * v; };
+            const __m128i limit = _mm_set1_epi32(square(q1.rgbBlue) - square(q0.rgbBlue) + square(q1.rgbGreen) -
+                                                 square(q0.rgbGreen) + square(q1.rgbRed) - square(q0.rgbRed));
+            auto paperOf = [&](__m128i a, __m128i b) {
+                const int low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(a, colours), onPaperValue)));
+                const int high = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(b, colours), onPaperValue)));
+                return low | high << 4;
             };
-            while (x0 + 32 <= width) {
+            // w . p of four pixels (the alpha's weight is 0).
+            auto dot = [&](__m128i v) {
+                const __m128 x = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights));
+                const __m128 y = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights));
+                return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
+                                     _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+            };
+            while (x0 + 8 <= width) {
                 std::uint8_t* out = row + (x0 >> 3);
-                for (int b = 0; b < 4; ++b, x0 += 8, ++out) {
-                    const std::uint8_t onPaper = matches(pixels + x0, paper);
-                    if (onPaper == 0xFF) {
-                        *out = merge ? *out | paperByte : paperByte;
-                        continue;
-                    }
-                    const std::uint8_t onInk = ink == paper ? 0 : matches(pixels + x0, ink);
-                    if ((onPaper | onInk) != 0xFF) {
-                        putByte(x0);
-                        continue;
-                    }
-                    const std::uint8_t byte = static_cast<std::uint8_t>((paperBit ? onPaper : 0) | (inkBit ? onInk : 0));
-                    *out = merge ? *out | byte : byte;
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x0));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x0 + 4));
+                x0 += 8;
+                if (paperOf(a, b) == 0xFF) {
+                    *out = merge ? *out | paperByte : paperByte;
+                    continue;
                 }
+                const int low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(dot(a), limit)));
+                const int high = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(dot(b), limit)));
+                const std::uint8_t byte = kReversed[static_cast<std::size_t>(low | high << 4)];
+                *out = merge ? *out | byte : byte;
             }
 #else
             while (x0 + 32 <= width) {
@@ -384,6 +441,8 @@ private:
     QImage image_;               // the first lap's (drawn whole: the sheet)
     std::unique_ptr<QtDc> dc_;   // over image_; each band's Dc starts from its state
     std::unique_ptr<QtDc> bandDc_;  // the band begun, one at a time
+    std::vector<char> again_;       // bands painted for the second pass
+    std::vector<std::shared_ptr<std::vector<QRect>>> drawnAgain_;  // what their second pass reached
     std::atomic<int> bandsDone_{0};
     std::atomic<bool> failed_{false};
 };

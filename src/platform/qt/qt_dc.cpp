@@ -342,9 +342,20 @@ void QtDc::PrepareCopy() {
     ApplyBrush(nullptr, QColor());
 }
 
+void QtDc::RecordDrawn(std::vector<QRect>* into) { drawn_ = into; }
+
+// A draw may reach device, or anywhere where it is null.
+void QtDc::Drawn(const QRect& device) {
+    if (!drawn_) return;
+    QRect r = device.isNull() && image_ ? image_->rect() : device;
+    if (deviceClipped_) r &= deviceClip_;
+    if (!r.isEmpty()) drawn_->push_back(r);
+}
+
 void QtDc::PrepareBase() {
     const DcState& s = State();
     QPainter& p = *painter_;
+    if (!drawnLater_) Drawn(QRect());
     ApplyFrame();
     ApplyMode(QPainter::CompositionMode_SourceOver);
     const int bkMode = s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode;
@@ -710,7 +721,9 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
         dy = -font.descent;
 
     // Text ignores the pen's raster operation, as on the original devices.
+    drawnLater_ = true;
     PrepareCopy();
+    drawnLater_ = false;
     const double degrees = s.font.lfEscapement / 10.0;
     // A transparent text whose glyphs lie clear of a band's rows leaves them
     // as they are: it is not drawn (a band is drawn after band, and a text
@@ -720,10 +733,13 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     at.rotate(-degrees);
     const QRect ink = font.Of(cp932).ink;
     const int slack = 4 + (font.ascent + font.descent) / 4;  // rendering beyond the glyphs' boxes
-    const bool clear = s.bkMode != OPAQUE && deviceClipped_ &&
-                       !at.mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)))
-                            .intersects(QRectF(deviceClip_));
-    if (!clear && !TextStamped(x, y, dx, dy, degrees, font, cp932, slack)) {
+    const QRectF reach = at.mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)));
+    const bool clear = s.bkMode != OPAQUE && deviceClipped_ && !reach.intersects(QRectF(deviceClip_));
+    QRect stamped;
+    if (clear || TextStamped(x, y, dx, dy, degrees, font, cp932, slack, stamped)) {
+        if (!stamped.isEmpty()) Drawn(stamped);
+    } else {
+        Drawn(s.bkMode == OPAQUE ? QRect() : reach.toAlignedRect());
         painter_->translate(x, y);
         painter_->rotate(-degrees);
         applied_.frame = false;
@@ -754,7 +770,7 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
 // A level transparent text drawn in glyph runs, from the pixels its first
 // draw gave (see stamps.h).
 bool QtDc::TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932,
-                       int slack) {
+                       int slack, QRect& set) {
     const DcState& s = State();
     QRect clip;
     if (info_.printing || degrees != 0 || s.bkMode == OPAQUE || font.font.underline() || font.font.strikeOut() ||
@@ -767,7 +783,7 @@ bool QtDc::TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& 
         p.setFont(font.font);
         p.setPen(colour);
         for (const QGlyphRun& run : font.Runs(cp932)) p.drawGlyphRun(QPointF(dx, dy), run);
-    });
+    }, &set);
 }
 
 Size QtDc::GetTextExtent(std::string_view cp932) const {

@@ -83,13 +83,18 @@ public:
     std::unique_ptr<QtDc> OpenBandOver(uchar* bits, int top, int bottom) const;
     // Goes on from what another Dc holds (pen, brush, font, clip, origin).
     void TakeStateOf(const QtDc& other);
+    // While into is set, each draw adds the device rectangle it may have
+    // changed (within the device clip): a text its glyphs' reach, anything
+    // else the whole device.
+    void RecordDrawn(std::vector<QRect>* into);
 
 private:
     enum class Use { Pen, Brush, PenAndBrush };
     // Sets the painter up for the current state; false when nothing is to be drawn (R2_NOP).
     bool Prepare(Use use);
     void PrepareCopy();  // no pen, no brush, copy
-    void PrepareBase();  // clip, transform, background
+    void PrepareBase();  // clip, transform, background; records the draw unless drawnLater_
+    void Drawn(const QRect& device);
     void ApplyFrame();
     void ApplyMode(QPainter::CompositionMode mode);
     void ApplyPen(const gdi::Pen* pen, const QColor& fixed);      // null: no pen
@@ -100,10 +105,13 @@ private:
     const QPainterPath& RegionPath(const gdi::Region& region);
     bool ClipOnImage(QRect& clip) const;
     bool Stamped(StrokeKind kind, std::span<const gdi::Point> points);
-    bool TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932, int slack);
+    bool TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932, int slack,
+                     QRect& set);
     bool DrawNearRuns(std::span<const gdi::Point> points);
     void DrawPolylineOf(std::span<const gdi::Point> points);
 
+    std::vector<QRect>* drawn_ = nullptr;
+    bool drawnLater_ = false;  // the draw records a rectangle of its own
     std::unique_ptr<QImage> sharedImage_;  // a band's view of another Dc's pixels; outlives own_
     std::unique_ptr<QPainter> own_;
     QPainter* painter_;

@@ -359,7 +359,8 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
 }
 
 bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,
-                     const std::function<void(QPainter&)>& draw) {
+                     const std::function<void(QPainter&)>& draw, QRect* set) {
+    if (set) *set = QRect();
     if (!g_stampsOn.load(std::memory_order_relaxed) || shape.text.size() > 4096) return false;
     QPoint shift;
     if (!Reproducible(painter, image, shift)) return false;
@@ -433,6 +434,7 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
     for (int y = area.top(); y <= area.bottom(); ++y)
         if (!AllOf(Row(image, y) + area.left(), w, background)) return false;
     for (int y = area.top(); y <= area.bottom(); ++y) Over(kept(y), Row(image, y) + area.left(), w, background);
+    if (set) *set = area;
     return true;
 }
 

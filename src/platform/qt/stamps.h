@@ -41,9 +41,10 @@ struct TextShape {
 // coordinates into image within clip, as draw does on the painter, where
 // the pixels it covers are still the background it was kept on. False, with
 // nothing drawn, where they are not or the painter's state is not one a
-// stamp reproduces: the caller then draws it.
+// stamp reproduces: the caller then draws it. set, where given, is the
+// image's rectangle drawn (empty when nothing was).
 bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,
-                     const std::function<void(QPainter&)>& draw);
+                     const std::function<void(QPainter&)>& draw, QRect* set = nullptr);
 
 // Off: every shape and text is drawn by Qt (the pixels stamps must equal).
 // Either way the kept stamps are dropped.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 namespace tw::qtgdi {
 namespace {
@@ -15,29 +16,47 @@ int SetBits(const gdi::Dib& d, int x0, int y0, int x1, int y1) {
 }
 
 // Every pixel takes the palette entry nearer its own colour, whatever the
-// colours before it; the bits past the width in a row's last byte stay.
+// colours before it (greys on the line between the entries, colours a step
+// either side of it, and scattered ones), for palettes of black and white
+// either way round and of two colours; the bits past the width in a row's
+// last byte stay.
 TEST(QtBitmapSurface, EachPixelIsThresholdedOnItsOwnAndThePaddingIsKept) {
-    constexpr int kWidth = 61, kRows = 5;
-    gdi::Dib d = gdi::Dib::Make(kWidth, kRows, 1);
-    d.palette = {gdi::RGBQUAD{255, 255, 255, 0}, gdi::RGBQUAD{0, 0, 0, 0}};
-    std::fill(d.bits.begin(), d.bits.end(), 0xA5);
-    auto colour = [](int x, int y) {
-        return gdi::RGB(static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(255 - x * 4 + y),
-                        static_cast<std::uint8_t>((x * 7 + y * 50) & 255));
-    };
-    auto surface = MakeQtBitmapSurface(d);
-    ASSERT_NE(surface, nullptr);
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kWidth; x += 1 + (x % 3 == 0))  // runs of one colour and single pixels
-            surface->GetDc().FillRect({x, y, x + 1 + (x % 3 == 0), y + 1}, gdi::Brush::Solid(colour(x, y)));
-    ASSERT_TRUE(surface->Flush());
-    for (int y = 0; y < kRows; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const int painted = x % 3 == 1 && (x - 1) % 3 == 0 ? x - 1 : x;
-            EXPECT_EQ((d.Row(y)[x >> 3] >> (7 - (x & 7))) & 1, gdi::NearestPaletteIndex(d.palette, colour(painted, y)))
-                << x << "," << y;
+    constexpr int kWidth = 61, kRows = 6;
+    const gdi::RGBQUAD white{255, 255, 255, 0}, black{0, 0, 0, 0};
+    const std::array<gdi::RGBQUAD, 2> palettes[] = {
+        {white, black}, {black, white}, {gdi::RGBQUAD{30, 200, 10, 0}, gdi::RGBQUAD{90, 40, 250, 0}}};
+    auto colour = [](int x, int y) -> gdi::COLORREF {
+        const auto c = [](int v) { return static_cast<std::uint8_t>(v & 255); };
+        switch (y) {
+        case 0: return gdi::RGB(c(100 + x), c(100 + x), c(100 + x));
+        case 1: return gdi::RGB(c(127 + x % 2), c(127 + x % 3), c(127 + x % 5));  // S of 381 to 387
+        case 2: return gdi::RGB(c(x * 4), c(255 - x * 4), c(x * 7));
+        default: {
+            const unsigned h = static_cast<unsigned>(x * 73856093 ^ y * 19349663) * 2654435761u;
+            return gdi::RGB(c(static_cast<int>(h >> 8)), c(static_cast<int>(h >> 16)), c(static_cast<int>(h >> 24)));
         }
-        EXPECT_EQ(d.Row(y)[kWidth >> 3] & 0x07, 0xA5 & 0x07) << y;
+        }
+    };
+    for (const auto& palette : palettes) {
+        SCOPED_TRACE(static_cast<int>(palette[0].rgbGreen));
+        gdi::Dib d = gdi::Dib::Make(kWidth, kRows, 1);
+        d.palette = palette;
+        std::fill(d.bits.begin(), d.bits.end(), 0xA5);
+        auto surface = MakeQtBitmapSurface(d);
+        ASSERT_NE(surface, nullptr);
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kWidth; x += 1 + (x % 3 == 0))  // runs of one colour and single pixels
+                surface->GetDc().FillRect({x, y, x + 1 + (x % 3 == 0), y + 1}, gdi::Brush::Solid(colour(x, y)));
+        ASSERT_TRUE(surface->Flush());
+        for (int y = 0; y < kRows; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int painted = x % 3 == 1 && (x - 1) % 3 == 0 ? x - 1 : x;
+                EXPECT_EQ((d.Row(y)[x >> 3] >> (7 - (x & 7))) & 1,
+                          gdi::NearestPaletteIndex(d.palette, colour(painted, y)))
+                    << x << "," << y;
+            }
+            EXPECT_EQ(d.Row(y)[kWidth >> 3] & 0x07, 0xA5 & 0x07) << y;
+        }
     }
 }
 
