@@ -24,6 +24,7 @@
 #include "exchange/bmp_writer.h"
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/gdi/parallel.h"
+#include "platform/gdi/deferred_dc.h"
 
 namespace tw::document {
 
@@ -49,26 +50,28 @@ CDrawContext MonoContext(const CSdrDoc& doc, const gdi::Rect& device, double dot
 
 // Bands drawn side by side on the pool, each painted and drawn by the thread
 // that took it, but for what only the calling thread may draw, which it
-// draws in order as the bands are painted (only where the pool has other
+// keeps for them a few bands ahead, in order (only where the pool has other
 // threads: gdi::ParallelAvailable()). A band may be drawn twice, the second
 // pass on the calling thread, a few neighbouring bands at a time, and put by
-// whichever thread of the pool is free. No more than `held` bands are in
-// hand at once: a band is had once all but held - 1 before it are done.
+// whichever thread of the pool is free. No more than
+// `held` bands are in hand at once: a band is had once all but held - 1
+// before it are done.
 class BandFlow {
 public:
     enum Painted { kFailed, kPainted, kSkipped };
 
     BandFlow(int bands, int held, int group)
-        : state_(static_cast<std::size_t>(bands), kWaiting), held_(std::max(1, held)), group_(std::max(1, group)) {}
+        : state_(static_cast<std::size_t>(bands), kWaiting), kept_(static_cast<std::size_t>(bands), 0),
+          held_(std::max(1, held)), group_(std::max(1, group)) {}
 
     // The steps of a band, each false when it could not be done:
     struct Steps {
         std::function<Painted(int)> paint;  // paints it (kSkipped: it stays as it is, and put)
-        std::function<void(int)> here;      // draws on it what only this thread may
-        std::function<bool(int)> draw;      // draws the rest and puts it
+        std::function<bool(int)> here;      // keeps for it what only the calling thread may draw
+        std::function<bool(int)> draw;      // draws what was kept and the rest, and puts it
         std::function<bool(int)> twice;     // whether it has a second pass (not a step)
         std::function<void(int)> again;     // paints it for the second pass
-        std::function<bool(int, int)> hereAgain;  // draws the second pass of bands first to last, on this thread
+        std::function<bool(int, int)> drawAgain;  // draws the second pass of bands first to last, on this thread
         std::function<bool(int)> putAgain;  // puts the second pass
     };
 
@@ -78,24 +81,11 @@ public:
         gdi::ParallelForAlongside(
             bands,
             [&](int band) {
-                // While the band may not be had yet, put second passes.
-                for (;;) {
-                    int put = -1;
-                    {
-                        std::unique_lock<std::mutex> lock(mutex_);
-                        changed_.wait(lock, [&] { return failed_ || band < lowest_ + held_ || !pending_.empty(); });
-                        if (failed_) return;
-                        if (band < lowest_ + held_) break;
-                        put = pending_.front();
-                        pending_.pop_front();
-                    }
-                    PutAgain(put, steps);
-                }
+                if (!Help(steps, [&] { return band < lowest_ + held_; })) return;
                 const Painted painted = steps.paint(band);
                 if (painted == kFailed) return Fail();
                 if (painted == kPainted) {
-                    Set(band, kInHand);
-                    if (!WaitFor([&] { return At(band) == kReady; })) return;
+                    if (!Help(steps, [&] { return kept_[static_cast<std::size_t>(band)] != 0; })) return;
                     if (!steps.draw(band)) return Fail();
                 }
                 if (!steps.twice(band)) return Done(band);
@@ -104,38 +94,26 @@ public:
                 PutPending(steps);
             },
             [&] {
-                // Rasters first, so that the pool has bands to draw; the second
-                // passes in order as their bands are put.
-                for (int next = 0, put = 0; next < bands || put < bands;) {
-                    State first = kWaiting;
-                    int end = put;  // [put, end): bands put for their second pass
-                    bool ready = false;
+                // What only this thread draws, kept as far ahead as twice the
+                // bands in hand; the second passes as their bands are put.
+                for (int next = 0;;) {
+                    int first = -1, end = -1;
+                    bool keep = false;
                     if (!WaitFor([&] {
-                            first = next < bands ? At(next) : kDone;
-                            if (next < bands && first != kWaiting) return true;
-                            if (put < bands && At(put) == kDone) return true;
-                            for (end = put; end < bands && end - put < group_ && At(end) == kPut; ++end) {}
-                            ready = end > put && (end - put == group_ || end == bands || At(end) == kDone);
-                            return ready;
+                            keep = next < bands && next < lowest_ + 2 * held_;
+                            return keep || Claim(first, end) || (next >= bands && AllClaimed());
                         }))
                         break;
-                    if (next < bands && first != kWaiting) {
-                        if (first == kInHand) {
-                            ProgressPart part(90 * next / bands, 90 * (next + 1) / bands);
-                            steps.here(next);
-                            Set(next, kReady);
-                        }
-                        ++next;
-                    } else if (!ready) {
-                        ++put;  // no second pass
-                    } else {
-                        if (!steps.hereAgain(put, end - 1)) return Fail();
+                    if (keep) {
+                        ProgressPart part(90 * next / bands, 90 * (next + 1) / bands);
+                        if (!steps.here(next)) return Fail();
                         std::lock_guard<std::mutex> lock(mutex_);
-                        for (; put < end; ++put) {
-                            state_[static_cast<std::size_t>(put)] = kDrawnAgain;
-                            pending_.push_back(put);
-                        }
+                        kept_[static_cast<std::size_t>(next++)] = 1;
                         changed_.notify_all();
+                    } else if (first >= 0) {
+                        if (!DrawAgain(first, end, steps)) return Fail();
+                    } else {
+                        break;
                     }
                 }
             });
@@ -144,7 +122,7 @@ public:
     }
 
 private:
-    enum State : char { kWaiting, kInHand, kReady, kPut, kDrawnAgain, kDone };
+    enum State : char { kWaiting, kPut, kDrawingAgain, kDrawnAgain, kDone };
 
     State At(int band) const { return state_[static_cast<std::size_t>(band)]; }
 
@@ -154,6 +132,56 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return failed_ || ready(); });
         return !failed_;
+    }
+
+    // A thread of the pool waits until ready (a test under the lock),
+    // putting second passes drawn meanwhile. False when a band failed.
+    template <typename Ready>
+    bool Help(const Steps& steps, const Ready& ready) {
+        for (;;) {
+            int put = -1;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return failed_ || ready() || !pending_.empty(); });
+                if (failed_) return false;
+                if (pending_.empty()) return true;
+                put = pending_.front();
+                pending_.pop_front();
+            }
+            PutAgain(put, steps);
+        }
+    }
+
+    // Under the lock: takes the next bands put for their second pass
+    // [first, end) to be drawn; false when none are ready.
+    bool Claim(int& first, int& end) {
+        const int bands = static_cast<int>(state_.size());
+        while (againFrom_ < bands && At(againFrom_) == kDone) ++againFrom_;  // no second pass
+        int e = againFrom_;
+        for (; e < bands && e - againFrom_ < group_ && At(e) == kPut; ++e) {}
+        if (e == againFrom_ || (e - againFrom_ < group_ && e < bands && At(e) != kDone)) return false;
+        first = againFrom_;
+        end = againFrom_ = e;
+        for (int band = first; band < end; ++band) state_[static_cast<std::size_t>(band)] = kDrawingAgain;
+        return true;
+    }
+
+    // Under the lock: every second pass is taken.
+    bool AllClaimed() {
+        const int bands = static_cast<int>(state_.size());
+        while (againFrom_ < bands && At(againFrom_) == kDone) ++againFrom_;
+        return againFrom_ >= bands;
+    }
+
+    bool DrawAgain(int first, int end, const Steps& steps) {
+        if (!steps.drawAgain(first, end - 1)) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int band = first; band < end; ++band) {
+            state_[static_cast<std::size_t>(band)] = kDrawnAgain;
+            pending_.push_back(band);
+        }
+        changed_.notify_all();
+        return true;
     }
 
     void Set(int band, State state) {
@@ -197,8 +225,10 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<State> state_;
+    std::vector<char> kept_;  // bands whose part of this thread is kept
     std::deque<int> pending_;  // bands drawn a second time, to be put
     int held_, group_, lowest_ = 0;
+    int againFrom_ = 0;  // the first band whose second pass is not taken
     bool failed_ = false;
 };
 
@@ -277,9 +307,9 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     // loops and does not draw the raster again through them).
     const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
     // In bands the surface holds a few bands of rows at a time. They are
-    // drawn side by side unless they draw texts: texts drawn on other
-    // threads took tens of megabytes more (each thread's own font data), and
-    // the texts of a save are drawn in its bands on this thread.
+    // drawn side by side unless they draw texts: texts drawn on every thread
+    // took tens of megabytes more (each thread's own font data), and the
+    // texts of a save are drawn in its bands by this thread and two others.
     const int selectedOnly = (content & 1) ? 0 : 1, textPass = invert;
     bool parallel = !(entities && textPass) && surface->ParallelBands() > 1 && gdi::ParallelAvailable();
     surface->UseParallelBands(parallel);
@@ -378,10 +408,10 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     };
 
     if (parallel) {
-        // Bands are painted and drawn on the pool, their raster and their
-        // texts here (the raster display is this thread's, and texts drawn
-        // on other threads took tens of megabytes more: each thread's own
-        // font data); at most the surface's bands are in hand at once.
+        // Bands are painted and drawn on the pool, their raster here (the
+        // raster display is this thread's) and their texts here or on two
+        // threads of the pool (each thread that draws texts keeps font data
+        // of its own); at most the surface's bands are in hand at once.
         std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(bands));  // the bands in hand's
         auto dc = [&](int band) -> std::unique_ptr<gdi::Dc>& { return dcs[static_cast<std::size_t>(band)]; };
         BandFlow::Steps steps;
@@ -391,15 +421,28 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             dc(band) = surface->OpenBandDc(band);
             return dc(band) ? BandFlow::kPainted : BandFlow::kFailed;
         };
-        steps.here = [&](int band) { drawRasters(*dc(band), surface->BandRows(band)); };
+        // The raster is kept as draws to be made on its band's own Dc: this
+        // thread need not wait for the band, nor the band for this thread.
+        std::vector<std::unique_ptr<gdi::DeferredDc>> rasters(static_cast<std::size_t>(bands));
+        const std::unique_ptr<gdi::Dc> like = (content & 4) ? surface->OpenBandDc(0) : nullptr;
+        if ((content & 4) && !like) return 0;
+        steps.here = [&](int band) {
+            if (!(content & 4)) return true;
+            auto kept = std::make_unique<gdi::DeferredDc>(*like);
+            drawRasters(*kept, surface->BandRows(band));
+            rasters[static_cast<std::size_t>(band)] = std::move(kept);
+            return true;
+        };
         steps.draw = [&](int band) {
+            if (const std::unique_ptr<gdi::DeferredDc> kept = std::move(rasters[static_cast<std::size_t>(band)]))
+                if (!kept->Replay(*dc(band))) return false;
             burn(*dc(band), band, surface->BandRows(band), false);
             dc(band).reset();
             return surface->PutBand(band);
         };
         steps.twice = [&](int band) { return texts && !textItems[static_cast<std::size_t>(band)].empty(); };
         steps.again = [&](int band) { surface->PaintBandAgain(band); };
-        steps.hereAgain = [&](int from, int to) {
+        steps.drawAgain = [&](int from, int to) {
             // One draw over the rows of bands joined: a text reaching several is drawn once.
             for (int first = from, last; first <= to; first = last + 1) {
                 last = std::max(first, surface->JoinedBands(first, to));

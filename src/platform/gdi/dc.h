@@ -67,6 +67,8 @@ public:
     Point GetCurrentPosition() const { return state_.position; }
     Point GetViewportOrg() const { return state_.viewportOrg; }
     const DcState& State() const { return state_; }
+    // Goes on in another Dc's state (the saved states stay).
+    void TakeState(const DcState& state) { state_ = state; }
 
     Point LPtoDP(Point p) const { return {p.x + state_.viewportOrg.x, p.y + state_.viewportOrg.y}; }
     Point DPtoLP(Point p) const { return {p.x - state_.viewportOrg.x, p.y - state_.viewportOrg.y}; }

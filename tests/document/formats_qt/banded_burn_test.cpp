@@ -427,7 +427,9 @@ TEST_F(BandedBurn, TextsMergedIntoTheDrawingAreTheTwoPassesOred) {
                 ASSERT_EQ(doc_->CreateLayerDib(&info, &expected, 7, 0, 0), 1);
                 ASSERT_EQ(doc_->CreateLayerDib(&textInfo, &texts, 1, 1, 0), 1);
                 ASSERT_EQ(texts.size(), expected.size());
-                if (qt) EXPECT_GT(std::count(texts.begin(), texts.end(), std::uint8_t(0)), 0);
+                if (qt) {
+                    EXPECT_GT(std::count(texts.begin(), texts.end(), std::uint8_t(0)), 0);
+                }
                 for (std::size_t i = 0; i < texts.size(); ++i) expected[i] |= texts[i];
 
                 MonoBitmapInfo merged;
@@ -483,7 +485,9 @@ TEST_F(BandedBurn, AnA0DrawingSavesAsTiffUnderALimitOnItsMemory) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
-        if (!room) EXPECT_EQ(ReadAll(path), before);
+        if (!room) {
+            EXPECT_EQ(ReadAll(path), before);
+        }
     }
     TPicture* saved = ImportPage(path, 0);
     ASSERT_NE(saved, nullptr);
