@@ -4,6 +4,7 @@
 // program installs (it draws text and curves).
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -232,10 +233,17 @@ private:
     bool failed_ = false;
 };
 
+// In pieces on all cores: the entities of a large drawing lie all over the
+// heap, and the first walk over them after a while waits on memory.
 bool HasHatching(const CElemList& list) {
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (const CElement* e = list.GetAt(i); e && e->GetType() == ELEM_FILL) return true;
-    return false;
+    const int n = list.GetCount(), pieces = n >= 8192 ? 32 : 1;
+    std::atomic<bool> found{false};
+    gdi::ParallelFor(pieces, [&](int p) {
+        for (int i = static_cast<int>(std::int64_t(n) * p / pieces), end = static_cast<int>(std::int64_t(n) * (p + 1) / pieces);
+             i < end && !found.load(std::memory_order_relaxed); ++i)
+            if (const CElement* e = list.GetAt(i); e && e->GetType() == ELEM_FILL) found = true;
+    });
+    return found;
 }
 
 }  // namespace
@@ -283,6 +291,19 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
             const std::uintptr_t from = (start + kHuge - 1) / kHuge * kHuge, to = (start + size) / kHuge * kHuge;
             if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+#ifdef MADV_POPULATE_WRITE
+            // The system clears each new page: had on all cores before the
+            // bits are zeroed here (advice too: where it fails, the zeroing
+            // has them).
+            const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+            const std::uintptr_t first = (start + page - 1) / page * page, last = (start + size) / page * page;
+            constexpr std::uintptr_t kPiece = std::uintptr_t(4) << 20;
+            if (last > first + kPiece)
+                gdi::ParallelFor(static_cast<int>((last - first + kPiece - 1) / kPiece), [&](int k) {
+                    const std::uintptr_t a = first + static_cast<std::uintptr_t>(k) * kPiece;
+                    madvise(reinterpret_cast<void*>(a), std::min(kPiece, last - a), MADV_POPULATE_WRITE);
+                });
+#endif
             dib.bits.resize(static_cast<std::size_t>(size));
         } catch (const std::bad_alloc&) {
             return 0;
