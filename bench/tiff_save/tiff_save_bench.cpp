@@ -4,7 +4,8 @@
 // drawn in bands, and compared with the sheet drawn whole). Each save runs
 // in a child process of its own so that its peak memory is its own: the
 // counter peak_MB is how far the child's resident set rose above what it
-// started with (the drawing).
+// started with (the drawing), and cpu_ms the processor time of all its
+// threads (steadier than the time on a busy machine).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -152,6 +153,7 @@ long ResidentKb() {
 struct Outcome {
     double seconds = -1;
     double peakMb = 0;
+    double cpuSeconds = 0;  // of all the child's threads
 };
 
 // One save in a child process: its time and how far its memory rose.
@@ -169,7 +171,8 @@ Outcome SaveInChild(int dpi, const char* extension) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
-        Outcome out{ok ? seconds : -1, (u.ru_maxrss - start) / 1024.0};
+        const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        Outcome out{ok ? seconds : -1, (u.ru_maxrss - start) / 1024.0, cpu(u.ru_utime) + cpu(u.ru_stime)};
         (void)!write(pipefd[1], &out, sizeof out);
         _exit(0);
     }
@@ -185,7 +188,7 @@ Outcome SaveInChild(int dpi, const char* extension) {
 void Save(benchmark::State& state, const char* extension) {
     const int dpi = static_cast<int>(state.range(0));
     Drawing(dpi);
-    double peak = 0;
+    double peak = 0, cpu = 0;
     for (auto _ : state) {
         const Outcome o = SaveInChild(dpi, extension);
         if (o.seconds < 0) {
@@ -194,8 +197,10 @@ void Save(benchmark::State& state, const char* extension) {
         }
         state.SetIterationTime(o.seconds);
         peak = std::max(peak, o.peakMb);
+        cpu += o.cpuSeconds;
     }
     state.counters["peak_MB"] = peak;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 
 // The TIFF drawn in bands against the TIFF of the whole sheet drawn at once

@@ -228,12 +228,14 @@ QRgb* Row(QImage& image, int y) {
 void PutSpans(QImage& image, const Stamp& stamp, const QRect& clip, int x0, int y0, QRgb value) {
     const auto first = std::lower_bound(stamp.spans.begin(), stamp.spans.end(), clip.top() - y0,
                                         [](const Span& s, int dy) { return s.dy < dy; });
+    uchar* const bits = const_cast<uchar*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine();
     for (auto s = first; s != stamp.spans.end(); ++s) {
         const int y = y0 + s->dy;
         if (y > clip.bottom()) break;
         const int from = std::max(x0 + s->x0, clip.left()), to = std::min(x0 + s->x1, clip.right());
         if (from > to) continue;
-        QRgb* row = Row(image, y);
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(row + from, row + to + 1, value);
     }
 }
@@ -296,7 +298,7 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
     // An aliased, opaque, solid, wide pen: its pixels are covered or not.
     const QPen& pen = painter.pen();
     if (pen.style() != Qt::SolidLine || pen.isCosmetic() || !(pen.widthF() > 1) || pen.widthF() > kMaxPen ||
-        pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        !pen.isSolid() || pen.color().alpha() != 255)
         return false;
     long long left = points[0].x, right = left, top = points[0].y, bottom = top;
     for (const gdi::Point& p : points) {
