@@ -86,7 +86,7 @@ struct ColumnMap {
     std::vector<std::int32_t> first, last;
 };
 
-ColumnMap MapColumns(int canvasColumns, const gExtents* v, double sx, long cx0, long cx1) {
+ColumnMap MakeColumnMap(int canvasColumns, const gExtents* v, double sx, long cx0, long cx1) {
     ColumnMap m;
     const std::size_t n = static_cast<std::size_t>(cx1 - cx0 + 1);
     m.first.resize(n);
@@ -100,6 +100,47 @@ ColumnMap MapColumns(int canvasColumns, const gExtents* v, double sx, long cx0, 
     }
     return m;
 }
+
+// The map of the columns shown last on this thread, made again only when
+// they change: the bands of a sheet, and the frames of a view, show the
+// same columns. own holds it instead within a display drawn from inside
+// another's callbacks.
+class ColumnMaps {
+public:
+    ColumnMaps() { ++Depth(); }
+    ~ColumnMaps() { --Depth(); }
+    const ColumnMap& Map(int canvasColumns, const gExtents* v, double sx, long cx0, long cx1) {
+        if (Depth() > 1) return own_ = MakeColumnMap(canvasColumns, v, sx, cx0, cx1);
+        Kept& k = Last();
+        if (k.canvasColumns != canvasColumns || k.xmin != v->xmin || k.sx != sx || k.cx0 != cx0 || k.cx1 != cx1) {
+            k.canvasColumns = -1;  // not to be trusted should making it fail
+            k.map = MakeColumnMap(canvasColumns, v, sx, cx0, cx1);
+            k.canvasColumns = canvasColumns;
+            k.xmin = v->xmin;
+            k.sx = sx;
+            k.cx0 = cx0;
+            k.cx1 = cx1;
+        }
+        return k.map;
+    }
+
+private:
+    struct Kept {
+        int canvasColumns = -1;
+        double xmin = 0, sx = 0;
+        long cx0 = 0, cx1 = -1;
+        ColumnMap map;
+    };
+    static int& Depth() {
+        thread_local int depth = 0;
+        return depth;
+    }
+    static Kept& Last() {
+        thread_local Kept kept;
+        return kept;
+    }
+    ColumnMap own_;
+};
 
 // Row bits with pixel 0 at bit 63 of word 0: the first pixel from x on
 // (x .. end) that is black (want 1) or white (want 0); end + 1 when none.
@@ -125,7 +166,7 @@ struct Plan {
     long cx0, cx1;      // image columns shown
     std::uint32_t c0, c1;  // their tile columns
     long base;          // the first pixel of tile column c0
-    ColumnMap map;
+    const ColumnMap& map;
 };
 
 // A worker's scratch rows: the ORed tile row words and the same as 64-bit
@@ -206,8 +247,9 @@ bool Render(const TPicture* image, int canvasColumns, int canvasRows, const gExt
     if (cx1 < cx0) return true;
     try {
         const std::uint32_t c0 = static_cast<std::uint32_t>(cx0) >> 5, c1 = static_cast<std::uint32_t>(cx1) >> 5;
+        ColumnMaps maps;
         const Plan plan{image, v, canvasColumns, canvasRows, sy, cx0, cx1, c0, c1, static_cast<long>(c0) * 32,
-                        MapColumns(canvasColumns, v, sx, cx0, cx1)};
+                        maps.Map(canvasColumns, v, sx, cx0, cx1)};
         Scratch scratch(c1 - c0 + 1);
         std::vector<std::uint64_t> bits(CanvasRow::Words(canvasColumns));
         const CanvasRow row(bits.data(), canvasColumns);
