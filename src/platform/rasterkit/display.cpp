@@ -174,6 +174,11 @@ struct Plan {
 struct Scratch {
     std::vector<std::uint32_t> acc;
     std::vector<std::uint64_t> bits;
+    // The tile columns shown of tile row inkedRow that are not white, where
+    // they are few (sparse).
+    std::vector<std::uint32_t> inked;
+    long inkedRow = -1;
+    bool sparse = false;
     explicit Scratch(std::size_t words) : acc(words + 1), bits((words + 1) / 2) {}
 };
 
@@ -198,6 +203,32 @@ void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
     for (long r = y0 >> 5; y0 <= y1 && r <= y1 >> 5; ++r) {
         const int from = static_cast<int>(std::max(y0, r * 32) & 31), to = static_cast<int>(std::min(y1, r * 32 + 31) & 31);
         const std::uint32_t* dir = p.image->tileRow[r];
+        // At 1:1 or nearer, a tile row serves many canvas rows: where few of
+        // its tiles are inked (a cleaned sheet), only those are looked at.
+        if (p.sy <= 2 && s.inkedRow != r) {
+            s.inked.clear();
+            const std::size_t most = (p.c1 - p.c0 + 1) / 8;
+            for (std::uint32_t c = p.c0; c <= p.c1 && s.inked.size() <= most; ++c)
+                if ((dir[c] & ~kTileUndoMark) != kTileWhite) s.inked.push_back(c);
+            s.sparse = s.inked.size() <= most;
+            s.inkedRow = r;
+        }
+        if (p.sy <= 2 && s.sparse) {
+            for (const std::uint32_t c : s.inked) {
+                const std::uint32_t w = dir[c] & ~kTileUndoMark;
+                any = true;
+                std::uint32_t& a = s.acc[c - p.c0];
+                if (w == kTileBlack) {
+                    a = 0xFFFFFFFFu;
+                    continue;
+                }
+                const std::uint32_t* t = TPictureTile(p.image, w);
+                std::uint32_t m = 0;
+                for (int y = from; y <= to; ++y) m |= t[y];
+                a |= m;
+            }
+            continue;
+        }
         for (std::uint32_t c = p.c0; c <= p.c1; ++c) {
             // Tiles lie scattered over the pool: ask for one a few columns
             // ahead while this one is ORed.
