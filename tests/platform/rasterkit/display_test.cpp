@@ -148,6 +148,31 @@ TEST(KitDisplay, EveryZoomGivesTheRunsOfTheRunByRunDisplay) {
     }
 }
 
+// A cleaned sheet, wide and nearly white: specks, a short line and a solid
+// block of whole black tiles, so that most tile rows have few inked tiles.
+// At 1:1 and enlarged (where only those are looked at) and reduced, the runs
+// are the run-by-run display's.
+TEST(KitDisplay, SparseTileRowsGiveTheRunsOfTheRunByRunDisplay) {
+    constexpr int kRows = 300, kCols = 2000;
+    Pic p(AllocTPicture(kRows, kCols));
+    std::mt19937 rng(7);
+    for (int i = 0; i < 30; ++i) {
+        const int x = static_cast<int>(rng() % (kCols - 4)), y = static_cast<int>(rng() % kRows);
+        DrawSpanTPicture(p.get(), y, x, x + static_cast<int>(rng() % 4), 1);
+    }
+    FillRectangleTPicture(p.get(), 1024, 64, 1024 + 63, 127, 1);
+    for (int y = 200; y < 203; ++y) DrawSpanTPicture(p.get(), y, 100, 900, 1);
+    const double w = kCols, h = kRows;
+    const std::tuple<int, int, gExtents> cases[] = {
+        {kCols, kRows, {0, 0, w, h}},                  // 1:1
+        {2 * kCols, 2 * kRows, {0, 0, w, h}},          // 2 x enlarged
+        {1500, 120, {1000.5, 50.25, 1750.5, 110.25}},  // enlarged part, through the block
+        {kCols / 3, kRows / 3, {0, 0, w, h}},          // reduced
+    };
+    for (auto [cols, rows, v] : cases)
+        EXPECT_EQ(Display(p.get(), 0, 0, cols, rows, v), RunDisplay(p.get(), cols, rows, v)) << cols << "x" << rows;
+}
+
 TEST(KitDisplay, OneToOneGivesExactlyTheImageRunsWithOffsets) {
     Pic p(Random(70, 100, 1));
     std::vector<CanvasRun> runs = Display(p.get(), 7, 11, 100, 70, {0, 0, 100, 70});
