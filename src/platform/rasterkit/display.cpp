@@ -192,6 +192,18 @@ void ImageRows(const Plan& p, int j, long& y0, long& y1) {
     y0 = std::max(0L, y0);
 }
 
+// ORs rows from..to of the tile of word w (not white) into a.
+inline void OrTile(const TPicture* image, std::uint32_t w, int from, int to, std::uint32_t& a) {
+    if (w == kTileBlack) {
+        a = 0xFFFFFFFFu;
+        return;
+    }
+    const std::uint32_t* t = TPictureTile(image, w);
+    std::uint32_t m = 0;
+    for (int y = from; y <= to; ++y) m |= t[y];
+    a |= m;
+}
+
 // Canvas row j into row (cleared): the image rows under it ORed a tile row
 // word at a time, the result's runs mapped.
 void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
@@ -214,19 +226,8 @@ void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
             s.inkedRow = r;
         }
         if (p.sy <= 2 && s.sparse) {
-            for (const std::uint32_t c : s.inked) {
-                const std::uint32_t w = dir[c] & ~kTileUndoMark;
-                any = true;
-                std::uint32_t& a = s.acc[c - p.c0];
-                if (w == kTileBlack) {
-                    a = 0xFFFFFFFFu;
-                    continue;
-                }
-                const std::uint32_t* t = TPictureTile(p.image, w);
-                std::uint32_t m = 0;
-                for (int y = from; y <= to; ++y) m |= t[y];
-                a |= m;
-            }
+            for (const std::uint32_t c : s.inked) OrTile(p.image, dir[c] & ~kTileUndoMark, from, to, s.acc[c - p.c0]);
+            any = any || !s.inked.empty();
             continue;
         }
         for (std::uint32_t c = p.c0; c <= p.c1; ++c) {
@@ -243,15 +244,7 @@ void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
             const std::uint32_t w = dir[c] & ~kTileUndoMark;
             if (w == kTileWhite) continue;
             any = true;
-            std::uint32_t& a = s.acc[c - p.c0];
-            if (w == kTileBlack) {
-                a = 0xFFFFFFFFu;
-                continue;
-            }
-            const std::uint32_t* t = TPictureTile(p.image, w);
-            std::uint32_t m = 0;
-            for (int y = from; y <= to; ++y) m |= t[y];
-            a |= m;
+            OrTile(p.image, w, from, to, s.acc[c - p.c0]);
         }
     }
     if (!any) return;
