@@ -449,10 +449,14 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         if ((content & 4) && !like) return 0;
         steps.here = [&](int band) {
             if (!(content & 4)) return true;
-            auto kept = std::make_unique<gdi::DeferredDc>(*like);
-            drawRasters(*kept, surface->BandRows(band));
-            rasters[static_cast<std::size_t>(band)] = std::move(kept);
-            return true;
+            try {
+                auto kept = std::make_unique<gdi::DeferredDc>(*like);
+                drawRasters(*kept, surface->BandRows(band));
+                rasters[static_cast<std::size_t>(band)] = std::move(kept);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;  // the pool's threads draw on: this thread's frame must not unwind
+            }
         };
         steps.draw = [&](int band) {
             if (const std::unique_ptr<gdi::DeferredDc> kept = std::move(rasters[static_cast<std::size_t>(band)]))

@@ -118,7 +118,7 @@ public:
     }
 
     bool EndBand() override {
-        if (bandDc_) Sheet().TakeStateOf(*bandDc_);  // one band after another, as one Dc
+        if (bandDc_) Sheet().TakeState(bandDc_->State());  // one band after another, as one Dc
         bandDc_.reset();
         return PutBand(top_ / bandRows_);
     }

@@ -272,11 +272,6 @@ std::unique_ptr<QtDc> QtDc::OpenBandOver(uchar* bits, int top, int bottom) const
     return band;
 }
 
-void QtDc::TakeStateOf(const QtDc& other) {
-    MutableState() = other.State();
-    applied_ = Applied{};
-}
-
 void QtDc::ApplyMode(QPainter::CompositionMode mode) {
     if (applied_.mode == int(mode)) return;
     painter_->setCompositionMode(mode);
@@ -739,7 +734,10 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     if (clear || TextStamped(x, y, dx, dy, degrees, font, cp932, slack, stamped)) {
         if (!stamped.isEmpty()) Drawn(stamped);
     } else {
-        Drawn(s.bkMode == OPAQUE ? QRect() : reach.toAlignedRect());
+        // An opaque box, and the lines of underlined and struck-out text,
+        // reach past the glyphs.
+        const bool boxed = s.bkMode == OPAQUE || font.font.underline() || font.font.strikeOut();
+        Drawn(boxed ? QRect() : reach.toAlignedRect());
         painter_->translate(x, y);
         painter_->rotate(-degrees);
         applied_.frame = false;

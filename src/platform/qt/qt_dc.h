@@ -81,11 +81,9 @@ public:
     // The same over other bits laid out as the image's (their rows top to
     // bottom are the band's pixels).
     std::unique_ptr<QtDc> OpenBandOver(uchar* bits, int top, int bottom) const;
-    // Goes on from what another Dc holds (pen, brush, font, clip, origin).
-    void TakeStateOf(const QtDc& other);
     // While into is set, each draw adds the device rectangle it may have
-    // changed (within the device clip): a text its glyphs' reach, anything
-    // else the whole device.
+    // changed (within the device clip): a transparent text its glyphs'
+    // reach, anything else the whole device.
     void RecordDrawn(std::vector<QRect>* into);
 
 private:

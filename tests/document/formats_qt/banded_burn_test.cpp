@@ -40,6 +40,40 @@ public:
         FormatTest::TearDown();
     }
 
+    // Texts in fonts of the drawing's (plain, bold, italic, underlined with
+    // trailing spaces, Japanese; small and large; one line and three).
+    void AddTextsOfEveryStyle() {
+        struct Style {
+            const char* face;
+            int weight, italic, underline;
+        };
+        const Style styles[] = {{"Arial", 400, 0, 0}, {"Arial", 700, 0, 0}, {"Arial", 400, 1, 0},
+                                {"Arial", 400, 0, 1}, {"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e", 400, 0, 0}};
+        const char* texts[] = {"R12.5", "gjpq|   ", "\x90\x7d\x96\xca", "A\r\nB\r\nC"};
+        int i = 0;
+        for (const Style& style : styles) {
+            gdi::LOGFONT lf;
+            lf.lfHeight = -20;
+            lf.lfWeight = style.weight;
+            lf.lfItalic = static_cast<std::uint8_t>(style.italic);
+            lf.lfUnderline = static_cast<std::uint8_t>(style.underline);
+            lf.lfCharSet = style.face[0] == 'A' ? gdi::DEFAULT_CHARSET : gdi::SHIFTJIS_CHARSET;
+            gdi::SetFaceName(lf, style.face);
+            const int font = GetDocFontTable().AddFont(lf);
+            for (const char* text : texts)
+                for (double height : {0.8, 2.5, 9.0}) {
+                    auto t = std::make_unique<CElemText>();
+                    t->m_text = text;
+                    t->m_pos = {4.0 + (i % 6) * 19, 8.0 + (i / 6) * 2.9 + height};
+                    t->m_height = height;
+                    t->m_textWidth = 4 * height;
+                    t->m_font = font;
+                    Add(std::move(t));
+                    ++i;
+                }
+        }
+    }
+
     void AddMixedDrawing() {
         std::mt19937 rng(88);
         std::uniform_real_distribution<double> px(-5, 125), py(-5, 65), size(0.2, 30), unit(0, 1);
@@ -324,10 +358,9 @@ TEST_F(BandedBurn, ABandThatCannotBeHadFailsTheBitmap) {
     gdi::parallel_testing::SetThreads(0);
 }
 
-// Texts of the drawing's fonts (plain, bold, italic, underlined, Japanese;
-// small and large; one line and three) drawn in bands as thin as three rows,
-// a band leaving out the texts whose glyphs lie clear of it: the bits of the
-// sheet drawn whole.
+// Texts of the drawing's fonts drawn in bands as thin as three rows, a band
+// leaving out the texts whose glyphs lie clear of it, and merged as the
+// second pass of such bands: the bits of the sheet drawn whole.
 TEST_F(BandedBurn, TextsOfEveryStyleInThinBandsGiveTheBitsOfTheWholeSheet) {
     OpenAt(300);
     // The fonts are the program's: the next tests' texts keep the default one.
@@ -335,35 +368,7 @@ TEST_F(BandedBurn, TextsOfEveryStyleInThinBandsGiveTheBitsOfTheWholeSheet) {
         CFontTable saved = GetDocFontTable();
         ~KeepFonts() { GetDocFontTable() = saved; }
     } keep;
-    struct Style {
-        const char* face;
-        int weight, italic, underline;
-    };
-    const Style styles[] = {{"Arial", 400, 0, 0}, {"Arial", 700, 0, 0}, {"Arial", 400, 1, 0},
-                            {"Arial", 400, 0, 1}, {"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e", 400, 0, 0}};
-    const char* texts[] = {"R12.5", "gjpq|", "\x90\x7d\x96\xca", "A\r\nB\r\nC"};
-    int i = 0;
-    for (const Style& style : styles) {
-        gdi::LOGFONT lf;
-        lf.lfHeight = -20;
-        lf.lfWeight = style.weight;
-        lf.lfItalic = static_cast<std::uint8_t>(style.italic);
-        lf.lfUnderline = static_cast<std::uint8_t>(style.underline);
-        lf.lfCharSet = style.face[0] == 'A' ? gdi::DEFAULT_CHARSET : gdi::SHIFTJIS_CHARSET;
-        gdi::SetFaceName(lf, style.face);
-        const int font = GetDocFontTable().AddFont(lf);
-        for (const char* text : texts)
-            for (double height : {0.8, 2.5, 9.0}) {
-                auto t = std::make_unique<CElemText>();
-                t->m_text = text;
-                t->m_pos = {4.0 + (i % 6) * 19, 8.0 + (i / 6) * 2.9 + height};
-                t->m_height = height;
-                t->m_textWidth = 4 * height;
-                t->m_font = font;
-                Add(std::move(t));
-                ++i;
-            }
-    }
+    AddTextsOfEveryStyle();
     constexpr std::size_t kStride = 1417 * 4;
     for (int threads : {1, 5}) {
         gdi::parallel_testing::SetThreads(threads);
@@ -371,8 +376,16 @@ TEST_F(BandedBurn, TextsOfEveryStyleInThinBandsGiveTheBitsOfTheWholeSheet) {
         const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, 1, 1);
         ASSERT_FALSE(whole.empty());
         EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
-        for (std::size_t rows : {3, 17})
+        for (std::size_t rows : {3, 17}) {
             EXPECT_TRUE(Burn(rows * kStride, 1, 1) == whole) << rows;
+            // The same texts as the second pass of bands drawn side by side,
+            // where only what they reached is put, over a blank first pass.
+            qtgdi::SetBandBytesForTesting(rows * threads * kStride);
+            MonoBitmapInfo merged;
+            std::vector<std::uint8_t> bits;
+            ASSERT_EQ(doc_->CreateLayerDibWithTexts(merged, bits, 1, 1, 0), 1);
+            EXPECT_TRUE(bits == whole) << rows;
+        }
     }
     gdi::parallel_testing::SetThreads(0);
 }
