@@ -219,7 +219,8 @@ private:
     void Done(int band) {
         std::lock_guard<std::mutex> lock(mutex_);
         state_[static_cast<std::size_t>(band)] = kDone;
-        while (lowest_ < static_cast<int>(state_.size()) && state_[static_cast<std::size_t>(lowest_)] == kDone) ++lowest_;
+        const int bands = static_cast<int>(state_.size());
+        while (lowest_ < bands && state_[static_cast<std::size_t>(lowest_)] == kDone) ++lowest_;
         changed_.notify_all();
     }
 
@@ -239,8 +240,9 @@ bool HasHatching(const CElemList& list) {
     const int n = list.GetCount(), pieces = n >= 8192 ? 32 : 1;
     std::atomic<bool> found{false};
     gdi::ParallelFor(pieces, [&](int p) {
-        for (int i = static_cast<int>(std::int64_t(n) * p / pieces), end = static_cast<int>(std::int64_t(n) * (p + 1) / pieces);
-             i < end && !found.load(std::memory_order_relaxed); ++i)
+        const int end = static_cast<int>(std::int64_t(n) * (p + 1) / pieces);
+        for (int i = static_cast<int>(std::int64_t(n) * p / pieces); i < end && !found.load(std::memory_order_relaxed);
+             ++i)
             if (const CElement* e = list.GetAt(i); e && e->GetType() == ELEM_FILL) found = true;
     });
     return found;
@@ -328,9 +330,9 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     // loops and does not draw the raster again through them).
     const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
     // In bands the surface holds a few bands of rows at a time. They are
-    // drawn side by side unless they draw texts: texts drawn on every thread
-    // took tens of megabytes more (each thread's own font data), and the
-    // texts of a save are drawn in its bands by this thread and two others.
+    // drawn side by side unless they draw texts: texts drawn on other
+    // threads took tens of megabytes more (each thread's own font data), and
+    // the texts of a save are drawn in its bands on this thread.
     const int selectedOnly = (content & 1) ? 0 : 1, textPass = invert;
     bool parallel = !(entities && textPass) && surface->ParallelBands() > 1 && gdi::ParallelAvailable();
     surface->UseParallelBands(parallel);
@@ -429,10 +431,10 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     };
 
     if (parallel) {
-        // Bands are painted and drawn on the pool, their raster here (the
-        // raster display is this thread's) and their texts here or on two
-        // threads of the pool (each thread that draws texts keeps font data
-        // of its own); at most the surface's bands are in hand at once.
+        // Bands are painted and drawn on the pool, their raster kept here
+        // (the raster display is this thread's) and their texts drawn here
+        // (each thread that draws texts keeps font data of its own); at
+        // most the surface's bands are in hand at once.
         std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(bands));  // the bands in hand's
         auto dc = [&](int band) -> std::unique_ptr<gdi::Dc>& { return dcs[static_cast<std::size_t>(band)]; };
         BandFlow::Steps steps;

@@ -26,7 +26,8 @@ namespace tw::qtgdi {
 
 namespace {
 
-std::size_t g_bandBytes = std::size_t(32) << 20;
+constexpr std::size_t kBandBytes = std::size_t(32) << 20;
+std::size_t g_bandBytes = kBandBytes;
 std::atomic<int> g_rowsLeft{-1};  // times rows may still be had (a test's limit; < 0: no limit)
 
 bool RowsRefused() {
@@ -380,9 +381,10 @@ private:
             const __m128i limit = _mm_set1_epi32(square(q1.rgbBlue) - square(q0.rgbBlue) + square(q1.rgbGreen) -
                                                  square(q0.rgbGreen) + square(q1.rgbRed) - square(q0.rgbRed));
             auto paperOf = [&](__m128i a, __m128i b) {
-                const int low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(a, colours), onPaperValue)));
-                const int high = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(b, colours), onPaperValue)));
-                return low | high << 4;
+                auto four = [&](__m128i v) {
+                    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, colours), onPaperValue)));
+                };
+                return four(a) | four(b) << 4;
             };
             // w . p of four pixels (the alpha's weight is 0).
             auto dot = [&](__m128i v) {
@@ -453,13 +455,13 @@ constexpr std::size_t kHugePageBytes = 2u << 20;
 
 void FailRowsAfterForTesting(int n) { g_rowsLeft = n; }
 
-void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : std::size_t(16) << 20; }
+void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : kBandBytes; }
 
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
     if (target.bitCount != 1 || !target.IsValid() || target.width < 1 || target.Rows() < 1) return nullptr;
     // A sheet's picture is hundreds of megabytes of address space: in huge
     // pages where the system has them, its first touch costs a fault per
-    // 2 MB rather than per 4 KB. Nothing is taken until a row is painted.
+    // 2 MB rather than per 4 KB. Nothing is taken until the first band is painted.
     const std::size_t stride = static_cast<std::size_t>(target.width) * 4;
     const std::size_t bytes = stride * static_cast<std::size_t>(target.Rows());
     if (target.width > (1 << 28) || bytes / stride != static_cast<std::size_t>(target.Rows())) return nullptr;

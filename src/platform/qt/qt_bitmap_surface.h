@@ -14,9 +14,11 @@ namespace tw::qtgdi {
 // colour of the target's palette entry 0, as a new bitmap's zero bits are.
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target);
 
-// The memory of one band (0: the usual 16 MB), for tests of many bands.
+// The memory of the bands in hand together (0: the usual 32 MB), for tests
+// of many bands.
 void SetBandBytesForTesting(std::size_t bytes);
-// The surface fails to have rows after n more have been had (n < 0: never).
+// The surface fails to have a band's rows after n more bands have been had
+// (n < 0: never).
 void FailRowsAfterForTesting(int n);
 
 }  // namespace tw::qtgdi
