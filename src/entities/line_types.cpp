@@ -101,6 +101,30 @@ double DeviceArcStep(const CDrawContext* ctx, const gdi::Dc& dc, double radius) 
 
 namespace {
 
+// The turns j * s for j = 1 to n - 1 of this thread's last steps: a
+// sheet's arcs share a few steps, and a band draws its arcs again.
+const Turn* TurnsOf(double s, int n) {
+    constexpr int kMost = 8192, kSteps = 4;
+    if (n > kMost) return nullptr;
+    struct Turns {
+        double step = 0;
+        std::vector<Turn> turns;  // turns[j] for j = 1, 2, ...
+    };
+    thread_local Turns kept[kSteps];
+    thread_local int next = 0;
+    Turns* t = nullptr;
+    for (Turns& k : kept)
+        if (k.step == s && !k.turns.empty()) t = &k;
+    if (!t) {
+        t = &kept[next];
+        next = (next + 1) % kSteps;
+        t->step = s;
+        t->turns.assign(1, Turn{});
+    }
+    for (int j = static_cast<int>(t->turns.size()); j < n; ++j) t->turns.push_back(TurnBy(j * s));
+    return t->turns.data();
+}
+
 int ArcPoints(const CDPoint& centre, const CDPoint& start, const CDPoint& end, double s, std::vector<CDPoint>& out) {
     out.clear();
     try {
@@ -108,8 +132,9 @@ int ArcPoints(const CDPoint& centre, const CDPoint& start, const CDPoint& end, d
         const int n = static_cast<int>(sweep / s);
         out.reserve(static_cast<std::size_t>(n) + 2);
         out.push_back(start);
+        const Turn* turns = n > 1 ? TurnsOf(s, n) : nullptr;
         for (int j = 1; j <= n - 1; ++j) {
-            CDPoint p = RotateVector(start - centre, j * s) + centre;
+            CDPoint p = (turns ? Rotate(start - centre, turns[j]) : RotateVector(start - centre, j * s)) + centre;
             if (p.x != out.back().x || p.y != out.back().y) out.push_back(p);
         }
         if (end.x != out.back().x || end.y != out.back().y) out.push_back(end);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "exchange/fax_encoder.h"
@@ -80,35 +81,60 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
         for (std::int32_t r = layout.height - 1; r >= 0; --r) file.Write(bits + stride * r, layout.bytesPerRow);
         return PageResult::Ok;
     }
-    // Strips are coded apart, a few dozen at a time on all cores, and
-    // written in order.
+    // Strips are coded apart, a few dozen at a time on the other cores,
+    // while this thread writes the few dozen coded before them, in order.
     const std::size_t capacity = static_cast<std::size_t>(layout.rowsPerStrip) * (layout.width / 8) / 100;
     constexpr std::uint32_t kWave = 64;
-    std::vector<CFaxEncoder> coders(std::min(kWave, layout.strips), CFaxEncoder(capacity));
-    std::vector<std::size_t> sizes(coders.size());
+    const std::size_t wave = std::min(kWave, layout.strips);
+    std::vector<CFaxEncoder> coders[2] = {std::vector<CFaxEncoder>(wave, CFaxEncoder(capacity)),
+                                          std::vector<CFaxEncoder>(wave, CFaxEncoder(capacity))};
+    std::vector<std::size_t> sizes[2] = {std::vector<std::size_t>(wave), std::vector<std::size_t>(wave)};
     std::uint64_t at = std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips;
-    for (std::uint32_t first = 0; first < layout.strips; first += kWave) {
+    // The wave from first, coded into set; false when a coder failed.
+    auto write = [&](std::uint32_t first, int set) {
         const std::uint32_t n = std::min(kWave, layout.strips - first);
-        tw::gdi::ParallelFor(static_cast<int>(n), [&](int k) {
-            const std::uint32_t i = first + static_cast<std::uint32_t>(k);
-            const std::uint32_t rows = i + 1 == layout.strips ? layout.lastStripRows : layout.rowsPerStrip;
-            // Fax readers (libtiff among them) decode white runs as 0 bits
-            // and only then apply the photometric tag, so the runs of 0 bits
-            // are coded as white whatever the photometric: the decoded bits
-            // equal the DIB's.
-            const std::uint8_t* row = end - stride * layout.rowsPerStrip * i;
-            sizes[static_cast<std::size_t>(k)] =
-                coders[static_cast<std::size_t>(k)].EncodeRows(row, layout.width, static_cast<std::int32_t>(rows), 0);
-        });
         for (std::uint32_t k = 0; k < n; ++k) {
-            const std::size_t size = sizes[k];
-            if (size == 0) return PageResult::CoderFailed;
-            file.Write(coders[k].GetBuffer(), size);
+            const std::size_t size = sizes[set][k];
+            if (size == 0) return false;
+            file.Write(coders[set][k].GetBuffer(), size);
             offsets[first + k] = Offset(at);
             counts[first + k] = Offset(size);
             at += size;
             Offset(at);
         }
+        file.StartWriteBack();
+        return true;
+    };
+    bool coded = true;
+    std::exception_ptr failed;
+    for (std::uint32_t first = 0, wave = 0; first < layout.strips || wave > 0; first += kWave, ++wave) {
+        const int set = static_cast<int>(wave % 2);
+        const std::uint32_t n = first < layout.strips ? std::min(kWave, layout.strips - first) : 0;
+        tw::gdi::ParallelForAlongside(
+            static_cast<int>(n),
+            [&](int k) {
+                const std::uint32_t i = first + static_cast<std::uint32_t>(k);
+                const std::uint32_t rows = i + 1 == layout.strips ? layout.lastStripRows : layout.rowsPerStrip;
+                // Fax readers (libtiff among them) decode white runs as 0 bits
+                // and only then apply the photometric tag, so the runs of 0
+                // bits are coded as white whatever the photometric: the
+                // decoded bits equal the DIB's.
+                const std::uint8_t* row = end - stride * layout.rowsPerStrip * i;
+                sizes[set][static_cast<std::size_t>(k)] = coders[set][static_cast<std::size_t>(k)].EncodeRows(
+                    row, layout.width, static_cast<std::int32_t>(rows), 0);
+            },
+            [&] {
+                // The pool's threads must not unwind: a failed write is raised after the wave.
+                if (wave == 0 || !coded || failed) return;
+                try {
+                    coded = write(first - kWave, 1 - set);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        if (failed) std::rethrow_exception(failed);
+        if (!coded) return PageResult::CoderFailed;
+        if (n == 0) break;
     }
     putArrays();
     file.Seek(base, tw::FileObject::Begin);

@@ -59,12 +59,13 @@ CDPoint UnitDirection(const CDPoint& a, const CDPoint& b) {
     return {(b.x - a.x) / d, (b.y - a.y) / d};
 }
 
-CDPoint RotateVector(const CDPoint& v, double angle) {
-    if (std::fabs(angle - kPi / 2) < kTolEqual) return {-v.y, v.x};
-    if (std::fabs(angle + kPi / 2) < kTolEqual) return {v.y, -v.x};
-    double c = std::cos(angle), s = std::sin(angle);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
+Turn TurnBy(double angle) {
+    if (std::fabs(angle - kPi / 2) < kTolEqual) return {1, 0, 1};
+    if (std::fabs(angle + kPi / 2) < kTolEqual) return {1, 0, -1};
+    return {std::cos(angle), std::sin(angle), 0};
 }
+
+CDPoint RotateVector(const CDPoint& v, double angle) { return Rotate(v, TurnBy(angle)); }
 
 double DirectionAngle(double x1, double y1, double x2, double y2) {
     double dx = x2 - x1, dy = y2 - y1;

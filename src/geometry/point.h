@@ -58,6 +58,18 @@ CDPoint UnitVector(const CDPoint& v);
 CDPoint UnitDirection(const CDPoint& a, const CDPoint& b);
 // Turns v from +x towards +y by angle radians; quarter turns are exact.
 CDPoint RotateVector(const CDPoint& v, double angle);
+// The same turn made once for many vectors: Rotate(v, TurnBy(a)) is
+// RotateVector(v, a) to the bit.
+struct Turn {
+    double c = 1, s = 0;
+    int quarter = 0;  // +1 or -1: an exact quarter turn
+};
+Turn TurnBy(double angle);
+inline CDPoint Rotate(const CDPoint& v, const Turn& t) {
+    if (t.quarter > 0) return {-v.y, v.x};
+    if (t.quarter < 0) return {v.y, -v.x};
+    return {v.x * t.c - v.y * t.s, v.x * t.s + v.y * t.c};
+}
 // Angle in [0, 2pi) from +x towards +y; coincident points give pi/2.
 double DirectionAngle(double x1, double y1, double x2, double y2);
 inline double DirectionAngle(const CDPoint& a, const CDPoint& b) { return DirectionAngle(a.x, a.y, b.x, b.y); }

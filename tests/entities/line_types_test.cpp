@@ -130,6 +130,31 @@ TEST_F(LineTypesTest, ArcTessellation) {
     EXPECT_EQ(TessellateArcFixed(&ctx, dc, {0, 0}, {100, 0}, {0, 100}, 100, 0, pts), 10);
 }
 
+// The turns of a step are made once and kept: the points are those of
+// turning the start by each multiple of the step anew, to the bit, whatever
+// steps came between (more than are kept).
+TEST_F(LineTypesTest, ArcPointsFromKeptTurnsEqualTurnsMadeAnew) {
+    const double steps[] = {kPi / 36, kPi / 2, 0.1, kPi / 360, 0.013, kPi / 4, 1e-4, kPi / 36, 0.1};
+    std::vector<CDPoint> pts;
+    for (int round = 0; round < 2; ++round)
+        for (double s : steps) {
+            const CDPoint c{3.25, -7.5}, start{c.x + 41.3, c.y + 2.2}, end{c.x - 5, c.y - 40};
+            TessellateArcFixed(&ctx, dc, c, start, end, 41.4, s, pts);
+            std::vector<CDPoint> anew{start};
+            const int n = static_cast<int>(ArcSweepAngle(c, start, end) / s);
+            for (int j = 1; j <= n - 1; ++j) {
+                const CDPoint p = RotateVector(start - c, j * s) + c;
+                if (p.x != anew.back().x || p.y != anew.back().y) anew.push_back(p);
+            }
+            if (end.x != anew.back().x || end.y != anew.back().y) anew.push_back(end);
+            ASSERT_EQ(pts.size(), anew.size()) << s;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                EXPECT_EQ(pts[i].x, anew[i].x) << s << " " << i;
+                EXPECT_EQ(pts[i].y, anew[i].y) << s << " " << i;
+            }
+        }
+}
+
 TEST_F(LineTypesTest, EllipseTessellationAndStyledDrawing) {
     std::vector<CDPoint> pts;
     // Whole ellipse (start equal to end), fixed quarter steps from the start backwards.

@@ -308,6 +308,16 @@ TEST(TiffWriter, FailuresLeaveTheOriginalFileAndReportTheirMessage) {
     EXPECT_EQ(sink.Messages()[1].text, "サポートされていないラスターデータです");
     EXPECT_EQ(ReadAll(path), "original");
     EXPECT_EQ(WriteDibTiff(dir.File("no/such/folder/x.tif"), d.header.data(), d.bits.data(), 200, 200, 4, 0), 0);
+    // A page of 69 strips fails in the strips written while the next are coded, and in the last of them.
+    Dib large(6000, 3000);
+    Fill(large, 9);
+    for (std::int64_t after : {200000, 505000}) {
+        tw::fileio_testing::FailWritesAfter(after);
+        EXPECT_EQ(WriteDibTiff(path, large.header.data(), large.bits.data(), 200, 200, 4, 0), 0) << after;
+        tw::fileio_testing::FailWritesAfter(-1);
+        EXPECT_EQ(ReadAll(path), "original");
+    }
+    EXPECT_EQ(sink.Messages().size(), 5u);
 
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.path().filename() != "tool.out" && e.path().filename() != "tool.err";

@@ -106,6 +106,12 @@ void PosixFile::Sync() {
     if (::fsync(fd_) != 0) throw FileError(FileError::Write, path_, errno);
 }
 
+void PosixFile::StartWriteBack() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void PosixFile::Close() {
     if (fd_ < 0) return;
     int fd = fd_;

@@ -36,6 +36,9 @@ public:
     virtual std::int64_t GetPosition() const = 0;
     virtual std::int64_t GetLength() const = 0;
     virtual const std::string& GetFilePath() const = 0;
+    // Starts putting what was written so far on the disk, without waiting
+    // (a later sync then waits less); advice only.
+    virtual void StartWriteBack() {}
 
     // Reads exactly n bytes or raises FileError(EndOfFile).
     void ReadExact(void* buffer, std::size_t n);
@@ -62,6 +65,7 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Descriptor() const { return fd_; }
     void Sync();   // fsync; raises FileError(Write)
+    void StartWriteBack() override;
     void Close();  // raises FileError(Close) when the close reports an error
 
     std::size_t Read(void* buffer, std::size_t n) override;
