@@ -21,6 +21,7 @@
 #include "document/sdr_doc.h"
 #include "entities/draw_context.h"
 #include "entities/elem_list.h"
+#include "entities/kept_draws.h"
 #include "entities/pen_palette.h"
 #include "exchange/bmp_writer.h"
 #include "platform/gdi/bitmap_surface.h"
@@ -387,20 +388,29 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         textItems = m_elemList.SortMonoBands(entityContext, textSelectedOnly, 1, all, rowsOfBands(), &alone);
         texts = textItems.size() == static_cast<std::size_t>(bands) && surface->UseSecondPass({black, white});
     }
+    // An entity reaching several bands drawn side by side is drawn once and put again.
+    std::unique_ptr<CKeptDraws> kept;
+    try {
+        if (parallel && entities && bands > 1)
+            kept = std::make_unique<CKeptDraws>(bandItems, static_cast<std::size_t>(m_elemList.GetCount()));
+    } catch (const std::bad_alloc&) {
+        // An economy only: each band draws its entities itself.
+    }
     auto drawEntities = [&](gdi::Dc& dc, const gdi::Rect& rows, const std::vector<std::uint32_t>* items, int only,
-                            int pass, bool progress) {
+                            int pass, bool progress, CKeptDraws* keep) {
         CDrawContext ctx = entityContext;
         ctx.m_pDC = &dc;
         ctx.m_pfnProgress = progress ? StepProgress : nullptr;
         ctx.m_nCullTop = rows.top;
         ctx.m_nCullBottom = rows.bottom;
         ctx.m_pBandItems = items;
+        ctx.m_pKept = keep;
         m_elemList.DrawMono(&ctx, only, pass, all);
     };
     auto burn = [&](gdi::Dc& dc, int band, const gdi::Rect& rows, bool progress) {
         if (!entities) return;
         drawEntities(dc, rows, bands > 1 ? &bandItems[static_cast<std::size_t>(band)] : nullptr, selectedOnly,
-                     textPass, progress);
+                     textPass, progress, kept.get());
     };
     // A raster's pixels are the bitmap's: a band draws only its rows of it.
     auto drawRaster = [&](gdi::Dc& dc, const gdi::Rect& rows, CRasterLayer& each, int fill) {
@@ -465,7 +475,8 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
                 if (!kept->Replay(*dc(band))) return false;
             burn(*dc(band), band, surface->BandRows(band), false);
             dc(band).reset();
-            return surface->PutBand(band);
+            // A band with texts is painted for them as it is put.
+            return steps.twice(band) ? surface->PutBandPaintingAgain(band) : surface->PutBand(band);
         };
         steps.twice = [&](int band) { return texts && !textItems[static_cast<std::size_t>(band)].empty(); };
         steps.again = [&](int band) { surface->PaintBandAgain(band); };
@@ -485,7 +496,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
                 if (!group) return false;
                 const gdi::Rect rows{0, surface->BandRows(first).top, 0, surface->BandRows(last).bottom};
                 const PenCache pens = GetPenCache();
-                drawEntities(*group, rows, &items, textSelectedOnly, 1, false);
+                drawEntities(*group, rows, &items, textSelectedOnly, 1, false, nullptr);
                 GetPenCache() = pens;
             }
             return true;

@@ -80,6 +80,9 @@ struct CDrawContext {
     // The one-colour draw of a band: the indices of the entities it draws
     // (CElemList::SortMonoBands), in the list's order; null: the whole list.
     const std::vector<std::uint32_t>* m_pBandItems = nullptr;
+    // With the band items: what one band drew of an entity, put again by
+    // the other bands it reaches; may be null.
+    class CKeptDraws* m_pKept = nullptr;
 
     bool IsPrinting() const;
     // The device reports itself a raster display.

@@ -11,6 +11,7 @@
 #include "entities/elem_list.h"
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
+#include "entities/kept_draws.h"
 #include "entities/line_tables.h"
 #include "entities/pen_palette.h"
 #include "platform/gdi/dc.h"
@@ -313,9 +314,11 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
             ctx->m_pfnProgress(done, total);
             GetPenCache() = pens;
         }
-        CElement* e = m_items[only ? (*only)[static_cast<std::size_t>(k)] : static_cast<std::size_t>(k)];
+        const std::size_t index = only ? (*only)[static_cast<std::size_t>(k)] : static_cast<std::size_t>(k);
+        CElement* e = m_items[index];
         if (only) {
-            e->Draw(ctx);
+            if (ctx->m_pKept) ctx->m_pKept->Draw(*e, static_cast<std::uint32_t>(index), *ctx);
+            else e->Draw(ctx);
             continue;
         }
         if (!DrawnInMono(e, *ctx, selectedOnly, textPass, visibleOnly)) continue;
@@ -331,13 +334,19 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
     const std::size_t n = m_items.size(), count = bands.size();
     if (count == 0 || n > 0xFFFFFFFFu) return {};
     const bool cull = !GetDrawXform().m_bOn;
-    // Pieces of the list sorted side by side, then joined piece after piece.
+    // Each entity's bands found in pieces of the list side by side; each
+    // band's list is then made once and filled piece after piece, side by
+    // side (lists grown entity by entity cost tens of thousands of
+    // allocations on a large drawing).
     const int pieces = n >= 8192 ? gdi::ParallelThreads() * 4 : 1;
-    std::vector<std::vector<std::uint32_t>> parts(static_cast<std::size_t>(pieces) * count);
+    auto from = [&](int p) { return n * static_cast<std::size_t>(p) / static_cast<std::size_t>(pieces); };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reach(n);  // bands [first, end); none where equal
+    std::vector<std::uint32_t> at(static_cast<std::size_t>(pieces) * count, 0);  // a piece's entities in a band
     std::atomic<bool> alone{true};
     gdi::ParallelFor(pieces, [&](int p) {
-        std::vector<std::uint32_t>* own = &parts[static_cast<std::size_t>(p) * count];
-        for (std::size_t i = n * p / pieces, end = n * (p + 1) / pieces; i < end; ++i) {
+        std::uint32_t* own = &at[static_cast<std::size_t>(p) * count];
+        for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
+            reach[i] = {0, 0};
             const CElement* e = m_items[i];
             if (!DrawnInMono(e, ctx, selectedOnly != 0, textPass, visibleOnly)) continue;
             if (!DrawsInBands(*e)) alone = false;
@@ -351,15 +360,28 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
                                               bands.begin());
                 for (b1 = b0; b1 < count && bottom >= bands[b1].first; ++b1) {}
             }
-            for (std::size_t b = b0; b < b1; ++b) own[b].push_back(static_cast<std::uint32_t>(i));
+            reach[i] = {static_cast<std::uint32_t>(b0), static_cast<std::uint32_t>(b1)};
+            for (std::size_t b = b0; b < b1; ++b) ++own[b];
         }
     });
+    // Where each piece's entities start in each band's list.
     std::vector<std::vector<std::uint32_t>> lists(count);
-    for (std::size_t b = 0; b < count; ++b)
+    for (std::size_t b = 0; b < count; ++b) {
+        std::uint32_t size = 0;
         for (int p = 0; p < pieces; ++p) {
-            const std::vector<std::uint32_t>& part = parts[static_cast<std::size_t>(p) * count + b];
-            lists[b].insert(lists[b].end(), part.begin(), part.end());
+            std::uint32_t& first = at[static_cast<std::size_t>(p) * count + b];
+            const std::uint32_t mine = first;
+            first = size;
+            size += mine;
         }
+        lists[b].resize(size);
+    }
+    gdi::ParallelFor(pieces, [&](int p) {
+        std::uint32_t* next = &at[static_cast<std::size_t>(p) * count];
+        for (std::size_t i = from(p), end = from(p + 1); i < end; ++i)
+            for (std::uint32_t b = reach[i].first; b < reach[i].second; ++b)
+                lists[b][next[b]++] = static_cast<std::uint32_t>(i);
+    });
     if (sideBySide) *sideBySide = alone;
     return lists;
 }

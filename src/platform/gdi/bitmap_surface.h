@@ -67,6 +67,13 @@ public:
     virtual bool UseSecondPass(const std::array<RGBQUAD, 2>& /*palette*/) { return false; }
     virtual void PaintBandAgain(int /*band*/) {}
     virtual bool PutBandAgain(int /*band*/) { return false; }
+    // PutBand and then PaintBandAgain, where a surface can paint the rows as
+    // it reads them.
+    virtual bool PutBandPaintingAgain(int band) {
+        if (!PutBand(band)) return false;
+        PaintBandAgain(band);
+        return true;
+    }
 };
 
 // target: a 1-bit Dib with its palette set; it must outlive the surface.

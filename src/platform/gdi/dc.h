@@ -140,6 +140,21 @@ public:
     // this one is idle. Null where the device cannot be shared.
     virtual std::unique_ptr<Dc> OpenBand(int /*top*/, int /*bottom*/) { return nullptr; }
 
+    // What the draws between BeginKeep and EndKeep did to the pixels, where
+    // a device can do it again on another band of the same sheet (another
+    // Dc of the same kind and mapping) for less than the draws cost. The
+    // state the draws left is not kept: putting it leaves the state as it is.
+    class Kept {
+    public:
+        virtual ~Kept() = default;
+    };
+    virtual void BeginKeep() {}
+    // Null where the draws cannot be kept.
+    virtual std::unique_ptr<Kept> EndKeep() { return nullptr; }
+    // Does the kept draws again within this Dc's clip; false, with nothing
+    // done, where it cannot.
+    virtual bool PutKept(const Kept& /*kept*/) { return false; }
+
 protected:
     DcState& MutableState() { return state_; }
 

@@ -152,7 +152,7 @@ public:
             // A second pass: only what its draws reached is put.
             auto drawn = std::make_shared<std::vector<QRect>>();
             for (int band = first; band <= last; ++band) drawnAgain_[static_cast<std::size_t>(band)] = drawn;
-            dc->RecordDrawn(drawn.get());
+            dc->RecordDrawn(drawn.get(), true);  // painted as paper whole
         }
         return dc;
     }
@@ -179,9 +179,23 @@ public:
 
     void PaintBandAgain(int band) override {
         const gdi::Rect rows = BandRows(band);
-        if (failed_ || again_.empty()) return;
+        if (failed_ || again_.empty() || again_[static_cast<std::size_t>(band)]) return;
         FillRows(Base(band), rows.top, rows.bottom, second_.paper);
         again_[static_cast<std::size_t>(band)] = 1;
+    }
+
+    // The second pass's paper is painted over each piece of row as it is
+    // read: a band's pixels are then still in the cache.
+    bool PutBandPaintingAgain(int band) override {
+        if (!Matches() || failed_) return false;
+        if (again_.empty()) return PutBand(band);
+        const gdi::Rect rows = BandRows(band);
+        ForRows(rows.top, rows.bottom, [&](int from, int to) {
+            ThresholdRows(Base(band), from, to, first_, 0, -1, &second_.paper);
+        });
+        again_[static_cast<std::size_t>(band)] = 1;
+        ++bandsDone_;
+        return true;
     }
 
     // The paper of the second pass puts nothing (it is OR-ed in as zeros):
@@ -314,7 +328,9 @@ private:
     }
 
     // Columns from (a multiple of 8) to to (one too or the width) of the rows.
-    void ThresholdRows(const uchar* base, int top, int bottom, const Inks& inks, int from = 0, int to = -1) {
+    // repaint, where given: the pixels read are then painted so.
+    void ThresholdRows(const uchar* base, int top, int bottom, const Inks& inks, int from = 0, int to = -1,
+                       const QRgb* repaint = nullptr) {
         const QRgb paper = inks.paper & 0xFFFFFFu;
         const bool merge = inks.merge;
         auto nearest = [&](QRgb p) {
@@ -365,6 +381,7 @@ private:
                 out = byte;
             };
             int x0 = from;
+            int paintedTo = from;  // pixels painted again as they were read
 #ifdef __SSE2__
             // Eight pixels at once: a byte of paper as it is, any other by
             // the nearer palette entry, which is a side of a plane in RGB:
@@ -393,10 +410,16 @@ private:
                 return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
                                      _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
             };
+            const __m128i again = _mm_set1_epi32(static_cast<int>(repaint ? *repaint : 0));
+            auto* const writable = const_cast<QRgb*>(pixels);
             while (x0 + 8 <= width) {
                 std::uint8_t* out = row + (x0 >> 3);
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x0));
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x0 + 4));
+                if (repaint) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(writable + x0), again);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(writable + x0 + 4), again);
+                }
                 x0 += 8;
                 if (paperOf(a, b) == 0xFF) {
                     *out = merge ? *out | paperByte : paperByte;
@@ -407,6 +430,7 @@ private:
                 const std::uint8_t byte = kReversed[static_cast<std::size_t>(low | high << 4)];
                 *out = merge ? *out | byte : byte;
             }
+            paintedTo = x0;
 #else
             while (x0 + 32 <= width) {
                 if (allPaper(pixels + x0, 32)) {
@@ -426,6 +450,9 @@ private:
                     if (bit(pixels[x0 + k])) byte |= static_cast<std::uint8_t>(0x80 >> k);
                 row[x0 >> 3] = byte;
             }
+            // What the loop above did not paint.
+            if (repaint)
+                std::fill(const_cast<QRgb*>(pixels) + paintedTo, const_cast<QRgb*>(pixels) + width, *repaint);
         }
     }
 

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -171,6 +172,11 @@ DeviceInfo DeviceInfoFor(const QPaintDevice& d) {
     }
     return info;
 }
+
+// The stamps a kept run of draws put, in order.
+struct QtDc::KeptPuts : Kept {
+    std::vector<StampPut> puts;
+};
 
 QtDc::QtDc(QImage& image)
     : own_(std::make_unique<QPainter>(&image)), painter_(own_.get()), image_(&image), info_(DeviceInfoFor(image)) {
@@ -337,7 +343,10 @@ void QtDc::PrepareCopy() {
     ApplyBrush(nullptr, QColor());
 }
 
-void QtDc::RecordDrawn(std::vector<QRect>* into) { drawn_ = into; }
+void QtDc::RecordDrawn(std::vector<QRect>* into, bool fresh) {
+    drawn_ = into;
+    drawnFresh_ = into && fresh;
+}
 
 // A draw may reach device, or anywhere where it is null.
 void QtDc::Drawn(const QRect& device) {
@@ -350,6 +359,7 @@ void QtDc::Drawn(const QRect& device) {
 void QtDc::PrepareBase() {
     const DcState& s = State();
     QPainter& p = *painter_;
+    ++prepared_;
     if (!drawnLater_) Drawn(QRect());
     ApplyFrame();
     ApplyMode(QPainter::CompositionMode_SourceOver);
@@ -435,7 +445,44 @@ bool QtDc::ClipOnImage(QRect& clip) const {
 // From the stamp of a shape met before where the clip is a rectangle.
 bool QtDc::Stamped(StrokeKind kind, std::span<const Point> points) {
     QRect clip;
-    return ClipOnImage(clip) && DrawStroked(*painter_, *image_, clip, kind, points);
+    StampPut put;
+    if (!ClipOnImage(clip) || !DrawStroked(*painter_, *image_, clip, kind, points, keeping_ ? &put : nullptr))
+        return false;
+    if (keeping_ && put.stamp) {
+        try {
+            keeping_->puts.push_back(std::move(put));
+        } catch (const std::bad_alloc&) {
+            keeping_.reset();  // drawn, not kept
+        }
+    }
+    return true;
+}
+
+// Keeping is an economy: without the memory for it, the draws are only drawn.
+void QtDc::BeginKeep() {
+    prepared_ = 0;
+    try {
+        keeping_ = image_ ? std::make_unique<KeptPuts>() : nullptr;
+    } catch (const std::bad_alloc&) {
+        keeping_.reset();
+    }
+}
+
+std::unique_ptr<gdi::Dc::Kept> QtDc::EndKeep() {
+    std::unique_ptr<KeptPuts> kept = std::move(keeping_);
+    // Each draw prepared the painter once: one that did not end in a stamp
+    // drew otherwise, or nothing (outside this band: kept, it would not be
+    // put elsewhere).
+    if (!kept || kept->puts.empty() || kept->puts.size() != prepared_) return nullptr;
+    return kept;
+}
+
+bool QtDc::PutKept(const Kept& kept) {
+    const auto* puts = dynamic_cast<const KeptPuts*>(&kept);
+    QRect clip;
+    if (!puts || drawn_ || !ClipOnImage(clip)) return false;
+    for (const StampPut& put : puts->puts) PutAgain(*image_, clip, put);
+    return true;
 }
 
 // Through a polygon kept between calls: a frame draws thousands of short
@@ -781,7 +828,7 @@ bool QtDc::TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& 
         p.setFont(font.font);
         p.setPen(colour);
         for (const QGlyphRun& run : font.Runs(cp932)) p.drawGlyphRun(QPointF(dx, dy), run);
-    }, &set);
+    }, &set, drawnFresh_ ? drawn_ : nullptr);
 }
 
 Size QtDc::GetTextExtent(std::string_view cp932) const {

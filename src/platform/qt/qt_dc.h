@@ -83,10 +83,18 @@ public:
     std::unique_ptr<QtDc> OpenBandOver(uchar* bits, int top, int bottom) const;
     // While into is set, each draw adds the device rectangle it may have
     // changed (within the device clip): a transparent text its glyphs'
-    // reach, anything else the whole device.
-    void RecordDrawn(std::vector<QRect>* into);
+    // reach, anything else the whole device. fresh: the pixels within the
+    // clip were all one colour when the recording began, so what lies clear
+    // of the rectangles recorded still is.
+    void RecordDrawn(std::vector<QRect>* into, bool fresh = false);
+
+    // Kept where every draw was a stamp's.
+    void BeginKeep() override;
+    std::unique_ptr<Kept> EndKeep() override;
+    bool PutKept(const Kept& kept) override;
 
 private:
+    struct KeptPuts;
     enum class Use { Pen, Brush, PenAndBrush };
     // Sets the painter up for the current state; false when nothing is to be drawn (R2_NOP).
     bool Prepare(Use use);
@@ -109,6 +117,9 @@ private:
     void DrawPolylineOf(std::span<const gdi::Point> points);
 
     std::vector<QRect>* drawn_ = nullptr;
+    bool drawnFresh_ = false;
+    std::unique_ptr<KeptPuts> keeping_;
+    std::size_t prepared_ = 0;  // draws prepared since BeginKeep
     bool drawnLater_ = false;  // the draw records a rectangle of its own
     std::unique_ptr<QImage> sharedImage_;  // a band's view of another Dc's pixels; outlives own_
     std::unique_ptr<QPainter> own_;

@@ -64,22 +64,23 @@ bool SameKey(const Key& a, const Key& b) { return a.hash == b.hash && a.words ==
 // Each thread looks first in entries of its own, without a lock.
 class Cache {
 public:
-    const Stamp* Find(const Key& key) {
+    // Null when not kept; what is found lives while the slot holds it.
+    const std::shared_ptr<const Entry>* Find(const Key& key) {
         Front& front = OwnFront();
         std::shared_ptr<const Entry>& slot = front.entries[key.hash % front.entries.size()];
-        if (slot && SameKey(slot->key, key)) return &slot->stamp;
+        if (slot && SameKey(slot->key, key)) return &slot;
         Shard& s = shards_[key.hash % kShards];
         std::lock_guard lock(s.mutex);
         const auto it = s.map.find(key.hash);
         for (auto at = it; at != s.map.end() && at->first == key.hash; ++at)
             if (SameKey(at->second->key, key)) {
                 slot = at->second;
-                return &slot->stamp;
+                return &slot;
             }
         return nullptr;
     }
 
-    const Stamp* Add(const Key& key, Stamp stamp) {
+    const std::shared_ptr<const Entry>& Add(const Key& key, Stamp stamp) {
         auto entry = std::make_shared<Entry>(Entry{key, std::move(stamp)});
         entry->stamp.spans.shrink_to_fit();
         entry->stamp.values.shrink_to_fit();
@@ -97,7 +98,7 @@ public:
         Front& front = OwnFront();
         std::shared_ptr<const Entry>& slot = front.entries[key.hash % front.entries.size()];
         slot = std::move(entry);
-        return &slot->stamp;
+        return slot;
     }
 
     std::size_t Count() {
@@ -290,7 +291,8 @@ bool Reproducible(const QPainter& p, const QImage& image, QPoint& shift) {
 }  // namespace
 
 bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind kind,
-                 std::span<const gdi::Point> points) {
+                 std::span<const gdi::Point> points, StampPut* put) {
+    if (put) *put = StampPut{};
     if (!g_stampsOn.load(std::memory_order_relaxed) || points.size() < 2 || points.size() > kMaxPoints) return false;
     if (kind == StrokeKind::Line && points.size() != 2) return false;
     QPoint shift;
@@ -330,8 +332,8 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
         key.words.push_back(p.y - p0.y);
     }
     Seal(key);
-    const Stamp* stamp = Stamps().Find(key);
-    if (!stamp) {
+    const std::shared_ptr<const Entry>* found = Stamps().Find(key);
+    if (!found) {
         constexpr QRgb kPaper = 0xFF000000u;
         QImage scratch = Scratch(image.format(), box.width(), box.height(), kPaper, 0);
         if (scratch.isNull()) return false;
@@ -354,14 +356,22 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
         }
         Stamp made;
         if (!Collect(scratch, kPaper, box.left() - p0.x, box.top() - p0.y, made)) return false;
-        stamp = Stamps().Add(key, std::move(made));
+        found = &Stamps().Add(key, std::move(made));
     }
-    PutSpans(image, *stamp, within, x0, y0, 0xFF000000u | pen.color().rgb());
+    const QRgb value = 0xFF000000u | pen.color().rgb();
+    PutSpans(image, (*found)->stamp, within, x0, y0, value);
+    if (put) *put = StampPut{*found, x0, y0, value};
     return true;
 }
 
+void PutAgain(QImage& image, const QRect& clip, const StampPut& put) {
+    if (!put.stamp) return;
+    const QRect within = clip & image.rect();
+    PutSpans(image, static_cast<const Entry*>(put.stamp.get())->stamp, within, put.x, put.y, put.value);
+}
+
 bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,
-                     const std::function<void(QPainter&)>& draw, QRect* set) {
+                     const std::function<void(QPainter&)>& draw, QRect* set, const std::vector<QRect>* clearBut) {
     if (set) *set = QRect();
     if (!g_stampsOn.load(std::memory_order_relaxed) || shape.text.size() > 4096) return false;
     QPoint shift;
@@ -383,8 +393,8 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
     Push(key, shape.text);
     Push(key, shape.fontKey);
     Seal(key);
-    const Stamp* stamp = Stamps().Find(key);
-    if (!stamp) {
+    const std::shared_ptr<const Entry>* found = Stamps().Find(key);
+    if (!found) {
         // Kept over what the text's corner lies on now: paper, mostly. Drawn
         // over a second colour too: a glyph's faintest edge leaves paper as
         // it is but darkens anything else, and belongs to the text's box.
@@ -421,8 +431,9 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
                 made.values.insert(made.values.end(), row + left, row + right + 1);
             }
         }
-        stamp = Stamps().Add(key, std::move(made));
+        found = &Stamps().Add(key, std::move(made));
     }
+    const Stamp* stamp = &(*found)->stamp;
     const QRect area = stamp->box.translated(x0, y0) & within;
     if (area.isEmpty()) return true;
     // Blended over anything but the background, the text's pixels would be
@@ -433,9 +444,20 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
         return stamp->values.data() + std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) +
                (area.left() - x0 - stamp->box.left());
     };
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        if (!AllOf(Row(image, y) + area.left(), w, background)) return false;
-    for (int y = area.top(); y <= area.bottom(); ++y) Over(kept(y), Row(image, y) + area.left(), w, background);
+    // Where nothing was drawn over the area, its pixels are all of the one
+    // colour: the text's are set without reading the rest (a band's pixels
+    // are seldom in this core's cache).
+    const bool clear = clearBut && std::none_of(clearBut->begin(), clearBut->end(),
+                                                [&](const QRect& r) { return r.intersects(area); });
+    if (clear) {
+        if (Row(image, area.top())[area.left()] != background) return false;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(Row(image, y) + area.left(), kept(y), std::size_t(w) * sizeof(QRgb));
+    } else {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (!AllOf(Row(image, y) + area.left(), w, background)) return false;
+        for (int y = area.top(); y <= area.bottom(); ++y) Over(kept(y), Row(image, y) + area.left(), w, background);
+    }
     if (set) *set = area;
     return true;
 }

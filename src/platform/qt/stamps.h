@@ -10,8 +10,10 @@
 #include <QPainter>
 #include <QRect>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 
@@ -24,8 +26,19 @@ enum class StrokeKind { Line, Polyline };
 // clip (device pixels). False, with nothing drawn, where the painter's state
 // is not one a stamp reproduces (a thin, dashed or blended pen, a turned or
 // scaled transform, antialiasing) or the shape is too large to keep.
+// put, where given, is what was put (its stamp null where nothing was).
+struct StampPut;
 bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind kind,
-                 std::span<const gdi::Point> points);
+                 std::span<const gdi::Point> points, StampPut* put = nullptr);
+
+// A stamp set at a point of a sheet, to be set again on another band of it.
+struct StampPut {
+    std::shared_ptr<const void> stamp;  // held while the put is
+    int x = 0, y = 0;                   // its reference point on the image
+    QRgb value = 0;
+};
+// Sets the put's pixels within clip of image.
+void PutAgain(QImage& image, const QRect& clip, const StampPut& put);
 
 // What a level text is: its font, colour and characters, and where draw
 // (given a painter moved to the text's reference point) puts its glyphs.
@@ -42,9 +55,11 @@ struct TextShape {
 // the pixels it covers are still the background it was kept on. False, with
 // nothing drawn, where they are not or the painter's state is not one a
 // stamp reproduces: the caller then draws it. set, where given, is the
-// image's rectangle drawn (empty when nothing was).
+// image's rectangle drawn (empty when nothing was). clearBut, where given:
+// the image within clip is one colour but for these rectangles.
 bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,
-                     const std::function<void(QPainter&)>& draw, QRect* set = nullptr);
+                     const std::function<void(QPainter&)>& draw, QRect* set = nullptr,
+                     const std::vector<QRect>* clearBut = nullptr);
 
 // Off: every shape and text is drawn by Qt (the pixels stamps must equal).
 // Either way the kept stamps are dropped.

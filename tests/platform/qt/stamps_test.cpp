@@ -105,18 +105,24 @@ TEST(Stamps, WidePensDrawWhatQtDrawsEveryTimeAShapeComesBack) {
 // Level texts in several fonts, heights and colours, many crossing others
 // (whose pixels blend: those are drawn by Qt), some cut by the band's edge
 // or over ink drawn before.
+// Fresh: the band is known to be paper but for what its Dc records as drawn
+// (a second pass), and its texts are set without reading what they cover.
 TEST(Stamps, LevelTextsDrawWhatQtDrawsOverPaperAndOverOneAnother) {
     const char* faces[] = {"DejaVu Sans", "DejaVu Serif"};
     const std::string texts[] = {"R12.5", "M8x1.25", "\x93\xfa\x96\x7b", "A", "  ", "0.05"};
+    for (bool fresh : {false, true})
     for (QRgb paper : {qRgb(255, 255, 255), qRgb(0, 0, 0)}) {
         auto draw = [&](QImage& img) {
             std::mt19937 rng(paper & 0xFF);
             QtDc dc(img);
             std::unique_ptr<Dc> band = dc.OpenBand(20, 260);
+            std::vector<QRect> drawn;
+            if (fresh) dynamic_cast<QtDc&>(*band).RecordDrawn(&drawn, true);
             band->SetBkMode(TRANSPARENT);
             band->SelectPen(Pen{PS_SOLID, 3, RGB(90, 90, 90)});
             band->MoveTo(0, 100);
-            band->LineTo(420, 130);
+            // Fresh, a line would make the whole band drawn: its texts would be set as over ink.
+            if (!fresh) band->LineTo(420, 130);
             for (int i = 0; i < 240; ++i) {
                 LOGFONT lf;
                 lf.lfHeight = -(12 + (i % 3) * 9);
@@ -130,9 +136,79 @@ TEST(Stamps, LevelTextsDrawWhatQtDrawsOverPaperAndOverOneAnother) {
             }
         };
         const OnAndOff both(draw, 420, 280, paper);
-        EXPECT_TRUE(both.Same()) << "paper " << std::hex << paper;
+        EXPECT_TRUE(both.Same()) << "paper " << std::hex << paper << " fresh " << fresh;
         EXPECT_GT(both.kept, 10u);
     }
+}
+
+// What a run of draws on one band put is put again on another band of the
+// same sheet (the bands of a save drawn side by side): the pixels are those
+// of drawing it there. A run with a draw no stamp gave is not kept.
+TEST(Stamps, KeptDrawsPutOnAnotherBandAreTheDrawsThere) {
+    const std::vector<std::vector<Point>> shapes = Shapes();
+    struct Run {
+        int width;
+        int rop;
+        bool twoDraws;
+        bool kept;
+    };
+    const Run runs[] = {{3, R2_COPYPEN, false, true},   // one stamp
+                        {4, R2_COPYPEN, true, true},    // a line and a polyline
+                        {1, R2_COPYPEN, false, false},  // a thin pen: Qt's
+                        {3, R2_NOP, false, false},      // prepared, nothing drawn
+                        {3, R2_XORPEN, false, false}};  // combined with the pixels
+    for (const Run& run : runs) {
+        SCOPED_TRACE(::testing::Message() << "width " << run.width << " rop " << run.rop);
+        QImage kept(300, 200, QImage::Format_RGB32), drawn(300, 200, QImage::Format_RGB32);
+        kept.fill(qRgb(255, 255, 255));
+        drawn.fill(qRgb(255, 255, 255));
+        QtDc keptSheet(kept), drawnSheet(drawn);
+        std::unique_ptr<Dc> first = keptSheet.OpenBand(0, 100), second = keptSheet.OpenBand(100, 200);
+        std::unique_ptr<Dc> whole = drawnSheet.OpenBand(0, 200);
+        int put = 0;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            std::vector<Point> pts = shapes[i];
+            // Across the bands' edge at row 100.
+            for (Point& p : pts) p = {p.x + static_cast<int>(20 + 23 * i % 150), p.y + 90 + static_cast<int>(i % 3) * 5};
+            auto draw = [&](Dc& dc) {
+                dc.SelectPen(Pen{PS_SOLID, run.width, RGB(0, 0, i * 20 % 256)});
+                dc.SetROP2(run.rop);
+                if (run.twoDraws) {
+                    dc.MoveTo(pts.front().x, pts.front().y);
+                    dc.LineTo(pts.front().x + 9, pts.front().y + 12);
+                }
+                dc.Polyline(pts);
+            };
+            draw(*whole);
+            first->BeginKeep();
+            draw(*first);
+            const std::unique_ptr<Dc::Kept> what = first->EndKeep();
+            EXPECT_EQ(what != nullptr, run.kept) << i;
+            if (what && second->PutKept(*what)) ++put;
+            else draw(*second);
+        }
+        if (run.kept) EXPECT_EQ(put, static_cast<int>(shapes.size()));
+        EXPECT_EQ(std::memcmp(kept.constBits(), drawn.constBits(), std::size_t(kept.sizeInBytes())), 0);
+    }
+    // Drawn clear of the band, a shape gives no stamp to keep; a band
+    // recording what it draws (a second pass) puts nothing kept.
+    QImage img(300, 200, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    QtDc sheet(img);
+    std::unique_ptr<Dc> band = sheet.OpenBand(0, 100);
+    band->SelectPen(Pen{PS_SOLID, 3, RGB(0, 0, 0)});
+    band->BeginKeep();
+    band->MoveTo(10, 150);
+    band->LineTo(90, 160);
+    EXPECT_EQ(band->EndKeep(), nullptr);
+    band->BeginKeep();
+    band->MoveTo(10, 50);
+    band->LineTo(90, 60);
+    const std::unique_ptr<Dc::Kept> line = band->EndKeep();
+    ASSERT_NE(line, nullptr);
+    std::vector<QRect> recorded;
+    dynamic_cast<QtDc&>(*band).RecordDrawn(&recorded);
+    EXPECT_FALSE(band->PutKept(*line));
 }
 
 }  // namespace

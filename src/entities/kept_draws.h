@@ -1,0 +1,42 @@
+// The bands of a sheet drawn side by side meet the same entities: an
+// entity reaching several bands is drawn by the first band to get to it,
+// and what its draws did is put again by the others (where the device can
+// keep it: gdi::Dc::EndKeep), without flattening and looking up its shapes
+// once more.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/dc.h"
+
+namespace tw {
+
+class CElement;
+struct CDrawContext;
+
+class CKeptDraws {
+public:
+    // bandItems: each band's entity indices (CElemList::SortMonoBands) out
+    // of entities.
+    CKeptDraws(const std::vector<std::vector<std::uint32_t>>& bandItems, std::size_t entities);
+    ~CKeptDraws();
+    CKeptDraws(const CKeptDraws&) = delete;
+    CKeptDraws& operator=(const CKeptDraws&) = delete;
+
+    // Draws e, entity index of the list, on ctx's device, once for each
+    // band that lists it.
+    void Draw(CElement& e, std::uint32_t index, CDrawContext& ctx);
+
+private:
+    struct Entry {
+        std::atomic<gdi::Dc::Kept*> kept{nullptr};
+        std::atomic<std::uint32_t> left{0};  // bands still to draw it
+    };
+    std::unique_ptr<Entry[]> entries_;
+    std::size_t count_;
+};
+
+}  // namespace tw
