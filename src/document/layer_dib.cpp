@@ -75,6 +75,7 @@ public:
         std::function<void(int)> again;     // paints it for the second pass
         std::function<bool(int, int)> drawAgain;  // draws the second pass of bands first to last, on this thread
         std::function<bool(int)> putAgain;  // puts the second pass
+        std::function<void()> idle;         // work ahead for this thread once the pool has its first bands
     };
 
     // False when a band could not be had, drawn or put.
@@ -112,6 +113,7 @@ public:
                         std::lock_guard<std::mutex> lock(mutex_);
                         kept_[static_cast<std::size_t>(next++)] = 1;
                         changed_.notify_all();
+                        if (next == std::min(bands, 2 * held_) && steps.idle) steps.idle();
                     } else if (first >= 0) {
                         if (!DrawAgain(first, end, steps)) return Fail();
                     } else {
@@ -351,6 +353,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     }
     // Each band's entities, sorted out once for all bands.
     std::vector<std::vector<std::uint32_t>> bandItems;
+    std::vector<std::uint32_t> reached;  // bands listing each entity
     bool sideBySide = true;
     auto rowsOfBands = [&] {
         std::vector<std::pair<int, int>> rows;
@@ -361,7 +364,8 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         return rows;
     };
     auto sortBands = [&] {
-        bandItems = m_elemList.SortMonoBands(entityContext, selectedOnly, textPass, all, rowsOfBands(), &sideBySide);
+        bandItems =
+            m_elemList.SortMonoBands(entityContext, selectedOnly, textPass, all, rowsOfBands(), &sideBySide, &reached);
         return bandItems.size() == static_cast<std::size_t>(bands);
     };
     if (entities && bands > 1) {
@@ -392,7 +396,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     std::unique_ptr<CKeptDraws> kept;
     try {
         if (parallel && entities && bands > 1)
-            kept = std::make_unique<CKeptDraws>(bandItems, static_cast<std::size_t>(m_elemList.GetCount()));
+            kept = std::make_unique<CKeptDraws>(reached);
     } catch (const std::bad_alloc&) {
         // An economy only: each band draws its entities itself.
     }
@@ -502,6 +506,22 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             return true;
         };
         steps.putAgain = [&](int band) { return surface->PutBandAgain(band); };
+        // The fonts of the first texts are had while the pool draws the
+        // first bands (a font's first use on a thread takes tens of
+        // milliseconds): they are drawn where nothing can be.
+        std::unique_ptr<gdi::Dc> nowhere = texts ? surface->OpenBandDc(0) : nullptr;
+        if (nowhere) nowhere->IntersectClipRect(0, 0, 0, 0);
+        steps.idle = [&] {
+            for (int band = 0; nowhere && band < bands; ++band) {
+                const std::vector<std::uint32_t>& own = textItems[static_cast<std::size_t>(band)];
+                if (own.empty()) continue;
+                const std::vector<std::uint32_t> first(own.begin(), own.begin() + std::min<std::ptrdiff_t>(8, own.size()));
+                const PenCache pens = GetPenCache();
+                drawEntities(*nowhere, surface->BandRows(band), &first, textSelectedOnly, 1, false, nullptr);
+                GetPenCache() = pens;
+                return;
+            }
+        };
         // Texts are drawn a few bands at a time, fewer of them twice.
         const bool ok = BandFlow(bands, surface->ParallelBands(), 2).Run(steps);
         // What the other threads freed stays with them otherwise, and the

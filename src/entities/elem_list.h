@@ -83,10 +83,12 @@ public:
     // entities DrawMono would draw there, in the list's order, to hand to
     // each band's draw as m_pBandItems. One walk of the list for all bands.
     // sideBySide (when given): whether every entity sorted is of a kind whose
-    // draw bands may run on several threads at once.
+    // draw bands may run on several threads at once. reached (when given):
+    // for each entity of the list, how many bands list it.
     std::vector<std::vector<std::uint32_t>> SortMonoBands(const CDrawContext& ctx, int selectedOnly, int textPass,
                                                           int visibleOnly, const std::vector<std::pair<int, int>>& bands,
-                                                          bool* sideBySide = nullptr) const;
+                                                          bool* sideBySide = nullptr,
+                                                          std::vector<std::uint32_t>* reached = nullptr) const;
     void FreeData() override { RemoveAll(); }
 
     // Membership and access.

@@ -1,16 +1,20 @@
 #include "entities/kept_draws.h"
 
+#include <algorithm>
+
 #include "entities/draw_context.h"
 #include "entities/element.h"
 #include "platform/gdi/parallel.h"
 
 namespace tw {
 
-CKeptDraws::CKeptDraws(const std::vector<std::vector<std::uint32_t>>& bandItems, std::size_t entities)
-    : entries_(std::make_unique<Entry[]>(entities)), count_(entities) {
-    gdi::ParallelFor(static_cast<int>(bandItems.size()), [&](int band) {
-        for (std::uint32_t i : bandItems[static_cast<std::size_t>(band)])
-            if (i < count_) entries_[i].left.fetch_add(1, std::memory_order_relaxed);
+CKeptDraws::CKeptDraws(const std::vector<std::uint32_t>& reached)
+    : entries_(std::make_unique<Entry[]>(reached.size())), count_(reached.size()) {
+    constexpr std::size_t kPiece = 16384;
+    gdi::ParallelFor(static_cast<int>((count_ + kPiece - 1) / kPiece), [&](int p) {
+        const std::size_t end = std::min(count_, (static_cast<std::size_t>(p) + 1) * kPiece);
+        for (std::size_t i = static_cast<std::size_t>(p) * kPiece; i < end; ++i)
+            entries_[i].left.store(reached[i], std::memory_order_relaxed);
     });
 }
 
@@ -26,6 +30,13 @@ void CKeptDraws::Draw(CElement& e, std::uint32_t index, CDrawContext& ctx) {
     }
     Entry& entry = entries_[index];
     gdi::Dc::Kept* kept = entry.kept.load(std::memory_order_acquire);
+    if (!kept && entry.left.load(std::memory_order_relaxed) == 1) {
+        // The one band still to draw it (of one, or of several that kept
+        // nothing): nothing to keep or let go, and no count to touch where
+        // other threads count entities beside it.
+        e.Draw(&ctx);
+        return;
+    }
     if (!kept || !dc.PutKept(*kept)) {
         // Kept only for the bands still to come.
         const bool keep = !kept && entry.left.load(std::memory_order_relaxed) > 1;

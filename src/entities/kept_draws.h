@@ -19,9 +19,9 @@ struct CDrawContext;
 
 class CKeptDraws {
 public:
-    // bandItems: each band's entity indices (CElemList::SortMonoBands) out
-    // of entities.
-    CKeptDraws(const std::vector<std::vector<std::uint32_t>>& bandItems, std::size_t entities);
+    // reached: for each entity of the list, how many bands list it
+    // (CElemList::SortMonoBands).
+    explicit CKeptDraws(const std::vector<std::uint32_t>& reached);
     ~CKeptDraws();
     CKeptDraws(const CKeptDraws&) = delete;
     CKeptDraws& operator=(const CKeptDraws&) = delete;

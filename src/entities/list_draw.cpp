@@ -330,7 +330,8 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
 std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawContext& ctx, int selectedOnly,
                                                                  int textPass, int visibleOnly,
                                                                  const std::vector<std::pair<int, int>>& bands,
-                                                                 bool* sideBySide) const {
+                                                                 bool* sideBySide,
+                                                                 std::vector<std::uint32_t>* reached) const {
     const std::size_t n = m_items.size(), count = bands.size();
     if (count == 0 || n > 0xFFFFFFFFu) return {};
     const bool cull = !GetDrawXform().m_bOn;
@@ -382,6 +383,12 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
             for (std::uint32_t b = reach[i].first; b < reach[i].second; ++b)
                 lists[b][next[b]++] = static_cast<std::uint32_t>(i);
     });
+    if (reached) {
+        reached->resize(n);
+        gdi::ParallelFor(pieces, [&](int p) {
+            for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) (*reached)[i] = reach[i].second - reach[i].first;
+        });
+    }
     if (sideBySide) *sideBySide = alone;
     return lists;
 }

@@ -210,6 +210,56 @@ TEST_F(ListDraw, OneColourDraw) {
     }
 }
 
+// The entities sorted into bands once (a large list: in pieces side by
+// side) are those each band's own cull draws, in the list's order; reached
+// counts the bands that list each.
+TEST_F(ListDraw, BandsSortedOnceDrawWhatEachBandCullsItself) {
+    constexpr int kLines = 9000;
+    for (int i = 0; i < kLines; ++i) {
+        auto e = std::make_unique<CElemLine>();
+        const double y = (i * 37) % 400;
+        e->m_start = {double(i), y};
+        e->m_end = {double(i), y + 1 + i % 90};
+        e->m_style.width = i % 3;
+        list.AddElement(std::move(e));
+    }
+    const std::vector<std::pair<int, int>> bands = {{0, 50}, {50, 100}, {100, 101}, {101, 200}, {200, 450}, {450, 600}};
+    dc.SetDeviceCaps(gdi::HORZRES, kLines + 10);
+    dc.SetDeviceCaps(gdi::VERTRES, 1000);
+    std::vector<std::uint32_t> reached;
+    const std::vector<std::vector<std::uint32_t>> items = list.SortMonoBands(ctx, 0, 0, 0, bands, nullptr, &reached);
+    ASSERT_EQ(items.size(), bands.size());
+    ASSERT_EQ(reached.size(), static_cast<std::size_t>(kLines));
+    auto starts = [&] {
+        std::vector<int> xs;
+        for (const std::string& c : Only(dc, {"MoveTo("})) {
+            int x = 0, y = 0;
+            if (std::sscanf(c.c_str(), "MoveTo(%d,%d)", &x, &y) == 2 && (xs.empty() || xs.back() != x)) xs.push_back(x);
+        }
+        return xs;
+    };
+    std::vector<std::uint32_t> counted(kLines, 0);
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        SCOPED_TRACE(b);
+        ctx.m_nCullTop = bands[b].first;
+        ctx.m_nCullBottom = bands[b].second;
+        ctx.m_pBandItems = nullptr;
+        dc.ClearCalls();
+        list.DrawMono(&ctx, 0, 0, 0);
+        const std::vector<int> culled = starts();
+        ctx.m_pBandItems = &items[b];
+        dc.ClearCalls();
+        list.DrawMono(&ctx, 0, 0, 0);
+        EXPECT_EQ(starts(), culled);
+        EXPECT_GT(culled.size(), items[b].size() * 9 / 10);  // lines drawn, not all clipped away
+        EXPECT_TRUE(std::is_sorted(items[b].begin(), items[b].end()));
+        for (std::uint32_t i : items[b]) ++counted[i];
+    }
+    ctx.m_pBandItems = nullptr;
+    EXPECT_EQ(reached, counted);
+    EXPECT_GT(*std::max_element(reached.begin(), reached.end()), 2u);
+}
+
 TEST_F(ListDraw, LineClippingAndColours) {
     // Wholly outside the clip box (1024 x 768): nothing, and the vector colour stays.
     CElemLine* line = Line(0, 0, 0, 2);

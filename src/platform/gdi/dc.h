@@ -147,6 +147,14 @@ public:
     class Kept {
     public:
         virtual ~Kept() = default;
+        // Which kind of device made it (a tag of the device's own).
+        const void* Kind() const { return kind_; }
+
+    protected:
+        explicit Kept(const void* kind) : kind_(kind) {}
+
+    private:
+        const void* kind_;
     };
     virtual void BeginKeep() {}
     // Null where the draws cannot be kept.

@@ -292,8 +292,20 @@ private:
         ForRows(top, bottom, [&](int from, int to) {
             for (int y = from; y < to; ++y) {
                 auto* line = reinterpret_cast<QRgb*>(base + static_cast<std::size_t>(y) * stride_);
-                std::fill(line, line + Width(), paper);
+                int x = 0;
+#ifdef __SSE2__
+                // Straight to memory: a band is larger than a core's cache,
+                // and reading each line in before painting it over doubled
+                // the traffic.
+                const __m128i four = _mm_set1_epi32(static_cast<int>(paper));
+                for (; x < Width() && (reinterpret_cast<std::uintptr_t>(line + x) & 15); ++x) line[x] = paper;
+                for (; x + 4 <= Width(); x += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(line + x), four);
+#endif
+                std::fill(line + x, line + Width(), paper);
             }
+#ifdef __SSE2__
+            _mm_sfence();
+#endif
         });
     }
 

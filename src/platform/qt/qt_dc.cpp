@@ -174,7 +174,11 @@ DeviceInfo DeviceInfoFor(const QPaintDevice& d) {
 }
 
 // The stamps a kept run of draws put, in order.
+namespace {
+const char kKeptPuts = 0;
+}  // namespace
 struct QtDc::KeptPuts : Kept {
+    KeptPuts() : Kept(&kKeptPuts) {}
     std::vector<StampPut> puts;
 };
 
@@ -478,9 +482,9 @@ std::unique_ptr<gdi::Dc::Kept> QtDc::EndKeep() {
 }
 
 bool QtDc::PutKept(const Kept& kept) {
-    const auto* puts = dynamic_cast<const KeptPuts*>(&kept);
     QRect clip;
-    if (!puts || drawn_ || !ClipOnImage(clip)) return false;
+    if (kept.Kind() != &kKeptPuts || drawn_ || !ClipOnImage(clip)) return false;
+    const auto* puts = static_cast<const KeptPuts*>(&kept);
     for (const StampPut& put : puts->puts) PutAgain(*image_, clip, put);
     return true;
 }

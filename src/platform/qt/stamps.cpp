@@ -46,7 +46,13 @@ struct Stamp {
     QRect box;
     std::vector<QRgb> values;
     QRgb background = 0;
+    // Where the background and the text's colour are black and white: per
+    // pixel of the box, kLeft, kSet (whatever lies under it) or kBlended
+    // (only over the background).
+    std::vector<std::uint8_t> blends;
 };
+
+enum : std::uint8_t { kLeft, kSet, kBlended };
 
 struct Key {
     std::vector<std::int32_t> words;
@@ -84,8 +90,9 @@ public:
         auto entry = std::make_shared<Entry>(Entry{key, std::move(stamp)});
         entry->stamp.spans.shrink_to_fit();
         entry->stamp.values.shrink_to_fit();
+        entry->stamp.blends.shrink_to_fit();
         const std::size_t bytes = entry->stamp.spans.size() * sizeof(Span) +
-                                  entry->stamp.values.size() * sizeof(QRgb) +
+                                  entry->stamp.values.size() * sizeof(QRgb) + entry->stamp.blends.size() +
                                   key.words.size() * sizeof(std::int32_t) + 160;
         // Full: the shapes of another zoom or drawing, most of them not
         // coming back. Those in use live on in their holders.
@@ -430,6 +437,23 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
                 const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
                 made.values.insert(made.values.end(), row + left, row + right + 1);
             }
+            // A glyph's pixel left alike over black and over white was not
+            // reached, or covered wholly: it is the same over anything. One
+            // alike over neither was blended. (Over other colours, a pixel
+            // reached faintly can look unreached over both.)
+            constexpr QRgb kRgb = 0xFFFFFFu;
+            const QRgb paper = background & kRgb, ink = shape.colour & kRgb;
+            if ((paper == 0 || paper == kRgb) && (ink == paper || ink == (other & kRgb))) {
+                made.blends.reserve(made.values.size());
+                for (int y = top; y <= bottom; ++y) {
+                    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+                    const auto* row2 = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+                    for (int x = left; x <= right; ++x)
+                        made.blends.push_back(row[x] == background && row2[x] == other ? kLeft
+                                              : row[x] == row2[x]                     ? kSet
+                                                                                      : kBlended);
+                }
+            }
         }
         found = &Stamps().Add(key, std::move(made));
     }
@@ -437,12 +461,15 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
     const QRect area = stamp->box.translated(x0, y0) & within;
     if (area.isEmpty()) return true;
     // Blended over anything but the background, the text's pixels would be
-    // others: its whole box must be background.
+    // others: those of its box must lie on background.
     const QRgb background = stamp->background;
     const int w = area.width();
+    const std::size_t at = std::size_t(area.left() - x0 - stamp->box.left());
     auto kept = [&](int y) {
-        return stamp->values.data() + std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) +
-               (area.left() - x0 - stamp->box.left());
+        return stamp->values.data() + std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) + at;
+    };
+    auto blends = [&](int y) {
+        return stamp->blends.data() + std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) + at;
     };
     // Where nothing was drawn over the area, its pixels are all of the one
     // colour: the text's are set without reading the rest (a band's pixels
@@ -454,9 +481,27 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::memcpy(Row(image, y) + area.left(), kept(y), std::size_t(w) * sizeof(QRgb));
     } else {
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            if (!AllOf(Row(image, y) + area.left(), w, background)) return false;
-        for (int y = area.top(); y <= area.bottom(); ++y) Over(kept(y), Row(image, y) + area.left(), w, background);
+        bool paper = true;
+        for (int y = area.top(); y <= area.bottom() && paper; ++y) paper = AllOf(Row(image, y) + area.left(), w, background);
+        if (paper) {
+            for (int y = area.top(); y <= area.bottom(); ++y) Over(kept(y), Row(image, y) + area.left(), w, background);
+        } else {
+            // Over ink drawn before (another text's): where no blended pixel meets it.
+            if (stamp->blends.empty()) return false;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                const QRgb* under = Row(image, y) + area.left();
+                const std::uint8_t* how = blends(y);
+                for (int i = 0; i < w; ++i)
+                    if (how[i] == kBlended && under[i] != background) return false;
+            }
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                QRgb* under = Row(image, y) + area.left();
+                const QRgb* value = kept(y);
+                const std::uint8_t* how = blends(y);
+                for (int i = 0; i < w; ++i)
+                    if (how[i] != kLeft) under[i] = value[i];
+            }
+        }
     }
     if (set) *set = area;
     return true;
