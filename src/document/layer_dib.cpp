@@ -98,16 +98,23 @@ public:
             },
             [&] {
                 // What only this thread draws, kept as far ahead as twice the
-                // bands in hand; the second passes as their bands are put.
+                // bands in hand; the second passes as their bands are put;
+                // and, rather than wait, the puts of second passes drawn.
                 for (int next = 0;;) {
-                    int first = -1, end = -1;
+                    int first = -1, end = -1, put = -1;
                     bool keep = false;
                     if (!WaitFor([&] {
                             keep = next < bands && next < lowest_ + 2 * held_;
-                            return keep || Claim(first, end) || (next >= bands && AllClaimed());
+                            if (keep || Claim(first, end) || (next >= bands && AllClaimed())) return true;
+                            if (pending_.empty()) return false;
+                            put = pending_.front();
+                            pending_.pop_front();
+                            return true;
                         }))
                         break;
-                    if (keep) {
+                    if (put >= 0) {
+                        PutAgain(put, steps);
+                    } else if (keep) {
                         ProgressPart part(90 * next / bands, 90 * (next + 1) / bands);
                         if (!steps.here(next)) return Fail();
                         std::lock_guard<std::mutex> lock(mutex_);
