@@ -29,8 +29,10 @@ void CKeptDraws::Draw(CElement& e, std::uint32_t index, CDrawContext& ctx) {
         return;
     }
     Entry& entry = entries_[index];
+    // The count first: a band done with it kept what it kept before.
+    const std::uint32_t left = entry.left.load(std::memory_order_acquire);
     gdi::Dc::Kept* kept = entry.kept.load(std::memory_order_acquire);
-    if (!kept && entry.left.load(std::memory_order_relaxed) == 1) {
+    if (!kept && left == 1) {
         // The one band still to draw it (of one, or of several that kept
         // nothing): nothing to keep or let go, and no count to touch where
         // other threads count entities beside it.
@@ -39,7 +41,7 @@ void CKeptDraws::Draw(CElement& e, std::uint32_t index, CDrawContext& ctx) {
     }
     if (!kept || !dc.PutKept(*kept)) {
         // Kept only for the bands still to come.
-        const bool keep = !kept && entry.left.load(std::memory_order_relaxed) > 1;
+        const bool keep = !kept && left > 1;
         if (keep) dc.BeginKeep();
         e.Draw(&ctx);
         if (keep)

@@ -10,10 +10,10 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
-#include <new>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <numbers>
