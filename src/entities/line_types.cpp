@@ -104,7 +104,7 @@ namespace {
 // The turns j * s for j = 1 to n - 1 of this thread's last steps: a
 // sheet's arcs share a few steps, and a band draws its arcs again.
 const Turn* TurnsOf(double s, int n) {
-    constexpr int kMost = 8192, kSteps = 4;
+    constexpr int kMost = 1024, kSteps = 4;  // a device step turns at most 720 times
     if (n > kMost) return nullptr;
     struct Turns {
         double step = 0;
