@@ -85,10 +85,10 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
     // while this thread writes the few dozen coded before them, in order.
     const std::size_t capacity = static_cast<std::size_t>(layout.rowsPerStrip) * (layout.width / 8) / 100;
     constexpr std::uint32_t kWave = 64;
-    const std::size_t wave = std::min(kWave, layout.strips);
-    std::vector<CFaxEncoder> coders[2] = {std::vector<CFaxEncoder>(wave, CFaxEncoder(capacity)),
-                                          std::vector<CFaxEncoder>(wave, CFaxEncoder(capacity))};
-    std::vector<std::size_t> sizes[2] = {std::vector<std::size_t>(wave), std::vector<std::size_t>(wave)};
+    const std::size_t perWave = std::min(kWave, layout.strips);
+    std::vector<CFaxEncoder> coders[2] = {std::vector<CFaxEncoder>(perWave, CFaxEncoder(capacity)),
+                                          std::vector<CFaxEncoder>(perWave, CFaxEncoder(capacity))};
+    std::vector<std::size_t> sizes[2] = {std::vector<std::size_t>(perWave), std::vector<std::size_t>(perWave)};
     std::uint64_t at = std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips;
     // The wave from first, coded into set; false when a coder failed.
     auto write = [&](std::uint32_t first, int set) {
@@ -107,7 +107,8 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
     };
     bool coded = true;
     std::exception_ptr failed;
-    for (std::uint32_t first = 0, wave = 0; first < layout.strips || wave > 0; first += kWave, ++wave) {
+    // One wave more than there are: the last writes what the one before it coded.
+    for (std::uint32_t first = 0, wave = 0;; first += kWave, ++wave) {
         const int set = static_cast<int>(wave % 2);
         const std::uint32_t n = first < layout.strips ? std::min(kWave, layout.strips - first) : 0;
         tw::gdi::ParallelForAlongside(

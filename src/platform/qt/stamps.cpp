@@ -464,13 +464,13 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
     // others: those of its box must lie on background.
     const QRgb background = stamp->background;
     const int w = area.width();
-    const std::size_t at = std::size_t(area.left() - x0 - stamp->box.left());
-    auto kept = [&](int y) {
-        return stamp->values.data() + std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) + at;
+    // Where row y of the area starts in the stamp's box.
+    auto from = [&](int y) {
+        return std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) +
+               std::size_t(area.left() - x0 - stamp->box.left());
     };
-    auto blends = [&](int y) {
-        return stamp->blends.data() + std::size_t(y - y0 - stamp->box.top()) * std::size_t(stamp->box.width()) + at;
-    };
+    auto kept = [&](int y) { return stamp->values.data() + from(y); };
+    auto blends = [&](int y) { return stamp->blends.data() + from(y); };
     // Where nothing was drawn over the area, its pixels are all of the one
     // colour: the text's are set without reading the rest (a band's pixels
     // are seldom in this core's cache).
