@@ -418,10 +418,10 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         ctx.m_pKept = keep;
         m_elemList.DrawMono(&ctx, only, pass, all);
     };
-    auto burn = [&](gdi::Dc& dc, int band, const gdi::Rect& rows, bool progress) {
+    auto burn = [&](gdi::Dc& dc, int band, const gdi::Rect& rows, bool progress, CKeptDraws* keep) {
         if (!entities) return;
         drawEntities(dc, rows, bands > 1 ? &bandItems[static_cast<std::size_t>(band)] : nullptr, selectedOnly,
-                     textPass, progress, kept.get());
+                     textPass, progress, keep);
     };
     // A raster's pixels are the bitmap's: a band draws only its rows of it.
     auto drawRaster = [&](gdi::Dc& dc, const gdi::Rect& rows, CRasterLayer& each, int fill) {
@@ -458,11 +458,12 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         // most the surface's bands are in hand at once.
         std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(bands));  // the bands in hand's
         auto dc = [&](int band) -> std::unique_ptr<gdi::Dc>& { return dcs[static_cast<std::size_t>(band)]; };
+        surface->NarrowFirstPass();
         BandFlow::Steps steps;
         steps.paint = [&](int band) {
             if (blank(band) && surface->SkipBand(band)) return BandFlow::kSkipped;
             surface->PaintBand(band);
-            dc(band) = surface->OpenBandDc(band);
+            dc(band) = surface->OpenFirstPassDc(band);
             return dc(band) ? BandFlow::kPainted : BandFlow::kFailed;
         };
         // The raster is kept as draws to be made on its band's own Dc: this
@@ -482,9 +483,17 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             }
         };
         steps.draw = [&](int band) {
-            if (const std::unique_ptr<gdi::DeferredDc> kept = std::move(rasters[static_cast<std::size_t>(band)]))
-                if (!kept->Replay(*dc(band))) return false;
-            burn(*dc(band), band, surface->BandRows(band), false);
+            const std::unique_ptr<gdi::DeferredDc> raster = std::move(rasters[static_cast<std::size_t>(band)]);
+            if (raster && !raster->Replay(*dc(band))) return false;
+            burn(*dc(band), band, surface->BandRows(band), false, kept.get());
+            if (surface->RedrawBand(band, *dc(band))) {
+                // Every entity of it was counted as drawn: none is kept or put again.
+                dc(band).reset();
+                surface->PaintBand(band);
+                dc(band) = surface->OpenFirstPassDc(band);
+                if (!dc(band) || (raster && !raster->Replay(*dc(band)))) return false;
+                burn(*dc(band), band, surface->BandRows(band), false, nullptr);
+            }
             dc(band).reset();
             // A band with texts is painted for them as it is put.
             return steps.twice(band) ? surface->PutBandPaintingAgain(band) : surface->PutBand(band);
@@ -549,7 +558,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             }
             if (entities) {
                 ProgressPart part((content & 4) ? 30 : 0, 100);
-                burn(dc, band, rows, true);
+                burn(dc, band, rows, true, kept.get());
             }
             if (bands > 1 && !surface->EndBand()) return 0;
         }

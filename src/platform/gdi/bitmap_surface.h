@@ -39,8 +39,20 @@ public:
     virtual void UseParallelBands(bool /*on*/) {}
     // The band's rows as a device rectangle (as BeginBand answers them).
     virtual Rect BandRows(int /*band*/) const { return {0, 0, 0x7FFFFFFF, 0x7FFFFFFF}; }
+    // Before the first band, for bands drawn side by side: each band's first
+    // pass may be drawn into a narrower picture (OpenFirstPassDc), which
+    // holds a quarter of the memory to paint, draw over and put; false where
+    // the surface cannot.
+    virtual bool NarrowFirstPass() { return false; }
     // Paints the band's rows as paper.
     virtual void PaintBand(int /*band*/) {}
+    // The Dc of a band's first pass, once PaintBand painted it.
+    virtual std::unique_ptr<Dc> OpenFirstPassDc(int band) { return OpenBandDc(band); }
+    // Once the band's first pass is drawn on dc (OpenFirstPassDc's): true
+    // where the narrower picture could not hold one of its draws. The caller
+    // then lets dc go and draws the band again, which PaintBand and
+    // OpenFirstPassDc now give its whole picture.
+    virtual bool RedrawBand(int /*band*/, const Dc& /*dc*/) { return false; }
     // A device context of the band's own, kept to its rows; null when the
     // surface cannot give one.
     virtual std::unique_ptr<Dc> OpenBandDc(int /*band*/) { return nullptr; }

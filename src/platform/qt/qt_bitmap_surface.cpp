@@ -28,7 +28,8 @@ namespace {
 
 constexpr std::size_t kBandBytes = std::size_t(32) << 20;
 std::size_t g_bandBytes = kBandBytes;
-std::atomic<int> g_rowsLeft{-1};  // times rows may still be had (a test's limit; < 0: no limit)
+std::atomic<int> g_rowsLeft{-1};
+std::atomic<int> g_narrowPut{0}, g_redrawn{0};  // TakeNarrowCountsForTesting's  // times rows may still be had (a test's limit; < 0: no limit)
 
 bool RowsRefused() {
     int left = g_rowsLeft.load();
@@ -75,6 +76,8 @@ public:
         bandDc_.reset();
         dc_.reset();
         image_ = QImage();
+        narrowDc_.reset();
+        narrowImage_ = QImage();
         munmap(memory_, bytes_);
     }
 
@@ -134,13 +137,54 @@ public:
         return {0, top, Width(), std::min(top + bandRows_, Height())};
     }
 
+    // A grey picture whose pixels are the palette's two, black and white:
+    // each colour is drawn as the nearer (QtDc::DrawInPalette), which is how
+    // it would be put. Its band lies at the end of the band's slot.
+    bool NarrowFirstPass() override {
+        std::lock_guard<std::mutex> lock(layout_);
+        const auto pure = [](const gdi::RGBQUAD& q) {
+            return q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue && (q.rgbRed == 0 || q.rgbRed == 255);
+        };
+        const auto& palette = first_.palette;
+        if (dc_ || parallel_ < 2 || !pure(palette[0]) || !pure(palette[1]) || palette[0].rgbRed == palette[1].rgbRed)
+            return false;
+        narrow_ = true;
+        return true;
+    }
+
     void PaintBand(int band) override {
         const gdi::Rect rows = BandRows(band);
         if (!Have(true) || RowsRefused()) {
             failed_ = true;
             return;
         }
+        // Once a band had to be drawn again, the drawing is one the narrower
+        // picture holds badly: the bands still to come are drawn whole.
+        if (Narrow(band) && redrawn_.load(std::memory_order_relaxed)) wide_[static_cast<std::size_t>(band)] = 1;
+        if (Narrow(band)) {
+            // Small enough to stay in the cache for the draws that follow.
+            std::memset(NarrowBase(band) + static_cast<std::size_t>(rows.top) * narrowStride_, first_.palette[0].rgbRed,
+                        static_cast<std::size_t>(rows.bottom - rows.top) * narrowStride_);
+            return;
+        }
         FillRows(Base(band), rows.top, rows.bottom, first_.paper);
+    }
+
+    std::unique_ptr<gdi::Dc> OpenFirstPassDc(int band) override {
+        if (!Have(true) || failed_) return nullptr;
+        if (!Narrow(band)) return OpenBandDc(band);
+        const gdi::Rect rows = BandRows(band);
+        return narrowDc_->OpenBandOver(NarrowBase(band), rows.top, rows.bottom);
+    }
+
+    bool RedrawBand(int band, const gdi::Dc& dc) override {
+        if (!Narrow(band)) return false;
+        const auto* drawn = dynamic_cast<const QtDc*>(&dc);
+        if (drawn && !drawn->Inexact()) return false;
+        wide_[static_cast<std::size_t>(band)] = 1;
+        redrawn_ = true;
+        g_redrawn.fetch_add(1, std::memory_order_relaxed);
+        return true;
     }
 
     std::unique_ptr<gdi::Dc> OpenBandDc(int band) override { return OpenBandsDc(band, band); }
@@ -165,7 +209,10 @@ public:
     bool PutBand(int band) override {
         if (!Matches() || failed_) return false;
         const gdi::Rect rows = BandRows(band);
-        Threshold(Base(band), rows.top, rows.bottom, first_);
+        if (Narrow(band))
+            ThresholdNarrow(band);
+        else
+            Threshold(Base(band), rows.top, rows.bottom, first_);
         ++bandsDone_;
         return true;
     }
@@ -190,9 +237,15 @@ public:
         if (!Matches() || failed_) return false;
         if (again_.empty()) return PutBand(band);
         const gdi::Rect rows = BandRows(band);
-        ForRows(rows.top, rows.bottom, [&](int from, int to) {
-            ThresholdRows(Base(band), from, to, first_, 0, -1, &second_.paper);
-        });
+        if (Narrow(band)) {
+            // Put whole before the paper, which lies over it, is painted.
+            ThresholdNarrow(band);
+            FillRows(Base(band), rows.top, rows.bottom, second_.paper);
+        } else {
+            ForRows(rows.top, rows.bottom, [&](int from, int to) {
+                ThresholdRows(Base(band), from, to, first_, 0, -1, &second_.paper);
+            });
+        }
         again_[static_cast<std::size_t>(band)] = 1;
         ++bandsDone_;
         return true;
@@ -278,7 +331,67 @@ private:
         image_ = QImage(Base(0), Width(), Height(), static_cast<qsizetype>(stride_), QImage::Format_RGB32);
         dc_ = std::make_unique<QtDc>(image_);
         if (image_.isNull()) failed_ = true;
+        if (narrow_ && banded) {
+            narrowStride_ = (static_cast<std::size_t>(Width()) + 3) / 4 * 4;
+            narrowImage_ = QImage(NarrowBase(0), Width(), Height(), static_cast<qsizetype>(narrowStride_),
+                                  QImage::Format_Grayscale8);
+            narrowDc_ = std::make_unique<QtDc>(narrowImage_);
+            narrowDc_->DrawInPalette(first_.palette);
+            wide_.assign(static_cast<std::size_t>(bands), 0);
+            if (narrowImage_.isNull()) failed_ = true;
+        } else {
+            narrow_ = false;
+        }
         return !failed_;
+    }
+
+    // The band's first pass is drawn into the narrower picture.
+    bool Narrow(int band) const {
+        return narrow_ && static_cast<std::size_t>(band) < wide_.size() && !wide_[static_cast<std::size_t>(band)];
+    }
+
+    // Where the narrower picture of band's lap starts: its rows end where
+    // the band's slot ends (a second pass paints the slot from its start
+    // once they are put).
+    uchar* NarrowBase(int band) const {
+        const std::size_t end = static_cast<std::size_t>(BandRows(band).top) + static_cast<std::size_t>(bandRows_);
+        return Base(band) + end * stride_ - end * narrowStride_;
+    }
+
+    // The narrower picture's rows of the band into the target's bits: each
+    // pixel is the palette's first entry or its second.
+    void ThresholdNarrow(int band) {
+        g_narrowPut.fetch_add(1, std::memory_order_relaxed);
+        const gdi::Rect rows = BandRows(band);
+        const uchar* base = NarrowBase(band);
+        const std::uint8_t paper = first_.palette[0].rgbRed;
+        const bool merge = first_.merge;
+        const int width = Width();
+        ForRows(rows.top, rows.bottom, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const uchar* pixels = base + static_cast<std::size_t>(y) * narrowStride_;
+                std::uint8_t* row = target_.Row(y);
+                auto put = [&](std::uint8_t& out, std::uint8_t byte) { out = merge ? out | byte : byte; };
+                int x = 0;
+#ifdef __SSE2__
+                const __m128i onPaper = _mm_set1_epi8(static_cast<char>(paper));
+                for (; x + 16 <= width; x += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+                    const int ink = ~_mm_movemask_epi8(_mm_cmpeq_epi8(v, onPaper)) & 0xFFFF;
+                    put(row[x >> 3], kReversed[static_cast<std::size_t>(ink & 0xFF)]);
+                    put(row[(x >> 3) + 1], kReversed[static_cast<std::size_t>(ink >> 8)]);
+                }
+#endif
+                for (; x < width; x += 8) {
+                    const int n = std::min(8, width - x);
+                    // Bits past the width are kept.
+                    std::uint8_t byte = n == 8 || merge ? 0 : row[x >> 3] & static_cast<std::uint8_t>(0xFF >> n);
+                    for (int k = 0; k < n; ++k)
+                        if (pixels[x + k] != paper) byte |= static_cast<std::uint8_t>(0x80 >> k);
+                    put(row[x >> 3], byte);
+                }
+            }
+        });
     }
 
     // Where the image of band's lap starts: its rows land in its slot.
@@ -479,6 +592,12 @@ private:
     std::size_t ringBytes_ = 0;
     int slots_ = 1;
     bool painted_ = false, banded_ = false;
+    bool narrow_ = false;           // first passes in a grey picture (NarrowFirstPass)
+    std::size_t narrowStride_ = 0;
+    QImage narrowImage_;            // its first lap's
+    std::unique_ptr<QtDc> narrowDc_;  // over narrowImage_
+    std::vector<char> wide_;        // bands drawn in the whole picture
+    std::atomic<bool> redrawn_{false};
     QImage image_;               // the first lap's (drawn whole: the sheet)
     std::unique_ptr<QtDc> dc_;   // over image_; each band's Dc starts from its state
     std::unique_ptr<QtDc> bandDc_;  // the band begun, one at a time
@@ -493,6 +612,8 @@ constexpr std::size_t kHugePageBytes = 2u << 20;
 }  // namespace
 
 void FailRowsAfterForTesting(int n) { g_rowsLeft = n; }
+
+NarrowCounts TakeNarrowCountsForTesting() { return {g_narrowPut.exchange(0), g_redrawn.exchange(0)}; }
 
 void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : kBandBytes; }
 

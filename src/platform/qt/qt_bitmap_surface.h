@@ -20,5 +20,11 @@ void SetBandBytesForTesting(std::size_t bytes);
 // The surface fails to have a band's rows after n more bands have been had
 // (n < 0: never).
 void FailRowsAfterForTesting(int n);
+// Bands since the last call whose first pass was put from the narrower
+// picture, and bands drawn again in the whole one.
+struct NarrowCounts {
+    int narrow = 0, redrawn = 0;
+};
+NarrowCounts TakeNarrowCountsForTesting();
 
 }  // namespace tw::qtgdi

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <numbers>
 
+#include "platform/gdi/bitmap_surface.h"
 #include "platform/qt/font_map.h"
 #include "platform/qt/stamps.h"
 #include "platform/text/cp932.h"
@@ -77,19 +78,21 @@ QPen ToQPen(const Pen& pen, const QColor& color) {
     return q;
 }
 
-QBrush ToQBrush(const Brush& b, const DcState& s) {
+// ink: the colour drawn for a colour.
+template <typename Ink>
+QBrush ToQBrush(const Brush& b, const DcState& s, const Ink& ink) {
     switch (b.style) {
-    case BS_SOLID: return QBrush(ToQColor(b.color));
+    case BS_SOLID: return QBrush(ink(b.color));
     case BS_HATCHED: {
         static constexpr Qt::BrushStyle kHatch[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                     Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         const int h = (b.hatch >= 0 && b.hatch < 6) ? b.hatch : HS_HORIZONTAL;
-        return QBrush(ToQColor(b.color), kHatch[h]);
+        return QBrush(ink(b.color), kHatch[h]);
     }
     case BS_PATTERN: {
         QImage tile(8, 8, QImage::Format_RGB32);
-        const QRgb fg = ToQColor(s.textColor).rgb();
-        const QRgb bg = ToQColor(s.bkColor).rgb();
+        const QRgb fg = ink(s.textColor).rgb();
+        const QRgb bg = ink(s.bkColor).rgb();
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) tile.setPixel(x, y, ((b.pattern[y] >> (7 - x)) & 1) ? fg : bg);
         return QBrush(tile);
@@ -178,7 +181,8 @@ namespace {
 const char kKeptPuts = 0;
 }  // namespace
 struct QtDc::KeptPuts : Kept {
-    KeptPuts() : Kept(&kKeptPuts) {}
+    explicit KeptPuts(bool inPalette) : Kept(&kKeptPuts), inPalette(inPalette) {}
+    bool inPalette;  // its colours are a palette's (DrawInPalette)
     std::vector<StampPut> puts;
 };
 
@@ -275,6 +279,7 @@ std::unique_ptr<QtDc> QtDc::OpenBandOver(uchar* bits, int top, int bottom) const
     auto band = std::make_unique<QtDc>(*shared);
     band->sharedImage_ = std::move(shared);
     band->MutableState() = State();
+    if (palette_) band->DrawInPalette(*palette_);
     QRect rows(0, top, image_->width(), bottom - top);
     if (deviceClipped_) rows &= deviceClip_;
     band->deviceClipped_ = true;
@@ -282,7 +287,30 @@ std::unique_ptr<QtDc> QtDc::OpenBandOver(uchar* bits, int top, int bottom) const
     return band;
 }
 
+void QtDc::DrawInPalette(const std::array<RGBQUAD, 2>& palette) {
+    palette_ = palette;
+    pens_.clear();
+    applied_ = Applied{};
+}
+
+QColor QtDc::Ink(COLORREF c) const {
+    if (!palette_) return ToQColor(c);
+    const RGBQUAD& q = (*palette_)[static_cast<std::size_t>(NearestPaletteIndex(*palette_, c))];
+    return QColor(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+QColor QtDc::Ink(const QColor& c) const {
+    return palette_ ? Ink(RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()))) : c;
+}
+
+QBrush QtDc::BrushOf(const Brush& brush) const {
+    return ToQBrush(brush, State(), [this](COLORREF c) { return Ink(c); });
+}
+
 void QtDc::ApplyMode(QPainter::CompositionMode mode) {
+    // Only a copy leaves each pixel's colour (and so its palette entry)
+    // whatever lay under it.
+    if (mode != QPainter::CompositionMode_SourceOver) MarkInexact();
     if (applied_.mode == int(mode)) return;
     painter_->setCompositionMode(mode);
     applied_.mode = int(mode);
@@ -312,7 +340,7 @@ const QPen& QtDc::CachedQPen(const Pen& pen, const QColor& fixed) {
     for (const PenEntry& e : pens_)
         if (e.pen == pen && e.fixed == fixed.isValid() && e.fixedRgb == fixedRgb) return e.qpen;
     if (pens_.size() >= 32) pens_.erase(pens_.begin());
-    pens_.push_back({pen, fixed.isValid(), fixedRgb, ToQPen(pen, fixed.isValid() ? fixed : ToQColor(pen.color))});
+    pens_.push_back({pen, fixed.isValid(), fixedRgb, ToQPen(pen, fixed.isValid() ? Ink(fixed) : Ink(pen.color))});
     return pens_.back().qpen;
 }
 
@@ -329,9 +357,9 @@ void QtDc::ApplyBrush(const Brush* brush, const QColor& fixed) {
     if (!brush)
         painter_->setBrush(Qt::NoBrush);
     else if (fixed.isValid() && brush->style != BS_NULL)
-        painter_->setBrush(fixed);
+        painter_->setBrush(Ink(fixed));
     else
-        painter_->setBrush(ToQBrush(*brush, s));
+        painter_->setBrush(BrushOf(*brush));
     a.brushSet = true;
     a.hasBrush = brush != nullptr;
     if (brush) a.brush = *brush;
@@ -373,7 +401,7 @@ void QtDc::PrepareBase() {
         applied_.bkMode = bkMode;
     }
     if (!applied_.bkSet || applied_.bk != s.bkColor) {
-        p.setBackground(ToQColor(s.bkColor));
+        p.setBackground(Ink(s.bkColor));
         applied_.bkSet = true;
         applied_.bk = s.bkColor;
     }
@@ -387,12 +415,16 @@ bool QtDc::Prepare(Use use) {
     // R2_BLACK and R2_WHITE paint their colour whatever the pen; other
     // operations fall back to plain copy where the engine cannot combine.
     QColor fixed;
-    if (rop == R2_BLACK) fixed = Qt::black;
-    if (rop == R2_WHITE) fixed = Qt::white;
+    if (rop == R2_BLACK) fixed = Ink(QColor(Qt::black));
+    if (rop == R2_WHITE) fixed = Ink(QColor(Qt::white));
     if (!rasterOps_ || fixed.isValid()) rop = R2_COPYPEN;
     ApplyMode(ModeForRop2(rop));
     ApplyPen(use == Use::Brush ? nullptr : &s.pen, fixed);
     ApplyBrush(use == Use::Pen ? nullptr : &s.brush, fixed);
+    // Qt sets a one-pixel pen's pixels one at a time on a grey picture:
+    // hundreds of times slower than on a 32-bit one.
+    const bool thin = (s.pen.style & PS_STYLE_MASK) != PS_NULL && !(s.pen.style & PS_GEOMETRIC) && s.pen.width <= 1;
+    if (use != Use::Brush && thin) MarkInexact();
     return true;
 }
 
@@ -414,7 +446,12 @@ bool QtDc::LineSegments(std::span<const Point> pairs) {
     if (pairs.size() < 2) return true;
     const std::size_t n = pairs.size() / 2;
     Dc::MoveTo(pairs[2 * n - 1].x, pairs[2 * n - 1].y);
+    const bool inexact = inexact_;
     if (!Prepare(Use::Pen)) return true;
+    if (SetRuns(pairs)) {
+        inexact_ = inexact;  // set as Qt would, and without it
+        return true;
+    }
     lines_.clear();
     lines_.reserve(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i) {
@@ -432,6 +469,39 @@ bool QtDc::Polyline(std::span<const Point> points) {
     if (Stamped(StrokeKind::Polyline, points)) return true;
     if (points.size() > 2 && DrawNearRuns(points)) return true;
     DrawPolylineOf(points);
+    return true;
+}
+
+// On a grey picture Qt sets a one-pixel line's pixels one at a time: runs
+// along a row or a column in a solid colour are set here, as Qt sets them
+// (from the lower end up to the higher, which is left out).
+bool QtDc::SetRuns(std::span<const Point> pairs) {
+    const DcState& s = State();
+    const Pen& pen = s.pen;
+    QRect clip;
+    if (!palette_ || !image_ || image_->format() != QImage::Format_Grayscale8 ||
+        applied_.mode != int(QPainter::CompositionMode_SourceOver) || (pen.style & PS_GEOMETRIC) || pen.width > 1 ||
+        (pen.style & PS_STYLE_MASK) != PS_SOLID || !ClipOnImage(clip))
+        return false;
+    const std::size_t n = pairs.size() / 2;
+    for (std::size_t i = 0; i < n; ++i)
+        if (pairs[2 * i].x != pairs[2 * i + 1].x && pairs[2 * i].y != pairs[2 * i + 1].y) return false;
+    const long long ox = s.viewportOrg.x, oy = s.viewportOrg.y;
+    const uchar level = static_cast<uchar>(qGray(painter_->pen().color().rgb()));
+    uchar* const bits = const_cast<uchar*>(image_->constBits());
+    const qsizetype stride = image_->bytesPerLine();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point a = pairs[2 * i], b = pairs[2 * i + 1];
+        // Device pixels [x0, x1) x [y0, y1) within the clip.
+        long long x0 = std::min(a.x, b.x) + ox, x1 = std::max(a.x, b.x) + ox;
+        long long y0 = std::min(a.y, b.y) + oy, y1 = std::max(a.y, b.y) + oy;
+        if (a.y == b.y) y1 = y0 + 1;
+        else x1 = x0 + 1;
+        x0 = std::max<long long>(x0, clip.left()), x1 = std::min<long long>(x1, clip.right() + 1LL);
+        y0 = std::max<long long>(y0, clip.top()), y1 = std::min<long long>(y1, clip.bottom() + 1LL);
+        for (long long y = y0; x0 < x1 && y < y1; ++y)
+            std::memset(bits + y * stride + x0, level, static_cast<std::size_t>(x1 - x0));
+    }
     return true;
 }
 
@@ -466,7 +536,7 @@ bool QtDc::Stamped(StrokeKind kind, std::span<const Point> points) {
 void QtDc::BeginKeep() {
     prepared_ = 0;
     try {
-        keeping_ = image_ ? std::make_unique<KeptPuts>() : nullptr;
+        keeping_ = image_ ? std::make_unique<KeptPuts>(palette_.has_value()) : nullptr;
     } catch (const std::bad_alloc&) {
         keeping_.reset();
     }
@@ -485,6 +555,7 @@ bool QtDc::PutKept(const Kept& kept) {
     QRect clip;
     if (kept.Kind() != &kKeptPuts || drawn_ || !ClipOnImage(clip)) return false;
     const auto* puts = static_cast<const KeptPuts*>(&kept);
+    if (puts->inPalette != palette_.has_value()) return false;
     for (const StampPut& put : puts->puts) PutAgain(*image_, clip, put);
     return true;
 }
@@ -610,14 +681,14 @@ bool QtDc::Arc(int left, int top, int right, int bottom, int xs, int ys, int xe,
 bool QtDc::FillRect(const Rect& r, const Brush& brush) {
     if (r.IsEmpty()) return true;
     PrepareCopy();
-    painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQBrush(brush, State()));
+    painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), BrushOf(brush));
     return true;
 }
 
 bool QtDc::FrameRect(const Rect& r, const Brush& brush) {
     if (r.IsEmpty()) return true;
     PrepareCopy();
-    const QBrush b = ToQBrush(brush, State());
+    const QBrush b = BrushOf(brush);
     const int w = r.Width(), h = r.Height();
     painter_->fillRect(QRect(r.left, r.top, w, 1), b);
     if (h > 1) painter_->fillRect(QRect(r.left, r.bottom - 1, w, 1), b);
@@ -649,7 +720,7 @@ bool QtDc::FillRegion(const Region& device, const Brush& brush) {
     PrepareCopy();
     painter_->resetTransform();  // the region is in device units
     applied_.frame = false;
-    painter_->fillPath(RegionPath(device), ToQBrush(brush, State()));
+    painter_->fillPath(RegionPath(device), BrushOf(brush));
     return true;
 }
 
@@ -660,18 +731,18 @@ bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
     PrepareCopy();
     const QRect r(x, y, width, height);
     switch (rop) {
-    case PATCOPY: painter_->fillRect(r, ToQBrush(State().brush, State())); return true;
+    case PATCOPY: painter_->fillRect(r, BrushOf(State().brush)); return true;
     case PATINVERT:
         if (rasterOps_) ApplyMode(QPainter::RasterOp_SourceXorDestination);
-        painter_->fillRect(r, ToQBrush(State().brush, State()));
+        painter_->fillRect(r, BrushOf(State().brush));
         return true;
     case DSTINVERT:
         if (!rasterOps_) return false;
         ApplyMode(QPainter::RasterOp_NotDestination);
         painter_->fillRect(r, Qt::black);
         return true;
-    case BLACKNESS: painter_->fillRect(r, Qt::black); return true;
-    case WHITENESS: painter_->fillRect(r, Qt::white); return true;
+    case BLACKNESS: painter_->fillRect(r, Ink(QColor(Qt::black))); return true;
+    case WHITENESS: painter_->fillRect(r, Ink(QColor(Qt::white))); return true;
     default: return false;
     }
 }
@@ -781,6 +852,8 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     const int slack = 4 + (font.ascent + font.descent) / 4;  // rendering beyond the glyphs' boxes
     const QRectF reach = at.mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)));
     const bool clear = s.bkMode != OPAQUE && deviceClipped_ && !reach.intersects(QRectF(deviceClip_));
+    // Its edges are blended with what lies under them.
+    if (!clear) MarkInexact();
     QRect stamped;
     if (clear || TextStamped(x, y, dx, dy, degrees, font, cp932, slack, stamped)) {
         if (!stamped.isEmpty()) Drawn(stamped);
@@ -845,8 +918,14 @@ int QtDc::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, 
     QPainter::CompositionMode mode;
     if (!dib.IsValid() || !ModeForRop3(rop, mode) || wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0) return 0;
     if (xs < 0 || ys < 0 || xs + ws > dib.width || ys + hs > dib.Rows()) return 0;
-    const QImage img = ToQImage(dib);
+    QImage img = ToQImage(dib);
     if (img.isNull()) return 0;
+    if (palette_) {
+        if (img.format() == QImage::Format_Mono)
+            img.setColorTable({Ink(QColor::fromRgb(img.color(0))).rgb(), Ink(QColor::fromRgb(img.color(1))).rgb()});
+        else
+            MarkInexact();
+    }
     PrepareCopy();
     if (rasterOps_) ApplyMode(mode);
     painter_->drawImage(QRect(xd, yd, wd, hd), img, QRect(xs, ys, ws, hs));
@@ -855,6 +934,7 @@ int QtDc::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, 
 
 bool QtDc::CaptureDib(const Rect& logical, Dib& out) const {
     if (!image_ || logical.IsEmpty()) return false;
+    MarkInexact();  // the palette's colours, not those drawn
     const Point o = State().viewportOrg;
     out = Dib::Make(logical.Width(), logical.Height(), 32);
     const QRect bounds = image_->rect();

@@ -10,7 +10,9 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRect>
+#include <array>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,6 +90,15 @@ public:
     // of the rectangles recorded still is.
     void RecordDrawn(std::vector<QRect>* into, bool fresh = false);
 
+    // From now on each colour is drawn as the nearer of the palette's two,
+    // which is how a 1-bit picture is put from this one anyway: a picture of
+    // fewer bits per pixel then holds it. A draw whose pixels that changes
+    // (one that combines with what lies under it, a text's blended edges, a
+    // picture in colours of its own) or a read of the pixels makes Inexact
+    // true, and the caller draws it all again on a Dc without a palette.
+    void DrawInPalette(const std::array<gdi::RGBQUAD, 2>& palette);
+    bool Inexact() const { return inexact_; }
+
     // Kept where every draw was a stamp's.
     void BeginKeep() override;
     std::unique_ptr<Kept> EndKeep() override;
@@ -106,6 +117,12 @@ private:
     void ApplyPen(const gdi::Pen* pen, const QColor& fixed);      // null: no pen
     void ApplyBrush(const gdi::Brush* brush, const QColor& fixed);  // null: no brush
     const QPen& CachedQPen(const gdi::Pen& pen, const QColor& fixed);
+    QColor Ink(gdi::COLORREF c) const;  // the colour drawn for c
+    QColor Ink(const QColor& c) const;
+    QBrush BrushOf(const gdi::Brush& brush) const;
+    void MarkInexact() const {
+        if (palette_) inexact_ = true;
+    }
     struct FontEntry;
     FontEntry& CurrentFont() const;
     const QPainterPath& RegionPath(const gdi::Region& region);
@@ -114,8 +131,11 @@ private:
     bool TextStamped(int x, int y, int dx, int dy, double degrees, FontEntry& font, std::string_view cp932, int slack,
                      QRect& set);
     bool DrawNearRuns(std::span<const gdi::Point> points);
+    bool SetRuns(std::span<const gdi::Point> pairs);
     void DrawPolylineOf(std::span<const gdi::Point> points);
 
+    std::optional<std::array<gdi::RGBQUAD, 2>> palette_;  // DrawInPalette's
+    mutable bool inexact_ = false;
     std::vector<QRect>* drawn_ = nullptr;
     bool drawnFresh_ = false;
     std::unique_ptr<KeptPuts> keeping_;

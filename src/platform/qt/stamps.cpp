@@ -41,6 +41,10 @@ struct Span {
 
 struct Stamp {
     std::vector<Span> spans;  // a shape's, by row
+    // Where the spans of each row from the first span's on start, and where
+    // they end: a put on a band finds its first row at once (a search among
+    // the spans of a shape met long before waited on memory at each step).
+    std::vector<std::uint32_t> rows;
     // A text's: the pixels of the box around what it changed (relative to
     // the reference point), and what they were drawn over.
     QRect box;
@@ -89,9 +93,11 @@ public:
     const std::shared_ptr<const Entry>& Add(const Key& key, Stamp stamp) {
         auto entry = std::make_shared<Entry>(Entry{key, std::move(stamp)});
         entry->stamp.spans.shrink_to_fit();
+        entry->stamp.rows.shrink_to_fit();
         entry->stamp.values.shrink_to_fit();
         entry->stamp.blends.shrink_to_fit();
         const std::size_t bytes = entry->stamp.spans.size() * sizeof(Span) +
+                                  entry->stamp.rows.size() * sizeof(std::uint32_t) +
                                   entry->stamp.values.size() * sizeof(QRgb) + entry->stamp.blends.size() +
                                   key.words.size() * sizeof(std::int32_t) + 160;
         // Full: the shapes of another zoom or drawing, most of them not
@@ -224,6 +230,15 @@ bool Collect(const QImage& scratch, QRgb background, int left, int top, Stamp& o
             x = end + 1;
         }
     }
+    if (!out.spans.empty()) {
+        const int top0 = out.spans.front().dy, rows = out.spans.back().dy - top0 + 2;
+        out.rows.resize(static_cast<std::size_t>(rows));
+        std::size_t i = 0;
+        for (int r = 0; r < rows; ++r) {
+            while (i < out.spans.size() && out.spans[i].dy < top0 + r) ++i;
+            out.rows[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(i);
+        }
+    }
     return true;
 }
 
@@ -232,19 +247,28 @@ QRgb* Row(QImage& image, int y) {
     return reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constBits()) + y * image.bytesPerLine());
 }
 
-// Sets the spans of a stamp at (x0, y0) within clip to value.
+// Sets the spans of a stamp at (x0, y0) within clip to value (on a grey
+// picture, to its grey).
 void PutSpans(QImage& image, const Stamp& stamp, const QRect& clip, int x0, int y0, QRgb value) {
-    const auto first = std::lower_bound(stamp.spans.begin(), stamp.spans.end(), clip.top() - y0,
-                                        [](const Span& s, int dy) { return s.dy < dy; });
+    if (stamp.spans.empty()) return;
+    const long long row = static_cast<long long>(clip.top()) - y0 - stamp.spans.front().dy;
+    const auto first = stamp.spans.begin() +
+                       (row <= 0 ? 0 : stamp.rows[static_cast<std::size_t>(std::min<long long>(row, stamp.rows.size() - 1))]);
     uchar* const bits = const_cast<uchar*>(image.constBits());
     const qsizetype stride = image.bytesPerLine();
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const uchar level = static_cast<uchar>(qGray(value));
     for (auto s = first; s != stamp.spans.end(); ++s) {
         const int y = y0 + s->dy;
         if (y > clip.bottom()) break;
         const int from = std::max(x0 + s->x0, clip.left()), to = std::min(x0 + s->x1, clip.right());
         if (from > to) continue;
-        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
-        std::fill(row + from, row + to + 1, value);
+        if (grey) {
+            std::memset(bits + y * stride + from, level, static_cast<std::size_t>(to - from + 1));
+        } else {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            std::fill(row + from, row + to + 1, value);
+        }
     }
 }
 
@@ -281,10 +305,13 @@ void Over(const QRgb* from, QRgb* to, int n, QRgb background) {
 }
 
 // The painter's state is one a stamp gives the pixels of: drawn over
-// wholly, unturned and moved by whole pixels, on a 32-bit picture.
-bool Reproducible(const QPainter& p, const QImage& image, QPoint& shift) {
+// wholly, unturned and moved by whole pixels, on a 32-bit picture (or a
+// grey one, grey: what covers a pixel wholly is the same on any).
+bool Reproducible(const QPainter& p, const QImage& image, QPoint& shift, bool grey = false) {
     const QImage::Format f = image.format();
-    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) return false;
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied &&
+        !(grey && f == QImage::Format_Grayscale8))
+        return false;
     if (p.device() != &image || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const QTransform t = p.deviceTransform();
@@ -303,7 +330,7 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
     if (!g_stampsOn.load(std::memory_order_relaxed) || points.size() < 2 || points.size() > kMaxPoints) return false;
     if (kind == StrokeKind::Line && points.size() != 2) return false;
     QPoint shift;
-    if (!Reproducible(painter, image, shift) || painter.testRenderHint(QPainter::Antialiasing)) return false;
+    if (!Reproducible(painter, image, shift, true) || painter.testRenderHint(QPainter::Antialiasing)) return false;
     // An aliased, opaque, solid, wide pen: its pixels are covered or not.
     const QPen& pen = painter.pen();
     if (pen.style() != Qt::SolidLine || pen.isCosmetic() || !(pen.widthF() > 1) || pen.widthF() > kMaxPen ||
@@ -342,7 +369,8 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
     const std::shared_ptr<const Entry>* found = Stamps().Find(key);
     if (!found) {
         constexpr QRgb kPaper = 0xFF000000u;
-        QImage scratch = Scratch(image.format(), box.width(), box.height(), kPaper, 0);
+        const QImage::Format format = image.depth() == 32 ? image.format() : QImage::Format_RGB32;
+        QImage scratch = Scratch(format, box.width(), box.height(), kPaper, 0);
         if (scratch.isNull()) return false;
         {
             QPainter p(&scratch);

@@ -228,6 +228,49 @@ TEST_F(BandedBurn, BandsGiveTheBitsOfTheWholeSheet) {
     gdi::parallel_testing::SetThreads(0);
 }
 
+// Bands side by side draw their first pass in the narrower picture: wide
+// lines and circles and the raster's runs all of them, and the bits are
+// those of the sheet drawn whole. A one-pixel sloped line (which Qt draws
+// slowly there) has its band drawn again in the whole picture, and the bands
+// after it are drawn there: the same bits.
+TEST_F(BandedBurn, FirstPassesInTheNarrowerPictureGiveTheBitsOfTheWholeSheet) {
+    OpenAt(300);
+    for (int i = 0; i < 60; ++i) {
+        auto k = std::make_unique<CElemCirc>();
+        k->m_center = {5.0 + i * 1.9, 5.0 + (i * 13) % 50};
+        k->m_radius = 1 + i % 7;
+        k->m_style.width = i % 5;
+        Add(std::move(k));
+        auto l = MakeLine(3.0 + i * 1.9, 2, 8.0 + i * 1.8, 58);
+        l->m_style.width = 1 + i % 4;
+        Add(std::move(l));
+    }
+    CRasterLayer* layer = doc_->GetActiveLayer();
+    Paint(layer, 100, 3, 900, 5);
+    Paint(layer, 10, 300, 1400, 340);
+    constexpr std::size_t kStride = 1417 * 4;
+    gdi::parallel_testing::SetThreads(5);
+    for (bool thin : {false, true}) {
+        SCOPED_TRACE(thin);
+        if (thin) {
+            settings::CurrentSettings().lineWidths.widths[15] = 0.02;
+            auto l = MakeLine(10, 24, 110, 30);  // across the raster's rows 300 to 340
+            l->m_style.width = 15;
+            Add(std::move(l));
+        }
+        const std::vector<std::uint8_t> whole = Burn(std::size_t(1) << 30, 5, 0);
+        ASSERT_FALSE(whole.empty());
+        qtgdi::TakeNarrowCountsForTesting();
+        EXPECT_TRUE(Burn(20 * 7 * kStride, 5, 0) == whole);
+        const qtgdi::NarrowCounts counts = qtgdi::TakeNarrowCountsForTesting();
+        EXPECT_GT(counts.narrow, 10);
+        // The bands in hand when the first was drawn again may be too.
+        if (thin) EXPECT_TRUE(counts.redrawn >= 1 && counts.redrawn <= 7) << counts.redrawn;
+        else EXPECT_EQ(counts.redrawn, 0);
+    }
+    gdi::parallel_testing::SetThreads(0);
+}
+
 // A drawing with hatchings (its raster pass then collects the runs for them)
 // drawn in bands, one at a time: the bits of the whole sheet.
 TEST_F(BandedBurn, HatchingsInBandsGiveTheBitsOfTheWholeSheet) {
