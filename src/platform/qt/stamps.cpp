@@ -44,7 +44,8 @@ struct Stamp {
     // Where the spans of each row from the first span's on start, and where
     // they end: a put on a band finds its first row at once (a search among
     // the spans of a shape met long before waited on memory at each step).
-    std::vector<std::uint32_t> rows;
+    // Empty where there are too many spans to count so.
+    std::vector<std::uint16_t> rows;
     // A text's: the pixels of the box around what it changed (relative to
     // the reference point), and what they were drawn over.
     QRect box;
@@ -97,7 +98,7 @@ public:
         entry->stamp.values.shrink_to_fit();
         entry->stamp.blends.shrink_to_fit();
         const std::size_t bytes = entry->stamp.spans.size() * sizeof(Span) +
-                                  entry->stamp.rows.size() * sizeof(std::uint32_t) +
+                                  entry->stamp.rows.size() * sizeof(std::uint16_t) +
                                   entry->stamp.values.size() * sizeof(QRgb) + entry->stamp.blends.size() +
                                   key.words.size() * sizeof(std::int32_t) + 160;
         // Full: the shapes of another zoom or drawing, most of them not
@@ -230,13 +231,13 @@ bool Collect(const QImage& scratch, QRgb background, int left, int top, Stamp& o
             x = end + 1;
         }
     }
-    if (!out.spans.empty()) {
+    if (!out.spans.empty() && out.spans.size() <= 0xFFFF) {
         const int top0 = out.spans.front().dy, rows = out.spans.back().dy - top0 + 2;
         out.rows.resize(static_cast<std::size_t>(rows));
         std::size_t i = 0;
         for (int r = 0; r < rows; ++r) {
             while (i < out.spans.size() && out.spans[i].dy < top0 + r) ++i;
-            out.rows[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(i);
+            out.rows[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(i);
         }
     }
     return true;
@@ -252,8 +253,12 @@ QRgb* Row(QImage& image, int y) {
 void PutSpans(QImage& image, const Stamp& stamp, const QRect& clip, int x0, int y0, QRgb value) {
     if (stamp.spans.empty()) return;
     const long long row = static_cast<long long>(clip.top()) - y0 - stamp.spans.front().dy;
-    const auto first = stamp.spans.begin() +
-                       (row <= 0 ? 0 : stamp.rows[static_cast<std::size_t>(std::min<long long>(row, stamp.rows.size() - 1))]);
+    const auto first =
+        row <= 0 ? stamp.spans.begin()
+        : !stamp.rows.empty()
+            ? stamp.spans.begin() + stamp.rows[static_cast<std::size_t>(std::min<long long>(row, stamp.rows.size() - 1))]
+            : std::lower_bound(stamp.spans.begin(), stamp.spans.end(), clip.top() - y0,
+                               [](const Span& s, int dy) { return s.dy < dy; });
     uchar* const bits = const_cast<uchar*>(image.constBits());
     const qsizetype stride = image.bytesPerLine();
     const bool grey = image.format() == QImage::Format_Grayscale8;
@@ -514,21 +519,47 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
         if (paper) {
             for (int y = area.top(); y <= area.bottom(); ++y) Over(kept(y), Row(image, y) + area.left(), w, background);
         } else {
-            // Over ink drawn before (another text's): where no blended pixel meets it.
-            if (stamp->blends.empty()) return false;
-            for (int y = area.top(); y <= area.bottom(); ++y) {
+            // Over ink drawn before (another text's): set where no blended
+            // pixel meets it. The box around those that do (all of it, where
+            // the blends are not known) is drawn by Qt (a blend over ink is
+            // its own sum) on a copy of its pixels, which then goes over
+            // what was set there: on the sheet's picture, each text Qt draws
+            // costs it a clip as tall as the sheet.
+            const bool known = !stamp->blends.empty();
+            int top = known ? area.bottom() + 1 : area.top(), bottom = known ? area.top() - 1 : area.bottom();
+            int left = known ? w : 0, right = known ? -1 : w - 1;
+            for (int y = area.top(); known && y <= area.bottom(); ++y) {
                 const QRgb* under = Row(image, y) + area.left();
                 const std::uint8_t* how = blends(y);
                 for (int i = 0; i < w; ++i)
-                    if (how[i] == kBlended && under[i] != background) return false;
+                    if (how[i] == kBlended && under[i] != background) {
+                        top = std::min(top, y), bottom = y;
+                        left = std::min(left, i), right = std::max(right, i);
+                    }
             }
-            for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRect meet = bottom < top ? QRect() : QRect(area.left() + left, top, right - left + 1, bottom - top + 1);
+            QImage copy;
+            if (!meet.isEmpty()) {
+                copy = Scratch(image.format(), meet.width(), meet.height(), background, 0);
+                if (copy.isNull()) return false;
+                for (int y = meet.top(); y <= meet.bottom(); ++y)
+                    std::memcpy(copy.scanLine(y - meet.top()), Row(image, y) + meet.left(),
+                                std::size_t(meet.width()) * sizeof(QRgb));
+                QPainter p(&copy);
+                p.setRenderHints(painter.renderHints());
+                p.translate(x0 - meet.left(), y0 - meet.top());
+                draw(p);
+            }
+            for (int y = area.top(); known && y <= area.bottom(); ++y) {
                 QRgb* under = Row(image, y) + area.left();
                 const QRgb* value = kept(y);
                 const std::uint8_t* how = blends(y);
                 for (int i = 0; i < w; ++i)
                     if (how[i] != kLeft) under[i] = value[i];
             }
+            for (int y = meet.top(); !copy.isNull() && y <= meet.bottom(); ++y)
+                std::memcpy(Row(image, y) + meet.left(), copy.constScanLine(y - meet.top()),
+                            std::size_t(meet.width()) * sizeof(QRgb));
         }
     }
     if (set) *set = area;

@@ -51,10 +51,11 @@ struct TextShape {
 };
 
 // Draws a level text whose reference point is at (x, y) of the painter's
-// coordinates into image within clip, as draw does on the painter, where
-// the pixels it covers are still the background it was kept on. False, with
-// nothing drawn, where they are not or the painter's state is not one a
-// stamp reproduces: the caller then draws it. set, where given, is the
+// coordinates into image within clip, as draw does on the painter: from its
+// stamp where the pixels it blends are still the background it was kept on,
+// and where they are not, by draw on a copy of the pixels around them. False,
+// with nothing drawn, where the painter's state is not one a stamp
+// reproduces: the caller then draws it. set, where given, is the
 // image's rectangle drawn (empty when nothing was). clearBut, where given:
 // the image within clip is one colour but for these rectangles.
 bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,
