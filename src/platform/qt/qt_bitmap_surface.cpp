@@ -28,8 +28,8 @@ namespace {
 
 constexpr std::size_t kBandBytes = std::size_t(32) << 20;
 std::size_t g_bandBytes = kBandBytes;
-std::atomic<int> g_rowsLeft{-1};
-std::atomic<int> g_narrowPut{0}, g_redrawn{0};  // TakeNarrowCountsForTesting's  // times rows may still be had (a test's limit; < 0: no limit)
+std::atomic<int> g_rowsLeft{-1};  // times rows may still be had (a test's limit; < 0: no limit)
+std::atomic<int> g_narrowPut{0}, g_redrawn{0};  // TakeNarrowCountsForTesting's
 
 bool RowsRefused() {
     int left = g_rowsLeft.load();

@@ -46,7 +46,8 @@ DeviceInfo DeviceInfoFor(const QPaintDevice& device);
 
 class QtDc : public gdi::Dc {
 public:
-    // Draws into the image (which should be RGB32) with a painter of its own.
+    // Draws into the image (RGB32, or grey for DrawInPalette) with a painter
+    // of its own.
     explicit QtDc(QImage& image);
     // Draws with the caller's active painter, which must outlive this Dc.
     QtDc(QPainter& painter, const DeviceInfo& info);

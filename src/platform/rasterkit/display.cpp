@@ -18,18 +18,23 @@ using namespace rastkit;
 
 namespace {
 
-// A row of canvas bits, lent by the caller.
+// A row of canvas bits, lent by the caller (all clear). The words set since
+// the last Clear lie in [lo_, hi_): a row of a cleaned sheet has few, and
+// only those are cleared and read.
 class CanvasRow {
 public:
     CanvasRow(std::uint64_t* bits, int columns)
-        : bits_(bits), words_((static_cast<std::size_t>(columns) + 63) / 64), columns_(columns) {}
+        : bits_(bits), words_((static_cast<std::size_t>(columns) + 63) / 64), columns_(columns), lo_(words_) {}
     static std::size_t Words(int columns) { return (static_cast<std::size_t>(columns) + 63) / 64; }
-    void Clear() { std::fill(bits_, bits_ + words_, 0); }
+    void Clear() {
+        if (lo_ < hi_) std::fill(bits_ + lo_, bits_ + hi_, 0);
+        lo_ = words_, hi_ = 0;
+    }
     // Calls fn(first, last) for each run, left to right.
     template <class Fn>
     void Runs(Fn fn) const {
         long start = -1;
-        for (std::size_t w = 0; w < words_; ++w) {
+        for (std::size_t w = lo_; w < hi_; ++w) {
             std::uint64_t v = bits_[w];
             long base = static_cast<long>(w) * 64;
             int pos = 0;
@@ -48,11 +53,13 @@ public:
                 }
             }
         }
-        if (start >= 0) fn(start, static_cast<long>(columns_) - 1);
+        // A run to the last word set ends there: the next is clear.
+        if (start >= 0) fn(start, std::min(static_cast<long>(columns_), static_cast<long>(hi_) * 64) - 1);
     }
     void Set(long a, long b) {  // inclusive; nothing when a > b
         if (a > b) return;
         std::size_t wa = static_cast<std::size_t>(a) >> 6, wb = static_cast<std::size_t>(b) >> 6;
+        lo_ = std::min(lo_, wa), hi_ = std::max(hi_, wb + 1);
         std::uint64_t ma = ~0ull << (a & 63), mb = ~0ull >> (63 - (b & 63));
         if (wa == wb) {
             bits_[wa] |= ma & mb;
@@ -67,6 +74,7 @@ private:
     std::uint64_t* bits_;
     std::size_t words_;
     int columns_;
+    std::size_t lo_, hi_ = 0;
 };
 
 bool CheckViewport(const TPicture* image, const gExtents* v, const char* op) {
@@ -204,13 +212,50 @@ inline void OrTile(const TPicture* image, std::uint32_t w, int from, int to, std
     a |= m;
 }
 
+// The runs of the ORed words of the inked tile columns (s.inked, in order)
+// into row, each word cleared once read.
+void SparseRuns(const Plan& p, Scratch& s, CanvasRow& row) {
+    const long from = p.cx0 - p.base, to = p.cx1 - p.base;  // in pixels from the first tile column
+    long start = -1, end = -1;  // the run being followed, [start, end)
+    auto put = [&] {
+        if (start >= 0)
+            row.Set(p.map.first[static_cast<std::size_t>(start - from)],
+                    p.map.last[static_cast<std::size_t>(end - 1 - from)]);
+        start = -1;
+    };
+    for (const std::uint32_t c : s.inked) {
+        std::uint32_t& a = s.acc[c - p.c0];
+        std::uint32_t v = __builtin_bswap32(a);  // pixel 0 at bit 31
+        a = 0;
+        const long x0 = static_cast<long>(c - p.c0) * 32;
+        // Only the columns shown.
+        if (x0 < from) v &= 0xFFFFFFFFu >> (from - x0);
+        if (x0 + 31 > to) v &= ~(0xFFFFFFFFu >> (to - x0 + 1));
+        if (start >= 0 && end != x0) put();
+        for (int k = 0; k < 32;) {
+            const std::uint32_t rest = v << k;
+            if (rest == 0) break;
+            if (const int gap = std::countl_zero(rest)) {
+                put();
+                k += gap;
+            }
+            if (start < 0) start = x0 + k;
+            k += std::countl_one(v << k);
+            end = x0 + k;
+        }
+        // A run to the word's last pixel may go on in the next.
+        if (start >= 0 && end < x0 + 32) put();
+    }
+    put();
+}
+
 // Canvas row j into row (cleared): the image rows under it ORed a tile row
 // word at a time, the result's runs mapped.
-void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
+void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow& row) {
     row.Clear();
     long y0 = 0, y1 = -1;
     ImageRows(p, j, y0, y1);
-    std::fill(s.acc.begin(), s.acc.end(), 0u);
+    // The ORed words start clear: a sparse tile row clears what it set.
     bool any = false;
     for (long r = y0 >> 5; y0 <= y1 && r <= y1 >> 5; ++r) {
         const int from = static_cast<int>(std::max(y0, r * 32) & 31), to = static_cast<int>(std::min(y1, r * 32 + 31) & 31);
@@ -228,6 +273,13 @@ void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
         if (p.sy <= 2 && s.sparse) {
             for (const std::uint32_t c : s.inked) OrTile(p.image, dir[c] & ~kTileUndoMark, from, to, s.acc[c - p.c0]);
             any = any || !s.inked.empty();
+            if (y0 >> 5 == y1 >> 5) {
+                // The row lies in this tile row alone: its runs from the
+                // inked words only, a run crossing into the next word
+                // carried on.
+                SparseRuns(p, s, row);
+                return;
+            }
             continue;
         }
         for (std::uint32_t c = p.c0; c <= p.c1; ++c) {
@@ -248,8 +300,10 @@ void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow row) {
         }
     }
     if (!any) return;
-    for (std::size_t k = 0; k < s.bits.size(); ++k)
+    for (std::size_t k = 0; k < s.bits.size(); ++k) {
         s.bits[k] = static_cast<std::uint64_t>(__builtin_bswap32(s.acc[2 * k])) << 32 | __builtin_bswap32(s.acc[2 * k + 1]);
+        s.acc[2 * k] = s.acc[2 * k + 1] = 0;
+    }
     const long from = p.cx0 - p.base, to = p.cx1 - p.base;  // in pixels from the first tile column
     const std::uint64_t* bits = s.bits.data();
     for (long x = NextPixel(bits, from, to, true); x <= to;) {
@@ -276,7 +330,7 @@ bool Render(const TPicture* image, int canvasColumns, int canvasRows, const gExt
                         maps.Map(canvasColumns, v, sx, cx0, cx1)};
         Scratch scratch(c1 - c0 + 1);
         std::vector<std::uint64_t> bits(CanvasRow::Words(canvasColumns));
-        const CanvasRow row(bits.data(), canvasColumns);
+        CanvasRow row(bits.data(), canvasColumns);
         for (int j = 0; j < canvasRows; ++j) {
             RenderRow(plan, j, scratch, row);
             emit(j, row);

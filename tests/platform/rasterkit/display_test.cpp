@@ -162,9 +162,20 @@ TEST(KitDisplay, SparseTileRowsGiveTheRunsOfTheRunByRunDisplay) {
     }
     FillRectangleTPicture(p.get(), 1024, 64, 1024 + 63, 127, 1);
     for (int y = 200; y < 203; ++y) DrawSpanTPicture(p.get(), y, 100, 900, 1);
+    // Runs across tile columns, to a tile column's last pixel and from its
+    // first, and to the sheet's edge (in tile rows that stay sparse).
+    DrawSpanTPicture(p.get(), 170, 30, 100, 1);
+    DrawSpanTPicture(p.get(), 230, 64, 127, 1);
+    DrawSpanTPicture(p.get(), 231, 31, 32, 1);
+    DrawSpanTPicture(p.get(), 232, 95, 95, 1);
+    DrawSpanTPicture(p.get(), 258, 223, 223, 1);
+    DrawSpanTPicture(p.get(), 258, 256, 257, 1);
+    DrawSpanTPicture(p.get(), 270, 1950, kCols - 1, 1);
     const double w = kCols, h = kRows;
     const std::tuple<int, int, gExtents> cases[] = {
         {kCols, kRows, {0, 0, w, h}},                  // 1:1
+        {1900, 250, {37, 10, 1937, 260}},              // 1:1 from inside a tile column to inside another
+        {1963, 120, {37, 100, w, 220}},                // 1:1 to the sheet's edge
         {2 * kCols, 2 * kRows, {0, 0, w, h}},          // 2 x enlarged
         {1500, 120, {1000.5, 50.25, 1750.5, 110.25}},  // enlarged part, through the block
         {kCols / 3, kRows / 3, {0, 0, w, h}},          // reduced
