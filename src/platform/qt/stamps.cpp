@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -217,15 +218,26 @@ bool EdgeClear(const QImage& scratch, QRgb background) {
 bool Collect(const QImage& scratch, QRgb background, int left, int top, Stamp& out) {
     if (!EdgeClear(scratch, background)) return false;
     const int w = scratch.width(), h = scratch.height();
+    // The first pixel from x on that is not background (ink) or that is
+    // (!ink): the row's last pixel is background.
+    auto next = [&](const QRgb* row, int x, bool ink) {
+#ifdef __SSE2__
+        const __m128i bg = _mm_set1_epi32(static_cast<int>(background));
+        for (; x + 4 <= w; x += 4) {
+            const int same = _mm_movemask_ps(
+                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), bg)));
+            if (const int hit = ink ? ~same & 0xF : same) return x + std::countr_zero(static_cast<unsigned>(hit));
+        }
+#endif
+        while (x < w - 1 && (row[x] == background) == ink) ++x;
+        return x;
+    };
     for (int y = 1; y < h - 1; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
         for (int x = 1; x < w - 1;) {
-            if (row[x] == background) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (row[end + 1] != background) ++end;
+            x = next(row, x, true);
+            if (x >= w - 1) break;
+            const int end = next(row, x + 1, false) - 1;
             out.spans.push_back({static_cast<std::int16_t>(top + y), static_cast<std::int16_t>(left + x),
                                  static_cast<std::int16_t>(left + end)});
             x = end + 1;
