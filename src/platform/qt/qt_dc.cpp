@@ -10,6 +10,9 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -176,14 +179,79 @@ DeviceInfo DeviceInfoFor(const QPaintDevice& d) {
     return info;
 }
 
-// The stamps a kept run of draws put, in order.
 namespace {
+
 const char kKeptPuts = 0;
+
+// A kept run is made on one band's thread and let go on another's: freed
+// one by one, runs made the threads wait on one another's heaps. They are
+// cut from blocks of their maker's, each freed whole once its runs are.
+constexpr std::size_t kBlockBytes = std::size_t(32) << 10;  // and aligned so
+constexpr std::size_t kBlockHeader = 64;
+
+struct KeptBlock {
+    std::atomic<std::size_t> live{1};  // its runs, and one while its thread cuts runs from it
+    std::size_t used = 0;              // bytes cut
+};
+
+void ReleaseBlock(KeptBlock* block) {
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    block->~KeptBlock();
+    std::free(block);
+}
+
+struct CurrentBlock {
+    KeptBlock* block = nullptr;
+    ~CurrentBlock() {
+        if (block) ReleaseBlock(block);
+    }
+};
+
+// Null where it cannot be had.
+void* CutFromBlock(std::size_t bytes) {
+    bytes = (bytes + 15) / 16 * 16;
+    if (bytes > kBlockBytes - kBlockHeader) return nullptr;
+    thread_local CurrentBlock current;
+    KeptBlock*& block = current.block;
+    if (!block || kBlockHeader + block->used + bytes > kBlockBytes) {
+        void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!memory) return nullptr;
+        if (block) ReleaseBlock(block);
+        block = ::new (memory) KeptBlock;
+    }
+    void* at = reinterpret_cast<unsigned char*>(block) + kBlockHeader + block->used;
+    block->used += bytes;
+    block->live.fetch_add(1, std::memory_order_relaxed);
+    return at;
+}
+
 }  // namespace
+
+// The stamps a kept run of draws put, in order, after it in its block.
 struct QtDc::KeptPuts : Kept {
-    explicit KeptPuts(bool inPalette) : Kept(&kKeptPuts), inPalette(inPalette) {}
-    bool inPalette;  // its colours are a palette's (DrawInPalette)
-    std::vector<StampPut> puts;
+    // Null where the memory cannot be had.
+    static KeptPuts* Make(std::vector<StampPut>& from, bool inPalette) {
+        static_assert(sizeof(KeptPuts) % alignof(StampPut) == 0);
+        void* at = CutFromBlock(sizeof(KeptPuts) + from.size() * sizeof(StampPut));
+        if (!at) return nullptr;
+        auto* made = ::new (at) KeptPuts(inPalette, from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) ::new (made->Puts() + i) StampPut(std::move(from[i]));
+        return made;
+    }
+    ~KeptPuts() override {
+        for (std::size_t i = 0; i < count; ++i) Puts()[i].~StampPut();
+    }
+    static void operator delete(void* at) {
+        ReleaseBlock(reinterpret_cast<KeptBlock*>(reinterpret_cast<std::uintptr_t>(at) & ~(kBlockBytes - 1)));
+    }
+    std::span<const StampPut> All() const { return {Puts(), count}; }
+
+    const bool inPalette;  // its colours are a palette's (DrawInPalette)
+
+private:
+    KeptPuts(bool palette, std::size_t n) : Kept(&kKeptPuts), inPalette(palette), count(n) {}
+    StampPut* Puts() const { return const_cast<StampPut*>(reinterpret_cast<const StampPut*>(this + 1)); }
+    const std::size_t count;
 };
 
 QtDc::QtDc(QImage& image)
@@ -524,9 +592,9 @@ bool QtDc::Stamped(StrokeKind kind, std::span<const Point> points) {
         return false;
     if (keeping_ && put.stamp) {
         try {
-            keeping_->puts.push_back(std::move(put));
+            keptPuts_.push_back(std::move(put));
         } catch (const std::bad_alloc&) {
-            keeping_.reset();  // drawn, not kept
+            keeping_ = false;  // drawn, not kept
         }
     }
     return true;
@@ -535,20 +603,20 @@ bool QtDc::Stamped(StrokeKind kind, std::span<const Point> points) {
 // Keeping is an economy: without the memory for it, the draws are only drawn.
 void QtDc::BeginKeep() {
     prepared_ = 0;
-    try {
-        keeping_ = image_ ? std::make_unique<KeptPuts>(palette_.has_value()) : nullptr;
-    } catch (const std::bad_alloc&) {
-        keeping_.reset();
-    }
+    keptPuts_.clear();
+    keeping_ = image_ != nullptr;
 }
 
 std::unique_ptr<gdi::Dc::Kept> QtDc::EndKeep() {
-    std::unique_ptr<KeptPuts> kept = std::move(keeping_);
     // Each draw prepared the painter once: one that did not end in a stamp
     // drew otherwise, or nothing (outside this band: kept, it would not be
     // put elsewhere).
-    if (!kept || kept->puts.empty() || kept->puts.size() != prepared_) return nullptr;
-    return kept;
+    KeptPuts* kept = keeping_ && !keptPuts_.empty() && keptPuts_.size() == prepared_
+                         ? KeptPuts::Make(keptPuts_, palette_.has_value())
+                         : nullptr;
+    keeping_ = false;
+    keptPuts_.clear();
+    return std::unique_ptr<gdi::Dc::Kept>(kept);
 }
 
 bool QtDc::PutKept(const Kept& kept) {
@@ -556,7 +624,7 @@ bool QtDc::PutKept(const Kept& kept) {
     if (kept.Kind() != &kKeptPuts || drawn_ || !ClipOnImage(clip)) return false;
     const auto* puts = static_cast<const KeptPuts*>(&kept);
     if (puts->inPalette != palette_.has_value()) return false;
-    for (const StampPut& put : puts->puts) PutAgain(*image_, clip, put);
+    for (const StampPut& put : puts->All()) PutAgain(*image_, clip, put);
     return true;
 }
 

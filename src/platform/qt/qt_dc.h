@@ -139,7 +139,8 @@ private:
     mutable bool inexact_ = false;
     std::vector<QRect>* drawn_ = nullptr;
     bool drawnFresh_ = false;
-    std::unique_ptr<KeptPuts> keeping_;
+    bool keeping_ = false;            // between BeginKeep and EndKeep
+    std::vector<StampPut> keptPuts_;  // what the run kept put so far
     std::size_t prepared_ = 0;  // draws prepared since BeginKeep
     bool drawnLater_ = false;  // the draw records a rectangle of its own
     std::unique_ptr<QImage> sharedImage_;  // a band's view of another Dc's pixels; outlives own_

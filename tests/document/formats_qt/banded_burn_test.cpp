@@ -263,10 +263,15 @@ TEST_F(BandedBurn, FirstPassesInTheNarrowerPictureGiveTheBitsOfTheWholeSheet) {
         qtgdi::TakeNarrowCountsForTesting();
         EXPECT_TRUE(Burn(20 * 7 * kStride, 5, 0) == whole);
         const qtgdi::NarrowCounts counts = qtgdi::TakeNarrowCountsForTesting();
-        EXPECT_GT(counts.narrow, 10);
-        // The bands in hand when the first was drawn again may be too.
-        if (thin) EXPECT_TRUE(counts.redrawn >= 1 && counts.redrawn <= 7) << counts.redrawn;
-        else EXPECT_EQ(counts.redrawn, 0);
+        // 36 bands of 20 rows. The bands in hand when the first was drawn
+        // again may be too, and those had after it are drawn whole.
+        if (thin) {
+            EXPECT_GT(counts.narrow, 0);
+            EXPECT_TRUE(counts.redrawn >= 1 && counts.redrawn <= 7) << counts.redrawn;
+        } else {
+            EXPECT_EQ(counts.narrow, 36);
+            EXPECT_EQ(counts.redrawn, 0);
+        }
     }
     gdi::parallel_testing::SetThreads(0);
 }

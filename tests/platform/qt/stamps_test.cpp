@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/qt_dc.h"
@@ -139,6 +140,43 @@ TEST(Stamps, LevelTextsDrawWhatQtDrawsOverPaperAndOverOneAnother) {
         EXPECT_TRUE(both.Same()) << "paper " << std::hex << paper << " fresh " << fresh;
         EXPECT_GT(both.kept, 10u);
     }
+}
+
+// Runs kept on a thread of their own, more than fill a block of its, are put
+// again on another thread and let go there, last first, once that thread is
+// gone: the pixels of drawing them there.
+TEST(Stamps, RunsKeptOnOneThreadArePutAndLetGoOnAnother) {
+    const std::vector<std::vector<Point>> shapes = Shapes();
+    constexpr int kRuns = 1500;
+    QImage kept(400, 200, QImage::Format_RGB32), drawn(400, 200, QImage::Format_RGB32);
+    kept.fill(qRgb(255, 255, 255));
+    drawn.fill(qRgb(255, 255, 255));
+    QtDc keptSheet(kept), drawnSheet(drawn);
+    auto draw = [&](Dc& dc, int i) {
+        std::vector<Point> pts = shapes[static_cast<std::size_t>(i) % shapes.size()];
+        for (Point& p : pts) p = {p.x + (i * 37) % 330, p.y + 85 + (i % 4) * 5};  // across row 100
+        dc.SelectPen(Pen{PS_SOLID, 2 + i % 3, RGB(0, 0, 0)});
+        dc.Polyline(pts);
+    };
+    std::vector<std::unique_ptr<Dc::Kept>> runs(kRuns);
+    std::thread maker([&] {
+        std::unique_ptr<Dc> first = keptSheet.OpenBand(0, 100);
+        for (int i = 0; i < kRuns; ++i) {
+            first->BeginKeep();
+            draw(*first, i);
+            runs[static_cast<std::size_t>(i)] = first->EndKeep();
+        }
+    });
+    maker.join();
+    std::unique_ptr<Dc> second = keptSheet.OpenBand(100, 200), whole = drawnSheet.OpenBand(0, 200);
+    for (int i = kRuns - 1; i >= 0; --i) {
+        draw(*whole, i);
+        std::unique_ptr<Dc::Kept>& run = runs[static_cast<std::size_t>(i)];
+        ASSERT_NE(run, nullptr) << i;
+        EXPECT_TRUE(second->PutKept(*run)) << i;
+        run.reset();
+    }
+    EXPECT_EQ(std::memcmp(kept.constBits(), drawn.constBits(), std::size_t(kept.sizeInBytes())), 0);
 }
 
 // What a run of draws on one band put is put again on another band of the
