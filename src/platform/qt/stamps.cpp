@@ -135,7 +135,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kShards = 16;
+    static constexpr std::size_t kShards = 64;
     struct Shard {
         std::mutex mutex;
         std::unordered_multimap<std::size_t, std::shared_ptr<const Entry>> map;
