@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ private:
 // convert unless lossy, in which case it is replaced and skipped.
 bool Convert(const char* to, const char* from, std::string_view in, std::string& out, bool lossy,
              std::string_view replacement, std::size_t badWidth) {
+    // Both code pages keep the bytes below 0x80 as they are: most texts
+    // need no converter (whose first opening loads a module).
+    if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(in);
+        return true;
+    }
     thread_local Converters converters;
     iconv_t cd = converters.Get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;

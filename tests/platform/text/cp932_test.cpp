@@ -14,6 +14,15 @@ TEST(Cp932, JapaneseRoundTrip) {
     EXPECT_EQ(Utf8ToCp932("ＭＳ ゴシック"), std::string("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E"));
 }
 
+TEST(Cp932, BytesBelow0x80AreThemselvesBothWays) {
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+    EXPECT_EQ(Cp932ToUtf8(ascii), ascii);
+    EXPECT_EQ(Utf8ToCp932(ascii), ascii);
+    // Mixed with bytes above, the whole text still goes through the converter.
+    EXPECT_EQ(Cp932ToUtf8(std::string("\\\x95\x5C~", 4)), "\\表~");
+}
+
 TEST(Cp932, LeadBytes) {
     for (int c : {0x81, 0x9F, 0xE0, 0xFC}) EXPECT_TRUE(IsLeadByte932(static_cast<unsigned char>(c))) << c;
     for (int c : {0x00, 0x41, 0x7F, 0x80, 0xA0, 0xDF, 0xFD, 0xFF})
