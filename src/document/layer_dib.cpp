@@ -517,6 +517,13 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
                 const gdi::Rect rows{0, surface->BandRows(first).top, 0, surface->BandRows(last).bottom};
                 const PenCache pens = GetPenCache();
                 drawEntities(*group, rows, &items, textSelectedOnly, 1, false, nullptr);
+                if (surface->RedrawBandsAgain(first, last, *group)) {
+                    group.reset();
+                    group = surface->OpenBandsDc(first, last);
+                    if (!group) return false;
+                    GetPenCache() = pens;
+                    drawEntities(*group, rows, &items, textSelectedOnly, 1, false, nullptr);
+                }
                 GetPenCache() = pens;
             }
             return true;

@@ -79,6 +79,11 @@ public:
     virtual bool UseSecondPass(const std::array<RGBQUAD, 2>& /*palette*/) { return false; }
     virtual void PaintBandAgain(int /*band*/) {}
     virtual bool PutBandAgain(int /*band*/) { return false; }
+    // Once the second pass of bands first to last is drawn on dc (their
+    // OpenBandsDc's): true where its picture could not hold one of its
+    // draws. The caller then lets dc go and draws them again, on the Dc
+    // OpenBandsDc now gives.
+    virtual bool RedrawBandsAgain(int /*first*/, int /*last*/, const Dc& /*dc*/) { return false; }
     // PutBand and then PaintBandAgain, where a surface can paint the rows as
     // it reads them.
     virtual bool PutBandPaintingAgain(int band) {

@@ -27,9 +27,10 @@ namespace tw::qtgdi {
 namespace {
 
 constexpr std::size_t kBandBytes = std::size_t(32) << 20;
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 std::size_t g_bandBytes = kBandBytes;
 std::atomic<int> g_rowsLeft{-1};  // times rows may still be had (a test's limit; < 0: no limit)
-std::atomic<int> g_narrowPut{0}, g_redrawn{0};  // TakeNarrowCountsForTesting's
+std::atomic<int> g_narrowPut{0}, g_redrawn{0}, g_redrawnAgain{0};  // TakeNarrowCountsForTesting's
 
 bool RowsRefused() {
     int left = g_rowsLeft.load();
@@ -63,6 +64,11 @@ constexpr auto kReversed = [] {
 // The address space holds every such image (twice the sheet at most) and
 // only the ring is writable: a draw that strayed out of its band's rows
 // would fault rather than meet another band.
+//
+// Grey pictures of a byte a pixel (a band's first pass in the palette's
+// two greys, its second in the greys of black and white texts) have a ring
+// of their own, laid out alike: the 32-bit ring is then only touched by a
+// band that must be drawn there.
 class QtBitmapSurface : public gdi::BitmapSurface {
 public:
     // memory: bytes (whole pages) reserved, aligned to grain.
@@ -78,6 +84,9 @@ public:
         image_ = QImage();
         narrowDc_.reset();
         narrowImage_ = QImage();
+        greyDc_.reset();
+        greyImage_ = QImage();
+        if (greyMemory_) munmap(greyMemory_, greyBytes_);
         munmap(memory_, bytes_);
     }
 
@@ -139,14 +148,11 @@ public:
 
     // A grey picture whose pixels are the palette's two, black and white:
     // each colour is drawn as the nearer (QtDc::DrawInPalette), which is how
-    // it would be put. Its band lies at the end of the band's slot.
+    // it would be put. Its band lies in the band's slot of the grey ring.
     bool NarrowFirstPass() override {
         std::lock_guard<std::mutex> lock(layout_);
-        const auto pure = [](const gdi::RGBQUAD& q) {
-            return q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue && (q.rgbRed == 0 || q.rgbRed == 255);
-        };
         const auto& palette = first_.palette;
-        if (dc_ || parallel_ < 2 || !pure(palette[0]) || !pure(palette[1]) || palette[0].rgbRed == palette[1].rgbRed)
+        if (dc_ || parallel_ < 2 || !Pure(palette[0]) || !Pure(palette[1]) || palette[0].rgbRed == palette[1].rgbRed)
             return false;
         narrow_ = true;
         return true;
@@ -163,8 +169,8 @@ public:
         if (Narrow(band) && redrawn_.load(std::memory_order_relaxed)) wide_[static_cast<std::size_t>(band)] = 1;
         if (Narrow(band)) {
             // Small enough to stay in the cache for the draws that follow.
-            std::memset(NarrowBase(band) + static_cast<std::size_t>(rows.top) * narrowStride_, first_.palette[0].rgbRed,
-                        static_cast<std::size_t>(rows.bottom - rows.top) * narrowStride_);
+            std::memset(GreyBase(band) + static_cast<std::size_t>(rows.top) * greyStride_, first_.palette[0].rgbRed,
+                        static_cast<std::size_t>(rows.bottom - rows.top) * greyStride_);
             return;
         }
         FillRows(Base(band), rows.top, rows.bottom, first_.paper);
@@ -174,7 +180,7 @@ public:
         if (!Have(true) || failed_) return nullptr;
         if (!Narrow(band)) return OpenBandDc(band);
         const gdi::Rect rows = BandRows(band);
-        return narrowDc_->OpenBandOver(NarrowBase(band), rows.top, rows.bottom);
+        return narrowDc_->OpenBandOver(GreyBase(band), rows.top, rows.bottom);
     }
 
     bool RedrawBand(int band, const gdi::Dc& dc) override {
@@ -191,7 +197,9 @@ public:
 
     std::unique_ptr<gdi::Dc> OpenBandsDc(int first, int last) override {
         if (!Have(true) || failed_ || JoinedBands(first, last) != last) return nullptr;
-        std::unique_ptr<QtDc> dc = Sheet().OpenBandOver(Base(first), BandRows(first).top, BandRows(last).bottom);
+        const bool grey = GreyAgain(first);
+        std::unique_ptr<QtDc> dc = grey ? greyDc_->OpenBandOver(GreyBase(first), BandRows(first).top, BandRows(last).bottom)
+                                        : Sheet().OpenBandOver(Base(first), BandRows(first).top, BandRows(last).bottom);
         if (dc && !again_.empty() && again_[static_cast<std::size_t>(first)]) {
             // A second pass: only what its draws reached is put.
             auto drawn = std::make_shared<std::vector<QRect>>();
@@ -201,9 +209,13 @@ public:
         return dc;
     }
 
-    // Bands of one lap of the ring lie in one piece.
+    // Bands of one lap of the ring lie in one piece (in one picture: whole
+    // or grey).
     int JoinedBands(int first, int last) const override {
-        return std::min(last, (first / slots_ + 1) * slots_ - 1);
+        int end = std::min(last, (first / slots_ + 1) * slots_ - 1);
+        for (int band = first + 1; band <= end; ++band)
+            if (GreyAgain(band) != GreyAgain(first)) return band - 1;
+        return end;
     }
 
     bool PutBand(int band) override {
@@ -217,18 +229,40 @@ public:
         return true;
     }
 
+    // Second passes of black and white are drawn in a grey picture of
+    // their own (DrawInGreys): a quarter of the memory to paint and put.
     bool UseSecondPass(const std::array<gdi::RGBQUAD, 2>& palette) override {
+        std::lock_guard<std::mutex> lock(layout_);
         second_ = {qRgb(palette[0].rgbRed, palette[0].rgbGreen, palette[0].rgbBlue), palette, true};
         again_.assign(static_cast<std::size_t>(BandCount()), 0);
         drawnAgain_.assign(static_cast<std::size_t>(BandCount()), nullptr);
+        greyAgain_ = !dc_ && parallel_ > 1 && Pure(palette[0]) && Pure(palette[1]) &&
+                     palette[0].rgbRed != palette[1].rgbRed;
+        againGrey_.assign(static_cast<std::size_t>(BandCount()), 0);
+        for (int g = 0; g < 256; ++g)
+            greyBits_[static_cast<std::size_t>(g)] =
+                static_cast<std::uint8_t>(gdi::NearestPaletteIndex(palette, gdi::RGB(std::uint8_t(g), std::uint8_t(g),
+                                                                                     std::uint8_t(g))));
         return true;
     }
 
     void PaintBandAgain(int band) override {
-        const gdi::Rect rows = BandRows(band);
         if (failed_ || again_.empty() || again_[static_cast<std::size_t>(band)]) return;
-        FillRows(Base(band), rows.top, rows.bottom, second_.paper);
+        PaintAgain(band);
         again_[static_cast<std::size_t>(band)] = 1;
+    }
+
+    bool RedrawBandsAgain(int first, int last, const gdi::Dc& dc) override {
+        if (!GreyAgain(first)) return false;
+        const auto* drawn = dynamic_cast<const QtDc*>(&dc);
+        if (drawn && !drawn->Inexact()) return false;
+        g_redrawnAgain.fetch_add(last - first + 1, std::memory_order_relaxed);
+        for (int band = first; band <= last; ++band) {
+            againGrey_[static_cast<std::size_t>(band)] = 0;
+            const gdi::Rect rows = BandRows(band);
+            FillRows(Base(band), rows.top, rows.bottom, second_.paper);
+        }
+        return true;
     }
 
     // The second pass's paper is painted over each piece of row as it is
@@ -240,7 +274,10 @@ public:
         if (Narrow(band)) {
             // Put whole before the paper, which lies over it, is painted.
             ThresholdNarrow(band);
-            FillRows(Base(band), rows.top, rows.bottom, second_.paper);
+            PaintAgain(band);
+        } else if (greyAgain_) {
+            Threshold(Base(band), rows.top, rows.bottom, first_);
+            PaintAgain(band);
         } else {
             ForRows(rows.top, rows.bottom, [&](int from, int to) {
                 ThresholdRows(Base(band), from, to, first_, 0, -1, &second_.paper);
@@ -257,8 +294,12 @@ public:
         if (!Matches() || failed_ || again_.empty()) return false;
         const gdi::Rect rows = BandRows(band);
         std::shared_ptr<std::vector<QRect>> drawn = std::move(drawnAgain_[static_cast<std::size_t>(band)]);
+        const bool grey = GreyAgain(band);
         if (!drawn) {
-            Threshold(Base(band), rows.top, rows.bottom, second_);
+            if (grey)
+                ForRows(rows.top, rows.bottom, [&](int top, int bottom) { OrGreyRows(band, top, bottom, 0, Width()); });
+            else
+                Threshold(Base(band), rows.top, rows.bottom, second_);
             return true;
         }
         constexpr int kTileRows = 8, kTileColumns = 32;
@@ -283,8 +324,11 @@ public:
                 }
                 const int first = tx;
                 while (tx < across && line[tx]) ++tx;
-                ThresholdRows(Base(band), top, bottom, second_, first * kTileColumns,
-                              std::min(tx * kTileColumns, Width()));
+                if (grey)
+                    OrGreyRows(band, top, bottom, first * kTileColumns, std::min(tx * kTileColumns, Width()));
+                else
+                    ThresholdRows(Base(band), top, bottom, second_, first * kTileColumns,
+                                  std::min(tx * kTileColumns, Width()));
             }
         }
         return true;
@@ -331,9 +375,11 @@ private:
         image_ = QImage(Base(0), Width(), Height(), static_cast<qsizetype>(stride_), QImage::Format_RGB32);
         dc_ = std::make_unique<QtDc>(image_);
         if (image_.isNull()) failed_ = true;
+        // The grey ring holds both: a band's first pass is put before its
+        // second is painted.
+        if (banded && (narrow_ || greyAgain_) && !failed_ && !HaveGreyRing(bands)) narrow_ = greyAgain_ = false;
         if (narrow_ && banded) {
-            narrowStride_ = (static_cast<std::size_t>(Width()) + 3) / 4 * 4;
-            narrowImage_ = QImage(NarrowBase(0), Width(), Height(), static_cast<qsizetype>(narrowStride_),
+            narrowImage_ = QImage(GreyBase(0), Width(), Height(), static_cast<qsizetype>(greyStride_),
                                   QImage::Format_Grayscale8);
             narrowDc_ = std::make_unique<QtDc>(narrowImage_);
             narrowDc_->DrawInPalette(first_.palette);
@@ -345,31 +391,110 @@ private:
         return !failed_;
     }
 
+    // The grey pictures' address space, laid out as the whole one's (every
+    // lap's image, only the ring writable, in huge pages where it is large);
+    // false when it cannot be had.
+    bool HaveGreyRing(int bands) {
+        greyStride_ = (static_cast<std::size_t>(Width()) + 3) / 4 * 4;
+        greyRingBytes_ = static_cast<std::size_t>(slots_) * static_cast<std::size_t>(bandRows_) * greyStride_;
+        const std::size_t laps = static_cast<std::size_t>((bands + slots_ - 1) / slots_);
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t grain = greyRingBytes_ >= kHugePageBytes ? kHugePageBytes : page;
+        const auto up = [&](std::size_t n, std::size_t to) { return (n + to - 1) / to * to; };
+        const std::size_t before = up((laps - 1) * greyRingBytes_, grain), writable = up(greyRingBytes_, grain);
+        const std::size_t bytes =
+            before + std::max(writable, up(static_cast<std::size_t>(Height()) * greyStride_, page)) + grain;
+        void* memory = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (memory == MAP_FAILED) return false;
+        greyMemory_ = static_cast<uchar*>(memory);
+        greyBytes_ = bytes;
+        greyRing_ = reinterpret_cast<uchar*>(up(reinterpret_cast<std::uintptr_t>(greyMemory_) + before, grain));
+        if (mprotect(greyRing_, writable, PROT_READ | PROT_WRITE) != 0) return false;
+        if (grain == kHugePageBytes) madvise(greyRing_, writable, MADV_HUGEPAGE);  // advice only
+        greyImage_ = QImage(GreyBase(0), Width(), Height(), static_cast<qsizetype>(greyStride_),
+                            QImage::Format_Grayscale8);
+        if (greyImage_.isNull()) return false;
+        greyDc_ = std::make_unique<QtDc>(greyImage_);
+        greyDc_->DrawInGreys();
+        return true;
+    }
+
+    static bool Pure(const gdi::RGBQUAD& q) {
+        return q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue && (q.rgbRed == 0 || q.rgbRed == 255);
+    }
+
+    // The band's second pass is drawn into the grey picture.
+    bool GreyAgain(int band) const {
+        return greyAgain_ && static_cast<std::size_t>(band) < againGrey_.size() &&
+               againGrey_[static_cast<std::size_t>(band)];
+    }
+
+    // Where the grey picture of band's lap starts: its rows land in the
+    // band's slot of the grey ring.
+    uchar* GreyBase(int band) const {
+        const std::size_t lap = static_cast<std::size_t>(band / slots_);
+        return greyRing_ - lap * greyRingBytes_;
+    }
+
+    // Paints the band's rows with the second pass's paper, in the grey
+    // picture where it has one.
+    void PaintAgain(int band) {
+        const gdi::Rect rows = BandRows(band);
+        if (greyAgain_) {
+            std::memset(GreyBase(band) + static_cast<std::size_t>(rows.top) * greyStride_, qRed(second_.paper),
+                        static_cast<std::size_t>(rows.bottom - rows.top) * greyStride_);
+            againGrey_[static_cast<std::size_t>(band)] = 1;
+            return;
+        }
+        FillRows(Base(band), rows.top, rows.bottom, second_.paper);
+    }
+
+    // ORs columns from (a multiple of 8) to to of the grey picture's rows
+    // into the target's bits, each pixel by the nearer palette entry.
+    void OrGreyRows(int band, int top, int bottom, int from, int to) {
+        const uchar* base = GreyBase(band);
+        for (int y = top; y < bottom; ++y) {
+            const uchar* pixels = base + static_cast<std::size_t>(y) * greyStride_;
+            std::uint8_t* row = target_.Row(y);
+            int x = from;
+#ifdef __SSE2__
+            // Black and white: a grey is the upper entry's from 128 on.
+            const int flip = greyBits_[0] ? 0xFFFF : 0;
+            for (; x + 16 <= to; x += 16) {
+                const int bits =
+                    _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x))) ^ flip;
+                row[x >> 3] |= kReversed[static_cast<std::size_t>(bits & 0xFF)];
+                row[(x >> 3) + 1] |= kReversed[static_cast<std::size_t>(bits >> 8)];
+            }
+#endif
+            for (; x < to; x += 8) {
+                const int n = std::min(8, to - x);
+                std::uint8_t byte = 0;
+                for (int k = 0; k < n; ++k)
+                    if (greyBits_[pixels[x + k]]) byte |= static_cast<std::uint8_t>(0x80 >> k);
+                row[x >> 3] |= byte;
+            }
+        }
+    }
+
     // The band's first pass is drawn into the narrower picture.
     bool Narrow(int band) const {
         return narrow_ && static_cast<std::size_t>(band) < wide_.size() && !wide_[static_cast<std::size_t>(band)];
     }
 
-    // Where the narrower picture of band's lap starts: its rows end where
-    // the band's slot ends (a second pass paints the slot from its start
-    // once they are put).
-    uchar* NarrowBase(int band) const {
-        const std::size_t end = static_cast<std::size_t>(BandRows(band).top) + static_cast<std::size_t>(bandRows_);
-        return Base(band) + end * stride_ - end * narrowStride_;
-    }
 
     // The narrower picture's rows of the band into the target's bits: each
     // pixel is the palette's first entry or its second.
     void ThresholdNarrow(int band) {
         g_narrowPut.fetch_add(1, std::memory_order_relaxed);
         const gdi::Rect rows = BandRows(band);
-        const uchar* base = NarrowBase(band);
+        const uchar* base = GreyBase(band);
         const std::uint8_t paper = first_.palette[0].rgbRed;
         const bool merge = first_.merge;
         const int width = Width();
         ForRows(rows.top, rows.bottom, [&](int top, int bottom) {
             for (int y = top; y < bottom; ++y) {
-                const uchar* pixels = base + static_cast<std::size_t>(y) * narrowStride_;
+                const uchar* pixels = base + static_cast<std::size_t>(y) * greyStride_;
                 std::uint8_t* row = target_.Row(y);
                 auto put = [&](std::uint8_t& out, std::uint8_t byte) { out = merge ? out | byte : byte; };
                 int x = 0;
@@ -593,10 +718,18 @@ private:
     int slots_ = 1;
     bool painted_ = false, banded_ = false;
     bool narrow_ = false;           // first passes in a grey picture (NarrowFirstPass)
-    std::size_t narrowStride_ = 0;
     QImage narrowImage_;            // its first lap's
     std::unique_ptr<QtDc> narrowDc_;  // over narrowImage_
     std::vector<char> wide_;        // bands drawn in the whole picture
+    bool greyAgain_ = false;        // second passes in a grey picture of their own
+    uchar* greyMemory_ = nullptr;   // its address space, greyBytes_ of it
+    std::size_t greyBytes_ = 0;
+    uchar* greyRing_ = nullptr;     // its writable slots
+    std::size_t greyRingBytes_ = 0, greyStride_ = 0;
+    QImage greyImage_;              // its first lap's
+    std::unique_ptr<QtDc> greyDc_;  // over greyImage_
+    std::vector<char> againGrey_;   // bands whose second pass is drawn there
+    std::array<std::uint8_t, 256> greyBits_{};  // the palette entry of each grey
     std::atomic<bool> redrawn_{false};
     QImage image_;               // the first lap's (drawn whole: the sheet)
     std::unique_ptr<QtDc> dc_;   // over image_; each band's Dc starts from its state
@@ -607,13 +740,14 @@ private:
     std::atomic<bool> failed_{false};
 };
 
-constexpr std::size_t kHugePageBytes = 2u << 20;
 
 }  // namespace
 
 void FailRowsAfterForTesting(int n) { g_rowsLeft = n; }
 
-NarrowCounts TakeNarrowCountsForTesting() { return {g_narrowPut.exchange(0), g_redrawn.exchange(0)}; }
+NarrowCounts TakeNarrowCountsForTesting() {
+    return {g_narrowPut.exchange(0), g_redrawn.exchange(0), g_redrawnAgain.exchange(0)};
+}
 
 void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : kBandBytes; }
 

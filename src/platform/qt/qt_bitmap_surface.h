@@ -21,9 +21,10 @@ void SetBandBytesForTesting(std::size_t bytes);
 // (n < 0: never).
 void FailRowsAfterForTesting(int n);
 // Bands since the last call whose first pass was put from the narrower
-// picture, and bands drawn again in the whole one.
+// picture, bands drawn again in the whole one, and bands whose second pass
+// was drawn again in the whole one.
 struct NarrowCounts {
-    int narrow = 0, redrawn = 0;
+    int narrow = 0, redrawn = 0, redrawnAgain = 0;
 };
 NarrowCounts TakeNarrowCountsForTesting();
 

@@ -348,12 +348,15 @@ std::unique_ptr<QtDc> QtDc::OpenBandOver(uchar* bits, int top, int bottom) const
     band->sharedImage_ = std::move(shared);
     band->MutableState() = State();
     if (palette_) band->DrawInPalette(*palette_);
+    band->greys_ = greys_;
     QRect rows(0, top, image_->width(), bottom - top);
     if (deviceClipped_) rows &= deviceClip_;
     band->deviceClipped_ = true;
     band->deviceClip_ = rows;
     return band;
 }
+
+void QtDc::DrawInGreys() { greys_ = true; }
 
 void QtDc::DrawInPalette(const std::array<RGBQUAD, 2>& palette) {
     palette_ = palette;
@@ -460,7 +463,10 @@ void QtDc::PrepareBase() {
     const DcState& s = State();
     QPainter& p = *painter_;
     ++prepared_;
-    if (!drawnLater_) Drawn(QRect());
+    if (!drawnLater_) {
+        Drawn(QRect());
+        if (greys_) MarkInexact();  // only a text's stamp keeps the picture's greys
+    }
     ApplyFrame();
     ApplyMode(QPainter::CompositionMode_SourceOver);
     const int bkMode = s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode;
@@ -921,11 +927,12 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     const QRectF reach = at.mapRect(QRectF(ink.translated(dx, dy).adjusted(-slack, -slack, slack, slack)));
     const bool clear = s.bkMode != OPAQUE && deviceClipped_ && !reach.intersects(QRectF(deviceClip_));
     // Its edges are blended with what lies under them.
-    if (!clear) MarkInexact();
+    if (!clear && !greys_) MarkInexact();
     QRect stamped;
     if (clear || TextStamped(x, y, dx, dy, degrees, font, cp932, slack, stamped)) {
         if (!stamped.isEmpty()) Drawn(stamped);
     } else {
+        MarkInexact();
         // An opaque box, and the lines of underlined and struck-out text,
         // reach past the glyphs.
         const bool boxed = s.bkMode == OPAQUE || font.font.underline() || font.font.strikeOut();

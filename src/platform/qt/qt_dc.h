@@ -98,6 +98,10 @@ public:
     // picture in colours of its own) or a read of the pixels makes Inexact
     // true, and the caller draws it all again on a Dc without a palette.
     void DrawInPalette(const std::array<gdi::RGBQUAD, 2>& palette);
+    // On a grey picture whose pixels are those a 32-bit one would have (its
+    // colours greys): level texts set from their stamps keep it so, and any
+    // other draw makes Inexact true.
+    void DrawInGreys();
     bool Inexact() const { return inexact_; }
 
     // Kept where every draw was a stamp's.
@@ -122,7 +126,7 @@ private:
     QColor Ink(const QColor& c) const;
     QBrush BrushOf(const gdi::Brush& brush) const;
     void MarkInexact() const {
-        if (palette_) inexact_ = true;
+        if (palette_ || greys_) inexact_ = true;
     }
     struct FontEntry;
     FontEntry& CurrentFont() const;
@@ -136,6 +140,7 @@ private:
     void DrawPolylineOf(std::span<const gdi::Point> points);
 
     std::optional<std::array<gdi::RGBQUAD, 2>> palette_;  // DrawInPalette's
+    bool greys_ = false;  // DrawInGreys's
     mutable bool inexact_ = false;
     std::vector<QRect>* drawn_ = nullptr;
     bool drawnFresh_ = false;

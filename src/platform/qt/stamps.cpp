@@ -51,6 +51,7 @@ struct Stamp {
     // the reference point), and what they were drawn over.
     QRect box;
     std::vector<QRgb> values;
+    std::vector<std::uint8_t> greys;  // the values on a grey picture, where they are all greys
     QRgb background = 0;
     // Where the background and the text's colour are black and white: per
     // pixel of the box, kLeft, kSet (whatever lies under it) or kBlended
@@ -339,6 +340,107 @@ bool Reproducible(const QPainter& p, const QImage& image, QPoint& shift, bool gr
     return true;
 }
 
+bool IsGrey(QRgb v) { return qRed(v) == qGreen(v) && qGreen(v) == qBlue(v); }
+
+// Pixel (x, y) of a 32-bit or grey picture, as a 32-bit one holds it.
+QRgb Pixel(QImage& image, int x, int y) {
+    if (image.format() != QImage::Format_Grayscale8) return Row(image, y)[x];
+    const uchar g = const_cast<const uchar*>(image.constBits())[y * image.bytesPerLine() + x];
+    return qRgb(g, g, g);
+}
+
+std::uint8_t* GreyRow(QImage& image, int y) {
+    return const_cast<uchar*>(image.constBits()) + y * image.bytesPerLine();
+}
+
+// The put of a text's stamp on a grey picture, as on a 32-bit one (see
+// DrawTextStamped): false, with nothing changed, where the pixels would not
+// all be greys.
+bool PutTextGrey(QPainter& painter, QImage& image, const Stamp& stamp, const QRect& area, int x0, int y0,
+                 const std::function<void(QPainter&)>& draw, QRect* set, const std::vector<QRect>* clearBut) {
+    if (stamp.greys.size() != stamp.values.size() || !IsGrey(stamp.background)) return false;
+    const std::uint8_t background = static_cast<std::uint8_t>(qRed(stamp.background));
+    const int w = area.width();
+    auto from = [&](int y) {
+        return std::size_t(y - y0 - stamp.box.top()) * std::size_t(stamp.box.width()) +
+               std::size_t(area.left() - x0 - stamp.box.left());
+    };
+    auto kept = [&](int y) { return stamp.greys.data() + from(y); };
+    auto blends = [&](int y) { return stamp.blends.data() + from(y); };
+    auto row = [&](int y) { return GreyRow(image, y) + area.left(); };
+    const bool clear = clearBut && std::none_of(clearBut->begin(), clearBut->end(),
+                                                [&](const QRect& r) { return r.intersects(area); });
+    if (clear) {
+        if (*row(area.top()) != background) return false;
+        for (int y = area.top(); y <= area.bottom(); ++y) std::memcpy(row(y), kept(y), std::size_t(w));
+        if (set) *set = area;
+        return true;
+    }
+    bool paper = true;
+    for (int y = area.top(); y <= area.bottom() && paper; ++y) {
+        const std::uint8_t* under = row(y);
+        paper = std::all_of(under, under + w, [&](std::uint8_t g) { return g == background; });
+    }
+    if (paper) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            std::uint8_t* under = row(y);
+            const std::uint8_t* value = kept(y);
+            for (int i = 0; i < w; ++i)
+                if (value[i] != background) under[i] = value[i];
+        }
+        if (set) *set = area;
+        return true;
+    }
+    const bool known = !stamp.blends.empty();
+    int top = known ? area.bottom() + 1 : area.top(), bottom = known ? area.top() - 1 : area.bottom();
+    int left = known ? w : 0, right = known ? -1 : w - 1;
+    for (int y = area.top(); known && y <= area.bottom(); ++y) {
+        const std::uint8_t* under = row(y);
+        const std::uint8_t* how = blends(y);
+        for (int i = 0; i < w; ++i)
+            if (how[i] == kBlended && under[i] != background) {
+                top = std::min(top, y), bottom = y;
+                left = std::min(left, i), right = std::max(right, i);
+            }
+    }
+    const QRect meet = bottom < top ? QRect() : QRect(area.left() + left, top, right - left + 1, bottom - top + 1);
+    QImage copy;
+    if (!meet.isEmpty()) {
+        // Drawn by Qt on a 32-bit copy of the pixels around the blends.
+        copy = Scratch(QImage::Format_RGB32, meet.width(), meet.height(), stamp.background, 0);
+        if (copy.isNull()) return false;
+        for (int y = meet.top(); y <= meet.bottom(); ++y) {
+            const std::uint8_t* under = GreyRow(image, y) + meet.left();
+            auto* out = reinterpret_cast<QRgb*>(copy.scanLine(y - meet.top()));
+            for (int i = 0; i < meet.width(); ++i) out[i] = qRgb(under[i], under[i], under[i]);
+        }
+        {
+            QPainter p(&copy);
+            p.setRenderHints(painter.renderHints());
+            p.translate(x0 - meet.left(), y0 - meet.top());
+            draw(p);
+        }
+        for (int y = 0; y < meet.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(copy.constScanLine(y));
+            if (!std::all_of(line, line + meet.width(), IsGrey)) return false;
+        }
+    }
+    for (int y = area.top(); known && y <= area.bottom(); ++y) {
+        std::uint8_t* under = row(y);
+        const std::uint8_t* value = kept(y);
+        const std::uint8_t* how = blends(y);
+        for (int i = 0; i < w; ++i)
+            if (how[i] != kLeft) under[i] = value[i];
+    }
+    for (int y = meet.top(); !copy.isNull() && y <= meet.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(copy.constScanLine(y - meet.top()));
+        std::uint8_t* under = GreyRow(image, y) + meet.left();
+        for (int i = 0; i < meet.width(); ++i) under[i] = static_cast<std::uint8_t>(qRed(line[i]));
+    }
+    if (set) *set = area;
+    return true;
+}
+
 }  // namespace
 
 bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind kind,
@@ -427,7 +529,11 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
     if (set) *set = QRect();
     if (!g_stampsOn.load(std::memory_order_relaxed) || shape.text.size() > 4096) return false;
     QPoint shift;
-    if (!Reproducible(painter, image, shift)) return false;
+    if (!Reproducible(painter, image, shift, true)) return false;
+    // A grey picture holds the pixels a 32-bit one would have where they are
+    // greys: its stamps are those of a 32-bit picture.
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const QImage::Format format = grey ? QImage::Format_RGB32 : image.format();
     const QRect reach = shape.reach.adjusted(-1, -1, 1, 1);
     if (reach.width() > kMaxSide || reach.height() > kMaxSide) return false;
     const int x0 = x + shift.x(), y0 = y + shift.y();
@@ -451,10 +557,10 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
         // over a second colour too: a glyph's faintest edge leaves paper as
         // it is but darkens anything else, and belongs to the text's box.
         const QRect at = within & box;
-        const QRgb background = Row(image, at.top())[at.left()];
+        const QRgb background = Pixel(image, at.left(), at.top());
         const QRgb other = ~background | 0xFF000000u;
-        QImage scratch = Scratch(image.format(), reach.width(), reach.height(), background, 0);
-        QImage second = Scratch(image.format(), reach.width(), reach.height(), other, 1);
+        QImage scratch = Scratch(format, reach.width(), reach.height(), background, 0);
+        QImage second = Scratch(format, reach.width(), reach.height(), other, 1);
         if (scratch.isNull() || second.isNull()) return false;
         for (QImage* each : {&scratch, &second}) {
             QPainter p(each);
@@ -499,12 +605,17 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
                                                                                       : kBlended);
                 }
             }
+            if (std::all_of(made.values.begin(), made.values.end(), IsGrey)) {
+                made.greys.reserve(made.values.size());
+                for (QRgb v : made.values) made.greys.push_back(static_cast<std::uint8_t>(qRed(v)));
+            }
         }
         found = &Stamps().Add(key, std::move(made));
     }
     const Stamp* stamp = &(*found)->stamp;
     const QRect area = stamp->box.translated(x0, y0) & within;
     if (area.isEmpty()) return true;
+    if (grey) return PutTextGrey(painter, image, *stamp, area, x0, y0, draw, set, clearBut);
     // Blended over anything but the background, the text's pixels would be
     // others: those of its box must lie on background.
     const QRgb background = stamp->background;

@@ -431,8 +431,15 @@ TEST_F(BandedBurn, TextsOfEveryStyleInThinBandsGiveTheBitsOfTheWholeSheet) {
             qtgdi::SetBandBytesForTesting(rows * threads * kStride);
             MonoBitmapInfo merged;
             std::vector<std::uint8_t> bits;
+            qtgdi::TakeNarrowCountsForTesting();
             ASSERT_EQ(doc_->CreateLayerDibWithTexts(merged, bits, 1, 1, 0), 1);
             EXPECT_TRUE(bits == whole) << rows;
+            // Side by side, the second passes are drawn in a grey picture;
+            // those with an underlined text again in the whole one.
+            const qtgdi::NarrowCounts counts = qtgdi::TakeNarrowCountsForTesting();
+            if (threads > 1) {
+                EXPECT_GT(counts.redrawnAgain, 0) << rows;
+            }
         }
     }
     gdi::parallel_testing::SetThreads(0);

@@ -142,6 +142,80 @@ TEST(Stamps, LevelTextsDrawWhatQtDrawsOverPaperAndOverOneAnother) {
     }
 }
 
+// Black and white level texts crossing one another, drawn on a grey picture
+// (DrawInGreys, as a save's second passes are): each pixel is the grey of
+// what Qt draws on a 32-bit picture, and the picture stays exact. Any other
+// draw makes it inexact.
+TEST(Stamps, BlackAndWhiteTextsOnAGreyPictureAreTheGreysOfA32BitOne) {
+    const std::string texts[] = {"R12.5", "M8x1.25", "\x93\xfa\x96\x7b", "A", "0.05"};
+    auto write = [&](Dc& band, QRgb paper, int count) {
+        std::mt19937 rng(paper & 0xFF);
+        band.SetBkMode(TRANSPARENT);
+        for (int i = 0; i < count; ++i) {
+            LOGFONT lf;
+            lf.lfHeight = -(12 + (i % 3) * 9);
+            lf.lfItalic = i % 7 == 0;
+            std::strncpy(lf.lfFaceName, i % 2 ? "DejaVu Serif" : "DejaVu Sans", LF_FACESIZE - 1);
+            band.SelectFont(lf);
+            band.SetTextColor(paper == qRgb(0, 0, 0) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            band.SetTextAlign(i % 2 ? TA_BOTTOM : TA_BASELINE | TA_CENTER);
+            band.TextOut(static_cast<int>(rng() % 460) - 20, static_cast<int>(rng() % 300), texts[i % 5]);
+        }
+    };
+    for (bool fresh : {false, true})
+    for (QRgb paper : {qRgb(255, 255, 255), qRgb(0, 0, 0)}) {
+        SCOPED_TRACE(::testing::Message() << "paper " << std::hex << paper << " fresh " << fresh);
+        QImage whole(420, 280, QImage::Format_RGB32);
+        whole.fill(paper);
+        SetStampsForTesting(false);
+        {
+            QtDc dc(whole);
+            write(*dc.OpenBand(20, 260), paper, 240);
+        }
+        SetStampsForTesting(true);
+        for (int pass = 0; pass < 2; ++pass) {  // stamps made, then stamps met again
+            QImage grey(420, 280, QImage::Format_Grayscale8);
+            grey.fill(qRed(paper));
+            QtDc dc(grey);
+            dc.DrawInGreys();
+            std::unique_ptr<Dc> band = dc.OpenBand(20, 260);
+            std::vector<QRect> drawn;
+            if (fresh) dynamic_cast<QtDc&>(*band).RecordDrawn(&drawn, true);
+            write(*band, paper, 240);
+            EXPECT_FALSE(dynamic_cast<QtDc&>(*band).Inexact());
+            int wrong = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    if (grey.constScanLine(y)[x] != qRed(whole.pixel(x, y)) || !qIsGray(whole.pixel(x, y))) ++wrong;
+            EXPECT_EQ(wrong, 0) << pass;
+        }
+    }
+    const std::function<void(Dc&)> inexact[] = {
+        [](Dc& dc) { dc.LineTo(40, 50); },
+        [](Dc& dc) {
+            dc.SetTextColor(RGB(200, 0, 0));
+            dc.TextOut(30, 40, "R12.5");
+        },
+        [](Dc& dc) {
+            LOGFONT lf;
+            lf.lfHeight = -20;
+            lf.lfUnderline = 1;
+            dc.SelectFont(lf);
+            dc.TextOut(30, 40, "R12.5");
+        },
+        [](Dc& dc) { dc.FillRect(Rect{1, 1, 5, 5}, Brush::Solid(RGB(0, 0, 0))); },
+    };
+    for (std::size_t i = 0; i < std::size(inexact); ++i) {
+        QImage grey(100, 80, QImage::Format_Grayscale8);
+        grey.fill(255);
+        QtDc dc(grey);
+        dc.DrawInGreys();
+        dc.SetBkMode(TRANSPARENT);
+        inexact[i](dc);
+        EXPECT_TRUE(dc.Inexact()) << i;
+    }
+}
+
 // Runs kept on a thread of their own, more than fill a block of its, are put
 // again on another thread and let go there, last first, once that thread is
 // gone: the pixels of drawing them there.
