@@ -29,6 +29,10 @@ public:
     // Draws e, entity index of the list, on ctx's device, once for each
     // band that lists it.
     void Draw(CElement& e, std::uint32_t index, CDrawContext& ctx);
+    // Asks for what Draw will read of entity index.
+    void Prefetch(std::uint32_t index) const {
+        if (index < count_) __builtin_prefetch(&entries_[index]);
+    }
 
 private:
     struct Entry {

@@ -303,6 +303,7 @@ bool DrawnInMono(const CElement* e, const CDrawContext& ctx, bool selectedOnly, 
 }  // namespace
 
 void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly) {
+    constexpr long long kAhead = 4;
     const std::vector<std::uint32_t>* only = ctx->m_pBandItems;
     const long long total = only ? static_cast<long long>(only->size()) : static_cast<long long>(m_items.size());
     long long done = 0;
@@ -317,6 +318,13 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
         const std::size_t index = only ? (*only)[static_cast<std::size_t>(k)] : static_cast<std::size_t>(k);
         CElement* e = m_items[index];
         if (only) {
+            // A band's entities lie all over the heap: the next ones are
+            // asked for while this one is drawn.
+            if (k + kAhead < total) {
+                const std::size_t next = (*only)[static_cast<std::size_t>(k + kAhead)];
+                __builtin_prefetch(m_items[next]);
+                if (ctx->m_pKept) ctx->m_pKept->Prefetch(static_cast<std::uint32_t>(next));
+            }
             if (ctx->m_pKept) ctx->m_pKept->Draw(*e, static_cast<std::uint32_t>(index), *ctx);
             else e->Draw(ctx);
             continue;
