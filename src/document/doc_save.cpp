@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 
 #include "document/internal/save_progress.h"
 #include "document/file_services.h"
@@ -155,9 +156,13 @@ int CSdrDoc::SaveRaster(const std::string& path, const std::string& ext) {
     }
     MonoBitmapInfo info;
     std::vector<std::uint8_t> bits;
+    // A file of one page is coded and written as the bands are drawn.
+    const bool pages = tiff && (keepLayers || (Exists(path) && IsMultiPageTiff(path.c_str())));
+    std::optional<TiffStreamWriter> single;
+    if (tiff && !pages) single.emplace(path, m_dDpiX, m_dDpiY);
     {
         ProgressPart part(0, 70);
-        if (!RenderForSave(keepLayers, info, bits)) {
+        if (!RenderForSave(keepLayers, info, bits, single ? &*single : nullptr)) {
             ShowError(50016);
             return 0;
         }
@@ -167,8 +172,8 @@ int CSdrDoc::SaveRaster(const std::string& path, const std::string& ext) {
     const int format = KitFormat(ext);
     if (format != RAST_FMT_TIFF) return ExportThroughKit(path, format, info, bits);
     if (keepLayers) return WriteLayeredTiff(path, info, bits);
-    if (Exists(path) && IsMultiPageTiff(path.c_str())) return UpdateTiffPage(path, info, bits);
-    return WriteDibTiff(path, PackMonoBitmapInfo(info).data(), bits.data(), m_dDpiX, m_dDpiY, 4, 0);
+    if (pages) return UpdateTiffPage(path, info, bits);
+    return single->Finish(PackMonoBitmapInfo(info).data(), bits.data());
 }
 
 // The drawing as one bitmap of the active layer's size: the raster of the
@@ -176,9 +181,10 @@ int CSdrDoc::SaveRaster(const std::string& path, const std::string& ext) {
 // the visible layers (with keepLayers: of every layer). The texts are burnt
 // in a pass of their own and merged into these bits, so that neither the
 // layers nor the undo store are touched.
-int CSdrDoc::RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits) {
+int CSdrDoc::RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits,
+                           MonoRowsSink* sink) {
     try {
-        return CreateLayerDibWithTexts(info, bits, 7, 1, keepLayers ? 0 : 1);
+        return CreateLayerDibWithTexts(info, bits, 7, 1, keepLayers ? 0 : 1, sink);
     } catch (const std::bad_alloc&) {
         return 0;
     }

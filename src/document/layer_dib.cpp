@@ -75,6 +75,7 @@ public:
         std::function<void(int)> again;     // paints it for the second pass
         std::function<bool(int, int)> drawAgain;  // draws the second pass of bands first to last, on this thread
         std::function<bool(int)> putAgain;  // puts the second pass
+        std::function<void(int)> ready;     // on the pool's threads: the bands before this one are done
         std::function<void()> idle;         // work ahead for this thread once the pool has its first bands
     };
 
@@ -84,17 +85,8 @@ public:
         gdi::ParallelForAlongside(
             bands,
             [&](int band) {
-                if (!Help(steps, [&] { return band < lowest_ + held_; })) return;
-                const Painted painted = steps.paint(band);
-                if (painted == kFailed) return Fail();
-                if (painted == kPainted) {
-                    if (!Help(steps, [&] { return kept_[static_cast<std::size_t>(band)] != 0; })) return;
-                    if (!steps.draw(band)) return Fail();
-                }
-                if (!steps.twice(band)) return Done(band);
-                steps.again(band);
-                Set(band, kPut);
-                PutPending(steps);
+                Band(steps, band);
+                if (steps.ready) steps.ready(Lowest());
             },
             [&] {
                 // What only this thread draws, kept as far ahead as twice the
@@ -134,6 +126,27 @@ public:
 
 private:
     enum State : char { kWaiting, kPut, kDrawingAgain, kDrawnAgain, kDone };
+
+    // A band taken by a thread of the pool.
+    void Band(const Steps& steps, int band) {
+        if (!Help(steps, [&] { return band < lowest_ + held_; })) return;
+        const Painted painted = steps.paint(band);
+        if (painted == kFailed) return Fail();
+        if (painted == kPainted) {
+            if (!Help(steps, [&] { return kept_[static_cast<std::size_t>(band)] != 0; })) return;
+            if (!steps.draw(band)) return Fail();
+        }
+        if (!steps.twice(band)) return Done(band);
+        steps.again(band);
+        Set(band, kPut);
+        PutPending(steps);
+    }
+
+    // The first band not done.
+    int Lowest() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failed_ ? 0 : lowest_;
+    }
 
     State At(int band) const { return state_[static_cast<std::size_t>(band)]; }
 
@@ -265,7 +278,8 @@ int CSdrDoc::CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bit
 }
 
 int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content,
-                               int invert, int all, bool merge, int textContent, bool* textsDrawn) {
+                               int invert, int all, bool merge, int textContent, bool* textsDrawn,
+                               MonoRowsSink* sink) {
     if (textsDrawn) *textsDrawn = false;
     CRasterLayer* layer = GetLayer(index);
     if (!layer || !info || !bits) return 0;
@@ -529,6 +543,13 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             return true;
         };
         steps.putAgain = [&](int band) { return surface->PutBandAgain(band); };
+        // With the texts drawn in the bands, a band done is final.
+        if (sink && texts) {
+            sink->Begin(mi, dib.bits.data());
+            steps.ready = [&](int lowest) {
+                sink->RowsReady(lowest < bands ? surface->BandRows(lowest).top : mi.header.biHeight);
+            };
+        }
         // The fonts of the first texts are had while the pool draws the
         // first bands (a font's first use on a thread takes tens of
         // milliseconds): they are drawn where nothing can be.
@@ -579,11 +600,12 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
 }
 
 int CSdrDoc::CreateLayerDibWithTexts(MonoBitmapInfo& info, std::vector<std::uint8_t>& bits, int content,
-                                     int textContent, int all) {
+                                     int textContent, int all, MonoRowsSink* sink) {
     bool textsDrawn = false;
     {
         ProgressPart part(0, 70);
-        if (!CreateLayerDibFor(m_nCurLayer, &info, &bits, content, 0, all, false, textContent, &textsDrawn)) return 0;
+        if (!CreateLayerDibFor(m_nCurLayer, &info, &bits, content, 0, all, false, textContent, &textsDrawn, sink))
+            return 0;
     }
     if (textsDrawn || m_elemList.IsEmpty(1)) return 1;
     ProgressPart part(70, 100);

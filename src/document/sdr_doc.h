@@ -22,6 +22,7 @@
 #include "settings/active_document.h"
 
 struct MonoBitmapInfo;
+class MonoRowsSink;
 
 namespace tw::gdi {
 class Dc;
@@ -386,8 +387,9 @@ public:
     // That bitmap of content with the texts of textContent burnt in a pass of
     // their own (the palette exchanged) and merged in: the picture a raster
     // file is given of the drawing.
+    // sink, where given, is told of the rows as they are final.
     int CreateLayerDibWithTexts(MonoBitmapInfo& info, std::vector<std::uint8_t>& bits, int content, int textContent,
-                                int all);
+                                int all, MonoRowsSink* sink = nullptr);
     // Every page of a TIFF file into its own layer (at most 64), resized to
     // the largest page with each image centred; colours[k] for page k, or
     // null. 0 when the file has no page that loads; *failed (when given)
@@ -484,7 +486,8 @@ private:
     void FinishOpen();
     int SaveFile(const std::string& path);
     int SaveRaster(const std::string& path, const std::string& ext);
-    int RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits);
+    int RenderForSave(bool keepLayers, MonoBitmapInfo& info, std::vector<std::uint8_t>& bits,
+                      MonoRowsSink* sink = nullptr);
     int WriteLayeredTiff(const std::string& path, const MonoBitmapInfo& info, const std::vector<std::uint8_t>& bits);
     int UpdateTiffPage(const std::string& path, const MonoBitmapInfo& info, const std::vector<std::uint8_t>& bits);
     int ExportThroughKit(const std::string& path, int format, const MonoBitmapInfo& info,
@@ -505,9 +508,11 @@ private:
     // merge: bits holds a bitmap of the layer's size, and the drawing is OR-ed
     // into it; -1 when the surface cannot (bits then as they were).
     // textContent >= 0: the text pass of CreateLayerDibWithTexts drawn in
-    // the same bands where it can, *textsDrawn then set.
+    // the same bands where it can, *textsDrawn then set; sink, where given,
+    // is then told of the rows as they are final.
     int CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert,
-                          int all, bool merge = false, int textContent = -1, bool* textsDrawn = nullptr);
+                          int all, bool merge = false, int textContent = -1, bool* textsDrawn = nullptr,
+                          MonoRowsSink* sink = nullptr);
     void ReplaceLayers(std::vector<LayerPtr> layers);
     void PlaceSheet();
     void ComputeDotsPerMm();

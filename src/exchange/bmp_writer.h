@@ -29,6 +29,18 @@ struct MonoBitmapInfo {
     tw::gdi::RGBQUAD colors[2];
 };
 
+// Told of a 1-bit bitmap's rows, top down, as they become final while it is
+// drawn: a writer codes and writes them meanwhile.
+class MonoRowsSink {
+public:
+    virtual ~MonoRowsSink() = default;
+    // Once, before any rows: the bitmap's header and its bits (bottom-up
+    // rows, as a DIB's), which stay where they are until it is drawn.
+    virtual void Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) = 0;
+    // Rows [0, rows) from the top are final. From any thread, several at once.
+    virtual void RowsReady(int rows) = 0;
+};
+
 // The 48 bytes of a MonoBitmapInfo as DIBs and the TIFF writer read them:
 // the header little-endian, then each entry blue, green, red, reserved.
 std::array<std::uint8_t, 48> PackMonoBitmapInfo(const MonoBitmapInfo& info);

@@ -3,7 +3,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include "exchange/fax_encoder.h"
@@ -47,49 +50,22 @@ std::uint32_t Offset(std::uint64_t v) {
 
 enum class PageResult { Ok, Unsupported, CoderFailed };
 
-// Writes the directory block at base and the strips; the file is positioned
-// at base by the caller. Raises FileError and TooLarge.
-PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_t* dib, const std::uint8_t* bits,
-                     double xres, double yres, int compression, int negative) {
-    TiffPageLayout layout;
-    if (!FillTiffHeader(dib, negative, &layout)) return PageResult::Unsupported;
-    std::uint8_t head[kTiffIfdHeadSize];
-    BuildTiffIfd(layout, base, xres, yres, compression, head);
-    std::vector<std::uint32_t> offsets, counts;
-    BuildStripOffsets(layout, base, &offsets, &counts);
-    Offset(std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips + layout.imageSize);
-
-    std::vector<std::uint8_t> arrays(8ull * layout.strips);
-    auto putArrays = [&] {
-        for (std::uint32_t i = 0; i < layout.strips; ++i) {
-            tw::PutLE32(&arrays[4 * i], offsets[i]);
-            tw::PutLE32(&arrays[4 * (layout.strips + i)], counts[i]);
-        }
-        // One strip: TIFF keeps the value itself in the entry.
-        if (layout.strips == 1) {
-            tw::PutLE32(head + 2 + 12 * kStripOffsetsEntry + 8, offsets[0]);
-            tw::PutLE32(head + 2 + 12 * kStripByteCountsEntry + 8, counts[0]);
-        }
-    };
-    putArrays();
-    file.Write(head, sizeof head);
-    file.Write(arrays.data(), arrays.size());
-
+// The coded strips of a page from strip from on, written from file offset
+// at on, into offsets and counts. Raises FileError and TooLarge.
+PageResult WriteStrips(tw::FileObject& file, const TiffPageLayout& layout, const std::uint8_t* bits,
+                       std::uint32_t from, std::uint64_t at, std::vector<std::uint32_t>* offsets,
+                       std::vector<std::uint32_t>* counts) {
+    if (from >= layout.strips) return PageResult::Ok;
     const std::size_t stride = (static_cast<std::size_t>(layout.width) + 31) / 32 * 4;
     const std::uint8_t* end = bits + stride * static_cast<std::size_t>(layout.height);
-    if (compression == 1) {
-        for (std::int32_t r = layout.height - 1; r >= 0; --r) file.Write(bits + stride * r, layout.bytesPerRow);
-        return PageResult::Ok;
-    }
     // Strips are coded apart, a few dozen at a time on the other cores,
     // while this thread writes the few dozen coded before them, in order.
     const std::size_t capacity = static_cast<std::size_t>(layout.rowsPerStrip) * (layout.width / 8) / 100;
     constexpr std::uint32_t kWave = 64;
-    const std::size_t perWave = std::min(kWave, layout.strips);
+    const std::size_t perWave = std::min(kWave, layout.strips - from);
     std::vector<CFaxEncoder> coders[2] = {std::vector<CFaxEncoder>(perWave, CFaxEncoder(capacity)),
                                           std::vector<CFaxEncoder>(perWave, CFaxEncoder(capacity))};
     std::vector<std::size_t> sizes[2] = {std::vector<std::size_t>(perWave), std::vector<std::size_t>(perWave)};
-    std::uint64_t at = std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips;
     // The wave from first, coded into set; false when a coder failed.
     auto write = [&](std::uint32_t first, int set) {
         const std::uint32_t n = std::min(kWave, layout.strips - first);
@@ -97,8 +73,8 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
             const std::size_t size = sizes[set][k];
             if (size == 0) return false;
             file.Write(coders[set][k].GetBuffer(), size);
-            offsets[first + k] = Offset(at);
-            counts[first + k] = Offset(size);
+            (*offsets)[first + k] = Offset(at);
+            (*counts)[first + k] = Offset(size);
             at += size;
             Offset(at);
         }
@@ -108,7 +84,7 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
     bool coded = true;
     std::exception_ptr failed;
     // One wave more than there are: the last writes what the one before it coded.
-    for (std::uint32_t first = 0, wave = 0;; first += kWave, ++wave) {
+    for (std::uint32_t first = from, wave = 0;; first += kWave, ++wave) {
         const int set = static_cast<int>(wave % 2);
         const std::uint32_t n = first < layout.strips ? std::min(kWave, layout.strips - first) : 0;
         tw::gdi::ParallelForAlongside(
@@ -137,10 +113,62 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
         if (!coded) return PageResult::CoderFailed;
         if (n == 0) break;
     }
-    putArrays();
-    file.Seek(base, tw::FileObject::Begin);
-    file.Write(head, sizeof head);
-    file.Write(arrays.data(), arrays.size());
+    return PageResult::Ok;
+}
+
+// A page's directory block and strip arrays at base: written before its
+// strips, and again once their places are known. Raises TooLarge.
+struct Directory {
+    TiffPageLayout layout;
+    std::uint32_t base;
+    std::uint8_t head[kTiffIfdHeadSize];
+    std::vector<std::uint32_t> offsets, counts;
+    std::vector<std::uint8_t> arrays;
+
+    Directory(const TiffPageLayout& l, std::uint32_t at, double xres, double yres, int compression)
+        : layout(l), base(at), arrays(8ull * l.strips) {
+        BuildTiffIfd(layout, base, xres, yres, compression, head);
+        BuildStripOffsets(layout, base, &offsets, &counts);
+        Offset(FirstStrip() + layout.imageSize);
+    }
+    std::uint64_t FirstStrip() const { return std::uint64_t(base) + kTiffIfdHeadSize + 8ull * layout.strips; }
+    // At the file's current place.
+    void Write(tw::FileObject& file) {
+        for (std::uint32_t i = 0; i < layout.strips; ++i) {
+            tw::PutLE32(&arrays[4 * i], offsets[i]);
+            tw::PutLE32(&arrays[4 * (layout.strips + i)], counts[i]);
+        }
+        // One strip: TIFF keeps the value itself in the entry.
+        if (layout.strips == 1) {
+            tw::PutLE32(head + 2 + 12 * kStripOffsetsEntry + 8, offsets[0]);
+            tw::PutLE32(head + 2 + 12 * kStripByteCountsEntry + 8, counts[0]);
+        }
+        file.Write(head, sizeof head);
+        file.Write(arrays.data(), arrays.size());
+    }
+    void Rewrite(tw::FileObject& file) {
+        file.Seek(base, tw::FileObject::Begin);
+        Write(file);
+    }
+};
+
+// Writes the directory block at base and the strips; the file is positioned
+// at base by the caller. Raises FileError and TooLarge.
+PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_t* dib, const std::uint8_t* bits,
+                     double xres, double yres, int compression, int negative) {
+    TiffPageLayout layout;
+    if (!FillTiffHeader(dib, negative, &layout)) return PageResult::Unsupported;
+    Directory directory(layout, base, xres, yres, compression);
+    directory.Write(file);
+    if (compression == 1) {
+        const std::size_t stride = (static_cast<std::size_t>(layout.width) + 31) / 32 * 4;
+        for (std::int32_t r = layout.height - 1; r >= 0; --r) file.Write(bits + stride * r, layout.bytesPerRow);
+        return PageResult::Ok;
+    }
+    const PageResult coded =
+        WriteStrips(file, layout, bits, 0, directory.FirstStrip(), &directory.offsets, &directory.counts);
+    if (coded != PageResult::Ok) return coded;
+    directory.Rewrite(file);
     return PageResult::Ok;
 }
 
@@ -259,6 +287,119 @@ int WriteDibTiffFile(tw::FileObject& file, std::uint32_t* position, const std::u
         if (r != PageResult::Ok) return 0;  // the caller's file stays open
         *position = base + 158;
         file.Seek(0, tw::FileObject::End);
+        return 1;
+    } catch (const tw::FileError&) {
+    } catch (const TooLarge&) {
+    } catch (const std::bad_alloc&) {
+    }
+    ShowCannotSave();
+    return 0;
+}
+
+// The file begun, its directory written, and the strips coded and written so far.
+struct TiffStreamWriter::Stream {
+    Stream(const std::string& path, const TiffPageLayout& layout, const std::uint8_t* bits, double xres, double yres)
+        : out(path), directory(layout, 8, xres, yres, 4), end(bits + Stride() * static_cast<std::size_t>(layout.height)),
+          coded(layout.strips), done(std::make_unique<std::atomic<bool>[]>(layout.strips)), at(directory.FirstStrip()) {
+        const std::uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+        out.File().Write(header, sizeof header);
+        directory.Write(out.File());
+    }
+    std::size_t Stride() const { return (static_cast<std::size_t>(directory.layout.width) + 31) / 32 * 4; }
+
+    // Codes strip i, then writes the strips coded up to the first not yet
+    // coded. Never throws: a failure is kept for Finish.
+    void Code(std::uint32_t i) {
+        const TiffPageLayout& l = directory.layout;
+        try {
+            thread_local CFaxEncoder coder;
+            const std::uint32_t rows = i + 1 == l.strips ? l.lastStripRows : l.rowsPerStrip;
+            // As WriteStrips codes it.
+            const std::size_t size =
+                coder.EncodeRows(end - Stride() * l.rowsPerStrip * i, l.width, static_cast<std::int32_t>(rows), 0);
+            if (size == 0) {
+                failed = true;
+                return;
+            }
+            coded[i].assign(coder.GetBuffer(), coder.GetBuffer() + size);
+            done[i].store(true, std::memory_order_release);
+            std::lock_guard<std::mutex> lock(writing);
+            for (; written < l.strips && done[written].load(std::memory_order_acquire) && !failed; ++written) {
+                std::vector<std::uint8_t> bytes = std::move(coded[written]);
+                out.File().Write(bytes.data(), bytes.size());
+                directory.offsets[written] = Offset(at);
+                directory.counts[written] = Offset(bytes.size());
+                at += bytes.size();
+                Offset(at);
+                if ((written + 1) % 64 == 0) out.File().StartWriteBack();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(writing);
+            if (!error) error = std::current_exception();
+            failed = true;
+        }
+    }
+
+    tw::AtomicFile out;
+    Directory directory;
+    const std::uint8_t* end;  // one bottom-up row past the bits' last
+    std::vector<std::vector<std::uint8_t>> coded;
+    std::unique_ptr<std::atomic<bool>[]> done;
+    std::atomic<std::uint32_t> next{0};  // the first strip not taken to be coded
+    std::mutex writing;
+    std::uint32_t written = 0;  // strips written, in order
+    std::uint64_t at;           // where the next one goes
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+};
+
+TiffStreamWriter::TiffStreamWriter(std::string path, double xResolution, double yResolution)
+    : path_(std::move(path)), xResolution_(xResolution), yResolution_(yResolution) {}
+
+TiffStreamWriter::~TiffStreamWriter() = default;
+
+void TiffStreamWriter::Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) {
+    TiffPageLayout layout;
+    if (stream_ || !bits || !FillTiffHeader(PackMonoBitmapInfo(info).data(), 0, &layout)) return;
+    try {
+        stream_ = std::make_unique<Stream>(path_, layout, bits, xResolution_, yResolution_);
+    } catch (...) {
+        stream_.reset();  // Finish writes it all, and tells why it cannot
+    }
+}
+
+void TiffStreamWriter::RowsReady(int rows) {
+    if (!stream_) return;
+    Stream& s = *stream_;
+    const TiffPageLayout& l = s.directory.layout;
+    for (std::uint32_t i = s.next.load(); i < l.strips && !s.failed;) {
+        const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t(i + 1) * l.rowsPerStrip,
+                                                           static_cast<std::uint64_t>(l.height));
+        if (last > static_cast<std::uint64_t>(std::max(rows, 0))) return;
+        if (s.next.compare_exchange_weak(i, i + 1)) {
+            s.Code(i);
+            i = s.next.load();
+        }
+    }
+}
+
+int TiffStreamWriter::Finish(const std::uint8_t* dib, const std::uint8_t* bits) {
+    if (!stream_) return WriteDibTiff(path_, dib, bits, xResolution_, yResolution_, 4, 0);
+    Stream& s = *stream_;
+    TiffPageLayout check;
+    if (!bits || !FillTiffHeader(dib, 0, &check) || check.width != s.directory.layout.width ||
+        check.height != s.directory.layout.height) {
+        ShowUnsupported();
+        return 0;
+    }
+    try {
+        if (s.error) std::rethrow_exception(s.error);
+        if (s.failed) return 0;  // a coder had no memory: the temporary file goes, the target stays
+        if (WriteStrips(s.out.File(), s.directory.layout, bits, s.written, s.at, &s.directory.offsets,
+                        &s.directory.counts) != PageResult::Ok)
+            return 0;
+        s.directory.Rewrite(s.out.File());
+        s.out.Commit();
         return 1;
     } catch (const tw::FileError&) {
     } catch (const TooLarge&) {

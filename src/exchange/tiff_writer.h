@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "exchange/bmp_writer.h"
 
 namespace tw {
 class FileObject;
@@ -43,6 +46,31 @@ void BuildStripOffsets(const TiffPageLayout& layout, std::uint32_t base, std::ve
 // for an unsupported DIB, 50016 when the file cannot be written).
 int WriteDibTiff(const std::string& path, const std::uint8_t* dib, const std::uint8_t* bits, double xResolution,
                  double yResolution, int compression, int negative);
+// A single-page file written as WriteDibTiff writes it, while its bitmap is
+// drawn: the strips of rows told final are coded and written ahead, on the
+// threads that tell them. Finish writes the rest.
+class TiffStreamWriter : public MonoRowsSink {
+public:
+    TiffStreamWriter(std::string path, double xResolution, double yResolution);
+    ~TiffStreamWriter() override;
+    TiffStreamWriter(const TiffStreamWriter&) = delete;
+    TiffStreamWriter& operator=(const TiffStreamWriter&) = delete;
+
+    // Where the file cannot be begun, nothing is written ahead: Finish
+    // writes it all (and tells why it cannot).
+    void Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) override;
+    void RowsReady(int rows) override;
+    // Once the bitmap is drawn (dib and bits as WriteDibTiff's, the bits
+    // Begin was given): 1, or 0 after WriteDibTiff's messages.
+    int Finish(const std::uint8_t* dib, const std::uint8_t* bits);
+
+private:
+    struct Stream;
+    std::string path_;
+    double xResolution_, yResolution_;
+    std::unique_ptr<Stream> stream_;
+};
+
 // Writes one page's directory block at offset *position of the caller's open
 // file (its current end). On success *position becomes the offset of the
 // page's next-directory field and the file is left at its end. Never closes

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exchange/fax_encoder.h"
@@ -319,6 +320,82 @@ TEST(TiffWriter, FailuresLeaveTheOriginalFileAndReportTheirMessage) {
     }
     EXPECT_EQ(sink.Messages().size(), 5u);
 
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.path().filename() != "tool.out" && e.path().filename() != "tool.err";
+    EXPECT_EQ(files, 1);  // no temporary file left
+}
+
+namespace {
+
+MonoBitmapInfo InfoOf(const Dib& d) {
+    MonoBitmapInfo info;
+    info.header.biWidth = d.width;
+    info.header.biHeight = d.height;
+    info.header.biSizeImage = static_cast<std::uint32_t>(d.bits.size());
+    info.colors[0] = {d.header[40], d.header[41], d.header[42], 0};
+    info.colors[1] = {static_cast<std::uint8_t>(~d.header[40]), static_cast<std::uint8_t>(~d.header[41]),
+                      static_cast<std::uint8_t>(~d.header[42]), 0};
+    return info;
+}
+
+}  // namespace
+
+// Rows told ready from several threads at once, in steps that end inside
+// strips, none told, or the page never begun: the file WriteDibTiff writes.
+TEST(TiffWriter, PagesWrittenAsTheirRowsAreReadyAreTheBytesOfTheWholeWrite) {
+    ScratchDir dir;
+    const std::pair<int, int> sizes[] = {{6000, 3000}, {37, 1}, {5000, 7}, {100, 81}};
+    for (auto [w, h] : sizes) {
+        Dib d(w, h);
+        Fill(d, static_cast<unsigned>(w * 3 + h));
+        const std::string whole = dir.File("whole.tif");
+        ASSERT_EQ(WriteDibTiff(whole, d.header.data(), d.bits.data(), 400, 400, 4, 0), 1);
+        const std::string expected = ReadAll(whole);
+        for (int schedule : {0, 1, 2}) {
+            SCOPED_TRACE(::testing::Message() << w << "x" << h << " schedule " << schedule);
+            const std::string path = dir.File("streamed.tif");
+            TiffStreamWriter writer(path, 400, 400);
+            if (schedule != 2) writer.Begin(InfoOf(d), d.bits.data());
+            if (schedule == 0) {
+                std::vector<std::thread> threads;
+                for (int t = 0; t < 4; ++t)
+                    threads.emplace_back([&, t] {
+                        for (int rows = t * 3; rows <= h + 10; rows += 29) writer.RowsReady(rows);
+                    });
+                for (std::thread& t : threads) t.join();
+            }
+            ASSERT_EQ(writer.Finish(d.header.data(), d.bits.data()), 1);
+            EXPECT_TRUE(ReadAll(path) == expected);
+        }
+    }
+}
+
+// A write that fails among the strips written ahead, or among those written
+// at the end: nothing is written over the file there, and one message tells.
+TEST(TiffWriter, AStreamedPageThatCannotBeWrittenLeavesTheFileAndTellsOnce) {
+    ScratchDir dir;
+    const std::string path = dir.File("keep.tif");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "original";
+    }
+    Dib large(6000, 3000);
+    Fill(large, 9);
+    for (std::int64_t after : {20000, 505000}) {
+        tw::message::RecordingSink sink;
+        tw::message::ScopedSink scope(sink);
+        {
+            TiffStreamWriter writer(path, 200, 200);
+            tw::fileio_testing::FailWritesAfter(after);
+            writer.Begin(InfoOf(large), large.bits.data());
+            writer.RowsReady(1500);
+            EXPECT_EQ(writer.Finish(large.header.data(), large.bits.data()), 0) << after;
+            tw::fileio_testing::FailWritesAfter(-1);
+        }
+        EXPECT_EQ(ReadAll(path), "original");
+        ASSERT_EQ(sink.Messages().size(), 1u) << after;
+        EXPECT_EQ(sink.Messages()[0].id, 50016u);
+    }
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.path().filename() != "tool.out" && e.path().filename() != "tool.err";
     EXPECT_EQ(files, 1);  // no temporary file left
