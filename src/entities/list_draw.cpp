@@ -348,6 +348,7 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
     // side (lists grown entity by entity cost tens of thousands of
     // allocations on a large drawing).
     const int pieces = n >= 8192 ? gdi::ParallelThreads() * 4 : 1;
+    constexpr std::size_t kAhead = 8;
     auto from = [&](int p) { return n * static_cast<std::size_t>(p) / static_cast<std::size_t>(pieces); };
     std::vector<std::pair<std::uint32_t, std::uint32_t>> reach(n);  // bands [first, end); none where equal
     std::vector<std::uint32_t> at(static_cast<std::size_t>(pieces) * count, 0);  // a piece's entities in a band
@@ -356,6 +357,8 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
         std::uint32_t* own = &at[static_cast<std::size_t>(p) * count];
         for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
             reach[i] = {0, 0};
+            // The entities lie all over the heap: the next ones are asked for meanwhile.
+            if (i + kAhead < end) __builtin_prefetch(m_items[i + kAhead]);
             const CElement* e = m_items[i];
             if (!DrawnInMono(e, ctx, selectedOnly != 0, textPass, visibleOnly)) continue;
             if (!DrawsInBands(*e)) alone = false;
