@@ -353,6 +353,58 @@ std::uint8_t* GreyRow(QImage& image, int y) {
     return const_cast<uchar*>(image.constBits()) + y * image.bytesPerLine();
 }
 
+// Whether the n bytes are all c.
+bool AllBytes(const std::uint8_t* p, int n, std::uint8_t c) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi8(static_cast<char>(c));
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), v)) != 0xFFFF)
+            return false;
+#endif
+    for (; i < n; ++i)
+        if (p[i] != c) return false;
+    return true;
+}
+
+// Sets the n bytes of to from those of from where which differs from skip.
+void SetWhereNot(const std::uint8_t* which, std::uint8_t skip, const std::uint8_t* from, std::uint8_t* to, int n) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi8(static_cast<char>(skip));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(which + i)), v);
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(_mm_and_si128(keep, t), _mm_andnot_si128(keep, f)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (which[i] != skip) to[i] = from[i];
+}
+
+// The first and the last of the n bytes where how is kBlended and under is
+// not background; false where there is none.
+bool BlendsOverInk(const std::uint8_t* how, const std::uint8_t* under, int n, std::uint8_t background, int& first,
+                   int& last) {
+    first = n, last = -1;
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i blended = _mm_set1_epi8(static_cast<char>(kBlended)), paper = _mm_set1_epi8(static_cast<char>(background));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(how + i)), blended);
+        const __m128i p = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i)), paper);
+        if (const int hit = _mm_movemask_epi8(_mm_andnot_si128(p, b))) {
+            first = std::min(first, i + std::countr_zero(static_cast<unsigned>(hit)));
+            last = i + 31 - std::countl_zero(static_cast<unsigned>(hit));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (how[i] == kBlended && under[i] != background) first = std::min(first, i), last = i;
+    return last >= 0;
+}
+
 // The put of a text's stamp on a grey picture, as on a 32-bit one (see
 // DrawTextStamped): false, with nothing changed, where the pixels would not
 // all be greys.
@@ -377,17 +429,9 @@ bool PutTextGrey(QPainter& painter, QImage& image, const Stamp& stamp, const QRe
         return true;
     }
     bool paper = true;
-    for (int y = area.top(); y <= area.bottom() && paper; ++y) {
-        const std::uint8_t* under = row(y);
-        paper = std::all_of(under, under + w, [&](std::uint8_t g) { return g == background; });
-    }
+    for (int y = area.top(); y <= area.bottom() && paper; ++y) paper = AllBytes(row(y), w, background);
     if (paper) {
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            std::uint8_t* under = row(y);
-            const std::uint8_t* value = kept(y);
-            for (int i = 0; i < w; ++i)
-                if (value[i] != background) under[i] = value[i];
-        }
+        for (int y = area.top(); y <= area.bottom(); ++y) SetWhereNot(kept(y), background, kept(y), row(y), w);
         if (set) *set = area;
         return true;
     }
@@ -395,13 +439,10 @@ bool PutTextGrey(QPainter& painter, QImage& image, const Stamp& stamp, const QRe
     int top = known ? area.bottom() + 1 : area.top(), bottom = known ? area.top() - 1 : area.bottom();
     int left = known ? w : 0, right = known ? -1 : w - 1;
     for (int y = area.top(); known && y <= area.bottom(); ++y) {
-        const std::uint8_t* under = row(y);
-        const std::uint8_t* how = blends(y);
-        for (int i = 0; i < w; ++i)
-            if (how[i] == kBlended && under[i] != background) {
-                top = std::min(top, y), bottom = y;
-                left = std::min(left, i), right = std::max(right, i);
-            }
+        int first = 0, last = 0;
+        if (!BlendsOverInk(blends(y), row(y), w, background, first, last)) continue;
+        top = std::min(top, y), bottom = y;
+        left = std::min(left, first), right = std::max(right, last);
     }
     const QRect meet = bottom < top ? QRect() : QRect(area.left() + left, top, right - left + 1, bottom - top + 1);
     QImage copy;
@@ -425,13 +466,7 @@ bool PutTextGrey(QPainter& painter, QImage& image, const Stamp& stamp, const QRe
             if (!std::all_of(line, line + meet.width(), IsGrey)) return false;
         }
     }
-    for (int y = area.top(); known && y <= area.bottom(); ++y) {
-        std::uint8_t* under = row(y);
-        const std::uint8_t* value = kept(y);
-        const std::uint8_t* how = blends(y);
-        for (int i = 0; i < w; ++i)
-            if (how[i] != kLeft) under[i] = value[i];
-    }
+    for (int y = area.top(); known && y <= area.bottom(); ++y) SetWhereNot(blends(y), kLeft, kept(y), row(y), w);
     for (int y = meet.top(); !copy.isNull() && y <= meet.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(copy.constScanLine(y - meet.top()));
         std::uint8_t* under = GreyRow(image, y) + meet.left();
