@@ -50,6 +50,25 @@ std::uint32_t Offset(std::uint64_t v) {
 
 enum class PageResult { Ok, Unsupported, CoderFailed };
 
+// What body answers, or 0 after message 50016 where it could not write.
+template <typename Body>
+int ReportingWriteFailures(const Body& body) {
+    try {
+        return body();
+    } catch (const tw::FileError&) {
+    } catch (const TooLarge&) {
+    } catch (const std::bad_alloc&) {
+    }
+    ShowCannotSave();
+    return 0;
+}
+
+// A little-endian TIFF whose first directory is at 8.
+void WriteFileHeader(tw::FileObject& file) {
+    const std::uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    file.Write(header, sizeof header);
+}
+
 // The coded strips of a page from strip from on, written from file offset
 // at on, into offsets and counts. Raises FileError and TooLarge.
 PageResult WriteStrips(tw::FileObject& file, const TiffPageLayout& layout, const std::uint8_t* bits,
@@ -257,20 +276,14 @@ int WriteDibTiff(const std::string& path, const std::uint8_t* dib, const std::ui
         ShowUnsupported();
         return 0;
     }
-    try {
+    return ReportingWriteFailures([&] {
         tw::AtomicFile out(path);
-        std::uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
-        out.File().Write(header, sizeof header);
+        WriteFileHeader(out.File());
         PageResult r = WritePage(out.File(), 8, dib, bits, xres, yres, compression, negative);
         if (r != PageResult::Ok) return 0;  // the temporary file goes, the target stays
         out.Commit();
         return 1;
-    } catch (const tw::FileError&) {
-    } catch (const TooLarge&) {
-    } catch (const std::bad_alloc&) {
-    }
-    ShowCannotSave();
-    return 0;
+    });
 }
 
 int WriteDibTiffFile(tw::FileObject& file, std::uint32_t* position, const std::uint8_t* dib, const std::uint8_t* bits,
@@ -281,19 +294,14 @@ int WriteDibTiffFile(tw::FileObject& file, std::uint32_t* position, const std::u
         return 0;
     }
     std::uint32_t base = *position;
-    try {
+    return ReportingWriteFailures([&] {
         file.Seek(base, tw::FileObject::Begin);
         PageResult r = WritePage(file, base, dib, bits, xres, yres, compression, negative);
         if (r != PageResult::Ok) return 0;  // the caller's file stays open
         *position = base + 158;
         file.Seek(0, tw::FileObject::End);
         return 1;
-    } catch (const tw::FileError&) {
-    } catch (const TooLarge&) {
-    } catch (const std::bad_alloc&) {
-    }
-    ShowCannotSave();
-    return 0;
+    });
 }
 
 // The file begun, its directory written, and the strips coded and written so far.
@@ -301,8 +309,7 @@ struct TiffStreamWriter::Stream {
     Stream(const std::string& path, const TiffPageLayout& layout, const std::uint8_t* bits, double xres, double yres)
         : out(path), directory(layout, 8, xres, yres, 4), end(bits + Stride() * static_cast<std::size_t>(layout.height)),
           coded(layout.strips), done(std::make_unique<std::atomic<bool>[]>(layout.strips)), at(directory.FirstStrip()) {
-        const std::uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
-        out.File().Write(header, sizeof header);
+        WriteFileHeader(out.File());
         directory.Write(out.File());
     }
     std::size_t Stride() const { return (static_cast<std::size_t>(directory.layout.width) + 31) / 32 * 4; }
@@ -392,7 +399,7 @@ int TiffStreamWriter::Finish(const std::uint8_t* dib, const std::uint8_t* bits) 
         ShowUnsupported();
         return 0;
     }
-    try {
+    return ReportingWriteFailures([&] {
         if (s.error) std::rethrow_exception(s.error);
         if (s.failed) return 0;  // a coder had no memory: the temporary file goes, the target stays
         if (WriteStrips(s.out.File(), s.directory.layout, bits, s.written, s.at, &s.directory.offsets,
@@ -401,10 +408,5 @@ int TiffStreamWriter::Finish(const std::uint8_t* dib, const std::uint8_t* bits) 
         s.directory.Rewrite(s.out.File());
         s.out.Commit();
         return 1;
-    } catch (const tw::FileError&) {
-    } catch (const TooLarge&) {
-    } catch (const std::bad_alloc&) {
-    }
-    ShowCannotSave();
-    return 0;
+    });
 }
