@@ -410,16 +410,23 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         }
         return rows;
     };
+    // The text pass in the same bands once each is put, its texts drawn on
+    // this thread, where the bands are drawn side by side: sorted in the
+    // same walk.
+    const int textSelectedOnly = (textContent & 1) ? 0 : 1;
+    bool texts = parallel && entities && !merge && textContent >= 0 && (textContent & 3);
+    CElemList::TextBands textBands;
+    textBands.selectedOnly = textSelectedOnly;
     auto sortBands = [&] {
-        bandItems =
-            m_elemList.SortMonoBands(entityContext, selectedOnly, textPass, all, rowsOfBands(), &sideBySide, &reached);
+        bandItems = m_elemList.SortMonoBands(entityContext, selectedOnly, textPass, all, rowsOfBands(), &sideBySide,
+                                             &reached, texts ? &textBands : nullptr);
         return bandItems.size() == static_cast<std::size_t>(bands);
     };
     if (entities && bands > 1) {
         if (!sortBands()) return 0;
         if (parallel && !sideBySide) {
             // A kind that must be drawn on this thread: one band at a time.
-            parallel = false;
+            parallel = texts = false;
             surface->UseParallelBands(false);
             bands = std::max(1, surface->BandCount());
             if (bands > 1 && !sortBands()) return 0;
@@ -429,16 +436,8 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     auto blank = [&](int band) {
         return bands > 1 && !(content & 4) && (!entities || bandItems[static_cast<std::size_t>(band)].empty());
     };
-    // The text pass in the same bands once each is put, its texts drawn on
-    // this thread, where the bands are drawn side by side.
-    std::vector<std::vector<std::uint32_t>> textItems;
-    const int textSelectedOnly = (textContent & 1) ? 0 : 1;
-    bool texts = parallel && entities && !merge && textContent >= 0 && (textContent & 3);
-    if (texts) {
-        bool alone = true;
-        textItems = m_elemList.SortMonoBands(entityContext, textSelectedOnly, 1, all, rowsOfBands(), &alone);
-        texts = textItems.size() == static_cast<std::size_t>(bands) && surface->UseSecondPass({black, white});
-    }
+    std::vector<std::vector<std::uint32_t>> textItems = std::move(textBands.items);
+    if (texts) texts = textItems.size() == static_cast<std::size_t>(bands) && surface->UseSecondPass({black, white});
     // An entity reaching several bands drawn side by side is drawn once and put again.
     std::unique_ptr<CKeptDraws> kept;
     try {

@@ -85,10 +85,18 @@ public:
     // sideBySide (when given): whether every entity sorted is of a kind whose
     // draw bands may run on several threads at once. reached (when given):
     // for each entity of the list, how many bands list it.
+    // texts (when given, with a pass other than the text pass): the text
+    // pass's bands sorted in the same walk, its entities as selectedOnly
+    // says; sideBySide and reached are then the first pass's.
+    struct TextBands {
+        int selectedOnly = 0;
+        std::vector<std::vector<std::uint32_t>> items;
+    };
     std::vector<std::vector<std::uint32_t>> SortMonoBands(const CDrawContext& ctx, int selectedOnly, int textPass,
                                                           int visibleOnly, const std::vector<std::pair<int, int>>& bands,
                                                           bool* sideBySide = nullptr,
-                                                          std::vector<std::uint32_t>* reached = nullptr) const;
+                                                          std::vector<std::uint32_t>* reached = nullptr,
+                                                          TextBands* texts = nullptr) const;
     void FreeData() override { RemoveAll(); }
 
     // Membership and access.

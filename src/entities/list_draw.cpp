@@ -338,11 +338,13 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
 std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawContext& ctx, int selectedOnly,
                                                                  int textPass, int visibleOnly,
                                                                  const std::vector<std::pair<int, int>>& bands,
-                                                                 bool* sideBySide,
-                                                                 std::vector<std::uint32_t>* reached) const {
+                                                                 bool* sideBySide, std::vector<std::uint32_t>* reached,
+                                                                 TextBands* texts) const {
     const std::size_t n = m_items.size(), count = bands.size();
     if (count == 0 || n > 0xFFFFFFFFu) return {};
+    if (texts && textPass) texts = nullptr;  // one pass then
     const bool cull = !GetDrawXform().m_bOn;
+    const int passes = texts ? 2 : 1;
     // Each entity's bands found in pieces of the list side by side; each
     // band's list is then made once and filled piece after piece, side by
     // side (lists grown entity by entity cost tens of thousands of
@@ -351,17 +353,24 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
     constexpr std::size_t kAhead = 8;
     auto from = [&](int p) { return n * static_cast<std::size_t>(p) / static_cast<std::size_t>(pieces); };
     std::vector<std::pair<std::uint32_t, std::uint32_t>> reach(n);  // bands [first, end); none where equal
-    std::vector<std::uint32_t> at(static_cast<std::size_t>(pieces) * count, 0);  // a piece's entities in a band
+    std::vector<std::uint8_t> pass(n, 0);  // the pass that draws each: 0 the first, 1 the text pass
+    // A piece's entities in a band, for each pass.
+    std::vector<std::uint32_t> at(static_cast<std::size_t>(passes) * static_cast<std::size_t>(pieces) * count, 0);
+    auto counts = [&](int k, int p) { return &at[(static_cast<std::size_t>(k) * pieces + static_cast<std::size_t>(p)) * count]; };
     std::atomic<bool> alone{true};
     gdi::ParallelFor(pieces, [&](int p) {
-        std::uint32_t* own = &at[static_cast<std::size_t>(p) * count];
         for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
             reach[i] = {0, 0};
             // The entities lie all over the heap: the next ones are asked for meanwhile.
             if (i + kAhead < end) __builtin_prefetch(m_items[i + kAhead]);
             const CElement* e = m_items[i];
-            if (!DrawnInMono(e, ctx, selectedOnly != 0, textPass, visibleOnly)) continue;
-            if (!DrawsInBands(*e)) alone = false;
+            int k = 0;
+            if (!DrawnInMono(e, ctx, selectedOnly != 0, textPass, visibleOnly)) {
+                if (!texts || !DrawnInMono(e, ctx, texts->selectedOnly != 0, 1, visibleOnly)) continue;
+                k = 1;
+            } else if (!DrawsInBands(*e)) {
+                alone = false;
+            }
             double top = 0, bottom = 0;
             std::size_t b0 = 0, b1 = count;
             if (cull && RowsReached(*e, ctx, top, bottom)) {
@@ -373,35 +382,44 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
                 for (b1 = b0; b1 < count && bottom >= bands[b1].first; ++b1) {}
             }
             reach[i] = {static_cast<std::uint32_t>(b0), static_cast<std::uint32_t>(b1)};
+            pass[i] = static_cast<std::uint8_t>(k);
+            std::uint32_t* own = counts(k, p);
             for (std::size_t b = b0; b < b1; ++b) ++own[b];
         }
     });
     // Where each piece's entities start in each band's list.
-    std::vector<std::vector<std::uint32_t>> lists(count);
-    for (std::size_t b = 0; b < count; ++b) {
-        std::uint32_t size = 0;
-        for (int p = 0; p < pieces; ++p) {
-            std::uint32_t& first = at[static_cast<std::size_t>(p) * count + b];
-            const std::uint32_t mine = first;
-            first = size;
-            size += mine;
+    std::vector<std::vector<std::uint32_t>> lists[2];
+    for (int k = 0; k < passes; ++k) {
+        lists[k].resize(count);
+        for (std::size_t b = 0; b < count; ++b) {
+            std::uint32_t size = 0;
+            for (int p = 0; p < pieces; ++p) {
+                std::uint32_t& first = counts(k, p)[b];
+                const std::uint32_t mine = first;
+                first = size;
+                size += mine;
+            }
+            lists[k][b].resize(size);
         }
-        lists[b].resize(size);
     }
     gdi::ParallelFor(pieces, [&](int p) {
-        std::uint32_t* next = &at[static_cast<std::size_t>(p) * count];
-        for (std::size_t i = from(p), end = from(p + 1); i < end; ++i)
+        for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
+            std::uint32_t* next = counts(pass[i], p);
+            std::vector<std::vector<std::uint32_t>>& into = lists[pass[i]];
             for (std::uint32_t b = reach[i].first; b < reach[i].second; ++b)
-                lists[b][next[b]++] = static_cast<std::uint32_t>(i);
+                into[b][next[b]++] = static_cast<std::uint32_t>(i);
+        }
     });
     if (reached) {
         reached->resize(n);
         gdi::ParallelFor(pieces, [&](int p) {
-            for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) (*reached)[i] = reach[i].second - reach[i].first;
+            for (std::size_t i = from(p), end = from(p + 1); i < end; ++i)
+                (*reached)[i] = pass[i] == 0 ? reach[i].second - reach[i].first : 0;
         });
     }
     if (sideBySide) *sideBySide = alone;
-    return lists;
+    if (texts) texts->items = std::move(lists[1]);
+    return std::move(lists[0]);
 }
 
 }  // namespace tw

@@ -260,6 +260,44 @@ TEST_F(ListDraw, BandsSortedOnceDrawWhatEachBandCullsItself) {
     EXPECT_GT(*std::max_element(reached.begin(), reached.end()), 2u);
 }
 
+// The text pass's bands sorted in the first pass's walk (selected texts
+// only) are those it sorts alone, and the first pass's stay as they are.
+TEST_F(ListDraw, TheTextPassSortedInTheSameWalkIsTheOneSortedAlone) {
+    for (int i = 0; i < 9000; ++i) {
+        const double y = (i * 37) % 400;
+        if (i % 3) {
+            auto e = std::make_unique<CElemLine>();
+            e->m_start = {double(i), y};
+            e->m_end = {double(i), y + 1 + i % 90};
+            list.AddElement(std::move(e));
+        } else {
+            auto t = std::make_unique<CElemText>();
+            t->m_text = "R12.5";
+            t->m_pos = {double(i), y};
+            t->m_height = 2 + i % 7;
+            if (i % 2) t->m_flags |= EF_SELECTED;
+            list.AddElement(std::move(t));
+        }
+    }
+    const std::vector<std::pair<int, int>> bands = {{0, 50}, {50, 100}, {100, 101}, {101, 200}, {200, 450}, {450, 600}};
+    dc.SetDeviceCaps(gdi::HORZRES, 9010);
+    dc.SetDeviceCaps(gdi::VERTRES, 1000);
+    std::vector<std::uint32_t> reached, reachedBoth;
+    bool alone = false, aloneBoth = false;
+    const auto first = list.SortMonoBands(ctx, 0, 0, 0, bands, &alone, &reached);
+    bool textsAlone = false;
+    const auto texts = list.SortMonoBands(ctx, 1, 1, 0, bands, &textsAlone);
+    CElemList::TextBands both;
+    both.selectedOnly = 1;
+    EXPECT_EQ(list.SortMonoBands(ctx, 0, 0, 0, bands, &aloneBoth, &reachedBoth, &both), first);
+    EXPECT_EQ(both.items, texts);
+    EXPECT_EQ(reachedBoth, reached);
+    EXPECT_EQ(aloneBoth, alone);
+    std::size_t listed = 0;
+    for (const auto& band : texts) listed += band.size();
+    EXPECT_GT(listed, 1000u);
+}
+
 TEST_F(ListDraw, LineClippingAndColours) {
     // Wholly outside the clip box (1024 x 768): nothing, and the vector colour stays.
     CElemLine* line = Line(0, 0, 0, 2);
