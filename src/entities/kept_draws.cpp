@@ -1,6 +1,8 @@
 #include "entities/kept_draws.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 #include "entities/draw_context.h"
 #include "entities/element.h"
@@ -8,13 +10,19 @@
 
 namespace tw {
 
+void CKeptDraws::Free::operator()(Entry* entries) const { ::operator delete(entries, std::align_val_t{alignof(Entry)}); }
+
+// The entries are made in pieces on all cores: their pages are new, and
+// each first touch waits on the system.
 CKeptDraws::CKeptDraws(const std::vector<std::uint32_t>& reached)
-    : entries_(std::make_unique<Entry[]>(reached.size())), count_(reached.size()) {
+    : entries_(static_cast<Entry*>(::operator new(reached.size() * sizeof(Entry), std::align_val_t{alignof(Entry)}))),
+      count_(reached.size()) {
+    static_assert(std::is_trivially_destructible_v<Entry>);
     constexpr std::size_t kPiece = 16384;
     gdi::ParallelFor(static_cast<int>((count_ + kPiece - 1) / kPiece), [&](int p) {
         const std::size_t end = std::min(count_, (static_cast<std::size_t>(p) + 1) * kPiece);
         for (std::size_t i = static_cast<std::size_t>(p) * kPiece; i < end; ++i)
-            entries_[i].left.store(reached[i], std::memory_order_relaxed);
+            new (&entries_[i]) Entry{{nullptr}, {reached[i]}};
     });
 }
 

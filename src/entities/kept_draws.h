@@ -36,10 +36,13 @@ public:
 
 private:
     struct Entry {
-        std::atomic<gdi::Dc::Kept*> kept{nullptr};
-        std::atomic<std::uint32_t> left{0};  // bands still to draw it
+        std::atomic<gdi::Dc::Kept*> kept;
+        std::atomic<std::uint32_t> left;  // bands still to draw it
     };
-    std::unique_ptr<Entry[]> entries_;
+    struct Free {
+        void operator()(Entry* entries) const;
+    };
+    std::unique_ptr<Entry[], Free> entries_;
     std::size_t count_;
 };
 
