@@ -15,7 +15,6 @@
 #include <mutex>
 #include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "document/internal/save_progress.h"
@@ -258,26 +257,22 @@ private:
     bool failed_ = false;
 };
 
-// Whether the list holds a hatching, looked for in pieces of it.
-class HatchingSearch {
-public:
-    explicit HatchingSearch(const CElemList& list) : list_(list), n_(list.GetCount()), pieces_(n_ >= 8192 ? 32 : 1) {}
-    int Pieces() const { return pieces_; }
-    void Search(int p) {
-        const int end = static_cast<int>(std::int64_t(n_) * (p + 1) / pieces_);
-        for (int i = static_cast<int>(std::int64_t(n_) * p / pieces_); i < end && !found_.load(std::memory_order_relaxed);
+// In pieces on all cores, asking for the next entities ahead: the entities
+// of a large drawing lie all over the heap, and the first walk over them
+// after a while waits on memory.
+bool HasHatching(const CElemList& list) {
+    const int n = list.GetCount(), pieces = n >= 8192 ? 32 : 1;
+    std::atomic<bool> found{false};
+    gdi::ParallelFor(pieces, [&](int p) {
+        const int end = static_cast<int>(std::int64_t(n) * (p + 1) / pieces);
+        for (int i = static_cast<int>(std::int64_t(n) * p / pieces); i < end && !found.load(std::memory_order_relaxed);
              ++i) {
-            if (i + 8 < end) __builtin_prefetch(list_.GetAt(i + 8));
-            if (const CElement* e = list_.GetAt(i); e && e->GetType() == ELEM_FILL) found_ = true;
+            if (i + 8 < end) __builtin_prefetch(list.GetAt(i + 8));
+            if (const CElement* e = list.GetAt(i); e && e->GetType() == ELEM_FILL) found = true;
         }
-    }
-    bool Found() const { return found_; }
-
-private:
-    const CElemList& list_;
-    const int n_, pieces_;
-    std::atomic<bool> found_{false};
-};
+    });
+    return found;
+}
 
 }  // namespace
 
@@ -297,12 +292,6 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
     const std::uint64_t size = stride * static_cast<std::uint64_t>(height);
     if (size > 0xFFFFFFFFull) return 0;
-
-    // The first walk over the entities of a large drawing after a while
-    // waits on memory: in pieces on all cores.
-    std::optional<HatchingSearch> hatching;
-    if (content & 1) hatching.emplace(m_elemList);
-    bool searched = false;
 
     MonoBitmapInfo mi;
     mi.header.biWidth = static_cast<std::int32_t>(width);
@@ -338,22 +327,11 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
             const std::uintptr_t first = (start + page - 1) / page * page, last = (start + size) / page * page;
             constexpr std::uintptr_t kPiece = std::uintptr_t(4) << 20;
-            if (last > first + kPiece) {
-                // The system has new pages a few at a time whatever the
-                // threads asking: the others look for hatchings meanwhile.
-                const int pages = static_cast<int>((last - first + kPiece - 1) / kPiece);
-                const int hatches = hatching ? hatching->Pieces() : 0;
-                gdi::ParallelFor(pages + hatches, [&](int k) {
-                    // Every other item a piece of pages, while they last.
-                    const int both = 2 * std::min(pages, hatches);
-                    const bool page = k < both ? k % 2 == 0 : hatches < pages;
-                    const int index = k < both ? k / 2 : k - both / 2;
-                    if (!page) return hatching->Search(index);
-                    const std::uintptr_t a = first + static_cast<std::uintptr_t>(index) * kPiece;
+            if (last > first + kPiece)
+                gdi::ParallelFor(static_cast<int>((last - first + kPiece - 1) / kPiece), [&](int k) {
+                    const std::uintptr_t a = first + static_cast<std::uintptr_t>(k) * kPiece;
                     madvise(reinterpret_cast<void*>(a), std::min(kPiece, last - a), MADV_POPULATE_WRITE);
                 });
-                searched = true;
-            }
 #endif
             dib.bits.resize(static_cast<std::size_t>(size));
         } catch (const std::bad_alloc&) {
@@ -377,8 +355,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     // -1 collects the runs of the first layer with raster for the hatching
     // (each band its own rows': a one-colour draw of a hatching fills its
     // loops and does not draw the raster again through them).
-    if (hatching && !searched) gdi::ParallelFor(hatching->Pieces(), [&](int p) { hatching->Search(p); });
-    const int firstFill = hatching && hatching->Found() ? -1 : -2;
+    const int firstFill = (content & 1) && HasHatching(m_elemList) ? -1 : -2;
     // In bands the surface holds a few bands of rows at a time. They are
     // drawn side by side unless they draw texts: texts drawn on other
     // threads took tens of megabytes more (each thread's own font data), and

@@ -152,8 +152,7 @@ public:
     bool NarrowFirstPass() override {
         std::lock_guard<std::mutex> lock(layout_);
         const auto& palette = first_.palette;
-        if (dc_ || parallel_ < 2 || !Pure(palette[0]) || !Pure(palette[1]) || palette[0].rgbRed == palette[1].rgbRed)
-            return false;
+        if (dc_ || parallel_ < 2 || !BlackAndWhite(palette)) return false;
         narrow_ = true;
         return true;
     }
@@ -236,8 +235,7 @@ public:
         second_ = {qRgb(palette[0].rgbRed, palette[0].rgbGreen, palette[0].rgbBlue), palette, true};
         again_.assign(static_cast<std::size_t>(BandCount()), 0);
         drawnAgain_.assign(static_cast<std::size_t>(BandCount()), nullptr);
-        greyAgain_ = !dc_ && parallel_ > 1 && Pure(palette[0]) && Pure(palette[1]) &&
-                     palette[0].rgbRed != palette[1].rgbRed;
+        greyAgain_ = !dc_ && parallel_ > 1 && BlackAndWhite(palette);
         againGrey_.assign(static_cast<std::size_t>(BandCount()), 0);
         for (int g = 0; g < 256; ++g)
             greyBits_[static_cast<std::size_t>(g)] =
@@ -419,8 +417,12 @@ private:
         return true;
     }
 
-    static bool Pure(const gdi::RGBQUAD& q) {
-        return q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue && (q.rgbRed == 0 || q.rgbRed == 255);
+    // One entry black, the other white.
+    static bool BlackAndWhite(const std::array<gdi::RGBQUAD, 2>& palette) {
+        const auto pure = [](const gdi::RGBQUAD& q) {
+            return q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue && (q.rgbRed == 0 || q.rgbRed == 255);
+        };
+        return pure(palette[0]) && pure(palette[1]) && palette[0].rgbRed != palette[1].rgbRed;
     }
 
     // The band's second pass is drawn into the grey picture.
