@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <memory>
 #include <new>
@@ -274,6 +275,37 @@ bool HasHatching(const CElemList& list) {
     return found;
 }
 
+// A sheet's bits in memory of their own, zeros until written: each page is
+// had from the system at its first write.
+struct MappedSheet {
+    std::uint8_t* bits = nullptr;
+    std::size_t bytes = 0;
+
+    MappedSheet() = default;
+    MappedSheet(const MappedSheet&) = delete;
+    MappedSheet& operator=(const MappedSheet&) = delete;
+    ~MappedSheet() {
+        if (bits) munmap(bits, bytes);
+    }
+
+    // In huge pages where the system has them: a fault per 2 MB.
+    bool Map(std::size_t size) {
+        constexpr std::size_t kHuge = std::size_t(2) << 20;
+        if (size > std::numeric_limits<std::size_t>::max() - 2 * kHuge) return false;
+        const std::size_t held = (size + kHuge - 1) / kHuge * kHuge, reserved = held + kHuge;
+        void* at = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) return false;
+        const auto base = reinterpret_cast<std::uintptr_t>(at);
+        const std::uintptr_t start = (base + kHuge - 1) / kHuge * kHuge;
+        if (start > base) munmap(at, start - base);
+        if (base + reserved > start + held) munmap(reinterpret_cast<void*>(start + held), base + reserved - start - held);
+        bits = reinterpret_cast<std::uint8_t*>(start);
+        bytes = held;
+        madvise(bits, bytes, MADV_HUGEPAGE);  // advice only
+        return true;
+    }
+};
+
 }  // namespace
 
 int CSdrDoc::CreateLayerDib(MonoBitmapInfo* info, std::vector<std::uint8_t>* bits, int content, int invert, int all) {
@@ -308,13 +340,11 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     dib.height = mi.header.biHeight;
     dib.bitCount = 1;
     dib.palette = {mi.colors[0], mi.colors[1]};
-    if (merge) {
-        if (bits->size() != size) return 0;
-        dib.bits = std::move(*bits);
-    } else {
+    // The sheet's bits, zeros. In huge pages where the system has them: the
+    // first touch of a sheet's bits in small pages cost tens of milliseconds
+    // of faults.
+    auto allocate = [&] {
         try {
-            // In huge pages where the system has them: the first touch of a
-            // sheet's bits in small pages cost tens of milliseconds of faults.
             dib.bits.reserve(static_cast<std::size_t>(size));
             const auto start = reinterpret_cast<std::uintptr_t>(dib.bits.data());
             constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
@@ -334,10 +364,16 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
                 });
 #endif
             dib.bits.resize(static_cast<std::size_t>(size));
+            return true;
         } catch (const std::bad_alloc&) {
-            return 0;
+            return false;
         }
+    };
+    if (merge) {
+        if (bits->size() != size) return 0;
+        dib.bits = std::move(*bits);
     }
+    MappedSheet mapped;
     // Merged into, the caller's bits go back to it whatever happens.
     struct GiveBack {
         std::vector<std::uint8_t>& from;
@@ -347,8 +383,13 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             if (on) *to = std::move(from);
         }
     } giveBack{dib.bits, bits, merge};
-    std::unique_ptr<gdi::BitmapSurface> surface =
-        (content & 3) ? gdi::CreateBitmapSurface(dib) : gdi::MakeMonoSurface(dib);
+    // For a sink, the bits may be mapped once the bands are known: the
+    // program's surface takes them before its first band (ours needs them
+    // to be made).
+    if (!merge && !sink && !allocate()) return 0;
+    std::unique_ptr<gdi::BitmapSurface> surface = (content & 3) ? gdi::CreateBitmapSurface(dib) : nullptr;
+    if (!surface && dib.bits.empty() && !merge && !allocate()) return 0;
+    if (!surface) surface = (content & 3) ? gdi::CreateBitmapSurface(dib) : gdi::MakeMonoSurface(dib);
     if (!surface) return 0;
     if (merge && !surface->MergeBands()) return -1;
     const bool entities = (content & 3) && !m_elemList.IsEmpty(1);
@@ -415,6 +456,18 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     };
     std::vector<std::vector<std::uint32_t>> textItems = std::move(textBands.items);
     if (texts) texts = textItems.size() == static_cast<std::size_t>(bands) && surface->UseSecondPass({black, white});
+    // With the texts drawn in the bands, a band done is final: a sink that
+    // takes every row needs no bits kept, and the sheet's pages are had as
+    // the bands first write them, on the threads that draw them, rather
+    // than all before the first band (tens of milliseconds on some systems).
+    bool streamed = false;
+    if (sink && texts && dib.bits.empty() && mapped.Map(static_cast<std::size_t>(size))) {
+        dib.lent = mapped.bits;
+        streamed = sink->Begin(mi, dib.lent);
+        if (!streamed) dib.lent = nullptr;  // it writes them all once drawn
+    }
+    if (!streamed && dib.bits.empty() && !allocate()) return 0;
+    if (sink && texts && !streamed && !mapped.bits) sink->Begin(mi, dib.bits.data());
     // An entity reaching several bands drawn side by side is drawn once and put again.
     std::unique_ptr<CKeptDraws> kept;
     try {
@@ -545,9 +598,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
             return true;
         };
         steps.putAgain = [&](int band) { return surface->PutBandAgain(band); };
-        // With the texts drawn in the bands, a band done is final.
         if (sink && texts) {
-            sink->Begin(mi, dib.bits.data());
             steps.ready = [&](int lowest) {
                 sink->RowsReady(lowest < bands ? surface->BandRows(lowest).top : mi.header.biHeight);
             };
@@ -570,6 +621,8 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         };
         // Texts are drawn a few bands at a time, fewer of them twice.
         const bool ok = BandFlow(bands, surface->ParallelBands(), 2).Run(steps);
+        // The last bands may have been done on this thread: their rows too.
+        if (ok && steps.ready) steps.ready(bands);
         // What the other threads freed stays with them otherwise, and the
         // save goes on to write the bits.
         malloc_trim(0);
@@ -597,7 +650,7 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     surface.reset();
     *info = mi;
     giveBack.on = false;
-    *bits = std::move(dib.bits);
+    *bits = std::move(dib.bits);  // none where the sink took every row
     return 1;
 }
 

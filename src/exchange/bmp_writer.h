@@ -35,8 +35,10 @@ class MonoRowsSink {
 public:
     virtual ~MonoRowsSink() = default;
     // Once, before any rows: the bitmap's header and its bits (bottom-up
-    // rows, as a DIB's), which stay where they are until it is drawn.
-    virtual void Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) = 0;
+    // rows, as a DIB's), which stay where they are until it is drawn. True
+    // where the sink takes each row as it is told final: the bits are then
+    // not needed once drawn.
+    virtual bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) = 0;
     // Rows [0, rows) from the top are final. From any thread, several at once.
     virtual void RowsReady(int rows) = 0;
 };

@@ -365,14 +365,15 @@ TiffStreamWriter::TiffStreamWriter(std::string path, double xResolution, double 
 
 TiffStreamWriter::~TiffStreamWriter() = default;
 
-void TiffStreamWriter::Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) {
+bool TiffStreamWriter::Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) {
     TiffPageLayout layout;
-    if (stream_ || !bits || !FillTiffHeader(PackMonoBitmapInfo(info).data(), 0, &layout)) return;
+    if (stream_ || !bits || !FillTiffHeader(PackMonoBitmapInfo(info).data(), 0, &layout)) return false;
     try {
         stream_ = std::make_unique<Stream>(path_, layout, bits, xResolution_, yResolution_);
     } catch (...) {
         stream_.reset();  // Finish writes it all, and tells why it cannot
     }
+    return stream_ != nullptr;
 }
 
 void TiffStreamWriter::RowsReady(int rows) {
@@ -394,8 +395,8 @@ int TiffStreamWriter::Finish(const std::uint8_t* dib, const std::uint8_t* bits) 
     if (!stream_) return WriteDibTiff(path_, dib, bits, xResolution_, yResolution_, 4, 0);
     Stream& s = *stream_;
     TiffPageLayout check;
-    if (!bits || !FillTiffHeader(dib, 0, &check) || check.width != s.directory.layout.width ||
-        check.height != s.directory.layout.height) {
+    if ((!bits && !s.failed && s.written < s.directory.layout.strips) || !FillTiffHeader(dib, 0, &check) ||
+        check.width != s.directory.layout.width || check.height != s.directory.layout.height) {
         ShowUnsupported();
         return 0;
     }

@@ -56,12 +56,13 @@ public:
     TiffStreamWriter(const TiffStreamWriter&) = delete;
     TiffStreamWriter& operator=(const TiffStreamWriter&) = delete;
 
-    // Where the file cannot be begun, nothing is written ahead: Finish
-    // writes it all (and tells why it cannot).
-    void Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) override;
+    // Where the file cannot be begun, nothing is written ahead (false):
+    // Finish writes it all (and tells why it cannot).
+    bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) override;
     void RowsReady(int rows) override;
     // Once the bitmap is drawn (dib and bits as WriteDibTiff's, the bits
-    // Begin was given): 1, or 0 after WriteDibTiff's messages.
+    // Begin was given; null where every row was told final): 1, or 0 after
+    // WriteDibTiff's messages.
     int Finish(const std::uint8_t* dib, const std::uint8_t* bits);
 
 private:

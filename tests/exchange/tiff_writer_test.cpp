@@ -351,11 +351,13 @@ TEST(TiffWriter, PagesWrittenAsTheirRowsAreReadyAreTheBytesOfTheWholeWrite) {
         const std::string whole = dir.File("whole.tif");
         ASSERT_EQ(WriteDibTiff(whole, d.header.data(), d.bits.data(), 400, 400, 4, 0), 1);
         const std::string expected = ReadAll(whole);
-        for (int schedule : {0, 1, 2}) {
+        // 0: rows told from four threads; 1: none told; 2: never begun; 3:
+        // every row told, and the bits not given at the end.
+        for (int schedule : {0, 1, 2, 3}) {
             SCOPED_TRACE(::testing::Message() << w << "x" << h << " schedule " << schedule);
             const std::string path = dir.File("streamed.tif");
             TiffStreamWriter writer(path, 400, 400);
-            if (schedule != 2) writer.Begin(InfoOf(d), d.bits.data());
+            if (schedule != 2) EXPECT_TRUE(writer.Begin(InfoOf(d), d.bits.data()));
             if (schedule == 0) {
                 std::vector<std::thread> threads;
                 for (int t = 0; t < 4; ++t)
@@ -364,10 +366,31 @@ TEST(TiffWriter, PagesWrittenAsTheirRowsAreReadyAreTheBytesOfTheWholeWrite) {
                     });
                 for (std::thread& t : threads) t.join();
             }
-            ASSERT_EQ(writer.Finish(d.header.data(), d.bits.data()), 1);
+            if (schedule == 3) writer.RowsReady(h);
+            ASSERT_EQ(writer.Finish(d.header.data(), schedule == 3 ? nullptr : d.bits.data()), 1);
             EXPECT_TRUE(ReadAll(path) == expected);
         }
     }
+}
+
+// Bits not given at the end while rows are left to write: nothing is
+// written, and the message says why.
+TEST(TiffWriter, AStreamedPageWithRowsLeftAndNoBitsIsNotWritten) {
+    ScratchDir dir;
+    const std::string path = dir.File("partial.tif");
+    Dib d(300, 200);
+    Fill(d, 5);
+    tw::message::RecordingSink sink;
+    tw::message::ScopedSink scope(sink);
+    {
+        TiffStreamWriter writer(path, 200, 200);
+        ASSERT_TRUE(writer.Begin(InfoOf(d), d.bits.data()));
+        writer.RowsReady(100);
+        EXPECT_EQ(writer.Finish(d.header.data(), nullptr), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(sink.Messages().size(), 1u);
+    EXPECT_EQ(sink.Messages()[0].id, 50029u);
 }
 
 // A write that fails among the strips written ahead, or among those written

@@ -17,17 +17,18 @@ Dib Dib::Make(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
 }
 
 bool Dib::IsValid() const {
-    return (bitCount == 1 || bitCount == 32) && width >= 0 && bits.size() >= std::size_t(Stride()) * std::size_t(Rows());
+    return (bitCount == 1 || bitCount == 32) && width >= 0 &&
+           (lent || bits.size() >= std::size_t(Stride()) * std::size_t(Rows()));
 }
 
 std::uint8_t* Dib::Row(std::int32_t y) {
     const std::int32_t stored = height > 0 ? Rows() - 1 - y : y;
-    return bits.data() + std::size_t(stored) * std::size_t(Stride());
+    return Data() + std::size_t(stored) * std::size_t(Stride());
 }
 
 const std::uint8_t* Dib::Row(std::int32_t y) const {
     const std::int32_t stored = height > 0 ? Rows() - 1 - y : y;
-    return bits.data() + std::size_t(stored) * std::size_t(Stride());
+    return Data() + std::size_t(stored) * std::size_t(Stride());
 }
 
 COLORREF Dib::Pixel(std::int32_t x, std::int32_t y) const {

@@ -29,6 +29,9 @@ struct Dib {
     std::uint16_t bitCount = 32;
     std::array<RGBQUAD, 2> palette{};
     std::vector<std::uint8_t> bits;
+    // Rows held elsewhere in place of bits, Stride() * Rows() bytes (a
+    // sheet whose pages are had from the system as they are first written).
+    std::uint8_t* lent = nullptr;
 
     // An all-zero bitmap of that size; height as above. Empty for a bit count other than 1 or 32.
     static Dib Make(std::int32_t width, std::int32_t height, std::uint16_t bitCount);
@@ -36,6 +39,8 @@ struct Dib {
     std::int32_t Rows() const { return height < 0 ? -height : height; }
     std::int32_t Stride() const { return ((width * bitCount + 31) / 32) * 4; }
     bool IsValid() const;
+    std::uint8_t* Data() { return lent ? lent : bits.data(); }
+    const std::uint8_t* Data() const { return lent ? lent : bits.data(); }
     // Row y counted from the top whatever the storage order.
     std::uint8_t* Row(std::int32_t y);
     const std::uint8_t* Row(std::int32_t y) const;

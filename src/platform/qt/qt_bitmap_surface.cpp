@@ -754,7 +754,9 @@ NarrowCounts TakeNarrowCountsForTesting() {
 void SetBandBytesForTesting(std::size_t bytes) { g_bandBytes = bytes ? bytes : kBandBytes; }
 
 std::unique_ptr<gdi::BitmapSurface> MakeQtBitmapSurface(gdi::Dib& target) {
-    if (target.bitCount != 1 || !target.IsValid() || target.width < 1 || target.Rows() < 1) return nullptr;
+    // The target's bits may come later, before the first band: every put
+    // checks them.
+    if (target.bitCount != 1 || target.width < 1 || target.Rows() < 1) return nullptr;
     // A sheet's picture is hundreds of megabytes of address space: in huge
     // pages where the system has them, its first touch costs a fault per
     // 2 MB rather than per 4 KB. Nothing is taken until the first band is painted.

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 #include "document/formats/format_fixture.h"
@@ -475,6 +477,38 @@ TEST_F(BandedBurn, AnA0SheetAt300DpiNeedsItsBitmapAndLittleMore) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Keeps a copy of each row as it is told final, or declines the rows.
+class CopyingSink : public MonoRowsSink {
+public:
+    explicit CopyingSink(bool take) : take_(take) {}
+    bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) override {
+        begun = true;
+        if (!take_) return false;
+        bits_ = bits;
+        stride_ = static_cast<std::size_t>((info.header.biWidth + 31) / 32 * 4);
+        height_ = info.header.biHeight;
+        copy.assign(stride_ * static_cast<std::size_t>(height_), 0);
+        return true;
+    }
+    void RowsReady(int rows) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (; done_ < std::min(rows, height_); ++done_) {
+            const std::size_t at = static_cast<std::size_t>(height_ - 1 - done_) * stride_;  // bottom-up
+            std::memcpy(copy.data() + at, bits_ + at, stride_);
+        }
+    }
+
+    bool begun = false;
+    std::vector<std::uint8_t> copy;
+
+private:
+    bool take_;
+    const std::uint8_t* bits_ = nullptr;
+    std::size_t stride_ = 0;
+    int height_ = 0, done_ = 0;
+    std::mutex mutex_;
+};
+
 // The text pass drawn into the bits of the first: the bits of the two passes
 // drawn apart and OR-ed, through the Qt surface (merged band by band, on one
 // thread and on five) and through the 1-bit back end (which cannot merge, so
@@ -505,6 +539,23 @@ TEST_F(BandedBurn, TextsMergedIntoTheDrawingAreTheTwoPassesOred) {
                 ASSERT_EQ(doc_->CreateLayerDibWithTexts(merged, bits, 7, 1, 0), 1);
                 EXPECT_TRUE(bits == expected);
                 EXPECT_EQ(merged.colors[0].rgbRed, 255);  // white first, as the first pass's
+
+                // Told to a sink as the rows are final, where the texts are
+                // drawn in the bands: a sink that takes every row is left
+                // the only holder of the bits; one that declines, not.
+                for (bool take : {true, false}) {
+                    CopyingSink sink(take);
+                    MonoBitmapInfo told;
+                    std::vector<std::uint8_t> left;
+                    ASSERT_EQ(doc_->CreateLayerDibWithTexts(told, left, 7, 1, 0, &sink), 1);
+                    EXPECT_EQ(sink.begun, qt && threads > 1 && rows == 40) << take;
+                    if (sink.begun && take) {
+                        EXPECT_TRUE(left.empty());
+                        EXPECT_TRUE(sink.copy == expected);
+                    } else {
+                        EXPECT_TRUE(left == expected) << take;
+                    }
+                }
             }
         }
     }
