@@ -29,9 +29,20 @@ public:
     // Draws e, entity index of the list, on ctx's device, once for each
     // band that lists it.
     void Draw(CElement& e, std::uint32_t index, CDrawContext& ctx);
-    // Asks for what Draw will read of entity index.
+    // Asks for what Draw will read of entity index, in three steps a few
+    // entities apart, each reading what the one before asked for: its entry,
+    // what it kept, and where a put of that on rows from top on starts.
     void Prefetch(std::uint32_t index) const {
         if (index < count_) __builtin_prefetch(&entries_[index]);
+    }
+    void PrefetchKept(std::uint32_t index) const {
+        if (index < count_)
+            if (const gdi::Dc::Kept* kept = entries_[index].kept.load(std::memory_order_relaxed))
+                __builtin_prefetch(kept);
+    }
+    void PrefetchPut(std::uint32_t index, int top) const {
+        if (index < count_)
+            if (const gdi::Dc::Kept* kept = entries_[index].kept.load(std::memory_order_relaxed)) kept->Prefetch(top);
     }
 
 private:

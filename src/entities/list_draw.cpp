@@ -325,6 +325,10 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
                 __builtin_prefetch(m_items[next]);
                 if (ctx->m_pKept) ctx->m_pKept->Prefetch(static_cast<std::uint32_t>(next));
             }
+            if (ctx->m_pKept && k + 2 < total)
+                ctx->m_pKept->PrefetchKept((*only)[static_cast<std::size_t>(k + 2)]);
+            if (ctx->m_pKept && k + 1 < total)
+                ctx->m_pKept->PrefetchPut((*only)[static_cast<std::size_t>(k + 1)], ctx->m_nCullTop);
             if (ctx->m_pKept) ctx->m_pKept->Draw(*e, static_cast<std::uint32_t>(index), *ctx);
             else e->Draw(ctx);
             continue;

@@ -149,6 +149,8 @@ public:
         virtual ~Kept() = default;
         // Which kind of device made it (a tag of the device's own).
         const void* Kind() const { return kind_; }
+        // Asks for what a put on rows from top on reads first.
+        virtual void Prefetch(int /*top*/) const {}
 
     protected:
         explicit Kept(const void* kind) : kind_(kind) {}

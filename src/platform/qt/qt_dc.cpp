@@ -245,6 +245,9 @@ struct QtDc::KeptPuts : Kept {
         ReleaseBlock(reinterpret_cast<KeptBlock*>(reinterpret_cast<std::uintptr_t>(at) & ~(kBlockBytes - 1)));
     }
     std::span<const StampPut> All() const { return {Puts(), count}; }
+    void Prefetch(int top) const override {
+        for (const StampPut& put : All()) PrefetchPut(put, top);
+    }
 
     const bool inPalette;  // its colours are a palette's (DrawInPalette)
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 #ifdef __SSE2__
@@ -261,22 +262,41 @@ QRgb* Row(QImage& image, int y) {
     return reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constBits()) + y * image.bytesPerLine());
 }
 
+// A stamp's spans and their rows (Stamp::rows), set at a point whose first
+// span lies on row top of the image.
+struct Spans {
+    std::span<const Span> spans;
+    std::span<const std::uint16_t> rows;
+    long long top;
+};
+
+Spans SpansOf(const Stamp& stamp, int y0) {
+    return {stamp.spans, stamp.rows, stamp.spans.empty() ? 0 : static_cast<long long>(y0) + stamp.spans.front().dy};
+}
+Spans SpansOf(const StampPut& put) {
+    return {{static_cast<const Span*>(put.spans), put.spanCount}, {put.rows, put.rowCount}, put.top};
+}
+
+// The index among the rows of the first span on row y or below it; where
+// it lies before the first span, 0.
+long long RowOf(const Spans& stamp, int y) { return std::max(0LL, static_cast<long long>(y) - stamp.top); }
+
 // Sets the spans of a stamp at (x0, y0) within clip to value (on a grey
 // picture, to its grey).
-void PutSpans(QImage& image, const Stamp& stamp, const QRect& clip, int x0, int y0, QRgb value) {
+void PutSpans(QImage& image, const Spans& stamp, const QRect& clip, int x0, int y0, QRgb value) {
     if (stamp.spans.empty()) return;
-    const long long row = static_cast<long long>(clip.top()) - y0 - stamp.spans.front().dy;
-    const auto first =
-        row <= 0 ? stamp.spans.begin()
+    const long long row = RowOf(stamp, clip.top());
+    const Span* const first =
+        row == 0 ? stamp.spans.data()
         : !stamp.rows.empty()
-            ? stamp.spans.begin() + stamp.rows[static_cast<std::size_t>(std::min<long long>(row, stamp.rows.size() - 1))]
-            : std::lower_bound(stamp.spans.begin(), stamp.spans.end(), clip.top() - y0,
-                               [](const Span& s, int dy) { return s.dy < dy; });
+            ? stamp.spans.data() + stamp.rows[static_cast<std::size_t>(std::min<long long>(row, stamp.rows.size() - 1))]
+            : &*std::lower_bound(stamp.spans.begin(), stamp.spans.end(), clip.top() - y0,
+                                 [](const Span& s, int dy) { return s.dy < dy; });
     uchar* const bits = const_cast<uchar*>(image.constBits());
     const qsizetype stride = image.bytesPerLine();
     const bool grey = image.format() == QImage::Format_Grayscale8;
     const uchar level = static_cast<uchar>(qGray(value));
-    for (auto s = first; s != stamp.spans.end(); ++s) {
+    for (const Span* s = first; s != stamp.spans.data() + stamp.spans.size(); ++s) {
         const int y = y0 + s->dy;
         if (y > clip.bottom()) break;
         const int from = std::max(x0 + s->x0, clip.left()), to = std::min(x0 + s->x1, clip.right());
@@ -548,15 +568,34 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
         found = &Stamps().Add(key, std::move(made));
     }
     const QRgb value = 0xFF000000u | pen.color().rgb();
-    PutSpans(image, (*found)->stamp, within, x0, y0, value);
-    if (put) *put = StampPut{*found, x0, y0, value};
+    const Stamp& stamp = (*found)->stamp;
+    const Spans spans = SpansOf(stamp, y0);
+    PutSpans(image, spans, within, x0, y0, value);
+    if (put)
+        *put = StampPut{*found,
+                        x0,
+                        y0,
+                        value,
+                        stamp.spans.data(),
+                        stamp.rows.data(),
+                        static_cast<std::uint32_t>(stamp.spans.size()),
+                        static_cast<std::uint32_t>(stamp.rows.size()),
+                        static_cast<int>(spans.top)};
     return true;
 }
 
 void PutAgain(QImage& image, const QRect& clip, const StampPut& put) {
     if (!put.stamp) return;
     const QRect within = clip & image.rect();
-    PutSpans(image, static_cast<const Entry*>(put.stamp.get())->stamp, within, put.x, put.y, put.value);
+    PutSpans(image, SpansOf(put), within, put.x, put.y, put.value);
+}
+
+void PrefetchPut(const StampPut& put, int top) {
+    const Spans spans = SpansOf(put);
+    if (const long long row = RowOf(spans, top); row > 0 && !spans.rows.empty())
+        __builtin_prefetch(spans.rows.data() + std::min<long long>(row, static_cast<long long>(spans.rows.size()) - 1));
+    else if (!spans.spans.empty())
+        __builtin_prefetch(spans.spans.data());
 }
 
 bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x, int y, const TextShape& shape,

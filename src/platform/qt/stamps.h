@@ -36,9 +36,18 @@ struct StampPut {
     std::shared_ptr<const void> stamp;  // held while the put is
     int x = 0, y = 0;                   // its reference point on the image
     QRgb value = 0;
+    // The stamp's spans and where each row's start, as the stamp holds them:
+    // a put again reads them without going through the stamp (each step
+    // would wait on memory).
+    const void* spans = nullptr;
+    const std::uint16_t* rows = nullptr;
+    std::uint32_t spanCount = 0, rowCount = 0;
+    int top = 0;  // the image's row of the first span
 };
 // Sets the put's pixels within clip of image.
 void PutAgain(QImage& image, const QRect& clip, const StampPut& put);
+// Asks for what PutAgain will read first of the put, on rows from top on.
+void PrefetchPut(const StampPut& put, int top);
 
 // What a level text is: its font, colour and characters, and where draw
 // (given a painter moved to the text's reference point) puts its glyphs.
