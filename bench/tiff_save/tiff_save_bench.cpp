@@ -6,11 +6,22 @@
 // counter peak_MB is how far the child's resident set rose above what it
 // started with (the drawing), and cpu_ms the processor time of all its
 // threads (steadier than the time on a busy machine).
+//
+// A save is timed in the state of the program that saves: it loaded the
+// drawing and showed it, and drew texts in its fonts (its window, the
+// view). A child has its parent's pages but meets each one again at its
+// first touch, which on some virtual machines costs microseconds a page, so
+// it reads them once before it is timed; and the fonts of the drawing are
+// had once in the parent (not the glyphs of the sizes a save draws).
+// TW_BENCH_COLD=1 times the child as it is forked, with neither.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <chrono>
 #include <cmath>
@@ -20,7 +31,9 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/sdr_doc.h"
 #include "entities/elem_basic.h"
@@ -29,6 +42,7 @@
 #include "entities/font_table.h"
 #include "platform/gdi/bitmap_surface.h"
 #include "platform/gdi/parallel.h"
+#include "platform/qt/font_map.h"
 #include "platform/qt/qt_bitmap_surface.h"
 #include "platform/rasterkit/rasterkit.h"
 #include "settings/app_folders.h"
@@ -112,6 +126,11 @@ std::unique_ptr<tw::CElement> MakeEntity(std::mt19937& rng, int i, int font) {
     return e;
 }
 
+bool Cold() {
+    const char* cold = std::getenv("TW_BENCH_COLD");
+    return cold && std::string(cold) == "1";
+}
+
 // The drawing at dpi, made once per resolution.
 tw::document::CSdrDoc& Drawing(int dpi) {
     static std::unique_ptr<tw::document::CSdrDoc> docs[2];
@@ -140,7 +159,38 @@ tw::document::CSdrDoc& Drawing(int dpi) {
     // Texts in a font of the drawing's, as the text tool and the recognizer give them.
     const int font = tw::GetDocFontTable().AddFont(tw::settings::CurrentTextStyle().lfText);
     for (int i = 0; i < kEntities; ++i) doc->m_elemList.AddElement(MakeEntity(rng, i, font));
+    if (!Cold())
+        for (int i = 0; i < tw::GetDocFontTable().GetCount(); ++i)
+            (void)QFontMetricsF(tw::qtgdi::FontFromLogFont(tw::GetDocFontTable().GetAt(i))).horizontalAdvance("R12.5");
     return *doc;
+}
+
+// Reads a byte of every page the parent had in memory.
+void TouchInherited() {
+    std::ifstream maps("/proc/self/maps");
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream in(line);
+        std::string range, perms, offset, device, path;
+        long inode = 0;
+        in >> range >> perms >> offset >> device >> inode >> path;
+        if (perms.empty() || perms[0] != 'r' || (path.starts_with("[") && path != "[heap]" && path != "[stack]")) continue;
+        std::uintptr_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16),
+                       end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+        if (path.starts_with("/")) {
+            // A file's mapping beyond its end faults on reading.
+            struct stat st {};
+            const std::uintptr_t from = std::stoull(offset, nullptr, 16);
+            if (stat(path.c_str(), &st) != 0 || static_cast<std::uintptr_t>(st.st_size) <= from) continue;
+            end = std::min<std::uintptr_t>(end, start + (static_cast<std::uintptr_t>(st.st_size) - from) / page * page);
+        }
+        if (end <= start) continue;
+        resident.assign((end - start) / page, 0);
+        if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) continue;
+        for (std::size_t i = 0; i < resident.size(); ++i)
+            if (resident[i] & 1) (void)*reinterpret_cast<volatile const char*>(start + i * page);
+    }
 }
 
 long ResidentKb() {
@@ -165,6 +215,9 @@ Outcome SaveInChild(int dpi, const char* extension) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipefd[0]);
+        if (!Cold()) TouchInherited();
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         const long start = ResidentKb();
         const auto t0 = std::chrono::steady_clock::now();
         const int ok = doc.OnSaveDocument(path.c_str());
@@ -172,7 +225,8 @@ Outcome SaveInChild(int dpi, const char* extension) {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
         const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-        Outcome out{ok ? seconds : -1, (u.ru_maxrss - start) / 1024.0, cpu(u.ru_utime) + cpu(u.ru_stime)};
+        Outcome out{ok ? seconds : -1, (u.ru_maxrss - start) / 1024.0,
+                    cpu(u.ru_utime) + cpu(u.ru_stime) - cpu(before.ru_utime) - cpu(before.ru_stime)};
         (void)!write(pipefd[1], &out, sizeof out);
         _exit(0);
     }
