@@ -16,6 +16,7 @@
 #include <mutex>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "document/internal/save_progress.h"
@@ -460,11 +461,25 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
     // takes every row needs no bits kept, and the sheet's pages are had as
     // the bands first write them, on the threads that draw them, rather
     // than all before the first band (tens of milliseconds on some systems).
+    // Where the sink takes rows in a ring, the sheet is a ring of the rows
+    // of the bands in hand and of those before them the sink has not taken
+    // yet (a band waits for the sink before it writes its rows).
     bool streamed = false;
-    if (sink && texts && dib.bits.empty() && mapped.Map(static_cast<std::size_t>(size))) {
-        dib.lent = mapped.bits;
-        streamed = sink->Begin(mi, dib.lent);
-        if (!streamed) dib.lent = nullptr;  // it writes them all once drawn
+    int ringRows = 0;
+    if (sink && texts && dib.bits.empty()) {
+        const std::int64_t piece = sink->RowsAtOnce(mi), band = surface->BandRows(0).bottom - surface->BandRows(0).top;
+        if (piece > 0) {
+            const std::int64_t want = (std::int64_t(surface->ParallelBands()) + 2) * band + 2 * piece;
+            if (const std::int64_t ring = (want + piece - 1) / piece * piece; ring < mi.header.biHeight)
+                ringRows = static_cast<int>(ring);
+        }
+        if (mapped.Map(ringRows ? static_cast<std::size_t>(stride) * static_cast<std::size_t>(ringRows)
+                                : static_cast<std::size_t>(size))) {
+            dib.lent = mapped.bits;
+            dib.lentRows = ringRows;
+            streamed = sink->Begin(mi, dib.lent, ringRows);
+            if (!streamed) dib.lent = nullptr, dib.lentRows = ringRows = 0;  // it writes them all once drawn
+        }
     }
     if (!streamed && dib.bits.empty() && !allocate()) return 0;
     if (sink && texts && !streamed && !mapped.bits) sink->Begin(mi, dib.bits.data());
@@ -564,6 +579,15 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
                 burn(*dc(band), band, surface->BandRows(band), false, nullptr);
             }
             dc(band).reset();
+            if (ringRows) {
+                // The rows whose places its rows take are final (their bands
+                // are done): taken here where no other thread has.
+                const int taken = surface->BandRows(band).bottom - ringRows;
+                if (sink->RowsTaken() < taken) {
+                    sink->RowsReady(taken);
+                    while (sink->RowsTaken() < taken) std::this_thread::yield();
+                }
+            }
             // A band with texts is painted for them as it is put.
             return steps.twice(band) ? surface->PutBandPaintingAgain(band) : surface->PutBand(band);
         };

@@ -37,10 +37,18 @@ public:
     // Once, before any rows: the bitmap's header and its bits (bottom-up
     // rows, as a DIB's), which stay where they are until it is drawn. True
     // where the sink takes each row as it is told final: the bits are then
-    // not needed once drawn.
-    virtual bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) = 0;
+    // not needed once drawn. ringRows > 0: the bits hold that many rows only,
+    // row y in the place of row y % ringRows of a bitmap that high, and a
+    // row's place is written again once the sink has taken the row
+    // (RowsTaken); a multiple of RowsAtOnce.
+    virtual bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits, int ringRows = 0) = 0;
     // Rows [0, rows) from the top are final. From any thread, several at once.
     virtual void RowsReady(int rows) = 0;
+    // Rows [0, n) from the top are taken (every row, where the sink failed).
+    virtual int RowsTaken() const { return 0; }
+    // The rows the sink takes at once, for a bitmap of info; 0 where it
+    // cannot take rows in a ring.
+    virtual int RowsAtOnce(const MonoBitmapInfo& /*info*/) const { return 0; }
 };
 
 // The 48 bytes of a MonoBitmapInfo as DIBs and the TIFF writer read them:

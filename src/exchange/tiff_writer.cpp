@@ -5,6 +5,7 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -306,13 +307,23 @@ int WriteDibTiffFile(tw::FileObject& file, std::uint32_t* position, const std::u
 
 // The file begun, its directory written, and the strips coded and written so far.
 struct TiffStreamWriter::Stream {
-    Stream(const std::string& path, const TiffPageLayout& layout, const std::uint8_t* bits, double xres, double yres)
-        : out(path), directory(layout, 8, xres, yres, 4), end(bits + Stride() * static_cast<std::size_t>(layout.height)),
-          coded(layout.strips), done(std::make_unique<std::atomic<bool>[]>(layout.strips)), at(directory.FirstStrip()) {
+    Stream(const std::string& path, const TiffPageLayout& layout, const std::uint8_t* bits, int ring, double xres,
+           double yres)
+        : out(path), directory(layout, 8, xres, yres, 4), bits(bits), ringRows(ring), coded(layout.strips),
+          done(std::make_unique<std::atomic<bool>[]>(layout.strips)), at(directory.FirstStrip()) {
         WriteFileHeader(out.File());
         directory.Write(out.File());
     }
     std::size_t Stride() const { return (static_cast<std::size_t>(directory.layout.width) + 31) / 32 * 4; }
+
+    // One bottom-up row past strip i's first (its rows lie together in a
+    // ring too: the ring holds whole strips).
+    const std::uint8_t* StripEnd(std::uint32_t i) const {
+        const std::uint64_t top = std::uint64_t(directory.layout.rowsPerStrip) * i;
+        const std::uint64_t rows = ringRows > 0 ? static_cast<std::uint64_t>(ringRows) - top % ringRows
+                                                : static_cast<std::uint64_t>(directory.layout.height) - top;
+        return bits + Stride() * rows;
+    }
 
     // Codes strip i, then writes the strips coded up to the first not yet
     // coded. Never throws: a failure is kept for Finish.
@@ -322,8 +333,7 @@ struct TiffStreamWriter::Stream {
             thread_local CFaxEncoder coder;
             const std::uint32_t rows = i + 1 == l.strips ? l.lastStripRows : l.rowsPerStrip;
             // As WriteStrips codes it.
-            const std::size_t size =
-                coder.EncodeRows(end - Stride() * l.rowsPerStrip * i, l.width, static_cast<std::int32_t>(rows), 0);
+            const std::size_t size = coder.EncodeRows(StripEnd(i), l.width, static_cast<std::int32_t>(rows), 0);
             if (size == 0) {
                 failed = true;
                 return;
@@ -338,6 +348,8 @@ struct TiffStreamWriter::Stream {
                 directory.counts[written] = Offset(bytes.size());
                 at += bytes.size();
                 Offset(at);
+                taken.store(written + 1 == l.strips ? l.height : (written + 1) * l.rowsPerStrip,
+                            std::memory_order_release);
                 if ((written + 1) % 64 == 0) out.File().StartWriteBack();
             }
         } catch (...) {
@@ -349,7 +361,9 @@ struct TiffStreamWriter::Stream {
 
     tw::AtomicFile out;
     Directory directory;
-    const std::uint8_t* end;  // one bottom-up row past the bits' last
+    const std::uint8_t* bits;
+    const int ringRows;  // 0: the bits hold every row
+    std::atomic<std::uint32_t> taken{0};  // rows from the top coded
     std::vector<std::vector<std::uint8_t>> coded;
     std::unique_ptr<std::atomic<bool>[]> done;
     std::atomic<std::uint32_t> next{0};  // the first strip not taken to be coded
@@ -365,11 +379,13 @@ TiffStreamWriter::TiffStreamWriter(std::string path, double xResolution, double 
 
 TiffStreamWriter::~TiffStreamWriter() = default;
 
-bool TiffStreamWriter::Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) {
+bool TiffStreamWriter::Begin(const MonoBitmapInfo& info, const std::uint8_t* bits, int ringRows) {
     TiffPageLayout layout;
-    if (stream_ || !bits || !FillTiffHeader(PackMonoBitmapInfo(info).data(), 0, &layout)) return false;
+    if (stream_ || !bits || ringRows < 0 || !FillTiffHeader(PackMonoBitmapInfo(info).data(), 0, &layout) ||
+        (ringRows > 0 && static_cast<std::uint32_t>(ringRows) % layout.rowsPerStrip != 0))
+        return false;
     try {
-        stream_ = std::make_unique<Stream>(path_, layout, bits, xResolution_, yResolution_);
+        stream_ = std::make_unique<Stream>(path_, layout, bits, ringRows, xResolution_, yResolution_);
     } catch (...) {
         stream_.reset();  // Finish writes it all, and tells why it cannot
     }
@@ -389,6 +405,17 @@ void TiffStreamWriter::RowsReady(int rows) {
             i = s.next.load();
         }
     }
+}
+
+int TiffStreamWriter::RowsTaken() const {
+    if (!stream_) return 0;
+    if (stream_->failed) return std::numeric_limits<int>::max();  // Finish tells why
+    return static_cast<int>(stream_->taken.load(std::memory_order_acquire));
+}
+
+int TiffStreamWriter::RowsAtOnce(const MonoBitmapInfo& info) const {
+    TiffPageLayout layout;
+    return FillTiffHeader(PackMonoBitmapInfo(info).data(), 0, &layout) ? static_cast<int>(layout.rowsPerStrip) : 0;
 }
 
 int TiffStreamWriter::Finish(const std::uint8_t* dib, const std::uint8_t* bits) {

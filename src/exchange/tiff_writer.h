@@ -58,8 +58,10 @@ public:
 
     // Where the file cannot be begun, nothing is written ahead (false):
     // Finish writes it all (and tells why it cannot).
-    bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) override;
+    bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits, int ringRows = 0) override;
     void RowsReady(int rows) override;
+    int RowsTaken() const override;
+    int RowsAtOnce(const MonoBitmapInfo& info) const override;  // a strip's
     // Once the bitmap is drawn (dib and bits as WriteDibTiff's, the bits
     // Begin was given; null where every row was told final): 1, or 0 after
     // WriteDibTiff's messages.

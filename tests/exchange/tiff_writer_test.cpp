@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -370,6 +371,42 @@ TEST(TiffWriter, PagesWrittenAsTheirRowsAreReadyAreTheBytesOfTheWholeWrite) {
             ASSERT_EQ(writer.Finish(d.header.data(), schedule == 3 ? nullptr : d.bits.data()), 1);
             EXPECT_TRUE(ReadAll(path) == expected);
         }
+    }
+}
+
+// Rows in a ring of a few strips, each band of rows written into its place
+// once the rows that held it are taken: the file WriteDibTiff writes. A ring
+// of part of a strip is refused.
+TEST(TiffWriter, PagesWhoseRowsComeInARingAreTheBytesOfTheWholeWrite) {
+    ScratchDir dir;
+    const std::pair<int, int> sizes[] = {{6000, 3000}, {3000, 1000}, {2000, 500}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        Dib d(w, h);
+        Fill(d, static_cast<unsigned>(w + h));
+        const std::string whole = dir.File("whole.tif");
+        ASSERT_EQ(WriteDibTiff(whole, d.header.data(), d.bits.data(), 300, 300, 4, 0), 1);
+        const std::string path = dir.File("ring.tif");
+        TiffStreamWriter writer(path, 300, 300);
+        const int piece = writer.RowsAtOnce(InfoOf(d));
+        ASSERT_GT(piece, 0);
+        const int ring = 3 * piece, band = piece / 2 + 1;
+        ASSERT_LT(ring, h);
+        std::vector<std::uint8_t> rows(d.stride * static_cast<std::size_t>(ring));
+        EXPECT_FALSE(writer.Begin(InfoOf(d), rows.data(), ring + 1));
+        ASSERT_TRUE(writer.Begin(InfoOf(d), rows.data(), ring));
+        for (int top = 0; top < h; top += band) {
+            const int bottom = std::min(h, top + band);
+            writer.RowsReady(top);
+            ASSERT_GE(writer.RowsTaken(), bottom - ring);
+            for (int y = top; y < bottom; ++y)  // bottom-up, in the ring as in the whole
+                std::memcpy(&rows[d.stride * static_cast<std::size_t>(ring - 1 - y % ring)],
+                            &d.bits[d.stride * static_cast<std::size_t>(h - 1 - y)], d.stride);
+        }
+        writer.RowsReady(h);
+        EXPECT_EQ(writer.RowsTaken(), h);
+        ASSERT_EQ(writer.Finish(d.header.data(), nullptr), 1);
+        EXPECT_TRUE(ReadAll(path) == ReadAll(whole));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/gdi/dib.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace tw::gdi {
 
@@ -21,13 +22,12 @@ bool Dib::IsValid() const {
            (lent || bits.size() >= std::size_t(Stride()) * std::size_t(Rows()));
 }
 
-std::uint8_t* Dib::Row(std::int32_t y) {
-    const std::int32_t stored = height > 0 ? Rows() - 1 - y : y;
-    return Data() + std::size_t(stored) * std::size_t(Stride());
-}
+std::uint8_t* Dib::Row(std::int32_t y) { return const_cast<std::uint8_t*>(std::as_const(*this).Row(y)); }
 
 const std::uint8_t* Dib::Row(std::int32_t y) const {
-    const std::int32_t stored = height > 0 ? Rows() - 1 - y : y;
+    const bool ring = lent && lentRows > 0;
+    const std::int32_t rows = ring ? lentRows : Rows(), at = ring ? y % lentRows : y;
+    const std::int32_t stored = height > 0 ? rows - 1 - at : at;
     return Data() + std::size_t(stored) * std::size_t(Stride());
 }
 

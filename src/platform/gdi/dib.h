@@ -30,8 +30,11 @@ struct Dib {
     std::array<RGBQUAD, 2> palette{};
     std::vector<std::uint8_t> bits;
     // Rows held elsewhere in place of bits, Stride() * Rows() bytes (a
-    // sheet whose pages are had from the system as they are first written).
+    // sheet whose pages are had from the system as they are first written);
+    // with lentRows > 0, that many rows only, row y in the place of row
+    // y % lentRows (a ring of rows, each taken before its place is reused).
     std::uint8_t* lent = nullptr;
+    std::int32_t lentRows = 0;
 
     // An all-zero bitmap of that size; height as above. Empty for a bit count other than 1 or 32.
     static Dib Make(std::int32_t width, std::int32_t height, std::uint16_t bitCount);

@@ -333,6 +333,8 @@ public:
     }
 
     bool SkipBand(int /*band*/) override {
+        // Rows in a ring hold what was there before: each band writes its own.
+        if (target_.lent && target_.lentRows > 0) return false;
         if (!Have(true)) return false;
         ++bandsDone_;
         return true;

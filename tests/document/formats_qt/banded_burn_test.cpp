@@ -360,6 +360,57 @@ TEST_F(BandedBurn, HatchingsReachTheBitmapAndTheSavedTiff) {
     ResetDrawBodies();
 }
 
+// Keeps a copy of each row as it is told final, or declines the rows. In a
+// ring of rows (8 at once) it takes them only when asked whether it has
+// (and at the last row): a row whose place was written again before is
+// copied wrong.
+class CopyingSink : public MonoRowsSink {
+public:
+    enum Take { kNone, kAll, kInARing };
+    explicit CopyingSink(Take take) : take_(take) {}
+    bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits, int ringRows) override {
+        begun = true;
+        if (take_ == kNone || (ringRows > 0 && (take_ != kInARing || ringRows % 8 != 0))) return false;
+        ring = ringRows;
+        bits_ = bits;
+        stride_ = static_cast<std::size_t>((info.header.biWidth + 31) / 32 * 4);
+        height_ = info.header.biHeight;
+        copy.assign(stride_ * static_cast<std::size_t>(height_), 0);
+        return true;
+    }
+    void RowsReady(int rows) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        told_ = std::max(told_, std::min(rows, height_));
+        if (take_ != kInARing || told_ == height_) CopyTold();
+    }
+    int RowsTaken() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        CopyTold();
+        return done_;
+    }
+    int RowsAtOnce(const MonoBitmapInfo&) const override { return take_ == kInARing ? 8 : 0; }
+
+    bool begun = false;
+    int ring = 0;
+    mutable std::vector<std::uint8_t> copy;
+
+private:
+    void CopyTold() const {
+        for (; done_ < told_; ++done_) {
+            const int place = ring > 0 ? ring - 1 - done_ % ring : height_ - 1 - done_;  // bottom-up
+            std::memcpy(copy.data() + static_cast<std::size_t>(height_ - 1 - done_) * stride_,
+                        bits_ + static_cast<std::size_t>(place) * stride_, stride_);
+        }
+    }
+
+    Take take_;
+    const std::uint8_t* bits_ = nullptr;
+    std::size_t stride_ = 0;
+    int height_ = 0, told_ = 0;
+    mutable int done_ = 0;
+    mutable std::mutex mutex_;
+};
+
 // Texts in a few rows only: the text pass leaves the other bands undrawn,
 // and the bits are those of the sheet drawn whole, in either pass.
 TEST_F(BandedBurn, BandsNoEntityReachesStayPaper) {
@@ -381,6 +432,20 @@ TEST_F(BandedBurn, BandsNoEntityReachesStayPaper) {
         EXPECT_NE(std::count(whole.begin(), whole.end(), std::uint8_t(0)), static_cast<long>(whole.size()));
         EXPECT_TRUE(Burn(16 * kStride, 1, invert) == whole);
     }
+    // Through a sink that takes the rows in a ring: a band no entity
+    // reaches writes its rows of paper all the same (its place held another
+    // band's rows).
+    gdi::parallel_testing::SetThreads(5);
+    qtgdi::SetBandBytesForTesting(16 * 5 * kStride);
+    MonoBitmapInfo info;
+    std::vector<std::uint8_t> expected, left;
+    ASSERT_EQ(doc_->CreateLayerDibWithTexts(info, expected, 1, 1, 0), 1);
+    CopyingSink sink(CopyingSink::kInARing);
+    ASSERT_EQ(doc_->CreateLayerDibWithTexts(info, left, 1, 1, 0, &sink), 1);
+    EXPECT_GT(sink.ring, 0);
+    EXPECT_TRUE(left.empty());
+    EXPECT_TRUE(sink.copy == expected);
+    gdi::parallel_testing::SetThreads(0);
 }
 
 // Bands side by side whose rows cannot be had at the first band or at the
@@ -477,38 +542,6 @@ TEST_F(BandedBurn, AnA0SheetAt300DpiNeedsItsBitmapAndLittleMore) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Keeps a copy of each row as it is told final, or declines the rows.
-class CopyingSink : public MonoRowsSink {
-public:
-    explicit CopyingSink(bool take) : take_(take) {}
-    bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits) override {
-        begun = true;
-        if (!take_) return false;
-        bits_ = bits;
-        stride_ = static_cast<std::size_t>((info.header.biWidth + 31) / 32 * 4);
-        height_ = info.header.biHeight;
-        copy.assign(stride_ * static_cast<std::size_t>(height_), 0);
-        return true;
-    }
-    void RowsReady(int rows) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (; done_ < std::min(rows, height_); ++done_) {
-            const std::size_t at = static_cast<std::size_t>(height_ - 1 - done_) * stride_;  // bottom-up
-            std::memcpy(copy.data() + at, bits_ + at, stride_);
-        }
-    }
-
-    bool begun = false;
-    std::vector<std::uint8_t> copy;
-
-private:
-    bool take_;
-    const std::uint8_t* bits_ = nullptr;
-    std::size_t stride_ = 0;
-    int height_ = 0, done_ = 0;
-    std::mutex mutex_;
-};
-
 // The text pass drawn into the bits of the first: the bits of the two passes
 // drawn apart and OR-ed, through the Qt surface (merged band by band, on one
 // thread and on five) and through the 1-bit back end (which cannot merge, so
@@ -542,18 +575,25 @@ TEST_F(BandedBurn, TextsMergedIntoTheDrawingAreTheTwoPassesOred) {
 
                 // Told to a sink as the rows are final, where the texts are
                 // drawn in the bands: a sink that takes every row is left
-                // the only holder of the bits; one that declines, not.
-                for (bool take : {true, false}) {
+                // the only holder of the bits (in a ring of rows smaller
+                // than the sheet where it takes them so); one that
+                // declines, not.
+                for (CopyingSink::Take take : {CopyingSink::kAll, CopyingSink::kInARing, CopyingSink::kNone}) {
+                    SCOPED_TRACE(take);
                     CopyingSink sink(take);
                     MonoBitmapInfo told;
                     std::vector<std::uint8_t> left;
                     ASSERT_EQ(doc_->CreateLayerDibWithTexts(told, left, 7, 1, 0, &sink), 1);
-                    EXPECT_EQ(sink.begun, qt && threads > 1 && rows == 40) << take;
-                    if (sink.begun && take) {
+                    EXPECT_EQ(sink.begun, qt && threads > 1 && rows == 40);
+                    if (sink.begun && take != CopyingSink::kNone) {
                         EXPECT_TRUE(left.empty());
                         EXPECT_TRUE(sink.copy == expected);
+                        if (take == CopyingSink::kInARing) {
+                            EXPECT_GT(sink.ring, 0);
+                            EXPECT_LT(sink.ring, 708);
+                        }
                     } else {
-                        EXPECT_TRUE(left == expected) << take;
+                        EXPECT_TRUE(left == expected);
                     }
                 }
             }
