@@ -356,15 +356,22 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
     const int pieces = n >= 8192 ? gdi::ParallelThreads() * 4 : 1;
     constexpr std::size_t kAhead = 8;
     auto from = [&](int p) { return n * static_cast<std::size_t>(p) / static_cast<std::size_t>(pieces); };
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reach(n);  // bands [first, end); none where equal
-    std::vector<std::uint8_t> pass(n, 0);  // the pass that draws each: 0 the first, 1 the text pass
+    // Each entity's bands [first, end) (none where equal) and the pass that
+    // draws it (0 the first, 1 the text pass): set for every entity in the
+    // walk, so that their pages are first touched on all cores, not zeroed
+    // on this thread.
+    struct Reach {
+        std::uint32_t first, end;
+        std::uint8_t pass;
+    };
+    const std::unique_ptr<Reach[]> reach(new Reach[n]);
     // A piece's entities in a band, for each pass.
     std::vector<std::uint32_t> at(static_cast<std::size_t>(passes) * static_cast<std::size_t>(pieces) * count, 0);
     auto counts = [&](int k, int p) { return &at[(static_cast<std::size_t>(k) * pieces + static_cast<std::size_t>(p)) * count]; };
     std::atomic<bool> alone{true};
     gdi::ParallelFor(pieces, [&](int p) {
         for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
-            reach[i] = {0, 0};
+            reach[i] = {0, 0, 0};
             // The entities lie all over the heap: the next ones are asked for meanwhile.
             if (i + kAhead < end) __builtin_prefetch(m_items[i + kAhead]);
             const CElement* e = m_items[i];
@@ -385,14 +392,15 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
                                               bands.begin());
                 for (b1 = b0; b1 < count && bottom >= bands[b1].first; ++b1) {}
             }
-            reach[i] = {static_cast<std::uint32_t>(b0), static_cast<std::uint32_t>(b1)};
-            pass[i] = static_cast<std::uint8_t>(k);
+            reach[i] = {static_cast<std::uint32_t>(b0), static_cast<std::uint32_t>(b1), static_cast<std::uint8_t>(k)};
             std::uint32_t* own = counts(k, p);
             for (std::size_t b = b0; b < b1; ++b) ++own[b];
         }
     });
-    // Where each piece's entities start in each band's list.
+    // Where each piece's entities start in each band's list; the lists
+    // made side by side (tens of thousands of new pages).
     std::vector<std::vector<std::uint32_t>> lists[2];
+    std::vector<std::uint32_t> sizes(static_cast<std::size_t>(passes) * count);
     for (int k = 0; k < passes; ++k) {
         lists[k].resize(count);
         for (std::size_t b = 0; b < count; ++b) {
@@ -403,14 +411,18 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
                 first = size;
                 size += mine;
             }
-            lists[k][b].resize(size);
+            sizes[static_cast<std::size_t>(k) * count + b] = size;
         }
     }
+    gdi::ParallelFor(static_cast<int>(sizes.size()), [&](int i) {
+        const std::size_t k = static_cast<std::size_t>(i) / count, b = static_cast<std::size_t>(i) % count;
+        lists[k][b].resize(sizes[static_cast<std::size_t>(i)]);
+    });
     gdi::ParallelFor(pieces, [&](int p) {
         for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
-            std::uint32_t* next = counts(pass[i], p);
-            std::vector<std::vector<std::uint32_t>>& into = lists[pass[i]];
-            for (std::uint32_t b = reach[i].first; b < reach[i].second; ++b)
+            std::uint32_t* next = counts(reach[i].pass, p);
+            std::vector<std::vector<std::uint32_t>>& into = lists[reach[i].pass];
+            for (std::uint32_t b = reach[i].first; b < reach[i].end; ++b)
                 into[b][next[b]++] = static_cast<std::uint32_t>(i);
         }
     });
@@ -418,7 +430,7 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
         reached->resize(n);
         gdi::ParallelFor(pieces, [&](int p) {
             for (std::size_t i = from(p), end = from(p + 1); i < end; ++i)
-                (*reached)[i] = pass[i] == 0 ? reach[i].second - reach[i].first : 0;
+                (*reached)[i] = reach[i].pass == 0 ? reach[i].end - reach[i].first : 0;
         });
     }
     if (sideBySide) *sideBySide = alone;
