@@ -202,6 +202,22 @@ QImage Scratch(QImage::Format format, int w, int h, QRgb background, int slot) {
     return QImage(reinterpret_cast<uchar*>(buffer.data()), w, h, w * static_cast<qsizetype>(sizeof(QRgb)), format);
 }
 
+// A scratch picture of format over a buffer of this thread's that is all
+// paper between uses: a stroke's pixels are set back to paper once its
+// spans are collected, rather than its whole box painted before it.
+constexpr QRgb kPaper = 0xFF000000u;
+
+QRgb* PaperBuffer(std::size_t pixels) {
+    thread_local std::vector<QRgb> buffer;
+    if (buffer.size() < pixels) buffer.resize(pixels, kPaper);
+    return buffer.data();
+}
+
+QImage PaperScratch(QImage::Format format, int w, int h) {
+    return QImage(reinterpret_cast<uchar*>(PaperBuffer(std::size_t(w) * std::size_t(h))), w, h,
+                  w * static_cast<qsizetype>(sizeof(QRgb)), format);
+}
+
 // Whether a scratch picture's edge is all background: what was drawn lies
 // within it.
 bool EdgeClear(const QImage& scratch, QRgb background) {
@@ -542,9 +558,8 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
     Seal(key);
     const std::shared_ptr<const Entry>* found = Stamps().Find(key);
     if (!found) {
-        constexpr QRgb kPaper = 0xFF000000u;
         const QImage::Format format = image.depth() == 32 ? image.format() : QImage::Format_RGB32;
-        QImage scratch = Scratch(format, box.width(), box.height(), kPaper, 0);
+        QImage scratch = PaperScratch(format, box.width(), box.height());
         if (scratch.isNull()) return false;
         {
             QPainter p(&scratch);
@@ -564,7 +579,16 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
             }
         }
         Stamp made;
-        if (!Collect(scratch, kPaper, box.left() - p0.x, box.top() - p0.y, made)) return false;
+        const bool collected = Collect(scratch, kPaper, box.left() - p0.x, box.top() - p0.y, made);
+        // Paper again: where the spans are, or all of it where the shape
+        // reached the edge (and was not collected).
+        QRgb* const pixels = reinterpret_cast<QRgb*>(const_cast<uchar*>(scratch.constBits()));
+        if (!collected) std::fill_n(pixels, std::size_t(box.width()) * std::size_t(box.height()), kPaper);
+        for (const Span& span : made.spans) {
+            QRgb* const row = pixels + std::size_t(span.dy - (box.top() - p0.y)) * std::size_t(box.width());
+            std::fill(row + (span.x0 - (box.left() - p0.x)), row + (span.x1 - (box.left() - p0.x)) + 1, kPaper);
+        }
+        if (!collected) return false;
         found = &Stamps().Add(key, std::move(made));
     }
     const QRgb value = 0xFF000000u | pen.color().rgb();
