@@ -11,9 +11,11 @@
 // drawing and showed it, and drew texts in its fonts (its window, the
 // view). A child has its parent's pages but meets each one again at its
 // first touch, which on some virtual machines costs microseconds a page, so
-// it reads them once before it is timed; and the fonts of the drawing are
-// had once in the parent (not the glyphs of the sizes a save draws).
-// TW_BENCH_COLD=1 times the child as it is forked, with neither.
+// it reads them once before it is timed; the fonts of the drawing are had
+// once in the parent (not the glyphs of the sizes a save draws); and the
+// threads that draw a view of a large drawing are started in the child
+// (a fork leaves them behind), then left to sleep as between two frames.
+// TW_BENCH_COLD=1 times the child as it is forked, with none of these.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -33,6 +35,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/sdr_doc.h"
@@ -165,6 +168,17 @@ tw::document::CSdrDoc& Drawing(int dpi) {
     return *doc;
 }
 
+// Starts the drawing threads, each running a piece, then lets them fall
+// asleep.
+void StartDrawingThreads() {
+    tw::gdi::ParallelFor(tw::gdi::ParallelThreads() * 4, [](int) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // Reads a byte of every page the parent had in memory.
 void TouchInherited() {
     std::ifstream maps("/proc/self/maps");
@@ -215,7 +229,10 @@ Outcome SaveInChild(int dpi, const char* extension) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipefd[0]);
-        if (!Cold()) TouchInherited();
+        if (!Cold()) {
+            TouchInherited();
+            StartDrawingThreads();
+        }
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const long start = ResidentKb();
