@@ -26,7 +26,11 @@ namespace tw::qtgdi {
 
 namespace {
 
-constexpr std::size_t kBandBytes = std::size_t(32) << 20;
+// The 32-bit rows of the bands in hand (a quarter of it in grey pictures).
+// Each band pays again for the entities that reach it from another, which
+// outweighs the first touch of more memory: an A0 at 400 dpi in bands of 95
+// rows took less processor time than in bands of 63 or 32.
+constexpr std::size_t kBandBytes = std::size_t(48) << 20;
 constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 std::size_t g_bandBytes = kBandBytes;
 std::atomic<int> g_rowsLeft{-1};  // times rows may still be had (a test's limit; < 0: no limit)
