@@ -534,9 +534,15 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
         bottom = std::max<long long>(bottom, p.y);
     }
     if (right - left > kMaxSide || bottom - top > kMaxSide) return false;
-    // A miter reaches miterLimit pen widths from its corner.
+    // A miter reaches miterLimit pen widths from its corner; where there is
+    // none, the stroke reaches half the pen from the points (a square cap's
+    // corner a half times the square root of 2). Two pixels more for the
+    // fill's rounding: a box too small shows on its edge, and Qt draws.
     const double miter = std::clamp(pen.miterLimit(), 1.0, 16.0);
-    const int reach = static_cast<int>(std::ceil(pen.widthF() * miter)) + 2;
+    const bool mitered = kind == StrokeKind::Polyline && points.size() > 2 &&
+                         (pen.joinStyle() == Qt::MiterJoin || pen.joinStyle() == Qt::SvgMiterJoin);
+    const double far = pen.widthF() * (mitered ? miter : pen.capStyle() == Qt::SquareCap ? 0.7072 : 0.5);
+    const int reach = static_cast<int>(std::ceil(far)) + 2;
     const gdi::Point p0 = points.front();
     const int x0 = p0.x + shift.x(), y0 = p0.y + shift.y();
     const QRect box(static_cast<int>(left) - reach, static_cast<int>(top) - reach,
