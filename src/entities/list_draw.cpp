@@ -303,7 +303,10 @@ bool DrawnInMono(const CElement* e, const CDrawContext& ctx, bool selectedOnly, 
 }  // namespace
 
 void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly) {
-    constexpr long long kAhead = 4;
+    // Where the entities are is asked for further ahead than the entities:
+    // the list's pointers of a band's entities are not in the cache either.
+    // Each step of the kept draws' prefetch reads what the one before asked for.
+    constexpr long long kFarAhead = 16, kAhead = 6, kKeptAhead = 4, kPutAhead = 2;
     const std::vector<std::uint32_t>* only = ctx->m_pBandItems;
     const long long total = only ? static_cast<long long>(only->size()) : static_cast<long long>(m_items.size());
     long long done = 0;
@@ -320,15 +323,16 @@ void CElemList::DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass
         if (only) {
             // A band's entities lie all over the heap: the next ones are
             // asked for while this one is drawn.
+            if (k + kFarAhead < total) __builtin_prefetch(&m_items[(*only)[static_cast<std::size_t>(k + kFarAhead)]]);
             if (k + kAhead < total) {
                 const std::size_t next = (*only)[static_cast<std::size_t>(k + kAhead)];
                 __builtin_prefetch(m_items[next]);
                 if (ctx->m_pKept) ctx->m_pKept->Prefetch(static_cast<std::uint32_t>(next));
             }
-            if (ctx->m_pKept && k + 2 < total)
-                ctx->m_pKept->PrefetchKept((*only)[static_cast<std::size_t>(k + 2)]);
-            if (ctx->m_pKept && k + 1 < total)
-                ctx->m_pKept->PrefetchPut((*only)[static_cast<std::size_t>(k + 1)], ctx->m_nCullTop);
+            if (ctx->m_pKept && k + kKeptAhead < total)
+                ctx->m_pKept->PrefetchKept((*only)[static_cast<std::size_t>(k + kKeptAhead)]);
+            if (ctx->m_pKept && k + kPutAhead < total)
+                ctx->m_pKept->PrefetchPut((*only)[static_cast<std::size_t>(k + kPutAhead)], ctx->m_nCullTop);
             if (ctx->m_pKept) ctx->m_pKept->Draw(*e, static_cast<std::uint32_t>(index), *ctx);
             else e->Draw(ctx);
             continue;
