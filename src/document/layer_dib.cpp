@@ -78,6 +78,7 @@ public:
         std::function<bool(int, int)> drawAgain;  // draws the second pass of bands first to last, on this thread
         std::function<bool(int)> putAgain;  // puts the second pass
         std::function<void(int)> ready;     // on the pool's threads: the bands before this one are done
+        std::function<bool(int)> readyInPart;  // as ready, on this thread, a little: false when that was all
         std::function<void()> idle;         // work ahead for this thread once the pool has its first bands
     };
 
@@ -88,26 +89,33 @@ public:
             bands,
             [&](int band) {
                 Band(steps, band);
-                if (steps.ready) steps.ready(Lowest());
+                // The newest rows done are left to this thread's spare time.
+                if (steps.ready) steps.ready(std::max(0, Lowest() - kLeftToCaller));
             },
             [&] {
                 // What only this thread draws, kept as far ahead as twice the
                 // bands in hand; the second passes as their bands are put;
-                // and, rather than wait, the puts of second passes drawn.
-                for (int next = 0;;) {
-                    int first = -1, end = -1, put = -1;
+                // and, rather than wait, the puts of second passes drawn and
+                // the bands done told (steps.ready).
+                for (int next = 0, toldFor = 0;;) {
+                    int first = -1, end = -1, put = -1, tell = -1;
                     bool keep = false;
                     if (!WaitFor([&] {
                             keep = next < bands && next < lowest_ + 2 * held_;
                             if (keep || Claim(first, end) || (next >= bands && AllClaimed())) return true;
-                            if (pending_.empty()) return false;
-                            put = pending_.front();
-                            pending_.pop_front();
-                            return true;
+                            if (!pending_.empty()) {
+                                put = pending_.front();
+                                pending_.pop_front();
+                                return true;
+                            }
+                            if (steps.readyInPart && lowest_ > toldFor) tell = lowest_;
+                            return tell >= 0;
                         }))
                         break;
                     if (put >= 0) {
                         PutAgain(put, steps);
+                    } else if (tell >= 0) {
+                        if (!steps.readyInPart(tell)) toldFor = tell;
                     } else if (keep) {
                         ProgressPart part(90 * next / bands, 90 * (next + 1) / bands);
                         if (!steps.here(next)) return Fail();
@@ -248,6 +256,9 @@ private:
         while (lowest_ < bands && state_[static_cast<std::size_t>(lowest_)] == kDone) ++lowest_;
         changed_.notify_all();
     }
+
+    // Bands the pool's threads leave to the calling thread to tell done.
+    static constexpr int kLeftToCaller = 2;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -625,6 +636,9 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         if (sink && texts) {
             steps.ready = [&](int lowest) {
                 sink->RowsReady(lowest < bands ? surface->BandRows(lowest).top : mi.header.biHeight);
+            };
+            steps.readyInPart = [&](int lowest) {
+                return sink->RowsReadyInPart(lowest < bands ? surface->BandRows(lowest).top : mi.header.biHeight);
             };
         }
         // The fonts of the first texts are had while the pool draws the

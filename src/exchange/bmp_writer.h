@@ -44,6 +44,13 @@ public:
     virtual bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits, int ringRows = 0) = 0;
     // Rows [0, rows) from the top are final. From any thread, several at once.
     virtual void RowsReady(int rows) = 0;
+    // As RowsReady, taking a piece of them at most (a thread with other work
+    // to look after takes rows a little at a time): true where more of them
+    // are left to take.
+    virtual bool RowsReadyInPart(int rows) {
+        RowsReady(rows);
+        return false;
+    }
     // Rows [0, n) from the top are taken (every row, where the sink failed).
     virtual int RowsTaken() const { return 0; }
     // The rows the sink takes at once, for a bitmap of info; 0 where it

@@ -393,18 +393,27 @@ bool TiffStreamWriter::Begin(const MonoBitmapInfo& info, const std::uint8_t* bit
 }
 
 void TiffStreamWriter::RowsReady(int rows) {
-    if (!stream_) return;
+    while (RowsReadyInPart(rows)) {
+    }
+}
+
+bool TiffStreamWriter::RowsReadyInPart(int rows) {
+    if (!stream_) return false;
     Stream& s = *stream_;
     const TiffPageLayout& l = s.directory.layout;
-    for (std::uint32_t i = s.next.load(); i < l.strips && !s.failed;) {
-        const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t(i + 1) * l.rowsPerStrip,
-                                                           static_cast<std::uint64_t>(l.height));
-        if (last > static_cast<std::uint64_t>(std::max(rows, 0))) return;
+    // The strip of rows [first, last) is ready where last <= rows.
+    auto ready = [&](std::uint32_t i) {
+        return i < l.strips && !s.failed &&
+               std::min<std::uint64_t>(std::uint64_t(i + 1) * l.rowsPerStrip, static_cast<std::uint64_t>(l.height)) <=
+                   static_cast<std::uint64_t>(std::max(rows, 0));
+    };
+    for (std::uint32_t i = s.next.load(); ready(i);) {
         if (s.next.compare_exchange_weak(i, i + 1)) {
             s.Code(i);
-            i = s.next.load();
+            return ready(i + 1);
         }
     }
+    return false;
 }
 
 int TiffStreamWriter::RowsTaken() const {

@@ -60,6 +60,7 @@ public:
     // Finish writes it all (and tells why it cannot).
     bool Begin(const MonoBitmapInfo& info, const std::uint8_t* bits, int ringRows = 0) override;
     void RowsReady(int rows) override;
+    bool RowsReadyInPart(int rows) override;  // a strip at most
     int RowsTaken() const override;
     int RowsAtOnce(const MonoBitmapInfo& info) const override;  // a strip's
     // Once the bitmap is drawn (dib and bits as WriteDibTiff's, the bits

@@ -375,8 +375,8 @@ TEST(TiffWriter, PagesWrittenAsTheirRowsAreReadyAreTheBytesOfTheWholeWrite) {
 }
 
 // Rows in a ring of a few strips, each band of rows written into its place
-// once the rows that held it are taken: the file WriteDibTiff writes. A ring
-// of part of a strip is refused.
+// once the rows that held it are taken (every other band told a strip at a
+// time): the file WriteDibTiff writes. A ring of part of a strip is refused.
 TEST(TiffWriter, PagesWhoseRowsComeInARingAreTheBytesOfTheWholeWrite) {
     ScratchDir dir;
     const std::pair<int, int> sizes[] = {{6000, 3000}, {3000, 1000}, {2000, 500}};
@@ -395,8 +395,17 @@ TEST(TiffWriter, PagesWhoseRowsComeInARingAreTheBytesOfTheWholeWrite) {
         std::vector<std::uint8_t> rows(d.stride * static_cast<std::size_t>(ring));
         EXPECT_FALSE(writer.Begin(InfoOf(d), rows.data(), ring + 1));
         ASSERT_TRUE(writer.Begin(InfoOf(d), rows.data(), ring));
-        for (int top = 0; top < h; top += band) {
+        for (int top = 0, k = 0; top < h; top += band, ++k) {
             const int bottom = std::min(h, top + band);
+            if (k % 2) {
+                for (int taken = writer.RowsTaken();;) {
+                    const bool more = writer.RowsReadyInPart(top);
+                    EXPECT_LE(writer.RowsTaken(), taken + piece);
+                    taken = writer.RowsTaken();
+                    if (!more) break;
+                }
+                EXPECT_EQ(writer.RowsTaken(), top / piece * piece);
+            }
             writer.RowsReady(top);
             ASSERT_GE(writer.RowsTaken(), bottom - ring);
             for (int y = top; y < bottom; ++y)  // bottom-up, in the ring as in the whole
