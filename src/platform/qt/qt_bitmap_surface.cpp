@@ -28,8 +28,8 @@ namespace {
 
 // The 32-bit rows of the bands in hand (a quarter of it in grey pictures).
 // Each band pays again for the entities that reach it from another, which
-// outweighs the first touch of more memory: an A0 at 400 dpi in bands of 95
-// rows took less processor time than in bands of 63 or 32.
+// outweighs the first touch of more memory: an A0 at 400 dpi in bands of 67
+// rows took less processor time than in bands of 44 or 22.
 constexpr std::size_t kBandBytes = std::size_t(48) << 20;
 constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 std::size_t g_bandBytes = kBandBytes;
