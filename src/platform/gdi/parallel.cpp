@@ -1,6 +1,7 @@
 #include "platform/gdi/parallel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <atomic>
@@ -43,6 +44,19 @@ void Work(Job& job, const std::function<void(int)>* onCaller) {
         const int finished = job.done.fetch_add(1) + 1;
         if (onCaller && *onCaller) (*onCaller)(finished);
     }
+}
+
+// The C library gives each thread that allocates a heap of its own, grown
+// by what each allocation needs, a system call every few pages: hundreds
+// in a sheet's save, each holding up the other threads' page faults. Grown
+// once here by a few megabytes (in blocks it keeps, under the size it maps
+// apart), it is had in place later; what was grown and freed costs no
+// memory.
+void GrowOwnHeap() {
+    constexpr std::size_t kBlock = std::size_t(96) << 10;
+    void* volatile blocks[24] = {};  // not an allocation the compiler may leave out
+    for (void* volatile& block : blocks) block = std::malloc(kBlock);
+    for (void* block : blocks) std::free(block);
 }
 
 void BeforeFork();
@@ -108,6 +122,7 @@ public:
 private:
     void Serve() {
         t_inPool = true;
+        GrowOwnHeap();
         std::uint64_t seen = 0;
         for (;;) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
