@@ -557,9 +557,13 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
     Push(key, miter);
     key.words.push_back(static_cast<std::int32_t>(pen.capStyle()));
     key.words.push_back(static_cast<std::int32_t>(pen.joinStyle()));
+    // The points written in place: a word pushed at a time was a call each.
+    const std::size_t head = key.words.size();
+    key.words.resize(head + 2 * points.size());
+    std::int32_t* word = key.words.data() + head;
     for (const gdi::Point& p : points) {
-        key.words.push_back(p.x - p0.x);
-        key.words.push_back(p.y - p0.y);
+        *word++ = p.x - p0.x;
+        *word++ = p.y - p0.y;
     }
     Seal(key);
     const std::shared_ptr<const Entry>* found = Stamps().Find(key);
