@@ -297,6 +297,23 @@ Spans SpansOf(const StampPut& put) {
 // it lies before the first span, 0.
 long long RowOf(const Spans& stamp, int y) { return std::max(0LL, static_cast<long long>(y) - stamp.top); }
 
+// Sets n > 0 bytes to level. A stamp's spans are mostly a few bytes long,
+// for which a call to memset costs more than the stores: up to 32 they are
+// two stores that overlap.
+inline void FillBytes(uchar* at, uchar level, int n) {
+    const auto put = [&](auto word) {
+        std::memset(&word, level, sizeof word);
+        std::memcpy(at, &word, sizeof word);
+        std::memcpy(at + n - static_cast<int>(sizeof word), &word, sizeof word);
+    };
+    if (n >= 32) std::memset(at, level, static_cast<std::size_t>(n));
+    else if (n >= 16) put(std::array<std::uint64_t, 2>{});
+    else if (n >= 8) put(std::uint64_t{});
+    else if (n >= 4) put(std::uint32_t{});
+    else if (n >= 2) put(std::uint16_t{});
+    else *at = level;
+}
+
 // Sets the spans of a stamp at (x0, y0) within clip to value (on a grey
 // picture, to its grey).
 void PutSpans(QImage& image, const Spans& stamp, const QRect& clip, int x0, int y0, QRgb value) {
@@ -318,7 +335,7 @@ void PutSpans(QImage& image, const Spans& stamp, const QRect& clip, int x0, int 
         const int from = std::max(x0 + s->x0, clip.left()), to = std::min(x0 + s->x1, clip.right());
         if (from > to) continue;
         if (grey) {
-            std::memset(bits + y * stride + from, level, static_cast<std::size_t>(to - from + 1));
+            FillBytes(bits + y * stride + from, level, to - from + 1);
         } else {
             QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
             std::fill(row + from, row + to + 1, value);
