@@ -1,6 +1,7 @@
 // TIFF pages from 1-bit DIBs: layout, directory, raw or coded strips.
 #include "exchange/tiff_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/gdi/parallel.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/fileio/file.h"
+#include "platform/fileio/sync_behind.h"
 #include "platform/message/message_sink.h"
 
 namespace {
@@ -352,6 +354,7 @@ struct TiffStreamWriter::Stream {
                             std::memory_order_release);
                 if ((written + 1) % 64 == 0) out.File().StartWriteBack();
             }
+            syncBehind.Written(at);
         } catch (...) {
             std::lock_guard<std::mutex> lock(writing);
             if (!error) error = std::current_exception();
@@ -360,6 +363,9 @@ struct TiffStreamWriter::Stream {
     }
 
     tw::AtomicFile out;
+    // Synced as it is written: a sheet's file of megabytes, synced whole at
+    // the end, waited there about a tenth of its save.
+    tw::SyncBehind syncBehind{out.File(), std::uint64_t(1) << 20};
     Directory directory;
     const std::uint8_t* bits;
     const int ringRows;  // 0: the bits hold every row
@@ -437,8 +443,10 @@ int TiffStreamWriter::Finish(const std::uint8_t* dib, const std::uint8_t* bits) 
         return 0;
     }
     return ReportingWriteFailures([&] {
+        const bool synced = s.syncBehind.Stop();
         if (s.error) std::rethrow_exception(s.error);
         if (s.failed) return 0;  // a coder had no memory: the temporary file goes, the target stays
+        if (!synced) throw tw::FileError(tw::FileError::Write, path_, EIO);
         if (WriteStrips(s.out.File(), s.directory.layout, bits, s.written, s.at, &s.directory.offsets,
                         &s.directory.counts) != PageResult::Ok)
             return 0;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <tiffio.h>
 
 #include <cstring>
@@ -440,7 +442,8 @@ TEST(TiffWriter, AStreamedPageWithRowsLeftAndNoBitsIsNotWritten) {
 }
 
 // A write that fails among the strips written ahead, or among those written
-// at the end: nothing is written over the file there, and one message tells.
+// at the end, or a sync of those written ahead that fails: nothing is
+// written over the file there, and one message tells.
 TEST(TiffWriter, AStreamedPageThatCannotBeWrittenLeavesTheFileAndTellsOnce) {
     ScratchDir dir;
     const std::string path = dir.File("keep.tif");
@@ -450,16 +453,27 @@ TEST(TiffWriter, AStreamedPageThatCannotBeWrittenLeavesTheFileAndTellsOnce) {
     }
     Dib large(6000, 3000);
     Fill(large, 9);
-    for (std::int64_t after : {20000, 505000}) {
+    // Noise: megabytes of strips by the middle rows, synced as they are written.
+    Dib noise(6000, 3000);
+    std::mt19937 rng(4);
+    for (std::uint8_t& byte : noise.bits) byte = static_cast<std::uint8_t>(rng());
+    // -1: every write goes through, and the syncs made as the strips are
+    // written fail (their failure would not be told by the last sync).
+    for (std::int64_t after : {20000, 505000, -1}) {
+        Dib& d = after < 0 ? noise : large;
         tw::message::RecordingSink sink;
         tw::message::ScopedSink scope(sink);
         {
             TiffStreamWriter writer(path, 200, 200);
             tw::fileio_testing::FailWritesAfter(after);
-            writer.Begin(InfoOf(large), large.bits.data());
+            tw::fileio_testing::FailSyncsSoFar(after < 0);
+            writer.Begin(InfoOf(d), d.bits.data());
             writer.RowsReady(1500);
-            EXPECT_EQ(writer.Finish(large.header.data(), large.bits.data()), 0) << after;
+            for (int waited = 0; after < 0 && tw::fileio_testing::SyncsSoFarFailed() == 0 && waited < 1000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(writer.Finish(d.header.data(), d.bits.data()), 0) << after;
             tw::fileio_testing::FailWritesAfter(-1);
+            tw::fileio_testing::FailSyncsSoFar(false);
         }
         EXPECT_EQ(ReadAll(path), "original");
         ASSERT_EQ(sink.Messages().size(), 1u) << after;

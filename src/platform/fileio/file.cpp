@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,8 @@ namespace tw {
 namespace {
 std::int64_t g_failAfter = -1;
 std::int64_t g_written = 0;
+std::atomic<bool> g_failSyncs{false};
+std::atomic<int> g_syncsFailed{0};
 
 const char* KindText(FileError::Kind k) {
     switch (k) {
@@ -110,6 +113,14 @@ void PosixFile::StartWriteBack() {
 #ifdef SYNC_FILE_RANGE_WRITE
     if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+}
+
+bool PosixFile::SyncSoFar() {
+    if (g_failSyncs.load()) {
+        ++g_syncsFailed;
+        return false;
+    }
+    return fd_ >= 0 && ::fdatasync(fd_) == 0;
 }
 
 void PosixFile::Close() {
@@ -220,6 +231,11 @@ void FailWritesAfter(std::int64_t bytes) {
     g_failAfter = bytes;
     g_written = 0;
 }
+void FailSyncsSoFar(bool on) {
+    g_failSyncs = on;
+    g_syncsFailed = 0;
+}
+int SyncsSoFarFailed() { return g_syncsFailed.load(); }
 }  // namespace fileio_testing
 
 }  // namespace tw

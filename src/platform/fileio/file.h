@@ -39,6 +39,11 @@ public:
     // Starts putting what was written so far on the disk, without waiting
     // (a later sync then waits less); advice only.
     virtual void StartWriteBack() {}
+    // Puts what was written so far on the disk and waits for it, so that a
+    // later sync has little left to do; from another thread than the
+    // writer's too. False where that failed: a later sync of the same file
+    // need not tell the failure again.
+    virtual bool SyncSoFar() { return true; }
 
     // Reads exactly n bytes or raises FileError(EndOfFile).
     void ReadExact(void* buffer, std::size_t n);
@@ -66,6 +71,7 @@ public:
     int Descriptor() const { return fd_; }
     void Sync();   // fsync; raises FileError(Write)
     void StartWriteBack() override;
+    bool SyncSoFar() override;  // fdatasync
     void Close();  // raises FileError(Close) when the close reports an error
 
     std::size_t Read(void* buffer, std::size_t n) override;
@@ -122,6 +128,10 @@ namespace fileio_testing {
 // Makes every PosixFile::Write fail with ENOSPC once this many bytes have been
 // written in total; a negative value switches the fault off.
 void FailWritesAfter(std::int64_t bytes);
+// Makes every PosixFile::SyncSoFar fail (as on EIO) while on; how many
+// failed since.
+void FailSyncsSoFar(bool on);
+int SyncsSoFarFailed();
 }  // namespace fileio_testing
 
 }  // namespace tw
