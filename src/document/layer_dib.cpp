@@ -659,11 +659,14 @@ int CSdrDoc::CreateLayerDibFor(int index, MonoBitmapInfo* info, std::vector<std:
         };
         // Texts are drawn a few bands at a time, fewer of them twice.
         const bool ok = BandFlow(bands, surface->ParallelBands(), 2).Run(steps);
-        // The last bands may have been done on this thread: their rows too.
-        if (ok && steps.ready) steps.ready(bands);
+        // The rows of the last bands done, told on all cores (the sink
+        // takes them on each thread that tells it: a few strips each).
+        if (ok && steps.ready) gdi::ParallelFor(gdi::ParallelThreads(), [&](int) { steps.ready(bands); });
         // What the other threads freed stays with them otherwise, and the
-        // save goes on to write the bits.
-        malloc_trim(0);
+        // save goes on to write the bits; where the sink took every row as
+        // it was drawn, it has nothing more to write, and the trim would
+        // only keep it waiting (a few milliseconds).
+        if (!streamed) malloc_trim(0);
         if (!ok) return 0;
         if (textsDrawn) *textsDrawn = texts;
     } else {
