@@ -20,7 +20,7 @@ struct CDrawContext;
 class CKeptDraws {
 public:
     // reached: for each entity of the list, how many bands list it
-    // (CElemList::SortMonoBands).
+    // (CElemList::SortMonoBands); it must outlive this.
     explicit CKeptDraws(const std::vector<std::uint32_t>& reached);
     ~CKeptDraws();
     CKeptDraws(const CKeptDraws&) = delete;
@@ -33,26 +33,35 @@ public:
     // entities apart, each reading what the one before asked for: its entry,
     // what it kept, and where a put of that on rows from top on starts.
     void Prefetch(std::uint32_t index) const {
-        if (index < count_) __builtin_prefetch(&entries_[index]);
+        if (index < count_) {
+            __builtin_prefetch(&entries_[index]);
+            __builtin_prefetch(&reached_[index]);
+        }
     }
     void PrefetchKept(std::uint32_t index) const {
         if (index < count_)
-            if (const gdi::Dc::Kept* kept = entries_[index].kept.load(std::memory_order_relaxed))
-                __builtin_prefetch(kept);
+            if (const gdi::Dc::Kept* kept = KeptOf(entries_[index], std::memory_order_relaxed)) __builtin_prefetch(kept);
     }
     void PrefetchPut(std::uint32_t index, int top) const {
         if (index < count_)
-            if (const gdi::Dc::Kept* kept = entries_[index].kept.load(std::memory_order_relaxed)) kept->Prefetch(top);
+            if (const gdi::Dc::Kept* kept = KeptOf(entries_[index], std::memory_order_relaxed)) kept->Prefetch(top);
     }
 
 private:
+    // Zeros to begin with: the entries of a large drawing are had from the
+    // system as new pages, already zeros, rather than written one by one
+    // before the first band. Read and written through atomic_ref.
     struct Entry {
-        std::atomic<gdi::Dc::Kept*> kept;
-        std::atomic<std::uint32_t> left;  // bands still to draw it
+        gdi::Dc::Kept* kept;
+        std::uint32_t drawn;  // bands that drew it (or put what it kept)
     };
+    static gdi::Dc::Kept* KeptOf(Entry& entry, std::memory_order order) {
+        return std::atomic_ref<gdi::Dc::Kept*>(entry.kept).load(order);
+    }
     struct Free {
         void operator()(Entry* entries) const;
     };
+    const std::uint32_t* reached_;
     std::unique_ptr<Entry[], Free> entries_;
     std::size_t count_;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "entities/draw_context.h"
@@ -373,7 +374,8 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
     std::vector<std::uint32_t> at(static_cast<std::size_t>(passes) * static_cast<std::size_t>(pieces) * count, 0);
     auto counts = [&](int k, int p) { return &at[(static_cast<std::size_t>(k) * pieces + static_cast<std::size_t>(p)) * count]; };
     std::atomic<bool> alone{true};
-    gdi::ParallelFor(pieces, [&](int p) {
+    // The walk's threads find the bands; this one meanwhile sizes reached.
+    gdi::ParallelForAlongside(pieces, [&](int p) {
         for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
             reach[i] = {0, 0, 0};
             // The entities lie all over the heap: the next ones are asked for meanwhile.
@@ -400,7 +402,14 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
             std::uint32_t* own = counts(k, p);
             for (std::size_t b = b0; b < b1; ++b) ++own[b];
         }
+    }, [&] {
+        try {
+            if (reached) reached->resize(n);
+        } catch (const std::bad_alloc&) {
+            // Not thrown through the pool's threads: sized again below.
+        }
     });
+    if (reached && reached->size() != n) reached->resize(n);
     // Where each piece's entities start in each band's list; the lists
     // made side by side (tens of thousands of new pages).
     std::vector<std::vector<std::uint32_t>> lists[2];
@@ -424,19 +433,13 @@ std::vector<std::vector<std::uint32_t>> CElemList::SortMonoBands(const CDrawCont
     });
     gdi::ParallelFor(pieces, [&](int p) {
         for (std::size_t i = from(p), end = from(p + 1); i < end; ++i) {
+            if (reached) (*reached)[i] = reach[i].pass == 0 ? reach[i].end - reach[i].first : 0;
             std::uint32_t* next = counts(reach[i].pass, p);
             std::vector<std::vector<std::uint32_t>>& into = lists[reach[i].pass];
             for (std::uint32_t b = reach[i].first; b < reach[i].end; ++b)
                 into[b][next[b]++] = static_cast<std::uint32_t>(i);
         }
     });
-    if (reached) {
-        reached->resize(n);
-        gdi::ParallelFor(pieces, [&](int p) {
-            for (std::size_t i = from(p), end = from(p + 1); i < end; ++i)
-                (*reached)[i] = reach[i].pass == 0 ? reach[i].end - reach[i].first : 0;
-        });
-    }
     if (sideBySide) *sideBySide = alone;
     if (texts) texts->items = std::move(lists[1]);
     return std::move(lists[0]);
