@@ -469,7 +469,7 @@ TEST(TiffWriter, AStreamedPageThatCannotBeWrittenLeavesTheFileAndTellsOnce) {
             tw::fileio_testing::FailSyncsSoFar(after < 0);
             writer.Begin(InfoOf(d), d.bits.data());
             writer.RowsReady(1500);
-            for (int waited = 0; after < 0 && tw::fileio_testing::SyncsSoFarFailed() == 0 && waited < 1000; ++waited)
+            for (int waited = 0; after < 0 && tw::fileio_testing::SyncsSoFarFailed() == 0 && waited < 10000; ++waited)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             EXPECT_EQ(writer.Finish(d.header.data(), d.bits.data()), 0) << after;
             tw::fileio_testing::FailWritesAfter(-1);

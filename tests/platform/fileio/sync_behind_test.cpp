@@ -11,24 +11,24 @@
 namespace tw {
 namespace {
 
-// Counts its syncs, each taking a while; fails them where asked.
+// Counts its syncs, each held while held is; fails them where asked.
 class SlowSyncs : public MemoryFile {
 public:
     bool SyncSoFar() override {
         syncing = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++syncs;
         syncing = false;
         return !failing.load();
     }
     std::atomic<int> syncs{0};
-    std::atomic<bool> syncing{false}, failing{false};
+    std::atomic<bool> syncing{false}, held{false}, failing{false};
 };
 
-// Until what holds, for a second at most.
+// Until what holds, for ten seconds at most (a busy machine).
 template <typename What>
 bool Within(const What& what) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!what() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return what();
 }
@@ -38,13 +38,19 @@ bool Within(const What& what) {
 TEST(SyncBehind, SyncsAsTheWriterWritesAndStopsOnceDone) {
     SlowSyncs file;
     SyncBehind behind(file, 1000);
+    struct Release {  // before the stop, whatever fails
+        SlowSyncs& file;
+        ~Release() { file.held = false; }
+    } release{file};
     behind.Written(999);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(file.syncs, 0);
+    file.held = true;
     behind.Written(1000);
     ASSERT_TRUE(Within([&] { return file.syncing.load(); }));
     behind.Written(1500);  // not a step on
     behind.Written(2100);
+    file.held = false;
     EXPECT_TRUE(Within([&] { return file.syncs == 2; }));
     EXPECT_TRUE(behind.Stop());
     behind.Written(5000);
