@@ -66,6 +66,9 @@ int ReportingWriteFailures(const Body& body) {
     return 0;
 }
 
+// The bytes of a row of the page's DIB bits (rows padded to 32 bits).
+std::size_t RowStride(const TiffPageLayout& layout) { return (static_cast<std::size_t>(layout.width) + 31) / 32 * 4; }
+
 // A little-endian TIFF whose first directory is at 8.
 void WriteFileHeader(tw::FileObject& file) {
     const std::uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
@@ -78,7 +81,7 @@ PageResult WriteStrips(tw::FileObject& file, const TiffPageLayout& layout, const
                        std::uint32_t from, std::uint64_t at, std::vector<std::uint32_t>* offsets,
                        std::vector<std::uint32_t>* counts) {
     if (from >= layout.strips) return PageResult::Ok;
-    const std::size_t stride = (static_cast<std::size_t>(layout.width) + 31) / 32 * 4;
+    const std::size_t stride = RowStride(layout);
     const std::uint8_t* end = bits + stride * static_cast<std::size_t>(layout.height);
     // Strips are coded apart, a few dozen at a time on the other cores,
     // while this thread writes the few dozen coded before them, in order.
@@ -183,7 +186,7 @@ PageResult WritePage(tw::FileObject& file, std::uint32_t base, const std::uint8_
     Directory directory(layout, base, xres, yres, compression);
     directory.Write(file);
     if (compression == 1) {
-        const std::size_t stride = (static_cast<std::size_t>(layout.width) + 31) / 32 * 4;
+        const std::size_t stride = RowStride(layout);
         for (std::int32_t r = layout.height - 1; r >= 0; --r) file.Write(bits + stride * r, layout.bytesPerRow);
         return PageResult::Ok;
     }
@@ -316,7 +319,6 @@ struct TiffStreamWriter::Stream {
         WriteFileHeader(out.File());
         directory.Write(out.File());
     }
-    std::size_t Stride() const { return (static_cast<std::size_t>(directory.layout.width) + 31) / 32 * 4; }
 
     // One bottom-up row past strip i's first (its rows lie together in a
     // ring too: the ring holds whole strips).
@@ -324,7 +326,7 @@ struct TiffStreamWriter::Stream {
         const std::uint64_t top = std::uint64_t(directory.layout.rowsPerStrip) * i;
         const std::uint64_t rows = ringRows > 0 ? static_cast<std::uint64_t>(ringRows) - top % ringRows
                                                 : static_cast<std::uint64_t>(directory.layout.height) - top;
-        return bits + Stride() * rows;
+        return bits + RowStride(directory.layout) * rows;
     }
 
     // Codes strip i, then writes the strips coded up to the first not yet
