@@ -1,10 +1,26 @@
 // Reading DXF text: a drawing of many lines and polylines, and the same
-// lines reached through nested block inserts.
+// lines reached through nested block inserts; and a whole file read as the
+// import reads it, each time in a fresh process so that its peak memory is
+// the read's own: the file given as the argument, or 400,000 generated lines
+// (about 30 MB).
+//   bench_dxf_read [benchmark flags] [file.dxf]
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dxfread/dxfread.h"
+
+extern char** environ;
 
 namespace {
 
@@ -49,6 +65,111 @@ void BM_ExplodeNested(benchmark::State& state) {
 }
 BENCHMARK(BM_ExplodeNested)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// --- a whole file in a fresh process
+
+constexpr const char* kChildFlag = "--read-child";
+
+std::string g_file;       // what the fresh-process read reads
+std::string g_generated;  // the generated file, removed at the end
+std::string g_self;
+
+std::string TempPath(const char* suffix) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/tw_bench_dxf_read_" + std::to_string(getpid()) + suffix;
+}
+
+long StatusKilobytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// The child: reads the file through the engine as the import does and
+// prints the read's seconds, the peak and the resident memory before it.
+int ChildRead(const char* path) {
+    const std::string control = TempPath(".chg");
+    {
+        std::ofstream c(control);
+        c << "CMD_ALL\n ---------------\n";
+    }
+    const long before = StatusKilobytes("VmRSS:");
+    tw::dxfread::Engine engine;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = engine.Read("", path, control);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::remove(control.c_str());
+    const tw::dxfread::Status& st = engine.GetStatus();
+    if (rc != 0 || st.code != tw::dxfread::kStatusSuccess) {
+        std::fprintf(stderr, "read failed: %d %s\n", st.code, st.message.c_str());
+        return 1;
+    }
+    std::printf("%.6f %ld %ld %zu\n", seconds, StatusKilobytes("VmHWM:"), before,
+                engine.GetDatabase()->Entities().size());
+    return 0;
+}
+
+void BM_ReadFileFreshProcess(benchmark::State& state) {
+    const auto size = static_cast<double>(std::filesystem::file_size(g_file));
+    double peakKb = 0, baseKb = 0, entities = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv = {g_self.data(), const_cast<char*>(kChildFlag), g_file.data(), nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, g_self.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buf[256];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        if (spawned == 0) waitpid(pid, &status, 0);
+        double seconds = 0;
+        long peak = 0, base = 0;
+        std::size_t count = 0;
+        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(text.c_str(), "%lf %ld %ld %zu", &seconds, &peak, &base, &count) != 4) {
+            state.SkipWithError("the child's read failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        peakKb = std::max(peakKb, static_cast<double>(peak));
+        baseKb = static_cast<double>(base);
+        entities = static_cast<double>(count);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["entities"] = entities;
+    state.counters["peak_MB"] = peakKb * 1024 / 1e6;
+    state.counters["start_MB"] = baseKb * 1024 / 1e6;
+    state.counters["peak_per_file"] = peakKb * 1024 / size;
+}
+BENCHMARK(BM_ReadFileFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return ChildRead(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    g_self = std::filesystem::read_symlink("/proc/self/exe").string();
+    if (argc > 1) {
+        g_file = argv[1];
+    } else {
+        g_generated = g_file = TempPath(".dxf");
+        std::ofstream(g_file, std::ios::binary) << Lines(400000);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_generated.empty()) std::remove(g_generated.c_str());
+    return 0;
+}
