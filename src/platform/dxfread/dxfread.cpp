@@ -280,8 +280,12 @@ public:
     void ReadEntities(PairReader& in, std::vector<Item>& items, const char* end);
     void SkipSection(PairReader& in);
     void Explode(std::vector<Item>& top);
-    std::size_t Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
-                      std::map<std::string, std::size_t>& memo) const;
+    struct Yield {
+        std::size_t entities = 0;
+        std::size_t copies = 0;  // block copies walked
+    };
+    Yield Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
+                std::map<std::string, Yield>& memo) const;
     // Sets the text decoding once the header is known.
     void SetUpText();
 
@@ -299,6 +303,7 @@ private:
     std::map<std::string, Block, std::less<>> blocks_;
     TextDecoder decoder_;
     std::size_t emitted_ = 0;
+    std::size_t copies_ = 0;
 };
 
 void Builder::SetUpText() {
@@ -733,6 +738,9 @@ void Builder::ExplodeInto(const std::vector<Item>& items, const Xform& xf, const
         path.push_back(it.block);
         for (int row = 0; row < it.rows; ++row) {
             for (int col = 0; col < it.columns; ++col) {
+                // A copy costs a step even when its block gives nothing.
+                if (++copies_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
+                if (copies_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
                 // P' = at + R (S (P - base) + grid offset)
                 Xform local;
                 local.a = c * it.scale[0];
@@ -751,15 +759,16 @@ void Builder::ExplodeInto(const std::vector<Item>& items, const Xform& xf, const
     }
 }
 
-// How many records the items give once exploded, at most kMaxEntities + 1;
-// counted first so that a file of nested blocks is refused before it fills
-// memory.
-std::size_t Builder::Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
-                           std::map<std::string, std::size_t>& memo) const {
+// How many records the items give once exploded, and how many block copies
+// the explode walks, each at most kMaxEntities + 1; counted first so that a
+// file of nested blocks is refused before it fills memory or takes forever.
+Builder::Yield Builder::Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
+                              std::map<std::string, Yield>& memo) const {
     constexpr std::size_t kOver = kMaxEntities + 1;
-    std::size_t total = 0;
+    auto times = [](std::size_t a, std::size_t b) { return a != 0 && b > kOver / a ? kOver : a * b; };
+    Yield total;
     for (const Item& it : items) {
-        std::size_t n = 1;
+        Yield n{1, 0};
         if (it.insert) {
             const auto found = blocks_.find(it.block);
             if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end())
@@ -771,19 +780,22 @@ std::size_t Builder::Count(const std::vector<Item>& items, int depth, std::vecto
                 path.pop_back();
             }
             const std::size_t copies = static_cast<std::size_t>(it.rows) * static_cast<std::size_t>(it.columns);
-            n = m->second == 0 ? 0 : copies > kOver / m->second ? kOver : copies * m->second;
+            n.entities = times(copies, m->second.entities);
+            n.copies = std::min(kOver, copies + times(copies, m->second.copies));
         }
-        total = std::min(kOver, total + n);
+        total.entities = std::min(kOver, total.entities + n.entities);
+        total.copies = std::min(kOver, total.copies + n.copies);
     }
     return total;
 }
 
 void Builder::Explode(std::vector<Item>& top) {
     std::vector<std::string> path;
-    std::map<std::string, std::size_t> memo;
-    const std::size_t count = Count(top, 0, path, memo);
-    if (count > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
-    out_.entities.reserve(count);
+    std::map<std::string, Yield> memo;
+    const Yield count = Count(top, 0, path, memo);
+    if (count.entities > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
+    if (count.copies > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
+    out_.entities.reserve(count.entities);
     // The drawing's own entities are moved, not copied; inserts go through
     // their blocks.
     std::vector<Item> one(1);

@@ -163,6 +163,49 @@ TEST(DxfRead, ExplodedBlocksBeyondTheLimitAreRefused) {
     EXPECT_TRUE(d.entities.empty());
 }
 
+// Blocks that give nothing, inserted in grids: no entity comes of them, but
+// every copy of every level is a step of the explode.
+std::string EmptyGrids(const std::vector<std::pair<int, int>>& grids) {
+    std::string blocks = Pairs({"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 G0", "0 ENDBLK"});
+    for (std::size_t level = 1; level < grids.size(); ++level)
+        blocks += "0\nBLOCK\n2\nG" + std::to_string(level) + "\n0\nINSERT\n2\nG" + std::to_string(level - 1) +
+                  "\n70\n" + std::to_string(grids[level - 1].first) + "\n71\n" +
+                  std::to_string(grids[level - 1].second) + "\n0\nENDBLK\n";
+    return blocks + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nG" + std::to_string(grids.size() - 1) +
+           "\n70\n" + std::to_string(grids.back().first) + "\n71\n" + std::to_string(grids.back().second) +
+           "\n0\nENDSEC\n0\nEOF\n";
+}
+
+TEST(DxfRead, InsertCopiesCountAgainstTheLimit) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> grids;  // innermost first
+        int code;
+    };
+    const Case cases[] = {
+        {"an empty block 32767 x 32767 times in one 32767 x 32767 times", {{32767, 32767}, {32767, 32767}},
+         kStatusTooLarge},
+        {"nine levels of ten copies of an empty block", std::vector<std::pair<int, int>>(10, {10, 1}),
+         kStatusTooLarge},
+        {"4,000,000 copies", {{2000, 2000}}, kStatusSuccess},
+        {"4,000,001 copies", {{2000, 2000}, {1, 1}}, kStatusTooLarge},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        const Status st = ParseDxf(EmptyGrids(c.grids), d);
+        EXPECT_EQ(st.code, c.code) << c.what << ": " << st.message;
+        EXPECT_TRUE(d.entities.empty()) << c.what;
+    }
+}
+
+TEST(DxfRead, EscIsHeardWhileBlocksAreExploded) {
+    int polls = 0;
+    Drawing d;
+    const Status st = ParseDxf(EmptyGrids({{2000, 1000}}), d, [&] { return ++polls > 1; });
+    EXPECT_EQ(st.code, kStatusCancelled);
+    EXPECT_EQ(st.cancelled, 1);
+}
+
 TEST(DxfRead, MTextGivesOneTextPerLine) {
     const Drawing d = Read(Fixture("mtext_r2010.dxf"));
     ASSERT_EQ(Kinds(d), (std::vector<std::int16_t>{kText, kText}));
