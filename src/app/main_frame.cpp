@@ -344,16 +344,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     emit frameClosed();
 }
 
-void CMainFrame::wheelEvent(QWheelEvent* event) {
+void CMainFrame::wheelEvent(QWheelEvent* event) { event->setAccepted(DoMouseWheel(*event)); }
+
+bool CMainFrame::DoMouseWheel(const QWheelEvent& event) {
     auto* view = docs_ && docs_->ActiveFrame() ? dynamic_cast<ViewWheelTarget*>(docs_->ActiveFrame()->View()) : nullptr;
-    if (!view) {
-        event->ignore();
-        return;
-    }
-    const int delta = event->angleDelta().y() ? event->angleDelta().y() : event->angleDelta().x();
-    const QPoint p = event->globalPosition().toPoint();
-    if (view->OnMouseWheel(KeyFlags(event->buttons(), event->modifiers()), delta, p)) event->accept();
-    else event->ignore();
+    if (!view) return false;
+    const int delta = event.angleDelta().y() ? event.angleDelta().y() : event.angleDelta().x();
+    return view->OnMouseWheel(KeyFlags(event.buttons(), event.modifiers()), delta, event.globalPosition().toPoint());
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

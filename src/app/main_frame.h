@@ -100,6 +100,8 @@ public:
     QMenu* ShowContextMenu(int menuId, const QPoint& screen);
     // Queues a command for the active drawing's chain.
     void PostCommand(int id);
+    // Hands a wheel turn to the active drawing's view; false when no view took it.
+    bool DoMouseWheel(const QWheelEvent& event);
 
 signals:
     // The frame closed for good: the program ends.

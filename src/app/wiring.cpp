@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <optional>
@@ -310,6 +311,9 @@ public:
     }
     bool RunGridCorrectDialog(document::CSdrDoc& doc, int, int) override {
         dialogs::CDlgGridCorrect dialog(doc, GetMainFrame());
+        dialog.m_viewWheel = [](const QWheelEvent& event) {
+            return GetMainFrame() && GetMainFrame()->DoMouseWheel(event);
+        };
         return dialog.DoModal() == dialogs::CDlgGridCorrect::kOk;
     }
     bool RunScaleDialog(document::CSdrDoc& doc, const double* proposal) override {

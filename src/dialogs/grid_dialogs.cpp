@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <climits>
 
 #include "dialogs/dialog_parts.h"
@@ -160,6 +161,10 @@ void CDlgGridCorrect::OnDelete() {
 void CDlgGridCorrect::SendView(int command) {
     const auto& views = m_doc.GetViews();
     if (!views.empty() && views.front()) views.front()->OnViewCommand(command);
+}
+
+void CDlgGridCorrect::OnMouseWheel(QWheelEvent* event) {
+    event->setAccepted(m_viewWheel && m_viewWheel(*event));
 }
 
 }  // namespace tw::dialogs

@@ -3,7 +3,11 @@
 // scroll and zoom the drawing's view behind it and drop single points.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/dialog_data.h"
+
+class QWheelEvent;
 
 namespace tw::document {
 class CSdrDoc;
@@ -52,12 +56,19 @@ public:
     void OnDelete();
     // Sends a view command (33010-33013, 33851-33853) to the document's first view.
     void SendView(int command);
+    // A wheel turn over the dialog: handed to m_viewWheel, which scrolls the
+    // active view as a turn over the view itself would.
+    void OnMouseWheel(QWheelEvent* event);
+
+    // Set by the caller; false when no view took the turn.
+    std::function<bool(const QWheelEvent& event)> m_viewWheel;
 
     int m_nRows = 0;
     int m_nSel = -1;
 
 protected:
     void OnInitDialog() override;
+    void wheelEvent(QWheelEvent* event) override { OnMouseWheel(event); }
 
 private:
     document::CSdrDoc& m_doc;

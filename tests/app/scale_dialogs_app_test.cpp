@@ -1,11 +1,16 @@
 // The tool manager's scale and grid-correction commands reach their dialogs
 // through the program's host: 33813 opens "座標管理" while survey mode is on
 // (the scale dialog while it is off), and 33765 runs the coordinate
-// management, the grid interval and the grid list in turn.
+// management, the grid interval and the grid list in turn; a wheel turn
+// over the grid list scrolls the drawing's view behind it.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "app/child_frame.h"
 #include "app_fixture.h"
@@ -29,10 +34,12 @@ protected:
         auto* child = dynamic_cast<CChildFrame*>(Frame().MdiArea()->activeSubWindow());
         ASSERT_NE(child, nullptr);
         doc_ = &child->Document();
+        view_ = qobject_cast<QAbstractScrollArea*>(child->View());
         manager_ = dynamic_cast<tools::COpCmdManager*>(&doc_->Tools());
         ASSERT_NE(manager_, nullptr);
     }
     document::CSdrDoc* doc_ = nullptr;
+    QAbstractScrollArea* view_ = nullptr;
     tools::COpCmdManager* manager_ = nullptr;
 };
 
@@ -93,6 +100,42 @@ TEST_F(ScaleCommandsTest, GridCorrectionRunsCoordinatesIntervalAndListInTurn) {
     doc_->GetGridInterval(x, y);
     EXPECT_EQ(x, 50);
     EXPECT_EQ(doc_->m_bGridCorrecting, 0);
+}
+
+TEST_F(ScaleCommandsTest, AWheelTurnOverTheGridListScrollsTheViewBehindIt) {
+    ASSERT_NE(view_, nullptr);
+    settings::CurrentSettings().surveyMode = 1;
+    bool turned = false, accepted = false;
+    int before = 0, after = 0, minimum = 0, maximum = 0;
+    ScopedModalRunner run([&](ui::Dialog& d) {
+        // Through to the list, then cancel back out.
+        if (turned) {
+            d.OnCancel();
+            return d.result();
+        }
+        if (d.objectName() == "324") d.findChild<QLineEdit*>("3519")->setText("50");
+        if (d.objectName() != "384") return ScopedModalRunner::PressOk(d);
+        // Zoomed in, so that the view has somewhere to scroll.
+        for (int i = 0; i < 4; ++i) d.findChild<QPushButton*>("4092")->click();
+        QScrollBar* bar = view_->verticalScrollBar();
+        bar->setValue(bar->minimum());
+        before = bar->value();
+        minimum = bar->minimum(), maximum = bar->maximum();
+        const QPointF at(5, 5);
+        QWheelEvent e(at, d.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&d, &e);
+        accepted = e.isAccepted();
+        after = bar->value();
+        turned = true;
+        d.OnCancel();
+        return d.result();
+    });
+    manager_->OnGridCorrection();
+    ASSERT_TRUE(turned);
+    ASSERT_LT(minimum, maximum) << "the zoomed view cannot scroll";
+    EXPECT_TRUE(accepted);
+    EXPECT_GT(after, before) << "a turn towards the user scrolls down";
 }
 
 }  // namespace
