@@ -20,7 +20,9 @@
 #include "dialogs/layer_dialogs.h"
 #include "document/cnv_param_commands.h"
 #include "document/sdr_doc.h"
+#include "exchange/batch_targets.h"
 #include "exchange/cnv_params.h"
+#include "platform/fileio/path.h"
 #include "platform/message/message_sink.h"
 #include "settings/active_document.h"
 #include "settings/settings.h"
@@ -516,6 +518,10 @@ int CDlgCnvSingle::OnFileNameOK() {
     }
     // Asked whenever the file the export will write exists, whatever was typed.
     const std::string target = document::CompleteConvertPath(path, type);
+    if (exchange::IsDwgOutput(type - 1) || EqualsIgnoreCase(ExtensionOfPath(target), ".dwg")) {
+        message::MessageBox(exchange::kDwgNotWritten, message::MB_OK | message::MB_ICONERROR);
+        return 1;
+    }
     if (QFileInfo::exists(QString::fromStdString(target))) {
         const int answer = message::CurrentSink().Show({50204, target + " " + message::LookupString(50204),
                                                         message::MB_YESNO | message::MB_ICONWARNING,

@@ -517,6 +517,11 @@ void CDlgCnvMulti::OnRun() {
         sources.push_back(inputs_->item(i)->text().toStdString());
         targets.push_back(exchange::BatchTargetPath(folder, sources.back(), type));
     }
+    if (exchange::IsDwgOutput(type)) {
+        for (const std::string& target : targets)
+            message::MessageBox(target + "\n" + exchange::kDwgNotWritten, message::MB_OK | message::MB_ICONERROR);
+        return;
+    }
     // Targets that exist, or that two inputs share, are named before any is written.
     if (const std::vector<std::string> hit = exchange::TargetsOverwritten(targets); !hit.empty()) {
         std::string text;

@@ -17,6 +17,8 @@ int BatchOutputType(int outType) { return outType >= 0 && outType <= 4 ? outType
 
 const char* BatchExtension(int outType) { return kExtensions[BatchOutputType(outType)]; }
 
+bool IsDwgOutput(int outType) { return outType == 1 || outType == 3; }
+
 std::string BatchTargetPath(const std::string& folder, const std::string& source, int outType) {
     const std::size_t slash = source.rfind('/');
     std::string name = slash == std::string::npos ? source : source.substr(slash + 1);

@@ -12,6 +12,13 @@ namespace tw::exchange {
 int BatchOutputType(int outType);
 const char* BatchExtension(int outType);
 
+// DWG (types 1 and 3) is offered, as parameter files name it, but not
+// written here: no DWG writer runs on this system. A choice of it is
+// refused at once with kDwgNotWritten, before anything is written.
+bool IsDwgOutput(int outType);
+inline constexpr char kDwgNotWritten[] =
+    "このシステムではDWGファイルは出力できません。\nDXFファイル(R14 DXF、R12J DXF)を選んでください。";
+
 // folder + "/" (unless it ends with one) + the source's file name cut at
 // its last "." + the type's extension.
 std::string BatchTargetPath(const std::string& folder, const std::string& source, int outType);

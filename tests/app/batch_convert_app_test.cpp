@@ -101,7 +101,8 @@ TEST_F(BatchConvertTest, FailedInputsAndRefusedTargetsAreNotListed) {
 
     sink_.Clear();
     EXPECT_TRUE(Convert({root_ + "/in/two.tif"}, 1).isEmpty()) << "no DWG is produced";
-    EXPECT_EQ(Ids(), std::vector<unsigned>{50016});
+    ASSERT_EQ(Ids(), std::vector<unsigned>{0}) << "refused at once, in its own words";
+    EXPECT_EQ(sink_.Messages()[0].text.rfind(root_ + "/out/two.dwg\nこのシステムではDWGファイルは出力できません。", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(root_ + "/out/two.dwg"));
 }
 

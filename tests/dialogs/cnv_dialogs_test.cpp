@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,10 +286,9 @@ TEST_F(CnvDialogTest, NamesAreCheckedAndCompletedWhenOkIsPressed) {
         const char* boxAfter;  // the file-name box when refused
     };
     const Case cases[] = {
-        {"plan", 4, message::IDNO, false, {50204}, "plan.dwg", "plan"},
-        {"plan", 4, message::IDYES, true, {50204}, "plan.dwg", nullptr},
         {"plan.old", 1, 0, true, {}, nullptr, nullptr},  // plan.old.dxf does not exist
         {"kept.dxf", 3, message::IDNO, false, {50204}, "kept.dxf", "kept.dxf"},
+        {"kept", 3, message::IDYES, true, {50204}, "kept.dxf", nullptr},
         {"kept.DXF", 1, 0, true, {}, nullptr, nullptr},  // another file here
         {"twice.abc", 1, message::IDNO, false, {50204}, "twice.abc.dxf", "twice.abc"},
         {"new", 5, 0, true, {}, nullptr, nullptr},
@@ -320,12 +320,36 @@ TEST_F(CnvDialogTest, NamesAreCheckedAndCompletedWhenOkIsPressed) {
     EXPECT_EQ(settings::testing::Slurp(In("plan.dwg").toStdString()), "old") << "nothing written by the dialog";
 }
 
+TEST_F(CnvDialogTest, ADwgChoiceIsRefusedAtOnceAndTheDialogStaysOpen) {
+    Touch("plan.dwg");
+    struct Case {
+        const char* typed;
+        int type;
+    } cases[] = {{"plan", 2}, {"plan", 4}, {"new", 2}, {"new.dxf", 4}, {"plan.dwg", 1}, {"new.DWG", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " as type " + std::to_string(c.type));
+        messages_.Clear();
+        CnvParams().OUTTYPE = 0;
+        Shown d(In("x"), c.type);
+        EXPECT_FALSE(Press(*d, c.typed));
+        ASSERT_EQ(messages_.Messages().size(), 1u) << "no overwrite question before it";
+        const message::Message& m = messages_.Messages()[0];
+        EXPECT_EQ(m.text, "このシステムではDWGファイルは出力できません。\nDXFファイル(R14 DXF、R12J DXF)を選んでください。");
+        EXPECT_EQ(m.type, message::MB_OK | message::MB_ICONERROR);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->FileNameBox()->text(), c.typed);
+        EXPECT_EQ(CnvParams().OUTTYPE, 0) << "nothing stored";
+    }
+    EXPECT_EQ(settings::testing::Slurp(In("plan.dwg").toStdString()), "old");
+    EXPECT_FALSE(QFileInfo::exists(In("new.dwg")));
+}
+
 TEST_F(CnvDialogTest, OkStoresTheOptionsOfTheChosenType) {
     struct Case {
         int type;
         int enableLayer, outImage;
     };
-    const Case cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 0, 0}, {4, 0, 0}, {5, 0, 1}, {6, 0, 1}};
+    const Case cases[] = {{1, 1, 1}, {3, 0, 0}, {5, 0, 1}, {6, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         exchange::ResetCnvParams();

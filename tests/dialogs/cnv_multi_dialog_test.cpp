@@ -105,7 +105,6 @@ TEST_F(CnvMultiTest, TargetsAreNamedAfterTheInputsInTheFolder) {
         {out_, "/scan/plan", 2, "/plan.dxf"},
         {out_, "/scan/plan.tif", 4, "/plan.qvd"},
         {out_ + "/", "/scan/plan.tif", 4, "/plan.qvd"},
-        {out_, "/scan/plan.tif", 1, "/plan.dwg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.input);
@@ -266,6 +265,49 @@ TEST_F(CnvMultiTest, ATextListTypeFromAParameterFileBecomesR14Dxf) {
     ASSERT_EQ(calls_.size(), 1u);
     EXPECT_EQ(calls_[0].second, out_ + "/one.dxf");
     EXPECT_EQ(CnvParams().OUTTYPE, 0);
+}
+
+TEST_F(CnvMultiTest, ADwgTypeIsRefusedForEachFileAndNothingIsConverted) {
+    // A parameter file naming R12J DWG loads; the run refuses each file.
+    const std::string file = root_ + "/dwg.cnv";
+    std::filesystem::copy_file(std::string(TW_SOURCE_DIR) + "/data/default.cnv", file);
+    {
+        ProfileFile profile(file);
+        ASSERT_TRUE(profile.Load());
+        profile.WriteString("CNVMULTI", "OUTTYPE", "3");
+        ASSERT_TRUE(profile.Save());
+    }
+    document::SetCnvFileChooser(
+        [&](bool, const std::string&, const std::string&) { return std::optional<std::string>(file); });
+    settings::testing::Spit(out_ + "/one.dwg", "old");
+    for (int type : {1, 3}) {
+        SCOPED_TRACE(type);
+        messages_.Clear();
+        calls_.clear();
+        Run(
+            [&](D& d) {
+                if (type == 3) {
+                    Click(d, D::kLoadParams);
+                    EXPECT_EQ(Control<QComboBox>(d, D::kOutType)->currentText(), "R12J DWG");
+                    EXPECT_TRUE(messages_.Messages().empty()) << "the file loads";
+                } else {
+                    Choose(d, D::kOutType, type);
+                }
+                Click(d, D::kAdd);
+                Control<QLineEdit>(d, D::kFolder)->setText(QString::fromStdString(out_));
+                Click(d, D::kRun);
+                EXPECT_TRUE(Listed(d, D::kOutputs).isEmpty());
+            },
+            {"/a/one.tif", "/b/two.rvx"});
+        EXPECT_TRUE(calls_.empty());
+        const std::string why = "\nこのシステムではDWGファイルは出力できません。\nDXFファイル(R14 DXF、R12J DXF)を選んでください。";
+        std::vector<message::Message> expected;
+        for (const char* name : {"/one.dwg", "/two.dwg"})
+            expected.push_back({0, out_ + name + why, message::MB_OK | message::MB_ICONERROR, {}});
+        EXPECT_EQ(messages_.Messages(), expected) << "no overwrite question either";
+    }
+    EXPECT_EQ(settings::testing::Slurp(out_ + "/one.dwg"), "old");
+    EXPECT_FALSE(std::filesystem::exists(out_ + "/two.dwg"));
 }
 
 TEST_F(CnvMultiTest, ParameterFilesAreSavedFromTheDialogAndLoadedIntoIt) {
