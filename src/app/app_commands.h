@@ -15,6 +15,7 @@ class CSdrDoc;
 namespace tw::app {
 
 class CSdrApp;
+class DocManager;
 
 // Adds the commands' handlers and update handlers to the application's map.
 void AddApplicationCommands(CSdrApp& app, ui::CommandMap& map);
@@ -31,6 +32,10 @@ void OnFileBackupRestore(CSdrApp& app);
 // Whether some open drawing holds entities, raster or rectangle pairs.
 bool BackupSaveEnabled(CSdrApp& app);
 std::string BackupIndexPath();
+// Why a restore cannot make its drawings: "先頭が見つかりません" without a
+// document template, "NextDocが見つかりません" when the template's strings
+// are missing; null when it can.
+const char* BackupTemplateRefusal(const DocManager* docs);
 
 // Scanning (33304, 33305).
 void OnFileScanNew(CSdrApp& app);

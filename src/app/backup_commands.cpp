@@ -13,6 +13,7 @@
 #include "document/backup_list.h"
 #include "document/sdr_doc.h"
 #include "platform/message/message_sink.h"
+#include "platform/ui/string_table.h"
 #include "settings/app_folders.h"
 
 namespace tw::app {
@@ -71,12 +72,18 @@ void OnFileBackupSave(CSdrApp& app) {
         message::MessageBoxId(50215, message::MB_OK | message::MB_ICONINFORMATION);
 }
 
+const char* BackupTemplateRefusal(const DocManager* docs) {
+    if (!docs) return "先頭が見つかりません";
+    if (!ui::StringTable::Program().Contains(docs->Template().ResourceId())) return "NextDocが見つかりません";
+    return nullptr;
+}
+
 void OnFileBackupRestore(CSdrApp& app) {
     DocManager* docs = app.Documents();
-    if (!docs) return;
     WaitCursor wait;
     document::CBackupList list;
     if (!list.Load(BackupIndexPath()) || list.GetCount() == 0) return Refuse("未保存です");
+    if (const char* reason = BackupTemplateRefusal(docs)) return Refuse(reason);
     for (int i = 0; i < list.GetCount(); ++i)
         if (!Exists(list.GetAt(i).m_strBackupPath)) return Refuse("バックアップファイルが見つかりません");
 

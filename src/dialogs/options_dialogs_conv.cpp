@@ -352,7 +352,7 @@ CDlgDefault::CDlgDefault(QWidget* parent) : ui::Dialog(parent) {
 
     auto* edge = new QGroupBox(QStringLiteral("エッジ編集"), this);
     (new QHBoxLayout(edge))->addWidget(Control<QCheckBox>(kEdge, edge, QStringLiteral("ベクタ化も行う")));
-    auto* plot = new QGroupBox(QStringLiteral("出力"), this);
+    auto* plot = new QGroupBox(QStringLiteral("出力モード"), this);
     (new QHBoxLayout(plot))->addWidget(Control<QCheckBox>(kPlot, plot, QStringLiteral("標準")));
     auto* survey = Control<QCheckBox>(kSurvey, this, QStringLiteral("測量座標"));
     survey->setEnabled(false);

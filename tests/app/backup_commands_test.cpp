@@ -1,6 +1,7 @@
 // The backup set as the running program saves it and, after a restart,
 // brings it back: visibility, active layer, modified flags, path names and
 // locks; the refusals and the drawings that are still open.
+#include <QMdiArea>
 #include <filesystem>
 
 #include "app/app_commands.h"
@@ -196,6 +197,26 @@ TEST_F(BackupCommandTest, RefusalsChangeNothing) {
         EXPECT_EQ(sink_.Messages()[0].type, message::MB_OK | message::MB_ICONERROR) << c.what;
         EXPECT_TRUE(Docs().Documents().empty()) << c.what;
     }
+}
+
+TEST_F(BackupCommandTest, WithoutATemplateThatMakesDrawingsNothingComesBack) {
+    EXPECT_EQ(BackupTemplateRefusal(&Docs()), nullptr);
+    EXPECT_STREQ(BackupTemplateRefusal(nullptr), "先頭が見つかりません");
+    QMdiArea area;
+    const DocManager stray(area, CDocTemplate(1));  // no string 1
+    EXPECT_STREQ(BackupTemplateRefusal(&stray), "NextDocが見つかりません");
+
+    // A whole set, and a program that has not started: no template yet.
+    AddLine(New());
+    ASSERT_TRUE(Send(33302));
+    Docs().CloseAllDocuments();
+    CSdrApp idle(Options());
+    sink_.Clear();
+    OnFileBackupRestore(idle);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"復帰できません\n先頭が見つかりません"});
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].type, message::MB_OK | message::MB_ICONERROR);
+    EXPECT_TRUE(Docs().Documents().empty());
 }
 
 TEST_F(BackupCommandTest, CancelWritesNothingAndAFailedCopyKeepsThePreviousSet) {

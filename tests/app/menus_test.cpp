@@ -112,6 +112,11 @@ TEST_F(AppTest, MenuItemsCarryTheirPromptsAndKeys) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->statusTip(), "単直線入力ツールを選択します");
     EXPECT_EQ(line->toolTip(), "単直線入力");
+    // Commands without a menu item show their names on the status bar.
+    for (const auto& [id, prompt] : {std::pair<int, const char*>{33734, "スケーリング"},
+                                     {33885, "テスト用"},
+                                     {33480, "ビューア領域選択"}})
+        EXPECT_EQ(app_->Actions().Action(id)->statusTip(), QString::fromUtf8(prompt)) << id;
     QAction* fit = app_->Actions().Find(33851);
     ASSERT_NE(fit, nullptr);
     EXPECT_EQ(fit->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Home)}));

@@ -468,6 +468,8 @@ TEST_F(DefaultDialogTest, AnExistingFolderWithoutItsSlashIsTaken) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("デフォルト値の設定"));
         EXPECT_EQ(Get<QGroupBox>(d, 3102)->title(), QStringLiteral("ﾌｨﾙﾀｻｲｽﾞ(mm)："));
         EXPECT_FALSE(Get(d, 3525)->isVisibleTo(&d));
+        auto* plot = qobject_cast<QGroupBox*>(Get(d, 3489)->parentWidget());
+        EXPECT_EQ(plot ? plot->title() : QString(), QStringLiteral("出力モード"));
         Shot(d, "i75-368-default.png");
         Type(d, 3270, folder_.c_str());
         return ScopedModalRunner::PressOk(d);
