@@ -32,7 +32,7 @@ public:
     static constexpr int kOriginX = 3247;
     static constexpr int kOriginY = 3248;
     static constexpr int kUnit = 3268;  // hidden and off
-    // Ours: the Part names these buttons without ids.
+    // Ids of our own: these buttons came without ids.
     static constexpr int kMeasure = 3261;
     static constexpr int kPick = 3266;
     static constexpr int kThreePoints = 3281;

@@ -1,4 +1,5 @@
-// docs/menus.md and the menus the program builds list the same menus.
+// docs/menus.md and the menus the program builds list the same menus; the
+// commands it names as issued by nothing are in no menu and on no toolbar.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -6,6 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QToolBar>
+#include <QToolButton>
+#include <set>
 
 #include "app_fixture.h"
 #include "platform/ui/action_registry.h"
@@ -82,7 +86,58 @@ TEST_F(AppTest, TheDocumentedMenusAreTheBuiltMenus) {
     EXPECT_EQ(built, documented.at("109"));
 }
 
-TEST_F(AppTest, MenuCommandsWithoutAHandlerStandDisabled) {
+// The ids of the page's list of commands that nothing issues ("- 33790-33793 ...").
+std::set<int> DocumentedUnissued() {
+    QFile file(QStringLiteral(TW_SOURCE_DIR "/docs/menus.md"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("Nothing in the menus"));
+    EXPECT_GE(from, 0);
+    std::set<int> ids;
+    static const QRegularExpression item(QStringLiteral("^- (\\d+)(?:-(\\d+))?((?:, \\d+)*)"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = item.globalMatch(text.mid(from)); it.hasNext();) {
+        const auto m = it.next();
+        const int first = m.captured(1).toInt();
+        const int last = m.captured(2).isEmpty() ? first : m.captured(2).toInt();
+        for (int id = first; id <= last; ++id) ids.insert(id);
+        for (const QString& more : m.captured(3).split(QStringLiteral(", "), Qt::SkipEmptyParts))
+            ids.insert(more.toInt());
+    }
+    return ids;
+}
+
+void CollectIds(const QList<QAction*>& actions, std::set<int>& out) {
+    for (QAction* a : actions) {
+        if (a->menu()) CollectIds(a->menu()->actions(), out);
+        else if (!a->isSeparator()) out.insert(a->objectName().toInt());
+    }
+}
+
+TEST_F(AppTest, CommandsTheMenusPageCallsUnissuedAreInNoMenuAndOnNoToolbar) {
+    ASSERT_TRUE(Start());
+    const std::set<int> unissued = DocumentedUnissued();
+    EXPECT_EQ(unissued.size(), 19u);
+    std::set<int> reached;
+    CollectIds(Frame().menuBar()->actions(), reached);
+    Frame().ShowDrawingMenu(true);
+    CollectIds(Frame().menuBar()->actions(), reached);
+    for (int id : {103, 104, 105, 106, 107, 109}) {
+        const ui::MenuResource* menu = ui::FindMenu(id);
+        ASSERT_NE(menu, nullptr) << id;
+        for (const ui::MenuNode& popup : menu->popups)
+            CollectIds(ui::BuildPopup(popup, app_->Actions(), &Frame())->actions(), reached);
+    }
+    for (QToolBar* bar : Frame().findChildren<QToolBar*>()) {
+        CollectIds(bar->actions(), reached);
+        for (QToolButton* b : bar->findChildren<QToolButton*>())
+            if (b->defaultAction()) reached.insert(b->defaultAction()->objectName().toInt());
+    }
+    EXPECT_GT(reached.size(), 200u);
+    for (int id : unissued) EXPECT_EQ(reached.count(id), 0u) << id;
+}
+
+TEST_F(AppTest, ItemsStandGreyedOnlyForWhatTheDrawingOrTheMachineLacks) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Send(57600));  // a drawing, so that its commands are routed too
     app_->Actions().UpdateAll();
@@ -94,11 +149,12 @@ TEST_F(AppTest, MenuCommandsWithoutAHandlerStandDisabled) {
         {57600, true},  {57665, true},  {59393, true},  {33812, true},  {33030, true},  {57602, true},
         {33851, true},  // the view's
         {57601, true},  {57603, true},  {57604, true},
-        {33302, false}, {33808, true},  // its dialog is there
-        {59392, true},  // the toolbar switch
-        {33521, true},  // the tool manager's: always enabled, whether or not its tool is built
+        {33302, false},  // backup: the drawing holds nothing to keep
+        {33808, true},  {59392, true},
+        {33521, true},   // the tool manager's: always enabled
         {57643, false},  // undo: there is nothing to undo yet
         {33838, false},  // guidelines: there is none
+        {33425, false},  // the raster batch program is not in the program's folder
     };
     for (const Case& c : cases) {
         ASSERT_NE(app_->Actions().Find(c.id), nullptr) << c.id;
