@@ -16,6 +16,7 @@
 #include "entities/pen_palette.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/rasterkit/rasterkit.h"
+#include "../../tests/support/raster_sheet.h"
 
 namespace {
 
@@ -131,33 +132,11 @@ void DrawFrames(benchmark::State& state, double zoom) {
     state.counters["drawn"] = static_cast<double>(drawn);
 }
 
-// The raster half of a frame: the A0 sheet at 400 dpi (13244 x 18724, a few
-// thousand lines and circles) displayed whole into the 1920 x 1080 image, its
+// The raster half of a frame: the A0 sheet at 400 dpi (raster_sheet.h)
+// displayed whole into the 1920 x 1080 image, its
 // runs drawn as lines through Dc: one MoveTo and LineTo per run (as the layer
 // display drew them) or handed over 4096 at a time (as it draws them now).
-TPicture* RasterSheet() {
-    static TPicture* p = [] {
-        TPicture* pic = rastAllocImage(18724, 13244);
-        RastGC* gc = rastAllocGC();
-        std::mt19937 rng(1);
-        auto coord = [&](int n) { return static_cast<double>(rng() % n); };
-        for (int i = 0; i < 3000; ++i) {
-            rastSetGCLineWidth(gc, 1 + rng() % 5);
-            gLine l{coord(13244), coord(18724), coord(13244), coord(18724)};
-            if (i % 3 == 0) l.y2 = l.y1;
-            if (i % 3 == 1) l.x2 = l.x1;
-            rastLine(pic, &l, gc);
-        }
-        for (int i = 0; i < 1000; ++i) {
-            rastSetGCLineWidth(gc, 1 + rng() % 4);
-            gCirc c{coord(13244), coord(18724), 5.0 + rng() % 800};
-            rastDrawCircle(pic, &c, gc);
-        }
-        rastFreeGC(gc);
-        return pic;
-    }();
-    return p;
-}
+TPicture* RasterSheet() { return RasterSheetA0(); }
 
 struct RunSink {
     tw::gdi::Dc* dc;
