@@ -1,0 +1,72 @@
+// Writes the drawings the view keys check opens: the benches' A0 sheet at
+// 400 dpi (raster_sheet.h) as a ".rvx" raster alone (RASTER) and with
+// 20,000 entities over it as its conversion gives them (VECTORS).
+// Usage: view_drawing_maker RASTER VECTORS
+#include <cmath>
+
+#include "document/doc_fixture.h"
+#include "support/raster_sheet.h"
+
+namespace {
+
+// The sheet's entities (raster_sheet.h) added to list.
+void AddSheetEntities(tw::CElemList& list, double dotsPerMm) {
+    RasterSheetA0Entities(
+        dotsPerMm,
+        [&](double x1, double y1, double x2, double y2) {
+            auto l = std::make_unique<tw::CElemLine>();
+            l->m_start = {x1, y1};
+            l->m_end = {x2, y2};
+            list.AddElement(std::move(l));
+        },
+        [&](double cx, double cy, double r, double a0, double a1) {
+            auto a = std::make_unique<tw::CElemArc>();
+            a->m_center = {cx, cy};
+            a->m_radius = r;
+            a->m_start = {cx + r * std::cos(a0), cy - r * std::sin(a0)};
+            a->m_end = {cx + r * std::cos(a1), cy - r * std::sin(a1)};
+            list.AddElement(std::move(a));
+        });
+}
+
+void CopySheet(CRasterLayer& layer, const TPicture* sheet) {
+    TPicture* p = layer.m_hCurrent;
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(sheet->columns) + 4);
+    for (int y = 0; y < std::min(sheet->rows, p->rows); ++y) {
+        GetSlineTPicture(sheet, y, runs.data(), 0, sheet->columns - 1, nullptr);
+        for (std::size_t i = 0; runs[i] >= 0; i += 2)
+            if (runs[i] < p->columns) DrawSpanTPicture(p, y, runs[i], std::min(runs[i + 1], p->columns) - 1, 1);
+    }
+    layer.m_bEmpty = 0;
+}
+
+class Maker : public tw::document::testing::DocTest {
+public:
+    void TestBody() override {}
+    int Write(const char* rasterPath, const char* vectorsPath) {
+        tw::settings::Settings& s = tw::settings::CurrentSettings();
+        s.dpi = 400.0;
+        s.paper.index = 5;  // A0
+        s.paper.orientation = 0;
+        Open();
+        doc_->m_bVectorMode = 0;
+        const TPicture* sheet = RasterSheetA0();
+        CRasterLayer& layer = *doc_->GetActiveLayer();
+        CopySheet(layer, sheet);
+        if (doc_->OnSaveDocument(rasterPath) != 1) return 1;
+        AddSheetEntities(List(), doc_->m_dDotsPerMmX);
+        std::printf("view drawing maker: %d entities\n", List().GetCount());
+        return doc_->OnSaveDocument(vectorsPath) == 1 ? 0 : 1;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    Maker maker;
+    maker.SetUp();
+    const int status = maker.Write(argv[1], argv[2]);
+    maker.TearDown();
+    return status;
+}
