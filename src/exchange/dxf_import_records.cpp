@@ -215,6 +215,11 @@ int DxfEntityKind(int index) {
     return e ? e->kind : -1;
 }
 
+std::string DxfEntityType(int index) {
+    const dxfread::Entity* e = EntityAt(index);
+    return e ? e->type : std::string();
+}
+
 int DxfGetLine(int index, CDxfLineRec& rec) {
     const dxfread::Entity* e = ReadHead(index, kDxfLine, rec);
     if (!e) return 0;

@@ -145,6 +145,8 @@ struct CDxfPolylineRec : CDxfEntityRec {
 int DxfEntityCount();
 // The kind of record index; -1 outside 0 to count - 1.
 int DxfEntityKind(int index);
+// The record's DXF type ("LINE", "ELLIPSE", ...); empty outside 0 to count - 1.
+std::string DxfEntityType(int index);
 
 // 1 when the record at index is of the reader's kind and on a layer that is
 // not off (rec filled), 0 otherwise. A layer missing from the table counts

@@ -1,8 +1,12 @@
 #include "tools/draw/dxf_add_tool.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <map>
 
 #include "dialogs/dxf_add_dialogs.h"
 #include "document/sdr_doc.h"
@@ -16,8 +20,10 @@
 #include "exchange/dxf_import_records.h"
 #include "geometry/point.h"
 #include "platform/message/message_sink.h"
+#include "platform/text/cp932.h"
 #include "settings/app_folders.h"
 #include "settings/settings.h"
+#include "tools/tool_services.h"
 
 namespace tw::tools {
 
@@ -28,6 +34,69 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr double kArcStep = 0.17453292519943295;
 constexpr unsigned kReadError = 50015;
 
+// An entity without a line type of its own is BYLAYER: it draws in its
+// layer's, as the LAYER table gives it.
+std::string EntityLineType(const exchange::CDxfEntityRec& r) {
+    exchange::CDxfLayerRec layer;
+    const bool byLayer = r.lineType.empty() || strcasecmp(r.lineType.c_str(), "BYLAYER") == 0;
+    if (byLayer && exchange::DxfFindLayer(r.layer, layer)) return layer.lineType;
+    return r.lineType;
+}
+
+// DXF's control codes in a text: %%p, %%d and %%c become the program's own
+// ±, ° and φ (code page 932), and %%u and %%o, which switch under- and
+// overlining on and off, go.
+std::string WithoutControlCodes(const std::string& t) {
+    if (t.find("%%") == std::string::npos) return t;
+    std::string out;
+    for (std::size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (text::IsLeadByte932(c) && i + 1 < t.size()) {
+            out.append(t, i, 2);
+            i += 2;
+            continue;
+        }
+        if (c == '%' && i + 2 < t.size() && t[i + 1] == '%') {
+            const char* symbol = nullptr;
+            switch (t[i + 2]) {
+            case 'p': case 'P': symbol = "\x81\x7D"; break;
+            case 'd': case 'D': symbol = "\x81\x8B"; break;
+            case 'c': case 'C': symbol = "\x83\xD3"; break;
+            case 'u': case 'U': case 'o': case 'O': symbol = ""; break;
+            default: break;
+            }
+            if (symbol) {
+                out += symbol;
+                i += 3;
+                continue;
+            }
+        }
+        out += t[i++];
+    }
+    return out;
+}
+
+// "追加しない図形：ELLIPSE 2、POINT 1、その他 3": the kinds named here, in
+// this order, then the rest together; empty when nothing was left out.
+std::string LeftOutNote(const std::map<std::string, int>& counts) {
+    static const char* const kNamed[] = {"ELLIPSE", "SPLINE", "HATCH", "DIMENSION", "POINT", "ATTRIB"};
+    std::string note;
+    auto add = [&](const std::string& name, long long n) {
+        if (n == 0) return;
+        note += note.empty() ? "追加しない図形：" : "、";
+        note += name + " " + std::to_string(n);
+    };
+    long long others = 0;
+    for (const auto& [type, n] : counts)
+        if (std::find(std::begin(kNamed), std::end(kNamed), type) == std::end(kNamed)) others += n;
+    for (const char* name : kNamed) {
+        const auto it = counts.find(name);
+        add(name, it == counts.end() ? 0 : it->second);
+    }
+    add("その他", others);
+    return note;
+}
+
 }  // namespace
 
 COpDxfAdd::~COpDxfAdd() {
@@ -35,6 +104,13 @@ COpDxfAdd::~COpDxfAdd() {
 }
 
 std::string COpDxfAdd::GetStepCaption() const { return m_nStep == 1 ? "配置点を指定" : ""; }
+
+void COpDxfAdd::ShowStatusPrompt() {
+    // What the import left out stays beside the prompt while the drawing
+    // follows the cursor.
+    if (m_nStep == 1 && !m_leftOut.empty()) GetToolHost().ShowStatusText(GetStepPrompt() + "　" + m_leftOut);
+    else VCZOperate::ShowStatusPrompt();
+}
 
 std::string COpDxfAdd::GetStepPrompt() const {
     return m_nStep == 1 ? "配置点を指定してください。" : "DXF/DWGファイルを指定してください。";
@@ -180,9 +256,9 @@ int COpDxfAdd::MapLineType(const std::string& name) {
     return 0;
 }
 
-void COpDxfAdd::Finish(std::unique_ptr<CElement> e, const std::string& lineType) {
+void COpDxfAdd::Finish(std::unique_ptr<CElement> e, const exchange::CDxfEntityRec& r) {
     ApplyCurrentAttributes(e.get());
-    e->SetLineStyle(MapLineType(lineType), 0, 0);
+    e->SetLineStyle(MapLineType(EntityLineType(r)), 0, 0);
     m_elems.push_back(std::move(e));
 }
 
@@ -190,14 +266,14 @@ void COpDxfAdd::ConvertLine(const exchange::CDxfLineRec& r) {
     auto e = std::make_unique<CElemLine>();
     e->m_start = Place(r.startX, r.startY);
     e->m_end = Place(r.endX, r.endY);
-    Finish(std::move(e), r.lineType);
+    Finish(std::move(e), r);
 }
 
 void COpDxfAdd::ConvertCircle(const exchange::CDxfCircleRec& r) {
     auto e = std::make_unique<CElemCirc>();
     e->m_center = Place(r.centreX, r.centreY);
     e->m_radius = r.radius * m_dScale;
-    Finish(std::move(e), r.lineType);
+    Finish(std::move(e), r);
 }
 
 void COpDxfAdd::ConvertArc(const exchange::CDxfArcRec& r) {
@@ -210,7 +286,7 @@ void COpDxfAdd::ConvertArc(const exchange::CDxfArcRec& r) {
     // The ends are found with y up about the unturned centre, then turned.
     e->m_start = {c.x + radius * std::cos(a0), -(-c.y + radius * std::sin(a0))};
     e->m_end = {c.x + radius * std::cos(a1), -(-c.y + radius * std::sin(a1))};
-    Finish(std::move(e), r.lineType);
+    Finish(std::move(e), r);
 }
 
 void COpDxfAdd::ConvertText(const exchange::CDxfTextRec& r) {
@@ -221,7 +297,7 @@ void COpDxfAdd::ConvertText(const exchange::CDxfTextRec& r) {
     e->m_dir = {std::cos(angle), -std::sin(angle)};
     e->m_pos = Place(r.insertX, r.insertY);
     e->m_height = h;
-    e->m_text = r.text;
+    e->m_text = WithoutControlCodes(r.text);
 
     gdi::LOGFONT lf;
     int pixels = 0;
@@ -242,19 +318,22 @@ void COpDxfAdd::ConvertText(const exchange::CDxfTextRec& r) {
             m_pView->LogicalToDocLength(size.cx, e->m_textWidth);
         }
     }
-    Finish(std::move(e), r.lineType);
+    Finish(std::move(e), r);
 }
 
 void COpDxfAdd::ConvertPolyline(const exchange::CDxfPolylineRec& r) {
     if (r.vertexCount < 2) return;
     auto e = std::make_unique<CElemPoly>();
     const auto& v = r.vertices;
+    const bool closed = (r.flags & 1) != 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         e->m_pts.push_back(Place(v[i].x, v[i].y));
         const double b = v[i].bulge;
-        if (i + 1 == v.size() || b == 0.0) continue;
+        // A closed polyline's last vertex bends the closing segment back to the first.
+        const std::size_t next = i + 1 < v.size() ? i + 1 : 0;
+        if ((next == 0 && !closed) || b == 0.0) continue;
         // The arc to the next vertex in 10-degree steps, worked with y up.
-        const CDPoint p0 = Place(v[i].x, v[i].y), q0 = Place(v[i + 1].x, v[i + 1].y);
+        const CDPoint p0 = Place(v[i].x, v[i].y), q0 = Place(v[next].x, v[next].y);
         const CDPoint P(p0.x, -p0.y), Q(q0.x, -q0.y);
         double t = std::fabs(4.0 * std::atan(std::fabs(b)));
         const double half = PointDistance(P, Q) / 2.0;
@@ -270,10 +349,10 @@ void COpDxfAdd::ConvertPolyline(const exchange::CDxfPolylineRec& r) {
             t -= kArcStep;
         }
     }
-    e->m_open = (r.flags & 1) ? 0 : 1;
+    e->m_open = closed ? 0 : 1;
     e->m_elevation = r.elevationZ;
     e->m_hasElevation = r.elevationZ != 0.0 ? 1 : 0;
-    Finish(std::move(e), r.lineType);
+    Finish(std::move(e), r);
 }
 
 int COpDxfAdd::ConvertEntities() {
@@ -282,6 +361,7 @@ int COpDxfAdd::ConvertEntities() {
         for (document::DocumentView* view : m_pDoc->GetViews())
             if ((m_pView = view->GetToolView()) != nullptr) break;
     const int count = exchange::DxfEntityCount();
+    std::map<std::string, int> leftOut;
     for (int i = 0; i < count; ++i) {
         switch (exchange::DxfEntityKind(i)) {
         case exchange::kDxfLine: {
@@ -309,9 +389,18 @@ int COpDxfAdd::ConvertEntities() {
             if (exchange::DxfGetText(i, r)) ConvertText(r);
             break;
         }
-        default: break;
+        case exchange::kDxfVertex:
+            break;
+        default: {
+            // Attribute definitions are not drawn where their block is
+            // inserted; a SEQEND only ends a polyline or an INSERT's attributes.
+            const std::string type = exchange::DxfEntityType(i);
+            if (type != "SEQEND" && type != "ATTDEF") ++leftOut[type];
+            break;
+        }
         }
     }
+    m_leftOut = LeftOutNote(leftOut);
     return static_cast<int>(m_elems.size());
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "entities/element.h"
@@ -14,6 +15,7 @@
 namespace tw::exchange {
 struct CDxfArcRec;
 struct CDxfCircleRec;
+struct CDxfEntityRec;
 struct CDxfLineRec;
 struct CDxfPolylineRec;
 struct CDxfTextRec;
@@ -40,6 +42,7 @@ public:
     int OnBackStep(unsigned flags, gdi::Point mouse) override;
     int OnTrack(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
     int OnValueEntered() override;
+    void ShowStatusPrompt() override;
 
     // The entities that follow the cursor, at the placement point.
     const std::vector<std::unique_ptr<CElement>>& Converted() const { return m_elems; }
@@ -61,7 +64,7 @@ private:
     void MoveAll(const CDPoint& by);
     // T(P) = scale times P turned by the rotation about the origin, with y turned.
     CDPoint Place(double x, double y) const;
-    void Finish(std::unique_ptr<CElement> e, const std::string& lineType);
+    void Finish(std::unique_ptr<CElement> e, const exchange::CDxfEntityRec& r);
     void ConvertLine(const exchange::CDxfLineRec& r);
     void ConvertCircle(const exchange::CDxfCircleRec& r);
     void ConvertArc(const exchange::CDxfArcRec& r);
@@ -73,6 +76,9 @@ private:
     CDPoint m_corners[4];
     CDPoint m_base;
     std::vector<std::unique_ptr<CElement>> m_elems;
+    // What the last conversion left out, by kind, for the status bar; empty
+    // when it took everything.
+    std::string m_leftOut;
 };
 
 }  // namespace tw::tools

@@ -72,3 +72,41 @@ msp = doc.modelspace()
 msp.add_lwpolyline([(0, 0), (40, 0), (40, 30), (0, 30)], close=True)
 msp.add_line((0, 0), (40, 30))
 save(doc, "frame_r2010.dxf")
+
+# R2018 as ezdxf writes it without extents ($EXTMIN 1e20, $EXTMAX -1e20): a
+# closed 40 x 10 stadium whose closing segment is a half circle, a line whose
+# line type comes from its layer (DASHED), texts with %% control codes, and
+# kinds the import leaves out: ELLIPSE, SPLINE, HATCH, two POINTs, a
+# DIMENSION and an INSERT with an ATTRIB (its block holds a circle).
+doc = ezdxf.new("R2018", setup=True)
+doc.layers.add("DASH", color=7, linetype="DASHED")
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0, 0, 0, 0), (40, 0, 0, 0, 1), (40, 10, 0, 0, 0), (0, 10, 0, 0, 1)], format="xyseb",
+                   close=True)
+msp.add_line((0, 20), (50, 20), dxfattribs={"layer": "DASH"})
+msp.add_text("%%p0.1", dxfattribs={"height": 3.5, "insert": (0, 30)})
+msp.add_text("%%c10 45%%d %%uU%%u", dxfattribs={"height": 3.5, "insert": (20, 30)})
+msp.add_ellipse((70, 5), major_axis=(10, 0), ratio=0.5)
+msp.add_spline([(60, 20), (65, 25), (70, 20), (75, 25)])
+hatch = msp.add_hatch(color=2)
+hatch.paths.add_polyline_path([(60, 30), (70, 30), (70, 35), (60, 35)], is_closed=True)
+msp.add_point((80, 40))
+msp.add_point((81, 40))
+msp.add_linear_dim(base=(0, -10), p1=(0, 0), p2=(40, 0)).render()
+tag = doc.blocks.new("TAG")
+tag.add_attdef("NO", (0, 0), dxfattribs={"height": 2.5})
+tag.add_circle((0, 0), 1)
+msp.add_blockref("TAG", (90, 0)).add_attrib("NO", "A1", (90, 0), dxfattribs={"height": 2.5})
+save(doc, "asdrawn_r2018.dxf")
+
+# R2018 without extents: a line, a circle, a text and a block inserted at
+# twice its size, which together reach from (10, 5) to (60, 32).
+doc = ezdxf.new("R2018")
+box = doc.blocks.new("BOX")
+box.add_line((0, 0), (5, 0))
+msp = doc.modelspace()
+msp.add_line((10, 5), (50, 5))
+msp.add_circle((30, 20), 10)
+msp.add_text("A", dxfattribs={"height": 2.5, "insert": (12, 32)})
+msp.add_blockref("BOX", (50, 10), dxfattribs={"xscale": 2, "yscale": 2})
+save(doc, "noextents_r2018.dxf")

@@ -183,7 +183,7 @@ TEST_F(DxfAddTest, PolylineArcsAreFlattenedInTenDegreeSteps) {
         List().RemoveAll();
         const std::string file =
             Write("poly.dxf", DxfFile("", "",
-                                      Pairs({"0 POLYLINE", "8 0", "66 1", "70 1", "30 1.5", "0 VERTEX", "8 0", "10 0",
+                                      Pairs({"0 POLYLINE", "8 0", "66 1", "70 0", "30 1.5", "0 VERTEX", "8 0", "10 0",
                                              "20 0"}) +
                                           "42\n" + c.bulge + "\n" +
                                           Pairs({"0 VERTEX", "8 0", "10 10", "20 0", "42 3", "0 SEQEND"})));
@@ -193,10 +193,10 @@ TEST_F(DxfAddTest, PolylineArcsAreFlattenedInTenDegreeSteps) {
         const auto* poly = dynamic_cast<const CElemPoly*>(List().GetAt(0));
         ASSERT_NE(poly, nullptr);
         ASSERT_EQ(poly->m_pts.size(), static_cast<std::size_t>(2 + c.inserted));
-        EXPECT_EQ(poly->m_open, 0);
+        EXPECT_EQ(poly->m_open, 1);
         EXPECT_EQ(poly->m_elevation, 1.5);
         EXPECT_EQ(poly->m_hasElevation, 1);
-        EXPECT_TRUE(Close(poly->m_pts.back(), {10, 0}));  // the last bulge is not used
+        EXPECT_TRUE(Close(poly->m_pts.back(), {10, 0}));  // an open polyline's last bulge bends nothing
         if (c.inserted == 0) continue;
         // Every inserted point lies on the arc's circle, 10 degrees on from
         // the one before (y up, so turned back here).
@@ -217,25 +217,129 @@ TEST_F(DxfAddTest, PolylineArcsAreFlattenedInTenDegreeSteps) {
     }
 }
 
+// ezdxf's stadium: (0, 0) to (40, 0), a half circle to (40, 10), back to
+// (0, 10) and a half circle on the closing segment to the start.
+TEST_F(DxfAddTest, TheClosingSegmentOfAClosedPolylineTakesItsBulge) {
+    ASSERT_EQ(StartWith({{std::string(TW_TEST_DATA_DIR) + "/dxf_import/asdrawn_r2018.dxf"}}), 1);
+    Click({0, 0});
+    const CElemPoly* poly = nullptr;
+    for (int i = 0; i < List().GetCount() && !poly; ++i) poly = dynamic_cast<const CElemPoly*>(List().GetAt(i));
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->m_open, 0);
+    // Each half circle inserts 18 points, 10 degrees apart: in double
+    // precision the last step falls a hair short of the half turn, so the
+    // 18th lies on the next vertex.
+    ASSERT_EQ(poly->m_pts.size(), 4u + 18u + 18u);
+    double left = 0;
+    int onLeftEnd = 0;
+    for (const CDPoint& p : poly->m_pts) {
+        const CDPoint up(p.x, -p.y);
+        if (up.x < -1e-6) {
+            EXPECT_NEAR(PointDistance(up, {0, 5}), 5.0, 1e-9);
+            ++onLeftEnd;
+        } else if (up.x > 40 + 1e-6) {
+            EXPECT_NEAR(PointDistance(up, {40, 5}), 5.0, 1e-9);
+        }
+        left = std::min(left, up.x);
+    }
+    EXPECT_EQ(onLeftEnd, 17);
+    EXPECT_NEAR(left, -5.0, 1e-9);
+    EXPECT_TRUE(Close(poly->m_pts[20], {40, -10}));
+    EXPECT_TRUE(Close(poly->m_pts[21], {0, -10}));
+    EXPECT_TRUE(Close(poly->m_pts.back(), {0, 0}, 1e-9));
+}
+
 TEST_F(DxfAddTest, LineTypes) {
     settings::CurrentSettings().lineType = 5;
     const std::string ltypes = "0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nHIDDEN2\n70\n0\n73\n0\n0\nLTYPE\n2\nhidden\n70\n0\n"
-                               "73\n0\n0\nLTYPE\n2\nMINE\n70\n0\n73\n0\n0\nENDTAB\n";
+                               "73\n0\n0\nLTYPE\n2\nMINE\n70\n0\n73\n0\n0\nLTYPE\n2\nDOT\n70\n0\n73\n0\n0\nENDTAB\n"
+                               "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nL\n70\n0\n62\n7\n6\nDOT\n0\nENDTAB\n";
+    // (layer, line type): an entity on layer L without a line type of its
+    // own, or BYLAYER, draws in L's DOT; layer 0 is not in the table.
+    const std::pair<const char*, const char*> lines[] = {
+        {"0", "HIDDEN2"}, {"0", "DASHED"}, {"0", "hidden"}, {"0", "MINE"}, {"0", ""},
+        {"L", ""},        {"L", "BYLAYER"}, {"L", "ByLayer"}, {"L", "HIDDEN2"}, {"0", "BYLAYER"},
+    };
     std::string entities;
-    for (const char* lt : {"HIDDEN2", "DASHED", "hidden", "MINE", ""}) {
-        entities += Pairs({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"});
+    for (const auto& [layer, lt] : lines) {
+        entities += Pairs({"0 LINE", "10 0", "20 0", "11 1", "21 1"}) + "8\n" + layer + "\n";
         if (*lt) entities += std::string("6\n") + lt + "\n";
     }
     ASSERT_EQ(StartWith({{Write("lt.dxf", DxfFile("", ltypes, entities))}}), 1);
     Click({10, 10});
-    ASSERT_EQ(List().GetCount(), 5);
-    const int expected[] = {1, 5, 0, 0, 5};
-    for (int i = 0; i < 5; ++i) {
+    const int expected[] = {1, 5, 0, 0, 5, 2, 2, 2, 1, 5};
+    ASSERT_EQ(List().GetCount(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < List().GetCount(); ++i) {
         int type = -1, width = -1;
         List().GetAt(i)->GetLineStyle(&type, &width);
         EXPECT_EQ(type, expected[i]) << i;
         EXPECT_EQ(width, 0) << i;
     }
+}
+
+TEST_F(DxfAddTest, ControlCodesInTexts) {
+    // Code page 932: ± 81 7D, ° 81 8B, and the program's diameter sign φ 83 D3.
+    const std::pair<const char*, std::string> cases[] = {
+        {"%%p0.1", "\x81\x7D" "0.1"},
+        {"%%P0.1 %%c10 45%%D", "\x81\x7D" "0.1 \x83\xD3" "10 45\x81\x8B"},
+        {"%%uIT%%U %%oX%%O", "IT X"},
+        {"\x90\x7D%%C5", "\x90\x7D\x83\xD3" "5"},  // after a double-byte character
+        {"100% %%x %%", "100% %%x %%"},                // not a code: as typed
+    };
+    std::string entities;
+    for (const auto& [in, out] : cases)
+        entities += Pairs({"0 TEXT", "8 0", "10 0", "20 0", "40 3"}) + "1\n" + in + "\n";
+    ASSERT_EQ(StartWith({{Write("codes.dxf", DxfFile("", "", entities))}}), 1);
+    Click({0, 0});
+    ASSERT_EQ(List().GetCount(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < List().GetCount(); ++i) {
+        const auto* text = dynamic_cast<const CElemText*>(List().GetAt(i));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->m_text, cases[i].second) << cases[i].first;
+    }
+}
+
+TEST_F(DxfAddTest, TheStatusBarNamesWhatWasLeftOut) {
+    ASSERT_EQ(StartWith({{std::string(TW_TEST_DATA_DIR) + "/dxf_import/asdrawn_r2018.dxf"}}), 1);
+    const std::string note = "追加しない図形：ELLIPSE 1、SPLINE 1、HATCH 1、DIMENSION 1、POINT 2、ATTRIB 1";
+    ASSERT_FALSE(host_.status.empty());
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　" + note);
+    Move({30, 30});
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　" + note);
+    Click({30, 30});
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　" + note);
+
+    // Kinds outside the list go together; a drawing that had all taken says nothing.
+    const std::string other =
+        Write("other.dxf", DxfFile("", "", Pairs({"0 SOLID", "8 0", "0 3DFACE", "8 0", "0 POINT", "8 0", "0 LINE",
+                                                  "8 0", "11 1"})));
+    ASSERT_EQ(StartWith({{other}}), 1);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　追加しない図形：POINT 1、その他 2");
+    const std::string plain = Write("plain.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 1"})));
+    ASSERT_EQ(StartWith({{plain}}), 1);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。");
+}
+
+// ezdxf writes $EXTMIN 1e20 and $EXTMAX -1e20 when it does not know them:
+// the outline is the rectangle of the entities read, and follows the cursor.
+TEST_F(DxfAddTest, TheOutlineOfAFileWithoutExtentsIsTheRectangleOfItsEntities) {
+    ASSERT_EQ(StartWith({{std::string(TW_TEST_DATA_DIR) + "/dxf_import/noextents_r2018.dxf"}}), 1);
+    const CDPoint corners[4] = {{10, 5}, {60, 5}, {60, 32}, {10, 32}};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Close(Dxf().Outline()[i], corners[i], 1e-9)) << i;
+    // Drawn where the entities go: its lower left corner 10 mm right of and
+    // 5 mm above the cursor (the view shows 40 x 25 mm).
+    View().image.fill(Qt::white);
+    Move({-8, 24});
+    auto dark = [&](const CDPoint& p) { return View().image.pixel(int(p.x * 4), int(p.y * 4)) != qRgb(255, 255, 255); };
+    int bottom = 0, left = 0;
+    // Dotted: every pixel along an edge counts.
+    for (double x = 4; x <= 38; x += 0.25) bottom += dark({x, 19}) ? 1 : 0;
+    for (double y = 2; y <= 17; y += 0.25) left += dark({2, y}) ? 1 : 0;
+    EXPECT_GT(bottom, 136 / 4);
+    EXPECT_GT(left, 60 / 4);
+    for (const CDPoint& p : {CDPoint(20, 10), CDPoint(1, 10), CDPoint(20, 20.5)}) EXPECT_FALSE(dark(p)) << p.x << " " << p.y;
+    Click({-8, 24});
+    EXPECT_TRUE(LineAt(0, {2, 19}, {42, 19}));
 }
 
 TEST_F(DxfAddTest, EntitiesOnLayersThatAreOffAreLeftOut) {
