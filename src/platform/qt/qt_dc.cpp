@@ -549,22 +549,30 @@ bool QtDc::Polyline(std::span<const Point> points) {
     return true;
 }
 
-// On a grey picture Qt sets a one-pixel line's pixels one at a time: runs
-// along a row or a column in a solid colour are set here, as Qt sets them
-// (from the lower end up to the higher, which is left out).
+// On a grey picture Qt sets a one-pixel line's pixels one at a time, and on
+// a 32-bit one a raster layer's thousands of runs cost more in Qt's calls
+// than in their pixels: runs along a row or a column in a solid colour are
+// set here, as Qt sets them (from the lower end up to the higher, which is
+// left out).
 bool QtDc::SetRuns(std::span<const Point> pairs) {
     const DcState& s = State();
     const Pen& pen = s.pen;
     QRect clip;
-    if (!palette_ || !image_ || image_->format() != QImage::Format_Grayscale8 ||
-        applied_.mode != int(QPainter::CompositionMode_SourceOver) || (pen.style & PS_GEOMETRIC) || pen.width > 1 ||
-        (pen.style & PS_STYLE_MASK) != PS_SOLID || !ClipOnImage(clip))
+    if (!image_ || applied_.mode != int(QPainter::CompositionMode_SourceOver) || (pen.style & PS_GEOMETRIC) ||
+        pen.width > 1 || (pen.style & PS_STYLE_MASK) != PS_SOLID)
         return false;
+    const QColor colour = painter_->pen().color();
+    const bool grey = palette_ && image_->format() == QImage::Format_Grayscale8;
+    const bool rgb = !palette_ && !greys_ && colour.alpha() == 255 &&
+                     (image_->format() == QImage::Format_RGB32 || image_->format() == QImage::Format_ARGB32 ||
+                      image_->format() == QImage::Format_ARGB32_Premultiplied);
+    if ((!grey && !rgb) || !ClipOnImage(clip)) return false;
     const std::size_t n = pairs.size() / 2;
     for (std::size_t i = 0; i < n; ++i)
         if (pairs[2 * i].x != pairs[2 * i + 1].x && pairs[2 * i].y != pairs[2 * i + 1].y) return false;
     const long long ox = s.viewportOrg.x, oy = s.viewportOrg.y;
-    const uchar level = static_cast<uchar>(qGray(painter_->pen().color().rgb()));
+    const uchar level = static_cast<uchar>(qGray(colour.rgb()));
+    const QRgb pixel = colour.rgb() | 0xFF000000u;
     uchar* const bits = const_cast<uchar*>(image_->constBits());
     const qsizetype stride = image_->bytesPerLine();
     for (std::size_t i = 0; i < n; ++i) {
@@ -576,8 +584,10 @@ bool QtDc::SetRuns(std::span<const Point> pairs) {
         else x1 = x0 + 1;
         x0 = std::max<long long>(x0, clip.left()), x1 = std::min<long long>(x1, clip.right() + 1LL);
         y0 = std::max<long long>(y0, clip.top()), y1 = std::min<long long>(y1, clip.bottom() + 1LL);
-        for (long long y = y0; x0 < x1 && y < y1; ++y)
-            std::memset(bits + y * stride + x0, level, static_cast<std::size_t>(x1 - x0));
+        for (long long y = y0; x0 < x1 && y < y1; ++y) {
+            if (grey) std::memset(bits + y * stride + x0, level, static_cast<std::size_t>(x1 - x0));
+            else std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0, pixel);
+        }
     }
     return true;
 }

@@ -397,6 +397,46 @@ TEST(QtDc, LineSegmentsDrawWhatMoveToAndLineToDrawOneByOne) {
     }
 }
 
+// Runs along rows and columns alone (as a raster layer hands them over),
+// either way round, of no length, across the edges, under a moved origin
+// and a clip: on a 32-bit picture, the pixels Qt's own lines set.
+TEST(QtDc, RowAndColumnRunsAreThePixelsQtDraws) {
+    std::vector<Point> pairs;
+    for (int i = 0; i < 400; ++i) {
+        const int x = (i * 53) % 230 - 20, y = (i * 37) % 190 - 20, n = i % 45;
+        pairs.push_back({x, y});
+        pairs.push_back(i % 11 == 0 ? Point{x, y} : i % 4 == 0 ? Point{x - n, y} : i % 4 == 1 ? Point{x, y + n}
+                        : i % 4 == 2 ? Point{x, y - n} : Point{x + n, y});
+    }
+    const struct {
+        Point org;
+        bool clipped;
+    } cases[] = {{{0, 0}, false}, {{-7, 12}, false}, {{5, -3}, true}};
+    for (const auto& c : cases) {
+        for (int width : {0, 1}) {
+            for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                QImage drawn = PatternedImage(200, 160).convertToFormat(format), qt = drawn.copy();
+                {
+                    QtDc dc(drawn);
+                    dc.SetViewportOrg(c.org.x, c.org.y);
+                    if (c.clipped) dc.IntersectClipRect(20, 10, 150, 120);
+                    dc.SelectPen(Pen{PS_SOLID, width, RGB(200, 30, 90)});
+                    dc.LineSegments(pairs);
+                }
+                QPainter p(&qt);
+                if (c.clipped) p.setClipRect(QRect(20 + c.org.x, 10 + c.org.y, 130, 110));
+                p.translate(c.org.x, c.org.y);
+                p.setPen(QPen(QColor(200, 30, 90), 0, Qt::SolidLine, Qt::FlatCap));
+                for (std::size_t i = 0; i < pairs.size(); i += 2)
+                    if (pairs[i] != pairs[i + 1]) p.drawLine(pairs[i].x, pairs[i].y, pairs[i + 1].x, pairs[i + 1].y);
+                p.end();
+                EXPECT_TRUE(SameBytes(drawn, qt)) << "origin " << c.org.x << "," << c.org.y << " clipped " << c.clipped
+                                                 << " width " << width << " format " << format;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw::qtgdi
 
