@@ -164,9 +164,11 @@ int CSdrView::UpdateScrollSizes() {
     return 1;
 }
 
+// Drawn now, shown with the next paint: one paint with whatever the scroll
+// bars' coming or going invalidated besides.
 void CSdrView::FinishZoom() {
     InvalidateAll();
-    Flush(true);
+    Flush(false);
 }
 
 void CSdrView::ZoomAll() {

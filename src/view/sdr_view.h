@@ -260,7 +260,7 @@ private:
     bool flushQueued_ = false;
     int clientDcs_ = 0;
     bool rendering_ = false;
-    int batching_ = 0;  // scrolls inside a rebuild of the scroll area re-render once, after it
+    int batching_ = 0;  // scrolls and resizes inside a rebuild of the scroll area re-render once, after it
     QSize total_;
     std::optional<QRect> cursorClip_;
     std::optional<QPoint> warpedTo_;

@@ -32,7 +32,10 @@ void CSdrView::ResizeBuffer() {
     buffer_ = QImage(size, QImage::Format_RGB32);
     buffer_.fill(Qt::white);
     pending_ = QRegion(viewport()->rect());
-    Flush(false);
+    // Scroll bars coming or going in a rebuild of the scroll area: it is
+    // drawn once, after it.
+    if (batching_) ScheduleFlush();
+    else Flush(false);
 }
 
 void CSdrView::Invalidate(const QRect& device) {
@@ -161,6 +164,12 @@ QRect CSdrView::HintRect(long hint, const void* object) {
 // uncovers; regions still waiting move along.
 void CSdrView::scrollContentsBy(int dx, int dy) {
     const QRect all = viewport()->rect();
+    // In a rebuild of the scroll area the whole window is drawn anew after it.
+    if (batching_) {
+        pending_ = QRegion(all);
+        ScheduleFlush();
+        return;
+    }
     const bool move = !buffer_.isNull() && buffer_.size() == all.size() && std::abs(dx) < all.width() &&
                       std::abs(dy) < all.height() && !rendering_ && clientDcs_ == 0 && !g_bPainting;
     if (move) {
@@ -170,8 +179,7 @@ void CSdrView::scrollContentsBy(int dx, int dy) {
     } else {
         pending_ = QRegion(all);
     }
-    if (batching_) ScheduleFlush();
-    else Flush(false);
+    Flush(false);
 }
 
 void CSdrView::MoveBuffer(int dx, int dy) {

@@ -10,6 +10,7 @@
 // saves a picture that differs (while recording, every picture).
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +266,48 @@ void CheckSession(ViewPaintTest& t, const std::string& drawing) {
         for (std::size_t i = 0; i < got.size(); ++i)
             std::printf("%s0x%016llxull", i ? ", " : "", static_cast<unsigned long long>(got[i]));
         std::printf("}},\n");
+    }
+}
+
+// Counts the renders of the back buffer (each ends with the tool's
+// feedback) and the paints of the window.
+class CountingTools : public XorTools {
+public:
+    void DrawFeedback(CDrawContext* ctx) override {
+        ++renders;
+        XorTools::DrawFeedback(ctx);
+    }
+    int renders = 0;
+};
+
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Each command draws the window once and paints it once, scroll bars
+// coming or going included; a scroll where nothing scrolls does neither.
+TEST_F(ViewPaintTest, EachCommandRendersAndPaintsOnce) {
+    DrawRaster(*doc_->GetActiveLayer());
+    auto tools = std::make_unique<CountingTools>();
+    CountingTools& counted = *tools;
+    doc_->SetTools(std::move(tools));
+    Show();
+    PaintCounter counter;
+    view_->viewport()->installEventFilter(&counter);
+    for (const Step& step : Session()) {
+        if (!step.command) continue;
+        const int renders = counted.renders, paints = counter.paints;
+        const gdi::Point before = view_->GetScrollPosition();
+        view_->OnCommand(step.command);
+        Settle();
+        const bool still = step.name.starts_with("fit ") && view_->GetScrollPosition() == before;
+        EXPECT_EQ(counted.renders - renders, still ? 0 : 1) << step.name;
+        EXPECT_EQ(counter.paints - paints, still ? 0 : 1) << step.name;
     }
 }
 
