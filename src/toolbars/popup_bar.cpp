@@ -57,6 +57,23 @@ void CzqPopupFrame::Hold(CzqToolBarPopup* popup) {
 
 void CzqPopupFrame::SetLabelText(const QString& text) { label_->setText(text); }
 
+// A modal window blocks the pop-up: it closes, and lets go of the pointer,
+// which the modal window would otherwise never get.
+bool CzqPopupFrame::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked)
+        for (CzqToolBarPopup* popup : findChildren<CzqToolBarPopup*>(Qt::FindDirectChildrenOnly))
+            if (popup->IsOpen()) popup->ShowPopup(false, nullptr, -1, false);
+    return QFrame::event(event);
+}
+
+// Leaving the pop-up, perhaps for no window of the program: the pop-up takes
+// hold of the pointer from here.
+void CzqPopupFrame::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    for (CzqToolBarPopup* popup : findChildren<CzqToolBarPopup*>(Qt::FindDirectChildrenOnly))
+        if (popup->IsOpen() && popup->Manager()) popup->TrackMove(popup->Manager()->PointerPos());
+}
+
 // A request for the pop-up and source bar already pending keeps its timer
 // when it goes the same way: resting longer does not delay the opening, and
 // coming back does not withdraw a closing.
@@ -179,7 +196,9 @@ void CzqToolBarPopup::ShowPopup(bool opening, CzqToolBar* source, int index, boo
         frame->move(at);
         frame->show();
         frame->raise();
+        HoldPointer(!frame->frameGeometry().contains(m->PointerPos()));
     } else if (!opening) {
+        HoldPointer(false);
         frame->hide();
         hide();
         frame->SetLabelText(QString());
@@ -196,7 +215,9 @@ void CzqToolBarPopup::ShowPopup(bool opening, CzqToolBar* source, int index, boo
 void CzqToolBarPopup::TrackMove(const QPoint& global) {
     CzqToolBarManager* m = Manager();
     CzqPopupFrame* frame = m->PopupFrame();
-    if (frame->frameGeometry().contains(global)) {
+    const bool over = frame->frameGeometry().contains(global);
+    HoldPointer(!over);
+    if (over) {
         const int hit = HitTest(mapFromGlobal(global));
         const int command = GetButtonCommand(hit);
         if (command != 0)
@@ -221,6 +242,14 @@ void CzqToolBarPopup::TrackPress(const QPoint& global) {
     CzqPopupFrame* frame = Manager()->PopupFrame();
     if (!frame->frameGeometry().contains(global)) ShowPopup(false, nullptr, -1, false);
 }
+
+void CzqToolBarPopup::HoldPointer(bool hold) {
+    if (hold == HoldsPointer()) return;
+    if (hold) grabMouse();
+    else releaseMouse();
+}
+
+bool CzqToolBarPopup::HoldsPointer() const { return QWidget::mouseGrabber() == this; }
 
 void CzqToolBarPopup::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
 

@@ -35,6 +35,10 @@ public:
     // Shows the pop-up bar (alone) with the label under it.
     void Hold(CzqToolBarPopup* popup);
 
+protected:
+    bool event(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
 private:
     void OnTimer();
 
@@ -66,6 +70,11 @@ public:
     // A press at a global point while open: one outside the frame closes it
     // (the press goes on to the window under the pointer).
     void TrackPress(const QPoint& global);
+    // While open and the pointer is off the pop-up, the pop-up holds the
+    // pointer (a grab), so that moves and presses outside the program's
+    // windows reach it too; over the pop-up its buttons take the pointer.
+    void HoldPointer(bool hold);
+    bool HoldsPointer() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -298,9 +298,47 @@ CzqToolBar* CzqToolBarManager::BarOf(QObject* object) const {
     return nullptr;
 }
 
+// The pop-up holds the pointer only while the pointer is off it. Over it,
+// the event goes to its button, and the hold ends. Elsewhere a move is
+// tracked, and a press closes the pop-up and clicks the widget under the
+// pointer (press and release: the real release would still go to the
+// pop-up's window); outside the program it only closes.
+bool CzqToolBarManager::TakeHeldEvent(QObject* watched, QMouseEvent* event) {
+    CzqToolBarPopup* popup = openPopup_;
+    if (!popup || watched != popup || !popup->IsOpen() || !popup->HoldsPointer()) return false;
+    CzqPopupFrame* frame = PopupFrame();
+    const QPoint global = event->globalPosition().toPoint();
+    lastPointer_ = global;
+    auto send = [event](QWidget* to, QEvent::Type type) {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? event->buttons() & ~event->button() : event->buttons();
+        QMouseEvent copy(type, to->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->button(),
+                         buttons, event->modifiers());
+        copy.setTimestamp(event->timestamp());
+        QCoreApplication::sendEvent(to, &copy);
+    };
+    if (frame && frame->frameGeometry().contains(global)) {
+        popup->HoldPointer(false);
+        QWidget* under = frame->childAt(frame->mapFromGlobal(global));
+        send(under ? under : frame, event->type());
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        popup->TrackMove(global);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) return true;
+    popup->TrackPress(global);
+    if (QPointer<QWidget> under = QApplication::widgetAt(global)) {
+        send(under, QEvent::MouseButtonPress);
+        if (under) send(under, QEvent::MouseButtonRelease);
+    }
+    return true;
+}
+
 // The pointer over the bars: resting on a group button opens its pop-up, a
 // right press opens it at once; while a pop-up is open every move and press
-// of the program goes through it, as a mouse capture would.
+// goes through it, the program's through here, the others' through its hold.
 bool CzqToolBarManager::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     // A bar's tooltip would cover the pop-up opening beside it.
@@ -308,6 +346,10 @@ bool CzqToolBarManager::eventFilter(QObject* watched, QEvent* event) {
         const CzqToolBar* bar = BarOf(watched);
         return bar && !bar->IsPopupBar();
     }
+    if ((type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick) &&
+        TakeHeldEvent(watched, static_cast<QMouseEvent*>(event)))
+        return true;
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress) return false;
     if (!watched->isWidgetType()) return false;
     auto* me = static_cast<QMouseEvent*>(event);

@@ -93,6 +93,9 @@ protected:
 private:
     bool IsUserId(int id) const { return id >= userFirst_ && id <= userLast_ && userFirst_ > 0; }
     CzqToolBar* BarOf(QObject* object) const;
+    // A pointer event that the open pop-up's hold on the pointer took from
+    // the widget under it; true when it was handled here.
+    bool TakeHeldEvent(QObject* watched, QMouseEvent* event);
 
     QMainWindow& frame_;
     ui::ActionRegistry& actions_;

@@ -2,7 +2,9 @@
 # Starts the real program on a virtual X display: the first start shows the
 # toolbars (rows under the command-line bar, a column at the left edge);
 # resting the pointer on the drawing bar's line button opens the pop-up
-# "直線" beside it; the drawing bar dragged off its dock floats, and after File > Exit
+# "直線" beside it, which closes when the pointer leaves it, even for no
+# window of the program, and on a click elsewhere, which still reaches its
+# button; the drawing bar dragged off its dock floats, and after File > Exit
 # and a new start it floats again.
 # Usage: toolbars_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
 set -u
@@ -69,6 +71,37 @@ eval "$(xdotool getwindowgeometry --shell "$p")"
 xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2))
 for _ in $(seq 1 50); do [ -z "$(visible "直線")" ] && break; sleep 0.1; done
 [ -z "$(visible "直線")" ] || fail "the pop-up stayed open after the pointer left"
+# Open again, and straight off the windows of the program, from the group
+# button and from the pop-up: the pop-up holds the pointer, so it closes
+# there too.
+ox=$((fx + fw + 20)) oy=$((fy + fh / 2))
+[ "$ox" -lt 1270 ] || fail "no room right of the window (x $fx, width $fw)"
+for from in button popup; do
+  xdotool mousemove $((fx + 14)) $((found + 3)); sleep 0.2; xdotool mousemove $((fx + 14)) "$found"
+  p=""; for _ in $(seq 1 30); do p=$(visible "直線"); [ -n "$p" ] && break; sleep 0.1; done
+  [ -n "$p" ] || fail "the pop-up did not open again"
+  if [ $from = popup ]; then
+    eval "$(xdotool getwindowgeometry --shell "$p")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3)); sleep 0.3
+    [ -n "$(visible "直線")" ] || fail "the pop-up closed under the pointer"
+  fi
+  xdotool mousemove "$ox" "$oy"
+  for _ in $(seq 1 50); do [ -z "$(visible "直線")" ] && break; sleep 0.1; done
+  shot "popup_left_program_from_$from"
+  [ -z "$(visible "直線")" ] || fail "the pop-up stayed open after the pointer left the program from the $from"
+done
+# A click elsewhere in the program while it is open closes it and still
+# reaches the button under the pointer: 新規作成 of the standard bar.
+xdotool mousemove $((fx + 14)) $((found + 3)); sleep 0.2; xdotool mousemove $((fx + 14)) "$found"
+p=""; for _ in $(seq 1 30); do p=$(visible "直線"); [ -n "$p" ] && break; sleep 0.1; done
+[ -n "$p" ] || fail "the pop-up did not open for the click"
+xdotool mousemove $((fx + 24)) $((fy + 90)); sleep 0.2; xdotool click 1
+d=""; for _ in $(seq 1 50); do d=$(visible "新規作成"); [ -n "$d" ] && break; sleep 0.1; done
+shot click_past_popup
+[ -z "$(visible "直線")" ] || fail "the click left the pop-up open"
+[ -n "$d" ] || fail "the click on 新規作成 did not reach its button"
+xdotool key Escape
+for _ in $(seq 1 30); do [ -z "$(visible "新規作成")" ] && break; sleep 0.1; done
 
 # Drag the drawing bar (150) off the column by its handle, found just above
 # its first button; a press on a button that is dragged away does nothing.

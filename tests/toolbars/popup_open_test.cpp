@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -139,6 +140,41 @@ TEST_F(PopupTest, LeavingAndComingBackWithinTheDelayStillCloses) {
     QTest::qWait(300);
     EXPECT_FALSE(popup->IsOpen()) << "closed 400 ms after the pointer left";
     EXPECT_FALSE(Frame()->isVisible());
+}
+
+TEST_F(PopupTest, AnOpenPopupHoldsThePointerWhileThePointerIsOffIt) {
+    Build();
+    CzqToolBar* draw = Bar(150);
+    Rest(draw, 0);
+    CzqToolBarPopup* popup = Popup(161);
+    ASSERT_TRUE(popup->IsOpen());
+    EXPECT_EQ(QWidget::mouseGrabber(), popup) << "opened under the pointer on its group button";
+    // Over the pop-up its buttons take the pointer.
+    MoveTo(popup, Centre(popup, 1));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(Frame()->Label()->text(), "単直線入力");
+    MoveTo(frame_.centralWidget(), QPoint(5, 5));
+    EXPECT_EQ(QWidget::mouseGrabber(), popup);
+    EXPECT_TRUE(Frame()->HasPending());
+    QTest::qWait(500);
+    EXPECT_FALSE(popup->IsOpen());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "closing lets go";
+
+    // A modal window closes it: the window needs the pointer.
+    Rest(draw, 0);
+    ASSERT_TRUE(popup->IsOpen());
+    ASSERT_EQ(QWidget::mouseGrabber(), popup);
+    QDialog modal(&frame_);
+    bool open = true;
+    QWidget* grabber = popup;
+    QTimer::singleShot(50, &modal, [&] {
+        open = popup->IsOpen();
+        grabber = QWidget::mouseGrabber();
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_FALSE(open);
+    EXPECT_EQ(grabber, nullptr);
 }
 
 TEST_F(PopupTest, AClickElsewhereClosesAndStillReachesItsWindow) {
