@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include "dialogs/font_dialog.h"
 #include "entities/pen_palette.h"
 #include "platform/message/message_sink.h"
+#include "platform/qt/font_map.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/text/cp932.h"
 #include "recognition/ocr/ocr_engine.h"
@@ -112,6 +114,32 @@ void SetChecked(QWidget& d, int id, bool on) {
 bool Checked(const QWidget& d, int id) {
     auto* b = d.findChild<QAbstractButton*>(Id(id));
     return b && b->isChecked();
+}
+
+// Where a line's text starts (its baseline, text aligned there) so that its
+// glyphs cover the lettering whose first character's lower-left corner is
+// (x, y). fit: the font's height is first made such that the glyphs are as
+// tall as that character (lf's height, negative); else it is kept. Along
+// lf's escapement.
+QPoint OverLettering(gdi::LOGFONT& lf, const std::string& cp932, int x, int y, bool fit) {
+    const QString text = Unicode(cp932);
+    const int height = std::abs(lf.lfHeight);
+    if (text.trimmed().isEmpty() || height == 0) return {x, y};
+    gdi::LOGFONT probe = lf;
+    probe.lfHeight = -100;
+    QRectF ink = QFontMetricsF(qtgdi::FontFromLogFont(probe)).tightBoundingRect(text);
+    if (ink.height() <= 0) return {x, y};
+    const double em = fit ? std::clamp(100.0 * height / ink.height(), 1.0, 3.0 * height) : height;
+    lf.lfHeight = -static_cast<int>(em + 0.5);
+    const double k = -lf.lfHeight / 100.0;
+    ink = QRectF(ink.left() * k, ink.top() * k, ink.width() * k, ink.height() * k);
+    // The ink's lower-left corner on (x, y): back along the text's direction
+    // by its left bearing, up by what lies below the baseline.
+    const double t = lf.lfEscapement / 10.0 * 3.14159265358979323846 / 180;
+    const double ax = std::cos(t), ay = -std::sin(t);  // along the text
+    const double dx = std::sin(t), dy = std::cos(t);   // down its glyphs
+    return {static_cast<int>(std::lround(x - ax * ink.left() - dx * ink.bottom())),
+            static_cast<int>(std::lround(y - ay * ink.left() - dy * ink.bottom()))};
 }
 
 // The font dialog on lf with only its face and style to choose.
@@ -395,7 +423,6 @@ void CDlgOcrImage::Layout() {
     const int set = CharSet();
     const bool vertical = Vertical();
     const double r = SizeFactor();
-    const int pitch = PitchReduction();
     const double dpi = settings::CurrentSettings().dpi;
     int ox = 0, oy = 0;
     m_engine.GetImageOffset(&ox, &oy);
@@ -431,16 +458,28 @@ void CDlgOcrImage::Layout() {
         lf.lfHeight = -static_cast<int>(H * r + 0.5);
         m_lines.SetLineFont(i, lf);
         const int K = static_cast<int>(c->corners[1].x) + ox, L = static_cast<int>(c->corners[1].y) + oy;
-        dc.SetTextColor(palette.Color(i == m_nCurLine ? palette.m_nFeedbackIndex : 10));
+        dc.SetTextColor(palette.Color(i == m_nCurLine ? palette.m_nSelectionIndex : 10));
         const char* text = m_lines.GetLineText(i);
         const std::string line = text ? text : "";
-        const int s = std::abs(lf.lfHeight) - pitch;
+        // The picture is the image's own pixels: the line is drawn at the
+        // lettering's size, not at the stored height, which the page's
+        // shape scales.
+        gdi::LOGFONT drawn = lf;
+        drawn.lfHeight = -std::max(1, static_cast<int>(H - 3 + 0.5));
+        const bool across = set != 1 || !vertical;
+        const QPoint origin = across ? OverLettering(drawn, line, K, L, !m_engine.GetUseFixedSize()) : QPoint(K, L);
+        // Vertical text: a character's step is the lettering's own.
+        int s = std::abs(drawn.lfHeight);
+        if (const ocr::OcrChar* next = m_lines.GetChar(i, 1))
+            s = std::max(1, static_cast<int>(next->corners[1].y - c->corners[1].y));
         if (all || i == m_nCurLine) {
-            dc.SelectFont(lf);
-            if (set != 1 || !vertical) {
-                dc.TextOut(K, L, line);
+            dc.SelectFont(drawn);
+            if (across) {
+                dc.SetTextAlign(gdi::TA_BASELINE);
+                dc.TextOut(origin.x(), origin.y(), line);
+                dc.SetTextAlign(gdi::TA_BOTTOM);
             } else if (atFace) {
-                dc.TextOut(K + s, L, line);
+                dc.TextOut(K + std::abs(drawn.lfHeight) - PitchReduction(), L, line);
             } else {
                 const std::string full = ocr::ToFullWidth(line);
                 for (std::size_t j = 0; j + 2 <= full.size(); j += 2)
@@ -450,8 +489,8 @@ void CDlgOcrImage::Layout() {
         if (i == m_nCurLine) {
             m_nZoomX = K;
             top = static_cast<int>(c->corners[0].y) + oy;
-            m_dZoomWidth = m_dZoomHeight = std::abs(lf.lfHeight);
-            lower = std::max(0, L - std::abs(lf.lfHeight));
+            m_dZoomWidth = m_dZoomHeight = std::abs(drawn.lfHeight);
+            lower = std::max(0, L - std::abs(drawn.lfHeight));
         }
     }
     m_bZoom = Checked(*this, kShowZoom) ? 1 : 0;

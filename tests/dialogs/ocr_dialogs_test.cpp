@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <filesystem>
 
 #include "dialogs/font_dialog.h"
+#include "entities/pen_palette.h"
 #include "platform/message/message_sink.h"
 #include "recognition/ocr/ocr_engine.h"
 #include "settings/app_folders.h"
@@ -202,6 +204,115 @@ TEST_F(OcrDialogTest, TheLineEditorStoresTextAndFont) {
     EXPECT_STREQ(engine_.GetLines().GetLineText(0), "\x90\x7D\x96\xCA");
     EXPECT_EQ(Font(0).lfWeight, 700);
     EXPECT_EQ(Font(0).lfQuality, 1);
+}
+
+// The picture after conversion: the lettering of two lines (black glyphs
+// made here, their boxes the records), each recognised line drawn over its
+// own lettering at its size, the current one in the highlight colour, the
+// other in colour 10. The captured region is as large as the frame shows
+// it, so the frame's pixels are the picture's.
+TEST_F(OcrDialogTest, EachLineIsDrawnOverItsLetteringTheCurrentOneHighlighted) {
+    QImage lettering(260, 160, QImage::Format_Grayscale8);
+    lettering.fill(255);
+    {
+        QPainter p(&lettering);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(36);
+        font.setStyleStrategy(QFont::NoAntialias);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(20, 60, QStringLiteral("ABCD"));
+        p.drawText(30, 130, QStringLiteral("1234"));
+    }
+    // Each glyph's box from its columns of ink, by line (rows above 90, below).
+    std::vector<ocr::OcrCharRecord> records;
+    QRect boxes[2];
+    for (int line = 0; line < 2; ++line) {
+        const int y0 = line ? 90 : 0, y1 = line ? 160 : 90;
+        const char* codes = line ? "1234" : "ABCD";
+        int k = 0;
+        for (int x = 0; x < 260;) {
+            auto inked = [&](int col) {
+                for (int y = y0; y < y1; ++y)
+                    if (lettering.pixelColor(col, y).value() < 128) return true;
+                return false;
+            };
+            if (!inked(x)) {
+                ++x;
+                continue;
+            }
+            QRect box;
+            for (; x < 260 && inked(x); ++x)
+                for (int y = y0; y < y1; ++y)
+                    if (lettering.pixelColor(x, y).value() < 128) box |= QRect(x, y, 1, 1);
+            records.push_back(R(static_cast<std::uint16_t>(codes[k++]), box.left(), box.top(), box.right() + 1,
+                                box.bottom() + 1));
+            boxes[line] |= box;
+        }
+        ASSERT_EQ(k, 4) << line;
+        records.push_back(R(kEnd, 0, 0, 0, 0));
+    }
+    records.push_back(R(0, 0, 0, 0, 0));
+    engine_.CaptureRegion(
+        [&](gdi::Dc& dc, int, int, int, int) {
+            for (int y = 0; y < lettering.height(); ++y)
+                for (int x = 0; x < lettering.width(); ++x)
+                    if (lettering.pixelColor(x, y).value() < 128) dc.PatBlt(x, y, 1, 1, gdi::BLACKNESS);
+        },
+        0, 0, 260, 160);
+    Lines(records);
+
+    const CPenPalette& palette = GetPenPalette();
+    const QColor highlight = QColor::fromRgb(palette.Color(palette.m_nSelectionIndex) & 0xFF,
+                                             (palette.Color(palette.m_nSelectionIndex) >> 8) & 0xFF,
+                                             (palette.Color(palette.m_nSelectionIndex) >> 16) & 0xFF);
+    const QColor other = QColor::fromRgb(palette.Color(10) & 0xFF, (palette.Color(10) >> 8) & 0xFF,
+                                         (palette.Color(10) >> 16) & 0xFF);
+    Run([&](CDlgOcrImage& d) {
+        d.show();
+        QApplication::processEvents();
+        QWidget* frame = Find<QWidget>(d, 3123);
+        ASSERT_EQ(frame->size(), QSize(262, 162));
+        const QImage shown = frame->grab().toImage();
+        const QString dir = qEnvironmentVariable("TW_SHOT_DIR");
+        if (!dir.isEmpty()) d.grab().save(dir + "/i102_347_two_lines.png");
+        // Pixels of a colour (to within the blending of the glyphs' edges)
+        // inside the box grown by 2 and outside it.
+        auto count = [&](const QColor& want, const QRect& box, int& inside, int& outside) {
+            inside = outside = 0;
+            const QRect near = box.adjusted(-2, -2, 2, 2);
+            for (int y = 0; y < 160; ++y)
+                for (int x = 0; x < 260; ++x) {
+                    const QColor c = shown.pixelColor(x + 1, y + 1);
+                    const bool match = std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+                                       std::abs(c.blue() - want.blue()) < 40;
+                    if (match) ++(near.contains(x, y) ? inside : outside);
+                }
+        };
+        int in = 0, out = 0;
+        count(highlight, boxes[0], in, out);
+        EXPECT_GT(in, boxes[0].width() * boxes[0].height() / 10) << "the current line in the highlight colour";
+        EXPECT_LT(out, in / 20 + 1) << "and over its lettering";
+        count(other, boxes[1], in, out);
+        EXPECT_GT(in, boxes[1].width() * boxes[1].height() / 10) << "the other line in colour 10";
+        EXPECT_LT(out, in / 20 + 1) << "and over its lettering";
+        // The glyphs reach the lettering's top and bottom: its size.
+        for (int line = 0; line < 2; ++line) {
+            const QColor want = line ? other : highlight;
+            int top = 160, bottom = -1;
+            for (int y = 0; y < 160; ++y)
+                for (int x = boxes[line].left(); x <= boxes[line].right(); ++x) {
+                    const QColor c = shown.pixelColor(x + 1, y + 1);
+                    if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+                        std::abs(c.blue() - want.blue()) < 40) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            EXPECT_NEAR(top, boxes[line].top(), 2) << line;
+            EXPECT_NEAR(bottom, boxes[line].bottom(), 2) << line;
+        }
+    });
 }
 
 // Pictures of 347 and 350 under $TW_SHOT_DIR when it is set.
