@@ -2,8 +2,12 @@
 // the conversions.
 #include "view/sdr_view.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,6 +32,29 @@ std::int32_t Truncate(double v) {
     return static_cast<std::int32_t>(v);
 }
 
+// The plain style as thick as the program's own, which the view's
+// mapping measures its bars with.
+class PlainBars : public QProxyStyle {
+public:
+    explicit PlainBars(QStyle* plain) : QProxyStyle(plain) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_ScrollBarExtent) return QApplication::style()->pixelMetric(metric, option, widget);
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// The style of the views' scroll bars, made once; null where Qt has none.
+QStyle* PlainBarStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        if (QStyle* plain = QStyleFactory::create(QStringLiteral("Windows"))) {
+            style = new PlainBars(plain);
+            style->setParent(qApp);
+        }
+    }
+    return style;
+}
+
 }  // namespace
 
 CSdrView::CSdrView(document::CSdrDoc& doc, QWidget* parent) : QAbstractScrollArea(parent), doc_(&doc) {
@@ -39,6 +66,13 @@ CSdrView::CSdrView(document::CSdrDoc& doc, QWidget* parent) : QAbstractScrollAre
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bars repaint with every zoom and scroll: in the plain
+    // style, about a millisecond; in Fusion's gradients, several times that
+    // and a wait on Qt's drawing threads.
+    if (QStyle* plain = PlainBarStyle()) {
+        horizontalScrollBar()->setStyle(plain);
+        verticalScrollBar()->setStyle(plain);
+    }
     m_rcVisible.SetEmpty();
     BuildCommands();
     doc.AddView(this);
