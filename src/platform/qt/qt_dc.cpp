@@ -511,6 +511,9 @@ bool QtDc::LineTo(int x, int y) {
     if (from == Point{x, y} || !Prepare(Use::Pen)) return true;
     const Point line[2] = {from, {x, y}};
     if (Stamped(StrokeKind::Line, line)) return true;
+    // A thin level or upright line on the screen's picture: thousands of a
+    // drawing's cost more in Qt's calls than in their pixels.
+    if (!palette_ && (from.x == x || from.y == y) && SetRuns(line)) return true;
     painter_->drawLine(from.x, from.y, x, y);
     return true;
 }

@@ -399,7 +399,8 @@ TEST(QtDc, LineSegmentsDrawWhatMoveToAndLineToDrawOneByOne) {
 
 // Runs along rows and columns alone (as a raster layer hands them over),
 // either way round, of no length, across the edges, under a moved origin
-// and a clip: on a 32-bit picture, the pixels Qt's own lines set.
+// and a clip: on a 32-bit picture, the pixels Qt's own lines set, handed
+// over together or drawn one by one.
 TEST(QtDc, RowAndColumnRunsAreThePixelsQtDraws) {
     std::vector<Point> pairs;
     for (int i = 0; i < 400; ++i) {
@@ -415,13 +416,20 @@ TEST(QtDc, RowAndColumnRunsAreThePixelsQtDraws) {
     for (const auto& c : cases) {
         for (int width : {0, 1}) {
             for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
-                QImage drawn = PatternedImage(200, 160).convertToFormat(format), qt = drawn.copy();
-                {
-                    QtDc dc(drawn);
+                QImage drawn = PatternedImage(200, 160).convertToFormat(format), qt = drawn.copy(), one = drawn.copy();
+                for (QImage* image : {&drawn, &one}) {
+                    QtDc dc(*image);
                     dc.SetViewportOrg(c.org.x, c.org.y);
                     if (c.clipped) dc.IntersectClipRect(20, 10, 150, 120);
                     dc.SelectPen(Pen{PS_SOLID, width, RGB(200, 30, 90)});
-                    dc.LineSegments(pairs);
+                    if (image == &drawn) {
+                        dc.LineSegments(pairs);
+                        continue;
+                    }
+                    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+                        dc.MoveTo(pairs[i].x, pairs[i].y);
+                        dc.LineTo(pairs[i + 1].x, pairs[i + 1].y);
+                    }
                 }
                 QPainter p(&qt);
                 if (c.clipped) p.setClipRect(QRect(20 + c.org.x, 10 + c.org.y, 130, 110));
@@ -432,6 +440,8 @@ TEST(QtDc, RowAndColumnRunsAreThePixelsQtDraws) {
                 p.end();
                 EXPECT_TRUE(SameBytes(drawn, qt)) << "origin " << c.org.x << "," << c.org.y << " clipped " << c.clipped
                                                  << " width " << width << " format " << format;
+                EXPECT_TRUE(SameBytes(one, qt)) << "one by one: origin " << c.org.x << "," << c.org.y << " clipped "
+                                               << c.clipped << " width " << width << " format " << format;
             }
         }
     }
