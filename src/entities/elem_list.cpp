@@ -1,6 +1,7 @@
 // Entity list: membership, bounds, groups, selection record and fonts.
 #include "entities/elem_list.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -95,7 +96,10 @@ void FailNthAppend(int n) { g_appendsBeforeFailure = n > 0 ? n : 0; }
 int CElemList::AddElement(CElement* e) {
     if (g_appendsBeforeFailure > 0 && --g_appendsBeforeFailure == 0) return 0;
     try {
-        if (m_items.size() % kBlock == 0) m_items.reserve(m_items.size() + kBlock);
+        // Whole blocks, twice as many as held: one block more each time
+        // made a million appends copy the array a thousand times.
+        if (m_items.size() == m_items.capacity())
+            m_items.reserve(std::max<std::size_t>(kBlock, (m_items.size() + kBlock - 1) / kBlock * kBlock * 2));
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -46,7 +46,7 @@ public:
 
 class CElemList : public CElement {
 public:
-    static constexpr int kBlock = 1024;  // the item array grows by this many pointers
+    static constexpr int kBlock = 1024;  // the item array holds whole blocks of this many pointers
 
     CElemList() = default;
     ~CElemList() override;

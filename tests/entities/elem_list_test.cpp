@@ -25,6 +25,26 @@ TEST(ElemList, ArrayGrowsByBlocksAndGivesSerials) {
     EXPECT_EQ(list.GetLast()->m_serial, 1026);  // the counter survives RemoveAll
 }
 
+// Appends one at a time (a placed DXF drawing, a redo) must not copy the
+// whole array every 1024 entities: millions of them took minutes.
+TEST(ElemList, ManyAppendsGrowTheArrayAFewTimes) {
+    CElemLine one;  // appended again and again, and let go before the list ends
+    CElemList list;
+    int growths = 0;
+    int capacity = list.GetCapacity();
+    for (int i = 0; i < (1 << 18); ++i) {
+        ASSERT_EQ(list.AddElement(&one), i + 1);
+        if (list.GetCapacity() != capacity) {
+            ++growths;
+            capacity = list.GetCapacity();
+            EXPECT_EQ(capacity % CElemList::kBlock, 0);
+        }
+    }
+    EXPECT_LE(growths, 12);
+    EXPECT_GE(capacity, 1 << 18);
+    list.DropLast(list.GetCount());
+}
+
 TEST(ElemList, TheTestSwitchFailsOneAppendAndLeavesTheEntityToTheCaller) {
     CElemList list;
     list.AddElement(std::make_unique<CElemLine>());
