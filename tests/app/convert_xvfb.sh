@@ -2,7 +2,8 @@
 # Starts the real program on a virtual X display with "rect.tif" (a 400 dpi
 # page holding a rectangle of 3-pixel lines and a circle, made here with
 # ImageMagick). "ﾌｧｲﾙ(&F)" > "ベクタ変換出力(&M)" > "単一" shows
-# "単一ファイル出力" with its options panel; the name "out", the type
+# "単一ファイル出力" with its options panel; the type "R14 DWG" and OK say at
+# once that DWG files are not written here; the name "out", the type
 # "R12J DXF" and OK vectorize the page into "out.dxf" beside it, which ezdxf
 # reads as an R12 file ($ACADVER "AC1009") holding entities.
 # Usage: convert_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
@@ -54,9 +55,21 @@ sleep 0.5
 import -window "$d" "$CV_SHOTS/convert_dialog.png"
 # The name box holds the drawing'"'"'s name, selected: typing replaces it.
 xdotool type --delay 40 out; sleep 0.2
-# The type list; two steps down is R12J DXF.
+# The type list; one step down is R14 DWG, which OK refuses at once and
+# writes nothing; the dialog stays.
 xdotool key alt+t; sleep 0.2
-xdotool key Down Down; sleep 0.4
+xdotool key Down; sleep 0.4
+xdotool key Return
+m=$(window "$(xdotool getwindowname "$f" | sed "s/ - .*//")")
+[ -n "$m" ] || fail "R14 DWG brought no message"
+sleep 0.5
+import -window root "$CV_SHOTS/convert_dwg_refused.png"
+xdotool key Return; sleep 0.5
+[ -e "$CV_WORK/out.dwg" ] && fail "R14 DWG wrote out.dwg"
+[ -n "$(window "単一ファイル出力")" ] || fail "the dialog closed after the DWG refusal"
+# Two steps down from R14 DXF is R12J DXF.
+xdotool key alt+t; sleep 0.2
+xdotool key Up Down Down; sleep 0.4
 import -window "$d" "$CV_SHOTS/convert_dialog_r12j.png"
 xdotool key Return
 for _ in $(seq 1 200); do
