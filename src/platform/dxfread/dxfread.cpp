@@ -8,9 +8,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "platform/dxfread/dxf_binary.h"
 #include "platform/dxfread/dxf_text.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/fileio/file.h"
@@ -133,11 +135,21 @@ public:
 
 std::string At(std::size_t line) { return "line " + std::to_string(line) + ": "; }
 
-// The file's group pairs one after the other.
+void SetHandle(Group& g, std::string_view hex) {
+    g.text.assign(Trim(hex));
+    unsigned long long h = 0;
+    const auto r = std::from_chars(g.text.data(), g.text.data() + g.text.size(), h, 16);
+    g.integer = r.ec == std::errc() ? static_cast<std::int32_t>(static_cast<std::uint32_t>(h)) : 0;
+}
+
+// The file's group pairs one after the other, from its lines or, in a binary
+// DXF file, from its binary groups. A group's line is, in a binary file, the
+// offset of its code.
 class PairReader {
 public:
     PairReader(std::string_view bytes, const Engine::AbortPoll& abort) : bytes_(bytes), abort_(abort) {
-        if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") bytes_.remove_prefix(3);
+        if (IsBinaryDxf(bytes_)) binary_.emplace(bytes_);
+        else if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") bytes_.remove_prefix(3);
     }
 
     // False at the end of the bytes; throws on a damaged pair.
@@ -147,6 +159,18 @@ public:
             pending_ = false;
             return true;
         }
+        if (!(binary_ ? NextBinary(g) : NextText(g))) return false;
+        if (++pairs_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
+        return true;
+    }
+    void PutBack(const Group& g) {
+        held_ = g;
+        pending_ = true;
+    }
+    std::size_t Line() const { return line_; }
+
+private:
+    bool NextText(Group& g) {
         std::string_view codeLine;
         if (!NextLine(codeLine)) return false;
         if (Trim(codeLine).empty() && RestIsBlank()) return false;  // blank lines at the end
@@ -162,13 +186,7 @@ public:
         if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
         switch (code < 0 ? GroupType::kText : TypeOf(g.code)) {
         case GroupType::kText: g.text.assign(value); break;
-        case GroupType::kHandle: {
-            g.text.assign(Trim(value));
-            unsigned long long h = 0;
-            const auto r = std::from_chars(g.text.data(), g.text.data() + g.text.size(), h, 16);
-            g.integer = r.ec == std::errc() ? static_cast<std::int32_t>(static_cast<std::uint32_t>(h)) : 0;
-            break;
-        }
+        case GroupType::kHandle: SetHandle(g, value); break;
         case GroupType::kReal:
             if (!ParseReal(value, g.real)) throw Failure(kStatusDamaged, At(line + 1) + "not a number");
             break;
@@ -180,16 +198,30 @@ public:
         }
         case GroupType::kBad: throw Failure(kStatusDamaged, At(line) + "unknown group code " + std::to_string(code));
         }
-        if (++pairs_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
         return true;
     }
-    void PutBack(const Group& g) {
-        held_ = g;
-        pending_ = true;
+    bool NextBinary(Group& g) {
+        BinaryGroup b;
+        switch (binary_->Next(b)) {
+        case BinaryTokenizer::Step::kEnd: return false;
+        case BinaryTokenizer::Step::kDamaged: throw Failure(kStatusDamaged, binary_->Error());
+        case BinaryTokenizer::Step::kGroup: break;
+        }
+        g = Group{};
+        g.code = b.code;
+        g.line = b.offset;
+        switch (b.code < 0 ? GroupType::kText : TypeOf(b.code)) {
+        case GroupType::kText: g.text.assign(b.text); break;
+        case GroupType::kHandle: SetHandle(g, b.text); break;
+        case GroupType::kReal:
+            if (!std::isfinite(b.real)) throw Failure(kStatusDamaged, At(b.offset) + "not a number");
+            g.real = b.real;
+            break;
+        case GroupType::kInt: g.integer = Clamp32(b.integer); break;
+        case GroupType::kBad: throw Failure(kStatusDamaged, At(b.offset) + "unknown group code " + std::to_string(b.code));
+        }
+        return true;
     }
-    std::size_t Line() const { return line_; }
-
-private:
     bool RestIsBlank() const {
         return bytes_.find_first_not_of(" \t\r\n", pos_) == std::string_view::npos;
     }
@@ -208,6 +240,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t line_ = 0;
     std::size_t pairs_ = 0;
+    std::optional<BinaryTokenizer> binary_;
     Group held_;
     bool pending_ = false;
 };
@@ -811,9 +844,8 @@ void Builder::Explode(std::vector<Item>& top) {
 
 enum class Mode { kAnalyse, kRead };
 
-// What starts a DWG file ("AC10xx" and no line end) or a binary DXF file.
+// What starts a DWG file ("AC10xx" and no line end).
 int Sniff(std::string_view bytes) {
-    if (bytes.substr(0, 22) == std::string_view("AutoCAD Binary DXF\r\n\x1a\0", 22)) return kStatusNotDxf;
     if (bytes.size() >= 6 && bytes.substr(0, 2) == "AC" && bytes.substr(0, 6).find('\n') == std::string_view::npos &&
         bytes.substr(0, 6).find(' ') == std::string_view::npos && bytes.size() > 6 &&
         (bytes[6] == '\0' || static_cast<unsigned char>(bytes[6]) < 0x20))
@@ -871,7 +903,7 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
     out = Drawing{};
     if (const int sniff = Sniff(bytes)) {
         st.code = sniff;
-        st.message = "not an ASCII DXF file (DWG or binary DXF)";
+        st.message = "not a DXF file (DWG)";
         return st;
     }
     try {
@@ -929,6 +961,8 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
         st.code = f.code;
         st.cancelled = f.code == kStatusCancelled ? 1 : 0;
         st.message = f.message;
+        // Places in a binary file are offsets, not lines.
+        if (IsBinaryDxf(bytes) && st.message.compare(0, 5, "line ") == 0) st.message.replace(0, 4, "byte");
     }
     return st;
 }

@@ -1,11 +1,11 @@
-// Our reader of ASCII DXF files (R12 to current), in place of the DXF/DWG
-// conversion library: an analyse step that finds the file's version, a read
-// step that loads the drawing, and lookups of header values, layers, line
-// types and the entity sequence. Entities come out in the old style the
-// import expects: LWPOLYLINE as POLYLINE with VERTEX records and a SEQEND,
-// MTEXT as one TEXT per line without its formatting codes, INSERTs exploded
-// through their blocks (nested ones too). Every text comes out as code page
-// 932 bytes. DWG and binary DXF files are refused.
+// Our reader of DXF files, ASCII and binary (R12 to current), in place of the
+// DXF/DWG conversion library: an analyse step that finds the file's version, a
+// read step that loads the drawing, and lookups of header values, layers, line
+// types and the entity sequence. Entities come out in the old style the import
+// expects: LWPOLYLINE as POLYLINE with VERTEX records and a SEQEND, MTEXT as
+// one TEXT per line without its formatting codes, INSERTs exploded through
+// their blocks (nested ones too). Every text comes out as code page 932 bytes.
+// DWG files are refused.
 //
 // Version numbers (from $ACADVER; a file without it counts as R12):
 //   AC1009 and older 3, AC1012 4, AC1014 5, AC1015 6, AC1018 7,
@@ -133,7 +133,7 @@ public:
 // The status a step leaves.
 inline constexpr int kStatusSuccess = 100;
 inline constexpr int kStatusUnreadable = 101;  // missing, empty or unreadable file
-inline constexpr int kStatusNotDxf = 102;      // DWG, binary DXF or not DXF at all
+inline constexpr int kStatusNotDxf = 102;      // DWG or not DXF at all
 inline constexpr int kStatusDamaged = 103;     // a DXF file that does not parse
 inline constexpr int kStatusVersion = 104;     // a release the table does not know
 inline constexpr int kStatusTooLarge = 105;    // exploded blocks beyond the entity limit

@@ -62,7 +62,7 @@ msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "ON", "linetype": "HIDDEN2"})
 msp.add_line((0, 9), (10, 9), dxfattribs={"layer": "ON"})
 save(doc, "layers_r2000.dxf")
 
-# The screen check's drawing: a 40 x 30 mm frame with a diagonal, the base
+# The screen checks' drawing: a 40 x 30 mm frame with a diagonal, the base
 # point at its lower left corner.
 doc = ezdxf.new("R2010")
 doc.header["$INSBASE"] = (0, 0, 0)
@@ -72,6 +72,7 @@ msp = doc.modelspace()
 msp.add_lwpolyline([(0, 0), (40, 0), (40, 30), (0, 30)], close=True)
 msp.add_line((0, 0), (40, 30))
 save(doc, "frame_r2010.dxf")
+doc.saveas(os.path.join(here, "frame_r2010_bin.dxf"), fmt="bin")  # and as binary DXF
 
 # R2018 as ezdxf writes it without extents ($EXTMIN 1e20, $EXTMAX -1e20): a
 # closed 40 x 10 stadium whose closing segment is a half circle, a line whose
@@ -110,3 +111,47 @@ msp.add_circle((30, 20), 10)
 msp.add_text("A", dxfattribs={"height": 2.5, "insert": (12, 32)})
 msp.add_blockref("BOX", (50, 10), dxfattribs={"xscale": 2, "yscale": 2})
 save(doc, "noextents_r2018.dxf")
+
+# One drawing for each of R12, R2000 and R2018, saved as ASCII DXF
+# ("same_<release>.dxf") and as binary DXF ("same_<release>_bin.dxf"): R12
+# in code page 932, layers with line types, xdata of every kind (a binary
+# chunk from R2000 on), a block inserted mirrored and as a 3 x 2 array, a
+# closed POLYLINE with bulges and, from R2000 on, an LWPOLYLINE with a true
+# colour and a line weight, an MTEXT and an ELLIPSE.
+for release in ("R12", "R2000", "R2018"):
+    doc = ezdxf.new(release)
+    if release == "R12":
+        doc.header["$DWGCODEPAGE"] = "ANSI_932"
+        doc.encoding = "cp932"
+    doc.header["$INSBASE"] = (1.25, -2.5, 0)
+    doc.linetypes.add("DASHED", pattern=[0.75, 0.5, -0.25], description="Dashed __ __ __")
+    doc.linetypes.add("HIDDEN2", pattern=[0.1875, 0.125, -0.0625], description="Hidden (.5x) _ _ _")
+    doc.layers.add("OFF", color=3).off()
+    doc.layers.add("PARTS", color=5, linetype="DASHED")
+    doc.appids.new("TRACEWRIGHT")
+    block = doc.blocks.new("BOLT", base_point=(1, 1))
+    block.add_circle((1, 1), 0.5)
+    block.add_line((0, 1), (2, 1), dxfattribs={"layer": "0", "color": 0})
+    msp = doc.modelspace()
+    line = msp.add_line((0, 0), (123.456789012345, -1e-7), dxfattribs={"layer": "PARTS", "color": 1})
+    xdata = [(1000, "note"), (1040, 2.5), (1070, -12), (1071, 70000), (1010, (1, 2, 3))]
+    if release != "R12":
+        xdata.append((1004, bytes(range(0, 256, 5))))
+    line.set_xdata("TRACEWRIGHT", xdata)
+    msp.add_line((5, 5), (6, 6), dxfattribs={"layer": "OFF", "linetype": "HIDDEN2", "color": 256})
+    msp.add_circle((10, 10), 3.75, dxfattribs={"thickness": 2})
+    msp.add_arc((20, 0), 5, 30, 300.5)
+    msp.add_text("図面 A-1", dxfattribs={"height": 3.5, "insert": (1, 2), "rotation": 15, "width": 0.8})
+    msp.add_polyline2d([(0, 0, 0, 0, 0.5), (10, 0, 0, 0, -1), (10, 10)], format="xyseb", close=True)
+    msp.add_blockref("BOLT", (50, 50), dxfattribs={"xscale": 2, "yscale": -2, "rotation": 90})
+    msp.add_blockref("BOLT", (0, 100), dxfattribs={"column_count": 3, "row_count": 2, "column_spacing": 10,
+                                                   "row_spacing": 5})
+    msp.add_point((7, 8))
+    if release != "R12":
+        msp.add_lwpolyline([(0, 0, 0, 0, 0.25), (5, 0), (5, 5)], format="xyseb",
+                           dxfattribs={"elevation": 1.5, "true_color": 0x123456, "lineweight": 35})
+        msp.add_mtext("第一行\\P{\\fArial|b1;second}", dxfattribs={"char_height": 2.0, "insert": (30, 40)})
+        msp.add_ellipse((70, 5), major_axis=(10, 0), ratio=0.5)
+    name = "same_" + release.lower()
+    save(doc, name + ".dxf")
+    doc.saveas(os.path.join(here, name + "_bin.dxf"), fmt="bin")

@@ -59,7 +59,6 @@ TEST(DxfRead, RefusedAndDamagedFilesSayWhy) {
         const char* message;  // a part of the message
     };
     const Case cases[] = {
-        {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "xxxx", kStatusNotDxf, "binary"},
         {"a DWG file", std::string("AC1015\0\0\0\0\0\0", 12), kStatusNotDxf, "DWG"},
         {"not DXF at all", "hello\nworld\n", kStatusDamaged, "line 1"},
         {"no section", "999\ncomment\n0\nEOF\n", kStatusNotDxf, "no DXF section"},

@@ -22,6 +22,7 @@
 #include "exchange/cnv_params.h"
 #include "exchange/dxf_import.h"
 #include "exchange/dxf_writer.h"
+#include "platform/fileio/file.h"
 #include "settings/settings.h"
 #include "support/dxf_text.h"
 #include "support/modal_runner.h"
@@ -406,9 +407,11 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
     ASSERT_EQ(StartWith({{"", 0, 1, false, true}}), 0);
     EXPECT_TRUE(messages_.Messages().empty());
     const std::string good = Write("g.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 5"})));
+    // A binary file cut inside a value.
+    const std::string cutBinary("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x0a\0\0\0", 54);
     for (const std::string& bad :
          {Write("x.dwg", DxfFile("", "", "")), Write("cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n"),
-          dir_ + "/missing.dxf"}) {
+          Write("cut_bin.dxf", cutBinary), dir_ + "/missing.dxf"}) {
         SCOPED_TRACE(bad);
         messages_.Clear();
         ASSERT_EQ(StartWith({{bad}}), 0);
@@ -432,6 +435,28 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
 
 // Writes list as our writer does, inserts the file at the corner of the
 // list's bounds and compares what came back.
+TEST_F(DxfAddTest, BinaryAndAsciiFilesOfADrawingImportEqual) {
+    // Each entity's stored bytes, in list order.
+    auto placed = [&](const std::string& name) {
+        List().RemoveAll();
+        EXPECT_EQ(StartWith({{std::string(TW_TEST_DATA_DIR) + "/dxf_import/" + name, 30, 1.5}}), 1) << name;
+        Click({100, 100});
+        std::vector<std::pair<int, std::vector<std::uint8_t>>> out;
+        for (int i = 0; i < List().GetCount(); ++i) {
+            MemoryFile f;
+            List().GetAt(i)->WriteBody(f);
+            out.emplace_back(List().GetAt(i)->GetType(), f.Bytes());
+        }
+        return out;
+    };
+    for (const char* release : {"r12", "r2000", "r2018"}) {
+        SCOPED_TRACE(release);
+        const auto text = placed(std::string("same_") + release + ".dxf");
+        EXPECT_GE(text.size(), 15u);
+        EXPECT_EQ(placed(std::string("same_") + release + "_bin.dxf"), text);
+    }
+}
+
 class DxfRoundTripTest : public DxfAddTest {};
 
 TEST_F(DxfRoundTripTest, FilesOfOurWriterComeBack) {
