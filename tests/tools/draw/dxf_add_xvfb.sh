@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display with a blank raster page.
 # 編集 > DXF/DWGファイル追加 opens the file choice ("DXF/DWGファイル追加"
-# with 回転角, 倍率 and 文字幅調整); the ezdxf file frame_r2010.dxf (a 40 x 30
-# mm frame with a diagonal, its base point at the lower left corner) typed
-# there and OK; a click in the view inserts it with that corner at the click
+# with 回転角, 倍率 and 文字幅調整); the ezdxf file frame_r2010.dxf or its
+# binary twin (a 40 x 30 mm frame with a diagonal, its base point at the
+# lower left corner) typed there and OK; a click in the view inserts it with that corner at the click
 # (within 2 pixels) after its outline followed the cursor; Esc ends the tool, Ctrl+Z takes the drawing away.
 # Usage: dxf_add_xvfb.sh PROGRAM DXF_FILE [SCREENSHOT_FOLDER]
 set -u
