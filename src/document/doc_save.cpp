@@ -124,6 +124,9 @@ int CSdrDoc::OnSaveDocument(const char* path) {
     if (ok) {
         if (m_nModified) m_nModified = m_elemList.IsEmpty(1) ? 0 : 2;
         if (LowerExtension(target) != ".bmp") {
+            // The file is this drawing's now, even for one opened read-only
+            // behind another copy's lock: it takes the new file's lock below.
+            m_bReadOnly = 0;
             SetPathName(target);
             if (!g_bBackupRunning) FileServices().AddToRecentFileList(target);
         }

@@ -2,6 +2,7 @@
 // with the in-use message, and a drawing whose lock cannot be taken (a
 // restored backup) becomes read-only, so that Save cannot reach them either.
 #include "document/backup_list.h"
+#include "document/file_types.h"
 #include "document/opensave/opensave_fixture.h"
 
 namespace tw::document::testing {
@@ -125,6 +126,59 @@ TEST_F(InUseTest, ARestoredDrawingAnotherCopyHoldsBecomesReadOnlyAndSaveCannotRe
     ApplyBackupEntry(*free, elsewhere);
     EXPECT_EQ(free->m_bReadOnly, 0);
     EXPECT_NE(free->m_fileLock, nullptr);
+}
+
+// Whether a copy of the program started now would find the file in use:
+// asked in a process of its own, which holds none of this one's locks.
+bool InUseForAnotherCopy(const std::string& path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        std::_Exit(IsFileInUse(path) ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST_F(InUseTest, ADrawingOpenedReadOnlyOwnsTheFileItIsSavedAsUnderANewName) {
+    struct Case {
+        const char* newName;
+        int type;
+        std::vector<const char*> locked;
+    };
+    const Case cases[] = {{"copy.rvx", kTypeRvx, {"copy.rvx"}}, {"copy", 5, {"copy.rvd", "copy.rvr"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newName);
+        OwnDrawing();
+        doc_.reset();
+        OtherCopy other({Path("own.rvx")});
+        messages_.QueueAnswer(message::IDYES);
+        CSdrDoc* doc = OpenFile(Path("own.rvx"));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->m_bReadOnly, 1);
+        doc->SetModifiedFlag(1);
+
+        files_.answer = std::make_unique<SaveAsChoice>(SaveAsChoice{Path(c.newName), c.type});
+        doc->OnFileSaveAs();
+        const std::string saved = WithTypeExtension(Path(c.newName), c.type);
+        ASSERT_EQ(doc->GetPathName(), saved);
+        EXPECT_EQ(doc->m_bReadOnly, 0);
+        for (const char* name : c.locked) EXPECT_TRUE(InUseForAnotherCopy(Path(name))) << name;
+        EXPECT_TRUE(InUseForAnotherCopy(Path("own.rvx")));  // still the other copy's
+
+        // Ctrl+S now writes the new file in place, without asking for a name.
+        files_.proposed.clear();
+        files_.answer.reset();
+        doc->SetModifiedFlag(1);
+        doc->OnFileSave();
+        EXPECT_TRUE(files_.proposed.empty());
+        EXPECT_EQ(doc->IsModified(), 0);
+        opened_.reset();
+        for (const char* name : c.locked) EXPECT_FALSE(InUseForAnotherCopy(Path(name))) << name;
+        for (const char* name : c.locked) std::filesystem::remove(Path(name));
+        files_.recent.clear();
+    }
 }
 
 }  // namespace
