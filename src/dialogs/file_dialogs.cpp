@@ -351,12 +351,18 @@ void CZFileDialogNew::OnPreview() {
 QImage DocumentPreview(const std::string& path, QSize size) {
     if (size.isEmpty()) return {};
     // A look only: no lock taken and no in-use question; a multi-page TIFF
-    // file is read whole without asking.
+    // file is read whole without asking. The readers' boxes for a damaged
+    // file stay unseen while the user browses: the preview stays empty.
     auto doc = std::make_unique<document::CSdrDoc>();
     doc->m_bReadOnly = 1;
     const int mode = document::g_nOpenMode;
     document::g_nOpenMode = 1;
-    const int ok = doc->OnOpenDocument(path.c_str());
+    int ok = 0;
+    {
+        message::RecordingSink quiet;
+        message::ScopedSink scope(quiet);
+        ok = doc->OnOpenDocument(path.c_str());
+    }
     document::g_nOpenMode = mode;
     if (!ok) return {};
     QImage image(size, QImage::Format_RGB32);

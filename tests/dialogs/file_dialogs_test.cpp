@@ -208,6 +208,28 @@ TEST_F(FileDialogTest, ThePaneShowsTheFileAndThePreviewItsFirstLayerWithoutAskin
     EXPECT_TRUE(dialog.PreviewArea()->Picture().isNull());
 }
 
+TEST_F(FileDialogTest, ThePreviewOfADamagedFileIsEmptyAndShowsNoBox) {
+    testing::WriteTiffPage(In("good.tif").toStdString(), 200, 100, {{10, 10}, {11, 10}});
+    std::string tiff = settings::testing::Slurp(In("good.tif").toStdString());
+    settings::testing::Spit(In("cut.tif").toStdString(), tiff.substr(0, tiff.size() / 2));
+    settings::testing::Spit(In("bad.rvx").toStdString(), std::string(64, '\x7f'));
+    settings::testing::Spit(In("bad.rvd").toStdString(), std::string(64, '\x7f'));
+    settings::testing::Spit(In("bad.pcx").toStdString(), std::string(200, '\x0a'));
+    CZFileDialogNew dialog(In("*.*"));
+    dialog.show();
+    dialog.findChild<QCheckBox*>("3502")->setChecked(true);
+    for (const char* name : {"cut.tif", "bad.rvx", "bad.rvd", "bad.pcx"}) {
+        SCOPED_TRACE(name);
+        dialog.UpdateFileInfo(In("good.tif"));
+        ASSERT_FALSE(dialog.PreviewArea()->Picture().isNull());
+        dialog.UpdateFileInfo(In(name));
+        EXPECT_TRUE(dialog.PreviewArea()->Picture().isNull());
+        EXPECT_TRUE(Ids().empty()) << messages_.Messages()[0].text;
+        EXPECT_EQ(dialog.findChild<QLabel*>("3505")->text(), QStringLiteral("%1 bytes").arg(QFileInfo(In(name)).size()));
+        messages_.Clear();
+    }
+}
+
 TEST_F(FileDialogTest, TheListShowsTheTypesFilesWhateverTheCaseOfTheirExtension) {
     for (const char* name : {"SCAN.TIF", "plan.Tif", "page.tif", "other.rvx", "page.tiff"}) Touch(name);
     CZFileDialogNew dialog(In("x"));
