@@ -91,6 +91,7 @@ void OnFileBackupRestore(CSdrApp& app) {
     for (int i = 0; i < list.GetCount(); ++i) {
         const document::CBackupEntry& e = list.GetAt(i);
         if (IsOpen(e, docs->Documents())) continue;
+        document::g_bTiffPageFlag = 0;
         document::CSdrDoc* doc = docs->NewDocumentFrom([&e](document::CSdrDoc& d) {
             if (!d.OnOpenDocument(e.m_strBackupPath.c_str())) return 0;
             ApplyBackupEntry(d, e);
@@ -98,7 +99,11 @@ void OnFileBackupRestore(CSdrApp& app) {
         });
         if (!doc) {
             document::g_bBackupRunning = 0;
-            return Refuse("バックアップファイルを開けません");
+            // The mark says the reader has told the user why (or the user declined).
+            const bool reported = document::g_bTiffPageFlag != 0;
+            document::g_bTiffPageFlag = 0;
+            if (!reported) Refuse("バックアップファイルを開けません");
+            return;
         }
     }
     document::g_bBackupRunning = 0;

@@ -199,6 +199,42 @@ TEST_F(BackupCommandTest, RefusalsChangeNothing) {
     }
 }
 
+TEST_F(BackupCommandTest, ACopyThatCannotBeReadEndsTheRestoreWithOneBox) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> spoil;
+        const char* text;  // null: the reader's own
+    } cases[] = {
+        {"damaged", [](const std::string& copy) { settings::testing::Spit(copy, std::string(64, '\x7f')); }, nullptr},
+        {"not a file",
+         [](const std::string& copy) {
+             std::filesystem::remove(copy);
+             std::filesystem::create_directory(copy);
+         },
+         "復帰できません\nバックアップファイルを開けません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddLine(New());
+        ASSERT_TRUE(Send(33302));
+        Docs().CloseAllDocuments();
+        document::CBackupList list;
+        ASSERT_TRUE(list.Load(BackupIndexPath()) && list.GetCount() == 1);
+        const std::string copy = list.GetAt(0).m_strBackupPath;
+        c.spoil(copy);
+        sink_.Clear();
+        Send(33303);
+        ASSERT_EQ(sink_.Messages().size(), 1u) << Texts().back();
+        if (c.text) EXPECT_EQ(sink_.Messages()[0].text, c.text);
+        else EXPECT_EQ(sink_.Messages()[0].text.find("バックアップ"), std::string::npos) << Texts()[0];
+        EXPECT_EQ(sink_.Messages()[0].type & message::MB_ICONMASK, message::MB_ICONERROR);
+        EXPECT_TRUE(Docs().Documents().empty());
+        EXPECT_EQ(document::g_bBackupRunning, 0);
+        EXPECT_EQ(document::g_bTiffPageFlag, 0);
+        std::filesystem::remove_all(copy);
+    }
+}
+
 TEST_F(BackupCommandTest, WithoutATemplateThatMakesDrawingsNothingComesBack) {
     EXPECT_EQ(BackupTemplateRefusal(&Docs()), nullptr);
     EXPECT_STREQ(BackupTemplateRefusal(nullptr), "先頭が見つかりません");
