@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(d.entities.size() <= kMaxEntities);
     for (const Entity& e : d.entities) {
         Check(KnownKind(e.kind));
-        if (e.kind == kText) Check(e.reals.count(41) == 1);
+        if (e.kind == kText) Check(e.Has(41));
     }
     for (const auto& [name, lt] : d.lineTypes) Check(!name.empty() && name == lt.name);
     // The MTEXT line splitter on the raw bytes as well.

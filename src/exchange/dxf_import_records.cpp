@@ -1,5 +1,7 @@
 #include "exchange/dxf_import_records.h"
 
+#include <optional>
+
 #include "exchange/dxf_import.h"
 #include "platform/dxfread/dxfread.h"
 
@@ -92,23 +94,23 @@ int IndexOf(std::string_view name) {
     return 0;
 }
 
-const dxfread::Entity* EntityAt(int index) {
+std::optional<dxfread::Entity> EntityAt(int index) {
     const dxfread::Drawing* d = Loaded();
-    if (!d || index < 0 || static_cast<std::size_t>(index) >= d->entities.size()) return nullptr;
-    return &d->entities[static_cast<std::size_t>(index)];
+    if (!d || index < 0 || static_cast<std::size_t>(index) >= d->entities.size()) return std::nullopt;
+    return d->entities[static_cast<std::size_t>(index)];
 }
 
 // Steps 1 to 4 of each reader: the kind, the head, the layer's off test and
 // the line type. A layer missing from the table counts as on: each lookup
 // starts from a fresh record, never from what an earlier lookup found.
-const dxfread::Entity* ReadHead(int index, int kind, CDxfEntityRec& rec) {
-    const dxfread::Entity* e = EntityAt(index);
-    if (!e || e->kind != kind) return nullptr;
+std::optional<dxfread::Entity> ReadHead(int index, int kind, CDxfEntityRec& rec) {
+    std::optional<dxfread::Entity> e = EntityAt(index);
+    if (!e || e->kind != kind) return std::nullopt;
     rec.space = e->space;
     rec.colour = e->colour;
     rec.layer = e->layer;
     CDxfLayerRec layer;
-    if (DxfFindLayer(rec.layer, layer) && layer.colour < 0) return nullptr;
+    if (DxfFindLayer(rec.layer, layer) && layer.colour < 0) return std::nullopt;
     if (e->hasLineType) rec.lineType = e->lineType;
     rec.extrusionX = e->Real(210);
     rec.extrusionY = e->Real(220);
@@ -211,17 +213,17 @@ int DxfEntityCount() {
 }
 
 int DxfEntityKind(int index) {
-    const dxfread::Entity* e = EntityAt(index);
+    const std::optional<dxfread::Entity> e = EntityAt(index);
     return e ? e->kind : -1;
 }
 
 std::string DxfEntityType(int index) {
-    const dxfread::Entity* e = EntityAt(index);
+    const std::optional<dxfread::Entity> e = EntityAt(index);
     return e ? e->type : std::string();
 }
 
 int DxfGetLine(int index, CDxfLineRec& rec) {
-    const dxfread::Entity* e = ReadHead(index, kDxfLine, rec);
+    const std::optional<dxfread::Entity> e = ReadHead(index, kDxfLine, rec);
     if (!e) return 0;
     rec.thickness = e->Real(39);
     rec.startX = e->Real(10);
@@ -234,7 +236,7 @@ int DxfGetLine(int index, CDxfLineRec& rec) {
 }
 
 int DxfGetCircle(int index, CDxfCircleRec& rec) {
-    const dxfread::Entity* e = ReadHead(index, kDxfCircle, rec);
+    const std::optional<dxfread::Entity> e = ReadHead(index, kDxfCircle, rec);
     if (!e) return 0;
     rec.thickness = e->Real(39);
     rec.centreX = e->Real(10);
@@ -245,7 +247,7 @@ int DxfGetCircle(int index, CDxfCircleRec& rec) {
 }
 
 int DxfGetArc(int index, CDxfArcRec& rec) {
-    const dxfread::Entity* e = ReadHead(index, kDxfArc, rec);
+    const std::optional<dxfread::Entity> e = ReadHead(index, kDxfArc, rec);
     if (!e) return 0;
     rec.thickness = e->Real(39);
     rec.centreX = e->Real(10);
@@ -258,18 +260,18 @@ int DxfGetArc(int index, CDxfArcRec& rec) {
 }
 
 int DxfGetText(int index, CDxfTextRec& rec) {
-    const dxfread::Entity* e = ReadHead(index, kDxfText, rec);
+    const std::optional<dxfread::Entity> e = ReadHead(index, kDxfText, rec);
     if (!e) return 0;
     rec.thickness = e->Real(39);
     rec.insertX = e->Real(10);
     rec.insertY = e->Real(20);
     rec.insertZ = e->Real(30);
     rec.height = e->Real(40);
-    if (const std::string* t = e->Text(1)) rec.text = *t;
+    if (const auto t = e->Text(1)) rec.text = *t;
     rec.rotation = e->Real(50);
     rec.widthFactor = e->Real(41);
     rec.obliqueAngle = e->Real(51);
-    if (const std::string* s = e->Text(7)) rec.style = *s;
+    if (const auto s = e->Text(7)) rec.style = *s;
     rec.generationFlags = e->Int(71);
     rec.horzJustify = e->Int(72);
     rec.alignX = e->Real(11);
@@ -280,7 +282,7 @@ int DxfGetText(int index, CDxfTextRec& rec) {
 }
 
 int DxfGetVertex(int index, CDxfVertexRec& rec) {
-    const dxfread::Entity* e = EntityAt(index);
+    const std::optional<dxfread::Entity> e = EntityAt(index);
     if (!e || e->kind != kDxfVertex) return 0;
     rec.space = e->space;
     rec.colour = e->colour;
@@ -291,7 +293,7 @@ int DxfGetVertex(int index, CDxfVertexRec& rec) {
 }
 
 int DxfGetPolyline(int index, CDxfPolylineRec& rec) {
-    const dxfread::Entity* e = ReadHead(index, kDxfPolyline, rec);
+    const std::optional<dxfread::Entity> e = ReadHead(index, kDxfPolyline, rec);
     if (!e) return 0;
     rec.verticesFollow = e->Int(66);
     rec.elevationX = e->Real(10);

@@ -103,8 +103,14 @@ std::string TextDecoder::Decode(const std::string& raw) const {
     return out;
 }
 
-std::vector<std::string> MTextLines(const std::string& t) {
-    std::vector<std::string> lines(1);
+std::size_t ForEachMTextLine(const std::string& t, const std::function<void(std::size_t, const std::string&)>& each) {
+    // One line at a time, so that a text of millions of lines costs one line.
+    std::string line;
+    std::size_t count = 0;
+    auto next = [&] {
+        each(count++, line);
+        line.clear();
+    };
     auto skipTo = [&](std::size_t i, char stop) {
         const std::size_t e = t.find(stop, i);
         return e == std::string::npos ? t.size() : e + 1;
@@ -112,7 +118,7 @@ std::vector<std::string> MTextLines(const std::string& t) {
     for (std::size_t i = 0; i < t.size();) {
         const auto c = static_cast<unsigned char>(t[i]);
         if (text::IsLeadByte932(c) && i + 1 < t.size()) {
-            lines.back().append(t, i, 2);
+            line.append(t, i, 2);
             i += 2;
             continue;
         }
@@ -121,15 +127,15 @@ std::vector<std::string> MTextLines(const std::string& t) {
             continue;
         }
         if (c != '\\' || i + 1 >= t.size()) {
-            lines.back() += t[i++];
+            line += t[i++];
             continue;
         }
         const char code = t[i + 1];
         switch (code) {
-        case 'P': lines.emplace_back(); i += 2; break;
-        case 'N': lines.emplace_back(); i += 2; break;
-        case '~': lines.back() += ' '; i += 2; break;
-        case '\\': case '{': case '}': lines.back() += code; i += 2; break;
+        case 'P': next(); i += 2; break;
+        case 'N': next(); i += 2; break;
+        case '~': line += ' '; i += 2; break;
+        case '\\': case '{': case '}': line += code; i += 2; break;
         case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': i += 2; break;
         case 'S': {
             const std::size_t end = skipTo(i + 2, ';');
@@ -137,17 +143,35 @@ std::vector<std::string> MTextLines(const std::string& t) {
             if (!stacked.empty() && stacked.back() == ';') stacked.pop_back();
             for (char& ch : stacked)
                 if (ch == '^' || ch == '#') ch = '/';
-            lines.back() += stacked;
+            line += stacked;
             i = end;
             break;
         }
         case 'f': case 'F': case 'H': case 'W': case 'Q': case 'T': case 'A': case 'C': case 'c': case 'p':
             i = skipTo(i + 2, ';');
             break;
-        default: lines.back() += t[i++]; break;
+        default: line += t[i++]; break;
         }
     }
+    next();
+    return count;
+}
+
+std::vector<std::string> MTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    ForEachMTextLine(text, [&](std::size_t, const std::string& line) { lines.push_back(line); });
     return lines;
+}
+
+void CapText932(std::string& t, std::size_t max) {
+    if (t.size() <= max) return;
+    std::size_t i = 0;
+    while (i < max) {
+        const std::size_t step = text::IsLeadByte932(static_cast<unsigned char>(t[i])) && i + 1 < t.size() ? 2 : 1;
+        if (i + step > max) break;
+        i += step;
+    }
+    t.resize(i);
 }
 
 }  // namespace tw::dxfread

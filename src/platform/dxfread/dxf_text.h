@@ -3,6 +3,7 @@
 // an MTEXT without their formatting codes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,12 @@ private:
 
 // The lines of an MTEXT text (code page 932): \P breaks lines, formatting
 // codes and braces go, \~ becomes a blank, \\ \{ \} their character, and a
-// stacked fraction \Sa^b; becomes "a/b".
+// stacked fraction \Sa^b; becomes "a/b". The visitor form hands each line
+// to each(index, line) as it is split and answers the number of lines.
+std::size_t ForEachMTextLine(const std::string& text, const std::function<void(std::size_t, const std::string&)>& each);
 std::vector<std::string> MTextLines(const std::string& text);
+
+// Cuts a code page 932 text to at most max bytes, never inside a character.
+void CapText932(std::string& text, std::size_t max);
 
 }  // namespace tw::dxfread

@@ -14,22 +14,11 @@
 
 #include "platform/dxfread/dxf_binary.h"
 #include "platform/dxfread/dxf_text.h"
+#include "platform/dxfread/internal/entity_store.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/fileio/file.h"
 
 namespace tw::dxfread {
-
-double Entity::Real(int code) const {
-    const double* v = reals.Find(code);
-    return v ? *v : 0.0;
-}
-
-std::int32_t Entity::Int(int code) const {
-    const std::int32_t* v = ints.Find(code);
-    return v ? *v : 0;
-}
-
-const std::string* Entity::Text(int code) const { return texts.Find(code); }
 
 const HeaderValue* Drawing::FindHeader(std::string_view name, int code) const {
     const auto var = header.find(name);
@@ -254,12 +243,19 @@ struct Record {
 
 // --- the drawing being built
 
-// An INSERT waiting to be exploded, or an entity.
-struct Item {
-    Entity entity;
-    bool insert = false;
+// What an INSERT gives its block's entities: its layer, line type and colour.
+struct Head {
+    bool hasLayer = false;
+    bool hasLineType = false;
+    std::uint32_t layer = 0, lineType = 0;
+    std::int32_t colour = 256;
+};
+
+// An INSERT waiting to be exploded, after `before` records of its sequence.
+struct Insert {
+    std::size_t before = 0;
+    Head head;
     std::string block;
-    double base[3] = {0, 0, 0};  // unused for entities
     double at[3] = {0, 0, 0};
     double scale[3] = {1, 1, 1};
     double rotation = 0;  // degrees
@@ -267,9 +263,16 @@ struct Item {
     double columnSpacing = 0, rowSpacing = 0;
 };
 
+// What the ENTITIES section or a block holds: packed entities, and the
+// INSERTs among them.
+struct Sequence {
+    std::deque<EntityRecord> records;
+    std::vector<Insert> inserts;
+};
+
 struct Block {
     double base[3] = {0, 0, 0};
-    std::vector<Item> items;
+    Sequence items;
 };
 
 // A plane affine map with z scaled and moved.
@@ -305,38 +308,49 @@ constexpr double kDegree = 0.017453292519943295;
 
 class Builder {
 public:
-    Builder(Drawing& out, const Engine::AbortPoll& abort) : out_(out), abort_(abort) {}
+    Builder(Drawing& out, const Engine::AbortPoll& abort) : out_(out), store_(out.entities), abort_(abort) {}
 
     void ReadHeader(PairReader& in);
     void ReadTables(PairReader& in);
     void ReadBlocks(PairReader& in);
-    void ReadEntities(PairReader& in, std::vector<Item>& items, const char* end);
+    void ReadEntities(PairReader& in, Sequence& items, const char* end);
     void SkipSection(PairReader& in);
-    void Explode(std::vector<Item>& top);
+    void Explode(Sequence& top);
     struct Yield {
         std::size_t entities = 0;
         std::size_t copies = 0;  // block copies walked
     };
-    Yield Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
+    Yield Count(const Sequence& items, int depth, std::vector<std::string>& path,
                 std::map<std::string, Yield>& memo) const;
     // Sets the text decoding once the header is known.
     void SetUpText();
 
 private:
-    Record ReadRecord(PairReader& in, const Group& first);
-    void AddEntities(const Record& r, std::vector<Item>& items, std::vector<Record>& pendingVertices);
-    Entity Common(const Record& r, std::int16_t kind);
-    void Emit(Entity e);
-    void ExplodeInto(const std::vector<Item>& items, const Xform& xf, const Entity* parent, int depth,
+    void ReadRecord(PairReader& in, const Group& first, Record& r);
+    void AddEntities(const Record& r, Sequence& items);
+    void Push(const LooseEntity& e, Sequence& items);
+    LooseEntity Common(const Record& r, std::int16_t kind);
+    void Emit(const EntityRecord& e);
+    void ExplodeInto(const Sequence& items, const Xform& xf, const Head& parent, int depth,
                      std::vector<std::string>& path);
+    void ExplodeInsert(const Insert& it, const Xform& xf, const Head* parent, int depth,
+                       std::vector<std::string>& path);
     std::string Text(const std::string& raw) const { return decoder_.Decode(raw); }
+    // One text of an entity, decoded and cut to what a text entity holds.
+    std::string EntityText(const std::string& raw) const;
+    // The list's number of a name as the file writes it.
+    std::uint32_t NameOf(const std::string& raw);
 
     Drawing& out_;
+    EntityListBuilder store_;
     const Engine::AbortPoll& abort_;
     std::map<std::string, Block, std::less<>> blocks_;
+    std::map<std::string, std::uint32_t, std::less<>> rawNames_;
     TextDecoder decoder_;
     std::size_t emitted_ = 0;
     std::size_t copies_ = 0;
+    std::uint32_t layerZero_ = 0, byBlock_ = 0;
+    Record record_;  // the record being read, kept for its storage
 };
 
 void Builder::SetUpText() {
@@ -373,15 +387,15 @@ void Builder::ReadHeader(PairReader& in) {
     throw Failure(kStatusDamaged, "the header section does not end");
 }
 
-Record Builder::ReadRecord(PairReader& in, const Group& first) {
-    Record r;
-    r.type = std::string(Trim(first.text));
+void Builder::ReadRecord(PairReader& in, const Group& first, Record& r) {
+    r.type.assign(Trim(first.text));
     r.line = first.line;
+    r.groups.clear();
     Group g;
     while (in.Next(g)) {
         if (g.code == 0) {
             in.PutBack(g);
-            return r;
+            return;
         }
         r.groups.push_back(std::move(g));
     }
@@ -394,7 +408,8 @@ void Builder::ReadTables(PairReader& in) {
         if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a record");
         const std::string_view type = Trim(g.text);
         if (type == "ENDSEC") return;
-        const Record r = ReadRecord(in, g);
+        ReadRecord(in, g, record_);
+        const Record& r = record_;
         if (r.type == "LAYER") {
             LayerRecord layer;
             for (const Group& x : r.groups) {
@@ -443,10 +458,11 @@ void Builder::ReadBlocks(PairReader& in) {
         const std::string_view type = Trim(g.text);
         if (type == "ENDSEC") return;
         if (type != "BLOCK") {
-            ReadRecord(in, g);
+            ReadRecord(in, g, record_);
             continue;
         }
-        const Record head = ReadRecord(in, g);
+        ReadRecord(in, g, record_);
+        const Record& head = record_;
         std::string name;
         Block block;
         for (const Group& x : head.groups) {
@@ -466,47 +482,21 @@ void Builder::SkipSection(PairReader& in) {
     throw Failure(kStatusDamaged, "a section does not end");
 }
 
-void Builder::ReadEntities(PairReader& in, std::vector<Item>& items, const char* end) {
+void Builder::ReadEntities(PairReader& in, Sequence& items, const char* end) {
     Group g;
-    std::vector<Record> pending;
     while (in.Next(g)) {
         if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a record");
         const std::string_view type = Trim(g.text);
         if (type == end) {
-            if (std::string_view(end) != "ENDSEC") ReadRecord(in, g);  // the ENDBLK record's groups
+            if (std::string_view(end) != "ENDSEC") ReadRecord(in, g, record_);  // the ENDBLK record's groups
             return;
         }
         if (type == "ENDSEC" || type == "EOF" || type == "SECTION")
             throw Failure(kStatusDamaged, At(g.line) + "the block does not end");
-        AddEntities(ReadRecord(in, g), items, pending);
+        ReadRecord(in, g, record_);
+        AddEntities(record_, items);
     }
     throw Failure(kStatusDamaged, "the entities do not end");
-}
-
-// The items each kind the import reads holds, with the DXF defaults.
-struct ItemSpec {
-    std::initializer_list<int> reals;
-    std::initializer_list<int> ints;
-    std::initializer_list<int> texts;
-};
-
-const ItemSpec* SpecOf(std::int16_t kind) {
-    static const ItemSpec kLineSpec{{39, 10, 20, 30, 11, 21, 31, 210, 220, 230}, {}, {}};
-    static const ItemSpec kCircleSpec{{39, 10, 20, 30, 40, 210, 220, 230}, {}, {}};
-    static const ItemSpec kArcSpec{{39, 10, 20, 30, 40, 50, 51, 210, 220, 230}, {}, {}};
-    static const ItemSpec kTextSpec{
-        {39, 10, 20, 30, 40, 50, 41, 51, 11, 21, 31, 210, 220, 230}, {71, 72, 73}, {1, 7}};
-    static const ItemSpec kPolylineSpec{{10, 20, 30, 39, 40, 41, 210, 220, 230}, {66, 70, 71, 72, 73, 74, 75}, {}};
-    static const ItemSpec kVertexSpec{{10, 20, 30, 40, 41, 42, 50}, {70, 71, 72, 73, 74}, {}};
-    switch (kind) {
-    case kLine: return &kLineSpec;
-    case kCircle: return &kCircleSpec;
-    case kArc: return &kArcSpec;
-    case kText: return &kTextSpec;
-    case kPolyline: return &kPolylineSpec;
-    case kVertex: return &kVertexSpec;
-    default: return nullptr;
-    }
 }
 
 std::int16_t KindOf(std::string_view type) {
@@ -521,23 +511,31 @@ std::int16_t KindOf(std::string_view type) {
     return kOther;
 }
 
-Entity Builder::Common(const Record& r, std::int16_t kind) {
-    Entity e;
-    e.kind = kind;
-    e.type = r.type;
-    if (const ItemSpec* spec = SpecOf(kind)) {
-        for (int c : spec->reals) e.reals[c] = 0.0;
-        for (int c : spec->ints) e.ints[c] = 0;
-        if (e.reals.count(230)) e.reals[230] = 1.0;
-        if (kind == kText) e.reals[41] = 1.0;
-    }
+std::size_t g_maxTextBytes = kMaxTextBytes;
+
+std::uint32_t Builder::NameOf(const std::string& raw) {
+    if (const auto it = rawNames_.find(raw); it != rawNames_.end()) return it->second;
+    const std::uint32_t id = store_.Name(Text(raw));
+    rawNames_.emplace(raw, id);
+    return id;
+}
+
+std::string Builder::EntityText(const std::string& raw) const {
+    std::string t = Text(raw);
+    CapText932(t, g_maxTextBytes);
+    return t;
+}
+
+LooseEntity Builder::Common(const Record& r, std::int16_t kind) {
+    LooseEntity e = store_.Start(kind);
+    e.type = store_.Name(r.type);
     for (const Group& g : r.groups) {
         if (g.code == 8 && !e.hasLayer) {
             e.hasLayer = true;
-            e.layer = Text(g.text);
+            e.layer = NameOf(g.text);
         } else if (g.code == 6) {
             e.hasLineType = true;
-            e.lineType = Text(g.text);
+            e.lineType = NameOf(g.text);
         } else if (g.code == 62) {
             e.colour = g.integer;
         } else if (g.code == 67) {
@@ -547,49 +545,49 @@ Entity Builder::Common(const Record& r, std::int16_t kind) {
     return e;
 }
 
-void Builder::AddEntities(const Record& r, std::vector<Item>& items, std::vector<Record>&) {
-    auto push = [&](Entity e) {
-        Item it;
-        it.entity = std::move(e);
-        items.push_back(std::move(it));
-        if (++emitted_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
-    };
+void Builder::Push(const LooseEntity& e, Sequence& items) {
+    if (++emitted_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
+    items.records.push_back(store_.Pack(e));
+}
+
+void Builder::AddEntities(const Record& r, Sequence& items) {
     const std::int16_t kind = KindOf(r.type);
     if (r.type == "LWPOLYLINE") {
-        Entity poly = Common(r, kPolyline);
-        poly.type = "POLYLINE";
-        poly.ints[66] = 1;
+        LooseEntity poly = Common(r, kPolyline);
+        poly.type = store_.Name("POLYLINE");
+        poly[66] = 1;
         double constWidth = 0;
-        std::vector<Entity> vertices;
-        Entity vertexHead = Common(r, kVertex);
-        vertexHead.type = "VERTEX";
+        std::vector<LooseEntity> vertices;
+        LooseEntity vertexHead = Common(r, kVertex);
+        vertexHead.type = store_.Name("VERTEX");
         vertexHead.hasLineType = false;
-        vertexHead.lineType.clear();
+        vertexHead.lineType = 0;
         for (const Group& g : r.groups) {
             switch (g.code) {
-            case 70: poly.ints[70] = g.integer; break;
-            case 38: poly.reals[30] = g.real; break;
-            case 39: poly.reals[39] = g.real; break;
+            case 70: poly[70] = g.integer; break;
+            case 38: poly[30] = g.real; break;
+            case 39: poly[39] = g.real; break;
             case 43: constWidth = g.real; break;
-            case 210: case 220: case 230: poly.reals[g.code] = g.real; break;
+            case 210: case 220: case 230: poly[g.code] = g.real; break;
             case 10:
+                if (emitted_ + vertices.size() >= kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
                 vertices.push_back(vertexHead);
-                vertices.back().reals[10] = g.real;
-                vertices.back().reals[40] = vertices.back().reals[41] = constWidth;
+                vertices.back()[10] = g.real;
+                vertices.back()[40] = vertices.back()[41] = constWidth;
                 break;
             case 20: case 40: case 41: case 42:
                 if (vertices.empty()) break;
-                vertices.back().reals[g.code] = g.real;
+                vertices.back()[g.code] = g.real;
                 break;
             default: break;
             }
         }
-        poly.reals[40] = poly.reals[41] = constWidth;
-        push(std::move(poly));
-        for (Entity& v : vertices) push(std::move(v));
-        Entity end = Common(r, kSeqEnd);
-        end.type = "SEQEND";
-        push(std::move(end));
+        poly[40] = poly[41] = constWidth;
+        Push(poly, items);
+        for (const LooseEntity& v : vertices) Push(v, items);
+        LooseEntity end = Common(r, kSeqEnd);
+        end.type = store_.Name("SEQEND");
+        Push(end, items);
         return;
     }
     if (r.type == "MTEXT") {
@@ -599,7 +597,7 @@ void Builder::AddEntities(const Record& r, std::vector<Item>& items, std::vector
         double height = 0, rotation = 0, spacing = 1;
         int attachment = 1;
         bool hasDir = false;
-        std::string style;
+        std::uint32_t style = 0;
         bool hasStyle = false;
         for (const Group& g : r.groups) {
             switch (g.code) {
@@ -614,39 +612,58 @@ void Builder::AddEntities(const Record& r, std::vector<Item>& items, std::vector
             case 44: spacing = g.real; break;
             case 50: rotation = g.real; break;
             case 71: attachment = g.integer; break;
-            case 7: style = Text(g.text); hasStyle = true; break;
+            case 7: style = NameOf(g.text); hasStyle = true; break;
             default: break;
             }
         }
         if (hasDir && (dir[0] != 0 || dir[1] != 0)) rotation = std::atan2(dir[1], dir[0]) / kDegree;
-        const std::vector<std::string> lines = MTextLines(Text(raw + last));
+        raw += last;
+        last = std::string();
+        const std::string text = Text(raw);
+        raw = std::string();
+        // The lines are counted before any is kept, and each is kept as it
+        // is split: a text of millions of lines never lies in memory twice.
+        std::size_t kept = 0;
+        const std::size_t count =
+            ForEachMTextLine(text, [&](std::size_t, const std::string& line) { kept += line.empty() ? 0 : 1; });
+        if (kept > kMaxEntities - std::min(kMaxEntities, emitted_))
+            throw Failure(kStatusTooLarge, At(r.line) + "too many entities in an MTEXT");
         const double step = height * 5.0 / 3.0 * (spacing > 0 ? spacing : 1.0);
-        const double block = height + step * static_cast<double>(lines.empty() ? 0 : lines.size() - 1);
+        const double block = height + step * static_cast<double>(count == 0 ? 0 : count - 1);
         const int row = attachment >= 1 && attachment <= 9 ? (attachment - 1) / 3 : 0;
         const double first = row == 0 ? -height : row == 1 ? block / 2 - height : block - height;
         const double ux = -std::sin(rotation * kDegree), uy = std::cos(rotation * kDegree);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].empty()) continue;
-            Entity t = Common(r, kText);
-            t.type = "TEXT";
+        LooseEntity t = Common(r, kText);
+        t.type = store_.Name("TEXT");
+        t[30] = at[2];
+        t[40] = height;
+        t[50] = rotation;
+        t.hasStyle = hasStyle;
+        t.style = style;
+        t.hasText = true;
+        for (const Group& g : r.groups)
+            if (g.code >= 210 && g.code <= 230 && t.Has(g.code)) t[g.code] = g.real;
+        std::string capped;
+        ForEachMTextLine(text, [&](std::size_t i, const std::string& line) {
+            if (line.empty()) return;
             const double off = first - step * static_cast<double>(i);
-            t.reals[10] = at[0] + ux * off;
-            t.reals[20] = at[1] + uy * off;
-            t.reals[30] = at[2];
-            t.reals[40] = height;
-            t.reals[50] = rotation;
-            t.texts[1] = lines[i];
-            if (hasStyle) t.texts[7] = style;
-            for (const Group& g : r.groups)
-                if (g.code >= 210 && g.code <= 230) t.reals[g.code] = g.real;
-            push(std::move(t));
-        }
+            t[10] = at[0] + ux * off;
+            t[20] = at[1] + uy * off;
+            t.text = line;
+            if (line.size() > g_maxTextBytes) {
+                capped = line;
+                CapText932(capped, g_maxTextBytes);
+                t.text = capped;
+            }
+            Push(t, items);
+        });
         return;
     }
     if (r.type == "INSERT") {
-        Item it;
-        it.insert = true;
-        it.entity = Common(r, kOther);
+        Insert it;
+        it.before = items.records.size();
+        const LooseEntity head = Common(r, kOther);
+        it.head = {head.hasLayer, head.hasLineType, head.layer, head.lineType, head.colour};
         for (const Group& g : r.groups) {
             switch (g.code) {
             case 2: it.block = Text(g.text); break;
@@ -662,183 +679,194 @@ void Builder::AddEntities(const Record& r, std::vector<Item>& items, std::vector
         }
         it.columns = std::clamp(it.columns, 1, 32767);
         it.rows = std::clamp(it.rows, 1, 32767);
-        items.push_back(std::move(it));
+        items.inserts.push_back(std::move(it));
         return;
     }
-    Entity e = Common(r, kind);
-    if (SpecOf(kind)) {
-        for (const Group& g : r.groups) {
-            if (g.code == 8 || g.code == 6) continue;
-            if (e.reals.count(g.code) && TypeOf(g.code) == GroupType::kReal) e.reals[g.code] = g.real;
-            else if (e.ints.count(g.code) && TypeOf(g.code) == GroupType::kInt) e.ints[g.code] = g.integer;
-            else if (kind == kText && (g.code == 1 || g.code == 7)) e.texts[g.code] = Text(g.text);
+    LooseEntity e = Common(r, kind);
+    std::string text;
+    for (const Group& g : r.groups) {
+        if (g.code == 8 || g.code == 6) continue;
+        if (e.Has(g.code)) {
+            const GroupType type = TypeOf(g.code);
+            if (type == GroupType::kReal) e[g.code] = g.real;
+            else if (type == GroupType::kInt) e[g.code] = g.integer;
+        } else if (kind == kText && g.code == 1) {
+            text = EntityText(g.text);
+            e.hasText = true;
+        } else if (kind == kText && g.code == 7) {
+            e.style = NameOf(g.text);
+            e.hasStyle = true;
         }
     }
-    push(std::move(e));
+    e.text = text;
+    Push(e, items);
 }
 
-void Builder::Emit(Entity e) {
-    if (out_.entities.size() >= kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
-    out_.entities.push_back(std::move(e));
-    if (out_.entities.size() % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
+void Builder::Emit(const EntityRecord& e) {
+    std::deque<EntityRecord>& out = store_.Records();
+    if (out.size() >= kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
+    out.push_back(e);
+    if (out.size() % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
 }
 
-void TransformEntity(Entity& e, const Xform& xf) {
+void TransformEntity(LooseEntity& e, const Xform& xf) {
     auto point = [&](int code) {
-        if (!e.reals.count(code)) return;
-        double& x = e.reals[code];
-        double& y = e.reals[code + 10];
+        if (!e.Has(code)) return;
+        double& x = e[code];
+        double& y = e[code + 10];
         xf.Apply(x, y);
-        if (e.reals.count(code + 20)) e.reals[code + 20] = e.reals[code + 20] * xf.sz + xf.tz;
+        if (e.Has(code + 20)) e[code + 20] = e[code + 20] * xf.sz + xf.tz;
     };
     const double det = xf.Det();
     const double linear = std::sqrt(std::fabs(det));
     switch (e.kind) {
     case kLine: point(10); point(11); break;
-    case kCircle: point(10); e.reals[40] *= linear; break;
+    case kCircle: point(10); e[40] *= linear; break;
     case kArc: {
         point(10);
-        e.reals[40] *= linear;
+        e[40] *= linear;
         double a[2];
         for (int k = 0; k < 2; ++k) {
-            double x = std::cos(e.reals[50 + k] * kDegree), y = std::sin(e.reals[50 + k] * kDegree);
+            double x = std::cos(e[50 + k] * kDegree), y = std::sin(e[50 + k] * kDegree);
             xf.ApplyVector(x, y);
             a[k] = std::atan2(y, x) / kDegree;
         }
         // A mirror turns the arc's sense: counter-clockwise runs end to start.
-        e.reals[50] = det < 0 ? a[1] : a[0];
-        e.reals[51] = det < 0 ? a[0] : a[1];
+        e[50] = det < 0 ? a[1] : a[0];
+        e[51] = det < 0 ? a[0] : a[1];
         break;
     }
     case kText: {
         point(10);
         point(11);
-        double x = std::cos(e.reals[50] * kDegree), y = std::sin(e.reals[50] * kDegree);
+        double x = std::cos(e[50] * kDegree), y = std::sin(e[50] * kDegree);
         double ux = -y, uy = x;
         xf.ApplyVector(x, y);
         xf.ApplyVector(ux, uy);
         const double along = std::hypot(x, y), across = std::hypot(ux, uy);
-        e.reals[50] = std::atan2(y, x) / kDegree;
-        e.reals[40] *= across;
-        if (across > 0) e.reals[41] *= along / across;
+        e[50] = std::atan2(y, x) / kDegree;
+        e[40] *= across;
+        if (across > 0) e[41] *= along / across;
         break;
     }
-    case kPolyline: e.reals[30] = e.reals[30] * xf.sz + xf.tz; break;
+    case kPolyline: e[30] = e[30] * xf.sz + xf.tz; break;
     case kVertex:
         point(10);
-        if (det < 0) e.reals[42] = -e.reals[42];
+        if (det < 0) e[42] = -e[42];
         break;
     default: break;
     }
 }
 
-void Builder::ExplodeInto(const std::vector<Item>& items, const Xform& xf, const Entity* parent, int depth,
+void Builder::ExplodeInto(const Sequence& items, const Xform& xf, const Head& parent, int depth,
                           std::vector<std::string>& path) {
-    for (const Item& it : items) {
-        if (!it.insert) {
-            Entity e = it.entity;
-            if (parent) {
-                TransformEntity(e, xf);
-                // Block entities on layer 0 and BYBLOCK attributes take the INSERT's.
-                if (e.hasLayer && e.layer == "0") {
-                    e.hasLayer = parent->hasLayer;
-                    e.layer = parent->layer;
-                }
-                if (e.hasLineType && e.lineType == "BYBLOCK") {
-                    e.hasLineType = parent->hasLineType;
-                    e.lineType = parent->lineType;
-                }
-                if (e.colour == 0) e.colour = parent->colour;
-            }
-            Emit(std::move(e));
-            continue;
+    std::size_t next = 0;
+    for (std::size_t i = 0;; ++i) {
+        while (next < items.inserts.size() && items.inserts[next].before == i)
+            ExplodeInsert(items.inserts[next++], xf, &parent, depth, path);
+        if (i == items.records.size()) break;
+        LooseEntity e = store_.Unpack(items.records[i]);
+        TransformEntity(e, xf);
+        // Block entities on layer 0 and BYBLOCK attributes take the INSERT's.
+        if (e.hasLayer && e.layer == layerZero_) {
+            e.hasLayer = parent.hasLayer;
+            e.layer = parent.layer;
         }
-        const auto found = blocks_.find(it.block);
-        // An unknown block, or one that holds itself, adds nothing.
-        if (found == blocks_.end() || depth >= 32 ||
-            std::find(path.begin(), path.end(), it.block) != path.end())
-            continue;
-        Entity head = it.entity;
-        if (parent) {
-            if (head.hasLayer && head.layer == "0") {
-                head.hasLayer = parent->hasLayer;
-                head.layer = parent->layer;
-            }
-            if (head.colour == 0) head.colour = parent->colour;
+        if (e.hasLineType && e.lineType == byBlock_) {
+            e.hasLineType = parent.hasLineType;
+            e.lineType = parent.lineType;
         }
-        const Block& block = found->second;
-        const double c = std::cos(it.rotation * kDegree), s = std::sin(it.rotation * kDegree);
-        path.push_back(it.block);
-        for (int row = 0; row < it.rows; ++row) {
-            for (int col = 0; col < it.columns; ++col) {
-                // A copy costs a step even when its block gives nothing.
-                if (++copies_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
-                if (copies_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
-                // P' = at + R (S (P - base) + grid offset)
-                Xform local;
-                local.a = c * it.scale[0];
-                local.b = -s * it.scale[1];
-                local.c = s * it.scale[0];
-                local.d = c * it.scale[1];
-                const double ox = col * it.columnSpacing, oy = row * it.rowSpacing;
-                local.tx = it.at[0] + c * ox - s * oy - (local.a * block.base[0] + local.b * block.base[1]);
-                local.ty = it.at[1] + s * ox + c * oy - (local.c * block.base[0] + local.d * block.base[1]);
-                local.sz = it.scale[2];
-                local.tz = it.at[2] - it.scale[2] * block.base[2];
-                ExplodeInto(block.items, xf.Then(local), &head, depth + 1, path);
-            }
-        }
-        path.pop_back();
+        if (e.colour == 0) e.colour = parent.colour;
+        Emit(store_.Pack(e));
     }
+}
+
+void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* parent, int depth,
+                            std::vector<std::string>& path) {
+    const auto found = blocks_.find(it.block);
+    // An unknown block, or one that holds itself, adds nothing.
+    if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end())
+        return;
+    Head head = it.head;
+    if (parent) {
+        if (head.hasLayer && head.layer == layerZero_) {
+            head.hasLayer = parent->hasLayer;
+            head.layer = parent->layer;
+        }
+        if (head.colour == 0) head.colour = parent->colour;
+    }
+    const Block& block = found->second;
+    const double c = std::cos(it.rotation * kDegree), s = std::sin(it.rotation * kDegree);
+    path.push_back(it.block);
+    for (int row = 0; row < it.rows; ++row) {
+        for (int col = 0; col < it.columns; ++col) {
+            // A copy costs a step even when its block gives nothing.
+            if (++copies_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
+            if (copies_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
+            // P' = at + R (S (P - base) + grid offset)
+            Xform local;
+            local.a = c * it.scale[0];
+            local.b = -s * it.scale[1];
+            local.c = s * it.scale[0];
+            local.d = c * it.scale[1];
+            const double ox = col * it.columnSpacing, oy = row * it.rowSpacing;
+            local.tx = it.at[0] + c * ox - s * oy - (local.a * block.base[0] + local.b * block.base[1]);
+            local.ty = it.at[1] + s * ox + c * oy - (local.c * block.base[0] + local.d * block.base[1]);
+            local.sz = it.scale[2];
+            local.tz = it.at[2] - it.scale[2] * block.base[2];
+            ExplodeInto(block.items, xf.Then(local), head, depth + 1, path);
+        }
+    }
+    path.pop_back();
 }
 
 // How many records the items give once exploded, and how many block copies
 // the explode walks, each at most kMaxEntities + 1; counted first so that a
 // file of nested blocks is refused before it fills memory or takes forever.
-Builder::Yield Builder::Count(const std::vector<Item>& items, int depth, std::vector<std::string>& path,
+Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std::string>& path,
                               std::map<std::string, Yield>& memo) const {
     constexpr std::size_t kOver = kMaxEntities + 1;
     auto times = [](std::size_t a, std::size_t b) { return a != 0 && b > kOver / a ? kOver : a * b; };
-    Yield total;
-    for (const Item& it : items) {
-        Yield n{1, 0};
-        if (it.insert) {
-            const auto found = blocks_.find(it.block);
-            if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end())
-                continue;
-            auto m = memo.find(it.block);
-            if (m == memo.end()) {
-                path.push_back(it.block);
-                m = memo.emplace(it.block, Count(found->second.items, depth + 1, path, memo)).first;
-                path.pop_back();
-            }
-            const std::size_t copies = static_cast<std::size_t>(it.rows) * static_cast<std::size_t>(it.columns);
-            n.entities = times(copies, m->second.entities);
-            n.copies = std::min(kOver, copies + times(copies, m->second.copies));
+    Yield total{std::min(kOver, items.records.size()), 0};
+    for (const Insert& it : items.inserts) {
+        const auto found = blocks_.find(it.block);
+        if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end())
+            continue;
+        auto m = memo.find(it.block);
+        if (m == memo.end()) {
+            path.push_back(it.block);
+            m = memo.emplace(it.block, Count(found->second.items, depth + 1, path, memo)).first;
+            path.pop_back();
         }
-        total.entities = std::min(kOver, total.entities + n.entities);
-        total.copies = std::min(kOver, total.copies + n.copies);
+        const std::size_t copies = static_cast<std::size_t>(it.rows) * static_cast<std::size_t>(it.columns);
+        total.entities = std::min(kOver, total.entities + times(copies, m->second.entities));
+        total.copies = std::min(kOver, total.copies + std::min(kOver, copies + times(copies, m->second.copies)));
     }
     return total;
 }
 
-void Builder::Explode(std::vector<Item>& top) {
+void Builder::Explode(Sequence& top) {
     std::vector<std::string> path;
     std::map<std::string, Yield> memo;
     const Yield count = Count(top, 0, path, memo);
     if (count.entities > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
     if (count.copies > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
-    out_.entities.reserve(count.entities);
-    // The drawing's own entities are moved, not copied; inserts go through
-    // their blocks.
-    std::vector<Item> one(1);
-    for (Item& it : top) {
-        if (!it.insert) {
-            Emit(std::move(it.entity));
-            continue;
-        }
-        one[0] = std::move(it);
-        ExplodeInto(one, Xform{}, nullptr, 0, path);
+    layerZero_ = store_.FindName("0");
+    byBlock_ = store_.FindName("BYBLOCK");
+    std::deque<EntityRecord>& out = store_.Records();
+    if (top.inserts.empty()) {
+        out.swap(top.records);
+        return;
+    }
+    // The drawing's own entities move over one by one, each chunk of them
+    // freed as it empties; inserts go through their blocks.
+    std::size_t next = 0;
+    for (std::size_t i = 0;; ++i) {
+        while (next < top.inserts.size() && top.inserts[next].before == i)
+            ExplodeInsert(top.inserts[next++], Xform{}, nullptr, 0, path);
+        if (top.records.empty()) break;
+        Emit(top.records.front());
+        top.records.pop_front();
     }
 }
 
@@ -909,7 +937,7 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
     try {
         PairReader in(bytes, abort);
         Builder builder(out, abort);
-        std::vector<Item> top;
+        Sequence top;
         Group g;
         bool textReady = false;
         bool sawSection = false;
@@ -968,9 +996,15 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read into a string of the file's size: grown by the byte, the
+    // string was copied a few dozen times.
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0)) return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.read(out.data(), size);
+    out.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
 }
 
@@ -1003,6 +1037,10 @@ void WriteLog(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+namespace dxfread_testing {
+void SetMaxTextBytes(std::size_t bytes) { g_maxTextBytes = bytes ? bytes : kMaxTextBytes; }
+}  // namespace dxfread_testing
 
 Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort) {
     return Parse(bytes, out, abort, Mode::kRead);

@@ -20,20 +20,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tw::dxfread {
+#include "platform/dxfread/entity_list.h"
 
-// Entity kinds of the sequence; the import reads 1, 2, 3, 5, 6 and 7.
-enum EntityKind : std::int16_t {
-    kLine = 1,
-    kPolyline = 2,
-    kVertex = 3,
-    kSeqEnd = 4,
-    kArc = 5,
-    kCircle = 6,
-    kText = 7,
-    kPoint = 8,
-    kOther = 99,  // any record type the reader keeps but does not take apart
-};
+namespace tw::dxfread {
 
 // Table kinds of a lookup.
 inline constexpr int kTableLineType = 2;
@@ -67,53 +56,6 @@ struct LineTypeRecord {
     std::vector<std::pair<int, double>> groups;
 };
 
-// The items of one entity by group code: a few, so a flat list.
-template <typename T>
-class ItemList {
-public:
-    // The item of code, added (value-initialised) when there is none.
-    T& operator[](int code) {
-        for (auto& [c, v] : items_)
-            if (c == code) return v;
-        return items_.emplace_back(code, T{}).second;
-    }
-    std::size_t count(int code) const { return Find(code) ? 1 : 0; }
-    // Null when there is no item of code.
-    const T* Find(int code) const {
-        for (const auto& [c, v] : items_)
-            if (c == code) return &v;
-        return nullptr;
-    }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
-    std::size_t size() const { return items_.size(); }
-
-private:
-    std::vector<std::pair<int, T>> items_;
-};
-
-// An entity record. The reals, integers and texts of its kind's items, with
-// the DXF defaults filled in for the kinds the import reads; a text item
-// that the file leaves out is absent.
-struct Entity {
-    std::int16_t kind = kOther;
-    std::string type;  // the record's type name, "LINE", ...
-    bool hasLayer = false;
-    std::string layer;
-    bool hasLineType = false;
-    std::string lineType;
-    std::int32_t colour = 256;  // BYLAYER
-    std::int32_t space = 0;     // 1: paper space
-    ItemList<double> reals;
-    ItemList<std::int32_t> ints;
-    ItemList<std::string> texts;
-
-    double Real(int code) const;
-    std::int32_t Int(int code) const;
-    // Null when the entity has no such text item.
-    const std::string* Text(int code) const;
-};
-
 class Drawing {
 public:
     int version = 0;
@@ -122,12 +64,12 @@ public:
     // Null when the table has no record of that name (exact, case kept).
     const LayerRecord* FindLayer(std::string_view name) const;
     const LineTypeRecord* FindLineType(std::string_view name) const;
-    const std::vector<Entity>& Entities() const { return entities; }
+    const EntityList& Entities() const { return entities; }
 
     std::map<std::string, std::map<int, HeaderValue>, std::less<>> header;
     std::map<std::string, LayerRecord, std::less<>> layers;
     std::map<std::string, LineTypeRecord, std::less<>> lineTypes;
-    std::vector<Entity> entities;
+    EntityList entities;
 };
 
 // The status a step leaves.
@@ -149,6 +91,10 @@ struct Status {
 
 // The limit on entity records, exploded blocks included.
 inline constexpr std::size_t kMaxEntities = 4'000'000;
+// The longest text an entity takes, in bytes (code page 932): a text
+// element's size is a signed 32-bit count of 72 bytes and its text. A longer
+// text is cut there.
+inline constexpr std::size_t kMaxTextBytes = 2147483647 - 72;
 
 // One database. Analyse and Read run to their end before they return, so the
 // status is final at once. Both answer 0 when the step was accepted (its
@@ -186,5 +132,10 @@ int VersionOf(std::string_view acadver);
 // Parses DXF text into a drawing (the read step without files). On failure
 // the status code and message say why and out is left empty.
 Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort = {});
+
+namespace dxfread_testing {
+// Lowers the text cap for a test; 0 puts kMaxTextBytes back.
+void SetMaxTextBytes(std::size_t bytes);
+}  // namespace dxfread_testing
 
 }  // namespace tw::dxfread

@@ -78,7 +78,7 @@ TEST(DxfRead, RefusedAndDamagedFilesSayWhy) {
     };
     for (const Case& c : cases) {
         Drawing d;
-        d.entities.resize(3);
+        ASSERT_EQ(ParseDxf(DxfFile("", "", line), d).code, kStatusSuccess);  // a drawing the failure must clear
         const Status st = ParseDxf(c.bytes, d);
         EXPECT_EQ(st.code, c.code) << c.what;
         EXPECT_NE(st.message.find(c.message), std::string::npos) << c.what << ": " << st.message;
@@ -229,6 +229,36 @@ TEST(DxfRead, MTextFormattingCodes) {
         {"\x95\x5C\\Px", {"\x95\x5C", "x"}},
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(MTextLines(text), lines) << text;
+}
+
+// A text is cut where a text entity's size ends (lowered here), never
+// inside a two-byte character; an MTEXT's lines count against the entity
+// limit before any is kept, and its empty lines give nothing.
+TEST(DxfRead, TextsAreCutAtTheCapAndMTextLinesCount) {
+    dxfread_testing::SetMaxTextBytes(5);
+    const std::string zu3 = kZu + "\x8C\xBB";  // three characters, six bytes
+    const Drawing d = Read(DxfFile(Pairs({"9 $ACADVER", "1 AC1009"}), "",
+                                   "0\nTEXT\n8\n0\n1\nabcdefg\n0\nTEXT\n8\n0\n1\n" + zu3 +
+                                       "\n0\nMTEXT\n8\n0\n40\n1\n3\nabcd\n1\nefg\\Pxy\n"));
+    dxfread_testing::SetMaxTextBytes(0);
+    ASSERT_EQ(Kinds(d), (std::vector<std::int16_t>{kText, kText, kText, kText}));
+    EXPECT_EQ(*d.entities[0].Text(1), "abcde");
+    EXPECT_EQ(*d.entities[1].Text(1), kZu);
+    EXPECT_EQ(*d.entities[2].Text(1), "abcde");
+    EXPECT_EQ(*d.entities[3].Text(1), "xy");
+
+    std::string many;
+    for (std::size_t i = 0; i < kMaxEntities; ++i) many += "a\\P";
+    Drawing big;
+    Status st = ParseDxf(DxfFile("", "", Pairs({"0 LINE", "8 0"}) + "0\nMTEXT\n8\n0\n1\n" + many + "\n"), big);
+    EXPECT_EQ(st.code, kStatusTooLarge) << st.message;
+    EXPECT_TRUE(big.entities.empty());
+    std::string blank(8'000'000, 'P');
+    for (std::size_t i = 0; i < blank.size(); i += 2) blank[i] = '\\';
+    st = ParseDxf(DxfFile("", "", "0\nMTEXT\n8\n0\n1\n" + blank + "x\n"), big);
+    EXPECT_EQ(st.code, kStatusSuccess) << st.message;
+    ASSERT_EQ(big.entities.size(), 1u);
+    EXPECT_EQ(*big.entities[0].Text(1), "x");
 }
 
 TEST(DxfRead, TextsArriveAsCodePage932) {
