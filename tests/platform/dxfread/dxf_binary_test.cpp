@@ -110,9 +110,12 @@ std::string Dump(const Entity& e) {
     s.precision(17);
     s << e.kind << ' ' << e.type << ' ' << e.hasLayer << e.layer << ' ' << e.hasLineType << e.lineType << ' '
       << e.colour << ' ' << e.space;
-    for (const auto& [code, v] : e.reals) s << ' ' << code << '=' << v;
-    for (const auto& [code, v] : e.ints) s << ' ' << code << '=' << v;
-    for (const auto& [code, v] : e.texts) s << ' ' << code << "='" << v << "'";
+    for (int code = 1; code < 240; ++code) {
+        if (!e.Has(code)) continue;
+        if (const auto t = e.Text(code)) s << ' ' << code << "='" << *t << "'";
+        else if (code >= 60 && code <= 99) s << ' ' << code << '=' << e.Int(code);
+        else s << ' ' << code << '=' << e.Real(code);
+    }
     return s.str();
 }
 
