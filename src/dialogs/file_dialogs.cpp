@@ -58,8 +58,14 @@ std::vector<FileFilter> SaveFilters() {
 
 std::vector<FileFilter> OpenFilters() {
     std::vector<FileFilter> f;
-    for (int t = 1; t <= document::kOpenTypeCount; ++t)
-        if (document::FileTypeOpens(t)) f.push_back({QString::fromUtf8(document::FileTypeText(t)), t});
+    for (int t = 1; t <= document::kOpenTypeCount; ++t) {
+        if (!document::FileTypeOpens(t)) continue;
+        // CALS files often come named ".cal" (ImageMagick's name for them).
+        if (t == document::kTypeCals)
+            f.push_back({QStringLiteral("CALS G4 ﾌｧｲﾙ (*.cg4 *.cal)"), t});
+        else
+            f.push_back({QString::fromUtf8(document::FileTypeText(t)), t});
+    }
     f.push_back({QStringLiteral("すべてのﾌｧｲﾙ(*.*)"), document::kTypeLast});
     return f;
 }
@@ -170,6 +176,8 @@ int CZFileDialog::OnFileNameOK() {
         if (QLineEdit* box = FileNameBox()) box->setText(QStringLiteral("*") + FileTypeExtension(f));
         return 1;
     }
+    // A picture whose header the readers know opens whatever it is named.
+    if (open_ && HeaderFileType(p)) return 0;
     bool found = false;
     bool asTyped = false;  // the checks below take the name without a type's extension
     if (HasExtensionForm(p)) {

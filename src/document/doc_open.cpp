@@ -1,4 +1,4 @@
-// Opening a drawing: the reader by the file's extension, the in-use question
+// Opening a drawing: the reader by the file's header or extension, the in-use question
 // for files another running copy holds, multi-page TIFF files whole or one
 // page of them, the sheet and survey defaults after a read, and the locks.
 #include <sys/stat.h>
@@ -52,6 +52,11 @@ int CSdrDoc::OnOpenDocument(const char* path) {
     // Nothing to read: the caller reports it.
     if (!IsReadableFile(given)) return 0;
     const std::string ext = LowerExtension(given);
+    // A picture opens by its header whatever its name says. The files of the
+    // drawing formats ".rvx" and ".rvz" begin with a TIFF header themselves.
+    const bool framedDrawing = ext == ".rvx" || ext == ".rvz";
+    const int headerType = framedDrawing ? 0 : HeaderFileType(given);
+    const bool documentFile = !headerType && (framedDrawing || ext == ".rvd" || ext.empty());
 
     // A document told to open read-only takes no lock and asks nothing.
     bool inUse = false;
@@ -63,7 +68,7 @@ int CSdrDoc::OnOpenDocument(const char* path) {
 
     bool allPages = false;
     int page = -1;
-    if ((ext == ".tif" || ext == ".tiff") && IsMultiPageTiff(path)) {
+    if (headerType == kTypeTif && IsMultiPageTiff(path)) {
         if (g_nOpenMode == 1 || Ask(50219, message::LookupString(50219)) == message::IDYES) {
             allPages = true;
         } else {
@@ -88,10 +93,9 @@ int CSdrDoc::OnOpenDocument(const char* path) {
     one.push_back(MakeLayer());
     ReplaceLayers(std::move(one));
     int ok = 0;
-    const bool documentFile = ext == ".rvx" || ext == ".rvz" || ext == ".rvd" || ext.empty();
-    if (ext == ".rvx" || ext == ".rvz") ok = ReadRvx(path);
-    else if (ext == ".rvd" || ext.empty()) ok = ReadRvd(path);
-    else ok = ReadRasterFile(path, allPages, page);
+    if (!documentFile) ok = ReadRasterFile(path, allPages, page);
+    else if (framedDrawing) ok = ReadRvx(path);
+    else ok = ReadRvd(path);
     // A failed read leaves no drawing: the owner discards this document, so
     // that nothing can save an empty drawing over the unreadable file.
     if (!ok || !GetActiveLayer()) {

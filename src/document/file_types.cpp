@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "platform/fileio/file.h"
 #include "platform/fileio/path.h"
+#include "platform/rasterkit/rast_file.h"
 
 namespace tw::document {
 
@@ -53,6 +55,20 @@ int FindFileType(std::string_view path, int count) {
         if (name.size() > std::string_view(kExtensions[i - 1]).size() && EndsWithIgnoreCase(name, kExtensions[i - 1]))
             return i;
     return 0;
+}
+
+int HeaderFileType(const std::string& path) {
+    try {
+        PosixFile file = rastOpenImageFile(path);
+        switch (rastHeaderFormat(file)) {
+            case RAST_FMT_TIFF: return kTypeTif;
+            case RAST_FMT_CALS_G4: return kTypeCals;
+            case RAST_FMT_PCX: return kTypePcx;
+            default: return 0;
+        }
+    } catch (const FileError&) {
+        return 0;
+    }
 }
 
 std::string WithTypeExtension(const std::string& path, int filterIndex) {

@@ -15,6 +15,8 @@ inline constexpr int kFileTypeCount = 18;
 inline constexpr int kOpenTypeCount = 17;
 inline constexpr int kTypeTif = 1;
 inline constexpr int kTypeRvx = 3;
+inline constexpr int kTypeCals = 6;
+inline constexpr int kTypePcx = 14;
 inline constexpr int kTypeLast = 18;  // ".bmp" when saving, all files when opening
 
 // The extension of a type (".tif"), or "" outside 1 to 18.
@@ -35,6 +37,11 @@ bool HasExtensionForm(std::string_view path);
 
 // The type among the first `count` whose extension ends path; 0 when none.
 int FindFileType(std::string_view path, int count = kFileTypeCount);
+
+// The type a file's header names among TIFF (kTypeTif), CALS G4
+// (kTypeCals) and PCX (kTypePcx), which open as that format whatever the
+// file is named; 0 for other content and for a file that cannot be read.
+int HeaderFileType(const std::string& path);
 
 // Save As: the chosen name as it will be written. A name whose form is a
 // known extension and that ends with one of the 18 is kept; any other gets

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -124,6 +125,12 @@ TEST_F(FileDialogTest, SaveNamesAreCheckedWhenOkIsPressed) {
 
 TEST_F(FileDialogTest, OpenNamesAreCheckedWhenOkIsPressed) {
     for (const char* name : {"plan.rvx", "page.tif", "x.foo"}) Touch(name);
+    // Pictures under names of no type: a CALS file as ImageMagick names it,
+    // and a TIFF file.
+    for (const char* name : {"CALS:scan.cal", "TIFF:page.dat"})
+        ASSERT_EQ(std::system(("cd '" + folder_.toStdString() + "' && convert -size 40x20 xc:white -monochrome " + name)
+                                  .c_str()),
+                  0);
     struct Case {
         const char* typed;
         int type;
@@ -138,6 +145,10 @@ TEST_F(FileDialogTest, OpenNamesAreCheckedWhenOkIsPressed) {
         {"missing", 3, false, {50035}},
         {"page.tif", 1, true, {}},
         {"page.tif", 18, true, {}},
+        {"scan.cal", 1, true, {}},  // opened by its header whatever type is chosen
+        {"scan.cal", 6, true, {}},
+        {"scan.cal", 18, true, {}},
+        {"page.dat", 18, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.type));
@@ -291,8 +302,13 @@ TEST_F(FileDialogTest, TheDialogsOfferTheTypesThisPlatformReadsAndWrites) {
         for (int i = 0; i < Types(d)->count(); ++i) t << Types(d)->itemText(i);
         return t;
     };
+    // Opening, CALS files named ".cal" are listed with the ".cg4" ones.
+    QStringList opened = both;
+    opened[5] = "CALS G4 ﾌｧｲﾙ (*.cg4 *.cal)";
     CZFileDialogNew open(In("*.tif"));
-    EXPECT_EQ(texts(open), QStringList(both) << "すべてのﾌｧｲﾙ(*.*)");
+    EXPECT_EQ(texts(open), opened << "すべてのﾌｧｲﾙ(*.*)");
+    open.SetFilterIndex(6);
+    EXPECT_EQ(open.findChild<QFileSystemModel*>()->nameFilters(), QStringList({"*.cg4", "*.cal"}));
     CZFileDialog save(false, In("plan.rvx"), SaveFilters());
     EXPECT_EQ(texts(save), QStringList(both) << "Bitmap ﾌｧｲﾙ (*.bmp)");
     // Each entry keeps its place in the type table.

@@ -3,6 +3,7 @@
 // be read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "document/doc_fixture.h"
@@ -75,6 +76,42 @@ TEST_F(DocOpen, AFileThatCannotBeReadLeavesNoLayer) {
         EXPECT_EQ(doc.OnOpenDocument((root_ + "/" + name).c_str()), 0) << name;
         EXPECT_EQ(doc.GetLayerCount(), 0);
         EXPECT_TRUE(messages_.Messages().empty()) << name;
+    }
+}
+
+// CALS, PCX and TIFF files open by their header whatever they are named
+// (ImageMagick names CALS files ".cal"); a multi-page TIFF under another name
+// still asks whether to open all its pages.
+TEST_F(DocOpen, APictureOpensByItsHeaderWhateverItsName) {
+    const std::string sheet = "-size 160x80 xc:white -fill black -draw \"rectangle 10,10 60,30\" -monochrome ";
+    struct Case {
+        const char* name;
+        std::string make;  // ImageMagick's arguments after "convert", the target last
+        int layers;
+    } cases[] = {
+        {"scan.cal", sheet + "CALS:", 1},
+        {"scan.CAL", sheet + "CALS:", 1},
+        {"scan.dat", sheet + "PCX:", 1},
+        {"scan", sheet + "TIFF:", 1},  // no extension: not read as a drawing
+        {"pages.dat", sheet + "\\( +clone \\) TIFF:", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root_ + "/" + c.name;
+        ASSERT_EQ(std::system(("convert " + c.make + "'" + path + "'").c_str()), 0);
+        messages_.Clear();
+        if (c.layers == 2) messages_.QueueAnswer(message::IDYES);  // all pages
+        CSdrDoc doc;
+        ASSERT_EQ(doc.OnOpenDocument(path.c_str()), 1);
+        EXPECT_EQ(doc.GetLayerCount(), c.layers);
+        double width = 0, height = 0;
+        doc.GetLayer(0)->GetPixelSize(&width, &height);
+        EXPECT_EQ(width, 160);
+        EXPECT_EQ(height, 80);
+        std::vector<unsigned> ids;
+        for (const message::Message& m : messages_.Messages()) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.layers == 2 ? std::vector<unsigned>{50219} : std::vector<unsigned>{});
+        doc.OnCloseDocument();
     }
 }
 

@@ -238,20 +238,8 @@ bool ReadBmp(tw::FileObject& file, const FileProgress& progress, ImportResult& o
 // Formats with a header are known by it; raw fax streams have none and are
 // known by the extension of the file's name alone.
 int Detect(tw::FileObject& file) {
-    std::uint8_t sig[128] = {};
-    std::size_t got = 0;
-    try {
-        file.Seek(0, tw::FileObject::Begin);
-        got = file.Read(sig, sizeof sig);
-    } catch (const tw::FileError&) {
-        return -1;
-    }
-    if (got >= 4 && ((sig[0] == 'I' && sig[1] == 'I' && (sig[2] == 42 || sig[2] == 43) && sig[3] == 0) ||
-                     (sig[0] == 'M' && sig[1] == 'M' && sig[2] == 0 && (sig[3] == 42 || sig[3] == 43))))
-        return RAST_FMT_TIFF;
-    if (got >= 2 && sig[0] == 'B' && sig[1] == 'M') return RAST_FMT_BMP;
-    if (LooksLikeCals(sig, got)) return RAST_FMT_CALS_G4;
-    if (LooksLikePcx(sig, got)) return RAST_FMT_PCX;
+    const int format = rastHeaderFormat(file);
+    if (format > 0) return format;
     const std::string& path = file.GetFilePath();
     std::size_t dot = path.rfind('.');
     if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
@@ -486,6 +474,24 @@ tw::PosixFile rastOpenImageFile(const std::string& path) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw tw::FileError(tw::FileError::Open, path, errno);
     return file;
+}
+
+int rastHeaderFormat(tw::FileObject& file) {
+    std::uint8_t sig[128] = {};
+    std::size_t got = 0;
+    try {
+        file.Seek(0, tw::FileObject::Begin);
+        got = file.Read(sig, sizeof sig);
+    } catch (const tw::FileError&) {
+        return RAST_FMT_DETECT;
+    }
+    if (got >= 4 && ((sig[0] == 'I' && sig[1] == 'I' && (sig[2] == 42 || sig[2] == 43) && sig[3] == 0) ||
+                     (sig[0] == 'M' && sig[1] == 'M' && sig[2] == 0 && (sig[3] == 42 || sig[3] == 43))))
+        return RAST_FMT_TIFF;
+    if (got >= 2 && sig[0] == 'B' && sig[1] == 'M') return RAST_FMT_BMP;
+    if (LooksLikeCals(sig, got)) return RAST_FMT_CALS_G4;
+    if (LooksLikePcx(sig, got)) return RAST_FMT_PCX;
+    return RAST_FMT_DETECT;
 }
 
 TPicture* rastImportImage(tw::FileObject& file, int format, int option, RastReaderCallback* callback,

@@ -69,6 +69,10 @@ TPicture* rastImportImageResampled(tw::FileObject& file, int format, double rowD
                                    int option = 0, RastReaderCallback* callback = nullptr,
                                    RastFileInfo** info = nullptr, RastProgressCallback progress = nullptr,
                                    void* progressData = nullptr);
+// The format the file's header names: RAST_FMT_TIFF, RAST_FMT_BMP,
+// RAST_FMT_CALS_G4 or RAST_FMT_PCX; RAST_FMT_DETECT (0) for any other
+// content, raw fax streams included, and for a file that cannot be read.
+int rastHeaderFormat(tw::FileObject& file);
 // Number of pages (images) of a TIFF file, 1 for other formats, 0 when the
 // file cannot be read.
 int rastCountImagePages(tw::FileObject& file);
