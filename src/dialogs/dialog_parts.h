@@ -10,6 +10,7 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -42,6 +43,10 @@ constexpr int kFreeSizeButton = 3071;
 // The paper table's buttons in rows of six on grid, each calling onPaper
 // with its index; returns the free-size button for the caller to place.
 QRadioButton* PaperButtons(QWidget* paper, QGridLayout* grid, const std::function<void(int)>& onPaper);
+// A multi-line edit named by its id: Enter makes a new line and Tab moves
+// the focus on, so that no TAB reaches the text.
+QPlainTextEdit* MultiLineEdit(int id, QWidget* parent);
+
 // A push button named by its id that never takes Enter, calling act.
 QPushButton* ActionButton(QWidget* owner, int id, const char* text, std::function<void()> act);
 

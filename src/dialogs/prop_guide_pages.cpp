@@ -140,8 +140,7 @@ CDlgPropText::CDlgPropText()
 void CDlgPropText::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(AddTick(kTickText, QStringLiteral(" 文字列：")));
-    auto* text = new QPlainTextEdit(this);
-    text->setObjectName(QString::number(kTextEdit));
+    auto* text = MultiLineEdit(kTextEdit, this);
     text->setMinimumSize(260, 90);
     layout->addWidget(text, 1);
     connect(text, &QPlainTextEdit::textChanged, this, [this] { SetTicked(kTickText, true); });

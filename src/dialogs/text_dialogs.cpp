@@ -55,9 +55,9 @@ QPushButton* Button(int id, const QString& text, QWidget* parent) {
     return b;
 }
 
-QPlainTextEdit* MultiLineEdit(int id, QWidget* parent) {
-    auto* edit = Named(new QPlainTextEdit(parent), id);
-    edit->setTabChangesFocus(true);
+// Lines longer than the edit scroll it sideways.
+QPlainTextEdit* ScrollingEdit(int id, QWidget* parent) {
+    auto* edit = MultiLineEdit(id, parent);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     return edit;
 }
@@ -129,7 +129,7 @@ CDlgTextSymbol::CDlgTextSymbol(QWidget* parent) : ui::Dialog(parent) {
     setWindowTitle(QStringLiteral("文字編集"));
 
     auto* label = new QLabel(QStringLiteral("文字(&X)："), this);
-    m_edit = MultiLineEdit(kSymbolEdit, this);
+    m_edit = ScrollingEdit(kSymbolEdit, this);
     m_edit->setMinimumSize(320, 90);
     label->setBuddy(m_edit);
 
@@ -269,7 +269,7 @@ CDlgTextReplace::CDlgTextReplace(QWidget* parent)
     setObjectName(QStringLiteral("356"));
     setWindowTitle(QStringLiteral("文字入力と置換"));
 
-    auto* edit = MultiLineEdit(kText, this);
+    auto* edit = ScrollingEdit(kText, this);
     edit->setMinimumSize(280, 100);
     auto* input = Named(new QPushButton(QStringLiteral("入力(&I)"), this), kInput);
     input->setDefault(true);
@@ -389,7 +389,7 @@ CDlgTextEdit::CDlgTextEdit(QWidget* parent)
     setObjectName(QStringLiteral("354"));
     setWindowTitle(QStringLiteral("文字編集"));
 
-    auto* edit = MultiLineEdit(kText, this);
+    auto* edit = ScrollingEdit(kText, this);
     edit->setMinimumSize(280, 100);
     auto* font = Button(kFontButton, QStringLiteral("フォント(&F)..."), this);
     auto* ok = Named(new QPushButton(QStringLiteral("了解(&O)"), this), kOk);

@@ -237,6 +237,32 @@ TEST_F(GuidePageTest, PolylineCellsAndTheOpenState) {
     EXPECT_EQ(shape->m_pts[1].y, pts[1].y);
 }
 
+TEST_F(GuidePageTest, TabInTheTextMovesOnAndEnterBreaksTheLine) {
+    auto t = std::make_unique<CElemText>();
+    t->m_pos = {20, 20};
+    t->m_height = 5;
+    t->m_text = "AB";
+    const int text = Add(std::move(t));
+    RunPanel({text}, [&](CDlgPropMain& sheet) {
+        QWidget& p = *sheet.Page(1048);
+        auto* edit = Control<QPlainTextEdit>(p, 3128);
+        sheet.activateWindow();
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->toPlainText(), "AB") << "no TAB in the text";
+        EXPECT_NE(QApplication::focusWidget(), edit) << "the focus moved on";
+        if (const char* folder = std::getenv("TW_SHOTS"))
+            sheet.grab().save(QDir(folder).filePath("i101_2_1048_after_tab.png"));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "C");
+        EXPECT_EQ(edit->toPlainText(), "AB\nC");
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(dynamic_cast<CElemText*>(List().GetAt(text))->m_text, "AB\xF0\xC5" "C");
+}
+
 TEST_F(GuidePageTest, TextLinesSizeAndFont) {
     ResetDocFontTable();
     gdi::LOGFONT known = CFontTable::DefaultLogFont();

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <utility>
 
 #include "dialogs/font_dialog.h"
 #include "platform/message/message_sink.h"
@@ -423,6 +424,32 @@ TEST_F(TextDialogTest, TheChooserWritesOnlyWhatChangedAndItsFlagsDisableBoxes) {
     EXPECT_EQ(lf.lfWeight, 400);
     EXPECT_EQ(lf.lfItalic, 1);
     EXPECT_EQ(lf.lfHeight, 10);
+}
+
+// Tab moves on from each multi-line edit and leaves its text; Enter breaks a line.
+TEST_F(TextDialogTest, TabLeavesEveryMultiLineEditAndEnterBreaksTheLine) {
+    auto check = [](ui::Dialog& d, int id) {
+        auto* edit = Find<QPlainTextEdit>(d, id);
+        edit->setPlainText(QStringLiteral("AB"));
+        d.activateWindow();
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->toPlainText(), "AB") << d.objectName().toStdString();
+        EXPECT_NE(QApplication::focusWidget(), edit) << d.objectName().toStdString();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->toPlainText(), "AB\n") << d.objectName().toStdString();
+        return ui::Dialog::kCancel;
+    };
+    CDlgTextReplace replace;
+    CDlgTextEdit edit;
+    edit.SetTextAndFont("x", settings::InitialTextFont());
+    CDlgTextSymbol symbol;
+    for (auto [d, id] : {std::pair<ui::Dialog*, int>{&replace, 3032}, {&edit, 3032}, {&symbol, 3128}}) {
+        ScopedModalRunner runner([&](ui::Dialog&) { return check(*d, id); });
+        d->DoModal();
+    }
 }
 
 // Pictures of the four dialogs under $TW_SHOT_DIR when it is set.
