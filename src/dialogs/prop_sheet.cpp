@@ -58,6 +58,9 @@ bool CDlgPropPageBase::Validate(std::string& message) {
 bool CDlgPropPageBase::UpdateData(bool save) {
     ui::DataExchange dx(this, save);
     DoDataExchange(dx);
+    // A long number shows its start, as an edit filled by the system does.
+    if (!save)
+        for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
     return !dx.Failed();
 }
 

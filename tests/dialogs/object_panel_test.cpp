@@ -215,6 +215,37 @@ TEST_F(PanelTest, PointsShowInTheUnitAtTheScaleWithYUpwardFromTheRaster) {
     EXPECT_DOUBLE_EQ(p.y, 54.0);
 }
 
+TEST_F(PanelTest, AFilledFieldShowsTheStartOfItsNumber) {
+    auto text = std::make_unique<CElemText>();
+    text->m_pos = {15.0779220779221, 20};
+    text->m_height = 15.0779220779221;
+    text->m_text = "AB";
+    const int t = Add(std::move(text));
+    const int line = Add(MakeLine(15.0779220779221, 10, 20, 10));
+    for (int at : {t, line}) {
+        RunPanel({at}, [&](CDlgPropMain& sheet) {
+            int filled = 0;
+            // Every page as it opens, the first at once and the others on their tab.
+            for (int i = 0; i < sheet.Tabs()->count(); ++i) {
+                sheet.Tabs()->setCurrentIndex(i);
+                for (QLineEdit* edit : sheet.Tabs()->widget(i)->findChildren<QLineEdit*>()) {
+                    if (edit->text().isEmpty()) continue;
+                    ++filled;
+                    EXPECT_EQ(edit->cursorPosition(), 0) << edit->objectName().toStdString() << " " << edit->text().toStdString();
+                }
+            }
+            EXPECT_GT(filled, 0);
+            sheet.Tabs()->setCurrentIndex(0);
+            Shot(sheet, at == t ? "i101_12_1048_text_start.png" : "i101_12_1042_line_start.png");
+            return 2;
+        });
+    }
+    RunPanel({t}, [&](CDlgPropMain& sheet) {
+        EXPECT_EQ(Edit(*sheet.Page(1048), 4037)->text(), "15.0779220779221");
+        return 2;
+    });
+}
+
 TEST_F(PanelTest, SurveyModeShowsAndReadsSurveyCoordinates) {
     DocHost().coordinateMode = 2;
     CDlgPropMain sheet;
