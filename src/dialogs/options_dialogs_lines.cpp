@@ -33,13 +33,24 @@ void ShowRow(QWidget* dialog, int id, bool on) {
 }
 
 constexpr int kMaxBoundClass = CLineWidthTable::kCount - 1;
-constexpr double kLastClassMax = 10000.0;
 
 }  // namespace
 
 void MmLimits(double& smallest, double& largest) {
     settings::GetUnitRange(settings::kUnitMM, smallest, largest, settings::CurrentSettings().dpi);
 }
+
+namespace {
+
+// The last class's shown maximum: 10000, or the length limit where a large
+// scale brings that below it (the field's check would refuse 10000 there).
+double LastClassMax() {
+    double smallest = 0, largest = 0;
+    MmLimits(smallest, largest);
+    return std::min(10000.0, largest);
+}
+
+}  // namespace
 
 std::vector<std::pair<int, int>> PitchSample(int lineType, const double pitches[6], double scale, int left, int right) {
     std::vector<std::pair<int, int>> dashes;
@@ -321,7 +332,7 @@ void CDlgLineType::OnKillfocusWidth() {
 void CDlgLineType::OnKillfocusMax() {
     const QLineEdit* edit = Find<QLineEdit>(this, kMaxEdit);
     const int last = m_widths.count - 1;
-    if (Unchanged(edit, m_nShownClass >= last ? kLastClassMax : Bound(m_nShownClass))) return;
+    if (Unchanged(edit, m_nShownClass >= last ? LastClassMax() : Bound(m_nShownClass))) return;
     m_dMax = LooseNumber(edit->text());
     if (m_nShownClass >= last) return;
     SetBound(m_nShownClass, m_dMax);
@@ -355,7 +366,7 @@ void CDlgLineType::ShowClass(int index) {
     m_nShownClass = std::clamp(index, 0, last);
     m_dWidth = m_widths.widths[m_nShownClass];
     m_dMin = m_nShownClass == 0 ? 0.0 : Bound(m_nShownClass - 1);
-    m_dMax = m_nShownClass == last ? kLastClassMax : Bound(m_nShownClass);
+    m_dMax = m_nShownClass == last ? LastClassMax() : Bound(m_nShownClass);
     Find<QLineEdit>(this, kMaxEdit)->setEnabled(m_nShownClass != last);
     UpdateData(false);
 }

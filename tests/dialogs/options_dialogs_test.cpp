@@ -21,6 +21,7 @@
 #include "entities/pen_palette.h"
 #include "platform/message/message_sink.h"
 #include "platform/ui/string_table.h"
+#include "settings/active_document.h"
 #include "settings/settings.h"
 #include "settings/settings_test_support.h"
 #include "support/modal_runner.h"
@@ -102,6 +103,31 @@ TEST_F(OptionsDialogsTest, TheLastClassHasAFixedMaximumAndTheFirstAZeroMinimum) 
         EXPECT_TRUE(Get(d, 3045)->isEnabled());
         return 2;
     });
+    EXPECT_TRUE(sink_.Messages().empty());
+}
+
+TEST_F(OptionsDialogsTest, TheLastClassShowsNoMaximumAboveTheLengthLimit) {
+    // 1,000,000 pixels at 400 dpi are 63500 mm, at 10/1 6350 mm.
+    static struct : settings::ActiveDocument {
+        void GetInputLimits(double& smallest, double& largest) const override {
+            smallest = 0.00635;
+            largest = 6350;
+        }
+    } scaled;
+    settings::SetActiveDocumentSource([] { return static_cast<settings::ActiveDocument*>(&scaled); });
+    CDlgLineType d;
+    Run(d, [&] {
+        Choose(d, 3041, 15);
+        EXPECT_EQ(Shown(d, 3045), "6350");
+        Shot(d, "i101_11_358_class16_at_10to1.png");
+        Choose(d, 3041, 0);
+        Choose(d, 3041, 15);
+        EXPECT_EQ(Get<QComboBox>(d, 3041)->currentIndex(), 15);
+        const int ok = ScopedModalRunner::PressOk(d);
+        EXPECT_NE(ok, 0) << "OK is taken with class 16 shown";
+        return ok;
+    });
+    settings::SetActiveDocumentSource(nullptr);
     EXPECT_TRUE(sink_.Messages().empty());
 }
 
