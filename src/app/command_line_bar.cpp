@@ -49,6 +49,20 @@ public:
     QSize sizeHint() const override { return size_; }
     QSize minimumSizeHint() const override { return {0, size_.height()}; }
 
+protected:
+    // Tab and Shift+Tab go round the input field and the options, as in a
+    // dialog: the options, made last, come last in the window's own order.
+    bool focusNextPrevChild(bool next) override {
+        QList<QWidget*> ring;
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) ring.append(w);
+        const qsizetype at = ring.indexOf(QApplication::focusWidget());
+        if (ring.size() < 2 || at < 0) return QWidget::focusNextPrevChild(next);
+        ring[(at + (next ? 1 : ring.size() - 1)) % ring.size()]->setFocus(next ? Qt::TabFocusReason
+                                                                                : Qt::BacktabFocusReason);
+        return true;
+    }
+
 private:
     QSize size_;
 };

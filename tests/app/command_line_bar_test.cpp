@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
@@ -312,6 +313,32 @@ TEST_F(CommandBarTest, OptionControlsLeftToRightInPercentOfTheField) {
         ASSERT_EQ(list->count(), static_cast<int>(l.items.size()));
         for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->itemText(i), QString::fromUtf8(l.items[i]));
         EXPECT_EQ(bar_->GetOptionSel(l.ids[0]), 0);
+    }
+    g_document.tool = nullptr;
+}
+
+TEST_F(CommandBarTest, TabGoesRoundTheInputAndTheOptions) {
+    // A control made after the bar, as the frame's others are: before the options.
+    auto* view = new QLineEdit(&window_);
+    window_.setCentralWidget(view);
+    view->show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    TestTool tool("ハッチング", "領域指定", {101, 106, 107});
+    Use(&tool);
+    ASSERT_EQ(QApplication::focusWidget(), Input());
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    for (const char* id : {"101", "106", "107", "3515", "101"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), id);
+        if (focused() == "106") {
+            window_.resize(1000, 200);
+            Shoot(window_, "i101_16_command_bar_tab_on_106");
+        }
+    }
+    for (const char* id : {"3515", "107"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), id);
     }
     g_document.tool = nullptr;
 }
