@@ -278,9 +278,14 @@ int CRasterLayer::Speckle(int on, double width, double height) {
 }
 
 int CRasterLayer::EraseSelection() {
-    Frame frame(*this);
-    int status = RasterLayerCommand(REDIT_ERASE, nullptr);
-    RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
+    int status;
+    {
+        Frame frame(*this);
+        status = RasterLayerCommand(REDIT_ERASE, nullptr);
+        RasterLayerCommand(REDIT_PICK_SELECT, nullptr);
+    }
+    // The new pick is empty.
+    m_bHasSelection = 0;
     return Ok(status);
 }
 

@@ -32,7 +32,11 @@ public:
         layer_.SwapIn();
         layer_.SetNoDisplay();
     }
-    ~Frame() { layer_.SwapOut(); }
+    // A run may erase what it recognised from the pick.
+    ~Frame() {
+        layer_.SwapOut();
+        layer_.UpdateSelectionFlag();
+    }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 

@@ -101,6 +101,30 @@ TEST_F(VectorizeEndToEnd, RectangleAndCircleComeBackWhereTheyWereDrawn) {
     EXPECT_EQ(Black(), 0);  // erased with the conversion
 }
 
+TEST_F(VectorizeEndToEnd, TheSelectionFlagFallsWithThePick) {
+    // Erasing the pick, and runs that erase what they recognise, with and
+    // without entities coming out of them.
+    struct Case {
+        const char* what;
+        int mapMode;
+        bool erase;  // EraseSelection, not a run
+    } cases[] = {{"erase", 0, true}, {"CAD run", 0, false}, {"MAP run", 1, false}};
+    for (const Case& c : cases) {
+        Bar(100, 100, 400, 100);
+        Bar(100, 100, 100, 300);
+        options_.erase = 1;
+        options_.mapMode = c.mapMode;
+        ASSERT_EQ(layer_.SelectAll(0, 0), 1);
+        ASSERT_EQ(layer_.HasSelection(), 1) << c.what;
+        if (c.erase)
+            EXPECT_EQ(layer_.EraseSelection(), 1);
+        else
+            EXPECT_EQ(layer_.VectorizeRaster(&list_, 1), 1);
+        EXPECT_EQ(Black(), 0) << c.what;
+        EXPECT_EQ(layer_.HasSelection(), 0) << c.what;
+    }
+}
+
 TEST_F(VectorizeEndToEnd, BlankPickGivesNoResult) {
     ASSERT_EQ(layer_.SelectAll(0, 0), 1);
     EXPECT_EQ(layer_.VectorizeRaster(&list_, 1), 0);
