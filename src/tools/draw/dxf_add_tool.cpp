@@ -9,8 +9,10 @@
 #include <map>
 
 #include "dialogs/dxf_add_dialogs.h"
+#include "document/file_services.h"
 #include "document/sdr_doc.h"
 #include "document/undo_records.h"
+#include "entities/contour_search.h"
 #include "entities/draw_context.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_poly.h"
@@ -97,6 +99,30 @@ std::string LeftOutNote(const std::map<std::string, int>& counts) {
     return note;
 }
 
+// The program's progress bar over one of the tool's long loops (it shows
+// once the loop has run a while), with Esc heard every few thousand steps.
+class LoopProgress {
+public:
+    LoopProgress(const std::string& path, std::size_t total) : total_(total) {
+        document::FileServices().BeginProgress(path);
+    }
+    ~LoopProgress() { document::FileServices().EndProgress(); }
+    LoopProgress(const LoopProgress&) = delete;
+    LoopProgress& operator=(const LoopProgress&) = delete;
+
+    // True when Esc asks to stop at step done.
+    bool Stopped(std::size_t done) {
+        if (done % 4096 != 4095) return false;
+        const int percent = static_cast<int>(done * 100 / std::max<std::size_t>(total_, 1));
+        if (percent != percent_) document::FileServices().StepProgress(percent_ = percent);
+        return PollAbort() != 0;
+    }
+
+private:
+    std::size_t total_;
+    int percent_ = -1;
+};
+
 }  // namespace
 
 COpDxfAdd::~COpDxfAdd() {
@@ -136,25 +162,19 @@ int COpDxfAdd::DrawFeedback(CDrawContext* ctx) {
 int COpDxfAdd::OnPoint(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
     const CDPoint p = snapped ? *snapped : CDPoint(0, 0);
     if (m_nStep == 0 && (!LoadFile() || !ReadHeader())) return 0;
-    {
-        document::WaitCursor wait;
-        ConvertEntities();
-        if (p.x != 0.0 || p.y != 0.0) MoveAll(p);
-        m_ptPlace = p;
-        if (m_nStep == 1 && !m_elems.empty()) {
-            std::vector<CElement*> list;
-            list.reserve(m_elems.size());
-            for (auto& e : m_elems) list.push_back(e.get());
-            AddElements(list.data(), static_cast<int>(list.size()), 1, document::UNDO_OFFSET, static_cast<int>(list.size()));
-        }
-        m_nStep = 1;
-    }
+    document::WaitCursor wait;
+    // Converting again what is converted already only cost time: a drawing
+    // of millions of entities took seconds a pick.
+    if ((!m_bConverted || !(m_basis == CurrentBasis())) && ConvertEntities() < 0) return 0;
+    m_ptPlace = p;
+    if (m_nStep == 1 && !m_elems.empty()) PlaceCopies(p);
+    m_nStep = 1;
     return 1;
 }
 
 int COpDxfAdd::OnTrack(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
     if (m_nStep != 1 || !snapped) return 0;
-    MoveAll({snapped->x - m_ptPlace.x, snapped->y - m_ptPlace.y});
+    // Only the outline follows the cursor; the entities move when placed.
     m_ptPlace = *snapped;
     return 1;
 }
@@ -186,7 +206,7 @@ int COpDxfAdd::OnBackStep(unsigned, gdi::Point) {
     if (ReadHeader()) {
         m_ptPlace = {0, 0};
         document::WaitCursor wait;
-        ConvertEntities();
+        ConvertEntities();  // stopped by Esc, the next pick converts
     } else {
         m_nStep = 0;
     }
@@ -200,6 +220,7 @@ int COpDxfAdd::LoadFile() {
     m_dRotation = rec.rotation;
     m_dScale = rec.scale;
     m_nAdjustText = rec.adjustTextLength;
+    m_strPath = rec.path;
     std::string folder;
     if (settings::GetInstallFolder(folder) == 0) return 0;
     folder += '/';
@@ -237,8 +258,36 @@ CDPoint COpDxfAdd::Place(double x, double y) const {
     return {r.x * m_dScale, -(r.y * m_dScale)};
 }
 
-void COpDxfAdd::MoveAll(const CDPoint& by) {
-    for (auto& e : m_elems) e->Move(by.x, by.y);
+COpDxfAdd::ConvertBasis COpDxfAdd::CurrentBasis() const {
+    ConvertBasis b;
+    b.load = exchange::DxfLoadCount();
+    b.rotation = m_dRotation;
+    b.scale = m_dScale;
+    b.adjust = m_nAdjustText;
+    b.layer = m_pDoc ? m_pDoc->GetCurLayer() : 0;
+    b.colour = m_pDoc ? m_pDoc->LayerColor(b.layer) : 0;
+    b.lineType = settings::CurrentSettings().lineType;
+    b.fonts = GetDocFontTable().GetCount();
+    b.view = m_pView;
+    b.zoom = m_pView ? m_pView->GetZoom() : 0.0;
+    return b;
+}
+
+int COpDxfAdd::PlaceCopies(const CDPoint& p) {
+    LoopProgress progress(m_strPath, m_elems.size());
+    std::vector<std::unique_ptr<CElement>> copies;
+    copies.reserve(m_elems.size());
+    for (const auto& e : m_elems) {
+        if (progress.Stopped(copies.size())) return 0;
+        copies.push_back(e->Clone());
+        if (p.x != 0.0 || p.y != 0.0) copies.back()->Move(p.x, p.y);
+    }
+    // AddElements owns the copies from here, refused ones included.
+    std::vector<CElement*> list;
+    list.reserve(copies.size());
+    for (auto& e : copies) list.push_back(e.release());
+    const int n = static_cast<int>(list.size());
+    return AddElements(list.data(), n, 0, document::UNDO_OFFSET, n);
 }
 
 int COpDxfAdd::MapLineType(const std::string& name) {
@@ -357,12 +406,18 @@ void COpDxfAdd::ConvertPolyline(const exchange::CDxfPolylineRec& r) {
 
 int COpDxfAdd::ConvertEntities() {
     m_elems.clear();
+    m_bConverted = false;
     if (!m_pView && m_pDoc)
         for (document::DocumentView* view : m_pDoc->GetViews())
             if ((m_pView = view->GetToolView()) != nullptr) break;
     const int count = exchange::DxfEntityCount();
     std::map<std::string, int> leftOut;
+    LoopProgress progress(m_strPath, static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
+        if (progress.Stopped(static_cast<std::size_t>(i))) {
+            m_elems.clear();
+            return -1;
+        }
         switch (exchange::DxfEntityKind(i)) {
         case exchange::kDxfLine: {
             exchange::CDxfLineRec r;
@@ -401,6 +456,8 @@ int COpDxfAdd::ConvertEntities() {
         }
     }
     m_leftOut = LeftOutNote(leftOut);
+    m_basis = CurrentBasis();
+    m_bConverted = true;
     return static_cast<int>(m_elems.size());
 }
 

@@ -2,7 +2,8 @@
 // tool starts; the drawing's outline then follows the cursor and every pick
 // adds a copy of its lines, circles, arcs, texts and polylines there, in
 // one undo record each (kind 36). A right click opens dialog 373 for
-// rotation and scale, or another file.
+// rotation and scale, or another file. Converting and placing a large
+// drawing show a progress bar, and Esc stops them with nothing added.
 #pragma once
 
 #include <memory>
@@ -44,7 +45,8 @@ public:
     int OnValueEntered() override;
     void ShowStatusPrompt() override;
 
-    // The entities that follow the cursor, at the placement point.
+    // The converted entities, about the origin: a pick adds copies of them
+    // moved to the placement point.
     const std::vector<std::unique_ptr<CElement>>& Converted() const { return m_elems; }
     const CDPoint& Placement() const { return m_ptPlace; }
     const CDPoint* Outline() const { return m_corners; }
@@ -58,10 +60,27 @@ public:
     int m_nAdjustText = 0;
 
 private:
+    // What a conversion depends on besides the loaded drawing. A pick
+    // converts again only when one of these changed since the last one;
+    // the result would be the same entities.
+    struct ConvertBasis {
+        int load = 0;
+        double rotation = 0, scale = 1;
+        int adjust = 0, layer = 0, colour = 0, lineType = 0, fonts = 0;
+        const void* view = nullptr;
+        double zoom = 0;
+        bool operator==(const ConvertBasis&) const = default;
+    };
+    ConvertBasis CurrentBasis() const;
+
     int LoadFile();
     int ReadHeader();
+    // The number of entities converted; -1 when Esc stopped it (nothing is
+    // then kept).
     int ConvertEntities();
-    void MoveAll(const CDPoint& by);
+    // Adds copies of the converted entities moved by p in one undo record;
+    // 0 when Esc stopped it before anything was added.
+    int PlaceCopies(const CDPoint& p);
     // T(P) = scale times P turned by the rotation about the origin, with y turned.
     CDPoint Place(double x, double y) const;
     void Finish(std::unique_ptr<CElement> e, const exchange::CDxfEntityRec& r);
@@ -76,6 +95,9 @@ private:
     CDPoint m_corners[4];
     CDPoint m_base;
     std::vector<std::unique_ptr<CElement>> m_elems;
+    bool m_bConverted = false;  // m_elems are the conversion of m_basis
+    ConvertBasis m_basis;
+    std::string m_strPath;  // the file loaded, named by the progress bar
     // What the last conversion left out, by kind, for the status bar; empty
     // when it took everything.
     std::string m_leftOut;

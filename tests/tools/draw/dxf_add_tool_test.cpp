@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "dialogs/dxf_add_dialogs.h"
+#include "entities/contour_search.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_list.h"
 #include "entities/elem_poly.h"
@@ -139,6 +140,60 @@ TEST_F(DxfAddTest, PlacementRotationAndScale) {
     Type("30,40");
     ASSERT_EQ(List().GetCount(), 3);
     EXPECT_TRUE(LineAt(2, {30, 214}, {30, 194}));
+}
+
+// A pick converts again only when what the conversion depends on changed
+// (here the current layer), and Esc while a large drawing is converted or
+// placed adds nothing and leaves the drawing at the cursor.
+TEST_F(DxfAddTest, EscStopsAPlacementAndPicksFollowTheCurrentLayer) {
+    // One short line inserted 100 x 50 times: 5,000 lines.
+    const std::string file =
+        Write("grid.dxf", Pairs({"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 B", "10 0", "20 0", "0 LINE", "8 0", "10 0",
+                                 "20 0", "11 1", "21 0", "0 ENDBLK", "0 ENDSEC", "0 SECTION", "2 ENTITIES", "0 INSERT",
+                                 "8 0", "2 B", "70 100", "71 50", "44 2", "45 2", "0 ENDSEC", "0 EOF"}));
+    struct Poll : AbortPoll {
+        bool stop = false;
+        bool AbortRequested() override { return stop; }
+    } poll;
+    InstallAbortPoll(&poll);
+    struct Uninstall {
+        ~Uninstall() { InstallAbortPoll(nullptr); }
+    } uninstall;
+    ASSERT_EQ(StartWith({{file}}), 1);
+    ASSERT_EQ(Dxf().Converted().size(), 5000u);
+
+    poll.stop = true;
+    Click({10, 10});
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(UndoKind(), 0);
+    EXPECT_EQ(Tool().GetStep(), 1);
+    poll.stop = false;
+    Click({10, 10});
+    ASSERT_EQ(List().GetCount(), 5000);
+    EXPECT_TRUE(LineAt(0, {10, 10}, {11, 10}));
+    EXPECT_TRUE(LineAt(4999, {10 + 99 * 2, 10 - 49 * 2}, {11 + 99 * 2, 10 - 49 * 2}));
+    const CElement* first = Dxf().Converted().front().get();
+    Click({30, 10});
+    ASSERT_EQ(List().GetCount(), 10000);
+    EXPECT_EQ(Dxf().Converted().front().get(), first);  // the same conversion
+    EXPECT_TRUE(LineAt(5000, {30, 10}, {31, 10}));
+    poll.stop = true;  // now while the copies are made
+    Click({40, 10});
+    EXPECT_EQ(List().GetCount(), 10000);
+    EXPECT_EQ(Dxf().Converted().front().get(), first);
+
+    ASSERT_NE(doc_->AddLayer(nullptr, 3, 0), 0);
+    doc_->SetActiveLayer(doc_->GetLayerCount() - 1, 0);
+    ASSERT_NE(doc_->GetCurLayer(), 0);
+    poll.stop = true;
+    Click({20, 20});
+    EXPECT_EQ(List().GetCount(), 10000);
+    poll.stop = false;
+    Click({20, 20});
+    ASSERT_EQ(List().GetCount(), 15000);
+    EXPECT_EQ(List().GetAt(10000)->m_layer, doc_->GetCurLayer());
+    EXPECT_EQ(List().GetAt(5000)->m_layer, 0);
+    EXPECT_TRUE(UndoTakesBackLast(5000));
 }
 
 TEST_F(DxfAddTest, ArcsTextsAndTheOutline) {
