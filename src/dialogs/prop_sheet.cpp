@@ -6,12 +6,16 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "dialogs/dialog_parts.h"
 #include "document/doc_services.h"
 #include "document/sdr_doc.h"
+#include "document/tool_view.h"
 #include "document/undo_records.h"
+#include "entities/draw_context.h"
+#include "entities/elem_text.h"
 #include "entities/element.h"
 #include "geometry/angle_snap.h"
 #include "settings/units.h"
@@ -180,10 +184,7 @@ int CDlgPropMain::DoModal() {
     }
     // A template whose page is not built yet leaves nothing to show.
     if (m_pages.empty()) return kCancel;
-    for (const CElement* e : m_entities) {
-        CDRect box;
-        if (e && e->GetBounds(box)) m_bounds.Union(box);
-    }
+    AddShownBounds();
     return ui::Dialog::DoModal();
 }
 
@@ -235,15 +236,32 @@ void CDlgPropMain::OnOK() {
             if (page->HasWindow()) changed = page->OnApply() || changed;
         undo.EndUndo(changed ? 1 : 0);
         if (changed) {
-            for (const CElement* e : m_entities) {
-                CDRect box;
-                if (e && e->GetBounds(box)) m_bounds.Union(box);
-            }
+            AddShownBounds();
             m_pDoc->ClearSelection(0);
             m_pDoc->UpdateAllViews(nullptr, document::kHintRect, &m_bounds);
         }
     }
     EndDialog(kOk);
+}
+
+// A text's letters as the view draws them may reach past the width it
+// stores (one measured at another zoom, or read from a file): its box is
+// widened to them, so that a repaint leaves none of them behind.
+void CDlgPropMain::AddShownBounds() {
+    document::ClientDc dc = m_pView ? m_pView->GetClientDc() : document::ClientDc();
+    CDrawContext ctx;
+    if (dc) m_pView->SetupDrawContext(dc.get(), ctx);
+    for (const CElement* e : m_entities) {
+        CDRect box;
+        if (!e || !e->GetBounds(box)) continue;
+        m_bounds.Union(box);
+        const auto* text = e->GetType() == ELEM_TEXT ? static_cast<const CElemText*>(e) : nullptr;
+        gdi::Size extent;
+        if (!text || !dc || !text->CalcExtent(&ctx, extent)) continue;
+        CElemText drawn(*text);
+        drawn.m_textWidth = std::max(text->m_textWidth, ctx.LogicalToDocLength(extent.cx));
+        if (drawn.GetBounds(box)) m_bounds.Union(box);
+    }
 }
 
 double CDlgPropMain::ScaleRatio() const {

@@ -149,6 +149,8 @@ protected:
 
 private:
     void OnTabChanged(int index);
+    // Adds to m_bounds what the entities cover on the view.
+    void AddShownBounds();
     double ScaleRatio() const;
     double RasterHeight() const;
 
