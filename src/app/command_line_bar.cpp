@@ -387,11 +387,20 @@ void CCommandLineBar::SetMessage(const char* text) {
         }
         return;
     }
+    const bool shownInStatus = hasMessage_ && !message_.empty();
     hasMessage_ = false;
     message_.clear();
     EnableInput(true);
     for (QWidget* c : controls_) c->setEnabled(true);
     UpdatePrompt(1);
+    // The status bar showed the message too: it would stay there, a prompt
+    // for something no longer asked.
+    if (shownInStatus) {
+        if (tools::VCZOperate* tool = settings::GetActiveOperation())
+            tool->ShowStatusPrompt();
+        else if (ui::StatusBar* bar = GetStatusBar())
+            bar->ShowIdleMessage();
+    }
 }
 
 int CCommandLineBar::GetCoordMode() const {

@@ -31,6 +31,7 @@
 namespace tw::document {
 
 int g_bRecognitionCancelled = 0;
+int g_bRecognitionNotStarted = 0;
 int g_nRadiusCenterUnit = 0;
 
 namespace {
@@ -142,16 +143,19 @@ void CSdrDoc::OnVectorizeText() {
         WaitCursor wait;
         Host().ShowPrompt("文字を確認、配置してください。");
         g_bRecognitionCancelled = 0;
+        g_bRecognitionNotStarted = 0;
         if (layer && m_undo.BeginUndo(UNDO_VECTORIZE_TEXT, 0, 1)) {
             TextRecognition& drivers = TextDrivers();
             drivers.ResetAngle();
             const int result = settings::IsOcrAvailable() ? drivers.RecognizeTextOcr(*layer, &m_elemList)
                                                           : drivers.VectorizeText(*layer, &m_elemList);
-            m_undo.EndUndo(1);
+            // A run that never started changed nothing: no step to undo, and
+            // the pick stays for another try.
+            m_undo.EndUndo(g_bRecognitionNotStarted ? 0 : 1);
             CUndoRecord* record = m_undo.GetRecord();
             if (g_bRecognitionCancelled) {
                 if (record) record->Retract();
-            } else if (!result) {
+            } else if (!result && !g_bRecognitionNotStarted) {
                 if (record) record->Retract();
                 layer->SelectAll(1, 0);
             }

@@ -60,6 +60,10 @@ TextRecognition& TextDrivers();
 // Set by the recognition confirmation dialogs when the user cancels; the
 // text command clears it before the recognition and reads it afterwards.
 extern int g_bRecognitionCancelled;
+// Set by the OCR drivers when recognition could not start (the library or
+// its language data missing), after telling the user why; the commands
+// clear it before the recognition and then keep the pick as it was.
+extern int g_bRecognitionNotStarted;
 
 // The picture of the view that the recognition dialogs show while the text
 // command runs. Capture takes the view's client area (view may be null: then

@@ -179,7 +179,10 @@ int CRasterLayer::RecognizeText(CElemList* target, const char* workFile) {
     ocr::COcrEngine& engine = ocr::TheOcrEngine();
     ViewMeasure measure;
     int placed = 0;
-    if (!engine.Init()) return 0;
+    if (!engine.Init()) {
+        if (engine.ReportStartFailure()) g_bRecognitionNotStarted = 1;
+        return 0;
+    }
     engine.SetWorkImagePath(workFile ? workFile : "");
     if (engine.GetMode() == 2)
         engine.SelectAlnumCharKinds();
@@ -194,6 +197,7 @@ int CRasterLayer::RecognizeText(CElemList* target, const char* workFile) {
                             engine.LoadImage(workFile ? workFile : "", 1) &&
                             engine.SkewImage(engine.GetSkewAngle()) && (engine.SetRegion(0, 0, 65535, 65535), true) &&
                             engine.Recog() && engine.GetResult();
+    if (!recognised && engine.ReportStartFailure()) g_bRecognitionNotStarted = 1;
     if (recognised) {
         if (CurrentRecognitionDialogs().RunOcrResult(engine) == kDialogOk) {
             const ocr::COcrLines& lines = engine.GetLines();

@@ -43,8 +43,10 @@ public:
         heard.push_back(id);
         return 1;
     }
+    std::string GetStepPrompt() const override { return prompt; }
     int lastCode = -1;
     std::vector<int> heard;
+    std::string prompt;
 
 private:
     std::string name_, caption_;
@@ -61,7 +63,12 @@ FakeDocument g_document;
 class BarHost : public tools::ToolHost {
 public:
     tools::CommandLine* GetCommandLineBar() const override { return bar; }
+    bool ShowStatusText(const std::string& text) override {
+        status = text;
+        return true;
+    }
     CCommandLineBar* bar = nullptr;
+    std::string status;
 };
 
 // Where the pictures of the bar go when TW_SHOTS names a folder.
@@ -424,12 +431,16 @@ TEST_F(CommandBarTest, AFixedMessageHoldsTheBarUntilCleared) {
     EXPECT_FALSE(Find<QComboBox>("101")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("107")->isEnabled());
     TestTool other("円", "中心指定");
+    other.prompt = "中心を指定してください。";
     Use(&other);
     EXPECT_EQ(Prompt(), "点数、間隔を入力してください。") << "prompt updates wait";
+    host_.status.clear();
     bar_->SetMessage(nullptr);
     EXPECT_EQ(Prompt(), "円 : 中心指定");
     EXPECT_TRUE(Input()->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), Input());
+    // The status bar, which showed the message too, takes the tool's prompt back.
+    EXPECT_EQ(host_.status, "中心を指定してください。");
     g_document.tool = nullptr;
 }
 

@@ -6,7 +6,9 @@
 # dialog "文字認識イメージ" with "1/1" (read by the tesseract command); OK
 # places the line. Saved as TracewrightV4 through File > Save As, the
 # drawing holds the text entity "ABC　123" (the default Japanese style gives
-# a full-width blank).
+# a full-width blank). Started again with TESSDATA_PREFIX naming an empty
+# folder, the same run shows one box saying that recognition could not
+# start and why, no result dialog, and the pick stays.
 # Usage: ocr_text_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
 set -u
 exe=$1
@@ -74,3 +76,58 @@ exit 0
 # default Japanese style gives the blank full width ("ABC　123").
 /usr/bin/python3 -c 'import sys; sys.exit(b"\x08\x00\x00\x00ABC\x81\x40123" not in open(sys.argv[1], "rb").read())' \
   "$work/out.rvx" || { echo "ocr text: out.rvx holds no text entity \"ABC　123\"" >&2; exit 1; }
+
+# Without language data: one box, and the pick stays.
+mkdir -p "$work/no-tessdata"
+TESSDATA_PREFIX=$work/no-tessdata xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+fail() { echo "ocr text: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
+shot() { sleep 0.5; import -window root "$OX_SHOTS/$1.png"; }
+source "$SCREEN_FNS"
+# Pixels neither white nor black nor grey in the crop $2 of shot $1: the pick.
+coloured() {
+  convert "$OX_SHOTS/$1.png" -crop "$2" +repage -fill white -opaque "#808080" -opaque black \
+    -fill black +opaque white -format "%[fx:round((1-mean)*w*h)]" info: 2>/dev/null
+}
+cd "$OX_WORK"
+"$OX_EXE" "$OX_WORK/abc.tif" & pid=$!
+f=""
+for _ in $(seq 1 300); do
+  f=$(frame)
+  [ -n "$f" ] && [ "$(xdotool getwindowname "$f")" = "Tracewright - abc.tif" ] && break
+  f=""; kill -0 $pid 2>/dev/null || fail "exited"; sleep 0.05
+done
+[ -n "$f" ] || fail "no main window titled \"Tracewright - abc.tif\" within 15 s (no data)"
+xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
+eval "$(xdotool getwindowgeometry --shell "$f")"
+fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
+shot nodata_opened
+read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$OX_SHOTS/nodata_opened.png" $fx $fy $fw $fh 20)"
+[ -n "${ah:-}" ] || fail "no drawing area"
+area=${aw}x${ah}+${ax}+${ay}
+xdotool key ctrl+a; sleep 1
+shot nodata_picked
+picked=$(coloured nodata_picked "$area")
+[ "${picked:-0}" -gt 100 ] || fail "Ctrl+A shows no pick"
+xdotool mousemove $((ax + aw / 2)) $((ay + ah / 2)); sleep 0.2
+xdotool click 3
+wait_popup || fail "a right click on the pick opened no context menu"
+xdotool key v; sleep 0.5; xdotool key s
+b=$(wait_named "Tracewright") || { shot nodata_no_box; fail "no message box"; }
+sleep 0.5
+import -window "$b" "$OX_SHOTS/nodata_box.png"
+shot nodata_box_screen
+xdotool windowactivate --sync "$b" 2>/dev/null || true
+xdotool key Return
+wait_closed "Tracewright" || fail "Return did not close the box"
+sleep 2
+[ -z "$(named "Tracewright")" ] || { shot nodata_second_box; fail "a second box"; }
+[ -z "$(named "文字認識イメージ")" ] || fail "the result dialog opened without a result"
+xdotool mousemove $((ax + 5)) $((ay + ah - 5)); sleep 0.3
+shot nodata_after
+kept=$(coloured nodata_after "$area")
+[ "${kept:-0}" -ge $((picked * 9 / 10)) ] || fail "the pick went ($picked coloured pixels, then ${kept:-0})"
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+exit 0
+' || exit 1

@@ -216,6 +216,66 @@ TEST_F(TextOcrTest, FailedStepsEndTheLibraryWithoutADialog) {
     }
 }
 
+// A run that cannot start says why in one box, keeps the pick for another
+// try and leaves no step to undo; a run that starts and fails stays silent
+// and takes the pick away.
+TEST_F(TextOcrTest, ARunThatCannotStartSaysWhyOnceAndKeepsThePick) {
+    const std::string why = "Tesseract の言語データ「jpn」を読み込めません。";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason;  // null: no box
+    } const cases[] = {
+        {"language data missing",
+         [&] {
+             fake_.SetAnswer("YndRecog", 0);
+             fake_.SetStartError(why.c_str());
+         },
+         why.c_str()},
+        {"start refused", [&] {
+             fake_.SetAnswer("YndInit", 0);
+             fake_.SetStartError(why.c_str());
+         },
+         why.c_str()},
+        {"library cannot be loaded", [&] { engine().SetLibraryPath(root_ + "/none/libocrsys.so"); },
+         "OCRライブラリ libocrsys.so を読み込めません。"},
+        {"recognition failed", [&] { fake_.SetAnswer("YndRecog", 0); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Pick(5, 5, 30, 7);
+        double before[4] = {};
+        ASSERT_TRUE(Layer().GetPickImageBounds(&before[0], &before[1], &before[2], &before[3]));
+        fake_.Reset();
+        engine().SetLibraryPath(FakeOcrsys::Path());
+        TwoLines();
+        c.arrange();
+        messages_.Clear();
+        Run();
+        EXPECT_EQ(dialogs_.shown, 0);
+        EXPECT_EQ(List().GetCount(), 0);
+        Layer().UpdateSelectionFlag();
+        if (c.reason) {
+            ASSERT_EQ(messages_.Messages().size(), 1u);
+            const std::string& text = messages_.Messages()[0].text;
+            EXPECT_EQ(text.rfind("文字認識を開始できませんでした。\n", 0), 0u) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+            double after[4] = {};
+            ASSERT_TRUE(Layer().GetPickImageBounds(&after[0], &after[1], &after[2], &after[3]));
+            EXPECT_EQ(std::vector<double>(after, after + 4), std::vector<double>(before, before + 4));
+            EXPECT_FALSE(doc_->m_undo.CanUndo());
+        } else {
+            EXPECT_TRUE(messages_.Messages().empty());
+            EXPECT_FALSE(Layer().HasSelection());
+        }
+        // Whatever was started is ended.
+        if (!fake_.Calls("YndRecog").empty()) EXPECT_EQ(fake_.Calls("YndEnd").size(), 1u);
+        doc_.reset();
+    }
+    engine().SetLibraryPath(FakeOcrsys::Path());
+}
+
 TEST_F(TextOcrTest, AWorkFileThatCannotBeWrittenStopsBeforeTheLibrary) {
     Open();
     Pick(5, 5, 30, 7);

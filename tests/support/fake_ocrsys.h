@@ -24,6 +24,7 @@ public:
         reset_ = Fn<void (*)()>("FakeOcrReset");
         setResult_ = Fn<void (*)(const void*, std::size_t)>("FakeOcrSetResult");
         setAnswer_ = Fn<void (*)(const char*, int)>("FakeOcrSetAnswer");
+        setStartError_ = Fn<void (*)(const char*)>("FakeOcrSetStartError");
         logSize_ = Fn<std::size_t (*)()>("FakeOcrLogSize");
         logEntry_ = Fn<const char* (*)(std::size_t)>("FakeOcrLogEntry");
         lastParams_ = Fn<int (*)(std::uint8_t*)>("FakeOcrLastParams");
@@ -38,6 +39,7 @@ public:
     void Reset() { reset_(); }
     void SetAnswer(const char* function, int value) { setAnswer_(function, value); }
     void SetNoResult() { setResult_(nullptr, 0); }
+    void SetStartError(const char* text) { setStartError_(text); }
     void SetResult(const std::vector<ocrsys::OcrRecord>& records) {
         std::vector<std::uint8_t> bytes(records.size() * ocrsys::kRecordBytes);
         for (std::size_t i = 0; i < records.size(); ++i)
@@ -84,6 +86,7 @@ private:
     void (*reset_)() = nullptr;
     void (*setResult_)(const void*, std::size_t) = nullptr;
     void (*setAnswer_)(const char*, int) = nullptr;
+    void (*setStartError_)(const char*) = nullptr;
     std::size_t (*logSize_)() = nullptr;
     const char* (*logEntry_)(std::size_t) = nullptr;
     int (*lastParams_)(std::uint8_t*) = nullptr;

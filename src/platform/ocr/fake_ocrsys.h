@@ -15,6 +15,8 @@ void FakeOcrReset();
 void FakeOcrSetResult(const void* data, std::size_t size);
 // What the named Ynd function answers from now on.
 void FakeOcrSetAnswer(const char* function, int value);
+// What YndStartError answers from now on (not logged: a query).
+void FakeOcrSetStartError(const char* text);
 // One entry per call: the function's name, then its arguments separated by
 // blanks (numbers as printf's %g, strings as given).
 std::size_t FakeOcrLogSize();

@@ -28,6 +28,11 @@
 // record 0. The handle and its block stay valid until the next YndGetResult,
 // YndFreeResult or YndEnd; callers copy what they keep.
 //
+// Start failures: YndStartError answers why the last YndInit or YndRecog
+// could not start recognition at all (the language data of the run missing
+// or unreadable), as a UTF-8 text the program shows the user; "" when it
+// started, or failed for another reason.
+//
 // User dictionary: a text file, code page 932, whose first line is
 // kOcrUserDicHeader and every further line one word. YndCheckUsrDic answers 1
 // for such a file; YndCreateUsrDic writes a new empty one. While a dictionary
@@ -66,6 +71,8 @@ int YndLoadUsrWrdDic(const char* path, int* err);
 // existing (may be null) receives 1 when the word was there already.
 int YndAppendUsrWord(const char* word, std::int32_t* existing, int* err);
 int YndUnloadUsrWrdDic(int* err);
+// Never null; valid until the next call into the library.
+const char* YndStartError(int* err);
 
 }  // extern "C"
 

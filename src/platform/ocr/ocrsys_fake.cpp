@@ -22,6 +22,7 @@ struct Fake {
     std::uint8_t params[48] = {};
     bool hasParams = false;
     std::vector<std::string> images;
+    std::string startError;
 };
 
 Fake& F() {
@@ -52,6 +53,8 @@ FAKE_EXPORT void FakeOcrSetResult(const void* data, std::size_t size) {
 }
 
 FAKE_EXPORT void FakeOcrSetAnswer(const char* function, int value) { F().answers[function] = value; }
+
+FAKE_EXPORT void FakeOcrSetStartError(const char* text) { F().startError = text ? text : ""; }
 
 FAKE_EXPORT std::size_t FakeOcrLogSize() { return F().log.size(); }
 
@@ -124,3 +127,7 @@ FAKE_EXPORT int YndAppendUsrWord(const char* word, std::int32_t* existing, int* 
     return Answer("YndAppendUsrWord", "YndAppendUsrWord " + std::string(word ? word : ""), err);
 }
 FAKE_EXPORT int YndUnloadUsrWrdDic(int* err) { return Answer("YndUnloadUsrWrdDic", "YndUnloadUsrWrdDic", err); }
+FAKE_EXPORT const char* YndStartError(int* err) {
+    if (err) *err = 0;
+    return F().startError.c_str();
+}

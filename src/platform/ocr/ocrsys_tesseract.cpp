@@ -38,6 +38,7 @@ struct State {
     std::vector<std::uint8_t> result;
     OcrsysResult handle{};
     bool hasResult = false;
+    std::string startError;  // why the last YndRecog could not start
 };
 
 State& S() {
@@ -109,7 +110,12 @@ bool PrepareApi(const std::string& language) {
     }
     const int rc = api->Init(nullptr, language.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &names, &values, false);
     if (!wordsFile.empty()) ::unlink(wordsFile.c_str());
-    if (rc != 0) return false;
+    if (rc != 0) {
+        s.startError = "Tesseract の言語データ「" + language + "」を読み込めません。";
+        if (const char* prefix = std::getenv("TESSDATA_PREFIX"))
+            s.startError += "\n（TESSDATA_PREFIX: " + std::string(prefix) + "）";
+        return false;
+    }
     s.api = std::move(api);
     s.apiLanguage = language;
     s.apiWords = words;
@@ -136,6 +142,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) int YndInit(int* err) {
     S().initialised = true;
+    S().startError.clear();
     return Done(err, 0);
 }
 
@@ -181,6 +188,7 @@ __attribute__((visibility("default"))) int YndRecog(int, const void* params, int
     State& s = S();
     if (!params || !s.image) return Done(err, 1);
     const Params p = ReadParams(static_cast<const std::uint8_t*>(params));
+    s.startError.clear();
     if (!PrepareApi(Language(p.mode, p.style))) return Done(err, 2);
     tesseract::TessBaseAPI& api = *s.api;
     api.SetPageSegMode(p.style == 3 ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_BLOCK);
@@ -311,6 +319,11 @@ __attribute__((visibility("default"))) int YndUnloadUsrWrdDic(int* err) {
     S().dicPath.clear();
     S().words.clear();
     return Done(err, 0);
+}
+
+__attribute__((visibility("default"))) const char* YndStartError(int* err) {
+    Done(err, 0);
+    return S().startError.c_str();
 }
 
 }  // extern "C"

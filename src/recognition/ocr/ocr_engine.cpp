@@ -132,10 +132,14 @@ std::string COcrEngine::UserDicPath() { return settings::Folders().userFolder + 
 void* COcrEngine::Entry(const char* name) const { return module_ ? ::dlsym(module_, name) : nullptr; }
 
 int COcrEngine::Init() {
+    startFailure_.clear();
+    startFailureShown_ = false;
     const std::string path = LibraryPath();
     void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        message::MessageBox("OCRSYS.DLLがありません。", message::MB_OK);
+        const char* why = path.empty() ? nullptr : ::dlerror();
+        startFailure_ = "OCRライブラリ libocrsys.so を読み込めません。";
+        if (why) startFailure_ += std::string("\n（") + why + "）";
         return 0;
     }
     // The loader counts the opens: dropping the earlier handle keeps one.
@@ -145,7 +149,23 @@ int COcrEngine::Init() {
     if (!fn) return 0;
     int err = 0;
     initialised_ = fn(&err) != 0 ? 1 : 0;
+    if (!initialised_) startFailure_ = LibraryStartError();
     return initialised_;
+}
+
+std::string COcrEngine::LibraryStartError() const {
+    auto fn = Lookup<const char* (*)(int*)>(module_, "YndStartError");
+    int err = 0;
+    const char* text = fn ? fn(&err) : nullptr;
+    return text ? text : "";
+}
+
+bool COcrEngine::ReportStartFailure() {
+    if (startFailure_.empty()) return false;
+    if (!startFailureShown_)
+        message::MessageBox("文字認識を開始できませんでした。\n" + startFailure_, message::MB_OK | message::MB_ICONERROR);
+    startFailureShown_ = true;
+    return true;
 }
 
 void COcrEngine::End() {
@@ -208,7 +228,9 @@ int COcrEngine::Recog() {
     if (!fn) return 0;
     const std::vector<std::uint8_t> bytes = params_.Bytes();
     int err = 0;
-    return fn(1, bytes.data(), 0, &err);
+    const int result = fn(1, bytes.data(), 0, &err);
+    if (!result) startFailure_ = LibraryStartError();
+    return result;
 }
 
 int COcrEngine::GetResult() {
@@ -441,14 +463,17 @@ int COcrEngine::Rerecognize(int japanese, int alphanumeric, int both, int horizo
     FreeResult();
     FreeImage();
     End();
-    if (!Init()) return 0;
+    if (!Init()) {
+        ReportStartFailure();
+        return 0;
+    }
     const std::string dic = UserDicPath();
     EnsureUserDic(dic, 1);
     LoadUsrWrdDic(dic);
     LoadImage(workImage_, 1);
     SkewImage(skewAngle_);
     SetRegion(0, 0, 65535, 65535);
-    Recog();
+    if (!Recog()) ReportStartFailure();
     return GetResult();
 }
 

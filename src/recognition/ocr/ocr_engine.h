@@ -65,12 +65,15 @@ public:
     // userFolder + "Ocrsys/DIC/UserWord.dic".
     static std::string UserDicPath();
 
+    // Loads the library and starts it; a library that cannot be loaded, or
+    // whose start fails for a reason it names, leaves StartFailure set.
     int Init();
     void End();
     int LoadImage(const std::string& path, int mode);
     int SkewImage(double angle);
     void FreeImage();
     void SetRegion(int left, int top, int right, int bottom);
+    // A failed run whose recognition could not start sets StartFailure.
     int Recog();
     int GetResult();
     void FreeResult();
@@ -112,7 +115,17 @@ public:
 
     int Rerecognize(int japanese, int alphanumeric, int both, int horizontal, int vertical);
 
+    // Why the run since the last Init could not start recognition (the
+    // library missing, its language data missing), "" when it could.
+    const std::string& StartFailure() const { return startFailure_; }
+    // Tells the user once per run that recognition could not start, and why;
+    // true when there was such a failure.
+    bool ReportStartFailure();
+
 private:
+    // What the library says about its last start, when it says anything.
+    std::string LibraryStartError() const;
+
     void* Entry(const char* name) const;
 
     std::vector<OcrCharRecord> result_;
@@ -129,6 +142,8 @@ private:
     double fixedSize_ = 3.0;
     std::string libraryPath_;
     std::string workImage_;
+    std::string startFailure_;
+    bool startFailureShown_ = false;
 };
 
 // The program's engine.

@@ -107,11 +107,13 @@ int COpCharRecog::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped
     Complete();
     m_nStep = 3;
     RefreshPrompt(1);
+    document::g_bRecognitionNotStarted = 0;
     if (settings::IsOcrAvailable()) RecognizeOcr();
     else RecognizeBuiltIn();
     if (CRasterLayer* layer = m_pDoc->GetActiveLayer()) {
         layer->UpdateSelectionFlag();
-        layer->DeselectAll();
+        // A run that could not start keeps the region picked for another try.
+        if (!document::g_bRecognitionNotStarted) layer->DeselectAll();
     }
     m_nStep = 0;
     return 1;

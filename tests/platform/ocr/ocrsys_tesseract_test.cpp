@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,4 +151,33 @@ TEST_F(RealOcr, RecognisesLettersDigitsAndKanji) {
         engine.FreeImage();
         engine.End();
     }
+}
+
+// Without its language data Tesseract cannot start: the library says which
+// data and where it looked, for the program to tell the user.
+TEST_F(RealOcr, MissingLanguageDataIsAStartFailureThatSaysWhy) {
+    const std::string empty = (root_ / "tessdata").string();
+    fs::create_directories(empty);
+    const char* old = std::getenv("TESSDATA_PREFIX");
+    const std::string saved = old ? old : "";
+    ::setenv("TESSDATA_PREFIX", empty.c_str(), 1);
+    const std::string path = (root_ / "work.tif").string();
+    ASSERT_TRUE(WriteTiff(Render("ABC", "DejaVu Sans", 50, 2), path));
+    tw::ocr::COcrEngine engine;
+    engine.SetLibraryPath(TW_OCRSYS);
+    engine.LoadSettings();
+    ASSERT_EQ(engine.Init(), 1);
+    EXPECT_EQ(engine.StartFailure(), "");
+    engine.SelectAllCharKinds();
+    EXPECT_EQ(engine.LoadImage(path, 1), 1);
+    engine.SetRegion(0, 0, 65535, 65535);
+    EXPECT_EQ(engine.Recog(), 0);
+    EXPECT_EQ(engine.StartFailure(),
+              "Tesseract の言語データ「jpn」を読み込めません。\n（TESSDATA_PREFIX: " + empty + "）");
+    engine.FreeImage();
+    engine.End();
+    if (old)
+        ::setenv("TESSDATA_PREFIX", saved.c_str(), 1);
+    else
+        ::unsetenv("TESSDATA_PREFIX");
 }

@@ -279,8 +279,14 @@ TEST_F(OcrEngineTest, MissingLibraryOrEntry) {
     EXPECT_EQ(none.SkewImage(10), 0);
     EXPECT_EQ(none.GetResult(), 0);
     none.End();  // nothing to call
+    // Init says nothing itself: the run tells the user once, with the loader's reason.
+    EXPECT_EQ(none.Init(), 0);
+    EXPECT_EQ(none.StartFailure().rfind("OCRライブラリ libocrsys.so を読み込めません。\n（", 0), 0u)
+        << none.StartFailure();
+    EXPECT_NE(none.StartFailure().find("nothing.so"), std::string::npos);
     fake_.SetAnswer("YndInit", 0);
     EXPECT_EQ(engine_.Init(), 0);
+    EXPECT_EQ(engine_.StartFailure(), "") << "a refusal the library does not explain";
 }
 
 TEST_F(OcrEngineTest, CaptureRegionDrawsWithTheCallable) {

@@ -235,5 +235,35 @@ TEST_F(CharRecogRunTest, TheLibraryTurnsTheImageBackByTheRegionsAngle) {
     document::InstallTextRecognition(&drivers_);
 }
 
+// A run whose recognition cannot start says why once and leaves the region
+// picked for another try; one that starts and fails clears it.
+TEST_F(CharRecogRunTest, AnOcrRunThatCannotStartKeepsTheRegionPicked) {
+    settings::SetOcrAvailable(true);
+    tw::testing::FakeOcrsys fake;
+    ocr::TheOcrEngine().SetLibraryPath(tw::testing::FakeOcrsys::Path());
+    document::InstallTextRecognition(&document::TheLayerTextRecognition());
+    for (const char* why : {"Tesseract の言語データ「jpn」を読み込めません。", ""}) {
+        SCOPED_TRACE(why);
+        fake.Reset();
+        fake.SetAnswer("YndRecog", 0);
+        fake.SetStartError(why);
+        messages_.Clear();
+        Run();
+        layer_->UpdateSelectionFlag();
+        EXPECT_EQ(List().GetCount(), 0);
+        EXPECT_EQ(Tool().GetStep(), 0);
+        if (*why) {
+            ASSERT_EQ(messages_.Messages().size(), 1u);
+            EXPECT_NE(messages_.Messages()[0].text.find(why), std::string::npos);
+            EXPECT_TRUE(layer_->HasSelection());
+        } else {
+            EXPECT_TRUE(messages_.Messages().empty());
+            EXPECT_FALSE(layer_->HasSelection());
+        }
+    }
+    ocr::TheOcrEngine().SetLibraryPath({});
+    document::InstallTextRecognition(&drivers_);
+}
+
 }  // namespace
 }  // namespace tw::tools::testing
