@@ -2,6 +2,7 @@
 #include "entities/draw_context.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "geometry/lines.h"
@@ -71,7 +72,9 @@ std::unique_ptr<gdi::Region> CDrawContext::CreatePolygonRgn(const CDPoint* pts, 
     // they are. Print preview draws into a printing Dc of the same units.
     if (screen) {
         const gdi::Point scroll = m_pView->GetScrollPosition();
-        for (gdi::Point& p : region->points) p = {p.x - scroll.x, p.y - scroll.y};
+        // Far-out points sit at the ends of the 32-bit range.
+        for (gdi::Point& p : region->points)
+            p = {gdi::Clamp32(std::int64_t(p.x) - scroll.x), gdi::Clamp32(std::int64_t(p.y) - scroll.y)};
     }
     // A polygon without an area makes no region.
     if (n < 3) return nullptr;

@@ -4,6 +4,7 @@
 // preview while it is on), dashes by the dash table.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -173,7 +174,7 @@ void DrawArcBetween(const CDrawContext& ctx, int type, const CDPoint& centre, do
     }
     const int radius = square.Width() / 2;
     if (radius > 65535) return;
-    const CDPoint c{double(square.left + radius), double(square.top + radius)};
+    const CDPoint c{double(square.left) + radius, double(square.top) + radius};
     thread_local std::vector<CDPoint> pts;  // kept between calls; nothing below flattens again
     TessellateArc(&ctx, *ctx.m_pDC, c, ToReal(second), ToReal(first), radius, pts);
     DrawCurvePoints(ctx, type, pts);
@@ -284,7 +285,7 @@ int CElemCirc::Draw(CDrawContext* ctx) {
         SetPenStyle(dc, 0, frame.Width());
         const gdi::Point tl = ctx->DocToLogical(c - CDPoint{r, r});
         const gdi::Point br = ctx->DocToLogical(c + CDPoint{r, r});
-        at = {br.x, (tl.y + br.y) / 2};
+        at = {br.x, static_cast<int>((std::int64_t(tl.y) + br.y) / 2)};
     }
     DrawArcBetween(*ctx, m_style.type, c, r, at, at);
     return 1;

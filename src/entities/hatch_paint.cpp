@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "entities/elem_fill.h"
@@ -319,7 +320,9 @@ int PaintSolidFill(CDrawContext& ctx, const CDRect& bounds, const double* block)
     gdi::Rect r = ctx.DocToLogicalRect(bounds);
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    r = {r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+    // A far-out fill's corners sit at the ends of the 32-bit range.
+    auto grown = [](std::int32_t v, int by) { return gdi::Clamp32(std::int64_t(v) + by); };
+    r = {grown(r.left, -2), grown(r.top, -2), grown(r.right, 2), grown(r.bottom, 2)};
     const gdi::COLORREF pen = dc.GetCurrentPen().color;
     double p = block ? block[0] : 0;
     if (!block || p == 0 || !std::isfinite(p)) {

@@ -195,7 +195,7 @@ int TessellateArcFixed(const CDrawContext* ctx, const gdi::Dc& dc, const CDPoint
 void DrawArcStyled(const CDrawContext* ctx, gdi::Dc& dc, int type, const gdi::Rect& rect, gdi::Point end, gdi::Point start) {
     const int radius = rect.Width() / 2;
     if (radius > 65535) return;
-    const CDPoint centre{double(rect.left + radius), double(rect.top + radius)};
+    const CDPoint centre{double(rect.left) + radius, double(rect.top) + radius};
     std::vector<CDPoint> pts;
     const int n = TessellateArc(ctx, dc, centre, {double(start.x), double(start.y)}, {double(end.x), double(end.y)}, radius, pts);
     if (n > 0) DrawDashedPolyline(ctx, dc, type, pts.data(), n);

@@ -180,7 +180,8 @@ public:
     // now: the window is repainted before the call returns, else soon.
     void Flush(bool now = true);
     const QRegion& PendingRegion() const { return pending_; }
-    // The device rectangle a hint invalidates (empty: the whole window).
+    // The device rectangle a hint invalidates, within the window (the whole
+    // window for a hint that names no rectangle; empty when it is all outside).
     QRect HintRect(long hint, const void* object);
 
     // Printing (view_print.cpp). OnFilePrint: 57607 with the print dialog,

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,13 +133,13 @@ document::ClientDc CSdrView::GetClientDc() {
 
 void CSdrView::OnUpdate(document::DocumentView* sender, long hint, const void* object) {
     (void)sender;
-    const QRect r = HintRect(hint, object);
-    Invalidate(r.isNull() ? viewport()->rect() : r);
+    Invalidate(HintRect(hint, object));
     if (hint & document::kHintRepaint) Flush(true);
 }
 
 QRect CSdrView::HintRect(long hint, const void* object) {
-    if (!object) return {};
+    const QRect window = viewport()->rect();
+    if (!object) return window;
     CDRect box;
     int grow = settings::CurrentSettings().lineWidthIndex;
     if (hint & document::kHintRect) {
@@ -148,13 +149,22 @@ QRect CSdrView::HintRect(long hint, const void* object) {
         static_cast<const CElement*>(object)->GetBounds(box);
         grow += 2;
     } else {
-        return {};
+        return window;
     }
     SetupDrawContext(nullptr, m_dc);
     const gdi::Point scroll = GetScrollPosition();
     const gdi::Point a = m_dc.DocToLogical({box.x1, box.y1}), b = m_dc.DocToLogical({box.x2, box.y2});
-    const int left = std::min(a.x, b.x) - scroll.x - grow, right = std::max(a.x, b.x) - scroll.x + grow;
-    const int top = std::min(a.y, b.y) - scroll.y - grow, bottom = std::max(a.y, b.y) - scroll.y + grow;
+    // In 64 bits, then clamped to the window: far-out entities map to the
+    // ends of the 32-bit range, which the scroll and the growth would pass.
+    auto device = [](std::int64_t v, int low, int high) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, low, high));
+    };
+    const std::int64_t g = grow;
+    const int left = device(std::int64_t(std::min(a.x, b.x)) - scroll.x - g, window.left(), window.right() + 1);
+    const int right = device(std::int64_t(std::max(a.x, b.x)) - scroll.x + g, window.left(), window.right() + 1);
+    const int top = device(std::int64_t(std::min(a.y, b.y)) - scroll.y - g, window.top(), window.bottom() + 1);
+    const int bottom = device(std::int64_t(std::max(a.y, b.y)) - scroll.y + g, window.top(), window.bottom() + 1);
+    if (left >= right || top >= bottom) return {};
     // Right and bottom are exclusive, as the window's invalid rectangles are.
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }

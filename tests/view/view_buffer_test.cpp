@@ -2,9 +2,15 @@
 // XOR feedback of tools through the client DC and across re-renders.
 #include <QDir>
 
+#include "entities/draw_bodies.h"
 #include "entities/elem_basic.h"
+#include "entities/elem_ellipse.h"
+#include "entities/elem_fill.h"
+#include "entities/elem_poly.h"
+#include "entities/elem_text.h"
 #include "tools/operate.h"
 #include "entities/pen_palette.h"
+#include "entities/services.h"
 #include "settings/settings.h"
 #include "view_fixture.h"
 
@@ -21,6 +27,13 @@ TEST_F(ViewTest, AHintInvalidatesItsRectangleGrownByTheLineWidth) {
     // to (20, 20) mm is logical (13, 21) to (27, 35).
     const CDRect rect(10, 10, 20, 20);
     auto line = document::testing::MakeLine(10, 10, 20, 20);
+    // Far out (a survey drawing in mm, a DXF value), these map to the ends of
+    // the 32-bit range: the window is the most they can invalidate.
+    const CDRect right(10, 10, 1e10, 20), around(-1e300, -1e300, 1e300, 1e300), beyond(1e10, 10, 2e10, 20);
+    auto far = document::testing::MakeLine(-1e12, 20, 1e12, 20);
+    CElemCirc circle;
+    circle.m_center = {100, 100};
+    circle.m_radius = 1e300;
     struct Case {
         long hint;
         const void* object;
@@ -34,6 +47,11 @@ TEST_F(ViewTest, AHintInvalidatesItsRectangleGrownByTheLineWidth) {
         {0x3, &rect, 0, QRect(QPoint(12, 20), QPoint(27, 35))},  // the rectangle wins
         {0x1, nullptr, 0, QRect(0, 0, 400, 300)},
         {0x0, &rect, 0, QRect(0, 0, 400, 300)},
+        {0x1, &right, 0, QRect(QPoint(12, 20), QPoint(399, 35))},
+        {0x1, &around, 15, QRect(0, 0, 400, 300)},
+        {0x1, &beyond, 15, QRect()},
+        {0x2, far.get(), 0, QRect(QPoint(0, 33), QPoint(399, 36))},
+        {0x2, &circle, 0, QRect(0, 0, 400, 300)},
     };
     for (const Case& c : cases) {
         settings::CurrentSettings().lineWidthIndex = c.lineWidthIndex;
@@ -67,6 +85,98 @@ TEST_F(ViewTest, TheSheetFrameIsPen16) {
     for (const QPoint p : {QPoint(s.left, 150), QPoint(s.right, 150), QPoint(200, s.top), QPoint(200, s.bottom)})
         EXPECT_EQ(image.pixel(p), frame) << p.x() << "," << p.y();
     EXPECT_EQ(image.pixel(200, s.top - 3), Background());
+}
+
+// Entities far beyond the window (a survey drawing in mm, values of a DXF
+// file) placed and drawn, over the whole sheet (nothing culled) and zoomed
+// in (scrolled): the line that crosses the window draws as a line within it
+// would, and none of the others changes a pixel. Under the sanitizers no sum
+// of device units overflows on the way.
+TEST_F(ViewTest, FarOutEntitiesDrawOnlyWhatTheWindowShows) {
+    constexpr double kFar = 1e300;
+    auto farOut = [] {
+        std::vector<std::unique_ptr<CElement>> far;
+        auto circle = std::make_unique<CElemCirc>();
+        circle->m_center = {100, 100};
+        circle->m_radius = kFar;
+        far.push_back(std::move(circle));
+        circle = std::make_unique<CElemCirc>();
+        circle->m_center = {100, kFar};
+        circle->m_radius = 10;
+        far.push_back(std::move(circle));
+        auto arc = std::make_unique<CElemArc>();
+        arc->m_center = {100, 100};
+        arc->m_radius = kFar;
+        arc->m_start = {kFar, 100};
+        arc->m_end = {100, -kFar};
+        far.push_back(std::move(arc));
+        for (int type : {0, 1}) {
+            auto oval = std::make_unique<CElemOval>();
+            oval->m_center = {100, 100};
+            oval->m_rx = oval->m_ry = kFar;
+            oval->m_style.type = type;
+            far.push_back(std::move(oval));
+            auto dashed = document::testing::MakeLine(1e12, 50, 2e12, 50);
+            dashed->m_style.type = 1 + type;
+            far.push_back(std::move(dashed));
+        }
+        auto poly = std::make_unique<CElemPoly>();
+        poly->m_pts = {{kFar, kFar}, {2 * kFar, kFar}, {2 * kFar, 2 * kFar}};
+        far.push_back(std::move(poly));
+        auto arrow = std::make_unique<CElemArrow>();
+        arrow->m_pts[0] = {1e12, 1e12};
+        arrow->m_pts[1] = {kFar, 1e12};
+        arrow->m_pts[2] = {1e12, kFar};
+        far.push_back(std::move(arrow));
+        auto text = std::make_unique<CElemText>();
+        text->m_text = "R12.5";
+        text->m_pos = {kFar, -kFar};
+        text->m_height = 2.5;
+        text->m_textWidth = 8;
+        far.push_back(std::move(text));
+        auto fill = std::make_unique<CElemFill>();
+        for (int kind : {0, 1}) {
+            auto loop = std::make_unique<CElemFillLoop>();
+            loop->SetPattern(kind);
+            loop->m_pts = {{1e12, 1e12}, {kFar, 1e12}, {kFar, kFar}, {1e12, 1e12}};
+            fill->m_loops.push_back(std::move(loop));
+        }
+        far.push_back(std::move(fill));
+        return far;
+    };
+    InstallStandardDrawBodies();
+    struct Reset {
+        ~Reset() { ResetDrawBodies(); }
+    } reset;
+    auto place = [&](std::unique_ptr<CElement> e) {
+        CElement* raw = e.get();
+        List().AddElement(std::move(e));
+        view_->OnUpdate(nullptr, 0x2, raw);
+        view_->Flush();
+    };
+    for (int zoomIns : {0, 2}) {
+        SCOPED_TRACE(zoomIns);
+        for (int i = 0; i < zoomIns; ++i) view_->OnViewZoomIn();
+        List().RemoveAll();
+        view_->InvalidateAll();
+        place(document::testing::MakeLine(-100, 100, 500, 100));
+        const QImage expected = view_->BackBuffer().copy();
+        List().RemoveAll();
+        view_->InvalidateAll();
+        place(document::testing::MakeLine(-1e12, 100, 1e12, 100));
+        EXPECT_EQ(view_->BackBuffer(), expected);
+        for (auto& e : farOut()) {
+            SCOPED_TRACE(e->GetType());
+            place(std::move(e));
+            EXPECT_EQ(view_->BackBuffer(), expected);
+        }
+        // A fill across the window with a corner far out (its region is
+        // moved by the scroll).
+        auto fill = std::make_unique<CElemFill>();
+        fill->m_loops.push_back(std::make_unique<CElemFillLoop>());
+        fill->m_loops[0]->m_pts = {{100, 80}, {200, 80}, {-1e12, -1e12}, {100, 80}};
+        place(std::move(fill));
+    }
 }
 
 class FeedbackTest : public ViewTest {

@@ -3,6 +3,7 @@
 // device capabilities) with the values stored settings and callers rely on.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,10 @@ constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 constexpr std::uint8_t GetRValue(COLORREF c) { return std::uint8_t(c & 0xFF); }
 constexpr std::uint8_t GetGValue(COLORREF c) { return std::uint8_t((c >> 8) & 0xFF); }
 constexpr std::uint8_t GetBValue(COLORREF c) { return std::uint8_t((c >> 16) & 0xFF); }
+
+constexpr std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 struct Point {
     std::int32_t x = 0;
@@ -37,8 +42,10 @@ struct Rect {
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
-    std::int32_t Width() const { return right - left; }
-    std::int32_t Height() const { return bottom - top; }
+    // In 64 bits, clamped to the 32-bit range: the corners of far-out shapes
+    // sit at its ends, further apart than it holds.
+    std::int32_t Width() const { return Clamp32(std::int64_t(right) - left); }
+    std::int32_t Height() const { return Clamp32(std::int64_t(bottom) - top); }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
