@@ -608,6 +608,9 @@ TEST_F(BandedBurn, TextsMergedIntoTheDrawingAreTheTwoPassesOred) {
 // sheet but not for a band, the save fails with its message, and the file
 // that was there stays as it was.
 TEST_F(BandedBurn, AnA0DrawingSavesAsTiffUnderALimitOnItsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot map its shadow under a limit on the data";
+#endif
     OpenA0At300(600, true);
     CRasterLayer* layer = doc_->GetActiveLayer();
     TPicture* p = layer->m_hCurrent;

@@ -35,7 +35,7 @@ TEST(QtBitmapSurface, EachPixelIsThresholdedOnItsOwnAndThePaddingIsKept) {
         case 1: return gdi::RGB(c(127 + x % 2), c(127 + x % 3), c(127 + x % 5));  // S of 381 to 387
         case 2: return gdi::RGB(c(x * 4), c(255 - x * 4), c(x * 7));
         default: {
-            const unsigned h = static_cast<unsigned>(x * 73856093 ^ y * 19349663) * 2654435761u;
+            const unsigned h = (unsigned(x) * 73856093u ^ unsigned(y) * 19349663u) * 2654435761u;
             return gdi::RGB(c(static_cast<int>(h >> 8)), c(static_cast<int>(h >> 16)), c(static_cast<int>(h >> 24)));
         }
         }
