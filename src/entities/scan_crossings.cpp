@@ -131,6 +131,15 @@ int EArcCrossings(const CElemEArc& e, double y, ScanCrossing* out) {
     return kept;
 }
 
+// The ray's crossing of a segment, half-open at the ends: an end on the ray
+// counts only for a segment whose other end has the larger y, the side the
+// trace walks to. So a vertex the ray passes through counts once, for the
+// segment the trace can follow, and one it only touches twice or not at all.
+int RaySegmentCrossing(double y, const CDPoint& p, const CDPoint& q, ScanCrossing* out) {
+    if ((p.y > y) == (q.y > y)) return 0;
+    return SegmentScanCrossing(y, p, q, out);
+}
+
 }  // namespace
 
 int ElementScanCrossings(const CElement* e, double y, ScanCrossing* out) {
@@ -150,9 +159,15 @@ int ScanLineCrossings(const CDPoint& p, CElement* const* elements, int n, const 
         if (!e) continue;
         CDRect box;
         if (!e->GetBounds(box)) continue;
-        if (!(p.x < box.x2 && box.y1 < p.y && p.y < box.y2)) continue;
+        const auto* line = Kind<CElemLine>(e, ELEM_LINE);
+        const auto* guide = Kind<CElemCLine>(e, ELEM_CLINE);
+        const bool segment = line || guide;
+        // A segment may end on the ray; other kinds must cross its line.
+        if (!(p.x < box.x2 && (segment ? box.y1 <= p.y && p.y <= box.y2 : box.y1 < p.y && p.y < box.y2))) continue;
         ScanCrossing buffer[4];
-        const int k = ElementScanCrossings(e, p.y, buffer);
+        const int k = line    ? RaySegmentCrossing(p.y, line->m_start, line->m_end, buffer)
+                      : guide ? RaySegmentCrossing(p.y, guide->m_p1, guide->m_p2, buffer)
+                              : ElementScanCrossings(e, p.y, buffer);
         int kept = 0;
         for (int j = 0; j < k; ++j)
             if (buffer[j].x > p.x) buffer[kept++] = buffer[j];

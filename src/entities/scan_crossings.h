@@ -15,8 +15,10 @@ class CCrossingList;
 // the polyline and the kinds without a curve give none.
 int ElementScanCrossings(const CElement* e, double y, ScanCrossing* out);
 // Adds to list the crossings of the line y = p.y strictly right of p with the
-// elements elements[indices[i]], i < n, owned by indices[i]. Answers 1 when
-// the list holds a crossing afterwards.
+// elements elements[indices[i]], i < n, owned by indices[i]. An end of a
+// line or guideline on it counts only when the other end has the larger y,
+// so a vertex it passes through counts once. Answers 1 when the list holds
+// a crossing afterwards.
 int ScanLineCrossings(const CDPoint& p, CElement* const* elements, int n, const int* indices, CCrossingList* list);
 // The cleaned crossings of one loop of n elements (gaps closed by straight
 // segments) into arr, which needs room for 3 n + 3; owner = loop.

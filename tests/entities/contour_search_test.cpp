@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "entities/contour_set.h"
 #include "entities/elem_list.h"
@@ -164,6 +167,53 @@ TEST_F(ContourSearchTest, ArcsAndLinesMakeAMixedLoop) {
     EXPECT_NEAR(box.x2, 15, 1e-6);
     ASSERT_EQ(src.FindContourAt(0, {14, 5}, result, &box, 1, 1), 1);  // inside the same slot
     EXPECT_EQ(result.GetPieceCount(), 0);
+}
+
+// Clicks whose ray runs exactly through a vertex of the outline.
+TEST_F(ContourSearchTest, ARayThroughAVertexFindsTheOutline) {
+    struct Case {
+        std::string what;
+        std::vector<CDPoint> outline;  // closed: lines from each point to the next, the last back to the first
+        CDPoint click;
+    };
+    std::vector<Case> cases;
+    // Even regular polygons at rotation 0, as the polygon tool places them:
+    // vertices straight left and right of the centre, which is clicked.
+    for (int n : {4, 6, 8, 12}) {
+        std::vector<CDPoint> v;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * kPi * k / n;
+            v.push_back({50 - 20 * std::cos(a), 40 - 20 * std::sin(a)});
+        }
+        cases.push_back({std::to_string(n) + " sides, clicked at the centre", v, {50, 40}});
+    }
+    // A rectangle turned by 30 degrees, clicked inside at the height of its
+    // rightmost corner.
+    const CDPoint c{50, 50}, u{std::cos(kPi / 6), std::sin(kPi / 6)}, w{-u.y, u.x};
+    const std::vector<CDPoint> rect{c - u * 20 - w * 10, c + u * 20 - w * 10, c + u * 20 + w * 10, c - u * 20 + w * 10};
+    cases.push_back({"a turned rectangle at the height of its corner", rect, rect[1] - CDPoint{5, 0}});
+    // An outline whose notch has its vertex on the ray, the only point the
+    // ray meets, and one whose notch only touches the ray before the far side.
+    cases.push_back({"a notch's vertex on the ray", {{0, 0}, {30, 0}, {20, 10}, {30, 20}, {0, 20}}, {5, 10}});
+    cases.push_back({"a notch touching the ray",
+                     {{0, 0}, {40, 0}, {40, 20}, {30, 20}, {25, 10}, {20, 20}, {0, 20}},
+                     {5, 10}});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        list.RemoveAll();
+        const std::size_t n = k.outline.size();
+        for (std::size_t i = 0; i < n; ++i) list.AddElement(Line(k.outline[i], k.outline[(i + 1) % n]));
+        CContourSet result(&src);
+        CDRect box;
+        ASSERT_EQ(src.FindContourAt(0, k.click, result, &box, 0, 1), 1);
+        EXPECT_EQ(result.GetPieceCount(), static_cast<int>(n));
+        CDRect outline;
+        BoundsOfPoints(static_cast<int>(n), k.outline.data(), outline);
+        EXPECT_NEAR(box.x1, outline.x1, 1e-9);
+        EXPECT_NEAR(box.y1, outline.y1, 1e-9);
+        EXPECT_NEAR(box.x2, outline.x2, 1e-9);
+        EXPECT_NEAR(box.y2, outline.y2, 1e-9);
+    }
 }
 
 TEST_F(ContourSearchTest, RandomLinesGiveTheSameContourTwice) {

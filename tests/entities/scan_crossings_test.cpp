@@ -173,20 +173,56 @@ TEST(ScanCrossings, EllipseAndEllipticArc) {
 TEST(ScanCrossings, RayTakesCrossingsStrictlyRightOfThePoint) {
     CElemList list;
     AddLine(list, {10, 0}, {10, 20});
-    AddLine(list, {10, 10}, {20, 20});  // its box only touches y = 10
+    AddLine(list, {12, 0}, {14, 10});   // ends on the ray from smaller y
     AddLine(list, {5, 0}, {5, 20});     // exactly at p.x
     AddLine(list, {30, 20}, {30, 0});
-    std::vector<CElement*> items{list.GetAt(0), list.GetAt(1), list.GetAt(2), list.GetAt(3)};
-    const int indices[4] = {3, 2, 1, 0};
+    AddLine(list, {18, 10}, {25, 10});  // along the ray
+    std::vector<CElement*> items;
+    for (int i = 0; i < list.GetCount(); ++i) items.push_back(list.GetAt(i));
+    const int indices[5] = {4, 3, 2, 1, 0};
     CCrossingList crossings;
-    ASSERT_EQ(ScanLineCrossings({5, 10}, items.data(), 4, indices, &crossings), 1);
+    ASSERT_EQ(ScanLineCrossings({5, 10}, items.data(), 5, indices, &crossings), 1);
     ASSERT_EQ(crossings.GetCount(), 2);
     EXPECT_EQ(crossings.GetAt(0).owner, 0);
     EXPECT_EQ(crossings.GetAt(0).direction, -1);
     EXPECT_EQ(crossings.GetAt(1).owner, 3);
     EXPECT_EQ(crossings.GetAt(1).direction, 1);
     CCrossingList none;
-    EXPECT_EQ(ScanLineCrossings({40, 10}, items.data(), 4, indices, &none), 0);
+    EXPECT_EQ(ScanLineCrossings({40, 10}, items.data(), 5, indices, &none), 0);
+}
+
+// Where the ray meets a vertex of two lines, the vertex counts for the line
+// whose other end has the larger y: once where the outline passes through
+// the ray, twice or not at all where it only touches it.
+TEST(ScanCrossings, RayCountsAVertexByTheHalfOpenRule) {
+    struct Case {
+        const char* what;
+        CDPoint a, v, b;  // the lines a->v and v->b
+        std::vector<int> owners;
+    };
+    const Case cases[] = {
+        {"passing down", {20, 0}, {20, 10}, {20, 20}, {1}},
+        {"passing up", {20, 20}, {20, 10}, {20, 0}, {0}},
+        {"passing down at a corner", {15, 0}, {20, 10}, {15, 20}, {1}},
+        {"touching from larger y", {15, 20}, {20, 10}, {25, 20}, {0, 1}},
+        {"touching from smaller y", {15, 0}, {20, 10}, {25, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CElemList list;
+        AddLine(list, c.a, c.v);
+        AddLine(list, c.v, c.b);
+        std::vector<CElement*> items{list.GetAt(0), list.GetAt(1)};
+        const int indices[2] = {0, 1};
+        CCrossingList crossings;
+        EXPECT_EQ(ScanLineCrossings({5, 10}, items.data(), 2, indices, &crossings), c.owners.empty() ? 0 : 1);
+        std::vector<int> owners;
+        for (int i = 0; i < crossings.GetCount(); ++i) {
+            owners.push_back(crossings.GetAt(i).owner);
+            EXPECT_EQ(crossings.GetAt(i).x, 20);
+        }
+        EXPECT_EQ(owners, c.owners);
+    }
 }
 
 TEST(ScanCrossings, DiamondLoop) {
