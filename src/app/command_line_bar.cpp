@@ -355,7 +355,7 @@ void CCommandLineBar::UpdatePrompt(int focus) {
         const int mode = GetCoordMode();
         mode_->setText(QString::fromUtf8(labels[mode >= 0 && mode <= 2 ? mode : 0]));
         const std::string caption = tool->GetStepCaption();
-        EnableInput(!caption.empty());
+        EnableInput(tool->TakesTypedInput());
         prompt_->setText(QString::fromStdString(caption.empty() ? name + " :" : name + " : " + caption));
     }
     input_->selectAll();

@@ -130,6 +130,10 @@ public:
     virtual void RefreshPrompt(int focus);
     // 5 when a view of the document is activated, 0 when deactivated.
     virtual void OnViewActivate(int state) { (void)state; }
+    // Whether the command line's edit is enabled at this step: by default
+    // while the step has a caption; a step that reads typed values without
+    // one says so here.
+    virtual bool TakesTypedInput() const { return !GetStepCaption().empty(); }
 
     // Services of the derived tools.
     // The pick tolerance becomes 8 device pixels of the view in millimetres.

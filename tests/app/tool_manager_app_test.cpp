@@ -15,6 +15,9 @@
 #include "app/child_frame.h"
 #include "app/command_line_bar.h"
 #include "app_fixture.h"
+#include "entities/elem_basic.h"
+#include "support/modal_runner.h"
+#include "tools/draw/shape_tools.h"
 #include "tools/op_cmd_manager.h"
 #include "tools/tool_factory.h"
 #include "tools/zoom_window.h"
@@ -274,6 +277,47 @@ TEST_F(ZoomWindowAppTest, ARectangleTooSmallIsRefusedWithItsMessageAndStillEndsT
     EXPECT_EQ(sink_.Messages().back().id, 50200u);
     QCoreApplication::processEvents();
     EXPECT_EQ(manager_->m_pTemp, nullptr);
+}
+
+// The polygon's radius, sides and rotation typed on the command line: the
+// steps of the sides and the rotation have no caption, and still take them.
+TEST_F(ZoomWindowAppTest, ThePolygonsValuesAreTypedThroughTheBar) {
+    tw::testing::ScopedModalRunner cancel([](ui::Dialog& d) {
+        d.OnCancel();
+        return d.result();
+    });
+    ASSERT_TRUE(Send(tools::kCmdPolygon));
+    EXPECT_EQ(cancel.runs, 1);
+    auto* input = bar_->findChild<QLineEdit*>("3515");
+    const struct {
+        const char* typed;
+        const char* prompt;  // after it
+    } steps[] = {
+        {nullptr, "多角形 : 形状値を入力"},
+        {"10", "多角形 :"},
+        {"6", "多角形 :"},
+        {"30", "多角形 : 中心点を指定"},
+    };
+    for (const auto& step : steps) {
+        if (step.typed) Type(QString::fromUtf8(step.typed));
+        EXPECT_EQ(Prompt(), QString::fromUtf8(step.prompt)) << (step.typed ? step.typed : "");
+        EXPECT_TRUE(input->isEnabled()) << step.prompt;
+        EXPECT_TRUE(input->text().isEmpty());
+    }
+    Type("100,100");
+    const CElemList& list = doc_->m_elemList;
+    ASSERT_EQ(list.GetCount(), 6) << "six sides";
+    const auto* first = dynamic_cast<const CElemLine*>(list.GetAt(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->m_start.x, first->m_end.x, 1e-9) << "turned by 30 degrees, its first side stands upright";
+    const double side = Distance(first->m_start, first->m_end);
+    EXPECT_GT(side, 0);
+    for (int i = 1; i < 6; ++i) {
+        const auto* line = dynamic_cast<const CElemLine*>(list.GetAt(i));
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(Distance(line->m_start, line->m_end), side, 1e-9) << i;
+    }
+    EXPECT_EQ(cancel.runs, 1) << "no dialog after the first";
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ public:
     int OnBackStep(unsigned flags, gdi::Point mouse) override;
     int OnTrack(unsigned flags, gdi::Point mouse, CDPoint* raw, CDPoint* snapped) override;
     int OnValueEntered() override;
+    // Steps 1 and 2 read the sides and the rotation without a caption.
+    bool TakesTypedInput() const override { return true; }
 
     CDPoint m_center;
     double m_radius = 100.0;  // mm
