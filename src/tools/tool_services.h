@@ -17,6 +17,9 @@ inline constexpr int kInputRadius = 4;
 inline constexpr int kInputAngle = 5;
 inline constexpr int kInputNoBar = 99;
 
+// A typed radius outside this range gets kInputRadius.
+inline bool TypedRadiusInRange(double r) { return r >= 1e-6 && r <= 1e15; }
+
 // The command-line bar as the tools call it.
 class CommandLine {
 public:

@@ -87,7 +87,7 @@ int COpArc::OnRadiusValueEntered(int n) {
     if (m_nStep != 0) return OnArcValueEntered(n);
     double r = 0;
     int code = ReadValueInput(&r, 0);
-    if (code == kInputOk && !(r >= 1e-6 && r <= 1e15)) code = kInputRadius;
+    if (code == kInputOk && !TypedRadiusInRange(r)) code = kInputRadius;
     if (code != kInputOk) {
         ShowInputError(code);
         return 0;

@@ -206,7 +206,9 @@ int COpPolygon::OnValueEntered() {
     double value = 0;
     // The radius is a length in the display unit at the drawing's scale,
     // as the dialog shows it; the sides and the rotation are plain numbers.
-    if (const int code = ReadValueInput(&value, m_nStep == 0 ? 0 : 1)) {
+    int code = ReadValueInput(&value, m_nStep == 0 ? 0 : 1);
+    if (code == kInputOk && m_nStep == 0 && !TypedRadiusInRange(value)) code = kInputRadius;
+    if (code != kInputOk) {
         ShowInputError(code);
         return 0;
     }
@@ -428,8 +430,11 @@ int COpParallelLine::OnBackStep(unsigned, gdi::Point) {
 int COpParallelLine::OnValueEntered() {
     if (m_nStep < 2) {
         double value = 0;
-        // Lengths in the display unit at the drawing's scale, as the dialog shows them.
-        if (const int code = ReadValueInput(&value, 0)) {
+        // Lengths in the display unit at the drawing's scale, as the dialog
+        // shows them; like the dialog, no width of 0 or less.
+        int code = ReadValueInput(&value, 0);
+        if (code == kInputOk && !(value > 0)) code = kInputRefused;
+        if (code != kInputOk) {
             ShowInputError(code);
             return 0;
         }

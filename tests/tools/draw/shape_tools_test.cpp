@@ -182,6 +182,14 @@ TEST_F(ShapeToolTest, PolygonTypedValues) {
     Start(kCmdPolygon);
     COpPolygon& tool = ToolAs<COpPolygon>();
     EXPECT_TRUE(AtStep(tool, 0, "形状値を入力", "半径、角数、回転角を入力してください。"));
+    // A radius the circle tools would refuse: the radius error, nothing taken.
+    for (const char* typed : {"0", "-5", "1e-9", "1e16"}) {
+        host_.bar.errors.clear();
+        Type(typed);
+        EXPECT_EQ(host_.bar.errors, std::vector<int>{kInputRadius}) << typed;
+        EXPECT_EQ(tool.GetStep(), 0) << typed;
+        EXPECT_EQ(tool.m_radius, 100.0) << typed;
+    }
     settings::CurrentSettings().unit = settings::kUnitCM;
     Type("1");
     EXPECT_EQ(tool.m_radius, 10.0) << "a radius typed in cm";
@@ -404,8 +412,8 @@ TEST_F(ShapeToolTest, DoubleLinesAlongOpenAndClosedPaths) {
     const Case cases[] = {
         {"an L with W 10 and w 5", "5", 0, {{0, 0}, {100, 0}, {100, 100}}, {{0, -5}, {105, -5}, {105, 100}},
          {{0, 5}, {95, 5}, {95, 100}}},
-        {"w 0 (typed): the first chain on the path", "0", 0, {{0, 0}, {100, 0}, {100, 100}}, {{0, 0}, {100, 0}, {100, 100}},
-         {{0, 10}, {90, 10}, {90, 100}}},
+        {"w = W (typed): the second chain on the path", "10", 0, {{0, 0}, {100, 0}, {100, 100}},
+         {{0, -10}, {110, -10}, {110, 100}}, {{0, 0}, {100, 0}, {100, 100}}},
         {"closed: as many lines as points, the first corner mitred", "5", 1,
          {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{-5, -5}, {105, -5}, {105, 105}, {-5, 105}, {-5, -5}},
          {{5, 5}, {95, 5}, {95, 95}, {5, 95}, {5, 5}}},
@@ -414,12 +422,11 @@ TEST_F(ShapeToolTest, DoubleLinesAlongOpenAndClosedPaths) {
         SCOPED_TRACE(c.what);
         List().RemoveAll();
         Store().Clear();
-        if (std::string(c.line) == "0") {
-            // Below the dialog's one pixel: typed.
+        if (std::string(c.line) == "10") {
             answer = nullptr;
             Start(kCmdParallelLine);
             Type("10");
-            Type("0");
+            Type(c.line);
         } else {
             AnswerOk({{3528, "10"}, {3337, c.line}});
             Start(kCmdParallelLine);
@@ -488,7 +495,18 @@ TEST_F(ShapeToolTest, DoubleLinesTypedWidthsAndBackSteps) {
     doc_->m_nScaleDen = 2;
     Type("");
     EXPECT_EQ(tool.GetStep(), 0);
+    // Widths of 0 or less: the generic input error, nothing taken.
+    auto refused = [&](int step) {
+        for (const char* typed : {"0", "-2", "1-1"}) {
+            host_.bar.errors.clear();
+            Type(typed);
+            EXPECT_EQ(host_.bar.errors, std::vector<int>{6}) << typed;
+            EXPECT_EQ(tool.GetStep(), step) << typed;
+        }
+    };
+    refused(0);
     Type("2");
+    refused(1);
     Type("0.5");
     EXPECT_EQ(tool.m_total, 10.0) << "2 cm at 1/2 on the sheet";
     EXPECT_EQ(tool.m_line, 2.5);
