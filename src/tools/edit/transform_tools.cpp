@@ -256,6 +256,8 @@ int COp2PtScaleCopy::OnPoint(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint
         UpdateTarget();
         return 1;
     case 3:
+        // Nor has a target segment without length: it would scale by 0.
+        if (Distance(m_pt3, cur) == 0.0) return 0;
         m_ptCur = m_pt4 = cur;
         SetLastPoint(cur);
         UpdateTarget();

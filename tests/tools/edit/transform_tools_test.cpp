@@ -180,14 +180,24 @@ TEST_F(TwoPointTest, ScaleMapsTheReferenceSegmentOntoTheTarget) {
     }
 }
 
-TEST_F(TwoPointTest, ASecondReferencePointOnTheFirstIsRefused) {
+// A segment without length, reference or target, gives no scale: its
+// second point is refused, and nothing is scaled to a point.
+TEST_F(TwoPointTest, ASecondPointOnTheFirstIsRefused) {
     AddSelectedLine(10, 10, 20, 10);
     Start(kCmd2PtScaleMove);
     Click({10, 10});
-    Click({10, 10});
+    EXPECT_EQ(Click({10, 10}), 0);
     EXPECT_EQ(Tool().GetStep(), 1);
     Click({15, 10});
     EXPECT_EQ(Tool().GetStep(), 2);
+    Click({40, 40});
+    Move({40, 40});
+    EXPECT_EQ(Click({40, 40}), 0);
+    EXPECT_EQ(Tool().GetStep(), 3);
+    EXPECT_TRUE(LineAt(0, {10, 10}, {20, 10}));
+    Click({50, 40});
+    EXPECT_EQ(Tool().GetStep(), 0);
+    EXPECT_TRUE(LineAt(0, {40, 40}, {60, 40}, 1e-9));
 }
 
 TEST_F(TwoPointTest, AlignmentTurnsTheAxisOntoTheAnglePoint) {
