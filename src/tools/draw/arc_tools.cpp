@@ -7,6 +7,7 @@
 #include "document/sdr_doc.h"
 #include "document/undo_records.h"
 #include "entities/draw_context.h"
+#include "entities/pen_palette.h"
 #include "geometry/circle_solvers.h"
 #include "tools/draw/circle_tools.h"
 #include "tools/tool_services.h"
@@ -16,8 +17,6 @@ namespace tw::tools {
 namespace {
 
 bool Same(const CDPoint& a, const CDPoint& b) { return a.x == b.x && a.y == b.y; }
-
-constexpr int kArcFeedbackColour = 14;
 
 // The captions and prompts of the two angle steps.
 constexpr const char* kStartCaption = "開始点(角)を指定";
@@ -140,9 +139,24 @@ int COpArc::OnBackStep(unsigned, gdi::Point) {
 
 void COpArc::DrawCircleAndArc(CDrawContext* ctx, bool showCircle) {
     if (m_nStep <= 0 || !Drawable(ctx)) return;
-    if (showCircle && m_circ.m_radius > 0) XorDrawElement(ctx->m_pDC, &m_circ, gdi::R2_NOTXORPEN, nullptr, 0);
-    if (m_nStep == GetDefiningSteps() + 1 && m_arc.m_radius > 0)
-        XorElement(ctx->m_pDC, &m_arc, kArcFeedbackColour, 0);
+    const bool arc = m_nStep == GetDefiningSteps() + 1 && m_arc.m_radius > 0;
+    if (showCircle && m_circ.m_radius > 0) {
+        if (arc) {
+            // The circle's dots under the arc would make an arc drawn over
+            // them dotted too: the circle goes round the rest of the way.
+            CElemArc rest = m_arc;
+            std::swap(rest.m_start, rest.m_end);
+            XorDrawElement(ctx->m_pDC, &rest, gdi::R2_NOTXORPEN, nullptr, 0);
+        } else {
+            XorDrawElement(ctx->m_pDC, &m_circ, gdi::R2_NOTXORPEN, nullptr, 0);
+        }
+    }
+    // Solid in the rubber band's colour: the feedback colour is the
+    // background's, which XOR leaves unseen.
+    if (arc) {
+        const gdi::Pen solid{gdi::PS_SOLID, 0, GetPenPalette().m_xorColor};
+        XorDrawElement(ctx->m_pDC, &m_arc, gdi::R2_NOTXORPEN, &solid, 0);
+    }
 }
 
 // --- two points of a diameter

@@ -4,7 +4,11 @@
 // the snap partner of the angle steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,39 @@ TEST_F(CurveToolTest, PointDefinedCircles) {
          0},
     };
     for (const Case& c : cases) Run(c);
+}
+
+// At the last step the arc to be placed is drawn solid where the dotted
+// construction circle would run, and the circle goes round the rest of the
+// way, dotted: the arc stands out.
+TEST_F(CurveToolTest, TheArcToBePlacedStandsOutOfItsCircle) {
+    const CDPoint c{20, 12.5};
+    const double r = 10;
+    ASSERT_NE(Start(kCmdArc3Points), nullptr);
+    for (const CDPoint& p : {CDPoint{10, 12.5}, CDPoint{20, 2.5}, CDPoint{30, 12.5}}) Click(p);
+    Click(CDPoint{30, 12.5});  // the start, at 0 degrees
+    Move(CDPoint{20, 2.5});    // the end, at 90 degrees as shown
+    ASSERT_EQ(Tool().GetStep(), 4);
+    // The inked pixels next to the circle between two angles (degrees,
+    // counter-clockwise as shown).
+    auto inked = [&](double from, double to) {
+        std::set<std::pair<int, int>> pixels;
+        for (double a = from; a <= to; a += 0.1) {
+            const double t = a * std::numbers::pi / 180;
+            const int x = static_cast<int>(std::lround((c.x + r * std::cos(t)) * 4));
+            const int y = static_cast<int>(std::lround((c.y - r * std::sin(t)) * 4));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (View().image.pixel(x + dx, y + dy) != qRgb(255, 255, 255)) pixels.insert({x + dx, y + dy});
+        }
+        return static_cast<double>(pixels.size());
+    };
+    const double arc = inked(10, 80), rest = inked(190, 260);
+    EXPECT_GT(rest, 0) << "the circle is shown";
+    EXPECT_GT(arc, 1.6 * rest) << "solid against dotted";
+    // Drawn again, all of it goes.
+    Tool().ToggleFeedback();
+    EXPECT_EQ(inked(0, 360), 0);
 }
 
 TEST_F(CurveToolTest, ARightClickAtStepZeroIsTheManagers) {
