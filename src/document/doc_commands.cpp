@@ -71,7 +71,9 @@ void TransformRule(CSdrDoc& d, CmdState& s) {
     s.Enable(has);
     // A transform tool left without a selection gives way to object selection.
     if (!has && current) d.SelectDefaultTool();
-    s.SetCheck(current);
+    // Unchecked, no mark at all, so that these one-shot commands show no
+    // empty check box.
+    if (current) s.SetCheck(true);
 }
 
 void PointModeRule(CSdrDoc&, CmdState& s) { s.SetCheck((g_wPointMode & (1u << ((s.id + 2) % 32))) != 0); }

@@ -1,5 +1,6 @@
 // docs/menus.md and the menus the program builds list the same menus; the
-// commands it names as issued by nothing are in no menu and on no toolbar.
+// commands it names as issued by nothing are in no menu and on no toolbar;
+// only toggles show an empty check box.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <set>
+#include <vector>
 
 #include "app_fixture.h"
 #include "platform/ui/action_registry.h"
@@ -160,6 +162,29 @@ TEST_F(AppTest, ItemsStandGreyedOnlyForWhatTheDrawingOrTheMachineLacks) {
         ASSERT_NE(app_->Actions().Find(c.id), nullptr) << c.id;
         EXPECT_EQ(app_->Actions().Find(c.id)->isEnabled(), c.enabled) << c.id;
     }
+}
+
+// The ids of the items that show an empty check box, each menu updated as it opens.
+void CollectEmptyBoxes(const QList<QAction*>& actions, std::vector<int>& out) {
+    for (QAction* a : actions) {
+        if (a->menu()) {
+            emit a->menu()->aboutToShow();
+            CollectEmptyBoxes(a->menu()->actions(), out);
+        } else if (a->isCheckable() && !a->isChecked()) {
+            out.push_back(a->objectName().toInt());
+        }
+    }
+}
+
+// Only a command with a check state shows a check box: 回転・反転's turns
+// and flips, 配列 and the other one-shot commands show none.
+TEST_F(AppTest, OnlyTogglesShowAnEmptyCheckBox) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Send(57600));
+    std::vector<int> boxes;
+    CollectEmptyBoxes(Frame().menuBar()->actions(), boxes);
+    // The toggles that are off in a new drawing: 選択時ベクタ化, ガイドラインの表示, ポイントモード オン, 実寸印刷.
+    EXPECT_EQ(boxes, (std::vector<int>{33490, 33838, 33800, 33812}));
 }
 
 TEST_F(AppTest, MenuItemsCarryTheirPromptsAndKeys) {
