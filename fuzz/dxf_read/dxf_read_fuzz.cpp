@@ -2,6 +2,7 @@
 // drawing and says why, and a drawing read holds only the kinds the reader
 // makes, within the entity limit, each POLYLINE's run of VERTEX records
 // closed by something other than a VERTEX.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -40,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The MTEXT line splitter on the raw bytes as well.
     const std::vector<std::string> lines = MTextLines(std::string(bytes));
     Check(!lines.empty());
+    // The count taken before an MTEXT is kept agrees with its split.
+    const MTextCount count = CountMTextLines(std::string(bytes));
+    Check(count.lines == lines.size());
+    Check(count.filled == static_cast<std::size_t>(
+                              std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); })));
     return 0;
 }

@@ -103,14 +103,12 @@ std::string TextDecoder::Decode(const std::string& raw) const {
     return out;
 }
 
-std::size_t ForEachMTextLine(const std::string& t, const std::function<void(std::size_t, const std::string&)>& each) {
-    // One line at a time, so that a text of millions of lines costs one line.
-    std::string line;
-    std::size_t count = 0;
-    auto next = [&] {
-        each(count++, line);
-        line.clear();
-    };
+namespace {
+
+// The MTEXT splitter, handing what it keeps to a sink: Add(bytes) to the
+// current line, Break() at its end.
+template <typename Sink>
+void SplitMText(const std::string& t, Sink& sink) {
     auto skipTo = [&](std::size_t i, char stop) {
         const std::size_t e = t.find(stop, i);
         return e == std::string::npos ? t.size() : e + 1;
@@ -118,7 +116,7 @@ std::size_t ForEachMTextLine(const std::string& t, const std::function<void(std:
     for (std::size_t i = 0; i < t.size();) {
         const auto c = static_cast<unsigned char>(t[i]);
         if (text::IsLeadByte932(c) && i + 1 < t.size()) {
-            line.append(t, i, 2);
+            sink.Add(std::string_view(t).substr(i, 2));
             i += 2;
             continue;
         }
@@ -127,15 +125,22 @@ std::size_t ForEachMTextLine(const std::string& t, const std::function<void(std:
             continue;
         }
         if (c != '\\' || i + 1 >= t.size()) {
-            line += t[i++];
+            // A run of plain bytes goes in one piece.
+            std::size_t j = i + 1;
+            while (j < t.size()) {
+                const auto d = static_cast<unsigned char>(t[j]);
+                if (d == '{' || d == '}' || d == '\\' || text::IsLeadByte932(d)) break;
+                ++j;
+            }
+            sink.Add(std::string_view(t).substr(i, j - i));
+            i = j;
             continue;
         }
         const char code = t[i + 1];
         switch (code) {
-        case 'P': next(); i += 2; break;
-        case 'N': next(); i += 2; break;
-        case '~': line += ' '; i += 2; break;
-        case '\\': case '{': case '}': line += code; i += 2; break;
+        case 'P': case 'N': sink.Break(); i += 2; break;
+        case '~': sink.Add(" "); i += 2; break;
+        case '\\': case '{': case '}': sink.Add(std::string_view(t).substr(i + 1, 1)); i += 2; break;
         case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': i += 2; break;
         case 'S': {
             const std::size_t end = skipTo(i + 2, ';');
@@ -143,18 +148,50 @@ std::size_t ForEachMTextLine(const std::string& t, const std::function<void(std:
             if (!stacked.empty() && stacked.back() == ';') stacked.pop_back();
             for (char& ch : stacked)
                 if (ch == '^' || ch == '#') ch = '/';
-            line += stacked;
+            sink.Add(stacked);
             i = end;
             break;
         }
         case 'f': case 'F': case 'H': case 'W': case 'Q': case 'T': case 'A': case 'C': case 'c': case 'p':
             i = skipTo(i + 2, ';');
             break;
-        default: line += t[i++]; break;
+        default: sink.Add(std::string_view(t).substr(i, 1)); ++i; break;
         }
     }
-    next();
-    return count;
+    sink.Break();
+}
+
+}  // namespace
+
+MTextCount CountMTextLines(const std::string& text) {
+    struct Counter {
+        MTextCount n;
+        bool filled = false;
+        void Add(std::string_view piece) { filled = filled || !piece.empty(); }
+        void Break() {
+            ++n.lines;
+            n.filled += filled ? 1 : 0;
+            filled = false;
+        }
+    } counter;
+    SplitMText(text, counter);
+    return counter.n;
+}
+
+std::size_t ForEachMTextLine(const std::string& text, const std::function<void(std::size_t, const std::string&)>& each) {
+    // One line at a time, so that a text of millions of lines costs one line.
+    struct Lines {
+        const std::function<void(std::size_t, const std::string&)>& each;
+        std::string line;
+        std::size_t count = 0;
+        void Add(std::string_view piece) { line += piece; }
+        void Break() {
+            each(count++, line);
+            line.clear();
+        }
+    } lines{each, std::string(), 0};
+    SplitMText(text, lines);
+    return lines.count;
 }
 
 std::vector<std::string> MTextLines(const std::string& text) {

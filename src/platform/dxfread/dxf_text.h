@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw::dxfread {
@@ -30,6 +31,11 @@ private:
 // to each(index, line) as it is split and answers the number of lines.
 std::size_t ForEachMTextLine(const std::string& text, const std::function<void(std::size_t, const std::string&)>& each);
 std::vector<std::string> MTextLines(const std::string& text);
+struct MTextCount {
+    std::size_t lines = 0;
+    std::size_t filled = 0;  // of them not empty
+};
+MTextCount CountMTextLines(const std::string& text);
 
 // Cuts a code page 932 text to at most max bytes, never inside a character.
 void CapText932(std::string& text, std::size_t max);

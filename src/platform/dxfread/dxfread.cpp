@@ -327,7 +327,7 @@ public:
 
 private:
     void ReadRecord(PairReader& in, const Group& first, Record& r);
-    void AddEntities(const Record& r, Sequence& items);
+    void AddEntities(Record& r, Sequence& items);
     void Push(const LooseEntity& e, Sequence& items);
     LooseEntity Common(const Record& r, std::int16_t kind);
     void Emit(const EntityRecord& e);
@@ -550,7 +550,7 @@ void Builder::Push(const LooseEntity& e, Sequence& items) {
     items.records.push_back(store_.Pack(e));
 }
 
-void Builder::AddEntities(const Record& r, Sequence& items) {
+void Builder::AddEntities(Record& r, Sequence& items) {
     const std::int16_t kind = KindOf(r.type);
     if (r.type == "LWPOLYLINE") {
         LooseEntity poly = Common(r, kPolyline);
@@ -617,22 +617,6 @@ void Builder::AddEntities(const Record& r, Sequence& items) {
             }
         }
         if (hasDir && (dir[0] != 0 || dir[1] != 0)) rotation = std::atan2(dir[1], dir[0]) / kDegree;
-        raw += last;
-        last = std::string();
-        const std::string text = Text(raw);
-        raw = std::string();
-        // The lines are counted before any is kept, and each is kept as it
-        // is split: a text of millions of lines never lies in memory twice.
-        std::size_t kept = 0;
-        const std::size_t count =
-            ForEachMTextLine(text, [&](std::size_t, const std::string& line) { kept += line.empty() ? 0 : 1; });
-        if (kept > kMaxEntities - std::min(kMaxEntities, emitted_))
-            throw Failure(kStatusTooLarge, At(r.line) + "too many entities in an MTEXT");
-        const double step = height * 5.0 / 3.0 * (spacing > 0 ? spacing : 1.0);
-        const double block = height + step * static_cast<double>(count == 0 ? 0 : count - 1);
-        const int row = attachment >= 1 && attachment <= 9 ? (attachment - 1) / 3 : 0;
-        const double first = row == 0 ? -height : row == 1 ? block / 2 - height : block - height;
-        const double ux = -std::sin(rotation * kDegree), uy = std::cos(rotation * kDegree);
         LooseEntity t = Common(r, kText);
         t.type = store_.Name("TEXT");
         t[30] = at[2];
@@ -643,6 +627,24 @@ void Builder::AddEntities(const Record& r, Sequence& items) {
         t.hasText = true;
         for (const Group& g : r.groups)
             if (g.code >= 210 && g.code <= 230 && t.Has(g.code)) t[g.code] = g.real;
+        // A long text lies in memory as its groups, their sum, the decoded
+        // sum and one line: each goes as soon as the next is made.
+        std::vector<Group>().swap(r.groups);
+        raw += last;
+        last = std::string();
+        const std::string text = Text(raw);
+        raw = std::string();
+        // The lines are counted before any is kept, and each is kept as it
+        // is split: a text of millions of lines never lies in memory twice.
+        const MTextCount lines = CountMTextLines(text);
+        if (lines.filled > kMaxEntities - std::min(kMaxEntities, emitted_))
+            throw Failure(kStatusTooLarge, At(r.line) + "too many entities in an MTEXT");
+        const std::size_t count = lines.lines;
+        const double step = height * 5.0 / 3.0 * (spacing > 0 ? spacing : 1.0);
+        const double block = height + step * static_cast<double>(count == 0 ? 0 : count - 1);
+        const int row = attachment >= 1 && attachment <= 9 ? (attachment - 1) / 3 : 0;
+        const double first = row == 0 ? -height : row == 1 ? block / 2 - height : block - height;
+        const double ux = -std::sin(rotation * kDegree), uy = std::cos(rotation * kDegree);
         std::string capped;
         ForEachMTextLine(text, [&](std::size_t i, const std::string& line) {
             if (line.empty()) return;
