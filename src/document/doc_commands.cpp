@@ -432,16 +432,29 @@ void CSdrDoc::OnEditDelete() {
 
 // --- line styles, groups
 
-void CSdrDoc::OnChangeLineType() {
-    const int n = LineCapableCount();
-    if (n <= 0) return;
+namespace {
+
+// The old pairs of the selected entities. A selected guideline answers the
+// style calls without having a style and takes an entry, so the block has
+// room for the whole selection: sized by the line-capable count, it left the
+// last lines without their old pair.
+LineStyleBlock SelectedLineStyles(const CElemList& list, const CElemSelection& selection) {
     LineStyleBlock block;
-    block.types.resize(static_cast<std::size_t>(n));
-    block.widths.resize(static_cast<std::size_t>(n));
-    const int got = m_elemList.GetSelectedLineStyles(n, block.types.data(), block.widths.data());
+    const int room = std::max(0, selection.m_total);
+    block.types.resize(static_cast<std::size_t>(room));
+    block.widths.resize(static_cast<std::size_t>(room));
+    const int got = list.GetSelectedLineStyles(room, block.types.data(), block.widths.data());
     block.types.resize(static_cast<std::size_t>(got));
     block.widths.resize(static_cast<std::size_t>(got));
-    if (got == 0) return;
+    return block;
+}
+
+}  // namespace
+
+void CSdrDoc::OnChangeLineType() {
+    if (LineCapableCount() <= 0) return;
+    LineStyleBlock block = SelectedLineStyles(m_elemList, m_selection);
+    if (block.types.empty()) return;
     int type = block.types[0], width = block.widths[0];
     if (!Host().RunLineTypeDialog(type, width)) return;
     const bool allSame = std::all_of(block.types.begin(), block.types.end(), [&](int t) { return t == block.types[0]; }) &&
@@ -456,18 +469,13 @@ void CSdrDoc::OnChangeLineType() {
 }
 
 void CSdrDoc::SetSelectionLineStyle(int type, int width, int which) {
-    const int n = LineCapableCount();
-    if (n <= 0) return;
-    LineStyleBlock block;
-    block.types.resize(static_cast<std::size_t>(n));
-    block.widths.resize(static_cast<std::size_t>(n));
-    const int got = m_elemList.GetSelectedLineStyles(n, block.types.data(), block.widths.data());
-    block.types.resize(static_cast<std::size_t>(got));
-    block.widths.resize(static_cast<std::size_t>(got));
+    if (LineCapableCount() <= 0) return;
+    LineStyleBlock block = SelectedLineStyles(m_elemList, m_selection);
     SetModifiedFlag(1);
     m_elemList.SetSelectedLineStyle(type, width, which);
     block.newType = type;
     block.newWidth = width;
+    block.which = which;
     if (m_undo.BeginUndo(UNDO_LINE_STYLE, &block, 1)) m_undo.EndUndo(1);
     UpdateAllViews(nullptr);
 }

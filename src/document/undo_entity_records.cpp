@@ -453,10 +453,11 @@ public:
         }
         return 1;
     }
+    // Only what the change set: a picker sets its own half of the pair.
     int Redo() override {
         M().m_bRedoReady = 0;
         if (block_) {
-            L().SetSelectedLineStyle(block_->newType, block_->newWidth, 0);
+            L().SetSelectedLineStyle(block_->newType, block_->newWidth, block_->which);
             M().m_bUndoReady = 1;
         }
         return 1;

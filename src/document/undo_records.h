@@ -94,13 +94,15 @@ inline constexpr int kUndoKindCount = 62;
 // The others take nothing.
 
 // The line types and widths before a restyle of the selection (kind 29):
-// the new pair, then one old pair per selected line-capable entity in the
-// order the entity list walks them.
+// the new pair and which of it the change set (0 both, 1 the type, 2 the
+// width, as CElemList::SetSelectedLineStyle takes it), then one old pair per
+// selected line-capable entity in the order the entity list walks them.
 struct LineStyleBlock {
     int newType = 0;
     int newWidth = 0;
     std::vector<int> types;
     std::vector<int> widths;
+    int which = 0;
 };
 
 // The two-point correction's arguments (kind 3), raster pixels.

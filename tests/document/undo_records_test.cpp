@@ -303,6 +303,53 @@ TEST_F(UndoRecordsTest, CutComesBackAsSelectedClonesAtTheEnd) {
     }
 }
 
+// A picker sets one half of the pair; its redo sets that half again and
+// leaves the other as the entity had it.
+TEST_F(UndoRecordsTest, APickerChangeRedoesOnlyWhatThePickerSet) {
+    struct Case {
+        const char* what;
+        int which, type, width;  // the picker's current pair
+        int typeAfter, widthAfter;
+    } const cases[] = {
+        {"width picker", 2, 0, 3, 2, 3},
+        {"type picker", 1, 4, 0, 4, 5},
+    };
+    for (const Case& c : cases) {
+        DeselectAll();
+        LineAt(1)->m_style = {2, 5, 0.0};  // dashed, width index 5
+        Select(1);
+        doc_->SetSelectionLineStyle(c.type, c.width, c.which);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(LineAt(1)->m_style.type, c.typeAfter) << c.what;
+            EXPECT_EQ(LineAt(1)->m_style.width, c.widthAfter) << c.what;
+            ASSERT_EQ(doc_->CanUndo(), 1) << c.what;
+            doc_->OnEditUndo();
+            EXPECT_EQ(LineAt(1)->m_style.type, 2) << c.what;
+            EXPECT_EQ(LineAt(1)->m_style.width, 5) << c.what;
+            ASSERT_EQ(doc_->CanRedo(), 1) << c.what;
+            doc_->OnEditRedo();
+        }
+        EXPECT_EQ(LineAt(1)->m_style.type, c.typeAfter) << c.what;
+        EXPECT_EQ(LineAt(1)->m_style.width, c.widthAfter) << c.what;
+    }
+}
+
+// A selected guideline takes an entry among the old pairs without having a
+// style; the line after it still gets its own pair back.
+TEST_F(UndoRecordsTest, AGuidelineInARestyledSelectionCostsNoLineItsOldStyle) {
+    Add(MakeGuide(0, 0, 9, 9));
+    Add(MakeLine(1, 1, 5, 5));
+    LineAt(6)->m_style = {2, 5, 0.0};
+    for (int i : {5, 6}) List().GetAt(i)->OrFlags(EF_SELECTED);
+    List().RebuildSelection(&Sel());
+    ASSERT_EQ(doc_->LineCapableCount(), 1);
+    doc_->SetSelectionLineStyle(4, 9, 0);
+    ASSERT_EQ(LineAt(6)->m_style.type, 4);
+    doc_->OnEditUndo();
+    EXPECT_EQ(LineAt(6)->m_style.type, 2);
+    EXPECT_EQ(LineAt(6)->m_style.width, 5);
+}
+
 TEST_F(UndoRecordsTest, ARectangleUndoNeedsItsFourEntities) {
     List().RemoveAll();
     for (int i = 0; i < 3; ++i) Add(MakeLine(i, 0, i, 1));
