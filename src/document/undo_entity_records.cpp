@@ -66,6 +66,42 @@ bool AppendSelected(CElemList& list, std::unique_ptr<CElement> e, CElemSelection
     return true;
 }
 
+Places PlacesOfSelected(const CElemList& list) {
+    Places p;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CElement* e = list.GetAt(i);
+        if (!e || !e->IsSelected()) continue;
+        p.indices.push_back(i);
+        p.serials.push_back(e->m_serial);
+    }
+    return p;
+}
+
+Places PlacesOfLast(const CElemList& list, int n) {
+    Places p;
+    if (n <= 0 || n > list.GetCount()) return p;
+    for (int i = list.GetCount() - n; i < list.GetCount(); ++i) {
+        p.indices.push_back(i);
+        p.serials.push_back(list.GetAt(i) ? list.GetAt(i)->m_serial : 0);
+    }
+    return p;
+}
+
+bool IsLive(const CElemList& list, const Places& places) {
+    if (places.indices.empty()) return false;
+    for (int k = 0; k < places.Count(); ++k) {
+        const int i = places.indices[static_cast<std::size_t>(k)];
+        if (i < 0 || i >= list.GetCount() || !list.GetAt(i) ||
+            list.GetAt(i)->m_serial != places.serials[static_cast<std::size_t>(k)])
+            return false;
+    }
+    return true;
+}
+
+bool TakeAt(CElemList& list, const Places& places, Held& held) {
+    return IsLive(list, places) && list.DetachAt(places.indices, held);
+}
+
 }  // namespace undo_support
 
 namespace {
@@ -134,31 +170,42 @@ private:
 using CUndoCutEntities = CutRecord<UNDO_CUT_ENTITIES>;
 using CUndoDeleteEntities = CutRecord<UNDO_DELETE_ENTITIES>;
 
-// Kind 20: the pasted entities are the selected ones. Redo appends the
-// copies kept at commit, not the clipboard, which may hold something else
-// by then.
+// Kind 20: the pasted entities are the ones selected at commit; the record
+// keeps them by place and serial, so a later change of the selection (a new
+// tool clears it) does not change what Undo removes. The move that follows
+// the paste commits this record again: the first commit is the one kept.
+// Redo appends the copies kept at commit, not the clipboard, which may hold
+// something else by then.
 class CUndoPasteEntities : public KindRecord<UNDO_PASTE_ENTITIES> {
 public:
     using KindRecord::KindRecord;
     int End() override {
+        if (committed_) return 1;
+        committed_ = true;
+        pasted_ = PlacesOfSelected(L());
         L().CopySelected(nullptr, A_);
         return 1;
     }
     int Undo() override {
-        Held gone;
-        M().m_bRedoReady = L().RemoveSelected(&Sel(), &gone);
         M().m_bUndoReady = 0;
+        Held gone;
+        if (TakeAt(L(), pasted_, gone)) M().m_bRedoReady = 1;
+        Rebuild();
         return 1;
     }
     int Redo() override {
-        const int pasted = PasteBack(L(), &Sel(), A_);
-        M().m_bUndoReady = 1;
         M().m_bRedoReady = 0;
-        if (pasted > 0) D().Tools().StartMoveResize();
+        const int pasted = PasteBack(L(), &Sel(), A_);
+        if (pasted <= 0) return 1;
+        pasted_ = PlacesOfLast(L(), pasted);
+        M().m_bUndoReady = 1;
+        D().Tools().StartMoveResize();
         return 1;
     }
 
 private:
+    bool committed_ = false;
+    Places pasted_;
     CElemList A_;
 };
 

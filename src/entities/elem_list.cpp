@@ -138,6 +138,55 @@ std::unique_ptr<CElement> CElemList::ExchangeAt(int i, std::unique_ptr<CElement>
     return old;
 }
 
+int CElemList::DetachAt(const std::vector<int>& indices, std::vector<std::unique_ptr<CElement>>& taken) {
+    for (std::size_t j = 0; j < indices.size(); ++j)
+        if (!ValidIndex(indices[j]) || (j > 0 && indices[j] <= indices[j - 1])) return 0;
+    taken.clear();
+    taken.reserve(indices.size());
+    std::size_t j = 0, kept = 0;
+    for (std::size_t at = 0; at < m_items.size(); ++at) {
+        if (j < indices.size() && static_cast<std::size_t>(indices[j]) == at) {
+            if (IsGuide(m_items[at])) --m_guideCount;
+            taken.emplace_back(m_items[at]);
+            ++j;
+        } else {
+            m_items[kept++] = m_items[at];
+        }
+    }
+    m_items.resize(kept);
+    return 1;
+}
+
+int CElemList::InsertAt(const std::vector<int>& indices, std::vector<std::unique_ptr<CElement>>& elements) {
+    const std::size_t k = elements.size();
+    if (k == 0 || indices.size() != k) return 0;
+    for (std::size_t j = 0; j < k; ++j)
+        if (!elements[j] || indices[j] < 0 || indices[j] > GetCount() + static_cast<int>(j) ||
+            (j > 0 && indices[j] <= indices[j - 1]))
+            return 0;
+    const std::size_t n = m_items.size() + k;
+    std::vector<CElement*> items;
+    try {
+        items.reserve((n / kBlock + 1) * kBlock);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::size_t j = 0, next = 0;
+    for (std::size_t at = 0; at < n; ++at) {
+        if (j < k && static_cast<std::size_t>(indices[j]) == at) {
+            CElement* e = elements[j++].release();
+            e->m_serial = NextSerial();
+            if (IsGuide(e)) ++m_guideCount;
+            items.push_back(e);
+        } else {
+            items.push_back(m_items[next++]);
+        }
+    }
+    m_items.swap(items);
+    elements.clear();
+    return GetCount();
+}
+
 void CElemList::ExchangeItems(CElemList& other) {
     m_items.swap(other.m_items);
     std::swap(m_guideCount, other.m_guideCount);

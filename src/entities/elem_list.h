@@ -114,6 +114,15 @@ public:
     int DropLast(int n);
     // Takes element i out without destroying it (null for a bad index).
     std::unique_ptr<CElement> Detach(int i);
+    // Takes the elements at the given indices (ascending) out in one pass
+    // without destroying them, into taken in order; 0 (nothing taken) for
+    // an index out of order or out of range.
+    int DetachAt(const std::vector<int>& indices, std::vector<std::unique_ptr<CElement>>& taken);
+    // Puts the elements in, in one pass, so that elements[k] ends at
+    // indices[k] (ascending, each at most the count + k), with new serial
+    // numbers; the list takes them and elements is emptied. 0 (nothing
+    // taken) for a null element, indices that do not fit or no memory.
+    int InsertAt(const std::vector<int>& indices, std::vector<std::unique_ptr<CElement>>& elements);
     // Puts e in the place of element i and answers the element that was
     // there; for a bad index e comes back untouched.
     std::unique_ptr<CElement> ExchangeAt(int i, std::unique_ptr<CElement> e);

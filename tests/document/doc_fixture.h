@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <set>
@@ -260,6 +262,20 @@ public:
     void DeselectAll() { List().SelectEvery(1, &Sel()); }
     // The last entity at index GetCount() - 1.
     CElement* Last() { return List().GetAt(List().GetCount() - 1); }
+    // The bytes of the ".rvx" file the drawing saves as now. Saving drops the
+    // selection, and with it the undo record; the selection is put aside
+    // for the write and given back, so the record stays.
+    std::string SavedBytes() {
+        std::vector<unsigned> indices, flags;
+        List().GetSelectedIndices(&indices, &flags);
+        DeselectAll();
+        const std::string path = root_ + "/saved.rvx";
+        EXPECT_EQ(doc_->WriteRvx(path.c_str()), 1);
+        List().SetFlagsAt(static_cast<int>(indices.size()), indices.data(), flags.data());
+        List().RebuildSelection(&Sel());
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
 
     std::string root_;
     message::RecordingSink messages_;

@@ -303,6 +303,55 @@ TEST_F(UndoRecordsTest, CutComesBackAsSelectedClonesAtTheEnd) {
     }
 }
 
+// What a paste added is what its undo takes away, whatever is selected by
+// then: a new tool clears the selection.
+TEST_F(UndoRecordsTest, PasteUndoRemovesThePasteWhateverIsSelected) {
+    for (const bool cut : {false, true}) {
+        const char* what = cut ? "cut and paste" : "copy and paste";
+        TearDown();
+        SetUp();
+        tools_->command = 33453;
+        Select(1);
+        Select(3);
+        if (cut) doc_->OnEditCut();
+        else doc_->OnEditCopy();
+        const std::string before = SavedBytes();
+        const int count = List().GetCount();
+        doc_->OnEditPaste();
+        ASSERT_EQ(List().GetCount(), count + 2) << what;
+        EXPECT_EQ(tools_->command, 33389) << what;  // move and resize took the paste
+        const std::string after = SavedBytes();
+        for (int round = 0; round < 2; ++round) {
+            tools_->command = 33521;  // the line tool; the selection goes with the old tool
+            doc_->ClearSelection(0);
+            ASSERT_EQ(doc_->CanUndo(), 1) << what;
+            doc_->OnEditUndo();
+            EXPECT_EQ(List().GetCount(), count) << what << ", undo " << round;
+            EXPECT_TRUE(SavedBytes() == before) << what << ", undo " << round;
+            ASSERT_EQ(doc_->CanRedo(), 1) << what;
+            doc_->OnEditRedo();
+            EXPECT_EQ(List().GetCount(), count + 2) << what << ", redo " << round;
+            EXPECT_TRUE(SavedBytes() == after) << what << ", redo " << round;
+        }
+    }
+}
+
+// An undo that finds nothing of what it would take away does nothing and
+// offers no redo.
+TEST_F(UndoRecordsTest, AStepThatFindsNothingOffersNoWayBack) {
+    Select(0);
+    doc_->OnEditCopy();
+    doc_->OnEditPaste();
+    ASSERT_EQ(List().GetCount(), 6);
+    std::unique_ptr<CElement> pasted = List().Detach(5);  // gone without a record
+    List().RebuildSelection(&Sel());
+    const std::string left = SavedBytes();
+    doc_->OnEditUndo();
+    EXPECT_TRUE(SavedBytes() == left);
+    EXPECT_EQ(doc_->CanUndo(), 0);
+    EXPECT_EQ(doc_->CanRedo(), 0);
+}
+
 // A picker sets one half of the pair; its redo sets that half again and
 // leaves the other as the entity had it.
 TEST_F(UndoRecordsTest, APickerChangeRedoesOnlyWhatThePickerSet) {

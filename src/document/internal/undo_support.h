@@ -34,6 +34,22 @@ int PasteBack(CElemList& list, CElemSelection* sel, const CElemList& source, con
 // Appends e deselected and selects it into sel; false when refused.
 bool AppendSelected(CElemList& list, std::unique_ptr<CElement> e, CElemSelection& sel);
 
+// Entities known by index and serial number, as a pick handle knows its
+// entity: the indices ascend, and a step acts on them only while each index
+// still holds its serial, whatever is selected by then.
+struct Places {
+    std::vector<int> indices;
+    std::vector<std::int32_t> serials;
+    int Count() const { return static_cast<int>(indices.size()); }
+};
+Places PlacesOfSelected(const CElemList& list);
+// The last n entities; none when the list holds fewer or n <= 0.
+Places PlacesOfLast(const CElemList& list, int n);
+// Places are live when there are some and each index holds its serial.
+bool IsLive(const CElemList& list, const Places& places);
+// Moves the entities at live places out of the list into held (emptied
+// first), in index order; false, and nothing moved, unless they are live.
+bool TakeAt(CElemList& list, const Places& places, Held& held);
 // The record families' factories: null for a kind of another family.
 std::unique_ptr<CUndoRecord> CreateEntityRecord(int kind, CUndoManager* manager);
 std::unique_ptr<CUndoRecord> CreateLayerDeleteRecord(CUndoManager* manager);
