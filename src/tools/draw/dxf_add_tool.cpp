@@ -164,10 +164,11 @@ int COpDxfAdd::OnPoint(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
     if (m_nStep == 0 && (!LoadFile() || !ReadHeader())) return 0;
     document::WaitCursor wait;
     // Converting again what is converted already only cost time: a drawing
-    // of millions of entities took seconds a pick.
+    // of millions of entities took seconds a pick. The entities a pick
+    // places are the converted ones themselves, so the next pick converts.
     if ((!m_bConverted || !(m_basis == CurrentBasis())) && ConvertEntities() < 0) return 0;
     m_ptPlace = p;
-    if (m_nStep == 1 && !m_elems.empty()) PlaceCopies(p);
+    if (m_nStep == 1 && !m_elems.empty()) PlaceConverted(p);
     m_nStep = 1;
     return 1;
 }
@@ -273,19 +274,16 @@ COpDxfAdd::ConvertBasis COpDxfAdd::CurrentBasis() const {
     return b;
 }
 
-int COpDxfAdd::PlaceCopies(const CDPoint& p) {
-    LoopProgress progress(m_strPath, m_elems.size());
-    std::vector<std::unique_ptr<CElement>> copies;
-    copies.reserve(m_elems.size());
-    for (const auto& e : m_elems) {
-        if (progress.Stopped(copies.size())) return 0;
-        copies.push_back(e->Clone());
-        if (p.x != 0.0 || p.y != 0.0) copies.back()->Move(p.x, p.y);
-    }
-    // AddElements owns the copies from here, refused ones included.
+int COpDxfAdd::PlaceConverted(const CDPoint& p) {
     std::vector<CElement*> list;
-    list.reserve(copies.size());
-    for (auto& e : copies) list.push_back(e.release());
+    list.reserve(m_elems.size());
+    for (auto& e : m_elems) {
+        if (p.x != 0.0 || p.y != 0.0) e->Move(p.x, p.y);
+        list.push_back(e.release());
+    }
+    m_elems.clear();
+    m_bConverted = false;
+    // AddElements owns the entities from here, refused ones included.
     const int n = static_cast<int>(list.size());
     return AddElements(list.data(), n, 0, document::UNDO_OFFSET, n);
 }

@@ -2,8 +2,8 @@
 // tool starts; the drawing's outline then follows the cursor and every pick
 // adds a copy of its lines, circles, arcs, texts and polylines there, in
 // one undo record each (kind 36). A right click opens dialog 373 for
-// rotation and scale, or another file. Converting and placing a large
-// drawing show a progress bar, and Esc stops them with nothing added.
+// rotation and scale, or another file. Converting a large drawing shows a
+// progress bar, and Esc stops it; a pick stopped so adds nothing.
 #pragma once
 
 #include <memory>
@@ -45,8 +45,8 @@ public:
     int OnValueEntered() override;
     void ShowStatusPrompt() override;
 
-    // The converted entities, about the origin: a pick adds copies of them
-    // moved to the placement point.
+    // The converted entities, about the origin: a pick adds them moved to
+    // the placement point (and the next pick converts again).
     const std::vector<std::unique_ptr<CElement>>& Converted() const { return m_elems; }
     const CDPoint& Placement() const { return m_ptPlace; }
     const CDPoint* Outline() const { return m_corners; }
@@ -78,9 +78,10 @@ private:
     // The number of entities converted; -1 when Esc stopped it (nothing is
     // then kept).
     int ConvertEntities();
-    // Adds copies of the converted entities moved by p in one undo record;
-    // 0 when Esc stopped it before anything was added.
-    int PlaceCopies(const CDPoint& p);
+    // Hands the converted entities, moved by p, to the document in one undo
+    // record: copying them doubled the memory and the time of a pick of a
+    // large drawing.
+    int PlaceConverted(const CDPoint& p);
     // T(P) = scale times P turned by the rotation about the origin, with y turned.
     CDPoint Place(double x, double y) const;
     void Finish(std::unique_ptr<CElement> e, const exchange::CDxfEntityRec& r);

@@ -142,10 +142,10 @@ TEST_F(DxfAddTest, PlacementRotationAndScale) {
     EXPECT_TRUE(LineAt(2, {30, 214}, {30, 194}));
 }
 
-// A pick converts again only when what the conversion depends on changed
-// (here the current layer), and Esc while a large drawing is converted or
-// placed adds nothing and leaves the drawing at the cursor.
-TEST_F(DxfAddTest, EscStopsAPlacementAndPicksFollowTheCurrentLayer) {
+// A pick places the entities converted before it, unless what the
+// conversion depends on changed since (here the current layer); the next
+// pick converts again, and Esc while it does adds nothing.
+TEST_F(DxfAddTest, PicksConvertWhenTheyMustAndEscStopsAConversion) {
     // One short line inserted 100 x 50 times: 5,000 lines.
     const std::string file =
         Write("grid.dxf", Pairs({"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 B", "10 0", "20 0", "0 LINE", "8 0", "10 0",
@@ -160,39 +160,30 @@ TEST_F(DxfAddTest, EscStopsAPlacementAndPicksFollowTheCurrentLayer) {
         ~Uninstall() { InstallAbortPoll(nullptr); }
     } uninstall;
     ASSERT_EQ(StartWith({{file}}), 1);
+    // OK in the right-click dialog converts again, now for the pointer's view.
+    params_.push_back([](ui::Dialog& d) { return ScopedModalRunner::PressOk(d); });
+    RightClick();
     ASSERT_EQ(Dxf().Converted().size(), 5000u);
-
-    poll.stop = true;
-    Click({10, 10});
-    EXPECT_EQ(List().GetCount(), 0);
-    EXPECT_EQ(UndoKind(), 0);
-    EXPECT_EQ(Tool().GetStep(), 1);
-    poll.stop = false;
+    const CElement* first = Dxf().Converted().front().get();
     Click({10, 10});
     ASSERT_EQ(List().GetCount(), 5000);
+    EXPECT_EQ(List().GetAt(0), first);  // placed as converted
     EXPECT_TRUE(LineAt(0, {10, 10}, {11, 10}));
     EXPECT_TRUE(LineAt(4999, {10 + 99 * 2, 10 - 49 * 2}, {11 + 99 * 2, 10 - 49 * 2}));
-    const CElement* first = Dxf().Converted().front().get();
-    Click({30, 10});
-    ASSERT_EQ(List().GetCount(), 10000);
-    EXPECT_EQ(Dxf().Converted().front().get(), first);  // the same conversion
-    EXPECT_TRUE(LineAt(5000, {30, 10}, {31, 10}));
-    poll.stop = true;  // now while the copies are made
-    Click({40, 10});
-    EXPECT_EQ(List().GetCount(), 10000);
-    EXPECT_EQ(Dxf().Converted().front().get(), first);
 
+    poll.stop = true;
+    Click({20, 20});
+    EXPECT_EQ(List().GetCount(), 5000);
+    EXPECT_EQ(Tool().GetStep(), 1);
+    poll.stop = false;
     ASSERT_NE(doc_->AddLayer(nullptr, 3, 0), 0);
     doc_->SetActiveLayer(doc_->GetLayerCount() - 1, 0);
     ASSERT_NE(doc_->GetCurLayer(), 0);
-    poll.stop = true;
     Click({20, 20});
-    EXPECT_EQ(List().GetCount(), 10000);
-    poll.stop = false;
-    Click({20, 20});
-    ASSERT_EQ(List().GetCount(), 15000);
-    EXPECT_EQ(List().GetAt(10000)->m_layer, doc_->GetCurLayer());
-    EXPECT_EQ(List().GetAt(5000)->m_layer, 0);
+    ASSERT_EQ(List().GetCount(), 10000);
+    EXPECT_TRUE(LineAt(5000, {20, 20}, {21, 20}));
+    EXPECT_EQ(List().GetAt(5000)->m_layer, doc_->GetCurLayer());
+    EXPECT_EQ(List().GetAt(0)->m_layer, 0);
     EXPECT_TRUE(UndoTakesBackLast(5000));
 }
 
