@@ -19,5 +19,14 @@ export DRAWING_AREA=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/drawing_area.s
 # same moment race for the same one. Each starts its search elsewhere, checks
 # started one after another (neighbouring process ids) well apart.
 xvfb-run() { command xvfb-run -n $((100 + ($$ * 37) % 20000)) "$@"; }
+# The checks' limits on how soon the program answers are multiplied by
+# TW_SLOW: a sanitizer build on a loaded 2-core machine starts and ends
+# several times slower. Waits for something to happen have limits far
+# beyond either.
+if [ -z "${TW_SLOW:-}" ]; then
+  TW_SLOW=1
+  ldd "${exe:-/bin/true}" 2>/dev/null | grep -q 'libasan\|libubsan' && TW_SLOW=4
+fi
+export TW_SLOW
 # Window finders the checks source inside their X session.
 export SCREEN_FNS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/screen_fns.sh
