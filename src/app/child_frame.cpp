@@ -89,6 +89,9 @@ void CChildFrame::PlaceNewWindow(int showCommand) {
 
 void CChildFrame::InitialUpdateFrame() {
     view::CSdrView* view = SdrView();
+    // A conversion's new drawing is never placed: it stays out of sight too,
+    // so that the user's drawing keeps the front and its window state.
+    if (document::g_nOpenMode == 1) showCommand_ = kHidden;
     if (showCommand_ != kHidden) {
         // Maximised from the normal place, which restoring it brings back.
         if (!isMaximized()) setGeometry(normal_);

@@ -51,7 +51,8 @@ public:
     // 0 hidden, 1 normal, 3 maximised; the normal (restored) rectangle.
     int ShowCommand() const { return showCommand_; }
     const QRect& NormalRect() const { return normal_; }
-    // Shows the placed frame maximised (unless placed hidden) and lets the view fit the sheet.
+    // Shows the placed frame maximised (unless placed hidden or made while
+    // the open mode is 1) and lets the view fit the sheet.
     void InitialUpdateFrame();
     // activate: this frame becomes the active one (true) or stops being it.
     void OnMDIActivate(bool activate, CChildFrame* activated, CChildFrame* deactivated);

@@ -45,6 +45,13 @@ CChildFrame* DocManager::CreateFrame(document::CSdrDoc& doc) {
     return frame;
 }
 
+void DocManager::DeleteFrame(CChildFrame* frame) {
+    // The area counts a window added and never shown as the last one active:
+    // taking it away would activate another drawing than the one in front.
+    if (frame->isHidden()) area_.removeSubWindow(frame);
+    delete frame;
+}
+
 document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, CChildFrame* frame, std::string title,
                                    std::string path) {
     auto entry = std::make_unique<Entry>();
@@ -85,18 +92,33 @@ void DocManager::Destroy(document::CSdrDoc* doc) {
     if (document::GetActiveSdrDoc() == doc) document::SetActiveSdrDoc(nullptr);
     entry->doc->OnCloseDocument();
     entry.reset();
-    if (entries_.empty()) emit activeDocumentChanged(nullptr);
+    if (entries_.empty()) {
+        emit activeDocumentChanged(nullptr);
+    } else if (doc == activeOutOfSight_) {
+        // The front window's drawing is the active one again, its tool's
+        // prompt and raster back, as when its window is activated anew.
+        emit activeDocumentChanged(ActiveDocument());
+        if (CChildFrame* front = ActiveFrame()) front->OnMDIActivate(true, front, nullptr);
+    }
+    if (doc == activeOutOfSight_) activeOutOfSight_ = nullptr;
 }
 
 document::CSdrDoc* DocManager::OnFileNew() {
     auto doc = std::make_unique<document::CSdrDoc>();
     CChildFrame* frame = CreateFrame(*doc);
     if (!doc->OnNewDocument()) {
-        delete frame;
+        DeleteFrame(frame);
         return nullptr;
     }
     std::string title = template_.GetDocString(CDocTemplate::docName) + std::to_string(++untitledCount_);
-    return Add(std::move(doc), frame, std::move(title), {});
+    document::CSdrDoc* raw = Add(std::move(doc), frame, std::move(title), {});
+    // A conversion's drawing, out of sight, is the active document while the
+    // conversion fills and exports it; the front window stays the user's.
+    if (document::g_nOpenMode == 1) {
+        document::SetActiveSdrDoc(raw);
+        activeOutOfSight_ = raw;
+    }
+    return raw;
 }
 
 document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
@@ -115,7 +137,7 @@ document::CSdrDoc* DocManager::OpenDocumentFile(const std::string& path) {
     auto doc = std::make_unique<document::CSdrDoc>();
     CChildFrame* frame = CreateFrame(*doc);
     if (!Hooks().openDocument(*doc, full)) {
-        delete frame;
+        DeleteFrame(frame);
         return nullptr;
     }
     document::CSdrDoc* raw = Add(std::move(doc), frame, info.fileName().toStdString(), full);
@@ -147,7 +169,7 @@ void DocManager::CloseAllDocuments() {
     closingAll_ = true;
     while (!entries_.empty()) {
         Entry* e = entries_.back().get();
-        if (e->frame) delete e->frame.data();  // its destruction closes the drawing
+        if (e->frame) DeleteFrame(e->frame);  // its destruction closes the drawing
         else Destroy(e->doc.get());
     }
     closingAll_ = false;
@@ -165,7 +187,7 @@ bool DocManager::CloseAllAsking() {
 void DocManager::CloseWithoutAsking(document::CSdrDoc* doc) {
     Entry* e = FindEntry(doc);
     if (!e) return;
-    if (e->frame) delete e->frame.data();  // its destruction closes the drawing
+    if (e->frame) DeleteFrame(e->frame);  // its destruction closes the drawing
     else Destroy(doc);
 }
 
@@ -177,7 +199,7 @@ document::CSdrDoc* DocManager::OpenHiddenCopy(const std::string& path) {
         if (e->doc->GetPathName() == full) doc->m_bReadOnly = 1;
     CChildFrame* frame = CreateFrame(*doc);
     if (!Hooks().openDocument(*doc, full)) {
-        delete frame;
+        DeleteFrame(frame);
         return nullptr;
     }
     return Add(std::move(doc), frame, info.fileName().toStdString(), full);
@@ -187,7 +209,7 @@ document::CSdrDoc* DocManager::NewDocumentFrom(const std::function<int(document:
     auto doc = std::make_unique<document::CSdrDoc>();
     CChildFrame* frame = CreateFrame(*doc);
     if (!doc->OnNewDocument() || !read(*doc)) {
-        delete frame;
+        DeleteFrame(frame);
         return nullptr;
     }
     std::string title = doc->GetTitle(), path = doc->GetPathName();

@@ -99,6 +99,8 @@ private:
     CChildFrame* CreateFrame(document::CSdrDoc& doc);
     document::CSdrDoc* Add(std::unique_ptr<document::CSdrDoc> doc, CChildFrame* frame, std::string title,
                            std::string path);
+    // Deletes a frame, and so closes its drawing, without changing the window in front.
+    void DeleteFrame(CChildFrame* frame);
     void Destroy(document::CSdrDoc* doc);
     void OnSubWindowActivated(QMdiSubWindow* window);
 
@@ -110,6 +112,8 @@ private:
     // A sub-window, not the frame: it may be past the frame's destructor
     // when the area activates another.
     QPointer<QMdiSubWindow> activeFrame_;
+    // The conversion's drawing while it is the active one without a window.
+    const document::CSdrDoc* activeOutOfSight_ = nullptr;
 };
 
 }  // namespace tw::app

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "app/application.h"
 #include "app/frame_values.h"
@@ -59,6 +63,30 @@ protected:
     }
     CMainFrame& Frame() { return *app_->MainFrame(); }
     bool Send(int id) { return app_->Router().Send(id); }
+
+    // What the user sees of the open drawings: the main frame's title and
+    // command line, the window in front and each window's state (in the
+    // ウィンドウ menu's order), and the drawing that tools and commands reach.
+    struct Seen {
+        QString title;
+        QString prompt;
+        QMdiSubWindow* front = nullptr;
+        QList<QPair<QMdiSubWindow*, int>> windows;
+        document::CSdrDoc* active = nullptr;
+        bool operator==(const Seen&) const = default;
+        friend void PrintTo(const Seen& s, std::ostream* os) {
+            *os << s.title.toStdString() << ", " << s.prompt.toStdString() << ", front " << s.front << ", active drawing " << s.active << ", windows";
+            for (const auto& [w, state] : s.windows) *os << " " << w << (w == s.front ? "*" : "") << " state " << state;
+        }
+    };
+    Seen WhatIsSeen() {
+        const auto* prompt = Frame().findChild<QLabel*>(QStringLiteral("3513"));
+        Seen s{Frame().windowTitle(), prompt ? prompt->text() : QString(), Frame().MdiArea()->activeSubWindow(), {},
+               document::GetActiveSdrDoc()};
+        for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
+            s.windows.push_back({w, int(w->windowState() & ~Qt::WindowActive) | (w->isVisible() ? 0x100 : 0)});
+        return s;
+    }
 
     message::RecordingSink sink_;
     std::unique_ptr<CSdrApp> app_;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/child_frame.h"
 #include "app/dialog_driver.h"
+#include "app/doc_manager.h"
 #include "app_fixture.h"
 #include "dialogs/cnv_multi_dialog.h"
 #include "exchange/cnv_params.h"
@@ -104,6 +106,24 @@ TEST_F(BatchConvertTest, FailedInputsAndRefusedTargetsAreNotListed) {
     ASSERT_EQ(Ids(), std::vector<unsigned>{0}) << "refused at once, in its own words";
     EXPECT_EQ(sink_.Messages()[0].text.rfind(root_ + "/out/two.dwg\nこのシステムではDWGファイルは出力できません。", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(root_ + "/out/two.dwg"));
+}
+
+TEST_F(BatchConvertTest, TheDrawingInFrontStaysActiveAndTheWindowsKeepTheirState) {
+    DocManager& docs = *app_->Documents();
+    ASSERT_NE(docs.OpenDocumentFile(root_ + "/in/one.tif"), nullptr);
+    document::CSdrDoc* front = docs.OpenDocumentFile(root_ + "/in/two.tif");
+    ASSERT_NE(front, nullptr);
+    const Seen before = WhatIsSeen();
+    ASSERT_EQ(before.front, static_cast<QMdiSubWindow*>(docs.FrameOf(front)));
+    ASSERT_TRUE(before.front->isMaximized());
+    ASSERT_EQ(before.active, front);
+
+    // An input that fails, one that is open (read as a copy of its own) and another.
+    const QStringList listed = Convert({root_ + "/in/missing.tif", root_ + "/in/two.tif", root_ + "/in/one.tif"}, 0);
+    EXPECT_EQ(listed.size(), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(WhatIsSeen(), before);
+    EXPECT_EQ(docs.Documents().size(), 2u);
 }
 
 }  // namespace

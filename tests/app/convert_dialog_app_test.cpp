@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <filesystem>
 
+#include "app/child_frame.h"
 #include "app/dialog_driver.h"
+#include "app/doc_manager.h"
 #include "app_fixture.h"
 #include "dialogs/cnv_dialogs.h"
 #include "document/doc_fixture.h"
@@ -74,6 +76,40 @@ TEST_F(ConvertCommandTest, OkWritesTheChosenTypeThroughTheConverter) {
     EXPECT_TRUE(sink_.Messages().empty());
     // The temporary document is gone again.
     EXPECT_EQ(app_->Documents()->ActiveDocument()->m_elemList.GetCount(), 1);
+}
+
+TEST_F(ConvertCommandTest, TheDrawingInFrontStaysActiveAndTheWindowsKeepTheirState) {
+    document::CSdrDoc& a = OpenWithLine();
+    ASSERT_TRUE(Send(57600));
+    DocManager& docs = *app_->Documents();
+    document::CSdrDoc* b = docs.ActiveDocument();
+    ASSERT_TRUE(b && b != &a);
+    b->m_elemList.AddElement(document::testing::MakeLine(5, 5, 30, 20));
+    const Seen before = WhatIsSeen();
+    ASSERT_EQ(before.front, static_cast<QMdiSubWindow*>(docs.FrameOf(b)));
+    ASSERT_TRUE(before.front->isMaximized());
+    ASSERT_EQ(before.active, b);
+    ASSERT_TRUE(before.title.endsWith(QString::fromStdString(docs.Title(b))));
+
+    const std::string out = root_ + "/b";
+    Convert([&](dialogs::CDlgCnvSingle* d) {
+        d->FileNameBox()->setText(QString::fromStdString(out));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists(out + ".dxf"));
+    EXPECT_TRUE(sink_.Messages().empty());
+    EXPECT_EQ(WhatIsSeen(), before);
+    EXPECT_EQ(docs.ActiveDocument(), b);
+
+    // Close asks about the drawing in front.
+    a.SetModifiedFlag(1);
+    b->SetModifiedFlag(1);
+    sink_.QueueAnswer(message::IDCANCEL);
+    Send(57602);
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].text.rfind(docs.Title(b) + " ", 0), 0u) << sink_.Messages()[0].text;
+    EXPECT_EQ(docs.Documents().size(), 2u);
 }
 
 }  // namespace
