@@ -1,5 +1,6 @@
 #include "app/text_recognition_dialogs.h"
 
+#include "app/main_frame.h"
 #include "dialogs/ocr_dialogs.h"
 #include "dialogs/recog_dialogs.h"
 #include "document/region_recognition.h"
@@ -8,19 +9,31 @@
 
 namespace tw::app {
 
+namespace {
+
+// The keys go back to the main window when a recognition dialog ends: with
+// no window manager to hand them back, Ctrl+Z after a run went nowhere.
+int RunOverMainWindow(ui::Dialog& dialog) {
+    const int result = dialog.DoModal();
+    if (CMainFrame* frame = GetMainFrame()) frame->activateWindow();
+    return result;
+}
+
+}  // namespace
+
 int AppRecognitionDialogs::RunOcrResult(ocr::COcrEngine& engine) {
-    dialogs::CDlgOcrImage dialog(engine);
-    return dialog.DoModal() == ui::Dialog::kOk ? document::kDialogOk : document::kDialogCancel;
+    dialogs::CDlgOcrImage dialog(engine, GetMainFrame());
+    return RunOverMainWindow(dialog) == ui::Dialog::kOk ? document::kDialogOk : document::kDialogCancel;
 }
 
 std::vector<std::string> AppRecognitionDialogs::JapaneseFontNames() { return qtgdi::JapaneseFontNames(); }
 
 int AppRecognitionDialogs::RunRecogString(document::RecogStringPage& page) {
-    dialogs::CDlgRecogString dialog;
+    dialogs::CDlgRecogString dialog(GetMainFrame());
     dialog.m_lf = page.lf;
     dialog.SetPageText(page.count, page.current);
     dialog.SetString(page.text, 0);
-    const int result = dialog.DoModal();
+    const int result = RunOverMainWindow(dialog);
     // A font chosen for this string stays for the next.
     page.lf = dialog.m_lf;
     if (result == ui::Dialog::kOk) {
@@ -31,7 +44,7 @@ int AppRecognitionDialogs::RunRecogString(document::RecogStringPage& page) {
 }
 
 int AppRecognitionDialogs::RunRecogImage(document::RecogImagePage& page) {
-    dialogs::CDlgRecogImage dialog;
+    dialogs::CDlgRecogImage dialog(GetMainFrame());
     dialog.SetImages(page.width, page.height, page.before, page.base);
     std::vector<gdi::Point> positions;
     std::vector<gdi::LOGFONT> fonts;
@@ -47,7 +60,7 @@ int AppRecognitionDialogs::RunRecogImage(document::RecogImagePage& page) {
     if (!dialog.SetItems(n, positions.data(), fonts.data(), strings.data(), heights.data())) return document::kDialogCancel;
     for (int i = 0; i < n && i < static_cast<int>(dialog.m_learn.size()); ++i)
         dialog.m_learn[static_cast<std::size_t>(i)] = page.items[static_cast<std::size_t>(i)].learn;
-    const int result = dialog.DoModal();
+    const int result = RunOverMainWindow(dialog);
     for (int i = 0; i < n; ++i) {
         document::RecogImageItem& item = page.items[static_cast<std::size_t>(i)];
         const auto k = static_cast<std::size_t>(i);

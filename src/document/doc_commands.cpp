@@ -228,7 +228,16 @@ int CSdrDoc::LineCapableCount() const {
 }
 
 int CSdrDoc::ClearSelectionAndStore(int redraw) {
-    const int removed = ClearSelection(0);
+    // In raster mode ClearSelection answers 1 whether or not anything was
+    // picked; the store's step stays unless a pick really went (Esc after a
+    // correction, which leaves no pick, must not lose its undo).
+    bool picked = m_bVectorMode != 0;
+    for (const LayerPtr& layer : m_layers) {
+        if (picked) break;
+        layer->UpdateSelectionFlag();
+        picked = layer->HasSelection() != 0;
+    }
+    const int removed = ClearSelection(0) && picked;
     if (removed) {
         m_undo.Clear();
         if (redraw) UpdateAllViews(nullptr);

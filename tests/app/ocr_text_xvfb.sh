@@ -4,7 +4,8 @@
 # here with ImageMagick). Ctrl+A picks the raster; its context menu's
 # "ベクタ化(&V)" > "文字列(&S)" runs the recognition and shows the OCR result
 # dialog "文字認識イメージ" with "1/1" (read by the tesseract command); OK
-# places the line. Saved as TracewrightV4 through File > Save As, the
+# places the line, Ctrl+Z pressed at once (no window activated by hand)
+# takes it back and Ctrl+Y places it again. Saved as TracewrightV4 through File > Save As, the
 # drawing holds the text entity "ABC　123" (the default Japanese style gives
 # a full-width blank). Started again with TESSDATA_PREFIX naming an empty
 # folder, the same run shows one box saying that recognition could not
@@ -28,6 +29,13 @@ set -u
 fail() { echo "ocr text: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 shot() { sleep 0.5; import -window root "$OX_SHOTS/$1.png"; }
 source "$SCREEN_FNS"
+# Grey pixels (entities, the frame of the sheet) in the drawing area of shot $1;
+# check_grey compares their count.
+grey() {
+  convert "$OX_SHOTS/$1.png" -crop "${aw}x${ah}+${ax}+${ay}" +repage -fill white +opaque "#808080" \
+    -fill black -opaque "#808080" -format "%[fx:round((1-mean)*w*h)]" info: 2>/dev/null
+}
+check_grey() { [ "$(grey "$1")" "$2" "$3" ]; }
 cd "$OX_WORK"
 "$OX_EXE" "$OX_WORK/abc.tif" & pid=$!
 f=""
@@ -61,8 +69,20 @@ page=$(convert "$OX_SHOTS/ocr_dialog.png" -crop "$((WIDTH * 7 / 100))x$((HEIGHT 
 [ "$page" = 1/1 ] || fail "the dialog does not show \"1/1\" (read \"$page\")"
 xdotool windowactivate --sync "$d" 2>/dev/null || true
 xdotool key Return
+wait_closed "文字認识イメージ" || true
 wait_closed "文字認識イメージ" || fail "OK did not close the dialog"
 shot placed
+# The text shows grey over the raster. Ctrl+Z, with the keys where the
+# dialog left them, takes the run back; Ctrl+Y places the text again.
+# The frame of the sheet is grey too: it is counted in the opened shot.
+frame_grey=$(grey opened)
+placed=$(( $(grey placed) - frame_grey ))
+[ "$placed" -gt 200 ] || fail "no text placed ($placed grey pixels)"
+xdotool key ctrl+z
+shot_until undone check_grey undone -lt $((frame_grey + 20)) ||
+  fail "Ctrl+Z after the run left the text ($(( $(grey undone) - frame_grey )) grey pixels)"
+xdotool key ctrl+y
+shot_until redone check_grey redone -gt $((frame_grey + placed * 9 / 10)) || fail "Ctrl+Y did not place the text again"
 
 # File > Save As, TracewrightV4, name "out".
 save_as_rvx "$fx" "$fy" "$OX_WORK/out" || fail "File > Save As wrote no out.rvx"

@@ -96,6 +96,41 @@ TEST_F(DeskewTest, UndoRestoresTheImageAndRedoTurnsItAgain) {
     EXPECT_EQ(BlackPixels(doc_->GetActiveLayer()), turned);
 }
 
+// Esc after a correction, which leaves nothing picked, keeps the correction's
+// undo: アンドゥ stays on and takes the raster back. A pick that Esc removes
+// still empties the store.
+TEST_F(DeskewTest, EscAfterACorrectionKeepsItsUndo) {
+    auto enabled = [this](int id) {
+        document::CmdState state;
+        doc_->OnCmdMsg(id, document::kCmdUpdate, &state);
+        return state.enabled;
+    };
+    for (int id : {kCmdHorizontalCorrection, kCmdVerticalCorrection}) {
+        SCOPED_TRACE(id);
+        OpenSheet();
+        Manager();
+        doc_->m_bVectorMode = 0;
+        CRasterLayer* layer = doc_->GetActiveLayer();
+        LineOn(layer);
+        const auto before = BlackPixels(layer);
+        Start(id);
+        Click(Mm(100, 100));
+        Click(Mm(1100, 150));
+        ASSERT_NE(BlackPixels(layer), before);
+        doc_->OnCmdMsg(33482, document::kCmdExecute);  // Esc
+        ASSERT_TRUE(enabled(57643));
+        doc_->OnCmdMsg(57643, document::kCmdExecute);
+        EXPECT_EQ(BlackPixels(doc_->GetActiveLayer()), before);
+        EXPECT_TRUE(enabled(57644));
+    }
+    Start(kCmdHorizontalCorrection);
+    Click(Mm(100, 100));
+    Click(Mm(1100, 150));
+    doc_->GetActiveLayer()->PickWindow({0, 0}, {500, 500}, 0);
+    doc_->OnCmdMsg(33482, document::kCmdExecute);
+    EXPECT_FALSE(enabled(57643));
+}
+
 TEST_F(DeskewTest, APairOnOneRowOrColumnIsRefused) {
     CRasterLayer* layer = doc_->GetActiveLayer();
     LineOn(layer);
