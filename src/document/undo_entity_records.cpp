@@ -102,6 +102,28 @@ bool TakeAt(CElemList& list, const Places& places, Held& held) {
     return IsLive(list, places) && list.DetachAt(places.indices, held);
 }
 
+bool PutAt(CElemList& list, Places& places, Held& held) {
+    std::vector<CElement*> entering;
+    for (const auto& e : held) entering.push_back(e.get());
+    if (!list.InsertAt(places.indices, held)) return false;
+    for (std::size_t k = 0; k < entering.size(); ++k) places.serials[k] = entering[k]->m_serial;
+    return true;
+}
+
+Held CloneSelected(const CElemList& list) {
+    Held out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (const CElement* e = list.GetAt(i); e && e->IsSelected()) out.push_back(e->Clone());
+    return out;
+}
+
+Held CloneAll(const Held& source) {
+    Held out;
+    out.reserve(source.size());
+    for (const auto& e : source) out.push_back(e ? e->Clone() : nullptr);
+    return out;
+}
+
 }  // namespace undo_support
 
 namespace {
@@ -135,37 +157,35 @@ public:
 // --- E1: copies of the selection
 
 // Kinds 19 and 21: the selected entities leave the drawing; undo puts
-// copies back at its end.
+// copies back at the places they left, so the drawing order and the groups
+// are as they were.
 template <int Kind>
 class CutRecord : public KindRecord<Kind> {
 public:
     using KindRecord<Kind>::KindRecord;
     int Begin(const UndoArg&) override {
-        S_ = this->Sel();
-        pasted_ = S_.m_total;
-        const SheetSize sheet = Sheet(this->m_pManager);
-        this->L().CopySelected(&sheet, A_);
+        places_ = PlacesOfSelected(this->L());
+        A_ = CloneSelected(this->L());
         return 1;
     }
     int Undo() override {
-        S_.Reset();
-        pasted_ = PasteBack(this->L(), &S_, A_);
-        this->M().m_bRedoReady = 1;
-        this->Rebuild();
         this->M().m_bUndoReady = 0;
+        Held copies = CloneAll(A_);
+        if (PutAt(this->L(), places_, copies)) this->M().m_bRedoReady = 1;
+        this->Rebuild();
         return 1;
     }
     int Redo() override {
-        this->M().m_bUndoReady = DiscardLast(this->L(), pasted_);
-        this->Rebuild();
         this->M().m_bRedoReady = 0;
+        Held gone;
+        if (TakeAt(this->L(), places_, gone)) this->M().m_bUndoReady = 1;
+        this->Rebuild();
         return 1;
     }
 
 private:
-    CElemSelection S_;
-    CElemList A_;
-    int pasted_ = 0;
+    Places places_;
+    Held A_;
 };
 using CUndoCutEntities = CutRecord<UNDO_CUT_ENTITIES>;
 using CUndoDeleteEntities = CutRecord<UNDO_DELETE_ENTITIES>;
@@ -209,85 +229,110 @@ private:
     CElemList A_;
 };
 
-// Kinds 22 and 54: the selection before (A) and, once undone, after (B) a
-// change made in place.
-template <int Kind, int Target, bool StartsTool>
+// The selected entities changed in place (moved, scaled, turned, given a
+// height): the record keeps copies of them as they were, and each step
+// exchanges the copies with the entities at their places, which keeps the
+// drawing order.
+template <int Kind, int Target>
 class InPlaceRecord : public KindRecord<Kind, Target> {
 public:
     using KindRecord<Kind, Target>::KindRecord;
     int Begin(const UndoArg&) override {
-        const SheetSize sheet = Sheet(this->m_pManager);
-        this->L().CopySelected(&sheet, A_);
+        places_ = PlacesOfSelected(this->L());
+        copies_ = CloneSelected(this->L());
         return 1;
     }
     int Undo() override {
-        const SheetSize sheet = Sheet(this->m_pManager);
-        this->L().CopySelected(&sheet, B_);
-        Held gone;
-        this->L().RemoveSelected(&this->Sel(), &gone);
-        PasteBack(this->L(), &this->Sel(), A_, &sheet);
-        this->M().m_bRedoReady = 1;
         this->M().m_bUndoReady = 0;
-        if (StartsTool) this->D().Tools().StartMoveResize();
+        if (!Exchange()) return 1;
+        this->M().m_bRedoReady = 1;
+        Started();
         return 1;
     }
     int Redo() override {
-        Held gone;
-        this->L().RemoveSelected(&this->Sel(), &gone);
-        PasteBack(this->L(), &this->Sel(), B_);
-        this->M().m_bUndoReady = 1;
         this->M().m_bRedoReady = 0;
-        if (StartsTool) this->D().Tools().StartMoveResize();
+        if (!Exchange()) return 1;
+        this->M().m_bUndoReady = 1;
+        Started();
         return 1;
     }
 
+protected:
+    virtual void Started() {}
+
 private:
-    CElemList A_, B_;
+    bool Exchange() {
+        if (!IsLive(this->L(), places_) || copies_.size() != places_.indices.size() ||
+            std::find(copies_.begin(), copies_.end(), nullptr) != copies_.end())
+            return false;
+        for (std::size_t k = 0; k < copies_.size(); ++k) {
+            copies_[k] = this->L().ExchangeAt(places_.indices[k], std::move(copies_[k]));
+            places_.serials[k] = this->L().GetAt(places_.indices[k])->m_serial;
+        }
+        this->Rebuild();
+        return true;
+    }
+    Places places_;
+    Held copies_;
 };
+
 // Kind 22 reports target 2: in vector mode its undo is offered only while
 // move and resize is current, the tool whose selection it restores.
-using CUndoMoveEntities = InPlaceRecord<UNDO_MOVE_ENTITIES, 2, true>;
-using CUndoPolyHeight = InPlaceRecord<UNDO_POLY_HEIGHT, 1, false>;
+class CUndoMoveEntities : public InPlaceRecord<UNDO_MOVE_ENTITIES, 2> {
+public:
+    using InPlaceRecord::InPlaceRecord;
+
+protected:
+    void Started() override { D().Tools().StartMoveResize(); }
+};
+using CUndoPolyHeight = InPlaceRecord<UNDO_POLY_HEIGHT, 1>;
+// Kind 46: moved by transformation, in place.
+using CUndoMoveXformEntities = InPlaceRecord<UNDO_MOVE_XFORM_ENTITIES, 1>;
 
 // Kinds 23 and 24: the command appended transformed copies of the selected
-// entities and removed the originals.
+// entities and removed the originals. Undo takes the copies out and puts the
+// originals back at their places; Redo the reverse.
 template <int Kind>
 class ReplaceRecord : public KindRecord<Kind> {
 public:
     using KindRecord<Kind>::KindRecord;
     int Begin(const UndoArg&) override {
-        S_ = this->Sel();
-        last_ = S_.m_total;
-        const SheetSize sheet = Sheet(this->m_pManager);
-        this->L().CopySelected(&sheet, A_);
+        places_ = PlacesOfSelected(this->L());
+        A_ = CloneSelected(this->L());
+        countBefore_ = this->L().GetCount();
+        return 1;
+    }
+    int End() override {
+        copies_ = PlacesOfLast(this->L(), this->L().GetCount() - (countBefore_ - places_.Count()));
         return 1;
     }
     int Undo() override {
-        if (this->L().GetCount() < last_) return 1;
-        CloneLast(this->L(), last_, B_);
-        DiscardLast(this->L(), last_);
-        const SheetSize sheet = Sheet(this->m_pManager);
-        S_.Reset();
-        last_ = PasteBack(this->L(), &S_, A_, &sheet);
-        this->M().m_bRedoReady = 1;
-        this->Rebuild();
         this->M().m_bUndoReady = 0;
+        if (Swap(copies_, places_, A_)) this->M().m_bRedoReady = 1;
         return 1;
     }
     int Redo() override {
-        if (!DiscardLast(this->L(), last_)) return 1;
-        S_.Reset();
-        last_ = PasteBack(this->L(), &S_, B_);
-        this->M().m_bUndoReady = 1;
-        this->Rebuild();
         this->M().m_bRedoReady = 0;
+        if (Swap(places_, copies_, A_)) this->M().m_bUndoReady = 1;
         return 1;
     }
 
 private:
-    CElemSelection S_;
-    CElemList A_, B_;
-    int last_ = 0;
+    // Takes the entities at out into held and puts what held had at in.
+    bool Swap(Places& out, Places& in, Held& held) {
+        Held taken;
+        if (!TakeAt(this->L(), out, taken)) return false;
+        if (!PutAt(this->L(), in, held)) {
+            PutAt(this->L(), out, taken);
+            return false;
+        }
+        held = std::move(taken);
+        this->Rebuild();
+        return true;
+    }
+    Places places_, copies_;
+    Held A_;
+    int countBefore_ = 0;
 };
 using CUndoRotate90Entities = ReplaceRecord<UNDO_ROTATE90_ENTITIES>;
 using CUndoFlipEntities = ReplaceRecord<UNDO_FLIP_ENTITIES>;
@@ -326,42 +371,6 @@ private:
     CElemSelection S_;
     CElemList A_;
     int last_ = 0;
-};
-
-// Kind 46: the selected entities moved in place.
-class CUndoMoveXformEntities : public KindRecord<UNDO_MOVE_XFORM_ENTITIES> {
-public:
-    using KindRecord::KindRecord;
-    int Begin(const UndoArg&) override {
-        S_ = Sel();
-        const SheetSize sheet = Sheet(m_pManager);
-        L().CopySelected(&sheet, A_);
-        return 1;
-    }
-    int Undo() override {
-        const SheetSize sheet = Sheet(m_pManager);
-        L().CopySelected(&sheet, B_);
-        Held gone;
-        L().RemoveSelected(&S_, &gone);
-        PasteBack(L(), &S_, A_, &sheet);
-        M().m_bRedoReady = 1;
-        Rebuild();
-        M().m_bUndoReady = 0;
-        return 1;
-    }
-    int Redo() override {
-        Held gone;
-        L().RemoveSelected(&S_, &gone);
-        PasteBack(L(), &S_, B_);
-        M().m_bUndoReady = 1;
-        Rebuild();
-        M().m_bRedoReady = 0;
-        return 1;
-    }
-
-private:
-    CElemSelection S_;
-    CElemList A_, B_;
 };
 
 // Kinds 48 and 50: copies appended and left selected; the record keeps them
@@ -780,30 +789,57 @@ private:
 
 // --- groups
 
+// The group command moved the selected entities to the end of the drawing
+// as one group. Undo puts them back at their places with the flag words
+// they had; Redo groups them at the end again.
 class CUndoGroup : public KindRecord<UNDO_GROUP> {
 public:
     using KindRecord::KindRecord;
-    int Begin(const UndoArg&) override { return L().GetSelectedIndices(nullptr, &flags_) > 0; }
+    int Begin(const UndoArg&) override {
+        places_ = PlacesOfSelected(L());
+        return L().GetSelectedIndices(nullptr, &flags_) > 0;
+    }
+    int End() override {
+        grouped_ = PlacesOfLast(L(), places_.Count());
+        return 1;
+    }
     int Undo() override {
-        const int k = static_cast<int>(flags_.size()), n = L().GetCount();
-        if (n < k) return 1;
-        L().SetFlagsRange(n - k, n - 1, flags_.data());
+        M().m_bUndoReady = 0;
+        Held moved;
+        if (flags_.size() != places_.indices.size() || !TakeAt(L(), grouped_, moved)) return 1;
+        std::vector<std::int32_t> grouped(moved.size());
+        for (std::size_t k = 0; k < moved.size(); ++k) {
+            grouped[k] = moved[k]->GetFlags();
+            moved[k]->SetFlags(static_cast<std::int32_t>(flags_[k]));
+        }
+        if (!PutAt(L(), places_, moved)) {
+            for (std::size_t k = 0; k < moved.size(); ++k) moved[k]->SetFlags(grouped[k]);
+            PutAt(L(), grouped_, moved);
+            return 1;
+        }
         Rebuild();
         M().m_bRedoReady = 1;
-        M().m_bUndoReady = 0;
         return 1;
     }
     int Redo() override {
-        const int k = static_cast<int>(flags_.size()), n = L().GetCount();
-        if (n < k) return 1;
-        L().MarkGroup(n - k, n - 1);
+        M().m_bRedoReady = 0;
+        Held moved;
+        if (!TakeAt(L(), places_, moved)) return 1;
+        for (std::size_t k = 0; k < moved.size(); ++k) {
+            moved[k]->AndFlags(~EF_SELECTED);
+            if (k == 0) moved[k]->SetGroupHead();
+            else moved[k]->SetGroupMember();
+        }
+        const int n = static_cast<int>(moved.size());
+        if (!AppendHeld(L(), moved)) return 1;
+        grouped_ = PlacesOfLast(L(), n);
         Rebuild();
         M().m_bUndoReady = 1;
-        M().m_bRedoReady = 0;
         return 1;
     }
 
 private:
+    Places places_, grouped_;
     std::vector<unsigned> flags_;
 };
 

@@ -278,7 +278,7 @@ TEST_F(UndoRecordsTest, EveryEntityKindTakesItsChangeBackAndDoesItAgain) {
     }
 }
 
-TEST_F(UndoRecordsTest, CutComesBackAsSelectedClonesAtTheEnd) {
+TEST_F(UndoRecordsTest, CutComesBackAsSelectedClonesAtTheirPlaces) {
     const std::string first = Record(*List().GetAt(0)), third = Record(*List().GetAt(2));
     Select(0);
     Select(2);
@@ -290,15 +290,105 @@ TEST_F(UndoRecordsTest, CutComesBackAsSelectedClonesAtTheEnd) {
         CElement* original = GetEntityClipboard().GetAt(0);
         doc_->OnEditUndo();
         ASSERT_EQ(List().GetCount(), 5);
-        EXPECT_EQ(Record(*List().GetAt(3)), first);
-        EXPECT_EQ(Record(*List().GetAt(4)), third);
-        EXPECT_NE(List().GetAt(3), original);  // a clone, not the clipboard's entity
-        EXPECT_TRUE(List().GetAt(3)->IsSelected() && List().GetAt(4)->IsSelected());
+        EXPECT_EQ(Record(*List().GetAt(0)), first);
+        EXPECT_EQ(Record(*List().GetAt(2)), third);
+        EXPECT_NE(List().GetAt(0), original);  // a clone, not the clipboard's entity
+        EXPECT_TRUE(List().GetAt(0)->IsSelected() && List().GetAt(2)->IsSelected());
         EXPECT_EQ(Sel().m_total, 2);
         if (round == 0) {
             doc_->OnEditRedo();
             EXPECT_EQ(List().GetCount(), 3);
             EXPECT_EQ(Sel().m_total, 0);
+        }
+    }
+}
+
+// After each edit and its undo the drawing saves as it did before the edit,
+// byte for byte (drawing order and groups included), and after the redo as
+// it did after the edit. The drawing holds a group in its middle.
+TEST_F(UndoRecordsTest, UndoPutsEntitiesBackWhereTheyWere) {
+    using Edit = std::function<void(UndoRecordsTest&)>;
+    auto selectOnly = [](UndoRecordsTest& t, std::initializer_list<int> indices) {
+        t.DeselectAll();
+        for (int i : indices) t.List().GetAt(i)->OrFlags(EF_SELECTED);  // a group member alone too
+        t.List().RebuildSelection(&t.Sel());
+    };
+    const struct {
+        const char* what;
+        Edit edit;
+        bool redone = true;  // move and resize is a raster-target record: no redo in vector mode
+    } cases[] = {
+        {"delete", [&](UndoRecordsTest& t) {
+             selectOnly(t, {1, 5});
+             t.doc_->OnEditDelete();
+         }},
+        {"delete a group member alone", [&](UndoRecordsTest& t) {
+             selectOnly(t, {4});
+             t.doc_->OnEditDelete();
+         }},
+        {"delete a group head alone", [&](UndoRecordsTest& t) {
+             selectOnly(t, {3});
+             t.doc_->OnEditDelete();
+         }},
+        {"cut", [&](UndoRecordsTest& t) {
+             selectOnly(t, {0, 2});
+             t.doc_->OnEditCut();
+         }},
+        {"rotate command", [&](UndoRecordsTest& t) {
+             selectOnly(t, {1, 5});
+             t.doc_->OnRotateFlipSelection(33378);
+         }},
+        {"flip command", [&](UndoRecordsTest& t) {
+             selectOnly(t, {2});
+             t.doc_->OnRotateFlipSelection(33381);
+         }},
+        {"rotate a group", [&](UndoRecordsTest& t) {
+             selectOnly(t, {3, 4});
+             t.doc_->OnRotateFlipSelection(33379);
+         }},
+        {"group", [&](UndoRecordsTest& t) {
+             selectOnly(t, {0, 2, 5});
+             t.doc_->OnGroup(0);
+         }},
+        {"group with a group", [&](UndoRecordsTest& t) {
+             selectOnly(t, {1, 3, 4});
+             t.doc_->OnGroup(0);
+         }},
+        {"move by transform",
+         [&](UndoRecordsTest& t) {
+             selectOnly(t, {1, 3, 4});
+             ASSERT_EQ(t.doc_->TransformSelection({0, 0}, {2, 1}, {2, 1}, 0.3, 0.5, 0.5, 1, 1), 1);
+         }},
+        {"move and resize",
+         [&](UndoRecordsTest& t) {
+             selectOnly(t, {0, 2});
+             t.tools_->StartMoveResize();
+             t.List().MoveSelected(1.5, 0.5);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        // L0 L3 P4 [L1 L2] L5 L6, the group in the middle.
+        Select(1);
+        Select(2);
+        ASSERT_EQ(List().Group(&Sel()), 1);
+        Add(MakeLine(5, 1, 9, 2));
+        Add(MakeLine(6, 6, 1, 8));
+        ASSERT_TRUE(List().GetAt(3)->IsGroupHead() && List().GetAt(4)->IsGroupMember()) << c.what;
+        const std::string before = SavedBytes();
+        c.edit(*this);
+        const std::string after = SavedBytes();
+        ASSERT_NE(after, before) << c.what;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(doc_->CanUndo(), 1) << c.what;
+            doc_->OnEditUndo();
+            EXPECT_TRUE(SavedBytes() == before) << c.what << ", undo " << round;
+            if (!c.redone) break;
+            ASSERT_EQ(doc_->CanRedo(), 1) << c.what;
+            doc_->OnEditRedo();
+            EXPECT_TRUE(SavedBytes() == after) << c.what << ", redo " << round;
         }
     }
 }
@@ -337,7 +427,7 @@ TEST_F(UndoRecordsTest, PasteUndoRemovesThePasteWhateverIsSelected) {
 }
 
 // An undo that finds nothing of what it would take away does nothing and
-// offers no redo.
+// offers no redo; a redo likewise offers no undo.
 TEST_F(UndoRecordsTest, AStepThatFindsNothingOffersNoWayBack) {
     Select(0);
     doc_->OnEditCopy();
@@ -348,6 +438,19 @@ TEST_F(UndoRecordsTest, AStepThatFindsNothingOffersNoWayBack) {
     const std::string left = SavedBytes();
     doc_->OnEditUndo();
     EXPECT_TRUE(SavedBytes() == left);
+    EXPECT_EQ(doc_->CanUndo(), 0);
+    EXPECT_EQ(doc_->CanRedo(), 0);
+
+    DeselectAll();
+    Select(2);
+    doc_->OnEditDelete();
+    ASSERT_EQ(List().GetCount(), 4);
+    doc_->OnEditUndo();
+    ASSERT_EQ(List().GetCount(), 5);
+    List().RemoveAt(2);  // the restored entity goes without a record
+    List().RebuildSelection(&Sel());
+    doc_->OnEditRedo();
+    EXPECT_EQ(List().GetCount(), 4);
     EXPECT_EQ(doc_->CanUndo(), 0);
     EXPECT_EQ(doc_->CanRedo(), 0);
 }

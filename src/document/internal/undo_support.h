@@ -50,6 +50,14 @@ bool IsLive(const CElemList& list, const Places& places);
 // Moves the entities at live places out of the list into held (emptied
 // first), in index order; false, and nothing moved, unless they are live.
 bool TakeAt(CElemList& list, const Places& places, Held& held);
+// Puts held[k] in at places.indices[k] and notes the serials they get; held
+// is emptied. False, and the list and held as they were, when the counts
+// differ, there are none, an index does not fit or memory runs out.
+bool PutAt(CElemList& list, Places& places, Held& held);
+// Clones of the selected entities in list order, flags kept.
+Held CloneSelected(const CElemList& list);
+Held CloneAll(const Held& source);
+
 // The record families' factories: null for a kind of another family.
 std::unique_ptr<CUndoRecord> CreateEntityRecord(int kind, CUndoManager* manager);
 std::unique_ptr<CUndoRecord> CreateLayerDeleteRecord(CUndoManager* manager);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "dialogs/input_dialogs.h"
 #include "support/modal_runner.h"
@@ -82,6 +84,29 @@ TEST_F(RotateTest, FixedRotationTurnsOnceAClickAndOnlyTheLastIsUndone) {
     EXPECT_TRUE(LineAt(List().GetCount() - 1, c + CDPoint{-5 * std::cos(b), 5 * std::sin(b)},
                        c + CDPoint{5 * std::cos(b), -5 * std::sin(b)}, 1e-9));
     EXPECT_FALSE(Store().CanUndo());
+}
+
+// The tool puts the turned copy at the end of the drawing; its undo puts
+// the entity back at its own place, so the drawing order is as it was.
+TEST_F(RotateTest, UndoPutsTheTurnedEntityBackAtItsPlace) {
+    Add(document::testing::MakeLine(10, 10, 20, 10));
+    AddSelectedLine(100, 100, 110, 100);
+    Add(document::testing::MakeLine(30, 30, 40, 40));
+    auto inOrder = [this] {
+        std::vector<std::string> out;
+        for (int i = 0; i < List().GetCount(); ++i) out.push_back(document::testing::Record(*List().GetAt(i)));
+        return out;
+    };
+    const auto before = inOrder();
+    Start(kCmdFixedRotate);
+    Click({0, 0});
+    const auto after = inOrder();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1], before[2]);
+    ASSERT_TRUE(Store().Undo());
+    EXPECT_EQ(inOrder(), before);
+    ASSERT_TRUE(Store().Redo());
+    EXPECT_EQ(inOrder(), after);
 }
 
 TEST_F(RotateTest, PasteAfterARotationGivesTheUnturnedCopies) {
