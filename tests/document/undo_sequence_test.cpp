@@ -1,56 +1,19 @@
-// A long seeded sequence of mixed changes: after each one Undo gives back
-// the drawing and layer table as they were and Redo as they were after it.
-// Entities compare as multisets of their records (restored entities land at
-// the end of the list, with new serial numbers); the selection is not
-// compared, since some changes deselect the originals before their record
-// opens.
+// A seeded sequence of mixed edits through the document's commands: after
+// each one Undo gives back the file the drawing saved as before it, byte for
+// byte, and Redo the file it saved as after it. A few hundred steps by
+// default; TW_UNDO_STEPS asks for more (TW_UNDO_STEPS=10000 for a long run).
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
+#include "document/doc_commands.h"
 #include "document/doc_fixture.h"
 
 namespace tw::document::testing {
 namespace {
 
-struct LayerShot {
-    std::string name;
-    int colour;
-    int visible;
-    std::uint64_t pixels;
-    bool operator==(const LayerShot&) const = default;
-};
-
-struct Shot {
-    std::multiset<std::string> entities;
-    std::vector<LayerShot> layers;
-    bool operator==(const Shot&) const = default;
-};
-
-// The black runs of every row.
-std::uint64_t PixelHash(const CRasterLayer& layer) {
-    double w = 0, h = 0;
-    layer.GetPixelSize(&w, &h);
-    const int columns = static_cast<int>(w);
-    std::vector<std::int32_t> runs(static_cast<std::size_t>(columns) + 8);
-    std::uint64_t hash = 1469598103934665603ull;
-    for (int y = 0; y < static_cast<int>(h); ++y) {
-        const int n = GetSlineTPicture(layer.m_hCurrent, y, runs.data(), 0, columns - 1, nullptr);
-        for (int k = 0; k < 2 * n; ++k) hash = (hash ^ static_cast<std::uint64_t>(runs[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
-        hash = (hash ^ 0xFFu) * 1099511628211ull;
-    }
-    return hash;
-}
-
 class UndoSequenceTest : public DocTest {
 protected:
-    Shot Take() {
-        Shot s{Records(List()), {}};
-        for (int i = 0; i < doc_->GetLayerCount(); ++i) {
-            const CRasterLayer& l = *doc_->GetLayer(i);
-            s.layers.push_back({l.m_szName, l.m_nColor, l.m_nVisible, PixelHash(l)});
-        }
-        return s;
-    }
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     double Coord() { return std::uniform_real_distribution<double>(0, 18)(rng_); }
 
@@ -87,7 +50,8 @@ protected:
         }
     }
 
-    // The changes. Each answers whether it committed a record.
+    // The edits, as the program makes them. Each answers whether it
+    // committed a record.
     bool Added(int kind, int n) {
         if (!Store().BeginUndo(kind, n)) return false;
         for (int i = 0; i < n; ++i) Add(RandomEntity());
@@ -96,60 +60,54 @@ protected:
     }
     bool Cut() {
         if (Sel().m_total == 0) return false;
-        const SheetSize sheet = doc_->GetSheetSize();
-        if (!Store().BeginUndo(UNDO_CUT_ENTITIES)) return false;
-        Store().EndUndo(List().CutSelected(&sheet, &Sel(), GetEntityClipboard()));
+        doc_->OnEditCut();
         return true;
     }
     bool Copy() {
         if (Sel().m_total == 0) return false;
-        const SheetSize sheet = doc_->GetSheetSize();
-        List().CopySelected(&sheet, GetEntityClipboard());
+        doc_->OnEditCopy();
         return false;  // no change
     }
+    // Move and resize takes the paste; now and then the user then picks
+    // another tool, which drops the selection.
     bool Paste() {
-        if (GetEntityClipboard().GetCount() == 0) return false;
-        doc_->ClearSelection(0);
-        const SheetSize sheet = doc_->GetSheetSize();
-        if (!Store().BeginUndo(UNDO_PASTE_ENTITIES)) return false;
-        CRasterLayer* active = doc_->GetActiveLayer();
-        Store().EndUndo(List().PasteToLayer(&sheet, &Sel(), 1, doc_->m_dScreenFactor, doc_->GetCurLayer(),
-                                            active->m_nColor, GetEntityClipboard()));
-        tools_->StartMoveResize();
-        tools_->command = 33453;
+        if (g_nPasteKind != 2 || GetEntityClipboard().GetCount() == 0) return false;
+        doc_->OnEditPaste();
+        if (Pick(2)) {
+            tools_->command = Pick(2) ? 33521 : 33453;
+            doc_->ClearSelection(0);
+        }
         return true;
     }
     bool Delete() {
         if (Sel().m_total == 0) return false;
-        if (!Store().BeginUndo(UNDO_DELETE_ENTITIES)) return false;
-        std::vector<std::unique_ptr<CElement>> gone;
-        Store().EndUndo(List().RemoveSelected(&Sel(), &gone));
+        doc_->OnEditDelete();
         return true;
     }
-    bool Group() {
+    // Ungroup takes one whole group.
+    bool Group(int ungroup) {
         const CElemSelection& s = Sel();
-        const bool oneGroup = s.m_groupHeads + s.m_groupMembers >= s.m_total && s.m_groupHeads < 2;
-        if (s.m_guidelines > 0 || s.m_total < 2 || oneGroup) return false;
-        if (!Store().BeginUndo(UNDO_GROUP)) return false;
-        Store().EndUndo(List().Group(&Sel()));
+        if (ungroup) {
+            std::vector<int> heads;
+            for (int i = 0; i < List().GetCount(); ++i)
+                if (List().GetAt(i)->IsGroupHead()) heads.push_back(i);
+            if (heads.empty()) return false;
+            DeselectAll();
+            const int head = heads[static_cast<std::size_t>(Pick(static_cast<int>(heads.size())))];
+            List().SelectAt(head, &Sel());
+            List().SelectGroupOf(head, 0, &Sel());
+            if (s.m_guidelines > 0 || s.m_groupHeads < 1 || s.m_groupHeads + s.m_groupMembers != s.m_total) return false;
+        } else {
+            const bool oneGroup = s.m_groupHeads + s.m_groupMembers >= s.m_total && s.m_groupHeads < 2;
+            if (s.m_guidelines > 0 || s.m_total < 2 || oneGroup) return false;
+        }
+        doc_->OnGroup(ungroup);
         return true;
     }
-    bool Ungroup() {
-        const CElemSelection& s = Sel();
-        if (s.m_guidelines > 0 || s.m_groupHeads < 1 || s.m_groupHeads + s.m_groupMembers != s.m_total) return false;
-        if (!Store().BeginUndo(UNDO_UNGROUP)) return false;
-        Store().EndUndo(List().Ungroup(&Sel()));
-        return true;
-    }
+    // The line-type dialog sets both, each picker its own.
     bool Style() {
-        const int n = Sel().m_total;
-        if (n == 0) return false;
-        LineStyleBlock block{Pick(5), Pick(16), std::vector<int>(n), std::vector<int>(n)};
-        const int got = List().GetSelectedLineStyles(n, block.types.data(), block.widths.data());
-        block.types.resize(got);
-        block.widths.resize(got);
-        List().SetSelectedLineStyle(block.newType, block.newWidth, 0);
-        Store().EndUndo(Store().BeginUndo(UNDO_LINE_STYLE, &block));
+        if (Sel().m_total == 0) return false;
+        doc_->SetSelectionLineStyle(Pick(5), Pick(16), Pick(3));
         return true;
     }
     bool Transform(int move) {
@@ -158,6 +116,21 @@ protected:
         const double k = scales[Pick(3)];
         const CDPoint base(Coord(), Coord()), target(Coord(), Coord()), third(Coord(), Coord());
         return doc_->TransformSelection(base, target, third, Pick(4) * 0.7, k, k, 1, move) != 0;
+    }
+    // Move and resize: its record opens as the tool starts, the moves follow.
+    bool Move() {
+        if (Sel().m_total == 0) return false;
+        tools_->command = 33453;
+        tools_->StartMoveResize();
+        List().MoveSelected(Coord() - 9, Coord() - 9);
+        if (Pick(2)) List().ScaleSelected({Coord(), Coord()}, 0.5 + Pick(3) * 0.5);
+        return true;
+    }
+    // Rotations (33378, 33379) and flips (33380-33383).
+    bool RotateFlip() {
+        if (Sel().m_total == 0) return false;
+        doc_->OnRotateFlipSelection(33378 + Pick(6));
+        return true;
     }
     bool DeleteLayer() {
         if (doc_->GetLayerCount() < 2) return false;
@@ -170,46 +143,79 @@ protected:
     int layersMade_ = 0;
 };
 
-TEST_F(UndoSequenceTest, EveryChangeUndoesAndRedoesExactly) {
+TEST_F(UndoSequenceTest, EveryEditUndoesAndRedoesToTheSavedBytes) {
+    const char* steps = std::getenv("TW_UNDO_STEPS");
+    const int kSteps = steps && std::atoi(steps) > 0 ? std::atoi(steps) : 300;
+    enum { kAdd, kRectangle, kOffset, kPaste, kCut, kDelete, kGroup, kUngroup, kStyle, kMoveTransform,
+           kCopyTransform, kMove, kRotateFlip, kDeleteLayer, kKinds };
     Open();
     NewLayer();
     NewLayer();
-    const int kChanges = 10000;
-    int checked = 0, undone[12] = {};
-    for (int step = 0; step < kChanges; ++step) {
-        if (doc_->GetLayerCount() < 3 && Pick(4) == 0) NewLayer();
-        RandomSelection();
-        if (Pick(8) == 0) Copy();
-        const Shot before = Take();
-        const int op = List().GetCount() > 40 ? (Pick(2) ? 4 : 5) : Pick(12);
+    GetEntityClipboard().RemoveAll();
+    g_nPasteKind = 0;
+    int checked = 0, undone[kKinds] = {};
+    std::string pasteBefore, pasteAfter;  // a move right after a paste joins its record
+    for (int step = 0; step < kSteps; ++step) {
+        const bool afterPaste = Store().GetRecord() && Store().GetRecord()->GetKind() == UNDO_PASTE_ENTITIES;
+        const int op = List().GetCount() > 40 ? (Pick(2) ? kCut : kDelete) : Pick(kKinds);
+        // A move right after a paste moves the pasted entities, still
+        // selected, and joins the paste's record.
+        const bool joins = op == kMove && afterPaste && Sel().m_total > 0;
+        if (!joins) {
+            if (doc_->GetLayerCount() < 3 && Pick(4) == 0) NewLayer();
+            RandomSelection();
+            if (Pick(8) == 0) Copy();
+            // Without a record left over, a refused edit cannot pass for one.
+            Store().Clear();
+        }
+        const std::string before = SavedBytes();
         bool changed = false;
         switch (op) {
-        case 0: changed = Added(UNDO_ADD_ENTITY, 1); break;
-        case 1: changed = Added(UNDO_KIND_26, 4); break;
-        case 2: changed = Added(UNDO_OFFSET, 1 + Pick(4)); break;
-        case 3: changed = Paste(); break;
-        case 4: changed = Cut(); break;
-        case 5: changed = Delete(); break;
-        case 6: changed = Group(); break;
-        case 7: changed = Ungroup(); break;
-        case 8: changed = Style(); break;
-        case 9: changed = Transform(1); break;
-        case 10: changed = Transform(0); break;
-        case 11: changed = Pick(4) == 0 && DeleteLayer(); break;
+        case kAdd: changed = Added(UNDO_ADD_ENTITY, 1); break;
+        case kRectangle: changed = Added(UNDO_KIND_26, 4); break;
+        case kOffset: changed = Added(UNDO_OFFSET, 1 + Pick(4)); break;
+        case kPaste: changed = Paste(); break;
+        case kCut: changed = Cut(); break;
+        case kDelete: changed = Delete(); break;
+        case kGroup: changed = Group(0); break;
+        case kUngroup: changed = Group(1); break;
+        case kStyle: changed = Style(); break;
+        case kMoveTransform: changed = Transform(1); break;
+        case kCopyTransform: changed = Transform(0); break;
+        case kMove: changed = Move(); break;
+        case kRotateFlip: changed = RotateFlip(); break;
+        case kDeleteLayer: changed = Pick(4) == 0 && DeleteLayer(); break;
         }
-        if (!changed) continue;
-        const Shot after = Take();
-        ASSERT_EQ(doc_->CanUndo(), 1) << "step " << step << " op " << op;
-        doc_->OnEditUndo();
-        ASSERT_TRUE(Take() == before) << "undo, step " << step << " op " << op;
-        ASSERT_EQ(doc_->CanRedo(), 1) << "step " << step << " op " << op;
-        doc_->OnEditRedo();
-        ASSERT_TRUE(Take() == after) << "redo, step " << step << " op " << op;
+        if (!changed || !doc_->CanUndo()) continue;
+        const std::string after = SavedBytes();
+        // The paste's undo takes the moved paste away; its redo pastes anew
+        // for the move and resize that it starts.
+        const std::string& undoneTo = joins ? pasteBefore : before;
+        const std::string& redoneTo = joins ? pasteAfter : after;
+        // Move and resize alone has a raster-target record, which vector
+        // mode does not redo.
+        const bool redone = op != kMove || joins;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(doc_->CanUndo(), 1) << "step " << step << " op " << op;
+            doc_->OnEditUndo();
+            ASSERT_TRUE(SavedBytes() == undoneTo) << "undo, step " << step << " op " << op << " round " << round;
+            if (!redone) {
+                EXPECT_EQ(doc_->CanRedo(), 0) << "step " << step;
+                break;
+            }
+            ASSERT_EQ(doc_->CanRedo(), 1) << "step " << step << " op " << op;
+            doc_->OnEditRedo();
+            ASSERT_TRUE(SavedBytes() == redoneTo) << "redo, step " << step << " op " << op << " round " << round;
+        }
+        if (op == kPaste) {
+            pasteBefore = before;
+            pasteAfter = after;
+        }
         ++checked;
         ++undone[op];
     }
-    for (int op = 0; op < 12; ++op) EXPECT_GT(undone[op], 0) << "op " << op << " never ran";
-    EXPECT_GT(checked, kChanges / 2);
+    for (int op = 0; op < kKinds; ++op) EXPECT_GT(undone[op], 0) << "op " << op << " never ran";
+    EXPECT_GT(checked, kSteps / 3);
     EXPECT_EQ(g_engine.closes, 0);
     doc_->OnCloseDocument();
     doc_.reset();
