@@ -68,7 +68,9 @@ int CSdrDoc::OnOpenDocument(const char* path) {
 
     bool allPages = false;
     int page = -1;
-    if (headerType == kTypeTif && IsMultiPageTiff(path)) {
+    // A drawing's ".rvr" holds its layers as pages: it opens as its first
+    // layer, without the page question.
+    if (headerType == kTypeTif && ext != ".rvr" && IsMultiPageTiff(path)) {
         if (g_nOpenMode == 1 || Ask(50219, message::LookupString(50219)) == message::IDYES) {
             allPages = true;
         } else {
