@@ -496,31 +496,36 @@ private:
 class CUndoLineStyle : public KindRecord<UNDO_LINE_STYLE> {
 public:
     using KindRecord::KindRecord;
+    // The restyled entities are known by place, as a pick handle knows its
+    // entity: a later tool clears the selection.
     int Begin(const UndoArg& arg) override {
         if (arg.ptr) block_ = std::make_unique<LineStyleBlock>(*static_cast<const LineStyleBlock*>(arg.ptr));
+        places_ = PlacesOfSelected(L());
         return 1;
     }
     int Undo() override {
         M().m_bUndoReady = 0;
-        if (block_) {
-            const int n = static_cast<int>(std::min(block_->types.size(), block_->widths.size()));
-            L().SetSelectedLineStyles(n, block_->types.data(), block_->widths.data());
-            M().m_bRedoReady = 1;
-        }
+        if (!block_ || !IsLive(L(), places_)) return 1;
+        const std::size_t n = std::min(block_->types.size(), block_->widths.size());
+        std::size_t k = 0;
+        for (int i : places_.indices)
+            if (CElement* e = L().GetAt(i); k < n && e && e->SetLineStyle(block_->types[k], block_->widths[k], 0)) ++k;
+        M().m_bRedoReady = 1;
         return 1;
     }
     // Only what the change set: a picker sets its own half of the pair.
     int Redo() override {
         M().m_bRedoReady = 0;
-        if (block_) {
-            L().SetSelectedLineStyle(block_->newType, block_->newWidth, block_->which);
-            M().m_bUndoReady = 1;
-        }
+        if (!block_ || !IsLive(L(), places_)) return 1;
+        for (int i : places_.indices)
+            if (CElement* e = L().GetAt(i)) e->SetLineStyle(block_->newType, block_->newWidth, block_->which);
+        M().m_bUndoReady = 1;
         return 1;
     }
 
 private:
     std::unique_ptr<LineStyleBlock> block_;
+    Places places_;
 };
 
 // --- E2: exchanges by index

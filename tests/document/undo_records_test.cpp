@@ -486,6 +486,32 @@ TEST_F(UndoRecordsTest, APickerChangeRedoesOnlyWhatThePickerSet) {
     }
 }
 
+// A restyle's undo and redo act on the entities it restyled, whatever is
+// selected by then; with those entities gone, neither step is offered.
+TEST_F(UndoRecordsTest, ALineStyleStepActsOnTheRestyledEntitiesWhateverIsSelected) {
+    DeselectAll();
+    LineAt(1)->m_style = {2, 5, 0.0};
+    const int otherWidth = LineAt(2)->m_style.width;
+    Select(1);
+    doc_->SetSelectionLineStyle(0, 3, 2);
+    ASSERT_EQ(LineAt(1)->m_style.width, 3);
+    DeselectAll();  // a new tool clears the selection
+    doc_->OnEditUndo();
+    EXPECT_EQ(LineAt(1)->m_style.width, 5);
+    ASSERT_EQ(doc_->CanRedo(), 1);
+    Select(2);
+    doc_->OnEditRedo();
+    EXPECT_EQ(LineAt(1)->m_style.width, 3);
+    EXPECT_EQ(LineAt(2)->m_style.width, otherWidth);
+    ASSERT_EQ(doc_->CanUndo(), 1);
+
+    List().RemoveAt(1);  // the restyled line goes without a record
+    List().RebuildSelection(&Sel());
+    doc_->OnEditUndo();
+    EXPECT_EQ(doc_->CanUndo(), 0);
+    EXPECT_EQ(doc_->CanRedo(), 0);
+}
+
 // A selected guideline takes an entry among the old pairs without having a
 // style; the line after it still gets its own pair back.
 TEST_F(UndoRecordsTest, AGuidelineInARestyledSelectionCostsNoLineItsOldStyle) {
