@@ -41,11 +41,15 @@ TEST_F(AppTest, AStartWithoutAFileHasNoDrawingAndShowsTheFrame) {
 }
 
 TEST_F(AppTest, TheSplashWaitHandlesEventsAndEndsWhenTheSplashGoes) {
+    // A limit far beyond a slow start's (a sanitizer build on a busy machine
+    // takes seconds): the wait ends because the splash went.
     StartOptions o = Options();
-    o.splashMs = 4000;
+    o.splashMs = 120000;
     bool splashShown = false, eventHandled = false;
     QTimer::singleShot(50, [&] { eventHandled = true; });
-    QTimer::singleShot(100, [&] {
+    // Closes the splash once it shows, however long the start takes to it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == "382" && w->isVisible()) {
                 splashShown = true;
@@ -53,10 +57,11 @@ TEST_F(AppTest, TheSplashWaitHandlesEventsAndEndsWhenTheSplashGoes) {
             }
         }
     });
+    closer.start(100);
     QElapsedTimer t;
     t.start();
     ASSERT_TRUE(Start({}, o));
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 60000);
     EXPECT_TRUE(splashShown);
     EXPECT_TRUE(eventHandled);
     EXPECT_TRUE(Frame().isVisible());
