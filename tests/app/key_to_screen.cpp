@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     XShmDetach(dpy, &s.shm);
+    s.image->data = nullptr;  // the shared segment is not the image's to free
+    XDestroyImage(s.image);
     shmdt(s.shm.shmaddr);
     XCloseDisplay(dpy);
     return 0;

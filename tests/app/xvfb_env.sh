@@ -18,7 +18,20 @@ export DRAWING_AREA=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/drawing_area.s
 # xvfb-run -a looks for a free display from 99 up; checks started at the
 # same moment race for the same one. Each starts its search elsewhere, checks
 # started one after another (neighbouring process ids) well apart.
-xvfb-run() { command xvfb-run -n $((100 + ($$ * 37) % 20000)) "$@"; }
+# -noreset: a server that resets when its last client goes refuses a client
+# that connects meanwhile (a check's tool ends as the program starts).
+xvfb-run() {
+  local opts=() server="-screen 0 1280x1024x24"
+  while [ $# -gt 0 ] && [ "${1#-}" != "$1" ]; do
+    case $1 in
+      -s) server=$2; shift 2 ;;
+      -n | -e | -f | -w | -p) opts+=("$1" "$2"); shift 2 ;;
+      *) opts+=("$1"); shift ;;
+    esac
+  done
+  case " $server " in *" -noreset "*) ;; *) server="$server -noreset" ;; esac
+  command xvfb-run -n $((100 + ($$ * 37) % 20000)) "${opts[@]}" -s "$server" "$@"
+}
 # The checks' limits on how soon the program answers are multiplied by
 # TW_SLOW: a sanitizer build on a loaded 2-core machine starts and ends
 # several times slower. Waits for something to happen have limits far
