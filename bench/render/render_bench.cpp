@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "../../tests/support/random_entities.h"
 #include "entities/draw_context.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
@@ -42,59 +43,9 @@ public:
     void SetExtent(double, double) override {}
 };
 
-// Lines (half of them, a fifth dashed), arcs, circles, arrowheads,
-// polylines, ellipses and elliptic arcs of 1 to 20 mm, on four layers.
 std::unique_ptr<tw::CElemList> MakeDrawing() {
     auto list = std::make_unique<tw::CElemList>();
-    std::mt19937 rng(20240611);
-    std::uniform_real_distribution<double> px(10, kSheetW - 10), py(10, kSheetH - 10), size(1, 20), unit(0, 1);
-    for (int i = 0; i < kEntities; ++i) {
-        const tw::CDPoint c{px(rng), py(rng)};
-        const double r = size(rng) / 2;
-        std::unique_ptr<tw::CElement> e;
-        const int kind = i % 10;
-        if (kind < 5) {
-            auto l = std::make_unique<tw::CElemLine>();
-            const double a = unit(rng) * 6.283;
-            l->m_start = c;
-            l->m_end = {c.x + 2 * r * std::cos(a), c.y + 2 * r * std::sin(a)};
-            l->m_style.type = kind == 0 ? 1 + i % 4 : 0;
-            e = std::move(l);
-        } else if (kind == 5) {
-            auto a = std::make_unique<tw::CElemArc>();
-            a->m_center = c;
-            a->m_radius = r;
-            a->m_start = {c.x + r, c.y};
-            a->m_end = {c.x, c.y - r};
-            e = std::move(a);
-        } else if (kind == 6) {
-            auto k = std::make_unique<tw::CElemCirc>();
-            k->m_center = c;
-            k->m_radius = r;
-            e = std::move(k);
-        } else if (kind == 7) {
-            auto p = std::make_unique<tw::CElemPoly>();
-            for (int v = 0; v < 6; ++v) p->m_pts.push_back({c.x + r * unit(rng), c.y + r * unit(rng)});
-            p->m_open = i % 2;
-            e = std::move(p);
-        } else if (kind == 8) {
-            auto o = std::make_unique<tw::CElemOval>();
-            o->m_center = c;
-            o->m_rx = r;
-            o->m_ry = r / 2;
-            o->m_rotation = unit(rng);
-            e = std::move(o);
-        } else {
-            auto w = std::make_unique<tw::CElemArrow>();
-            w->m_pts[0] = c;
-            w->m_pts[1] = {c.x + r, c.y + r / 4};
-            w->m_pts[2] = {c.x, c.y + r / 2};
-            e = std::move(w);
-        }
-        e->m_layer = i % 4;
-        e->m_color = i % 14;
-        list->AddElement(std::move(e));
-    }
+    AddRandomEntities(*list, kEntities, kSheetW, kSheetH);
     return list;
 }
 
