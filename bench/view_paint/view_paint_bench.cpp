@@ -81,19 +81,6 @@ struct Folders {
     }
 };
 
-void CopySheet(CRasterLayer& layer, const TPicture* sheet) {
-    TPicture* p = layer.m_hCurrent;
-    std::vector<std::int32_t> runs(static_cast<std::size_t>(sheet->columns) + 4);
-    for (int y = 0; y < std::min(sheet->rows, p->rows); ++y) {
-        GetSlineTPicture(sheet, y, runs.data(), 0, sheet->columns - 1, nullptr);
-        for (std::size_t i = 0; runs[i] >= 0; i += 2)
-            if (runs[i] < p->columns) DrawSpanTPicture(p, y, runs[i], std::min(runs[i + 1], p->columns) - 1, 1);
-    }
-    layer.m_bEmpty = 0;
-}
-
-
-
 enum Drawing { kRaster, kRasterVectors, kEntities, kDrawings };
 
 // A drawing shown in its view, made at its first use.

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "document/raster_layer.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_list.h"
+#include "platform/rasterkit/rasterkit.h"
 #include "raster_sheet.h"
 
 // The sheet's entities (raster_sheet.h) added to list.
@@ -25,4 +30,16 @@ inline void AddSheetEntities(tw::CElemList& list, double dotsPerMm) {
             a->m_end = {cx + r * std::cos(a1), cy - r * std::sin(a1)};
             list.AddElement(std::move(a));
         });
+}
+
+// The sheet's picture set on a layer's picture of at least its size.
+inline void CopySheet(CRasterLayer& layer, const TPicture* sheet) {
+    TPicture* p = layer.m_hCurrent;
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(sheet->columns) + 4);
+    for (int y = 0; y < std::min(sheet->rows, p->rows); ++y) {
+        GetSlineTPicture(sheet, y, runs.data(), 0, sheet->columns - 1, nullptr);
+        for (std::size_t i = 0; runs[i] >= 0; i += 2)
+            if (runs[i] < p->columns) DrawSpanTPicture(p, y, runs[i], std::min(runs[i + 1], p->columns) - 1, 1);
+    }
+    layer.m_bEmpty = 0;
 }
