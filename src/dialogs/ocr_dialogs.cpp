@@ -481,9 +481,25 @@ void CDlgOcrImage::Layout() {
             } else if (atFace) {
                 dc.TextOut(K + std::abs(drawn.lfHeight) - PitchReduction(), L, line);
             } else {
+                // One below the other from the first, each over its own
+                // lettering; characters past the line's boxes (an edited
+                // text) keep the last step.
                 const std::string full = ocr::ToFullWidth(line);
-                for (std::size_t j = 0; j + 2 <= full.size(); j += 2)
-                    dc.TextOut(K, L + static_cast<int>(j / 2) * s, full.substr(j, 2));
+                dc.SetTextAlign(gdi::TA_BASELINE);
+                int x = K, y = L;
+                for (std::size_t j = 0; j + 2 <= full.size(); j += 2) {
+                    if (const ocr::OcrChar* own = m_lines.GetChar(i, static_cast<int>(j / 2))) {
+                        x = static_cast<int>(own->corners[1].x) + ox;
+                        y = static_cast<int>(own->corners[1].y) + oy;
+                    } else {
+                        y += s;
+                    }
+                    const std::string glyph = full.substr(j, 2);
+                    const QPoint at = OverLettering(drawn, glyph, x, y, j == 0 && !m_engine.GetUseFixedSize());
+                    dc.SelectFont(drawn);
+                    dc.TextOut(at.x(), at.y(), glyph);
+                }
+                dc.SetTextAlign(gdi::TA_BOTTOM);
             }
         }
         if (i == m_nCurLine) {

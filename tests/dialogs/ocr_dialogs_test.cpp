@@ -22,7 +22,9 @@
 #include "entities/pen_palette.h"
 #include "platform/message/message_sink.h"
 #include "recognition/ocr/ocr_engine.h"
+#include "platform/text/cp932.h"
 #include "settings/app_folders.h"
+#include "settings/registry_values.h"
 #include "settings/settings_test_support.h"
 #include "settings/text_style.h"
 #include "support/fake_ocrsys.h"
@@ -311,6 +313,95 @@ TEST_F(OcrDialogTest, EachLineIsDrawnOverItsLetteringTheCurrentOneHighlighted) {
                 }
             EXPECT_NEAR(top, boxes[line].top(), 2) << line;
             EXPECT_NEAR(bottom, boxes[line].bottom(), 2) << line;
+        }
+    });
+}
+
+// A vertical line (日本語, 縦書き) is drawn one character below the other
+// from the first, each over its own lettering, at the lettering's size.
+TEST_F(OcrDialogTest, AVerticalLineIsDrawnDownItsLettering) {
+    const QString text = QString::fromUtf8("給水管");
+    const int size = 40;
+    QImage lettering(260, 160, QImage::Format_Grayscale8);
+    lettering.fill(255);
+    std::vector<ocr::OcrCharRecord> records;
+    std::vector<QRect> boxes;
+    for (int i = 0; i < text.size(); ++i) {
+        QImage one(lettering.size(), QImage::Format_Grayscale8);
+        one.fill(255);
+        for (QImage* image : {&one, &lettering}) {
+            QPainter p(image);
+            QFont font(QStringLiteral("Noto Sans CJK JP"));
+            font.setPixelSize(size);
+            font.setStyleStrategy(QFont::NoAntialias);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(100, 10 + (i + 1) * size, text.mid(i, 1));
+        }
+        QRect box;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x)
+                if (one.pixelColor(x, y).value() < 128) box |= QRect(x, y, 1, 1);
+        boxes.push_back(box);
+        const std::string code = text::Utf8ToCp932Lossy(text.mid(i, 1).toStdString());
+        records.push_back(R(static_cast<std::uint16_t>(static_cast<unsigned char>(code[0]) << 8 |
+                                                       static_cast<unsigned char>(code[1])),
+                            box.left(), box.top(), box.right() + 1, box.bottom() + 1));
+    }
+    records.push_back(R(kEnd, 0, 0, 0, 0));
+    records.push_back(R(0, 0, 0, 0, 0));
+    engine_.CaptureRegion(
+        [&](gdi::Dc& dc, int, int, int, int) {
+            for (int y = 0; y < lettering.height(); ++y)
+                for (int x = 0; x < lettering.width(); ++x)
+                    if (lettering.pixelColor(x, y).value() < 128) dc.PatBlt(x, y, 1, 1, gdi::BLACKNESS);
+        },
+        0, 0, 260, 160);
+    ASSERT_TRUE(settings::CreateRegistryKey(ocr::kOcrKey));
+    ASSERT_TRUE(settings::WriteRegistryInt(ocr::kOcrKey, "PRM_STYLE", 3));
+    engine_.LoadSettings();
+    engine_.SetMode(1);
+    Lines(records);
+
+    const CPenPalette& palette = GetPenPalette();
+    const gdi::COLORREF c = palette.Color(palette.m_nSelectionIndex);
+    const QColor highlight = QColor::fromRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    Run([&](CDlgOcrImage& d) {
+        ASSERT_TRUE(Find<QRadioButton>(d, 4051)->isChecked());
+        d.show();
+        QApplication::processEvents();
+        const QImage shown = Find<QWidget>(d, 3123)->grab().toImage();
+        const QString dir = qEnvironmentVariable("TW_SHOT_DIR");
+        if (!dir.isEmpty()) d.grab().save(dir + "/347_vertical.png");
+        auto lit = [&](int x, int y) {
+            const QColor p = shown.pixelColor(x + 1, y + 1);
+            return std::abs(p.red() - highlight.red()) < 40 && std::abs(p.green() - highlight.green()) < 40 &&
+                   std::abs(p.blue() - highlight.blue()) < 40;
+        };
+        int outside = 0, all = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 260; ++x)
+                if (lit(x, y)) {
+                    ++all;
+                    bool in = false;
+                    for (const QRect& b : boxes) in = in || b.adjusted(-2, -2, 2, 2).contains(x, y);
+                    outside += !in;
+                }
+        EXPECT_GT(all, 100);
+        EXPECT_LT(outside, all / 20 + 1) << "every glyph over its lettering";
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const QRect& b = boxes[i];
+            int top = 160, bottom = -1, inside = 0;
+            for (int y = b.top() - 2; y <= b.bottom() + 2; ++y)
+                for (int x = b.left() - 2; x <= b.right() + 2; ++x)
+                    if (lit(x, y)) {
+                        ++inside;
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            EXPECT_GT(inside, b.width() * b.height() / 10) << i;
+            EXPECT_NEAR(top, b.top(), 3) << i;
+            EXPECT_NEAR(bottom, b.bottom(), 3) << i;
         }
     });
 }

@@ -276,6 +276,29 @@ TEST_F(TextOcrTest, ARunThatCannotStartSaysWhyOnceAndKeepsThePick) {
     engine().SetLibraryPath(FakeOcrsys::Path());
 }
 
+// A result without a line (a line end alone, or nothing) is said in a box
+// instead of an empty result dialog ("1/0"); the library is ended as usual.
+TEST_F(TextOcrTest, AResultWithoutALineSaysSoInsteadOfAnEmptyDialog) {
+    const std::vector<std::vector<ocrsys::OcrRecord>> results = {{Rec(0)}, {Rec(0x0D0A), Rec(0x8140), Rec(0)}};
+    for (const std::vector<ocrsys::OcrRecord>& result : results) {
+        SCOPED_TRACE(result.size());
+        Open();
+        Pick(5, 5, 30, 7);
+        fake_.Reset();
+        fake_.SetResult(result);
+        messages_.Clear();
+        dialogs_.shown = 0;
+        Run();
+        EXPECT_EQ(dialogs_.shown, 0);
+        EXPECT_EQ(List().GetCount(), 0);
+        ASSERT_EQ(messages_.Messages().size(), 1u);
+        EXPECT_EQ(messages_.Messages()[0].text, "文字が認識できませんでした。");
+        EXPECT_EQ(fake_.Calls("YndUnloadUsrWrdDic").size(), 1u);
+        EXPECT_EQ(fake_.Calls("YndEnd").size(), 1u);
+        doc_.reset();
+    }
+}
+
 TEST_F(TextOcrTest, AWorkFileThatCannotBeWrittenStopsBeforeTheLibrary) {
     Open();
     Pick(5, 5, 30, 7);

@@ -14,8 +14,10 @@
 //
 // Recognition: YndRecog reads the 48-byte parameter record below. PRM_MODE 1,
 // 2, 3 choose the Tesseract languages "jpn", "eng", "jpn+eng"; PRM_STYLE 3
-// chooses "jpn_vert" with a vertical page mode. Character classes of exactly
-// 7 (symbols, letters, digits) restrict the result to printable ASCII, the
+// chooses "jpn_vert" with a vertical page mode. Where that single-block mode
+// finds nothing (lettering between a table's rules), the image is read again
+// with Tesseract's automatic page layout. Character classes of exactly 7
+// (symbols, letters, digits) restrict the result to printable ASCII, the
 // blank included so that words stay apart. The region is clamped to the
 // image; a region that leaves nothing recognises the whole image. The other
 // fields are accepted and not used.
@@ -23,10 +25,11 @@
 // Results: YndGetResult hands a handle to a block of 40-byte records (below):
 // one record per recognised symbol (its code page 932 code, "？" 0x8148 for a
 // character that code page lacks; up to ten alternatives; its box in image
-// pixels), a blank record between two words (0x20 in PRM_MODE 2, else the
-// full-width space 0x8140), a record 0x0D0A after every text line and a final
-// record 0. The handle and its block stay valid until the next YndGetResult,
-// YndFreeResult or YndEnd; callers copy what they keep.
+// pixels, in vertical lines cut from the line's ink since Tesseract gives
+// none there), a blank record where two words stand apart (0x20 in PRM_MODE
+// 2, else the full-width space 0x8140), a record 0x0D0A after every text
+// line and a final record 0. The handle and its block stay valid until the
+// next YndGetResult, YndFreeResult or YndEnd; callers copy what they keep.
 //
 // Start failures: YndStartError answers why the last YndInit or YndRecog
 // could not start recognition at all (the language data of the run missing

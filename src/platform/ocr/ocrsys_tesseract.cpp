@@ -1,5 +1,6 @@
 // libocrsys.so over Tesseract 5 and Leptonica; the behaviour each function
 // promises is in ocrsys.h.
+#include <dlfcn.h>
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -85,6 +86,15 @@ std::string WordsText() {
     return text;
 }
 
+// Tesseract asks OpenMP for a fixed number of threads, which then wait
+// spinning for cores a busy machine does not have: a title block read in
+// 1.3 s took 2 min 20 s at a load of 35 on 8 cores. Dynamic threads take
+// what the load leaves. OpenMP comes with Tesseract; without it, nothing.
+void LetThreadsFollowTheLoad() {
+    using SetDynamic = void (*)(int);
+    if (auto set = reinterpret_cast<SetDynamic>(::dlsym(RTLD_DEFAULT, "omp_set_dynamic"))) set(1);
+}
+
 bool PrepareApi(const std::string& language) {
     State& s = S();
     const std::string words = WordsText();
@@ -130,10 +140,136 @@ void Put(std::vector<std::uint8_t>& out, const OcrRecord& r) {
 
 // Tesseract starts a new word where the script changes ("図面" then "ABC")
 // even when the characters touch; only a visible gap, a quarter of the
-// taller character's height, is a blank.
-bool SpacedApart(const OcrRecord& last, int left, int top, int bottom) {
-    const long height = std::max<long>(last.bottom - last.top, bottom - top);
-    return 4L * (left - last.right) >= height;
+// larger character's size across the line, is a blank.
+bool SpacedApart(const OcrRecord& last, const OcrRecord& next, bool vertical) {
+    if (vertical) {
+        const long width = std::max<long>(last.right - last.left, next.right - next.left);
+        return 4L * (next.top - last.bottom) >= width;
+    }
+    const long height = std::max<long>(last.bottom - last.top, next.bottom - next.top);
+    return 4L * (next.left - last.right) >= height;
+}
+
+struct Symbol {
+    OcrRecord record;
+    bool lineStart = false, wordStart = false;
+};
+
+struct Line {
+    int left = 0, top = 0, right = 0, bottom = 0;  // Tesseract's box of the line
+    std::vector<Symbol> symbols;
+};
+
+// The image's ink, 1 for black, and whether (x, y) is ink.
+struct Ink {
+    PixPtr pix;
+    l_uint32* data = nullptr;
+    int wpl = 0, width = 0, height = 0;
+    explicit Ink(Pix* image) : pix(pixConvertTo1(image, 128)) {
+        if (!pix) return;
+        data = pixGetData(pix.get());
+        wpl = pixGetWpl(pix.get());
+        width = pixGetWidth(pix.get());
+        height = pixGetHeight(pix.get());
+    }
+    bool At(int x, int y) const { return GET_DATA_BIT(data + static_cast<std::ptrdiff_t>(y) * wpl, x) != 0; }
+    int Row(int y, int left, int right) const {
+        int n = 0;
+        for (int x = left; x < right; ++x) n += At(x, y);
+        return n;
+    }
+};
+
+struct Span {
+    int top, bottom;  // rows, bottom exclusive
+};
+
+// Boxes of the symbols of a vertical line. Tesseract's symbol boxes there
+// are not the characters' (their x is 0 and their y comes from the turned
+// line), while the line's box is right: the line's ink is cut, along the
+// column, into as many cells as the line has symbols, each a run of inked
+// rows; pieces of one character (竹 over 官) join the neighbour that keeps
+// the cell shortest, and a run holding touching characters is cut at its
+// faintest row.
+void BoxColumn(const Ink& ink, Line& line) {
+    const std::size_t n = line.symbols.size();
+    const int left = std::clamp(line.left, 0, ink.width), right = std::clamp(line.right, 0, ink.width);
+    const int top = std::clamp(line.top, 0, ink.height), bottom = std::clamp(line.bottom, 0, ink.height);
+    if (n == 0 || !ink.data || right <= left || bottom <= top) return;
+    std::vector<int> rows(static_cast<std::size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y) rows[static_cast<std::size_t>(y - top)] = ink.Row(y, left, right);
+    std::vector<Span> cells;
+    for (int y = top; y < bottom; ++y) {
+        if (!rows[static_cast<std::size_t>(y - top)]) continue;
+        if (cells.empty() || cells.back().bottom < y) cells.push_back({y, y + 1});
+        else cells.back().bottom = y + 1;
+    }
+    if (cells.empty()) return;
+    while (cells.size() > n) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i + 1 < cells.size(); ++i)
+            if (cells[i + 1].bottom - cells[i].top < cells[best + 1].bottom - cells[best].top) best = i;
+        cells[best].bottom = cells[best + 1].bottom;
+        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
+    while (cells.size() < n) {
+        std::size_t tallest = 0;
+        for (std::size_t i = 1; i < cells.size(); ++i)
+            if (cells[i].bottom - cells[i].top > cells[tallest].bottom - cells[tallest].top) tallest = i;
+        const Span c = cells[tallest];
+        if (c.bottom - c.top < 2) break;
+        const int quarter = std::max(1, (c.bottom - c.top) / 4);
+        int cut = (c.top + c.bottom) / 2;
+        for (int y = c.top + quarter; y < c.bottom - quarter; ++y)
+            if (rows[static_cast<std::size_t>(y - top)] < rows[static_cast<std::size_t>(cut - top)]) cut = y;
+        cells[tallest].bottom = cut;
+        cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(tallest) + 1, Span{cut, c.bottom});
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        OcrRecord& r = line.symbols[i].record;
+        const Span c = cells[std::min(i, cells.size() - 1)];
+        int x0 = right, x1 = left;
+        for (int y = c.top; y < c.bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (ink.At(x, y)) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                }
+        if (x1 <= x0) x0 = left, x1 = right;
+        r.left = x0;
+        r.top = c.top;
+        r.right = x1;
+        r.bottom = c.bottom;
+    }
+}
+
+// The symbols Tesseract found, line by line; none when it found none.
+std::vector<Line> ReadLines(tesseract::TessBaseAPI& api) {
+    std::vector<Line> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it || it->Empty(tesseract::RIL_SYMBOL)) return lines;
+    do {
+        Symbol sym;
+        sym.lineStart = lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
+        sym.wordStart = it->IsAtBeginningOf(tesseract::RIL_WORD);
+        if (sym.lineStart) {
+            Line line;
+            it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
+            lines.push_back(std::move(line));
+        }
+        OcrRecord& r = sym.record;
+        it->BoundingBox(tesseract::RIL_SYMBOL, &r.left, &r.top, &r.right, &r.bottom);
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        r.code = CodeOf(text.get());
+        tesseract::ChoiceIterator choice(*it);
+        std::size_t n = 0;
+        do {
+            const char* alt = choice.GetUTF8Text();
+            if (alt && n < kAltCount) r.alternatives[n++] = CodeOf(alt);
+        } while (n < kAltCount && choice.Next());
+        lines.back().symbols.push_back(sym);
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    return lines;
 }
 
 }  // namespace
@@ -190,8 +326,10 @@ __attribute__((visibility("default"))) int YndRecog(int, const void* params, int
     const Params p = ReadParams(static_cast<const std::uint8_t*>(params));
     s.startError.clear();
     if (!PrepareApi(Language(p.mode, p.style))) return Done(err, 2);
+    LetThreadsFollowTheLoad();
     tesseract::TessBaseAPI& api = *s.api;
-    api.SetPageSegMode(p.style == 3 ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_BLOCK);
+    const bool vertical = p.style == 3;
+    api.SetPageSegMode(vertical ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_BLOCK);
     // The blank belongs to the list: the LSTM engine would else join the words.
     std::string whitelist;
     if (p.classes == 7)
@@ -201,62 +339,58 @@ __attribute__((visibility("default"))) int YndRecog(int, const void* params, int
     const int w = pixGetWidth(s.image.get()), h = pixGetHeight(s.image.get());
     const long left = std::clamp<long>(p.left, 0, w), top = std::clamp<long>(p.top, 0, h);
     const long right = std::clamp<long>(p.right, 0, w), bottom = std::clamp<long>(p.bottom, 0, h);
-    if (right > left && bottom > top)
-        api.SetRectangle(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                         static_cast<int>(bottom - top));
+    const bool part = right > left && bottom > top;
+    auto run = [&]() -> std::optional<std::vector<Line>> {
+        if (part)
+            api.SetRectangle(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                             static_cast<int>(bottom - top));
+        if (api.Recognize(nullptr) != 0) return std::nullopt;
+        return ReadLines(api);
+    };
     DropResult();
-    if (api.Recognize(nullptr) != 0) return Done(err, 3);
+    std::optional<std::vector<Line>> lines = run();
+    // A single block finds nothing in lettering held in a table's rules (a
+    // title block); the page's own layout analysis reads the cells.
+    if (lines && lines->empty()) {
+        api.SetPageSegMode(tesseract::PSM_AUTO);
+        lines = run();
+    }
+    if (!lines) return Done(err, 3);
+    if (vertical) {
+        const Ink ink(s.image.get());
+        for (Line& line : *lines) BoxColumn(ink, line);
+    }
 
     std::vector<std::uint8_t> out;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     const std::uint16_t blank = p.mode == 2 ? 0x20 : kFullWidthSpace;
-    bool any = false;
-    std::ptrdiff_t pendingBlank = -1;  // a blank record waiting for the next symbol's left edge
-    if (it && !it->Empty(tesseract::RIL_SYMBOL)) {
-        do {
-            OcrRecord r;
-            int l = 0, t = 0, rr = 0, b = 0;
-            it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &rr, &b);
-            if (any && it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+    const OcrRecord* last = nullptr;
+    for (const Line& line : *lines)
+        for (const Symbol& sym : line.symbols) {
+            const OcrRecord& r = sym.record;
+            if (last && sym.lineStart) {
                 OcrRecord end;
                 end.code = kLineEnd;
                 Put(out, end);
-                pendingBlank = -1;
-            } else if (any && it->IsAtBeginningOf(tesseract::RIL_WORD) &&
-                       SpacedApart(ReadRecord(out.data() + out.size() - kRecordBytes), l, t, b)) {
+            } else if (last && sym.wordStart && SpacedApart(*last, r, vertical)) {
                 OcrRecord gap;
                 gap.code = blank;
-                OcrRecord last = ReadRecord(out.data() + out.size() - kRecordBytes);
-                gap.left = last.right;
-                gap.top = last.top;
-                gap.right = last.right;
-                gap.bottom = last.bottom;
-                pendingBlank = static_cast<std::ptrdiff_t>(out.size());
+                if (vertical) {
+                    gap.left = last->left;
+                    gap.right = last->right;
+                    gap.top = last->bottom;
+                    gap.bottom = std::max(last->bottom, r.top);
+                } else {
+                    gap.left = last->right;
+                    gap.right = std::max(last->right, r.left);
+                    gap.top = last->top;
+                    gap.bottom = last->bottom;
+                }
                 Put(out, gap);
             }
-            if (pendingBlank >= 0) {
-                OcrRecord gap = ReadRecord(out.data() + pendingBlank);
-                gap.right = std::max(gap.left, l);
-                WriteRecord(gap, out.data() + pendingBlank);
-                pendingBlank = -1;
-            }
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-            r.code = CodeOf(text.get());
-            tesseract::ChoiceIterator choice(*it);
-            std::size_t n = 0;
-            do {
-                const char* alt = choice.GetUTF8Text();
-                if (alt && n < kAltCount) r.alternatives[n++] = CodeOf(alt);
-            } while (n < kAltCount && choice.Next());
-            r.left = l;
-            r.top = t;
-            r.right = rr;
-            r.bottom = b;
             Put(out, r);
-            any = true;
-        } while (it->Next(tesseract::RIL_SYMBOL));
-    }
-    if (any) {
+            last = &r;
+        }
+    if (last) {
         OcrRecord end;
         end.code = kLineEnd;
         Put(out, end);

@@ -13,6 +13,7 @@
 
 #include "recognition/ocr/ocr_engine.h"
 #include "settings/app_folders.h"
+#include "settings/registry_values.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,32 @@ std::vector<Box> Glyphs(const QImage& image) {
     return out;
 }
 
+// The ink's box; right and bottom exclusive.
+Box InkBox(const QImage& image) {
+    Box b{image.width(), image.height(), 0, 0};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.constScanLine(y)[x] < 128) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x + 1);
+                b.bottom = std::max(b.bottom, y + 1);
+            }
+    return b;
+}
+
+// Text drawn into image with its baseline's start at (x, y), 300 dpi lettering
+// in Noto Sans CJK JP without smoothing.
+void Draw(QImage& image, const QString& text, int pixelSize, int x, int y) {
+    QPainter p(&image);
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(x, y, text);
+}
+
 class RealOcr : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,10 +122,12 @@ protected:
         fs::remove_all(root_);
     }
     // One run as the drivers make it; the lines of the result.
-    tw::ocr::COcrLines& Run(tw::ocr::COcrEngine& engine, const QImage& image, int mode) {
+    tw::ocr::COcrLines& Run(tw::ocr::COcrEngine& engine, const QImage& image, int mode, int style = 2) {
         const std::string path = (root_ / "work.tif").string();
         EXPECT_TRUE(WriteTiff(image, path));
         engine.SetLibraryPath(TW_OCRSYS);
+        tw::settings::CreateRegistryKey(tw::ocr::kOcrKey);
+        tw::settings::WriteRegistryInt(tw::ocr::kOcrKey, "PRM_STYLE", style);
         engine.LoadSettings();
         engine.SetMode(mode);
         EXPECT_EQ(engine.Init(), 1);
@@ -180,4 +209,68 @@ TEST_F(RealOcr, MissingLanguageDataIsAStartFailureThatSaysWhy) {
         ::setenv("TESSDATA_PREFIX", saved.c_str(), 1);
     else
         ::unsetenv("TESSDATA_PREFIX");
+}
+
+// Vertical lettering, 5 mm characters one below the other at their own
+// pitch: one line whose characters' boxes are their lettering's, the first
+// at the top, so that a text placed from the first box starts on 給.
+TEST_F(RealOcr, VerticalLineGetsEachCharactersOwnBox) {
+    const QString text = QString::fromUtf8("給水管");
+    const int size = 59, x = 150, top = 100;
+    QImage image(400, 400, QImage::Format_Grayscale8);
+    image.fill(255);
+    std::vector<Box> ink;
+    for (int i = 0; i < text.size(); ++i) {
+        QImage one(image.size(), QImage::Format_Grayscale8);
+        one.fill(255);
+        Draw(one, text.mid(i, 1), size, x, top + (i + 1) * size);
+        Draw(image, text.mid(i, 1), size, x, top + (i + 1) * size);
+        ink.push_back(InkBox(one));
+    }
+    tw::ocr::COcrEngine engine;
+    const tw::ocr::COcrLines& lines = Run(engine, image, 1, 3);
+    ASSERT_EQ(lines.GetLineCount(), 1);
+    EXPECT_STREQ(lines.GetLineText(0), "\x8B\x8B\x90\x85\x8A\xC7");
+    const tw::ocr::OcrLine* line = lines.GetLine(0);
+    ASSERT_EQ(line->chars.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const tw::ocr::OcrCharRecord& r = *line->chars[i].record;
+        EXPECT_NEAR(r.left, ink[i].left, 3) << i;
+        EXPECT_NEAR(r.top, ink[i].top, 3) << i;
+        EXPECT_NEAR(r.right, ink[i].right, 3) << i;
+        EXPECT_NEAR(r.bottom, ink[i].bottom, 3) << i;
+    }
+    engine.FreeImage();
+    engine.End();
+}
+
+// A title block, its cells ruled: Tesseract's single-block mode finds no
+// line in it at all; the page's own layout reads the cells.
+TEST_F(RealOcr, TitleBlockBetweenRulesIsRead) {
+    QImage image(1800, 700, QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 4));
+        p.drawRect(20, 20, 1760, 660);
+        for (int y : {180, 340, 500}) p.drawLine(20, y, 1780, y);
+        for (int x : {500, 1200}) p.drawLine(x, 20, x, 680);
+    }
+    const char* cells[4][3] = {{"工事名称", "〇〇ビル新築工事", "縮尺 1:100"},
+                               {"図面名称", "給水設備平面図", "日付 2026.12.17"},
+                               {"図面番号", "DWG-No. A-1023", "設計 山田"},
+                               {"会社名", "株式会社トレース設計", "検図 佐藤"}};
+    const int columns[3] = {60, 560, 1240};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col) Draw(image, QString::fromUtf8(cells[row][col]), 50, columns[col], 120 + 160 * row);
+    tw::ocr::COcrEngine engine;
+    const tw::ocr::COcrLines& lines = Run(engine, image, 1);
+    std::string all;
+    for (int i = 0; i < lines.GetLineCount(); ++i)
+        if (const char* t = lines.GetLineText(i)) all += std::string(t) + "\n";
+    EXPECT_GE(lines.GetLineCount(), 4);
+    for (const char* word : {"\x90\x7D\x96\xCA\x96\xBC\x8F\xCC", "2026.12.17"})  // 図面名称
+        EXPECT_NE(all.find(word), std::string::npos) << word;
+    engine.FreeImage();
+    engine.End();
 }
