@@ -1,6 +1,7 @@
 #include "dialogs/dialog_parts.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,10 +9,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
+#include "platform/qt/font_map.h"
+#include "platform/text/cp932.h"
 #include "platform/ui/dialog_data.h"
 #include "settings/units.h"
 
@@ -87,6 +91,27 @@ QWidget* OkCancelButtons(ui::Dialog* dialog, const char* saveText) {
         QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->OnSave(); });
     }
     return row;
+}
+
+QPoint OverLettering(gdi::LOGFONT& lf, const std::string& cp932, int x, int y, bool fit) {
+    const QString text = QString::fromStdString(text::Cp932ToUtf8Lossy(cp932));
+    const int height = std::abs(lf.lfHeight);
+    if (text.trimmed().isEmpty() || height == 0) return {x, y};
+    gdi::LOGFONT probe = lf;
+    probe.lfHeight = -100;
+    QRectF ink = QFontMetricsF(qtgdi::FontFromLogFont(probe)).tightBoundingRect(text);
+    if (ink.height() <= 0) return {x, y};
+    const double em = fit ? std::clamp(100.0 * height / ink.height(), 1.0, 3.0 * height) : height;
+    lf.lfHeight = -static_cast<int>(em + 0.5);
+    const double k = -lf.lfHeight / 100.0;
+    ink = QRectF(ink.left() * k, ink.top() * k, ink.width() * k, ink.height() * k);
+    // The ink's lower-left corner on (x, y): back along the text's direction
+    // by its left bearing, up by what lies below the baseline.
+    const double t = lf.lfEscapement / 10.0 * 3.14159265358979323846 / 180;
+    const double ax = std::cos(t), ay = -std::sin(t);  // along the text
+    const double dx = std::sin(t), dy = std::cos(t);   // down its glyphs
+    return {static_cast<int>(std::lround(x - ax * ink.left() - dx * ink.bottom())),
+            static_cast<int>(std::lround(y - ay * ink.left() - dy * ink.bottom()))};
 }
 
 }  // namespace tw::dialogs

@@ -3,9 +3,13 @@
 // the dialog.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
+
+#include "platform/gdi/log_font.h"
 
 class QGridLayout;
 class QLabel;
@@ -53,5 +57,12 @@ QPushButton* ActionButton(QWidget* owner, int id, const char* text, std::functio
 // "了解(&O)" (id 1, the default button), "ｷｬﾝｾﾙ(&C)" (id 2) and, with a save
 // text, a button of id 3019 that ends the dialog with 3019.
 QWidget* OkCancelButtons(ui::Dialog* dialog, const char* saveText = nullptr);
+
+// Where a text starts (its baseline, text aligned there) so that its glyphs
+// cover lettering whose lower-left corner is (x, y), along lf's escapement.
+// fit: lf's height (negative) is first made such that the glyphs are as tall
+// as the lettering, which lf's height gives; else it is kept. Text in code
+// page 932.
+QPoint OverLettering(gdi::LOGFONT& lf, const std::string& cp932, int x, int y, bool fit);
 
 }  // namespace tw::dialogs

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "dialogs/dialog_parts.h"
 #include "dialogs/font_dialog.h"
 #include "entities/pen_palette.h"
 #include "platform/message/message_sink.h"
@@ -114,32 +114,6 @@ void SetChecked(QWidget& d, int id, bool on) {
 bool Checked(const QWidget& d, int id) {
     auto* b = d.findChild<QAbstractButton*>(Id(id));
     return b && b->isChecked();
-}
-
-// Where a line's text starts (its baseline, text aligned there) so that its
-// glyphs cover the lettering whose first character's lower-left corner is
-// (x, y). fit: the font's height is first made such that the glyphs are as
-// tall as that character (lf's height, negative); else it is kept. Along
-// lf's escapement.
-QPoint OverLettering(gdi::LOGFONT& lf, const std::string& cp932, int x, int y, bool fit) {
-    const QString text = Unicode(cp932);
-    const int height = std::abs(lf.lfHeight);
-    if (text.trimmed().isEmpty() || height == 0) return {x, y};
-    gdi::LOGFONT probe = lf;
-    probe.lfHeight = -100;
-    QRectF ink = QFontMetricsF(qtgdi::FontFromLogFont(probe)).tightBoundingRect(text);
-    if (ink.height() <= 0) return {x, y};
-    const double em = fit ? std::clamp(100.0 * height / ink.height(), 1.0, 3.0 * height) : height;
-    lf.lfHeight = -static_cast<int>(em + 0.5);
-    const double k = -lf.lfHeight / 100.0;
-    ink = QRectF(ink.left() * k, ink.top() * k, ink.width() * k, ink.height() * k);
-    // The ink's lower-left corner on (x, y): back along the text's direction
-    // by its left bearing, up by what lies below the baseline.
-    const double t = lf.lfEscapement / 10.0 * 3.14159265358979323846 / 180;
-    const double ax = std::cos(t), ay = -std::sin(t);  // along the text
-    const double dx = std::sin(t), dy = std::cos(t);   // down its glyphs
-    return {static_cast<int>(std::lround(x - ax * ink.left() - dx * ink.bottom())),
-            static_cast<int>(std::lround(y - ay * ink.left() - dy * ink.bottom()))};
 }
 
 // The font dialog on lf with only its face and style to choose.

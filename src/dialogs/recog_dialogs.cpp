@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "dialogs/dialog_parts.h"
 #include "dialogs/font_dialog.h"
 #include "document/region_recognition.h"
 #include "entities/pen_palette.h"
@@ -357,6 +358,7 @@ void CDlgRecogImage::OnInitDialog() {
     if (m_nCount > 0) m_combo->setCurrentIndex(0);
     ShowLearnFlags();
     findChild<QLabel*>(Id(kPageText))->setText(QStringLiteral("%1/%2").arg(1).arg(m_nCount));
+    RedrawAll();
     DrawCurrent();
     if (!settings::CurrentSettings().textConvert.train)
         for (int id : {kLearnGroup, kLearn, kLearnAll, kLearnNone}) Enable(*this, id, false);
@@ -372,17 +374,23 @@ void CDlgRecogImage::ShowLearnFlags() {
     SetChecked(*this, kLearnNone, none);
 }
 
+void CDlgRecogImage::DrawString(gdi::Dc& dc, std::size_t i, const std::string& text) const {
+    gdi::LOGFONT lf = m_fonts[i];
+    const QPoint at = OverLettering(lf, text, m_positions[i].x, m_positions[i].y, true);
+    dc.SelectFont(lf);
+    dc.SetTextAlign(gdi::TA_BASELINE);
+    dc.TextOut(at.x(), at.y(), text);
+}
+
 void CDlgRecogImage::DrawCurrent() {
     m_after = m_base.isNull() ? QImage() : m_base.copy();
     const int i = Current();
     if (!m_after.isNull() && i >= 0 && i < m_nCount) {
         qtgdi::QtDc dc(m_after);
         dc.SetBkMode(gdi::TRANSPARENT);
-        dc.SelectFont(m_fonts[static_cast<std::size_t>(i)]);
         const CPenPalette& palette = GetPenPalette();
         dc.SetTextColor(palette.Color(palette.m_nSelectionIndex));
-        const gdi::Point at = m_positions[static_cast<std::size_t>(i)];
-        dc.TextOut(at.x, at.y, text::Utf8ToCp932Lossy(m_combo->currentText().toStdString()));
+        DrawString(dc, static_cast<std::size_t>(i), text::Utf8ToCp932Lossy(m_combo->currentText().toStdString()));
     }
     m_afterFrame->update();
 }
@@ -394,10 +402,7 @@ void CDlgRecogImage::RedrawAll() {
         qtgdi::QtDc dc(m_base);
         dc.SetBkMode(gdi::TRANSPARENT);
         dc.SetTextColor(GetPenPalette().Color(10));
-        for (std::size_t i = 0; i < m_strings.size(); ++i) {
-            dc.SelectFont(m_fonts[i]);
-            dc.TextOut(m_positions[i].x, m_positions[i].y, m_strings[i]);
-        }
+        for (std::size_t i = 0; i < m_strings.size(); ++i) DrawString(dc, i, m_strings[i]);
     }
     CopyIntoDib(m_base, m_pBase);
 }

@@ -15,6 +15,10 @@
 #include "platform/ui/dialog_data.h"
 #include "raster/edit_records.h"
 
+namespace tw::gdi {
+class Dc;
+}
+
 class QComboBox;
 
 namespace tw::dialogs {
@@ -113,6 +117,9 @@ protected:
 
 private:
     void ShowLearnFlags();
+    // String i in the text given over its lettering: its position is the
+    // lettering's lower-left corner, its font's height the lettering's.
+    void DrawString(gdi::Dc& dc, std::size_t i, const std::string& text) const;
     void DrawCurrent();
     void RedrawAll();
     int Current() const;

@@ -19,8 +19,6 @@
 #include "document/vectorize.h"
 #include "entities/elem_list.h"
 #include "entities/elem_text.h"
-#include "entities/pen_palette.h"
-#include "platform/gdi/bitmap_surface.h"
 #include "raster/convert_hooks.h"
 #include "raster/edit_records.h"
 #include "raster/raster_edit.h"
@@ -89,54 +87,34 @@ int LayerTextRecognition::RecognizeRegionOcr(CRasterLayer& layer, CElemList* tar
 
 int LayoutRegionStrings(int count, char** strings, const double* heights, const gPoint* points,
                         std::vector<gdi::Point>& positions, std::vector<gdi::LOGFONT>& fonts) {
+    (void)strings;
     positions.assign(static_cast<std::size_t>(std::max(count, 0)), gdi::Point{});
     fonts.assign(static_cast<std::size_t>(std::max(count, 0)), gdi::LOGFONT{});
     RegionRecognition& region = CurrentRegion();
     const ConvertState& s = CurrentConvertState();
     // The font the recognised-string page starts from.
     gdi::LOGFONT lf = RecogStringPage().lf;
-    double dpi = 0;
-    settings::GetDocResolution(dpi);
-    const double r = PageAspectFactor();
-    const double angle = region.angle;
     ToolView* view = ActiveToolView();
-    // The strings are measured on a device of their own; a one-bit base also
-    // gets them drawn (the dialog draws them over any other base itself).
-    gdi::Dib scratch = gdi::Dib::Make(1, 1, 1);
-    scratch.palette = {gdi::RGBQUAD{0, 0, 0, 0}, gdi::RGBQUAD{255, 255, 255, 0}};
-    std::unique_ptr<gdi::BitmapSurface> surface;
-    const bool drawn = region.base.bitCount == 1 && region.base.IsValid();
-    surface = gdi::CreateBitmapSurface(drawn ? region.base : scratch);
-    gdi::Dc* dc = surface ? &surface->GetDc() : nullptr;
-    if (dc) {
-        const CPenPalette& palette = GetPenPalette();
-        dc->SetTextColor(palette.Color(palette.m_nFeedbackIndex));
-    }
+    // Down the glyphs of the region's turned lines.
+    const double downX = std::sin(region.angle), downY = std::cos(region.angle);
     for (int i = 0; i < count; ++i) {
-        const double h = settings::UnitToMM(settings::kUnitPixel, (heights[i] + 3) * r + 0.5, dpi);
-        int pixels = 0;
-        if (view) view->LengthToPixels(h, pixels);
-        lf.lfHeight = -pixels;
-        lf.lfEscapement = static_cast<int>(std::trunc(angle * 572.9577951308232));
-        fonts[static_cast<std::size_t>(i)] = lf;
-        gdi::Size extent{};
-        if (dc) {
-            dc->SelectFont(lf);
-            extent = dc->GetTextExtent(strings[i] ? strings[i] : "");
+        // The lettering's own height and lower-left corner on the preview
+        // (the origin is its last row of ink, whose lower edge lies a pixel
+        // further down): the dialog draws the string's glyphs that tall from
+        // there. A cell the page's shape scales, hung from that corner,
+        // stood above the lettering and larger.
+        const CDPoint low{(points[i].x + downX) / s.dotsPerMmX, (points[i].y + downY) / s.dotsPerMmY};
+        const CDPoint high{low.x - heights[i] * downX / s.dotsPerMmX, low.y - heights[i] * downY / s.dotsPerMmY};
+        gdi::Point at{}, top{};
+        if (view) {
+            view->DocToLogical(low, at);
+            view->DocToLogical(high, top);
         }
-        CDPoint p{points[i].x / s.dotsPerMmX, points[i].y / s.dotsPerMmY};
-        const double H = settings::UnitToMM(settings::kUnitPixel, extent.cy, dpi);
-        const CDPoint turned = RotateVector(p, angle);
-        p = RotateVector({turned.x - H / 11, turned.y + H / 6}, -angle);
-        gdi::Point at{};
-        if (view) view->DocToLogical(p, at);
-        const CDPoint q = RotateVector({0, static_cast<double>(extent.cy)}, -angle);
-        at.x -= static_cast<int>(std::trunc(q.x + 0.5)) + region.leastCorner.x;
-        at.y -= static_cast<int>(std::trunc(q.y + 0.5)) + region.leastCorner.y;
-        positions[static_cast<std::size_t>(i)] = at;
-        if (dc && drawn) dc->TextOut(at.x, at.y, strings[i] ? strings[i] : "");
+        lf.lfHeight = -std::max(1, static_cast<int>(std::lround(std::hypot(at.x - top.x, at.y - top.y))));
+        lf.lfEscapement = static_cast<int>(std::trunc(region.angle * 572.9577951308232));
+        fonts[static_cast<std::size_t>(i)] = lf;
+        positions[static_cast<std::size_t>(i)] = {at.x - region.leastCorner.x, at.y - region.leastCorner.y};
     }
-    if (surface && drawn) surface->Flush();
     return 1;
 }
 

@@ -119,8 +119,9 @@ double PageAspectFactor();
 // (a positive cell height) when that is on.
 gdi::LOGFONT ConfirmedFont(const gdi::LOGFONT& dialogFont, int orientation);
 
-// The preview of the region's strings: per string its position on the
-// preview and its font, the strings drawn onto the region's base picture.
+// The preview of the region's strings: per string the lower-left corner of
+// its lettering on the preview and a font as tall as the lettering, turned
+// with the region.
 int LayoutRegionStrings(int count, char** strings, const double* heights, const gPoint* points,
                         std::vector<gdi::Point>& positions, std::vector<gdi::LOGFONT>& fonts);
 

@@ -5,8 +5,8 @@
 # the gap the recognizer takes for one blank with its default settings).
 # "編集(&E) > 文字認識変換(&Z)" and three clicks around the lettering (start
 # and end of its baseline, then its top) run the built-in recognizer; each
-# "文字単位認識" is answered with OK, the strings show in "文字認識イメージ"
-# and OK places them. Saved as TracewrightV4 through File > Save As, the
+# "文字単位認識" is answered with OK, the strings show in "文字認識イメージ",
+# drawn over their lettering, and OK places them. Saved as TracewrightV4 through File > Save As, the
 # drawing holds the text entity "AB 23".
 # Usage: builtin_text_xvfb.sh PROGRAM DATA_FOLDER [SCREENSHOT_FOLDER]
 set -u
@@ -82,6 +82,27 @@ done
 echo "builtin text: ${asked:-0} character questions"
 sleep 1
 import -window "$d" "$BX_SHOTS/strings_dialog.png"
+# The string stands on its lettering, as tall: the rows of the highlight in
+# the picture after are those of the black lettering in the picture before
+# (the two frames side by side, above the middle of the dialog), to within a
+# twelfth of its height (the view draws a scaled-down raster a pixel bolder).
+rows() {
+  local g
+  g=$(convert "$BX_SHOTS/strings_dialog.png" -crop "$1" +repage -fuzz 25% -fill white +opaque "$2" \
+    -fill black -opaque "$2" -format "%@" info: 2>/dev/null)
+  case $g in ""|0x0*) return ;; esac
+  local rest=${g#*x}; local h=${rest%%+*}; local y=${rest##*+}
+  echo "$y $((y + h - 1))"
+}
+eval "$(xdotool getwindowgeometry --shell "$d")"
+band="$((WIDTH / 2))x$((HEIGHT * 47 / 100))+0+$((HEIGHT * 10 / 100))"
+read -r lt lb <<<"$(rows "$band" black)"
+read -r st sb <<<"$(rows "${band%%+*}+$((WIDTH / 2))+$((HEIGHT * 10 / 100))" lime)"
+echo "builtin text: lettering rows $lt-$lb, string rows $st-$sb"
+[ -n "${sb:-}" ] && [ -n "${lb:-}" ] || fail "no lettering or no string in the pictures"
+near=$(((lb - lt) / 12))
+[ $((st - lt)) -ge -$near ] && [ $((st - lt)) -le $near ] && [ $((sb - lb)) -ge -$near ] && [ $((sb - lb)) -le $near ] ||
+  fail "the string is not drawn over its lettering (rows $st-$sb, lettering $lt-$lb)"
 xdotool windowactivate --sync "$d" 2>/dev/null || true
 xdotool key Return
 wait_closed "文字認識イメージ" || fail "OK did not close the dialog"

@@ -28,6 +28,7 @@
 #include "settings/settings_test_support.h"
 #include "settings/text_style.h"
 #include "support/fake_ocrsys.h"
+#include "support/lettering.h"
 #include "support/modal_runner.h"
 
 namespace tw::dialogs {
@@ -216,16 +217,8 @@ TEST_F(OcrDialogTest, TheLineEditorStoresTextAndFont) {
 TEST_F(OcrDialogTest, EachLineIsDrawnOverItsLetteringTheCurrentOneHighlighted) {
     QImage lettering(260, 160, QImage::Format_Grayscale8);
     lettering.fill(255);
-    {
-        QPainter p(&lettering);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(36);
-        font.setStyleStrategy(QFont::NoAntialias);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(20, 60, QStringLiteral("ABCD"));
-        p.drawText(30, 130, QStringLiteral("1234"));
-    }
+    tw::testing::DrawLettering(lettering, QStringLiteral("ABCD"), QStringLiteral("DejaVu Sans"), 36, 20, 60);
+    tw::testing::DrawLettering(lettering, QStringLiteral("1234"), QStringLiteral("DejaVu Sans"), 36, 30, 130);
     // Each glyph's box from its columns of ink, by line (rows above 90, below).
     std::vector<ocr::OcrCharRecord> records;
     QRect boxes[2];
@@ -329,15 +322,9 @@ TEST_F(OcrDialogTest, AVerticalLineIsDrawnDownItsLettering) {
     for (int i = 0; i < text.size(); ++i) {
         QImage one(lettering.size(), QImage::Format_Grayscale8);
         one.fill(255);
-        for (QImage* image : {&one, &lettering}) {
-            QPainter p(image);
-            QFont font(QStringLiteral("Noto Sans CJK JP"));
-            font.setPixelSize(size);
-            font.setStyleStrategy(QFont::NoAntialias);
-            p.setFont(font);
-            p.setPen(Qt::black);
-            p.drawText(100, 10 + (i + 1) * size, text.mid(i, 1));
-        }
+        for (QImage* image : {&one, &lettering})
+            tw::testing::DrawLettering(*image, text.mid(i, 1), QStringLiteral("Noto Sans CJK JP"), size, 100,
+                                       10 + (i + 1) * size);
         QRect box;
         for (int y = 0; y < one.height(); ++y)
             for (int x = 0; x < one.width(); ++x)

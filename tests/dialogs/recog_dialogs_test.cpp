@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "settings/settings_test_support.h"
 #include "settings/text_style.h"
+#include "support/lettering.h"
 #include "support/modal_runner.h"
 
 namespace tw::dialogs {
@@ -267,6 +268,70 @@ TEST_F(RecogImageTest, EditingKeepsTheFontHeightAndCancelKeepsTheCallersStrings)
     EXPECT_EQ(d.DoModal(), ui::Dialog::kCancel);
     EXPECT_EQ(edits, 1);
     EXPECT_STREQ(input, "AB");
+}
+
+// Each string is drawn over its lettering at the lettering's height, from
+// the lettering's lower-left corner as its position: the current one in the
+// highlight colour, the others in colour 10 from the start.
+TEST_F(RecogImageTest, EachStringIsDrawnOverItsLettering) {
+    QImage lettering(240, 80, QImage::Format_RGB32);
+    lettering.fill(Qt::white);
+    tw::testing::DrawLettering(lettering, QStringLiteral("AB"), QStringLiteral("Noto Sans CJK JP"), 30, 10, 50);
+    tw::testing::DrawLettering(lettering, QStringLiteral("23"), QStringLiteral("Noto Sans CJK JP"), 30, 130, 60);
+    QRect boxes[2];
+    for (int y = 0; y < lettering.height(); ++y)
+        for (int x = 0; x < lettering.width(); ++x)
+            if (qGray(lettering.pixel(x, y)) < 128) boxes[x < 120 ? 0 : 1] |= QRect(x, y, 1, 1);
+    before_ = gdi::Dib::Make(240, -80, 32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const QRgb c = lettering.pixel(x, y);
+            before_.SetPixel(x, y, gdi::RGB(qRed(c), qGreen(c), qBlue(c)));
+        }
+    base_ = before_;
+    CDlgRecogImage d;
+    d.SetImages(240, 80, &before_, &base_);
+    const char* strings[2] = {"AB", "23"};
+    for (const QRect& b : boxes) {
+        positions_.push_back({b.left(), b.bottom() + 1});
+        gdi::LOGFONT lf;
+        lf.lfHeight = -b.height();
+        fonts_.push_back(lf);
+        heights_.push_back(-b.height() * 1.4);
+    }
+    ASSERT_EQ(d.SetItems(2, positions_.data(), fonts_.data(), strings, heights_.data()), 1);
+    const CPenPalette& palette = GetPenPalette();
+    auto colour = [](gdi::COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    const QColor want[2] = {colour(palette.Color(palette.m_nSelectionIndex)), colour(palette.Color(10))};
+    ScopedModalRunner runner([&](ui::Dialog&) {
+        const QImage after = d.AfterImage();
+        Shot(d, "348-over-lettering.png");
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const QRect near = boxes[k].adjusted(-2, -2, 2, 2);
+            int inside = 0, outside = 0, top = 80, bottom = -1;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 240; ++x) {
+                    const QColor c = after.pixelColor(x, y);
+                    if (std::abs(c.red() - want[k].red()) > 40 || std::abs(c.green() - want[k].green()) > 40 ||
+                        std::abs(c.blue() - want[k].blue()) > 40)
+                        continue;
+                    if (!near.contains(x, y)) {
+                        ++outside;
+                        continue;
+                    }
+                    ++inside;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            EXPECT_GT(inside, boxes[k].width() * boxes[k].height() / 10);
+            EXPECT_LT(outside, inside / 20 + 1);
+            EXPECT_NEAR(top, boxes[k].top(), 2);
+            EXPECT_NEAR(bottom, boxes[k].bottom(), 2);
+        }
+        return ui::Dialog::kCancel;
+    });
+    d.DoModal();
 }
 
 // --- 329

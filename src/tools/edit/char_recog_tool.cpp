@@ -193,7 +193,16 @@ void COpCharRecog::PickBoundingBox() {
     CRasterLayer* layer = m_pDoc->GetActiveLayer();
     if (!layer) return;
     const CDPoint a = m_pDoc->MmToDots({m_dMinX, m_dMinY}), b = m_pDoc->MmToDots({m_dMaxX, m_dMaxY});
-    layer->PickTextWindow({a.x, a.y}, {b.x, b.y}, 0);
+    // The text window leaves out letters its edge meets, as cut by it: a
+    // rectangle clicked snugly round the lettering, its sides on the ink,
+    // picked nothing. The window reaches two screen pixels further, at
+    // least one raster pixel.
+    double reach = 0;
+    if (m_pView) m_pView->LogicalToDocLength(2, reach);
+    const CDPoint r = m_pDoc->MmToDots({reach, reach}), o = m_pDoc->MmToDots({0, 0});
+    const double dx = std::max(1.0, std::fabs(r.x - o.x)), dy = std::max(1.0, std::fabs(r.y - o.y));
+    layer->PickTextWindow({std::min(a.x, b.x) - dx, std::min(a.y, b.y) - dy},
+                          {std::max(a.x, b.x) + dx, std::max(a.y, b.y) + dy}, 0);
 }
 
 void COpCharRecog::PickRegion() {

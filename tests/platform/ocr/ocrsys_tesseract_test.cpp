@@ -14,6 +14,7 @@
 #include "recognition/ocr/ocr_engine.h"
 #include "settings/app_folders.h"
 #include "settings/registry_values.h"
+#include "support/lettering.h"
 
 namespace fs = std::filesystem;
 
@@ -95,16 +96,9 @@ Box InkBox(const QImage& image) {
     return b;
 }
 
-// Text drawn into image with its baseline's start at (x, y), 300 dpi lettering
-// in Noto Sans CJK JP without smoothing.
+// 300 dpi lettering in Noto Sans CJK JP, its baseline starting at (x, y).
 void Draw(QImage& image, const QString& text, int pixelSize, int x, int y) {
-    QPainter p(&image);
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
-    font.setPixelSize(pixelSize);
-    font.setStyleStrategy(QFont::NoAntialias);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(x, y, text);
+    tw::testing::DrawLettering(image, text, QStringLiteral("Noto Sans CJK JP"), pixelSize, x, y);
 }
 
 class RealOcr : public ::testing::Test {

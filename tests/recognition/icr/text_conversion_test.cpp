@@ -206,7 +206,12 @@ TEST_F(TextConversion, EdgeCases) {
     };
     const std::vector<Case> cases{
         {"no black pixels", true, true, {0}, {}, 80, -1, true, -1, 24, {}},
-        {"every character too large", true, true, {0, 90}, {}, 8, -1, false, -1, 0, {{0, {}}, {90, {}}}},
+        // Outside the size limits a character is asked about, in the first
+        // orientation, not left out unseen; without a question it is left out.
+        {"every character too large, asked", true, true, {0, 90}, {}, 8, -1, false, -1, 0, {{0, {"AB 23"}}, {90, {}}}},
+        {"every character too large, ignored", true, true, {0, 90}, {-1, -1, -1, -1}, 8, -1, false, -1, 0,
+         {{0, {}}, {90, {}}}},
+        {"every character too large, no verify", true, false, {0, 90}, {}, 8, -1, false, -1, 0, {{0, {}}, {90, {}}}},
         {"verify stops", true, true, {0}, {1, 0}, 80, -1, false, -1, 24, {}},
         {"verify drops B", true, true, {0}, {1, 1, 1, 1}, 80, -1, false, -1, 0, {{0, {"A 23"}}}},
         {"no file, no verify", false, false, {0}, {}, 80, -1, false, -1, 0, {{0, {"?? ??"}}}},

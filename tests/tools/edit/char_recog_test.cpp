@@ -196,6 +196,17 @@ TEST_F(CharRecogRunTest, TheBuiltInRunIsRolledBackWhenStoppedOrFailed) {
     }
 }
 
+// A rectangle clicked snugly round the lettering, its sides on the ink's
+// outermost pixels: every letter is picked and recognised, none is taken
+// as cut by the edge and left in the raster unread.
+TEST_F(CharRecogRunTest, ASnugRectanglePicksTheLetteringItsSidesMeet) {
+    drivers_.result = 1;
+    drivers_.addText = drivers_.eraseRaster = true;
+    Region(Mm(96, 144), Mm(244, 144), Mm(170, 136));
+    EXPECT_EQ(drivers_.builtIn, 1);
+    EXPECT_TRUE(BlackPixels(layer_).empty()) << BlackPixels(layer_).size() << " pixels left unpicked";
+}
+
 TEST_F(CharRecogRunTest, WithOcrTheOcrRunAloneIsUsed) {
     settings::SetOcrAvailable(true);
     for (int result : {0, 1}) {
