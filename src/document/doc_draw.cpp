@@ -134,14 +134,7 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff) {
     if (previewOff) preview.m_bOn = 0;
     ctx.m_bRasterPresent = 0;
 
-    int hatching = -1;
-    for (int i = 0; i < m_elemList.GetCount(); ++i) {
-        const CElement* e = m_elemList.GetAt(i);
-        if (e && e->GetType() == ELEM_FILL) {
-            hatching = 1;
-            break;
-        }
-    }
+    int hatching = m_elemList.HoldsFill() ? 1 : -1;
 
     // Raster layers: the others from the last to the first, then the active one.
     const bool printing = dc.IsPrinting();

@@ -21,6 +21,7 @@ void Destroy(CElement* e) {
 }
 
 int IsGuide(const CElement* e) { return e && e->IsGuideline(); }
+int IsFill(const CElement* e) { return e && e->GetType() == ELEM_FILL; }
 
 }  // namespace
 
@@ -71,7 +72,7 @@ CElemList::~CElemList() { RemoveAll(); }
 
 void CElemList::DestroyFrom(std::size_t n) {
     for (std::size_t k = n; k < m_items.size(); ++k) {
-        if (IsGuide(m_items[k])) --m_guideCount;
+        Tally(m_items[k], -1);
         Destroy(m_items[k]);
     }
     m_items.resize(n);
@@ -83,6 +84,7 @@ void CElemList::RemoveAll() {
     m_items.shrink_to_fit();
     m_bounds = CDRect(0, 0, 0, 0);
     m_guideCount = 0;
+    m_fillCount = 0;
 }
 
 namespace {
@@ -105,7 +107,7 @@ int CElemList::AddElement(CElement* e) {
     }
     e->m_serial = NextSerial();
     m_items.push_back(e);
-    if (IsGuide(e)) ++m_guideCount;
+    Tally(e, 1);
     return GetCount();
 }
 
@@ -124,7 +126,7 @@ int CElemList::RemoveAt(int i) {
 std::unique_ptr<CElement> CElemList::Detach(int i) {
     if (!ValidIndex(i)) return nullptr;
     CElement* e = m_items[static_cast<std::size_t>(i)];
-    if (IsGuide(e)) --m_guideCount;
+    Tally(e, -1);
     m_items.erase(m_items.begin() + i);
     return std::unique_ptr<CElement>(e);
 }
@@ -134,7 +136,8 @@ std::unique_ptr<CElement> CElemList::ExchangeAt(int i, std::unique_ptr<CElement>
     CElement*& slot = m_items[static_cast<std::size_t>(i)];
     std::unique_ptr<CElement> old(slot);
     slot = e.release();
-    m_guideCount += IsGuide(slot) - IsGuide(old.get());
+    Tally(slot, 1);
+    Tally(old.get(), -1);
     return old;
 }
 
@@ -146,7 +149,7 @@ int CElemList::DetachAt(const std::vector<int>& indices, std::vector<std::unique
     std::size_t j = 0, kept = 0;
     for (std::size_t at = 0; at < m_items.size(); ++at) {
         if (j < indices.size() && static_cast<std::size_t>(indices[j]) == at) {
-            if (IsGuide(m_items[at])) --m_guideCount;
+            Tally(m_items[at], -1);
             taken.emplace_back(m_items[at]);
             ++j;
         } else {
@@ -176,7 +179,7 @@ int CElemList::InsertAt(const std::vector<int>& indices, std::vector<std::unique
         if (j < k && static_cast<std::size_t>(indices[j]) == at) {
             CElement* e = elements[j++].release();
             e->m_serial = NextSerial();
-            if (IsGuide(e)) ++m_guideCount;
+            Tally(e, 1);
             items.push_back(e);
         } else {
             items.push_back(m_items[next++]);
@@ -190,6 +193,7 @@ int CElemList::InsertAt(const std::vector<int>& indices, std::vector<std::unique
 void CElemList::ExchangeItems(CElemList& other) {
     m_items.swap(other.m_items);
     std::swap(m_guideCount, other.m_guideCount);
+    std::swap(m_fillCount, other.m_fillCount);
 }
 
 int CElemList::RemoveElement(int i) {
@@ -231,8 +235,7 @@ int CElemList::DropLast(int n) {
     if (m_items.capacity() == 0) return 0;
     if (n <= 0) return 1;
     std::size_t keep = static_cast<std::size_t>(n) >= m_items.size() ? 0 : m_items.size() - static_cast<std::size_t>(n);
-    for (std::size_t k = keep; k < m_items.size(); ++k)
-        if (IsGuide(m_items[k])) --m_guideCount;
+    for (std::size_t k = keep; k < m_items.size(); ++k) Tally(m_items[k], -1);
     m_items.resize(keep);
     return 1;
 }
@@ -261,10 +264,14 @@ CElement* CElemList::GetNextSelected(int* i) const {
 }
 
 int CElemList::CountGuidelines() {
-    m_guideCount = 0;
-    for (const CElement* e : m_items)
-        if (IsGuide(e)) ++m_guideCount;
+    m_guideCount = m_fillCount = 0;
+    for (const CElement* e : m_items) Tally(e, 1);
     return m_guideCount;
+}
+
+void CElemList::Tally(const CElement* e, int sign) {
+    m_guideCount += sign * IsGuide(e);
+    m_fillCount += sign * IsFill(e);
 }
 
 int CElemList::IsEmpty(int withGuidelines) const {
@@ -494,8 +501,9 @@ void CElemList::TakeContents(CElemList& other) {
     m_color = other.m_color;
     m_bounds = other.m_bounds;
     m_guideCount = other.m_guideCount;
+    m_fillCount = other.m_fillCount;
     m_serialCounter = other.m_serialCounter;
-    other.m_guideCount = 0;
+    other.m_guideCount = other.m_fillCount = 0;
 }
 
 CElemList& GetEntityClipboard() {

@@ -137,8 +137,12 @@ public:
     CElement* GetFirstSelected(int* i) const;
     // The next selected element after index *i.
     CElement* GetNextSelected(int* i) const;
+    // Counts the guidelines (the answer) and the fills again.
     int CountGuidelines();
     int GetGuidelineCount() const { return m_guideCount; }
+    // Whether an entity of the list itself (not of a group list in it) is a
+    // fill: kept by every edit of the list, so a frame need not look.
+    bool HoldsFill() const { return m_fillCount > 0; }
     int IsEmpty(int withGuidelines) const;
     int GetFigureCount() const { return GetCount() - m_guideCount; }
     int GetShowGuideline() const { return m_showGuidelines; }
@@ -250,6 +254,8 @@ private:
     friend class EntityStream;
 
     bool ValidIndex(int i) const { return i >= 0 && i < GetCount(); }
+    // Counts e (may be null) in the kind counts, or out for sign -1.
+    void Tally(const CElement* e, int sign);
     void DrawMonoAll(CDrawContext* ctx, int textPass, int visibleOnly);
     void DrawMonoSelected(CDrawContext* ctx, int textPass, int visibleOnly);
     void DrawMonoWhere(CDrawContext* ctx, bool selectedOnly, int textPass, int visibleOnly);
@@ -267,6 +273,7 @@ private:
 
     CDRect m_bounds{0, 0, 0, 0};
     std::int32_t m_guideCount = 0;
+    std::int32_t m_fillCount = 0;
     std::vector<CElement*> m_items;
     std::int32_t m_sheetWidth = 0;
     std::int32_t m_sheetHeight = 0;

@@ -236,7 +236,7 @@ int EntityStream::ReadInto(CElemList& tmp, CFontTable& loaded, FileObject& f, in
                 if (!t->m_text.empty() && t->m_text.back() == '\n') t->m_text.pop_back();
             }
         }
-        if (e->IsGuideline()) ++tmp.m_guideCount;
+        tmp.Tally(e.get(), 1);
         tmp.m_items.push_back(e.release());
     }
     if (codec::ReadI32(f) != kStreamEndMarker) {

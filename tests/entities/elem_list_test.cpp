@@ -59,6 +59,54 @@ TEST(ElemList, TheTestSwitchFailsOneAppendAndLeavesTheEntityToTheCaller) {
     EXPECT_EQ(list.GetLast()->m_serial, 3);
 }
 
+// Whether the list holds a fill is known without a walk, through every
+// edit that puts entities in or takes them out.
+TEST(ElemList, KnowsWhetherItHoldsAFill) {
+    CElemList list;
+    Add<CElemLine>(list, 0, 0, 0);
+    EXPECT_FALSE(list.HoldsFill());
+    Add<CElemFill>(list, 0, 0, EF_SELECTED);
+    Add<CElemFill>(list, 0, 0, 0);
+    EXPECT_TRUE(list.HoldsFill());
+    list.RemoveAt(2);
+    EXPECT_TRUE(list.HoldsFill()) << "one fill is left";
+    std::unique_ptr<CElement> fill = list.Detach(1);
+    EXPECT_FALSE(list.HoldsFill());
+    std::unique_ptr<CElement> line = list.ExchangeAt(0, std::move(fill));
+    EXPECT_TRUE(list.HoldsFill());
+    EXPECT_EQ(list.ExchangeAt(0, std::move(line))->GetType(), ELEM_FILL);
+    EXPECT_FALSE(list.HoldsFill());
+
+    std::vector<std::unique_ptr<CElement>> taken;
+    taken.push_back(std::make_unique<CElemFill>());
+    ASSERT_EQ(list.InsertAt({0}, taken), 2);
+    EXPECT_TRUE(list.HoldsFill());
+    ASSERT_EQ(list.DetachAt({0}, taken), 1);
+    EXPECT_FALSE(list.HoldsFill());
+    ASSERT_EQ(list.AddElement(taken[0].get()), 2);  // taken keeps it
+    EXPECT_TRUE(list.HoldsFill());
+    list.DropLast(1);
+    EXPECT_FALSE(list.HoldsFill());
+
+    CElemList other;
+    Add<CElemFill>(other, 0, 0, 0);
+    list.ExchangeItems(other);
+    EXPECT_TRUE(list.HoldsFill());
+    EXPECT_FALSE(other.HoldsFill());
+    list.GetAt(0)->SetFlags(EF_SELECTED);
+    list.RemoveSelected(nullptr, &taken);
+    EXPECT_FALSE(list.HoldsFill());
+    Add<CElemFill>(list, 0, 0, EF_SELECTED);
+    list.CutSelected(nullptr, nullptr, other);
+    EXPECT_FALSE(list.HoldsFill());
+    EXPECT_TRUE(other.HoldsFill());
+    other.SetCount(0);
+    EXPECT_FALSE(other.HoldsFill());
+    Add<CElemFill>(other, 0, 0, 0);
+    other.RemoveAll();
+    EXPECT_FALSE(other.HoldsFill());
+}
+
 TEST(ElemList, GuidelineCountStaysExact) {
     CElemList list;
     Add<CElemCLine>(list, 0, 0, 0);

@@ -65,6 +65,7 @@ TEST_F(EntityStreamTest, EachVersionMatchesGoldenAndRoundTrips) {
         ASSERT_EQ(ReadVersion(back, first, version), 1);
         EXPECT_EQ(back.GetCount(), version == 3 ? 10 : 6);  // no measure mark
         EXPECT_EQ(back.GetGuidelineCount(), version == 3 ? 1 : 0);
+        EXPECT_EQ(back.HoldsFill(), version == 3);
         EXPECT_EQ(GetDocFontTable().GetCount(), 5);  // the font was already there
         EXPECT_EQ(WriteVersion(back, version), first);
     }
