@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "document/sdr_doc.h"
+#include "platform/gdi/parallel.h"
 #include "platform/message/message_sink.h"
 
 namespace tw::view {
@@ -76,6 +77,9 @@ CSdrView::CSdrView(document::CSdrDoc& doc, QWidget* parent) : QAbstractScrollAre
     m_rcVisible.SetEmpty();
     BuildCommands();
     doc.AddView(this);
+    // Ready before the first key: a frame drawn on them does not wait for
+    // them to start.
+    gdi::StartParallelThreads();
 }
 
 CSdrView::~CSdrView() {

@@ -5,7 +5,7 @@
 # area made 1920 x 1080. Rounds of PgUp, PgUp, Down, Up, PgDn and Home;
 # per key the median milliseconds to the first change of the drawing area
 # and to the last (the picture then held for 250 ms), and the pictures
-# shown on the way. Prints the figures; asserts only that every key
+# shown on the way; and the first press after the start alone. Prints the figures; asserts only that every key
 # changed the screen (the machines are shared: no bound on time).
 # Usage: view_keys_xvfb.sh PROGRAM MAKER KEY_TO_SCREEN [ROUNDS]
 set -u
@@ -50,6 +50,8 @@ for name in raster vectors; do
   for _ in $(seq 1 "$VK_ROUNDS"); do keys="$keys Prior Prior Down Up Next Home"; done
   "$VK_TIMER" "$ax" "$ay" "$aw" "$ah" 250 $keys >"$VK_WORK/$name.times" || fail "the timer failed"
   kill "$pid"; wait "$pid" 2>/dev/null
+  read -r k f l _ <"$VK_WORK/$name.times"
+  echo "view keys: $name first press after the start ($k): first $f ms  last $l ms"
   # Key, median ms to the first change and to the last, median pictures, presses.
   sort -k1,1 -s "$VK_WORK/$name.times" | awk -v name="$name" "
     function median(a, n,  i, j, t) {

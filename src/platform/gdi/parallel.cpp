@@ -21,13 +21,22 @@ std::atomic<int> g_threads{0};
 thread_local bool t_inPool = false;
 
 // One ParallelFor: items are claimed through next; the caller returns once
-// done reaches count, after which no thread touches body again.
+// done reaches count, after which no thread touches body again. The thread
+// that finishes the last item wakes the caller should it sleep.
 struct Job {
     const std::function<void(int)>* body = nullptr;
     int count = 0;
     std::uint64_t generation = 0;
     std::atomic<int> next{0}, done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
 };
+
+// How long a thread looks for work, or for the end of a job, before it
+// sleeps: a frame's jobs follow each other within microseconds, but a
+// thread that spun longer took the cores of a loaded machine from the
+// threads with work.
+constexpr std::chrono::microseconds kSpin{4};
 
 // A short wait in a spinning loop that leaves the core to its twin thread.
 inline void Pause() {
@@ -42,7 +51,26 @@ void Work(Job& job, const std::function<void(int)>* onCaller) {
     for (int i; (i = job.next.fetch_add(1)) < job.count;) {
         (*job.body)(i);
         const int finished = job.done.fetch_add(1) + 1;
+        if (finished == job.count) {
+            std::lock_guard<std::mutex> lock(job.mutex);
+            job.finished.notify_all();
+        }
         if (onCaller && *onCaller) (*onCaller)(finished);
+    }
+}
+
+// Returns once every item of the job is done: at once where they are,
+// after a few microseconds of looking where the last ones end soon, else
+// asleep until the thread that ends the last wakes it.
+void AwaitDone(Job& job) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int spins = 0; job.done.load() < job.count; ++spins) {
+        if ((spins & 15) == 15 && std::chrono::steady_clock::now() > until) {
+            std::unique_lock<std::mutex> lock(job.mutex);
+            job.finished.wait(lock, [&] { return job.done.load() >= job.count; });
+            return;
+        }
+        Pause();
     }
 }
 
@@ -63,11 +91,9 @@ void BeforeFork();
 void AfterForkInParent();
 void AfterForkInChild();
 
-// Threads kept between frames. A frame is drawn in milliseconds and needs
-// several jobs one after the other: waking a sleeping thread costs a good
-// part of a millisecond on some machines, so a thread that ran a job keeps
-// looking for the next one for a little while before it sleeps. They are never
-// stopped; the process's end takes them.
+// Threads kept between frames, asleep between jobs (after a few
+// microseconds of looking for the next). They are never stopped; the
+// process's end takes them.
 class Pool {
 public:
     explicit Pool(int helpers) {
@@ -104,7 +130,7 @@ public:
         if (alongside) (*alongside)();
         Work(*job, &onCaller);
         t_inPool = false;
-        while (job->done.load() < count) Pause();
+        AwaitDone(*job);
         std::lock_guard<std::mutex> lock(mutex_);
         current_.reset();
     }
@@ -125,9 +151,9 @@ private:
         GrowOwnHeap();
         std::uint64_t seen = 0;
         for (;;) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            const auto until = std::chrono::steady_clock::now() + kSpin;
             for (int spins = 0; generation_.load() == seen; ++spins) {
-                if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) {
+                if ((spins & 15) == 15 && std::chrono::steady_clock::now() > until) {
                     std::unique_lock<std::mutex> lock(mutex_);
                     wake_.wait(lock, [&] { return generation_.load() != seen; });
                     break;
@@ -190,6 +216,10 @@ void ParallelFor(int count, const std::function<void(int)>& body, const std::fun
         return;
     }
     ThePool().Run(count, body, onCaller);
+}
+
+void StartParallelThreads() {
+    if (Cores() > 1 && !g_forked) ThePool();
 }
 
 bool ParallelAvailable() {

@@ -18,6 +18,10 @@ int ParallelThreads();
 void ParallelFor(int count, const std::function<void(int)>& body,
                  const std::function<void(int)>& onCaller = nullptr);
 
+// Starts the pool's threads where ParallelFor would use them, so that the
+// first frame drawn does not wait for them.
+void StartParallelThreads();
+
 // Whether ParallelFor uses other threads when called here (it does not
 // within an item, in a forked child, on one core or with one thread).
 bool ParallelAvailable();

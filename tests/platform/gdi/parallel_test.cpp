@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -103,6 +105,34 @@ TEST_F(Parallel, ItemsWaitingForTheCallersWorkAlongsideAllFinish) {
             EXPECT_EQ(inner.load(), 8);
         }
     }
+}
+
+// The CPU time the calling thread has used, in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A caller whose last item runs long on another thread sleeps until it
+// ends, and the pool's threads sleep between jobs: spinning took the cores
+// of a loaded machine from the threads with work.
+TEST_F(Parallel, WaitingThreadsSleep) {
+    if (!ParallelAvailable()) GTEST_SKIP() << "one core";
+    std::atomic<bool> started{false};
+    double waited = 0;
+    ParallelForAlongside(
+        1,
+        [&](int) {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        },
+        [&] {
+            while (!started) std::this_thread::yield();
+            waited = ThreadCpuMs();
+        });
+    waited = ThreadCpuMs() - waited;
+    EXPECT_LT(waited, 20) << "the caller spun while the item ran";
 }
 
 }  // namespace
