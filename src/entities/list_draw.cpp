@@ -59,13 +59,13 @@ double WidestPen() {
 // Twice a pen of mm millimetres and a few pixels for rounding.
 double PenReach(double mm, const CDrawContext& ctx) { return 2 * std::fabs(mm * ctx.m_dScaleX) + 8; }
 
-// The logical rows [top, bottom] a line or curve kind can reach with its own
-// pen (the widest pen of the table held every entity in three or four more
-// bands of a saved sheet than it reaches), or a level text with twice the
-// height of its font besides (a font's glyphs may leave the text's box);
-// false for every other kind (fills, marks), which a band always draws and
-// its clip keeps to its rows.
-bool RowsReached(const CElement& e, const CDrawContext& ctx, double& top, double& bottom) {
+// The logical rectangle [left, right] x [top, bottom] a line or curve kind
+// can reach with its own pen (the widest pen of the table held every entity
+// in three or four more bands of a saved sheet than it reaches), or a level
+// text with twice the height of its font besides (a font's glyphs may leave
+// the text's box); false for every other kind (fills, marks), which a band
+// always draws and its clip keeps to its rows.
+bool Reached(const CElement& e, const CDrawContext& ctx, double& left, double& top, double& right, double& bottom) {
     double margin = 0;
     switch (e.GetType()) {
     case ELEM_LINE: case ELEM_ARC: case ELEM_CIRCLE: case ELEM_ARROW: case ELEM_POLY: case ELEM_OVAL: case ELEM_EARC: {
@@ -91,9 +91,17 @@ bool RowsReached(const CElement& e, const CDrawContext& ctx, double& top, double
     }
     CDRect box;
     if (!e.GetCullBounds(box) && !e.GetBounds(box)) return false;
+    left = std::min(box.x1, box.x2) * ctx.m_dScaleX + ctx.m_rcSheet.left - margin;
+    right = std::max(box.x1, box.x2) * ctx.m_dScaleX + ctx.m_rcSheet.left + margin;
     top = std::min(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top - margin;
     bottom = std::max(box.y1, box.y2) * ctx.m_dScaleY + ctx.m_rcSheet.top + margin;
     return true;
+}
+
+// The logical rows [top, bottom] that Reached gives.
+bool RowsReached(const CElement& e, const CDrawContext& ctx, double& top, double& bottom) {
+    double left = 0, right = 0;
+    return Reached(e, ctx, left, top, right, bottom);
 }
 
 // Whether e stays clear of the band's rows.
@@ -115,11 +123,17 @@ bool DrawsInBands(const CElement& e) {
 
 // Below this many entities a frame is drawn on one thread.
 constexpr std::size_t kBandDrawMinimum = 256;
+// A band's fewest rows, and the bands per thread: threads take the next band
+// as they free up, so that the slowest band does not set the frame, but an
+// entity reaching several bands is drawn in each.
+constexpr int kBandRows = 8;
+constexpr int kBandsPerThread = 2;
 
-// Draws the passes in bands of the device's rows, each on a thread and a
-// device context of its own; false (nothing drawn) where the device or the
-// entities do not allow it. A band draws, in the list's order, the entities
-// that reach its rows, so every pixel sees the draws it saw on one thread.
+// Draws the passes in bands of the clip's device rows, each on a device
+// context of its own, taken by the threads as they free up; false (nothing
+// drawn) where the device or the entities do not allow it. A band draws, in
+// the list's order, the entities that reach its rows, so every pixel sees
+// the draws it saw on one thread.
 bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)[2]) {
     const std::size_t first = passes[0].size(), count = first + passes[1].size();
     const int threads = gdi::ParallelThreads();
@@ -127,12 +141,14 @@ bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)
     auto at = [&](std::size_t i) { return i < first ? passes[0][i] : passes[1][i - first]; };
     gdi::Dc& dc = *ctx.m_pDC;
     const int height = dc.GetDeviceCaps(gdi::VERTRES);
-    const int bands = threads;
-    const int rows = (height + bands - 1) / bands;
-    if (height < bands) return false;
     const int orgY = dc.GetViewportOrg().y;
-    auto cullTop = [&](int b) { return b * rows - orgY; };
-    auto cullBottom = [&](int b) { return std::min(height, (b + 1) * rows) - orgY; };
+    const gdi::Rect clip = dc.GetClipBox();
+    const int firstRow = std::clamp(clip.top + orgY, 0, height), endRow = std::clamp(clip.bottom + orgY, 0, height);
+    const int bands = std::min(threads * kBandsPerThread, (endRow - firstRow) / kBandRows);
+    if (bands < 2) return false;
+    const int rows = (endRow - firstRow + bands - 1) / bands;
+    auto cullTop = [&](int b) { return firstRow + b * rows - orgY; };
+    auto cullBottom = [&](int b) { return std::min(endRow, firstRow + (b + 1) * rows) - orgY; };
     // Each piece of the passes lists, per band, the entities reaching the
     // band's rows; a band then draws its lists piece after piece, which is
     // the passes' order.
@@ -148,8 +164,8 @@ bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)
             int b0 = 0, b1 = bands - 1;
             if (RowsReached(e, ctx, top, bottom)) {
                 if (!(top <= bottom)) continue;
-                b0 = static_cast<int>(std::clamp(std::floor((top + orgY) / rows) - 1, 0.0, bands - 1.0));
-                b1 = static_cast<int>(std::clamp(std::floor((bottom + orgY) / rows) + 1, 0.0, bands - 1.0));
+                b0 = static_cast<int>(std::clamp(std::floor((top + orgY - firstRow) / rows) - 1, 0.0, bands - 1.0));
+                b1 = static_cast<int>(std::clamp(std::floor((bottom + orgY - firstRow) / rows) + 1, 0.0, bands - 1.0));
                 for (; b0 <= b1 && top > cullBottom(b0); ++b0) {}
                 for (; b1 >= b0 && bottom < cullTop(b1); --b1) {}
             }
@@ -159,7 +175,7 @@ bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)
     if (!alone) return false;
     std::vector<std::unique_ptr<gdi::Dc>> dcs(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) {
-        dcs[static_cast<std::size_t>(b)] = dc.OpenBand(b * rows, std::min(height, (b + 1) * rows));
+        dcs[static_cast<std::size_t>(b)] = dc.OpenBand(cullTop(b) + orgY, cullBottom(b) + orgY);
         if (!dcs[static_cast<std::size_t>(b)]) return false;
     }
     const PenCache pens = GetPenCache();
@@ -176,11 +192,42 @@ bool DrawPassesInBands(CDrawContext& ctx, const std::vector<CElement*> (&passes)
     return true;
 }
 
+// What a frame's draw culls against: the visible rectangle, and where the
+// clip (a strip a scroll uncovered) is smaller than the window, the clip's
+// logical rectangle, which an entity must reach to be drawn.
+struct Culling {
+    bool visible = false;
+    CDRect rect;
+    bool clipped = false;
+    gdi::Rect clip;
+};
+
+Culling FrameCulling(const CDrawContext& ctx, bool display) {
+    Culling cull;
+    if (!display || !ctx.m_pView || GetDrawXform().m_bOn) return cull;
+    cull.visible = !ctx.m_pView->IsWholeSheetVisible();
+    if (cull.visible) cull.rect = ctx.m_pView->GetVisibleRect();
+    const gdi::Point scroll = ctx.m_pView->GetScrollPosition();
+    const gdi::Size client = ctx.m_pView->GetClientSize();
+    cull.clip = ctx.m_pDC->GetClipBox();
+    cull.clipped = cull.clip.left > scroll.x || cull.clip.top > scroll.y || cull.clip.right < scroll.x + client.cx ||
+                   cull.clip.bottom < scroll.y + client.cy;
+    return cull;
+}
+
+// Whether e's reach lies clear of the clip.
+bool OutsideClip(const CElement& e, const CDrawContext& ctx, const gdi::Rect& clip) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    return Reached(e, ctx, left, top, right, bottom) &&
+           (right < clip.left || left > clip.right || bottom < clip.top || top > clip.bottom);
+}
+
 // Sorts the items [from, to) into the two passes (the other layers, then the
 // active layer and the guidelines), in the list's order; an entity culled
-// as lying outside visible (when cull) is marked not drawn.
+// as lying outside the visible rectangle is marked not drawn, one culled as
+// lying only outside the clip is left as it was (it may be on the screen).
 void SortIntoPasses(const CDrawContext& ctx, CElement* const* from, CElement* const* to, bool display, bool showGuides,
-                    bool filter, bool cull, const CDRect& visible, std::vector<CElement*> (&passes)[2]) {
+                    bool filter, const Culling& cull, std::vector<CElement*> (&passes)[2]) {
     for (; from != to; ++from) {
         CElement* e = *from;
         if (!e) continue;
@@ -192,7 +239,11 @@ void SortIntoPasses(const CDrawContext& ctx, CElement* const* from, CElement* co
             if (!LayerShown(ctx, e->m_layer)) continue;
         }
         if (filter && !ctx.PassesSelectionPass(e->GetFlags())) continue;
-        if (cull && Outside(*e, visible)) {
+        if (cull.clipped && OutsideClip(*e, ctx, cull.clip)) {
+            if (cull.visible && Outside(*e, cull.rect)) e->m_bDrawn = 0;
+            continue;
+        }
+        if (cull.visible && Outside(*e, cull.rect)) {
             e->m_bDrawn = 0;
             continue;
         }
@@ -210,8 +261,7 @@ int CElemList::Draw(CDrawContext* ctx) {
     const bool display = ctx->IsDisplay();
     DrawingListScope scope(this);
     const bool filter = scope.Outermost();
-    const bool cull = display && ctx->m_pView && !ctx->m_pView->IsWholeSheetVisible() && !GetDrawXform().m_bOn;
-    const CDRect visible = cull ? ctx->m_pView->GetVisibleRect() : CDRect{};
+    const Culling cull = FrameCulling(*ctx, display);
     // One walk of the list sorts out what each pass draws, in the list's
     // order; the passes then draw only those.
     std::vector<CElement*> passes[2];
@@ -224,7 +274,7 @@ int CElemList::Draw(CDrawContext* ctx) {
         gdi::ParallelFor(pieces, [&](int p) {
             std::vector<CElement*> own[2];
             SortIntoPasses(*ctx, items + n * p / pieces, items + n * (p + 1) / pieces, display, m_showGuidelines,
-                           filter, cull, visible, own);
+                           filter, cull, own);
             parts[static_cast<std::size_t>(p) * 2] = std::move(own[0]);
             parts[static_cast<std::size_t>(p) * 2 + 1] = std::move(own[1]);
         });
@@ -234,7 +284,7 @@ int CElemList::Draw(CDrawContext* ctx) {
                 passes[k].insert(passes[k].end(), part.begin(), part.end());
             }
     } else {
-        SortIntoPasses(*ctx, items, items + n, display, m_showGuidelines, filter, cull, visible, passes);
+        SortIntoPasses(*ctx, items, items + n, display, m_showGuidelines, filter, cull, passes);
     }
     if (display && filter && DrawPassesInBands(*ctx, passes)) {
         for (const std::vector<CElement*>& drawn : passes)

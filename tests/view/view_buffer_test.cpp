@@ -2,6 +2,8 @@
 // XOR feedback of tools through the client DC and across re-renders.
 #include <QDir>
 
+#include <atomic>
+
 #include "entities/draw_bodies.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
@@ -313,6 +315,50 @@ TEST_F(ViewTest, AScrollMovesTheBufferAndDrawsOnlyTheUncoveredBand) {
         QImage whole = Rendered();
         if (whole.rect().contains(at)) whole.setPixel(at, marker);
         EXPECT_EQ(moved, whole) << dx << "," << dy;
+    }
+}
+
+// A line that counts its draws (on the pool's threads too).
+std::atomic<int> g_lineDraws{0};
+
+class CountedLine : public CElemLine {
+public:
+    int Draw(CDrawContext* ctx) override {
+        ++g_lineDraws;
+        return CElemLine::Draw(ctx);
+    }
+};
+
+// Short level lines over the sheet, 2.5 mm apart down and 10 mm across.
+void AddCountedLines(CElemList& list) {
+    for (int row = 0; row < 80; ++row)
+        for (int column = 0; column < 29; ++column) {
+            auto line = std::make_unique<CountedLine>();
+            line->m_start = {5.0 + column * 10, 5 + row * 2.5};
+            line->m_end = {line->m_start.x + 4, line->m_start.y};
+            list.AddElement(std::move(line));
+        }
+}
+
+// A scroll draws the entities that reach the strip it uncovers, not all
+// those in the window, and the strip is what a render of the window gives.
+TEST_F(ViewTest, AScrollDrawsOnlyTheEntitiesReachingTheUncoveredStrip) {
+    AddCountedLines(List());
+    view_->SetZoom(3);
+    ASSERT_EQ(view_->UpdateScrollSizes(), 1);
+    view_->InvalidateAll();
+    Rendered();
+    for (auto [dx, dy] : {std::pair{0, 16}, {0, -16}, {24, 0}}) {
+        g_lineDraws = 0;
+        view_->ScrollBy(dx, dy);
+        const QImage moved = Rendered();
+        const int strip = g_lineDraws;
+        g_lineDraws = 0;
+        view_->InvalidateAll();
+        EXPECT_EQ(Rendered(), moved) << dx << "," << dy;
+        const int window = g_lineDraws;
+        EXPECT_GT(strip, 0) << dx << "," << dy;
+        EXPECT_LT(strip * (dy ? 3 : 2), window) << dx << "," << dy;
     }
 }
 
