@@ -514,7 +514,90 @@ bool QtDc::LineTo(int x, int y) {
     // A thin level or upright line on the screen's picture: thousands of a
     // drawing's cost more in Qt's calls than in their pixels.
     if (!palette_ && (from.x == x || from.y == y) && SetRuns(line)) return true;
+    if (!palette_ && SetShortLine(from, {x, y})) return true;
     painter_->drawLine(from.x, from.y, x, y);
+    return true;
+}
+
+namespace {
+
+// Row y of a 32-bit picture that a painter may be drawing on.
+QRgb* Row(const QImage& image, int y) {
+    return const_cast<QRgb*>(reinterpret_cast<const QRgb*>(image.constScanLine(y)));
+}
+
+// The pixels Qt sets for a thin solid line from (0, 0) to each (dx, dy)
+// within kShortLine, asked of Qt once: a line whose ends lie within the
+// picture gets the same pixels wherever it lies and whatever rectangle
+// clips it.
+constexpr int kShortLine = 16;
+
+class ShortLines {
+public:
+    static const ShortLines& Get() {
+        static const ShortLines lines;
+        return lines;
+    }
+    std::span<const QPoint> Of(int dx, int dy) const {
+        const std::size_t k = static_cast<std::size_t>((dy + kShortLine) * (2 * kShortLine + 1) + dx + kShortLine);
+        return {pixels_.data() + starts_[k], pixels_.data() + starts_[k + 1]};
+    }
+
+private:
+    ShortLines() {
+        constexpr int side = 2 * kShortLine + 3, o = kShortLine + 1;
+        QImage scratch(side, side, QImage::Format_RGB32);
+        const QPen pen = ToQPen(Pen{PS_SOLID, 1, 0}, QColor(Qt::black));
+        starts_.push_back(0);
+        for (int dy = -kShortLine; dy <= kShortLine; ++dy)
+            for (int dx = -kShortLine; dx <= kShortLine; ++dx) {
+                scratch.fill(Qt::white);
+                {
+                    QPainter p(&scratch);
+                    p.setRenderHint(QPainter::Antialiasing, false);
+                    p.setPen(pen);
+                    if (dx || dy) p.drawLine(o, o, o + dx, o + dy);
+                }
+                for (int y = 0; y < side; ++y) {
+                    const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+                    for (int x = 0; x < side; ++x)
+                        if ((row[x] & 0xFFFFFFu) != 0xFFFFFFu) pixels_.push_back(QPoint(x - o, y - o));
+                }
+                starts_.push_back(pixels_.size());
+            }
+    }
+    std::vector<QPoint> pixels_;
+    std::vector<std::size_t> starts_;
+};
+
+}  // namespace
+
+// A short slanted line of a thin solid pen on a 32-bit picture: its pixels
+// set as Qt sets them, where both ends lie within the picture (Qt cuts a
+// line at the picture's edge otherwise).
+bool QtDc::SetShortLine(Point a, Point b) {
+    const DcState& s = State();
+    const Pen& pen = s.pen;
+    if (!image_ || greys_ || applied_.mode != int(QPainter::CompositionMode_SourceOver) ||
+        (pen.style & PS_GEOMETRIC) || pen.width > 1 || (pen.style & PS_STYLE_MASK) != PS_SOLID)
+        return false;
+    const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
+    if (dx < -kShortLine || dx > kShortLine || dy < -kShortLine || dy > kShortLine) return false;
+    const QImage::Format f = image_->format();
+    const QColor colour = painter_->pen().color();
+    if (colour.alpha() != 255 ||
+        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QRect inner = image_->rect().adjusted(1, 1, -1, -1);
+    const QPoint from(a.x + s.viewportOrg.x, a.y + s.viewportOrg.y);
+    if (!inner.contains(from) || !inner.contains(from + QPoint(int(dx), int(dy)))) return false;
+    QRect clip;
+    if (!ClipOnImage(clip)) return false;
+    const QRgb pixel = colour.rgb() | 0xFF000000u;
+    for (const QPoint& p : ShortLines::Get().Of(int(dx), int(dy))) {
+        const QPoint at = from + p;
+        if (clip.contains(at)) Row(*image_, at.y())[at.x()] = pixel;
+    }
     return true;
 }
 
@@ -651,12 +734,28 @@ bool QtDc::PutKept(const Kept& kept) {
 }
 
 // Through a polygon kept between calls: a frame draws thousands of short
-// polylines.
+// polylines. A small curve flattened at a fine step repeats each point
+// many times: with a thin solid pen copied on a 32-bit picture, a point
+// repeated draws what it does once, save at the end (a closed curve's last
+// corner), where one repeat stays.
 void QtDc::DrawPolylineOf(std::span<const Point> points) {
+    const Pen& pen = State().pen;
+    const bool once = image_ && image_->depth() == 32 && !palette_ && !greys_ && points.size() > 2 &&
+                      (pen.style & PS_STYLE_MASK) == PS_SOLID && !(pen.style & PS_GEOMETRIC) && pen.width <= 1 &&
+                      applied_.mode == int(QPainter::CompositionMode_SourceOver);
     polyline_.resize(static_cast<qsizetype>(points.size()));
-    QPoint* out = polyline_.data();
-    for (const Point& p : points) *out++ = QPoint(p.x, p.y);
-    painter_->drawPolyline(polyline_.constData(), static_cast<int>(points.size()));
+    QPoint* const first = polyline_.data();
+    QPoint* out = first;
+    for (const Point& p : points) {
+        const QPoint q(p.x, p.y);
+        if (once && out != first && out[-1] == q) continue;
+        *out++ = q;
+    }
+    if (once && (out - first == 1 || points[points.size() - 1] == points[points.size() - 2])) {
+        *out = out[-1];
+        ++out;
+    }
+    painter_->drawPolyline(first, static_cast<int>(out - first));
 }
 
 // A wide pen is stroked as an outline that is then filled, which costs per

@@ -137,6 +137,7 @@ private:
                      QRect& set);
     bool DrawNearRuns(std::span<const gdi::Point> points);
     bool SetRuns(std::span<const gdi::Point> pairs);
+    bool SetShortLine(gdi::Point a, gdi::Point b);
     void DrawPolylineOf(std::span<const gdi::Point> points);
 
     std::optional<std::array<gdi::RGBQUAD, 2>> palette_;  // DrawInPalette's

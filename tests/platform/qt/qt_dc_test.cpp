@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <random>
@@ -510,6 +511,65 @@ TEST(QtDc, WidePolylinesPartlyFarOutsideAreThePictureOfTheWholeLine) {
             for (int x = 0; x < kW; ++x) inked += qts.pixel(x, y) != qRgb(255, 255, 255);
     }
     EXPECT_GT(inked, 20000);
+}
+
+// What a plain painter draws with the Dc's thin solid pen, clipped and
+// moved as the Dc is.
+QImage PainterDrawn(QImage image, const QRect& clip, QPoint org, const std::function<void(QPainter&)>& draw) {
+    QPainter p(&image);
+    p.setClipRect(clip);
+    p.translate(org);
+    QPen pen(QColor(0, 0, 255), 1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    draw(p);
+    return image;
+}
+
+// Short slanted lines set without Qt's rasterizer, and curves flattened
+// with their points repeated many times, give Qt's pixels: across the
+// picture, at its edges and beyond them, under any clip.
+TEST(QtDc, ShortLinesAndRepeatedPointsGiveQtsPixels) {
+    std::mt19937 random(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<>(lo, hi)(random); };
+    for (int round = 0; round < 400; ++round) {
+        const QImage under = PatternedImage(60, 50);
+        const QRect clip(pick(0, 30), pick(0, 30), pick(1, 40), pick(1, 40));
+        const QPoint org(pick(-8, 8), pick(-8, 8));
+        std::vector<Point> points;
+        Point at{pick(-4, 64), pick(-4, 54)};
+        for (int n = pick(2, 9); n > 0; --n) {
+            for (int again = pick(1, 4); again > 0; --again) points.push_back(at);
+            at = {at.x + pick(-20, 20), at.y + pick(-20, 20)};
+        }
+        if (pick(0, 2) == 0) points.push_back(points.front());
+        QImage image = under;
+        {
+            QtDc dc(image);
+            dc.SetViewportOrg(org.x(), org.y());
+            dc.IntersectClipRect(clip.left() - org.x(), clip.top() - org.y(), clip.right() + 1 - org.x(),
+                                 clip.bottom() + 1 - org.y());
+            dc.SelectPen(Pen{PS_SOLID, 1, RGB(0, 0, 255)});
+            if (round % 2) {
+                dc.Polyline(points);
+            } else {
+                dc.MoveTo(points[0].x, points[0].y);
+                for (const Point& p : points) dc.LineTo(p.x, p.y);
+            }
+        }
+        const QImage expected = PainterDrawn(under, clip, org, [&](QPainter& p) {
+            QPolygon polygon;
+            for (const Point& q : points) polygon << QPoint(q.x, q.y);
+            if (round % 2) {
+                p.drawPolyline(polygon);
+                return;
+            }
+            for (qsizetype i = 1; i < polygon.size(); ++i)
+                if (polygon[i] != polygon[i - 1]) p.drawLine(polygon[i - 1], polygon[i]);
+        });
+        ASSERT_TRUE(SameBytes(image, expected)) << "round " << round;
+    }
 }
 
 }  // namespace
