@@ -123,7 +123,8 @@ bool LoadDxfFontName() {
     // (it could not be stored back in the settings file).
     std::string face(head, std::strlen(head));
     face = face.substr(0, face.find_first_of("\r\n"));
-    // The settings hold UTF-8; a file from the original program is code page 932.
+    // The settings hold UTF-8; a file written by earlier, Windows versions is
+    // code page 932.
     std::size_t valid = Utf8Prefix(face);
     if (valid < face.size()) {
         std::size_t rest = face.size() - valid;

@@ -1026,7 +1026,7 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     else if (s.textAlign & TA_BOTTOM)
         dy = -font.descent;
 
-    // Text ignores the pen's raster operation, as on the original devices.
+    // Text ignores the pen's raster operation, as Windows device contexts do.
     drawnLater_ = true;
     PrepareCopy();
     drawnLater_ = false;

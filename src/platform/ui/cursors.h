@@ -1,6 +1,6 @@
 // The program's cursors: the system cursors by their documented ids and
-// the cursor resources, drawn here (nothing comes from the original
-// program's resources).
+// the program's own cursor resources, drawn for this project (the snap
+// cursors here, the tool cursors by resources/cursors/draw_cursors.py).
 #pragma once
 
 #include <QCursor>
