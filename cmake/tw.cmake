@@ -50,8 +50,10 @@ function(tw_test)
   if(A_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED ${A_FIXTURES})
   endif()
+  # Tests named TakePictures only make pictures to look at: scripts/take-pictures
+  # runs them, the test list leaves them out.
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${A_NAME}."
-    PROPERTIES ${props})
+    TEST_FILTER "-*.TakePictures" PROPERTIES ${props})
   if(A_NO_QT)
     add_test(NAME ${A_NAME}.links_no_qt
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-no-qt $<TARGET_FILE:${A_NAME}>)

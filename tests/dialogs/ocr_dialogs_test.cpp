@@ -393,10 +393,11 @@ TEST_F(OcrDialogTest, AVerticalLineIsDrawnDownItsLettering) {
     });
 }
 
-// Pictures of 347 and 350 under $TW_SHOT_DIR when it is set.
-TEST_F(OcrDialogTest, Pictures) {
-    const QString dir = qEnvironmentVariable("TW_SHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "TW_SHOT_DIR not set";
+// Pictures of 347 and 350 under $TW_SHOTS. Not in the test list;
+// scripts/take-pictures runs it.
+TEST_F(OcrDialogTest, TakePictures) {
+    const QString dir = qEnvironmentVariable("TW_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "TW_SHOTS not set (scripts/take-pictures sets it)";
     engine_.CaptureRegion(
         [](gdi::Dc& dc, int, int, int, int) {
             dc.SelectBrush(gdi::Brush{gdi::BS_SOLID, 0});

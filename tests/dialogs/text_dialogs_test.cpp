@@ -452,10 +452,11 @@ TEST_F(TextDialogTest, TabLeavesEveryMultiLineEditAndEnterBreaksTheLine) {
     }
 }
 
-// Pictures of the four dialogs under $TW_SHOT_DIR when it is set.
-TEST_F(TextDialogTest, Pictures) {
-    const QString dir = qEnvironmentVariable("TW_SHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "TW_SHOT_DIR not set";
+// Pictures of the four dialogs under $TW_SHOTS. Not in the test list;
+// scripts/take-pictures runs it.
+TEST_F(TextDialogTest, TakePictures) {
+    const QString dir = qEnvironmentVariable("TW_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "TW_SHOTS not set (scripts/take-pictures sets it)";
     auto shoot = [&](ui::Dialog& d, const char* name) {
         d.adjustSize();
         d.show();

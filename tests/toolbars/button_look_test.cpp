@@ -270,12 +270,12 @@ TEST(ButtonPicture, DisabledCheckedButtonKeepsTheCheckerClearOfTheEmbossing) {
     EXPECT_EQ(img.pixel(4, 3), c.highlight.rgb());
 }
 
-// A bar of real pictures in every look, for looking at (TW_SHOTS names the
-// folder): group, plain, checked, disabled, disabled and checked,
-// indeterminate, then a hot and a pressed button.
-TEST(ButtonLookShot, BarOfCommandPictures) {
+// A bar of real pictures in every look, for looking at: group, plain,
+// checked, disabled, disabled and checked, indeterminate, then a hot and a
+// pressed button. Not in the test list; scripts/take-pictures runs it.
+TEST(ButtonLookShot, TakePictures) {
     const char* folder = std::getenv("TW_SHOTS");
-    if (!folder) GTEST_SKIP() << "TW_SHOTS not set";
+    if (!folder) GTEST_SKIP() << "TW_SHOTS not set (scripts/take-pictures sets it)";
     QWidget away;
     away.setGeometry(400, 400, 40, 40);
     away.show();

@@ -68,10 +68,10 @@ TEST(CommandImages, IndexOutOfRangeGivesABlankPicture) {
 }
 
 // A sheet of every picture, plain and group, four times enlarged, for
-// looking at (TW_SHOTS names the folder).
-TEST(CommandImages, SheetForLooking) {
+// looking at. Not in the test list; scripts/take-pictures runs it.
+TEST(CommandImages, TakePictures) {
     const char* folder = std::getenv("TW_SHOTS");
-    if (!folder) GTEST_SKIP() << "TW_SHOTS not set";
+    if (!folder) GTEST_SKIP() << "TW_SHOTS not set (scripts/take-pictures sets it)";
     constexpr int kCols = 10, kCell = 16 * 4 + 16;
     const int rows = (kCommandImageCount + kCols - 1) / kCols;
     QImage sheet(kCols * 2 * kCell, rows * kCell, QImage::Format_RGB32);

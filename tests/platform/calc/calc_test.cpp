@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <numbers>
+
+extern char** environ;
 
 namespace {
 
@@ -48,14 +58,35 @@ TEST(Calc, RefusesWhatIsNoNumber) {
     EXPECT_EQ(vqsMacroGetScriptValueReal("1;", nullptr), 0);
 }
 
-// A user locale with a decimal comma must not change how numbers read.
+// A user locale with a decimal comma must not change how numbers read (the
+// locale made with localedef when the system has none).
 TEST(Calc, NumbersReadInTheCLocaleWhateverTheLocale) {
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::string locale = "de_DE.UTF-8";
+    if (!std::setlocale(LC_ALL, locale.c_str())) {
+        char tmpl[] = "/tmp/tw_locale_XXXXXX";
+        const std::string dir = ::mkdtemp(tmpl);
+        const std::string out = dir + "/" + locale;
+        const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", out.c_str(), nullptr};
+        pid_t pid;
+        int status = -1;
+        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+            ::waitpid(pid, &status, 0);
+        ::setenv("LOCPATH", dir.c_str(), 1);
+        const bool made = std::setlocale(LC_ALL, locale.c_str()) != nullptr;
+        ::unsetenv("LOCPATH");
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(made) << "no de_DE.UTF-8 locale and localedef could not make one";
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+    EXPECT_STREQ(buf, "1,5");  // the comma locale is really in force
     double v = 0;
     EXPECT_NE(vqsMacroGetScriptValueReal("1.5 * 2;", &v), 0);
     EXPECT_EQ(v, 3.0);
+    v = 0;
+    EXPECT_NE(vqsMacroGetScriptValueReal("0.25 + 1e1;", &v), 0);
+    EXPECT_EQ(v, 10.25);
     std::setlocale(LC_ALL, "C");
-    if (!set) GTEST_SKIP() << "no de_DE locale here; the C locale was tested";
 }
 
 }  // namespace

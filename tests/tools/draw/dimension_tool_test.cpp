@@ -699,10 +699,11 @@ TEST_F(DimensionToolTest, DimValueInsertsAtTheCaretAndKeepsStackLineBreaks) {
     dialogs::SaveTextStack932({});
 }
 
-// With TW_SHOTS set, the two dialogs as they open go to PNGs there for a look.
-TEST_F(DimensionToolTest, DialogPictures) {
+// The dialogs as they open go to PNGs under $TW_SHOTS for a look. Not in
+// the test list; scripts/take-pictures runs it.
+TEST_F(DimensionToolTest, TakePictures) {
     const char* folder = std::getenv("TW_SHOTS");
-    if (!folder) GTEST_SKIP() << "TW_SHOTS is not set";
+    if (!folder) GTEST_SKIP() << "TW_SHOTS not set (scripts/take-pictures sets it)";
     ScopedModalRunner runner([folder](ui::Dialog& d) {
         d.adjustSize();
         const QString name = d.objectName() == QStringLiteral("321") ? QStringLiteral("i73_dim_text.png")

@@ -155,13 +155,12 @@ TEST_F(CheckTest, FaultyRecordMakesTheEntryPointWalkAndWarn) {
     vrFreeDatabase(db);
 }
 
+#ifdef TW_RECORD_CHECK
 // The record check of a TW_RECORD_CHECK build, where every pass ends with it
 // (so the record-stream test and the bench run it over whole conversions):
 // it must see a write to another type's room and pass untouched records.
+// Built in the record-check test binary; the rooms share memory elsewhere.
 TEST_F(CheckTest, RecordCheckCatchesAWriteToAnotherTypesRoom) {
-#ifndef TW_RECORD_CHECK
-    GTEST_SKIP() << "the rooms share memory in this build";
-#else
     VrDatabase* db = vrCreateVrDatabaseHandle();
     db->objects = object_;
     EXPECT_EQ(vrCheckRecordRooms(db), 0);
@@ -172,8 +171,8 @@ TEST_F(CheckTest, RecordCheckCatchesAWriteToAnotherTypesRoom) {
     EXPECT_EQ(vrCheckRecordRooms(db), 0);
     db->objects = nullptr;
     vrFreeDatabase(db);
-#endif
 }
+#endif
 
 class StructureCheckTest : public CheckTest {
 public:
