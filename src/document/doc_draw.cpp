@@ -126,7 +126,7 @@ private:
 
 }  // namespace
 
-void CSdrDoc::Draw(CDrawContext& ctx, int previewOff) {
+void CSdrDoc::Draw(CDrawContext& ctx, int previewOff, FrameLayer* layer) {
     if (!ctx.m_pDC) return;
     gdi::Dc& dc = *ctx.m_pDC;
     CDrawXform& preview = GetDrawXform();
@@ -148,54 +148,91 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff) {
         if (hatching == 1 && !layer.m_bEmpty) hatching = 0;
         layer.m_nColor = own;
     };
-    for (int i = GetLayerCount() - 1; i >= 0; --i) {
-        CRasterLayer& layer = *m_layers[static_cast<std::size_t>(i)];
-        if (!layer.m_bEmpty) ctx.m_bRasterPresent = 1;
-        if (i == m_nCurLayer || !(layer.m_nVisible & 1)) continue;
-        drawLayer(layer, false);
-    }
-    if (CRasterLayer* active = GetActiveLayer(); active && (active->m_nVisible & 1)) drawLayer(*active, true);
-
     const bool screen = !printing && ctx.IsDisplay();
-    if (screen && settings::CurrentSettings().surveyMode == 1) {
-        m_bGridShown = 1;
-        const int command = GetCurCommandId();
-        if (command == kCmdScaleSetting || command == kCmdGridCorrection ||
-            Host().GetCoordinateMode() == kSurveyCoordinates || m_bGridCorrecting)
-            DrawCorrectionGrid(ctx);
+    bool rastersShown = false;
+    for (int i = 0; i < GetLayerCount(); ++i) {
+        const CRasterLayer& layer = *m_layers[static_cast<std::size_t>(i)];
+        if (!layer.m_bEmpty && (layer.m_nVisible & 1)) rastersShown = true;
+    }
+    auto drawRasters = [&] {
+        for (int i = GetLayerCount() - 1; i >= 0; --i) {
+            CRasterLayer& layer = *m_layers[static_cast<std::size_t>(i)];
+            if (!layer.m_bEmpty) ctx.m_bRasterPresent = 1;
+            if (i == m_nCurLayer || !(layer.m_nVisible & 1)) continue;
+            drawLayer(layer, false);
+        }
+        if (CRasterLayer* active = GetActiveLayer(); active && (active->m_nVisible & 1)) drawLayer(*active, true);
+
+        if (screen && settings::CurrentSettings().surveyMode == 1) {
+            m_bGridShown = 1;
+            const int command = GetCurCommandId();
+            if (command == kCmdScaleSetting || command == kCmdGridCorrection ||
+                Host().GetCoordinateMode() == kSurveyCoordinates || m_bGridCorrecting)
+                DrawCorrectionGrid(ctx);
+        }
+    };
+
+    std::vector<int> visible(static_cast<std::size_t>(GetLayerCount()));
+    bool present = false;
+    for (int i = 0; i < GetLayerCount(); ++i) {
+        const CRasterLayer& layer = *m_layers[static_cast<std::size_t>(i)];
+        visible[static_cast<std::size_t>(i)] = layer.m_nVisible & 1;
+        if (!layer.m_bEmpty) present = true;
+    }
+    // The context the entity passes draw through.
+    auto forEntities = [&](CDrawContext& c) {
+        if (present) c.m_bRasterPresent = 1;
+        c.m_nSelectionPass = 0;
+        c.m_bVectorMode = m_bVectorMode;
+        c.m_pLayerFlags = visible.data();
+        c.m_nLayerFlagCount = GetLayerCount();
+        c.m_nCurLayer = m_nCurLayer;
+        // The vectors over printed bands: the runs collected are the last
+        // band's, in its own rows, and must not be drawn again on the page.
+        const bool afterBands = c.m_bBandPass && c.m_bVectorsAfterBands;
+        c.m_pRunStarts = RunStarts();
+        c.m_pRunEnds = RunEnds();
+        c.m_pRunColors = RunColors();
+        c.m_nRunCount = afterBands ? 0 : g_nRunCount;
+    };
+    const CPenPalette& palette = GetPenPalette();
+    const int command = GetCurCommandId();
+    const bool marks = screen && command >= kCmdDimDirectionFirst && command <= kCmdDimDirectionLast;
+
+    // A frame of the screen whose raster is shown and whose entities hold
+    // no fill (a fill reads the raster's runs): the entities are drawn on
+    // the drawing pool while this thread draws the raster.
+    bool entitiesDrawn = false;
+    if (layer && screen && rastersShown && hatching == -1 && !marks && !preview.m_bOn) {
+        CDrawContext entities = ctx;
+        gdi::DcState state;
+        PenCache pens;
+        {
+            DcStateScope scope(dc);
+            PrepareForEntities(dc);
+            dc.IntersectClipRect(ctx.m_rcSheet.left, ctx.m_rcSheet.top, ctx.m_rcSheet.right, ctx.m_rcSheet.bottom);
+            state = dc.State();
+            pens = GetPenCache();
+        }
+        forEntities(entities);
+        entities.m_nRunCount = 0;  // each raster drawn collects none
+        entitiesDrawn = m_elemList.DrawBeside(entities, state, pens, palette.Color(palette.m_nSelectionIndex),
+                                              *layer, drawRasters);
+    } else {
+        drawRasters();
     }
 
     DcStateScope state(dc);
     PrepareForEntities(dc);
     dc.IntersectClipRect(ctx.m_rcSheet.left, ctx.m_rcSheet.top, ctx.m_rcSheet.right, ctx.m_rcSheet.bottom);
+    forEntities(ctx);
+    if (!entitiesDrawn) m_elemList.Draw(&ctx);
 
-    std::vector<int> visible(static_cast<std::size_t>(GetLayerCount()));
-    for (int i = 0; i < GetLayerCount(); ++i) {
-        const CRasterLayer& layer = *m_layers[static_cast<std::size_t>(i)];
-        visible[static_cast<std::size_t>(i)] = layer.m_nVisible & 1;
-        if (!layer.m_bEmpty) ctx.m_bRasterPresent = 1;
-    }
-    ctx.m_nSelectionPass = 0;
-    ctx.m_bVectorMode = m_bVectorMode;
-    ctx.m_pLayerFlags = visible.data();
-    ctx.m_nLayerFlagCount = GetLayerCount();
-    ctx.m_nCurLayer = m_nCurLayer;
-    // The vectors over printed bands: the runs collected are the last band's,
-    // in its own rows, and must not be drawn again on the page.
-    const bool afterBands = ctx.m_bBandPass && ctx.m_bVectorsAfterBands;
-    ctx.m_pRunStarts = RunStarts();
-    ctx.m_pRunEnds = RunEnds();
-    ctx.m_pRunColors = RunColors();
-    ctx.m_nRunCount = afterBands ? 0 : g_nRunCount;
-    m_elemList.Draw(&ctx);
+    if (marks) Tools().DrawDirectionMarks(&ctx);
 
-    const int command = GetCurCommandId();
-    if (screen && command >= kCmdDimDirectionFirst && command <= kCmdDimDirectionLast) Tools().DrawDirectionMarks(&ctx);
-
-    const CPenPalette& palette = GetPenPalette();
     SetPenColor(dc, palette.Color(palette.m_nSelectionIndex));
     ctx.m_nSelectionPass = 1;
-    m_elemList.Draw(&ctx);
+    if (!entitiesDrawn) m_elemList.Draw(&ctx);
 
     ctx.m_pLayerFlags = nullptr;
     ctx.m_nLayerFlagCount = 0;

@@ -241,7 +241,8 @@ public:
     // entities in their unselected and selected passes, a measurement-change
     // tool's direction marks and the current tool's feedback. previewOff: the
     // view's paint, which keeps the transform preview off for its duration.
-    void Draw(CDrawContext& ctx, int previewOff);
+    // layer: where the view lets the entities be drawn beside the raster.
+    void Draw(CDrawContext& ctx, int previewOff, FrameLayer* layer = nullptr);
     // The survey axes symbol and, while a correction grid is held, its
     // labels and lines.
     void DrawCorrectionGrid(CDrawContext& ctx);

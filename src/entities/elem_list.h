@@ -4,14 +4,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "entities/element.h"
+#include "entities/pen_palette.h"
 
 namespace tw {
 
 class CFontTable;
+
+namespace gdi {
+struct DcState;
+}
+
+// A picture laid out as a frame's, where the entities of the frame are drawn
+// while its raster is drawn into the frame itself; put over the frame band
+// by band. Rectangles are in device pixels.
+class FrameLayer {
+public:
+    virtual ~FrameLayer() = default;
+    // A device context over the layer's device rows [top, bottom).
+    virtual std::unique_ptr<gdi::Dc> OpenBand(int top, int bottom) = 0;
+    // Marks the layer's pixels in r as not drawn.
+    virtual void Clear(const gdi::Rect& r) = 0;
+    // The layer's pixels drawn in r over the frame's.
+    virtual void Put(const gdi::Rect& r) = 0;
+};
 
 // A document's sheet size in whole millimetres.
 struct SheetSize {
@@ -73,6 +93,17 @@ public:
     // outside the visible rectangle are culled (not while the transform
     // preview is on). Answers 1.
     int Draw(CDrawContext* ctx) override;
+    // A frame's two passes (ctx.m_nSelectionPass 0, then 1 in the pen of
+    // selection) drawn by the drawing pool while this thread runs beside()
+    // into the frame (its raster): each band of rows first draws into
+    // layer, up to its first entity that blends with what lies under it (a
+    // text), and once beside() is done puts that over the frame and draws
+    // the rest there. state and pens: the device context's and the pen
+    // cache's for the entities; ctx's device context may hold others, which
+    // beside() uses. False where it could not: beside() ran alone, and the
+    // passes are the caller's to draw.
+    bool DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, const PenCache& pens,
+                    gdi::COLORREF selection, FrameLayer& layer, const std::function<void()>& beside);
     // One colour (the caller's pen colour) for burning vectors into a layer
     // bitmap: every entity but guidelines, only selected ones when
     // selectedOnly, only on visible layers when visibleOnly, only texts in the

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -298,6 +300,221 @@ int CElemList::Draw(CDrawContext* ctx) {
         }
     }
     return 1;
+}
+
+namespace {
+
+// A moment items of one parallel loop wait for: they sleep until it comes.
+class Gate {
+public:
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void Await() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Whether e's draw only sets pixels, whatever lay under them, so that drawn
+// over a cleared layer and put over the frame it leaves what it leaves
+// drawn over the frame. A text's edges are blended with what lies under them.
+bool CoversWhatLiesUnder(const CElement& e) { return e.GetType() != ELEM_TEXT; }
+
+}  // namespace
+
+bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, const PenCache& pens,
+                           gdi::COLORREF selection, FrameLayer& layer, const std::function<void()>& beside) {
+    const int threads = gdi::ParallelThreads();
+    const std::size_t n = m_items.size();
+    if (!ctx.m_pDC || g_pDrawingList || n < kBandDrawMinimum || n > 0xFFFFFFFFu || threads < 2 ||
+        GetDrawXform().m_bOn || !ctx.IsDisplay() || !gdi::ParallelAvailable()) {
+        beside();
+        return false;
+    }
+    gdi::Dc& dc = *ctx.m_pDC;
+    DrawingListScope scope(this);
+    // The clip, the culling and the bands' device contexts as the entities'
+    // state gives them; the frame's device context then goes back to its own.
+    const int level = dc.SaveDC();
+    dc.TakeState(state);
+    const Culling cull = FrameCulling(ctx, true);
+    const int height = dc.GetDeviceCaps(gdi::VERTRES), width = dc.GetDeviceCaps(gdi::HORZRES);
+    const gdi::Point org = dc.GetViewportOrg();
+    const gdi::Rect clip = dc.GetClipBox();
+    const int firstRow = std::clamp(clip.top + org.y, 0, height), endRow = std::clamp(clip.bottom + org.y, 0, height);
+    const int left = std::clamp(clip.left + org.x, 0, width), right = std::clamp(clip.right + org.x, 0, width);
+    const int bands = std::min(threads * kBandsPerThread, (endRow - firstRow) / kBandRows);
+    const int rows = bands > 0 ? (endRow - firstRow + bands - 1) / bands : 0;
+    auto cullTop = [&](int b) { return firstRow + b * rows - org.y; };
+    auto cullBottom = [&](int b) { return std::min(endRow, firstRow + (b + 1) * rows) - org.y; };
+    // Per band: a device context over the layer and one over the frame.
+    std::vector<std::unique_ptr<gdi::Dc>> layers(static_cast<std::size_t>(std::max(bands, 0)));
+    std::vector<std::unique_ptr<gdi::Dc>> frames(layers.size());
+    bool opened = bands >= 2 && left < right;
+    for (int b = 0; opened && b < bands; ++b) {
+        const std::size_t i = static_cast<std::size_t>(b);
+        layers[i] = layer.OpenBand(cullTop(b) + org.y, cullBottom(b) + org.y);
+        frames[i] = dc.OpenBand(cullTop(b) + org.y, cullBottom(b) + org.y);
+        opened = layers[i] && frames[i];
+        if (!opened) break;
+        layers[i]->TakeState(state);
+        frames[i]->TakeState(state);
+    }
+    dc.RestoreDC(level);
+    if (!opened) {
+        beside();
+        return false;
+    }
+
+    // The items: pieces of the list sorted into both passes and their
+    // bands; then each band drawn into the layer as far as it may; then,
+    // after beside(), each band put over the frame and ended there. Items
+    // are taken in order, so an item waits only for those taken before it.
+    constexpr int kSequences = 4;  // per selection pass, the other layers' entities, then the active layer's
+    const int pieces = threads * 4;
+    std::vector<std::vector<CElement*>> lists(static_cast<std::size_t>(pieces) * kSequences * bands);
+    auto list = [&](int p, int s, int b) -> std::vector<CElement*>& {
+        return lists[(static_cast<std::size_t>(p) * kSequences + static_cast<std::size_t>(s)) * bands +
+                     static_cast<std::size_t>(b)];
+    };
+    std::atomic<bool> alone{true};
+    std::atomic<std::size_t> sorted{0};
+    std::atomic<int> piecesLeft{pieces};
+    Gate sortedAll, besideDone;
+    // Where each band's draw into the layer stopped, and the state it left.
+    struct Stop {
+        int s = kSequences, p = 0;
+        std::size_t i = 0;
+        gdi::DcState state;
+        PenCache pens;
+        bool drawn = false;  // anything drawn into the layer
+    };
+    std::vector<Stop> stops(static_cast<std::size_t>(bands));
+    const std::unique_ptr<Gate[]> intoLayerDone(new Gate[static_cast<std::size_t>(bands)]);
+    auto passContext = [&](int b, gdi::Dc* on) {
+        CDrawContext band = ctx;
+        band.m_pDC = on;
+        band.m_nCullTop = cullTop(b);
+        band.m_nCullBottom = cullBottom(b);
+        band.m_pfnProgress = nullptr;
+        band.m_nSelectionPass = 0;
+        return band;
+    };
+    // The second selection pass starts as the frame's would: from the
+    // entities' state, its pen in the colour of selection.
+    auto startSelected = [&](CDrawContext& band, int savedLevel) {
+        band.m_pDC->RestoreDC(savedLevel);
+        GetPenCache() = pens;
+        SetPenColor(*band.m_pDC, selection);
+        band.m_nSelectionPass = 1;
+    };
+    auto sortPiece = [&](int p) {
+        CElement* const* items = m_items.data();
+        for (int k = 0; k < 2; ++k) {
+            CDrawContext pass = ctx;
+            pass.m_nSelectionPass = k;
+            std::vector<CElement*> own[2];
+            SortIntoPasses(pass, items + n * p / pieces, items + n * (p + 1) / pieces, true, m_showGuidelines, true,
+                           cull, own);
+            for (int q = 0; q < 2; ++q) {
+                sorted += own[q].size();
+                for (CElement* e : own[q]) {
+                    e->m_bDrawn = 1;
+                    if (!DrawsInBands(*e)) alone = false;
+                    double top = 0, bottom = 0;
+                    int b0 = 0, b1 = bands - 1;
+                    if (RowsReached(*e, ctx, top, bottom)) {
+                        if (!(top <= bottom)) continue;
+                        b0 = static_cast<int>(std::clamp(std::floor((top + org.y - firstRow) / rows) - 1, 0.0, bands - 1.0));
+                        b1 = static_cast<int>(std::clamp(std::floor((bottom + org.y - firstRow) / rows) + 1, 0.0, bands - 1.0));
+                        for (; b0 <= b1 && top > cullBottom(b0); ++b0) {}
+                        for (; b1 >= b0 && bottom < cullTop(b1); --b1) {}
+                    }
+                    for (int b = b0; b <= b1; ++b) list(p, 2 * k + q, b).push_back(e);
+                }
+            }
+        }
+        if (piecesLeft.fetch_sub(1) == 1) sortedAll.Open();
+    };
+    // Too few entities for bands, or a kind that bands may not draw side by
+    // side: the caller draws the passes.
+    auto banded = [&] { return alone.load() && sorted.load() >= kBandDrawMinimum; };
+    auto intoLayer = [&](int b) {
+        const std::size_t at = static_cast<std::size_t>(b);
+        struct Done {
+            Gate& gate;
+            ~Done() { gate.Open(); }
+        } done{intoLayerDone[at]};
+        sortedAll.Await();
+        if (!banded()) return;
+        gdi::Dc& on = *layers[at];
+        layer.Clear({left, cullTop(b) + org.y, right, cullBottom(b) + org.y});
+        CDrawContext band = passContext(b, &on);
+        const int saved = on.SaveDC();
+        GetPenCache() = pens;
+        Stop& stop = stops[at];
+        for (int s = 0; s < kSequences; ++s) {
+            if (s == 2) startSelected(band, saved);
+            for (int p = 0; p < pieces; ++p) {
+                const std::vector<CElement*>& items = list(p, s, b);
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    if (!CoversWhatLiesUnder(*items[i])) {
+                        stop = {s, p, i, on.State(), GetPenCache(), stop.drawn};
+                        return;
+                    }
+                    items[i]->Draw(&band);
+                    stop.drawn = true;
+                }
+            }
+        }
+    };
+    auto overFrame = [&](int b) {
+        const std::size_t at = static_cast<std::size_t>(b);
+        besideDone.Await();
+        intoLayerDone[at].Await();
+        if (!banded()) return;
+        const Stop& stop = stops[at];
+        if (stop.drawn) layer.Put({left, cullTop(b) + org.y, right, cullBottom(b) + org.y});
+        if (stop.s == kSequences) return;
+        gdi::Dc& on = *frames[at];
+        CDrawContext band = passContext(b, &on);
+        const int saved = on.SaveDC();
+        on.TakeState(stop.state);
+        GetPenCache() = stop.pens;
+        band.m_nSelectionPass = stop.s >= 2 ? 1 : 0;
+        for (int s = stop.s; s < kSequences; ++s) {
+            if (s == 2 && stop.s < 2) startSelected(band, saved);
+            for (int p = s == stop.s ? stop.p : 0; p < pieces; ++p) {
+                const std::vector<CElement*>& items = list(p, s, b);
+                for (std::size_t i = s == stop.s && p == stop.p ? stop.i : 0; i < items.size(); ++i)
+                    items[i]->Draw(&band);
+            }
+        }
+    };
+    gdi::ParallelForAlongside(
+        pieces + 2 * bands,
+        [&](int k) {
+            if (k < pieces) sortPiece(k);
+            else if (k < pieces + bands) intoLayer(k - pieces);
+            else overFrame(k - pieces - bands);
+        },
+        [&] {
+            beside();
+            besideDone.Open();
+        });
+    if (banded()) return true;
+    // Drawn again by the caller, which sets them anew.
+    return false;
 }
 
 int CElemList::DrawMono(CDrawContext* ctx, int selectedOnly, int textPass, int visibleOnly) {

@@ -257,6 +257,8 @@ private:
     document::CSdrDoc* doc_;
     ui::CommandMap commands_;
     QImage buffer_;
+    // Where a render draws the entities while the raster is drawn into the buffer.
+    QImage entityLayer_;
     QRegion pending_;
     bool flushQueued_ = false;
     int clientDcs_ = 0;

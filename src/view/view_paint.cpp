@@ -22,16 +22,58 @@
 
 namespace tw::view {
 
+namespace {
+
+// The entities' layer of a frame: a picture laid out as the buffer's, whose
+// pixels no draw set are cleared to nothing (alpha 0), which every draw on a
+// 32-bit picture makes opaque.
+class BufferLayer : public FrameLayer {
+public:
+    BufferLayer(qtgdi::QtDc& frame, QImage& buffer, QImage& layer)
+        : frame_(frame),
+          // The frame's painter has detached the buffer's bits already.
+          frameBits_(const_cast<uchar*>(buffer.constBits())),
+          bits_(layer.bits()),
+          stride_(layer.bytesPerLine()) {}
+
+    std::unique_ptr<gdi::Dc> OpenBand(int top, int bottom) override { return frame_.OpenBandOver(bits_, top, bottom); }
+
+    void Clear(const gdi::Rect& r) override {
+        for (int y = r.top; y < r.bottom && r.left < r.right; ++y)
+            std::memset(bits_ + y * stride_ + r.left * 4, 0, static_cast<std::size_t>(r.right - r.left) * 4);
+    }
+
+    void Put(const gdi::Rect& r) override {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(bits_ + y * stride_);
+            QRgb* to = reinterpret_cast<QRgb*>(frameBits_ + y * stride_);
+            for (int x = r.left; x < r.right; ++x) to[x] = from[x] >> 24 ? from[x] : to[x];
+        }
+    }
+
+private:
+    qtgdi::QtDc& frame_;
+    uchar* frameBits_;
+    uchar* bits_;
+    qsizetype stride_;
+};
+
+}  // namespace
+
 void CSdrView::ResizeBuffer() {
     const QSize size = viewport()->size();
     UpdateBarRanges();
     if (size.isEmpty()) {
         buffer_ = QImage();
+        entityLayer_ = QImage();
         pending_ = QRegion();
         return;
     }
     buffer_ = QImage(size, QImage::Format_RGB32);
     buffer_.fill(Qt::white);
+    // Its pages had now rather than in the first frame after a key.
+    entityLayer_ = QImage(size, QImage::Format_RGB32);
+    entityLayer_.fill(0);
     pending_ = QRegion(viewport()->rect());
     // Scroll bars coming or going in a rebuild of the scroll area: it is
     // drawn once, after it.
@@ -102,7 +144,8 @@ void CSdrView::Render(const QRect& deviceRect) {
 
         const int selection = palette.m_nSelectionIndex, vector = palette.m_nVectorIndex;
         m_dc.m_bDrawFeedback = 0;
-        doc_->Draw(m_dc, 1);
+        BufferLayer layer(dc, buffer_, entityLayer_);
+        doc_->Draw(m_dc, 1, entityLayer_.size() == buffer_.size() ? &layer : nullptr);
         m_dc.m_bDrawFeedback = 1;
         palette.m_nSelectionIndex = selection;
         palette.m_nVectorIndex = vector;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "entities/draw_fixture.h"
 #include "entities/elem_basic.h"
@@ -181,6 +185,123 @@ TEST(ListCull, TheCulledDrawIsThePlainWalkPixelForPixelAtTenZooms) {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) inked += plain.pixel(x, y) != plain.pixel(0, 0);
         EXPECT_GT(inked, 500);
+    }
+    gdi::parallel_testing::SetThreads(0);
+    ResetEntitySettings();
+}
+
+// The entities' layer of a frame, as the view keeps it: a picture laid out
+// as the frame's, cleared to alpha 0, put over the frame where drawn.
+class TestLayer : public FrameLayer {
+public:
+    TestLayer(qtgdi::QtDc& frame, QImage& image) : frame_(frame), image_(image), layer_(image.size(), image.format()) {}
+    std::unique_ptr<gdi::Dc> OpenBand(int top, int bottom) override { return frame_.OpenBandOver(layer_.bits(), top, bottom); }
+    void Clear(const gdi::Rect& r) override {
+        ++cleared;
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memset(layer_.scanLine(y) + r.left * 4, 0, static_cast<std::size_t>(r.right - r.left) * 4);
+    }
+    void Put(const gdi::Rect& r) override {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(layer_.constScanLine(y));
+            QRgb* to = reinterpret_cast<QRgb*>(const_cast<uchar*>(image_.constScanLine(y)));
+            for (int x = r.left; x < r.right; ++x)
+                if (from[x] >> 24) to[x] = from[x];
+        }
+    }
+    std::atomic<int> cleared{0};
+
+private:
+    qtgdi::QtDc& frame_;
+    QImage& image_;
+    QImage layer_;
+};
+
+// What stands for the raster: rows of ink every few rows and a solid block,
+// in a colour of their own, drawn through the frame's device context.
+void DrawInk(gdi::Dc& dc, int scroll) {
+    const gdi::Brush ink = gdi::Brush::Solid(gdi::RGB(40, 90, 160));
+    for (int y = 0; y < kHeight; y += 5) dc.FillRect({scroll, y + scroll, kWidth + scroll, y + 2 + scroll}, ink);
+    dc.FillRect({60 + scroll, 40 + scroll, 260 + scroll, 200 + scroll}, ink);
+}
+
+// One frame as in Frame, over the ink: drawn beside the entities, or
+// before them on one thread. rasterSawBands: whether some band of entities
+// was being drawn while the ink was.
+QImage FrameOverInk(CElemList& list, double zoom, double cx, double cy, int scroll, bool beside,
+                    bool* rasterSawBands = nullptr) {
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    FakeView view;
+    const int layers[4] = {1, 1, 1, 1};
+    const double scale = std::min(kWidth / kSheetW, kHeight / kSheetH) * zoom;
+    const double w = kWidth / scale, h = kHeight / scale;
+    const double left = cx * kSheetW - w / 2, top = cy * kSheetH - h / 2;
+    view.whole = zoom <= 1 ? 1 : 0;
+    view.visible = {std::max(0.0, left), std::max(0.0, top), std::min(kSheetW, left + w), std::min(kSheetH, top + h)};
+    CDrawContext ctx;
+    ctx.m_pView = &view;
+    ctx.m_dScaleX = ctx.m_dScaleY = scale;
+    ctx.m_pLayerFlags = layers;
+    ctx.m_nLayerFlagCount = 4;
+    ctx.m_nCurLayer = 2;
+    ctx.m_bVectorMode = 1;
+    ctx.m_rcSheet = {static_cast<int>(std::lround(-left * scale)) + scroll,
+                     static_cast<int>(std::lround(-top * scale)) + scroll, 0, 0};
+    qtgdi::QtDc dc(image);
+    ctx.m_pDC = &dc;
+    dc.FillRect({0, 0, kWidth, kHeight}, GetPenPalette().m_backgroundBrush);
+    dc.SetViewportOrg(-scroll, -scroll);
+    const gdi::COLORREF selection = GetPenPalette().Color(GetPenPalette().m_nSelectionIndex);
+    if (!beside) {
+        DrawInk(dc, scroll);
+        ResetPenCache(dc, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+        for (int pass = 0; pass < 2; ++pass) {
+            ctx.m_nSelectionPass = pass;
+            if (pass == 1) SetPenColor(dc, selection);
+            list.Draw(&ctx);
+        }
+        return image;
+    }
+    ResetPenCache(dc, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+    const gdi::DcState state = dc.State();
+    const PenCache pens = GetPenCache();
+    dc.SelectPen(gdi::Pen{gdi::PS_DOT, 0, gdi::RGB(255, 0, 0)});  // the raster's own state
+    TestLayer layer(dc, image);
+    bool saw = false;
+    const bool drawn = list.DrawBeside(ctx, state, pens, selection, layer, [&] {
+        DrawInk(dc, scroll);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (layer.cleared == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        saw = layer.cleared > 0;
+    });
+    EXPECT_TRUE(drawn);
+    if (rasterSawBands) *rasterSawBands = saw;
+    return image;
+}
+
+// The entities drawn on the pool while the raster is drawn on this thread,
+// into a layer put over it, then from their first text on over the frame:
+// the picture drawing the raster first and the entities over it gives,
+// texts blended with the ink under them and the selected pass over the rest.
+TEST(ListCull, EntitiesDrawnBesideTheRasterGiveThePictureDrawnAfterIt) {
+    ResetEntitySettings();
+    GetDrawXform() = {};
+    gdi::parallel_testing::SetThreads(5);
+    if (!gdi::ParallelAvailable()) GTEST_SKIP() << "one core: nothing is drawn beside";
+    const std::unique_ptr<CElemList> list = Drawing();
+    struct Case {
+        double zoom, cx, cy;
+        int scroll;
+    };
+    const Case cases[] = {{1, 0.5, 0.5, 0}, {1.5, 0.3, 0.6, 37}, {2, 0.5, 0.5, 0}, {2.5, 0.4, 0.4, 211}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " at " << c.cx << ", " << c.cy);
+        const QImage after = FrameOverInk(*list, c.zoom, c.cx, c.cy, c.scroll, false);
+        bool saw = false;
+        const QImage beside = FrameOverInk(*list, c.zoom, c.cx, c.cy, c.scroll, true, &saw);
+        EXPECT_TRUE(after == beside);
+        EXPECT_TRUE(saw) << "no band of entities was drawn while the raster was";
     }
     gdi::parallel_testing::SetThreads(0);
     ResetEntitySettings();
