@@ -468,6 +468,8 @@ bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, c
             for (int p = 0; p < pieces; ++p) {
                 const std::vector<CElement*>& items = list(p, s, b);
                 for (std::size_t i = 0; i < items.size(); ++i) {
+                    // The entities lie all over the heap: the next ones are asked for meanwhile.
+                    if (i + 4 < items.size()) __builtin_prefetch(items[i + 4]);
                     if (!CoversWhatLiesUnder(*items[i])) {
                         stop = {s, p, i, on.State(), GetPenCache(), stop.drawn};
                         return;

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "document/sdr_doc.h"
 #include "entities/element.h"
@@ -47,7 +50,20 @@ public:
         for (int y = r.top; y < r.bottom; ++y) {
             const QRgb* from = reinterpret_cast<const QRgb*>(bits_ + y * stride_);
             QRgb* to = reinterpret_cast<QRgb*>(frameBits_ + y * stride_);
-            for (int x = r.left; x < r.right; ++x) to[x] = from[x] >> 24 ? from[x] : to[x];
+            int x = r.left;
+#ifdef __SSE2__
+            // Four pixels at a time: a drawn pixel's alpha is 255, so its top bit selects it.
+            for (; x + 4 <= r.right; x += 4) {
+                const __m128i drawn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+                const __m128i mask = _mm_srai_epi32(drawn, 31);
+                if (_mm_movemask_epi8(mask) == 0) continue;
+                __m128i* at = reinterpret_cast<__m128i*>(to + x);
+                const __m128i under = _mm_loadu_si128(at);
+                _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(mask, drawn), _mm_andnot_si128(mask, under)));
+            }
+#endif
+            for (; x < r.right; ++x)
+                if (from[x] >> 24) to[x] = from[x];
         }
     }
 
