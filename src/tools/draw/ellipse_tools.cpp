@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "document/undo_records.h"
 #include "entities/draw_context.h"
 #include "entities/elem_basic.h"
 #include "entities/feet.h"
 #include "entities/intersect_elements.h"
+#include "entities/pen_palette.h"
 #include "geometry/circle_solvers.h"
 #include "geometry/lines.h"
 #include "tools/draw/circle_tools.h"
@@ -16,8 +18,6 @@
 namespace tw::tools {
 
 namespace {
-
-constexpr int kArcFeedbackColour = 14;
 
 bool Same(const CDPoint& a, const CDPoint& b) { return a.x == b.x && a.y == b.y; }
 
@@ -190,8 +190,19 @@ void COpEllipseArc3Pt::ComputeArc() {
 
 int COpEllipseArc3Pt::DrawFeedback(CDrawContext* ctx) {
     if (m_nStep <= 0 || !Drawable(ctx)) return 1;
-    DrawOval(ctx);
-    if (m_nStep == 4 && m_earc.m_rx > 0 && m_earc.m_ry > 0) XorElement(ctx->m_pDC, &m_earc, kArcFeedbackColour, 0);
+    if (m_nStep != 4 || !(m_earc.m_rx > 0 && m_earc.m_ry > 0)) {
+        DrawOval(ctx);
+        return 1;
+    }
+    // The ellipse's dots under the arc would make the arc dotted too: the
+    // ellipse goes round the rest of the way, and the arc is solid in the
+    // rubber band's colour (the feedback colour is the background's, which
+    // XOR leaves unseen).
+    CElemEArc rest = m_earc;
+    std::swap(rest.m_start, rest.m_end);
+    XorDrawElement(ctx->m_pDC, &rest, gdi::R2_NOTXORPEN, nullptr, 0);
+    const gdi::Pen solid{gdi::PS_SOLID, 0, GetPenPalette().m_xorColor};
+    XorDrawElement(ctx->m_pDC, &m_earc, gdi::R2_NOTXORPEN, &solid, 0);
     return 1;
 }
 

@@ -1,11 +1,14 @@
 // The ellipse and elliptic-arc tools through the tool manager: the ellipse
 // from an axis and a shape point, degenerate clicks refused, the arc's ends
 // projected along their rays (the order of the picks choosing the arc),
-// typed angles and their error, the back steps and the snap partner.
+// typed angles and their error, the back steps and the snap partner, and
+// the arc shown at the last step.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <utility>
 
 #include "entities/elem_ellipse.h"
 #include "tools/draw/draw_tools.h"
@@ -112,6 +115,41 @@ TEST_F(EllipseToolTest, ArcEndsAreProjectedAlongTheirRaysAndTheirOrderChoosesThe
         EXPECT_EQ(UndoKind(), document::UNDO_ADD_ENTITY);
         EXPECT_EQ(Tool().GetStep(), 0);
     }
+}
+
+// At the last step the arc to be placed is drawn solid where the dotted
+// ellipse would run, and the ellipse goes round the rest of the way, dotted.
+TEST_F(EllipseToolTest, TheArcToBePlacedStandsOutOfItsEllipse) {
+    // Large enough for the ellipse's 5 degree chords to show their dots.
+    View().image = QImage(800, 500, QImage::Format_RGB32);
+    View().image.fill(Qt::white);
+    const CDPoint c{100, 60};
+    const double a = 90, b = 45;
+    Start(kCmdEllipseArc3Pt);
+    for (const CDPoint& p : {CDPoint{c.x - a, c.y}, CDPoint{c.x + a, c.y}, CDPoint{c.x, c.y - b}}) Click(p);
+    Click(CDPoint{c.x + a, c.y});  // the start, at 0 degrees
+    Move(CDPoint{c.x, c.y - a});   // the end, at 90 degrees as shown
+    ASSERT_EQ(Tool().GetStep(), 4);
+    // The inked pixels next to the ellipse between two parameters (degrees,
+    // counter-clockwise as shown).
+    auto inked = [&](double from, double to) {
+        std::set<std::pair<int, int>> pixels;
+        for (double d = from; d <= to; d += 0.05) {
+            const double t = d * std::numbers::pi / 180;
+            const int x = static_cast<int>(std::lround((c.x + a * std::cos(t)) * 4));
+            const int y = static_cast<int>(std::lround((c.y - b * std::sin(t)) * 4));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (View().image.pixel(x + dx, y + dy) != qRgb(255, 255, 255)) pixels.insert({x + dx, y + dy});
+        }
+        return static_cast<double>(pixels.size());
+    };
+    const double arc = inked(10, 80), rest = inked(190, 260);
+    EXPECT_GT(rest, 0) << "the ellipse is shown";
+    EXPECT_GT(arc, 1.6 * rest) << "solid against dotted: " << arc << " against " << rest;
+    // Drawn again, all of it goes.
+    Tool().ToggleFeedback();
+    EXPECT_EQ(inked(0, 360), 0);
 }
 
 TEST_F(EllipseToolTest, TypedAnglesOutsideAFullTurnAreRefused) {
