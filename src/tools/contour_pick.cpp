@@ -14,12 +14,18 @@
 #include "entities/element.h"
 #include "entities/pen_palette.h"
 #include "geometry/angle_snap.h"
+#include "settings/active_document.h"
 #include "settings/settings.h"
 #include "tools/tool_services.h"
 
 namespace tw::tools {
 
 namespace {
+
+// The status texts of a click of the automatic kinds that found no contour.
+constexpr const char* kNoContour = "指定位置を囲む閉じた輪郭が見つかりません。";
+constexpr const char* kPolylineByList = "閉じたポリラインは「ﾎﾟﾘﾗｲﾝと点ﾘｽﾄ」で指定してください。";
+constexpr const char* kPolylineExplode = "閉じたポリラインは輪郭になりません。分解してから指定してください。";
 
 // The update hint of a highlighted entity.
 constexpr long kHintHilite = 18;
@@ -188,12 +194,51 @@ int COpContourPick::PickContour(unsigned flags, const CDPoint& snapped) {
         m_rcBounds.SetEmpty();
     }
     const int toggle = (flags & document::MK_CONTROL) ? 1 : 0;
+    m_source.abort = 0;
     if (m_source.FindContourAt(0, snapped, m_contours, &m_rcBounds, toggle, 0)) {
         m_nStep = 1;
         OnPickChanged(1);
         SetLastPoint(snapped);
+    } else if (!m_source.abort) {
+        m_notice = MissedContourNotice(snapped);
     }
     return 1;
+}
+
+std::string COpContourPick::MissedContourNotice(const CDPoint& p) {
+    if (m_contours.GetLoopCount() > 0) {
+        CContourSet probe(&m_source);
+        if (m_source.FindContourAt(0, p, probe, nullptr, 0, 0) || m_source.abort) return {};
+    }
+    // The search takes no polyline; the list kind takes it whole, and the
+    // offset, which has no list kind, takes its lines once exploded.
+    if (InsideClosedPolyline(p)) return m_nPickKind == 0 ? kPolylineByList : kPolylineExplode;
+    return kNoContour;
+}
+
+bool COpContourPick::InsideClosedPolyline(const CDPoint& p) const {
+    if (!m_pPickList) return false;
+    for (int i = 0; i < m_pPickList->GetCount(); ++i) {
+        const auto* poly = dynamic_cast<const CElemPoly*>(m_pPickList->GetAt(i));
+        if (!poly || poly->GetType() != ELEM_POLY || poly->m_pts.size() < 3) continue;
+        if (!settings::IsLayerVisible(poly->m_layer)) continue;
+        const std::vector<CDPoint>& v = poly->m_pts;
+        const bool closed = !poly->m_open || (v.front().x == v.back().x && v.front().y == v.back().y);
+        if (!closed) continue;
+        bool inside = false;
+        for (std::size_t k = 0, j = v.size() - 1; k < v.size(); j = k++) {
+            if ((v[k].y > p.y) != (v[j].y > p.y) &&
+                p.x < (v[j].x - v[k].x) * (p.y - v[k].y) / (v[j].y - v[k].y) + v[k].x)
+                inside = !inside;
+        }
+        if (inside) return true;
+    }
+    return false;
+}
+
+void COpContourPick::ShowStatusPrompt() {
+    if (m_notice.empty()) VCZOperate::ShowStatusPrompt();
+    else GetToolHost().ShowStatusText(m_notice);
 }
 
 void COpContourPick::CloseTrace() {
@@ -312,6 +357,7 @@ int COpContourPick::ListPoint(unsigned flags, const CDPoint& raw, const CDPoint&
 }
 
 int COpContourPick::OnPoint(unsigned flags, gdi::Point, CDPoint* raw, CDPoint* snapped) {
+    m_notice.clear();
     if (!raw || !snapped) return 0;
     switch (m_nPickKind) {
     case 0:
@@ -351,6 +397,7 @@ bool COpContourPick::RemoveLastLoop() {
 }
 
 int COpContourPick::OnBackStep(unsigned, gdi::Point) {
+    m_notice.clear();
     switch (m_nPickKind) {
     case 0:
         if (m_nStep != 1) return 0;
@@ -401,6 +448,7 @@ int COpContourPick::OnBackStep(unsigned, gdi::Point) {
 // --- the command line
 
 int COpContourPick::OnOptionChanged(int controlId) {
+    m_notice.clear();
     if (controlId == kOptionPickKind || controlId == kOptionTraceKind) {
         const int kind = GetPickKind();
         if (kind != m_nPickKind) {
@@ -430,6 +478,7 @@ int COpContourPick::OnOptionChanged(int controlId) {
 }
 
 int COpContourPick::OnValueEntered() {
+    m_notice.clear();
     switch (m_nPickKind) {
     case 0:
     case 1: {

@@ -6,6 +6,7 @@
 // millimetres, y down.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "entities/contour_set.h"
@@ -41,6 +42,8 @@ public:
     int OnValueEntered() override;
     int OnOptionChanged(int controlId) override;
     int GetPointKind() override;
+    // A click that found no contour is told in the status bar until the next input.
+    void ShowStatusPrompt() override;
 
     // For the derived tools. 1: a free trace counts only when it closes on itself.
     virtual int NeedsClosedTrace() { return 1; }
@@ -86,6 +89,14 @@ private:
     // Removes the last loop; false when there is none.
     bool RemoveLastLoop();
     void PointModeOn();
+    // What the status bar says of a click at p that added or removed no
+    // loop: nothing when p lies in a loop the search finds (one already
+    // picked), else why none was found.
+    std::string MissedContourNotice(const CDPoint& p);
+    // p lies inside a closed polyline of a shown layer.
+    bool InsideClosedPolyline(const CDPoint& p) const;
+
+    std::string m_notice;
 };
 
 }  // namespace tw::tools

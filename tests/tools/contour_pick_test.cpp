@@ -1,9 +1,11 @@
 // The contour and point pick tool through two tools that derive from it, one
 // that needs a closed free trace and one that takes an open one: the pick
-// kinds, the free trace, the end button and the back steps.
+// kinds, the free trace, the end button and the back steps, and what the
+// status bar says of a click that finds no contour.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "entities/elem_poly.h"
 #include "tools/contour_pick.h"
@@ -45,7 +47,12 @@ public:
 class OptionsHost : public ToolHost {
 public:
     CommandLine* GetCommandLineBar() const override { return const_cast<OptionsLine*>(&bar); }
+    bool ShowStatusText(const std::string& text) override {
+        status = text;
+        return true;
+    }
     OptionsLine bar;
+    std::string status;
 };
 
 class ContourPick : public ToolTest {
@@ -140,6 +147,58 @@ TEST_F(ContourPick, ClosedLoopClickedInsideTogglesOnlyWithCtrl) {
         Click(*t, {6, 4}, document::MK_CONTROL);
         EXPECT_EQ(t->m_contours.GetLoopCount(), 0);
     }
+}
+
+// A click of the automatic kinds that finds no closed contour says so in the
+// status bar, and names the way to pick a closed polyline it lies in; the
+// text stays while the mouse moves, until the next input.
+TEST_F(ContourPick, AClickThatFindsNoContourSaysWhy) {
+    const std::string none = "指定位置を囲む閉じた輪郭が見つかりません。";
+    const std::string byList = "閉じたポリラインは「ﾎﾟﾘﾗｲﾝと点ﾘｽﾄ」で指定してください。";
+    const std::string explode = "閉じたポリラインは輪郭になりません。分解してから指定してください。";
+    const std::string prompt = "輪郭を指定してください。";
+    struct Case {
+        const char* what;
+        std::map<int, int> options;
+        CDPoint click;
+        std::string status;
+    } cases[] = {
+        {"hatching, an empty place", {{kOptionPickKind, 0}}, {30, 20}, none},
+        {"hatching, inside the closed polyline", {{kOptionPickKind, 0}}, {20, 4}, byList},
+        {"hatching, inside the polyline whose ends meet", {{kOptionPickKind, 0}}, {34, 4}, byList},
+        {"hatching, by the open polyline's missing side", {{kOptionPickKind, 0}}, {46, 4}, none},
+        {"offset, inside the closed polyline", {{kOptionTraceKind, 0}}, {20, 4}, explode},
+        {"offset, an empty place", {{kOptionTraceKind, 0}}, {30, 20}, none},
+        {"inside the rectangle: found", {{kOptionPickKind, 0}}, {5, 5}, prompt},
+    };
+    Rectangle();
+    Add(MakePoly({{16, 2}, {26, 2}, {26, 8}, {16, 8}}, 0));
+    Add(MakePoly({{30, 2}, {38, 2}, {38, 8}, {30, 8}, {30, 2}}, 1));
+    Add(MakePoly({{42, 2}, {50, 2}, {50, 8}, {42, 8}}, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options_.bar.options = c.options;
+        PickTool t(1);
+        t.Begin(doc_.get(), 33611);
+        ASSERT_EQ(options_.status, prompt);
+        ToolTest::Click(t, c.click);
+        EXPECT_EQ(options_.status, c.status);
+        ToolTest::Move(t, {0, 0});
+        EXPECT_EQ(options_.status, c.status) << "a move keeps it";
+    }
+
+    auto t = Make(1, 0);
+    ToolTest::Click(*t, {30, 20});
+    ASSERT_EQ(options_.status, none);
+    ToolTest::Click(*t, {5, 5});
+    EXPECT_EQ(options_.status, prompt) << "a found contour";
+    ToolTest::Click(*t, {6, 4});
+    EXPECT_EQ(t->m_contours.GetLoopCount(), 1);
+    EXPECT_EQ(options_.status, prompt) << "inside the loop already picked: nothing is missing";
+    ToolTest::Click(*t, {30, 20});
+    ASSERT_EQ(options_.status, none);
+    t->OnRButtonDown(0, {0, 0}, view_.get());
+    EXPECT_EQ(options_.status, prompt) << "a back step";
 }
 
 TEST_F(ContourPick, RightClickWithoutALoopIsNotHandled) {
