@@ -10,6 +10,7 @@
 #include "document/sdr_doc.h"
 #include "platform/message/message_sink.h"
 #include "platform/ui/string_table.h"
+#include "tools/tool_services.h"
 
 namespace tw::app {
 
@@ -48,8 +49,19 @@ CChildFrame* DocManager::CreateFrame(document::CSdrDoc& doc) {
 void DocManager::DeleteFrame(CChildFrame* frame) {
     // The area counts a window added and never shown as the last one active:
     // taking it away would activate another drawing than the one in front.
-    if (frame->isHidden()) area_.removeSubWindow(frame);
+    const bool hidden = frame->isHidden();
+    if (hidden) area_.removeSubWindow(frame);
     delete frame;
+    // A drawing out of sight started its tool as it was made, and the
+    // tool's prompt took the status bar: the front drawing's comes back.
+    if (hidden) RefreshFrontPrompt();
+}
+
+void DocManager::RefreshFrontPrompt() {
+    document::CSdrDoc* front = ActiveDocument();
+    if (!front || front->Tools().RefreshPrompt(0)) return;
+    if (tools::CommandLine* bar = tools::GetCommandLineBar()) bar->UpdatePrompt(0);
+    tools::GetToolHost().ShowStatusText("ﾚﾃﾞｨ");
 }
 
 document::CSdrDoc* DocManager::Add(std::unique_ptr<document::CSdrDoc> doc, CChildFrame* frame, std::string title,

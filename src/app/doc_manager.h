@@ -101,6 +101,8 @@ private:
                            std::string path);
     // Deletes a frame, and so closes its drawing, without changing the window in front.
     void DeleteFrame(CChildFrame* frame);
+    // The active drawing's tool shows its prompts again.
+    void RefreshFrontPrompt();
     void Destroy(document::CSdrDoc* doc);
     void OnSubWindowActivated(QMdiSubWindow* window);
 

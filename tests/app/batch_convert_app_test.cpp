@@ -15,6 +15,7 @@
 #include "app_fixture.h"
 #include "dialogs/cnv_multi_dialog.h"
 #include "exchange/cnv_params.h"
+#include "platform/ui/status_bar.h"
 #include "support/modal_runner.h"
 
 namespace tw::app {
@@ -124,6 +125,24 @@ TEST_F(BatchConvertTest, TheDrawingInFrontStaysActiveAndTheWindowsKeepTheirState
     QApplication::processEvents();
     EXPECT_EQ(WhatIsSeen(), before);
     EXPECT_EQ(docs.Documents().size(), 2u);
+}
+
+// The drawings the batch opens out of sight start their own tools; when the
+// dialog ends, the status bar shows the front drawing's tool prompt again,
+// as the command line does.
+TEST_F(BatchConvertTest, TheToolInFrontGetsItsStatusPromptBack) {
+    DocManager& docs = *app_->Documents();
+    ASSERT_NE(docs.OpenDocumentFile(root_ + "/in/one.tif"), nullptr);
+    ASSERT_TRUE(Send(33521));  // 単直線
+    const QString prompt = QStringLiteral("始点を指定してください。");
+    ASSERT_EQ(Frame().GetStatusBar()->PaneText(0), prompt);
+    const Seen before = WhatIsSeen();
+    ASSERT_EQ(before.prompt, QStringLiteral("単直線 : 始点を指定"));
+
+    EXPECT_EQ(Convert({root_ + "/in/one.tif", root_ + "/in/two.tif"}, 0).size(), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(Frame().GetStatusBar()->PaneText(0), prompt);
+    EXPECT_EQ(WhatIsSeen(), before);
 }
 
 }  // namespace
