@@ -10,11 +10,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/child_frame.h"
 #include "app/command_line_bar.h"
+#include "app/dialog_driver.h"
 #include "app_fixture.h"
+#include "dialogs/bitmap_eraser_dialog.h"
 #include "entities/elem_basic.h"
 #include "support/modal_runner.h"
 #include "tools/draw/shape_tools.h"
@@ -160,6 +163,44 @@ TEST_F(AppTest, TheContextMenusAreBuiltFromTheirLists) {
     EXPECT_EQ(raster->actions()[3]->text(), "貼り付け(&P)\tCtrl+V");
     raster->hide();
     EXPECT_EQ(Frame().ShowContextMenu(102, QPoint(10, 10)), nullptr);
+}
+
+// The eraser's frame on the drawing marks the editor's area while the panel
+// is open, before any stroke, and goes with the panel when 終了 closes it.
+TEST_F(AppTest, TheEraserFrameGoesWithItsPanel) {
+    ASSERT_TRUE(Start());
+    Frame().resize(900, 700);
+    Frame().show();
+    std::vector<std::pair<int, int>> ink;
+    for (int x = 40; x < 160; ++x)
+        for (int y = 60; y < 66; ++y) ink.push_back({x, y});
+    const std::string page = root_ + "/page.tif";
+    testing::WriteTiffPage(page, 200, 150, ink);
+    ASSERT_NE(app_->Documents()->OpenDocumentFile(page), nullptr);
+    auto* child = dynamic_cast<CChildFrame*>(Frame().MdiArea()->activeSubWindow());
+    ASSERT_NE(child, nullptr);
+    view::CSdrView* view = child->SdrView();
+    auto settled = [&] {
+        QCoreApplication::processEvents();
+        view->Flush(true);
+        return view->BackBuffer().copy();
+    };
+    const QImage before = settled();
+    ASSERT_TRUE(app_->Router().Update(33388).Enabled());
+    ASSERT_TRUE(Send(33388));
+    dialogs::CDlgBitmapEraser* panel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<dialogs::CDlgBitmapEraser*>(w); d && d->isVisible()) panel = d;
+    ASSERT_NE(panel, nullptr);
+    const QImage open = settled();
+    EXPECT_NE(open, before) << "the frame shows";
+    testing::SaveShot(view, "eraser_frame_open");
+    panel->findChild<QPushButton*>(QStringLiteral("2"))->click();
+    const QImage closed = settled();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_NE(child->Document().GetCurCommandId(), 33388) << "the tool ended";
+    EXPECT_EQ(closed, before) << "nothing of the frame is left";
+    testing::SaveShot(view, "eraser_frame_closed");
 }
 
 class ZoomWindowAppTest : public AppTest {

@@ -137,7 +137,8 @@ int COpText::DrawFeedback(CDrawContext* ctx) {
 int COpText::OnPoint(unsigned flags, gdi::Point, CDPoint* raw, CDPoint* snapped) {
     const CDPoint p = *snapped;
     if (m_nStep == 0) {
-        m_pt[0] = p;
+        // The rubber band starts at the click before the mouse moves.
+        m_pt[0] = m_pt[1] = p;
         SetLastPoint(p);
         m_nStep = 1;
         return 1;

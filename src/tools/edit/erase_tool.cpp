@@ -95,6 +95,10 @@ int COpErase::Begin(document::CSdrDoc* doc, int commandId) {
             break;
         }
     if (!e.m_pView) e.m_pView = m_pView;
+    // The frame is drawn on the editor's view before any mouse input there:
+    // the view's next drawing draws it again, as after a stroke, or the
+    // tool's end would draw it anew over a view that no longer shows it.
+    if (!m_pView) m_pView = e.m_pView;
     e.m_bFrameRedraw = 1;
     e.m_nAreaKind = doc->m_nEraserState;
     doc->UpdateAllViews(nullptr);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
+#include <cstdlib>
 
 #include "dialogs/text_dialogs.h"
 #include "entities/elem_list_testing.h"
@@ -218,6 +219,29 @@ TEST_F(TextToolTest, BackStepsAndTracking) {
     EXPECT_EQ(View().warps.back().y, 200);
     tool.OnBackStep(0, {});
     EXPECT_EQ(tool.GetStep(), 0);
+}
+
+// After the first click and before the mouse moves, the rubber band starts
+// and ends at the click: nothing runs from the sheet's corner.
+TEST_F(TextToolTest, TheFirstClickDrawsNoLineFromTheSheetsCorner) {
+    View().record = false;
+    COpText& tool = Text();
+    const QImage& image = View().image;
+    // Inked pixels farther than 2 pixels from (x, y).
+    auto inkedAwayFrom = [&](int x, int y) {
+        int n = 0;
+        for (int j = 0; j < image.height(); ++j)
+            for (int i = 0; i < image.width(); ++i)
+                if (image.pixel(i, j) != qRgb(255, 255, 255) && (std::abs(i - x) > 2 || std::abs(j - y) > 2)) ++n;
+        return n;
+    };
+    Click({20, 12});
+    ASSERT_EQ(tool.GetStep(), 1);
+    EXPECT_EQ(inkedAwayFrom(80, 48), 0);
+    Move({30, 12});
+    EXPECT_GT(inkedAwayFrom(80, 48), 10) << "the dotted rubber band follows the mouse";
+    Move({20, 12});
+    EXPECT_EQ(inkedAwayFrom(80, 48), 0);
 }
 
 TEST_F(TextToolTest, BeginEndsTheSpeckleFilter) {
