@@ -319,7 +319,7 @@ void CSdrApp::BuildCommands() {
         ui.Enable(ui.Id() - kFirstRecentFile < static_cast<int>(recent_.Entries().size()));
     });
     a.On(57650, [this] {
-        if (frame_) frame_->MdiArea()->cascadeSubWindows();
+        if (frame_) CChildFrame::CascadeWindows(*frame_->MdiArea());
     });
     a.On(57651, [this] {
         if (frame_) frame_->MdiArea()->tileSubWindows();

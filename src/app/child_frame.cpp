@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 #include "app/frame_values.h"
@@ -48,6 +49,34 @@ QRect CChildFrame::CascadeRect(int openDocuments, const QRect& mainClient, int c
     if (width < b) height = static_cast<int>((width + c) / 1.414);
     else width = b;
     return QRect(xy, xy, width, height);
+}
+
+QRect CChildFrame::CascadeWindowRect(int index, int count, const QRect& area, int step) {
+    step = std::max(1, step);
+    const int round = std::clamp(count, 1, std::min(area.width(), area.height()) / 2 / step + 1);
+    const int offset = (index % round) * step, spread = (round - 1) * step;
+    return QRect(area.left() + offset, area.top() + offset, area.width() - spread, area.height() - spread);
+}
+
+void CChildFrame::CascadeWindows(QMdiArea& area) {
+    // Qt's own cascade sizes each window by its size hint, a few hundred
+    // pixels, whatever room the area has.
+    QMdiSubWindow* active = area.activeSubWindow();
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : area.subWindowList(QMdiArea::CreationOrder))
+        if (w != active && !w->isHidden() && !w->isMinimized()) windows.append(w);
+    if (active && !active->isHidden() && !active->isMinimized()) windows.append(active);
+    const int step =
+        area.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) + area.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect domain = area.viewport()->rect();
+    const int count = static_cast<int>(windows.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        w->setGeometry(CascadeWindowRect(i, count, domain, step));
+        w->raise();
+    }
+    if (active && windows.contains(active)) area.setActiveSubWindow(active);
 }
 
 QRect CChildFrame::PlacementRect(int count, const QRect& mdiClient, int frameAndCaption) {

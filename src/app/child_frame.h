@@ -43,6 +43,15 @@ public:
     // the MDI client area, frameAndCaption pixels per step.
     static QRect PlacementRect(int count, const QRect& mdiClient, int frameAndCaption);
 
+    // The place of the index-th (from 0) of count windows that 重ねて表示
+    // cascades in area: step pixels further down and right each, all as
+    // large as the area less the offsets of their round; a round holds as
+    // many windows as keep half the area's smaller side.
+    static QRect CascadeWindowRect(int index, int count, const QRect& area, int step);
+    // 重ねて表示: the area's shown windows that are not minimised, cascaded
+    // in the order they were made, the active one last and on top.
+    static void CascadeWindows(QMdiArea& area);
+
     // Sizes a new frame by the cascade (before its drawing is made).
     void PreCreateWindow();
     // Places the frame of a new or opened drawing: the next normal place, or

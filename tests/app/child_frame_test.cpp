@@ -10,10 +10,12 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "app/child_frame.h"
+#include "app/dialog_driver.h"
 #include "app/doc_manager.h"
 #include "app_fixture.h"
 #include "document/raster_layer.h"
@@ -36,6 +38,16 @@ TEST(ChildFrameArithmetic, TheCascadeStartsAgainWithTheSixthDrawing) {
     EXPECT_EQ(CChildFrame::CascadeRect(1, main, 20).size(), QSize(1100, 803));
     // A wide window: the height stays, the width follows it: 550 x 1.414 - 36.
     EXPECT_EQ(CChildFrame::CascadeRect(1, QRect(0, 0, 1200, 600), 20).size(), QSize(741, 550));
+}
+
+TEST(ChildFrameArithmetic, CascadedWindowsKeepTheAreaLessTheirOffsets) {
+    const QRect area(0, 0, 800, 600);
+    // Three windows, 30 pixels a step: each 60 short of the area.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CChildFrame::CascadeWindowRect(i, 3, area, 30), QRect(30 * i, 30 * i, 740, 540)) << i;
+    EXPECT_EQ(CChildFrame::CascadeWindowRect(0, 1, area, 30), area) << "one window fills the area";
+    // Half of 600 takes ten steps: rounds of eleven, each window 500 x 300.
+    EXPECT_EQ(CChildFrame::CascadeWindowRect(10, 20, area, 30), QRect(300, 300, 500, 300));
+    EXPECT_EQ(CChildFrame::CascadeWindowRect(11, 20, area, 30), QRect(0, 0, 500, 300));
 }
 
 TEST(ChildFrameArithmetic, EveryFourthPlacedFrameTakesTheSamePlace) {
@@ -96,6 +108,36 @@ TEST_F(DrawingWindowTest, EveryDrawingIsMaximisedAndTheFifthTakesTheFirstsPlace)
     ASSERT_TRUE(Send(57602));
     ASSERT_TRUE(Send(57600));
     EXPECT_EQ(GetFrameValues().frameCounter, 6);
+}
+
+// 重ねて表示 from the Window menu: every drawing window restored, a step
+// further down and right than the one made before it, as large as the MDI
+// area less the offsets; the active one stays active and on top.
+TEST_F(DrawingWindowTest, CascadedWindowsKeepAUsableSize) {
+    ASSERT_TRUE(StartShown());
+    std::vector<CChildFrame*> frames;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Send(57600));
+        frames.push_back(ActiveFrame());
+    }
+    Frame().MdiArea()->setActiveSubWindow(frames[1]);
+    ASSERT_EQ(ActiveFrame(), frames[1]);
+    ASSERT_TRUE(Send(57650));
+    QCoreApplication::processEvents();
+    const QRect area = Frame().MdiArea()->viewport()->rect();
+    const int step = frames[0]->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) +
+                     frames[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // The creation order, the active one taken out and put last.
+    const CChildFrame* order[] = {frames[0], frames[2], frames[1]};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(order[i]->isMaximized());
+        EXPECT_EQ(order[i]->geometry(), QRect(step * i, step * i, area.width() - 2 * step, area.height() - 2 * step));
+    }
+    EXPECT_GT(area.width() - 2 * step, area.width() / 2);
+    EXPECT_EQ(ActiveFrame(), frames[1]);
+    EXPECT_EQ(Frame().MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), frames[1]);
+    testing::SaveShot(&Frame(), "cascaded_windows");
 }
 
 TEST_F(DrawingWindowTest, InTheConversionModeADrawingGetsNoVisibleWindow) {
