@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "app/main_frame.h"
 #include "platform/ui/accelerators.h"
@@ -33,6 +35,34 @@ constexpr int kSpacing = 8;
 constexpr int kListHeight = 300;  // a drop-down list with its list, pixels
 
 const char* const kPrompt = "ｺﾏﾝﾄﾞﾗｲﾝ";
+
+// An option list: Up and Down step through its choices while it has the
+// focus, as a combo box's keys do, before the frame's accelerators (which
+// scroll the drawing with them) see the keys. stepped tells a choice made so.
+class OptionList : public QComboBox {
+public:
+    OptionList(QWidget* parent, std::function<void()> stepped) : QComboBox(parent), stepped_(std::move(stepped)) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+        }
+        return QComboBox::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int before = currentIndex();
+        QComboBox::keyPressEvent(event);
+        if (currentIndex() != before && stepped_) stepped_();
+    }
+
+private:
+    std::function<void()> stepped_;
+};
 
 // The dialog template's face: its controls stay where the template puts
 // them; a frame narrower than the template cuts it off at the right
@@ -280,7 +310,7 @@ QWidget* CCommandLineBar::CreateOption(int id, int x, int y) {
         connect(button, &QPushButton::clicked, this, [this, id] { OnOptionClicked(id); });
         return button;
     }
-    auto* list = new QComboBox(body_);
+    auto* list = new OptionList(body_, [this, id] { stepped_ = id; });
     list->setObjectName(QString::number(id));
     list->setFont(font());
     const bool survey = settings::CurrentSettings().surveyMode != 0;
@@ -361,7 +391,12 @@ void CCommandLineBar::UpdatePrompt(int focus) {
     input_->selectAll();
     input_->clear();
 
-    if (focus) {
+    // A list stepped with the keys keeps the focus for the next step.
+    QWidget* stepped = stepped_ ? Option(stepped_) : nullptr;
+    stepped_ = 0;
+    if (focus && stepped) {
+        stepped->setFocus();
+    } else if (focus) {
         if (isFloating()) QCoreApplication::postEvent(this, new QEvent(kFocusInputEvent));
         else input_->setFocus();
     }

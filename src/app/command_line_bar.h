@@ -121,6 +121,8 @@ private:
     int barWidth_ = 0, inputWidth_ = 0, inputHeight_ = 0;
     bool measured_ = false;
     int changed_ = 0;
+    // The option list whose choice the keys changed last, 0 for none.
+    int stepped_ = 0;
     std::unique_ptr<CInputErrorPopup> popup_;
     std::vector<int> ids_;
     std::vector<QWidget*> controls_;

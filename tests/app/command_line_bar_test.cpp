@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -401,6 +402,54 @@ TEST_F(CommandBarTest, AChangedOptionReachesTheTool) {
     QTest::qWait(10);
     EXPECT_EQ(bar_->GetChangedOption(), 107);
     EXPECT_EQ(tool.heard, (std::vector<int>{103, 107}));
+    g_document.tool = nullptr;
+}
+
+// A focused option list steps through its choices with Up and Down, which
+// the frame's accelerators would take otherwise, and keeps the focus for
+// the next step; at either end the key does nothing else.
+TEST_F(CommandBarTest, UpAndDownStepAFocusedOptionList) {
+    int scrolls = 0;
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+        auto* scroll = new QAction(&window_);
+        scroll->setShortcut(QKeySequence(key));
+        window_.addAction(scroll);
+        QObject::connect(scroll, &QAction::triggered, [&scrolls] { ++scrolls; });
+    }
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    TestTool tool("連続直線", "始点を指定", {101, 103});
+    Use(&tool);
+    QComboBox* open = Find<QComboBox>("103");
+    QComboBox* coord = Find<QComboBox>("101");
+    ASSERT_EQ(open->currentIndex(), 0);
+    open->setFocus();
+    QTest::keyClick(open, Qt::Key_Down);
+    EXPECT_EQ(open->currentIndex(), 1);
+    QTest::qWait(10);
+    EXPECT_EQ(tool.heard, (std::vector<int>{103}));
+    EXPECT_EQ(QApplication::focusWidget(), open) << "the tool's new prompt leaves the focus on the list";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(open->currentIndex(), 1) << "the last choice";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(open->currentIndex(), 0);
+    QTest::qWait(10);
+    EXPECT_EQ(tool.heard, (std::vector<int>{103, 103}));
+
+    coord->setFocus();
+    QTest::keyClick(coord, Qt::Key_Down);
+    EXPECT_EQ(coord->currentIndex(), 1);
+    QTest::qWait(10);
+    EXPECT_EQ(bar_->GetCoordMode(), 1);
+    EXPECT_EQ(Mode(), "D>");
+    EXPECT_EQ(scrolls, 0) << "no key reached the frame's accelerators";
+
+    // A choice made otherwise gives the input field the focus, as before.
+    open->setCurrentIndex(1);
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), Input());
+    QTest::keyClick(Input(), Qt::Key_Down);
+    EXPECT_EQ(scrolls, 1) << "outside the lists the keys are the frame's";
     g_document.tool = nullptr;
 }
 
