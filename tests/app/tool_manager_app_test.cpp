@@ -166,7 +166,8 @@ TEST_F(AppTest, TheContextMenusAreBuiltFromTheirLists) {
 }
 
 // The eraser's frame on the drawing marks the editor's area while the panel
-// is open, before any stroke, and goes with the panel when 終了 closes it.
+// is open, before any stroke and after a whole redraw, and goes with the
+// panel when 終了 closes it.
 TEST_F(AppTest, TheEraserFrameGoesWithItsPanel) {
     ASSERT_TRUE(Start());
     Frame().resize(900, 700);
@@ -195,6 +196,8 @@ TEST_F(AppTest, TheEraserFrameGoesWithItsPanel) {
     const QImage open = settled();
     EXPECT_NE(open, before) << "the frame shows";
     testing::SaveShot(view, "eraser_frame_open");
+    view->InvalidateAll();
+    EXPECT_EQ(settled(), open) << "a whole redraw keeps the frame";
     panel->findChild<QPushButton*>(QStringLiteral("2"))->click();
     const QImage closed = settled();
     EXPECT_FALSE(panel->isVisible());

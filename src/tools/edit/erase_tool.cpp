@@ -121,7 +121,13 @@ int COpErase::Begin(document::CSdrDoc* doc, int commandId) {
 
 int COpErase::DrawFeedback(CDrawContext* ctx) {
     dialogs::CDlgBitmapEraser& e = *m_editor;
-    if (!e.m_bFrameRedraw || !Drawable(ctx) || !e.m_pView || e.m_pView != m_pView) return 1;
+    if (!Drawable(ctx) || !e.m_pView || e.m_pView != m_pView) return 1;
+    if (auto* view = dynamic_cast<ToolView*>(ctx->m_pView); view && view != e.m_pView) return 1;
+    // Every drawing of the view draws the frame, not only the next one
+    // after a change: a zoom, a scroll or another change drawn while the
+    // editor is open wiped it, and its end then drew it anew and left it.
+    // The toggles around the base class's inputs come in pairs, and the end
+    // takes the frame away before the last one.
     e.m_bFrameRedraw = 0;
     e.DrawViewFrame(ctx->m_pDC);
     return 1;
