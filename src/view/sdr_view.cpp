@@ -58,6 +58,12 @@ QStyle* PlainBarStyle() {
 
 }  // namespace
 
+namespace {
+int g_warmUpDelay = 200;
+}  // namespace
+
+void CSdrView::SetWarmUpDelay(int ms) { g_warmUpDelay = ms; }
+
 CSdrView::CSdrView(document::CSdrDoc& doc, QWidget* parent) : QAbstractScrollArea(parent), doc_(&doc) {
     setObjectName(QStringLiteral("CSdrView"));
     setFrameShape(QFrame::NoFrame);
@@ -75,6 +81,10 @@ CSdrView::CSdrView(document::CSdrDoc& doc, QWidget* parent) : QAbstractScrollAre
         verticalScrollBar()->setStyle(plain);
     }
     m_rcVisible.SetEmpty();
+    warmUp_.setSingleShot(true);
+    warmUp_.setInterval(std::max(0, g_warmUpDelay));
+    warmUpOff_ = g_warmUpDelay < 0;
+    connect(&warmUp_, &QTimer::timeout, this, [this] { WarmUp(); });
     BuildCommands();
     doc.AddView(this);
     // Ready before the first key: a frame drawn on them does not wait for

@@ -71,6 +71,9 @@ public:
     // The framework's calls.
     // Builds the scroll area and fits the sheet.
     void OnInitialUpdate();
+    // How long a new view's window keeps its size before the next zoom
+    // step is drawn unseen (WarmUp); negative: never (tests that count draws).
+    static void SetWarmUpDelay(int ms);
     // activate: this view becomes (true) or stops being (false) the active view.
     void OnActivateView(bool activate, CSdrView* activated, CSdrView* deactivated);
 
@@ -242,6 +245,10 @@ private:
     void DrawDirectOnPrinter(gdi::Dc& dc);
     void DrawBanded(gdi::Dc& dc);
     void ResizeBuffer();
+    // The next zoom step's frame drawn once, unseen, before the first key
+    // (its strokes' and glyphs' stamps, the pool threads' own memory):
+    // the first zoom then costs what later ones do.
+    void WarmUp();
     // Shifts the buffer's pixels by (dx, dy); what is uncovered keeps its old pixels.
     void MoveBuffer(int dx, int dy);
     void OnMouse(QEvent* event);
@@ -259,6 +266,9 @@ private:
     QImage buffer_;
     // Where a render draws the entities while the raster is drawn into the buffer.
     QImage entityLayer_;
+    QTimer warmUp_;  // the window's size settled
+    bool warmUpOff_ = false;
+    QSize warmed_;  // the window size the warm-up drew for
     QRegion pending_;
     bool flushQueued_ = false;
     int clientDcs_ = 0;

@@ -90,6 +90,7 @@ void CSdrView::ResizeBuffer() {
     // Its pages had now rather than in the first frame after a key.
     entityLayer_ = QImage(size, QImage::Format_RGB32);
     entityLayer_.fill(0);
+    if (!warmUpOff_ && size != warmed_) warmUp_.start();
     pending_ = QRegion(viewport()->rect());
     // Scroll bars coming or going in a rebuild of the scroll area: it is
     // drawn once, after it.
@@ -172,6 +173,51 @@ void CSdrView::Render(const QRect& deviceRect) {
     m_dc.m_pDC = nullptr;
     rendering_ = false;
     // A paint that waited for this one.
+    if (!pending_.isEmpty()) ScheduleFlush();
+}
+
+void CSdrView::WarmUp() {
+    if (warmUpOff_ || buffer_.isNull() || buffer_.size() == warmed_ || entityLayer_.size() != buffer_.size()) return;
+    // Something else is drawn: later.
+    if (g_bPainting || rendering_ || clientDcs_ > 0 || !pending_.isEmpty() || flushQueued_) {
+        warmUp_.start();
+        return;
+    }
+    warmed_ = buffer_.size();
+    // The frame a zoom in gives (the scroll bars left aside), clipped to the window it shows.
+    const double zoom = m_dZoom, extentX = m_dExtentX, extentY = m_dExtentY;
+    const QSize client = viewport()->size();
+    m_dZoom = zoom * 1.4142135623730951;  // a zoom in's step
+    CDrawContext ctx;
+    SetupDrawContext(nullptr, ctx);
+    document::IntSize size;
+    doc_->GetDrawingSize(size);
+    const double a = std::max(1, size.cx) * ctx.m_dScaleX, b = std::max(1, size.cy) * ctx.m_dScaleX;
+    m_dExtentX = std::max<double>(client.width(), a);
+    m_dExtentY = std::max<double>(client.height(), b);
+    const int x = a > client.width() ? static_cast<int>(a * m_dCenterX - client.width() / 2.0) : 0;
+    const int y = b > client.height() ? static_cast<int>(b * m_dCenterY - client.height() / 2.0) : 0;
+    QImage unseen(buffer_.size(), QImage::Format_RGB32);
+    rendering_ = true;
+    g_bPainting = 1;
+    {
+        qtgdi::QtDc dc(unseen);
+        dc.SetViewportOrg(-x, -y);
+        dc.IntersectClipRect(x, y, x + client.width(), y + client.height());
+        SetupDrawContext(&dc, ctx);
+        ctx.m_bDrawFeedback = 0;
+        CPenPalette& palette = GetPenPalette();
+        const int selection = palette.m_nSelectionIndex, vector = palette.m_nVectorIndex;
+        BufferLayer layer(dc, unseen, entityLayer_);
+        doc_->Draw(ctx, 1, &layer);
+        palette.m_nSelectionIndex = selection;
+        palette.m_nVectorIndex = vector;
+    }
+    g_bPainting = 0;
+    rendering_ = false;
+    m_dZoom = zoom;
+    m_dExtentX = extentX;
+    m_dExtentY = extentY;
     if (!pending_.isEmpty()) ScheduleFlush();
 }
 

@@ -1,6 +1,9 @@
 // The back buffer: what a hint invalidates, when it is re-rendered, and the
 // XOR feedback of tools through the client DC and across re-renders.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <atomic>
 
@@ -360,6 +363,37 @@ TEST_F(ViewTest, AScrollDrawsOnlyTheEntitiesReachingTheUncoveredStrip) {
         EXPECT_GT(strip, 0) << dx << "," << dy;
         EXPECT_LT(strip * (dy ? 3 : 2), window) << dx << "," << dy;
     }
+}
+
+// Once a new view's window keeps its size, the next zoom step's frame is
+// drawn once, unseen (its entities' strokes are then had when the first
+// zoom comes): the buffer, the window and what waits to be drawn stay as
+// they were.
+TEST_F(ViewTest, ASettledNewViewDrawsTheNextZoomStepOnceUnseen) {
+    AddCountedLines(List());
+    CSdrView::SetWarmUpDelay(500);  // after the renders the window's showing queues
+    CSdrView view(*doc_);
+    CSdrView::SetWarmUpDelay(-1);
+    view.resize(400, 300);
+    view.show();
+    view.OnInitialUpdate();
+    view.Flush();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    g_lineDraws = 0;
+    const QImage before = view.BackBuffer().copy();
+    QElapsedTimer waited;
+    waited.start();
+    while (g_lineDraws == 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const int drawn = g_lineDraws;
+    EXPECT_GT(drawn, 100);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(g_lineDraws, drawn) << "drawn more than once";
+    EXPECT_EQ(view.BackBuffer(), before);
+    EXPECT_TRUE(view.PendingRegion().isEmpty());
+    // The window's own frame is still the one a render gives.
+    view.InvalidateAll();
+    view.Flush();
+    EXPECT_EQ(view.BackBuffer(), before);
 }
 
 }  // namespace

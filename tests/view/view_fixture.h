@@ -109,6 +109,7 @@ public:
         auto tools = std::make_unique<XorTools>();
         tool_ = tools.get();
         doc_->SetTools(std::move(tools));
+        CSdrView::SetWarmUpDelay(-1);  // no draw but those a test asks for
         view_ = std::make_unique<CSdrView>(*doc_);
         view_->resize(400, 300);
         view_->show();
