@@ -95,6 +95,23 @@ struct CDrawContext {
     gdi::Point DocToLogical(const CDPoint& p) const;
     void DocToLogicalPoints(int n, const CDPoint* in, gdi::Point* out) const;
     gdi::Rect DocToLogicalRect(const CDRect& r) const;
+    // A point as DocToLogical maps it, in doubles and not clamped.
+    CDPoint DocToDevice(const CDPoint& p) const;
+    // The segment a-b in device units as DocToDevice maps its ends, but an
+    // end far outside the device's clip box is first moved along the
+    // segment, in document units, to the box grown by kNearMargin (clamped
+    // apart, the two ends turned the line). lead, where given, receives the
+    // device length cut from a's end (where a dash pattern starts). 0 when
+    // nothing of it lies within the grown box.
+    int SegmentToDevice(const CDPoint& a, const CDPoint& b, CDPoint& s, CDPoint& e, double* lead = nullptr) const;
+    // A closed polygon (a fill's edges) cut the same way to the grown box,
+    // in device units: what lies inside the box is what the polygon covers
+    // there. Empty when the polygon misses the box.
+    void PolygonToDevice(const CDPoint* pts, int n, std::vector<CDPoint>& out) const;
+    // The clip box grown by kNearMargin (within the 32-bit range), in
+    // device units; the whole range without a device context.
+    void NearBox(double& left, double& top, double& right, double& bottom) const;
+    static constexpr double kNearMargin = 1 << 22;
     CDPoint LogicalToDoc(int x, int y) const;
     CDPoint LogicalToDots(int x, int y) const;
     // truncate(length * xs + 0.5).
@@ -108,6 +125,11 @@ struct CDrawContext {
     // 1 when an entity with this flags word belongs to the selection pass.
     int PassesSelectionPass(std::int32_t flags) const;
 };
+
+// Cuts the segment p-q in place to the box (x1 <= x2, y1 <= y2), each end
+// reckoned from itself; 0 when nothing of it lies in the box or an end is
+// not finite.
+int CutSegmentToBox(const CDRect& box, CDPoint& p, CDPoint& q);
 
 // The transform preview of the copy, move and resize tools: while m_bOn is
 // set every entity draw maps its points through TransformPoint(p, m_origin,

@@ -32,6 +32,9 @@ int Round(double v) {
     return static_cast<int>(v);
 }
 
+// truncate(v) into the 32-bit range.
+int Whole(double v) { return Round(std::trunc(v) - 0.5); }
+
 CDPoint ToReal(gdi::Point p) { return {double(p.x), double(p.y)}; }
 
 DeviceRect ClipBox(const gdi::Dc& dc) {
@@ -142,22 +145,73 @@ void DashedSegment(const CDrawContext& ctx, int type, const CDPoint& s, const CD
     }
 }
 
-// A flattened curve: a solid one as one polyline (the same line as the
-// dash-after-dash steps of line type 0, in one call), else dashed.
-void DrawCurvePoints(const CDrawContext& ctx, int type, const std::vector<CDPoint>& pts) {
-    gdi::Dc& dc = *ctx.m_pDC;
-    if (pts.empty()) return;
-    if (type != 0) {
-        DrawDashedPolyline(&ctx, dc, type, pts.data(), static_cast<int>(pts.size()));
+// The period of a line type's pattern in device units (0 for none).
+double DashPeriod(const CDrawContext& ctx, int type) {
+    if (type < 1 || type >= CDashTable::kTypes) return 0;
+    double period = 0;
+    const int used = CDashTable::EntriesUsed(type);
+    for (int k = 0; k < used; ++k) period += ctx.DocToLogicalLengthF(GetDashLength(type, k));
+    return period;
+}
+
+// The start of a dashed segment whose first lead device units were cut
+// away: moved back to where its pattern would begin a period, so that the
+// dashes stay where the whole segment puts them.
+CDPoint PatternStart(const CDrawContext& ctx, int type, const CDPoint& s, const CDPoint& e, double lead) {
+    const double period = DashPeriod(ctx, type);
+    if (!(lead > 0) || !(period > 0)) return s;
+    const double back = std::fmod(lead, period);
+    if (!(back < 65536)) return s;
+    return s - UnitDirection(s, e) * back;
+}
+
+// Calls draw with each run of a flattened curve (device units) that lies
+// near the window, its chords cut to the near box; the whole curve where
+// all of it is near.
+template <typename Draw>
+void ForEachNearRun(const CDrawContext& ctx, const std::vector<CDPoint>& pts, Draw draw) {
+    double l, t, r, b;
+    ctx.NearBox(l, t, r, b);
+    auto near = [&](const CDPoint& p) { return p.x >= l && p.x <= r && p.y >= t && p.y <= b; };
+    if (std::all_of(pts.begin(), pts.end(), near)) {
+        draw(pts);
         return;
     }
-    // Kept between calls: a frame flattens thousands of curves.
-    thread_local std::vector<gdi::Point> device;
-    device.resize(pts.size());
-    for (std::size_t i = 0; i < pts.size(); ++i) device[i] = {Round(pts[i].x), Round(pts[i].y)};
-    if (device.size() == 1) device.push_back(device[0]);
-    dc.Polyline(device);
-    dc.MoveTo(device.back().x, device.back().y);
+    const CDRect box{l, t, r, b};
+    thread_local std::vector<CDPoint> run;
+    run.clear();
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        CDPoint p = pts[i - 1], q = pts[i];
+        if (!CutSegmentToBox(box, p, q)) continue;
+        if (!run.empty() && (run.back().x != p.x || run.back().y != p.y)) {
+            draw(run);
+            run.clear();
+        }
+        if (run.empty()) run.push_back(p);
+        run.push_back(q);
+    }
+    if (!run.empty()) draw(run);
+}
+
+// A flattened curve: a solid one as one polyline (the same line as the
+// dash-after-dash steps of line type 0, in one call), else dashed. Chords
+// reaching far out are cut near the window first.
+void DrawCurvePoints(const CDrawContext& ctx, int type, const std::vector<CDPoint>& all) {
+    gdi::Dc& dc = *ctx.m_pDC;
+    if (all.empty()) return;
+    ForEachNearRun(ctx, all, [&](const std::vector<CDPoint>& pts) {
+        if (type != 0) {
+            DrawDashedPolyline(&ctx, dc, type, pts.data(), static_cast<int>(pts.size()));
+            return;
+        }
+        // Kept between calls: a frame flattens thousands of curves.
+        thread_local std::vector<gdi::Point> device;
+        device.resize(pts.size());
+        for (std::size_t i = 0; i < pts.size(); ++i) device[i] = {Round(pts[i].x), Round(pts[i].y)};
+        if (device.size() == 1) device.push_back(device[0]);
+        dc.Polyline(device);
+        dc.MoveTo(device.back().x, device.back().y);
+    });
 }
 
 // The arc from the first to the second angle point (counter-clockwise on
@@ -165,6 +219,14 @@ void DrawCurvePoints(const CDrawContext& ctx, int type, const std::vector<CDPoin
 // nothing for a device radius beyond 65535.
 void DrawArcBetween(const CDrawContext& ctx, int type, const CDPoint& centre, double r, gdi::Point first,
                     gdi::Point second) {
+    // Past that radius nothing is drawn (reckoned before the square's
+    // corners are clamped), nor an arc whose centre lies far from the
+    // window: it cannot reach it.
+    if (!(r * std::fabs(ctx.m_dScaleX) < 65540)) return;
+    double l, t, rr, b;
+    ctx.NearBox(l, t, rr, b);
+    const CDPoint at = ctx.DocToDevice(centre);
+    if (!(at.x >= l && at.x <= rr && at.y >= t && at.y <= b)) return;
     const gdi::Point tl = ctx.DocToLogical(centre - CDPoint{r, r});
     const gdi::Point br = ctx.DocToLogical(centre + CDPoint{r, r});
     const gdi::Rect square{tl.x, tl.y, br.x, br.y};
@@ -197,14 +259,16 @@ int CElemLine::Draw(CDrawContext* ctx) {
     gdi::Dc& dc = frame.Dc();
     const CDrawXform& x = GetDrawXform();
     CDPoint a, b;
+    // Cut near the window in document units first: ends clamped apart to
+    // the 32-bit range turned a far line.
+    double lead = 0;
+    if (!ctx->SegmentToDevice(x.m_bOn ? x.Apply(m_start) : m_start, x.m_bOn ? x.Apply(m_end) : m_end, a, b, &lead))
+        return 1;
     if (x.m_bOn) {
-        a = ToReal(ctx->DocToLogical(x.Apply(m_start)));
-        b = ToReal(ctx->DocToLogical(x.Apply(m_end)));
         SetPreviewMode(dc, x);
+        a = PatternStart(*ctx, m_style.type, a, b, lead);
     } else {
         SetPenStyle(dc, 0, frame.Width());
-        a = ToReal(ctx->DocToLogical(m_start));
-        b = ToReal(ctx->DocToLogical(m_end));
         if (!ClipSegmentToRect(ClipBox(dc), a, b)) return 1;
         a = {std::trunc(a.x), std::trunc(a.y)};
         b = {std::trunc(b.x), std::trunc(b.y)};
@@ -235,9 +299,10 @@ int CElemPoly::Draw(CDrawContext* ctx) {
             b = x.Apply(b);
             SetPreviewMode(dc, x);
         }
-        const CDPoint s = ToReal(ctx->DocToLogical(a));
-        const CDPoint e = ToReal(ctx->DocToLogical(b));
-        if (m_style.type != 0) DrawDashedSegment(ctx, s, e);
+        CDPoint s, e;
+        double lead = 0;
+        if (!ctx->SegmentToDevice(a, b, s, e, &lead)) continue;
+        if (m_style.type != 0) DrawDashedSegment(ctx, PatternStart(*ctx, m_style.type, s, e, lead), e);
         else SolidSegment(dc, s, e);
     }
     return 1;
@@ -299,13 +364,15 @@ int CElemArrow::Draw(CDrawContext* ctx) {
     // The arrowhead takes its line type's pen style, not the dash table.
     SetPenStyle(dc, m_style.type, frame.Width());
     const CDrawXform& x = GetDrawXform();
-    gdi::Point p[3];
-    for (int i = 0; i < 3; ++i) p[i] = ctx->DocToLogical(x.m_bOn ? x.Apply(m_pts[i]) : m_pts[i]);
+    CDPoint p[3];
+    for (int i = 0; i < 3; ++i) p[i] = x.m_bOn ? x.Apply(m_pts[i]) : m_pts[i];
     if (x.m_bOn) SetPreviewMode(dc, x);
-    dc.MoveTo(p[1].x, p[1].y);
-    dc.LineTo(p[0].x, p[0].y);
-    dc.MoveTo(p[1].x, p[1].y);
-    dc.LineTo(p[2].x, p[2].y);
+    for (int end : {0, 2}) {
+        CDPoint s, e;
+        if (!ctx->SegmentToDevice(p[1], p[end], s, e)) continue;
+        dc.MoveTo(Whole(s.x), Whole(s.y));
+        dc.LineTo(Whole(e.x), Whole(e.y));
+    }
     return 1;
 }
 
@@ -327,17 +394,17 @@ void DrawEllipseKind(CDrawContext& ctx, gdi::Dc& dc, int width, int type, CDPoin
     } else {
         SetPenStyle(dc, 0, width);
     }
-    const CDPoint centre = ToReal(ctx.DocToLogical(c));
+    // Unclamped: a far centre or a long axis is cut chord by chord.
+    const CDPoint centre = ctx.DocToDevice(c);
     const double a = ctx.DocToLogicalLengthF(rx), b = ctx.DocToLogicalLengthF(ry);
-    if (type != 0) {
-        DrawEllipseStyled(&ctx, dc, type, centre, ToReal(ctx.DocToLogical(first)), ToReal(ctx.DocToLogical(second)), a,
-                          b, rotation);
-        return;
-    }
+    // One that cannot reach the window is not flattened.
+    double l, t, r, bottom;
+    ctx.NearBox(l, t, r, bottom);
+    const double reach = std::max(std::fabs(a), std::fabs(b));
+    if (!(centre.x + reach >= l && centre.x - reach <= r && centre.y + reach >= t && centre.y - reach <= bottom)) return;
     // As DrawEllipseStyled flattens it: the step of half the x semi-axis.
     thread_local std::vector<CDPoint> pts;
-    TessellateEllipse(&ctx, dc, centre, ToReal(ctx.DocToLogical(first)), ToReal(ctx.DocToLogical(second)), a, b,
-                      rotation, a / 2, pts);
+    TessellateEllipse(&ctx, dc, centre, ctx.DocToDevice(first), ctx.DocToDevice(second), a, b, rotation, a / 2, pts);
     DrawCurvePoints(ctx, type, pts);
 }
 

@@ -60,10 +60,12 @@ int CElemCLine::Draw(CDrawContext* ctx) {
     const gdi::COLORREF colour = palette.Color(IsSelected() ? palette.m_nSelectionIndex : palette.m_nGuidelineIndex);
     gdi::Dc& dc = *ctx->m_pDC;
     const gdi::Pen old = dc.SelectPen(gdi::Pen{gdi::PS_DASHDOT, 0, colour});
-    const gdi::Point a = ctx->DocToLogical(m_p1);
-    const gdi::Point b = ctx->DocToLogical(m_p2);
-    dc.MoveTo(a.x, a.y);
-    dc.LineTo(b.x, b.y);
+    // Cut near the window first: ends clamped apart turned a far line.
+    CDPoint a, b;
+    if (ctx->SegmentToDevice(m_p1, m_p2, a, b)) {
+        dc.MoveTo(static_cast<int>(a.x), static_cast<int>(a.y));
+        dc.LineTo(static_cast<int>(b.x), static_cast<int>(b.y));
+    }
     dc.SelectPen(old);
     return 1;
 }

@@ -32,19 +32,32 @@ bool SweepStepOk(const CDRect& b, double step) {
     return std::hypot(b.Width(), b.Height()) / step <= kMaxSweepLines;
 }
 
-// One line of a painter, mapped by the context.
-void DrawDocLine(CDrawContext& ctx, const CDPoint& a, const CDPoint& b) {
-    const gdi::Point p = ctx.DocToLogical(a), q = ctx.DocToLogical(b);
-    ctx.m_pDC->MoveTo(p.x, p.y);
-    ctx.m_pDC->LineTo(q.x, q.y);
+// One line of a painter, mapped by the context: cut near the window in
+// document units first (ends clamped apart turned a far line). The cut
+// ends lie within the 32-bit range. false when nothing of it is near.
+bool DrawDocLine(CDrawContext& ctx, const CDPoint& a, const CDPoint& b) {
+    CDPoint p, q;
+    if (!ctx.SegmentToDevice(a, b, p, q)) return false;
+    ctx.m_pDC->MoveTo(static_cast<int>(p.x), static_cast<int>(p.y));
+    ctx.m_pDC->LineTo(static_cast<int>(q.x), static_cast<int>(q.y));
+    return true;
 }
 
+// Edge by edge; an edge that follows one drawn whole goes on from its end.
 void DrawDocPolyline(CDrawContext& ctx, const std::vector<CDPoint>& pts) {
     if (pts.size() < 2) return;
-    std::vector<gdi::Point> device(pts.size());
-    ctx.DocToLogicalPoints(int(pts.size()), pts.data(), device.data());
-    ctx.m_pDC->MoveTo(device[0].x, device[0].y);
-    for (std::size_t i = 1; i < device.size(); ++i) ctx.m_pDC->LineTo(device[i].x, device[i].y);
+    bool joined = false;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        CDPoint p, q;
+        const bool near = ctx.SegmentToDevice(pts[i - 1], pts[i], p, q) != 0;
+        const CDPoint a = ctx.DocToDevice(pts[i - 1]), b = ctx.DocToDevice(pts[i]);
+        const bool whole = near && a.x == p.x && a.y == p.y && b.x == q.x && b.y == q.y;
+        if (near) {
+            if (!joined || !whole) ctx.m_pDC->MoveTo(static_cast<int>(p.x), static_cast<int>(p.y));
+            ctx.m_pDC->LineTo(static_cast<int>(q.x), static_cast<int>(q.y));
+        }
+        joined = whole;
+    }
 }
 
 // The angle in radians reduced into [0, pi].
@@ -317,12 +330,16 @@ gdi::COLORREF TintColor(gdi::COLORREF a, gdi::COLORREF b, double p, int mode) {
 
 int PaintSolidFill(CDrawContext& ctx, const CDRect& bounds, const double* block) {
     gdi::Dc& dc = *ctx.m_pDC;
-    gdi::Rect r = ctx.DocToLogicalRect(bounds);
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    // A far-out fill's corners sit at the ends of the 32-bit range.
-    auto grown = [](std::int32_t v, int by) { return gdi::Clamp32(std::int64_t(v) + by); };
-    r = {grown(r.left, -2), grown(r.top, -2), grown(r.right, 2), grown(r.bottom, 2)};
+    // Cut to near the window in doubles: a far-out fill's corners clamped
+    // to the 32-bit range made a box wider than it can say, which wrapped.
+    CDPoint a = ctx.DocToDevice({bounds.x1, bounds.y1}), b = ctx.DocToDevice({bounds.x2, bounds.y2});
+    if (a.x > b.x) std::swap(a.x, b.x);
+    if (a.y > b.y) std::swap(a.y, b.y);
+    double l, t, rr, bt;
+    ctx.NearBox(l, t, rr, bt);
+    if (!(a.x - 2 <= rr && b.x + 2 >= l && a.y - 2 <= bt && b.y + 2 >= t)) return 1;
+    const gdi::Rect r{static_cast<int>(std::max(a.x - 2, l)), static_cast<int>(std::max(a.y - 2, t)),
+                      static_cast<int>(std::min(b.x + 2, rr)), static_cast<int>(std::min(b.y + 2, bt))};
     const gdi::COLORREF pen = dc.GetCurrentPen().color;
     double p = block ? block[0] : 0;
     if (!block || p == 0 || !std::isfinite(p)) {
@@ -547,11 +564,14 @@ int DrawElemFill(CElemFill& fill, CDrawContext* ctx) {
     if (x.m_bOn) {
         for (const auto& loop : fill.m_loops) {
             if (loop->m_pts.empty()) continue;
-            std::vector<gdi::Point> pts(loop->m_pts.size());
-            for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = ctx->DocToLogical(x.Apply(loop->m_pts[i]));
+            std::vector<CDPoint> pts(loop->m_pts.size());
+            for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = x.Apply(loop->m_pts[i]);
             dc.SetROP2(dc.IsPrinting() ? gdi::R2_COPYPEN : x.m_nDrawMode);
-            dc.MoveTo(pts[0].x, pts[0].y);
-            for (std::size_t i = 1; i < pts.size(); ++i) dc.LineTo(pts[i].x, pts[i].y);
+            if (pts.size() == 1) {
+                const gdi::Point p = ctx->DocToLogical(pts[0]);
+                dc.MoveTo(p.x, p.y);
+            }
+            DrawDocPolyline(*ctx, pts);
         }
     } else {
         SetPenStyle(dc, 0, width);
