@@ -131,6 +131,29 @@ int CElemText::CalcExtentForHeight(gdi::Dc& dc, int h, gdi::Size& size) const {
     return MeasureTextBlock(dc, m_text, m_dir, m_font, h, size);
 }
 
+namespace {
+
+// Whether the lettering may reach the window: a text far outside it is not
+// drawn (its point clamped to the 32-bit range put it elsewhere, and its
+// box moved there wrapped round), nor one taller or wider than the
+// window's near box. The box is grown by a line's height each way:
+// lettering reaches a little past the width kept.
+bool NearWindow(const CElemText& text, const CDrawContext& ctx) {
+    CDRect box;
+    text.GetBounds(box);
+    const double h = std::fabs(text.m_height);
+    CDPoint a = ctx.DocToDevice({box.x1 - h, box.y1 - h}), b = ctx.DocToDevice({box.x2 + h, box.y2 + h});
+    if (a.x > b.x) std::swap(a.x, b.x);
+    if (a.y > b.y) std::swap(a.y, b.y);
+    double l, t, r, bottom;
+    ctx.NearBox(l, t, r, bottom);
+    // Not a number anywhere: not drawn either.
+    return a.x <= r && b.x >= l && a.y <= bottom && b.y >= t && b.x - a.x < 2 * CDrawContext::kNearMargin &&
+           b.y - a.y < 2 * CDrawContext::kNearMargin;
+}
+
+}  // namespace
+
 int CElemText::Draw(CDrawContext* ctx) {
     if (!ctx || !ctx->m_pDC) return 0;
     if (ctx->m_bBandPass && !ctx->m_bVectorsAfterBands) return 1;
@@ -142,13 +165,29 @@ int CElemText::Draw(CDrawContext* ctx) {
         GetBounds(box);
         CDPoint corners[4];
         box.GetCorners(corners);
-        gdi::Point outline[5];
-        for (int i = 0; i < 4; ++i) outline[i] = ctx->DocToLogical(preview.Apply(corners[i]));
-        outline[4] = outline[0];
         const int previousRop = dc.SetROP2(dc.IsPrinting() ? gdi::R2_COPYPEN : preview.m_nDrawMode);
-        dc.Polyline(outline);
+        gdi::Point outline[5];
+        double left, top, right, bottom;
+        ctx->NearBox(left, top, right, bottom);
+        bool near = true;
+        for (int i = 0; i < 4; ++i) {
+            const CDPoint p = ctx->DocToDevice(preview.Apply(corners[i]));
+            near = near && p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+            if (near) outline[i] = {static_cast<int>(p.x), static_cast<int>(p.y)};
+        }
+        outline[4] = outline[0];
+        if (near) dc.Polyline(outline);
+        // Else side by side, each cut near the window (corners clamped
+        // apart turned the sides).
+        for (int i = 0; i < 4 && !near; ++i) {
+            CDPoint a, b;
+            if (!ctx->SegmentToDevice(preview.Apply(corners[i]), preview.Apply(corners[(i + 1) % 4]), a, b)) continue;
+            const gdi::Point side[2] = {{static_cast<int>(a.x), static_cast<int>(a.y)},
+                                        {static_cast<int>(b.x), static_cast<int>(b.y)}};
+            dc.Polyline(side);
+        }
         dc.SetROP2(previousRop);
-    } else {
+    } else if (NearWindow(*this, *ctx)) {
         const gdi::Point at = ctx->DocToLogical(m_pos);
         DrawTextBlock(dc, m_text, at.x, at.y, m_dir, m_font, std::max(2, ctx->DocToLogicalLength(m_height)));
     }

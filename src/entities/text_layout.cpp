@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "entities/font_table.h"
@@ -58,7 +59,11 @@ CDPoint MoveAlong(const CDPoint& q, const CDPoint& u, double d) {
     return {std::trunc(q.x + u.x * d + 0.5), std::trunc(q.y + u.y * d + 0.5)};
 }
 
-int I(double v) { return static_cast<int>(v); }
+// Toward zero into the 32-bit range (a far text's offsets go past it).
+int I(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
 }  // namespace
 

@@ -1,17 +1,20 @@
 // Entities with a point far off the sheet, drawn by the view at the whole
 // sheet and two zoom steps in, unselected and selected: every pixel they
 // set lies on their true edges (an end clamped to the 32-bit range by
-// itself turned the line), and the part near the window is drawn.
+// itself turned the line), and the part near the window is drawn; far
+// texts draw nothing.
 #include <QDir>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "entities/draw_bodies.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_fill.h"
 #include "entities/elem_poly.h"
+#include "entities/elem_text.h"
 #include "entities/services.h"
 #include "view_fixture.h"
 
@@ -149,6 +152,43 @@ TEST_F(FarDrawTest, FarEdgesLieOnTheirTrueLinesAtEveryZoomSelectedOrNot) {
                             "_" + std::to_string(step) + ".png")));
                 }
             }
+        }
+    }
+}
+
+// Texts far off the sheet, at the whole sheet and two zoom steps in, and
+// selected: nothing is drawn, and nothing outside the picture or a kept
+// text's pixels is read or written (a far text's point saturated the
+// 32-bit range and its box wrapped round onto the picture). The last two
+// are what an insert at a scale of 1e308 makes of a text: a point and a
+// height beyond any double, or as far as one goes.
+TEST_F(FarDrawTest, FarTextsDrawNothing) {
+    view_->resize(400, 300);
+    const std::vector<Shown> empty = Steps();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Far {
+        CDPoint at;
+        double height;
+    };
+    const Far fars[] = {{{1e9, 0}, 2.5},    {{-1e9, 0}, 2.5}, {{1e15, 0}, 2.5}, {{-1e15, 0}, 2.5},
+                        {{100, 1e9}, 2.5},  {{100, -1e15}, 2.5}, {{1e15, 1e15}, 2.5}, {{inf, 0}, inf},
+                        {{1e308, 0}, 1e308}};
+    for (const Far& far : fars) {
+        for (int selected = 0; selected < 2; ++selected) {
+            SCOPED_TRACE(::testing::Message() << far.at.x << ", " << far.at.y << " height " << far.height
+                                              << (selected ? ", selected" : ""));
+            DeselectAll();
+            List().RemoveAll();
+            auto text = std::make_unique<CElemText>();
+            text->m_text = "FAR";
+            text->m_pos = far.at;
+            text->m_height = far.height;
+            text->m_textWidth = 3 * far.height;
+            Add(std::move(text));
+            if (selected) Select(0);
+            const std::vector<Shown> steps = Steps();
+            for (std::size_t step = 0; step < steps.size(); ++step)
+                EXPECT_TRUE(steps[step].image == empty[step].image) << "step " << step;
         }
     }
 }

@@ -1073,8 +1073,8 @@ bool QtDc::TextOut(int x, int y, std::string_view cp932) {
     if (updateCp) {
         const double rad = degrees * std::numbers::pi / 180.0;
         const int sign = (s.textAlign & TA_HORZ_MASK) == TA_RIGHT ? -1 : 1;
-        Dc::MoveTo(x + sign * int(std::lround(advance * std::cos(rad))),
-                   y - sign * int(std::lround(advance * std::sin(rad))));
+        Dc::MoveTo(Clamp32(std::int64_t(x) + sign * std::lround(advance * std::cos(rad))),
+                   Clamp32(std::int64_t(y) - sign * std::lround(advance * std::sin(rad))));
     }
     return true;
 }

@@ -529,6 +529,20 @@ bool PutTextGrey(QPainter& painter, QImage& image, const Stamp& stamp, const QRe
     return true;
 }
 
+// Whether rect moved by (x, y), reckoned in 64 bits, meets within; left
+// and top then receive the point moved (in the 32-bit range).
+bool Meets(const QRect& within, const QRect& rect, std::int64_t x, std::int64_t y, std::int64_t& left,
+           std::int64_t& top) {
+    if (within.isEmpty() || rect.isEmpty()) return false;
+    const std::int64_t l = x + rect.left(), t = y + rect.top();
+    if (l > within.right() || l + rect.width() <= within.left() || t > within.bottom() ||
+        t + rect.height() <= within.top())
+        return false;
+    left = x;
+    top = y;
+    return true;
+}
+
 }  // namespace
 
 bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind kind,
@@ -561,11 +575,16 @@ bool DrawStroked(QPainter& painter, QImage& image, const QRect& clip, StrokeKind
     const double far = pen.widthF() * (mitered ? miter : pen.capStyle() == Qt::SquareCap ? 0.7072 : 0.5);
     const int reach = static_cast<int>(std::ceil(far)) + 2;
     const gdi::Point p0 = points.front();
-    const int x0 = p0.x + shift.x(), y0 = p0.y + shift.y();
-    const QRect box(static_cast<int>(left) - reach, static_cast<int>(top) - reach,
-                    static_cast<int>(right - left) + 2 * reach + 1, static_cast<int>(bottom - top) + 2 * reach + 1);
     const QRect within = clip & image.rect();
-    if (!within.intersects(box.translated(shift))) return true;  // Qt would draw nothing there either
+    // In 64 bits: points far out lie at the ends of the 32-bit range, and a
+    // box moved from there wrapped round onto the picture.
+    const QRect size(0, 0, static_cast<int>(right - left) + 2 * reach + 1, static_cast<int>(bottom - top) + 2 * reach + 1);
+    std::int64_t boxLeft = 0, boxTop = 0;
+    if (!Meets(within, size, left - reach + shift.x(), top - reach + shift.y(), boxLeft, boxTop))
+        return true;  // Qt would draw nothing there either
+    // Within a box's size of the picture now.
+    const QRect box(static_cast<int>(left - reach), static_cast<int>(top - reach), size.width(), size.height());
+    const int x0 = static_cast<int>(std::int64_t(p0.x) + shift.x()), y0 = static_cast<int>(std::int64_t(p0.y) + shift.y());
 
     thread_local Key key;
     key.words.clear();
@@ -661,10 +680,15 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
     const QImage::Format format = grey ? QImage::Format_RGB32 : image.format();
     const QRect reach = shape.reach.adjusted(-1, -1, 1, 1);
     if (reach.width() > kMaxSide || reach.height() > kMaxSide) return false;
-    const int x0 = x + shift.x(), y0 = y + shift.y();
     const QRect within = clip & image.rect();
+    // In 64 bits: a far text's point lies at the end of the 32-bit range,
+    // and its box moved there wrapped round onto the picture.
+    std::int64_t left64 = 0, top64 = 0;
+    if (!Meets(within, reach, std::int64_t(x) + shift.x(), std::int64_t(y) + shift.y(), left64, top64))
+        return true;  // Qt would draw nothing there either
+    // Within a box's size of the picture now.
+    const int x0 = static_cast<int>(left64), y0 = static_cast<int>(top64);
     const QRect box = reach.translated(x0, y0);
-    if (!within.intersects(box)) return true;  // Qt would draw nothing there either
 
     thread_local Key key;
     key.words.clear();
@@ -738,8 +762,15 @@ bool DrawTextStamped(QPainter& painter, QImage& image, const QRect& clip, int x,
         found = &Stamps().Add(key, std::move(made));
     }
     const Stamp* stamp = &(*found)->stamp;
-    const QRect area = stamp->box.translated(x0, y0) & within;
+    // The rows read below come from the stamp's own box: an area beyond it
+    // would read past its pixels.
+    const QRect own = stamp->box.translated(x0, y0);
+    const QRect area = own & within;
     if (area.isEmpty()) return true;
+    if (!own.contains(area) ||
+        stamp->values.size() != std::size_t(stamp->box.width()) * std::size_t(stamp->box.height()) ||
+        (!stamp->blends.empty() && stamp->blends.size() != stamp->values.size()))
+        return false;
     if (grey) return PutTextGrey(painter, image, *stamp, area, x0, y0, draw, set, clearBut);
     // Blended over anything but the background, the text's pixels would be
     // others: those of its box must lie on background.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -219,6 +220,43 @@ TEST(Stamps, BlackAndWhiteTextsOnAGreyPictureAreTheGreysOfA32BitOne) {
 // Runs kept on a thread of their own, more than fill a block of its, are put
 // again on another thread and let go there, last first, once that thread is
 // gone: the pixels of drawing them there.
+// Texts and wide strokes whose points lie at the ends of the 32-bit range,
+// as a far entity's clamped points do, under a viewport that moves them
+// further: nothing is drawn, and nothing is read or written outside the
+// picture or a stamp (a box moved there in 32 bits wrapped round onto it).
+TEST(Stamps, TextsAndStrokesAtTheEndsOfTheRangeDrawNothing) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const Point ats[] = {{kMax, 100}, {kMax - 19, 100}, {kMin, 100}, {kMin + 5, 100},
+                         {100, kMax}, {100, kMin},      {kMax, kMax}, {kMin, kMin}};
+    for (Point origin : {Point{0, 0}, Point{7, -5}, Point{-40, 60}}) {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(qRgb(255, 255, 255));
+        const QImage paper = img.copy();
+        {
+            QtDc dc(img);
+            dc.SetViewportOrg(origin.x, origin.y);
+            dc.SetBkMode(TRANSPARENT);
+            LOGFONT lf;
+            lf.lfHeight = -20;
+            std::strncpy(lf.lfFaceName, "DejaVu Sans", LF_FACESIZE - 1);
+            dc.SelectFont(lf);
+            for (int twice = 0; twice < 2; ++twice)  // the second from the stamp
+                for (Point at : ats) {
+                    dc.SetTextAlign(twice ? TA_BASELINE | TA_UPDATECP : TA_BOTTOM);
+                    dc.MoveTo(at.x, at.y);
+                    dc.TextOut(at.x, at.y, "FAR");
+                    dc.SelectPen(Pen{PS_SOLID, 5, RGB(0, 0, 0)});
+                    const int dx = at.x > 0 ? -8 : 8, dy = at.y > 0 ? -4 : 4;
+                    dc.MoveTo(at.x, at.y);
+                    dc.LineTo(at.x + dx, at.y + dy);
+                    const std::vector<Point> zigzag{at, {at.x + dx, at.y}, {at.x + dx, at.y + dy}};
+                    dc.Polyline(zigzag);
+                }
+        }
+        EXPECT_TRUE(img == paper) << "origin " << origin.x << ", " << origin.y;
+    }
+}
+
 TEST(Stamps, RunsKeptOnOneThreadArePutAndLetGoOnAnother) {
     const std::vector<std::vector<Point>> shapes = Shapes();
     constexpr int kRuns = 1500;
