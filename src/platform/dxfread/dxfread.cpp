@@ -316,6 +316,9 @@ public:
     void ReadEntities(PairReader& in, Sequence& items, const char* end);
     void SkipSection(PairReader& in);
     void Explode(Sequence& top);
+    // Drops the inserts that no walk can resolve: those naming no block and
+    // those of a block in itself.
+    void DropUnresolvable(Sequence& top);
     struct Yield {
         std::size_t entities = 0;
         std::size_t copies = 0;  // block copies walked
@@ -335,6 +338,8 @@ private:
                      std::vector<std::string>& path);
     void ExplodeInsert(const Insert& it, const Xform& xf, const Head* parent, int depth,
                        std::vector<std::string>& path);
+    // One step of the explode's walk: a block copy or an insert skipped.
+    void Walk();
     std::string Text(const std::string& raw) const { return decoder_.Decode(raw); }
     // One text of an entity, decoded and cut to what a text entity holds.
     std::string EntityText(const std::string& raw) const;
@@ -348,7 +353,7 @@ private:
     std::map<std::string, std::uint32_t, std::less<>> rawNames_;
     TextDecoder decoder_;
     std::size_t emitted_ = 0;
-    std::size_t copies_ = 0;
+    std::size_t walked_ = 0;  // block copies and skipped inserts the explode walked
     std::uint32_t layerZero_ = 0, byBlock_ = 0;
     Record record_;  // the record being read, kept for its storage
 };
@@ -786,9 +791,13 @@ void Builder::ExplodeInto(const Sequence& items, const Xform& xf, const Head& pa
 void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* parent, int depth,
                             std::vector<std::string>& path) {
     const auto found = blocks_.find(it.block);
-    // An unknown block, or one that holds itself, adds nothing.
-    if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end())
+    // An unknown block, or one that holds itself, adds nothing; walking
+    // past the insert still costs a step, or a block of many such inserts
+    // copied many times walked for hours.
+    if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end()) {
+        Walk();
         return;
+    }
     Head head = it.head;
     if (parent) {
         if (head.hasLayer && head.layer == layerZero_) {
@@ -803,8 +812,7 @@ void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* paren
     for (int row = 0; row < it.rows; ++row) {
         for (int col = 0; col < it.columns; ++col) {
             // A copy costs a step even when its block gives nothing.
-            if (++copies_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
-            if (copies_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
+            Walk();
             // P' = at + R (S (P - base) + grid offset)
             Xform local;
             local.a = c * it.scale[0];
@@ -822,8 +830,27 @@ void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* paren
     path.pop_back();
 }
 
-// How many records the items give once exploded, and how many block copies
-// the explode walks, each at most kMaxEntities + 1; counted first so that a
+void Builder::Walk() {
+    if (++walked_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
+    if (walked_ % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
+}
+
+void Builder::DropUnresolvable(Sequence& top) {
+    auto drop = [&](Sequence& items, std::string_view holder) {
+        std::erase_if(items.inserts, [&](const Insert& it) {
+            if (!blocks_.contains(it.block)) {
+                ++out_.notes.missingBlockInserts;
+                return true;
+            }
+            return it.block == holder;
+        });
+    };
+    drop(top, {});
+    for (auto& [name, block] : blocks_) drop(block.items, name);
+}
+
+// How many records the items give once exploded, and how many steps (block
+// copies and skipped inserts) the explode walks, each at most kMaxEntities + 1; counted first so that a
 // file of nested blocks is refused before it fills memory or takes forever.
 Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std::string>& path,
                               std::map<std::string, Yield>& memo) const {
@@ -832,8 +859,10 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
     Yield total{std::min(kOver, items.records.size()), 0};
     for (const Insert& it : items.inserts) {
         const auto found = blocks_.find(it.block);
-        if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end())
+        if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end()) {
+            total.copies = std::min(kOver, total.copies + 1);
             continue;
+        }
         auto m = memo.find(it.block);
         if (m == memo.end()) {
             path.push_back(it.block);
@@ -850,6 +879,7 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
 void Builder::Explode(Sequence& top) {
     std::vector<std::string> path;
     std::map<std::string, Yield> memo;
+    DropUnresolvable(top);
     const Yield count = Count(top, 0, path, memo);
     if (count.entities > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
     if (count.copies > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");

@@ -56,9 +56,15 @@ struct LineTypeRecord {
     std::vector<std::pair<int, double>> groups;
 };
 
+// What a read left out of the entities, for the import's note.
+struct ReadNotes {
+    std::size_t missingBlockInserts = 0;  // INSERT records naming no block
+};
+
 class Drawing {
 public:
     int version = 0;
+    ReadNotes notes;
     // Null when the header has no value of the variable under that code.
     const HeaderValue* FindHeader(std::string_view name, int code) const;
     // Null when the table has no record of that name (exact, case kept).

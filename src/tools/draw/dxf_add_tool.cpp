@@ -21,6 +21,7 @@
 #include "exchange/dxf_import.h"
 #include "exchange/dxf_import_records.h"
 #include "geometry/point.h"
+#include "platform/dxfread/dxfread.h"
 #include "platform/message/message_sink.h"
 #include "platform/text/cp932.h"
 #include "settings/app_folders.h"
@@ -78,9 +79,10 @@ std::string WithoutControlCodes(const std::string& t) {
     return out;
 }
 
-// "追加しない図形：ELLIPSE 2、POINT 1、その他 3": the kinds named here, in
-// this order, then the rest together; empty when nothing was left out.
-std::string LeftOutNote(const std::map<std::string, int>& counts) {
+// "追加しない図形：ELLIPSE 2、POINT 1、その他 3、ブロックのない挿入 5": the
+// kinds named here, in this order, then the rest together, then what the
+// read itself left out; empty when nothing was left out.
+std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread::ReadNotes& read) {
     static const char* const kNamed[] = {"ELLIPSE", "SPLINE", "HATCH", "DIMENSION", "POINT", "ATTRIB"};
     std::string note;
     auto add = [&](const std::string& name, long long n) {
@@ -96,6 +98,7 @@ std::string LeftOutNote(const std::map<std::string, int>& counts) {
         add(name, it == counts.end() ? 0 : it->second);
     }
     add("その他", others);
+    add("ブロックのない挿入", static_cast<long long>(read.missingBlockInserts));
     return note;
 }
 
@@ -453,7 +456,8 @@ int COpDxfAdd::ConvertEntities() {
         }
         }
     }
-    m_leftOut = LeftOutNote(leftOut);
+    const dxfread::Drawing* drawing = exchange::DxfLoadedDrawing();
+    m_leftOut = LeftOutNote(leftOut, drawing ? drawing->notes : dxfread::ReadNotes{});
     m_basis = CurrentBasis();
     m_bConverted = true;
     return static_cast<int>(m_elems.size());

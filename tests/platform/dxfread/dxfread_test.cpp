@@ -4,6 +4,7 @@
 // tests/data/dxf_import (see make_fixtures.py there).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,79 @@ TEST(DxfRead, EscIsHeardWhileBlocksAreExploded) {
     const Status st = ParseDxf(EmptyGrids({{2000, 1000}}), d, [&] { return ++polls > 1; });
     EXPECT_EQ(st.code, kStatusCancelled);
     EXPECT_EQ(st.cancelled, 1);
+}
+
+// A BLOCKS section of the blocks given as (name, body), an ENTITIES section
+// of the records given, and EOF.
+std::string BlocksFile(const std::vector<std::pair<std::string, std::string>>& blocks, const std::string& entities) {
+    std::string out = "0\nSECTION\n2\nBLOCKS\n";
+    for (const auto& [name, body] : blocks) out += "0\nBLOCK\n2\n" + name + "\n" + body + "0\nENDBLK\n";
+    return out + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string Grid(const char* block, int columns, int rows) {
+    return std::string("0\nINSERT\n2\n") + block + "\n70\n" + std::to_string(columns) + "\n71\n" +
+           std::to_string(rows) + "\n";
+}
+
+// A poll that stops a read gone on for far longer than any of these takes,
+// so that a walk for hours fails the test instead of holding it.
+Engine::AbortPoll Watchdog() {
+    const auto start = std::chrono::steady_clock::now();
+    return [start] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); };
+}
+
+// Inserts that can never resolve (of a block that does not exist, of a
+// block in itself) go once the blocks are read, those naming no block
+// counted; every insert the explode walks past counts against the limit.
+TEST(DxfRead, InsertsThatCanNeverResolveGoAndEveryInsertWalkedCounts) {
+    struct Case {
+        const char* what;
+        std::string file;
+        int code;
+        std::size_t missing;
+    };
+    const Case cases[] = {
+        {"1,000 inserts of no block in a block inserted 2000 x 2000 times",
+         BlocksFile({{"A", Repeat("0\nINSERT\n2\nZ\n", 1000)}}, Grid("A", 2000, 2000)), kStatusSuccess, 1000},
+        {"a block inserting itself 10,000 times, inserted 2000 x 2000 times",
+         BlocksFile({{"A", Repeat("0\nINSERT\n2\nA\n", 10000)}}, Grid("A", 2000, 2000)), kStatusSuccess, 0},
+        {"inserts of no block at the top and in a block never inserted",
+         BlocksFile({{"B", "0\nINSERT\n2\nZ\n"}}, "0\nINSERT\n2\nZ\n0\nINSERT\n2\nY\n0\nLINE\n8\n0\n"),
+         kStatusSuccess, 3},
+        // A copy of B walks past 1,000 inserts of A, which holds B: 10^9
+        // inserts skipped for 2,000,000 copies.
+        {"1,000 inserts skipped in each of 1,000,000 copies",
+         BlocksFile({{"A", "0\nINSERT\n2\nB\n"}, {"B", Repeat("0\nINSERT\n2\nA\n", 1000)}}, Grid("A", 1000, 1000)),
+         kStatusTooLarge, 0},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        const Status st = ParseDxf(c.file, d, Watchdog());
+        EXPECT_EQ(st.code, c.code) << c.what << ": " << st.message;
+        EXPECT_EQ(d.notes.missingBlockInserts, c.missing) << c.what;
+        if (c.code == kStatusSuccess) EXPECT_EQ(d.entities.size(), c.file.find("LINE") != std::string::npos ? 1u : 0u);
+    }
+}
+
+TEST(DxfRead, EscIsHeardWhileInsertsAreWalkedPast) {
+    // 2,000 block copies and 3,000,000 inserts skipped (A holds B).
+    const std::string file =
+        BlocksFile({{"A", "0\nINSERT\n2\nB\n"}, {"B", Repeat("0\nINSERT\n2\nA\n", 3000)}}, Grid("A", 1000, 1));
+    int polls = 0;
+    Drawing d;
+    EXPECT_EQ(ParseDxf(file, d, [&] { return ++polls, false; }).code, kStatusSuccess);
+    EXPECT_GE(polls, 3'000'000 / 4096);
+    polls = 0;
+    const Status st = ParseDxf(file, d, [&] { return ++polls > 2; });
+    EXPECT_EQ(st.code, kStatusCancelled);
+    EXPECT_EQ(polls, 3);
 }
 
 TEST(DxfRead, MTextGivesOneTextPerLine) {

@@ -362,6 +362,11 @@ TEST_F(DxfAddTest, TheStatusBarNamesWhatWasLeftOut) {
                                                   "8 0", "11 1"})));
     ASSERT_EQ(StartWith({{other}}), 1);
     EXPECT_EQ(host_.status.back(), "配置点を指定してください。　追加しない図形：POINT 1、その他 2");
+    // Inserts of blocks the file does not hold are counted as the read drops them.
+    const std::string missing = Write(
+        "missing.dxf", DxfFile("", "", Pairs({"0 INSERT", "2 Z", "0 POINT", "8 0", "0 INSERT", "2 Y", "0 LINE", "11 1"})));
+    ASSERT_EQ(StartWith({{missing}}), 1);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　追加しない図形：POINT 1、ブロックのない挿入 2");
     const std::string plain = Write("plain.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 1"})));
     ASSERT_EQ(StartWith({{plain}}), 1);
     EXPECT_EQ(host_.status.back(), "配置点を指定してください。");
