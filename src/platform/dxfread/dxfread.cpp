@@ -321,10 +321,14 @@ public:
     void DropUnresolvable(Sequence& top);
     struct Yield {
         std::size_t entities = 0;
-        std::size_t copies = 0;  // block copies walked
+        std::size_t copies = 0;  // block copies and skipped inserts walked
+        // The shallowest place on the path whose block an insert met and was
+        // skipped for: a count cut above its own block depends on the way in.
+        std::size_t cutAt = SIZE_MAX;
     };
-    Yield Count(const Sequence& items, int depth, std::vector<std::string>& path,
-                std::map<std::string, Yield>& memo) const;
+    using CountMemo = std::map<std::pair<const Block*, int>, Yield>;
+    Yield Count(const Sequence& items, int depth, std::vector<std::string>& path, CountMemo& memo,
+                std::size_t& steps) const;
     // Sets the text decoding once the header is known.
     void SetUpText();
 
@@ -850,37 +854,56 @@ void Builder::DropUnresolvable(Sequence& top) {
 }
 
 // How many records the items give once exploded, and how many steps (block
-// copies and skipped inserts) the explode walks, each at most kMaxEntities + 1; counted first so that a
-// file of nested blocks is refused before it fills memory or takes forever.
-Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std::string>& path,
-                              std::map<std::string, Yield>& memo) const {
+// copies and skipped inserts) the explode walks, each at most kMaxEntities
+// + 1; counted first so that a file of nested blocks is refused before it
+// fills memory or takes forever. What a block gives depends on its depth
+// (nothing below 32 levels) and, where an insert of a block on the way in
+// was skipped, on that way: a block's count is kept by depth, and only
+// when no such insert was met. The count's own walk takes no more steps
+// than the explode's would, so it stops at the limit too.
+Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std::string>& path, CountMemo& memo,
+                              std::size_t& steps) const {
     constexpr std::size_t kOver = kMaxEntities + 1;
     auto times = [](std::size_t a, std::size_t b) { return a != 0 && b > kOver / a ? kOver : a * b; };
     Yield total{std::min(kOver, items.records.size()), 0};
     for (const Insert& it : items.inserts) {
+        if (++steps > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
+        if (steps % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
         const auto found = blocks_.find(it.block);
-        if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end()) {
+        const auto on = std::find(path.begin(), path.end(), it.block);
+        if (found == blocks_.end() || depth >= 32 || on != path.end()) {
+            if (on != path.end()) total.cutAt = std::min(total.cutAt, static_cast<std::size_t>(on - path.begin()));
             total.copies = std::min(kOver, total.copies + 1);
             continue;
         }
-        auto m = memo.find(it.block);
-        if (m == memo.end()) {
+        const std::pair<const Block*, int> key{&found->second, depth + 1};
+        Yield inner;
+        if (const auto m = memo.find(key); m != memo.end()) {
+            inner = m->second;
+        } else {
             path.push_back(it.block);
-            m = memo.emplace(it.block, Count(found->second.items, depth + 1, path, memo)).first;
+            inner = Count(found->second.items, depth + 1, path, memo, steps);
             path.pop_back();
+            // Cut only within itself (at its own place or below): the same wherever it is met.
+            if (inner.cutAt >= path.size()) {
+                inner.cutAt = SIZE_MAX;
+                memo.emplace(key, inner);
+            }
         }
+        total.cutAt = std::min(total.cutAt, inner.cutAt);
         const std::size_t copies = static_cast<std::size_t>(it.rows) * static_cast<std::size_t>(it.columns);
-        total.entities = std::min(kOver, total.entities + times(copies, m->second.entities));
-        total.copies = std::min(kOver, total.copies + std::min(kOver, copies + times(copies, m->second.copies)));
+        total.entities = std::min(kOver, total.entities + times(copies, inner.entities));
+        total.copies = std::min(kOver, total.copies + std::min(kOver, copies + times(copies, inner.copies)));
     }
     return total;
 }
 
 void Builder::Explode(Sequence& top) {
     std::vector<std::string> path;
-    std::map<std::string, Yield> memo;
+    CountMemo memo;
+    std::size_t steps = 0;
     DropUnresolvable(top);
-    const Yield count = Count(top, 0, path, memo);
+    const Yield count = Count(top, 0, path, memo, steps);
     if (count.entities > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
     if (count.copies > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
     layerZero_ = store_.FindName("0");

@@ -265,6 +265,32 @@ TEST(DxfRead, InsertsThatCanNeverResolveGoAndEveryInsertWalkedCounts) {
     }
 }
 
+// What a block gives is counted where it is met: met first 32 levels down,
+// where its own inserts are cut, or inside a block it holds, it gives more
+// where it is met again at the top. Either file is refused before a single
+// entity is built (no poll: it is too small to poll while read).
+TEST(DxfRead, ABlockCountedWhereItWasCutCountsInFullElsewhere) {
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int i = 1; i < 31; ++i) chain.push_back({"C" + std::to_string(i), "0\nINSERT\n2\nC" + std::to_string(i + 1) + "\n"});
+    chain.push_back({"C31", "0\nINSERT\n2\nX\n"});
+    chain.push_back({"X", "0\nLINE\n8\n0\n" + Grid("L", 2000, 2000)});
+    chain.push_back({"L", "0\nLINE\n8\n0\n"});
+    const std::string deep = BlocksFile(chain, "0\nINSERT\n2\nC1\n0\nINSERT\n2\nX\n");
+    // A gives its line, B's line and B's 1998 x 1001 lines; B met at the top
+    // gives A's line besides: 4,000,001 lines with the top's.
+    const std::string cycle = BlocksFile(
+        {{"A", "0\nLINE\n8\n0\n0\nINSERT\n2\nB\n"}, {"B", "0\nLINE\n8\n0\n0\nINSERT\n2\nA\n" + Grid("L", 1998, 1001)},
+         {"L", "0\nLINE\n8\n0\n"}},
+        "0\nLINE\n8\n0\n0\nINSERT\n2\nA\n0\nINSERT\n2\nB\n");
+    for (const std::string* file : {&deep, &cycle}) {
+        int polls = 0;
+        Drawing d;
+        const Status st = ParseDxf(*file, d, [&] { return ++polls, false; });
+        EXPECT_EQ(st.code, kStatusTooLarge) << st.message;
+        EXPECT_EQ(polls, 0);
+    }
+}
+
 TEST(DxfRead, EscIsHeardWhileInsertsAreWalkedPast) {
     // 2,000 block copies and 3,000,000 inserts skipped (A holds B).
     const std::string file =
