@@ -554,7 +554,18 @@ LooseEntity Builder::Common(const Record& r, std::int16_t kind) {
     return e;
 }
 
+// Whether every value is a number: finite values can overflow on their
+// way (a text's line spacing, a block's scale of 1e308 or nested ones of
+// 1e200), and the program has no place for an infinite coordinate.
+bool Finite(const LooseEntity& e) {
+    return std::all_of(std::begin(e.values), std::end(e.values), [](double v) { return std::isfinite(v); });
+}
+
 void Builder::Push(const LooseEntity& e, Sequence& items) {
+    if (!Finite(e)) {
+        ++out_.notes.notFinite;
+        return;
+    }
     if (++emitted_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
     items.records.push_back(store_.Pack(e));
 }
@@ -657,7 +668,8 @@ void Builder::AddEntities(Record& r, Sequence& items) {
         std::string capped;
         ForEachMTextLine(text, [&](std::size_t i, const std::string& line) {
             if (line.empty()) return;
-            const double off = first - step * static_cast<double>(i);
+            // The first line stands where it stands even when the spacing overflows.
+            const double off = i == 0 ? first : first - step * static_cast<double>(i);
             t[10] = at[0] + ux * off;
             t[20] = at[1] + uy * off;
             t.text = line;
@@ -778,6 +790,10 @@ void Builder::ExplodeInto(const Sequence& items, const Xform& xf, const Head& pa
         if (i == items.records.size()) break;
         LooseEntity e = store_.Unpack(items.records[i]);
         TransformEntity(e, xf);
+        if (!Finite(e)) {
+            ++out_.notes.notFinite;
+            continue;
+        }
         // Block entities on layer 0 and BYBLOCK attributes take the INSERT's.
         if (e.hasLayer && e.layer == layerZero_) {
             e.hasLayer = parent.hasLayer;
@@ -799,6 +815,7 @@ void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* paren
     // past the insert still costs a step, or a block of many such inserts
     // copied many times walked for hours.
     if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end()) {
+        if (found != blocks_.end() && depth >= 32) ++out_.notes.tooDeepInserts;
         Walk();
         return;
     }

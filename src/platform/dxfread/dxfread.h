@@ -59,6 +59,10 @@ struct LineTypeRecord {
 // What a read left out of the entities, for the import's note.
 struct ReadNotes {
     std::size_t missingBlockInserts = 0;  // INSERT records naming no block
+    // Block copies not taken, 32 blocks deep already (each time one is met).
+    std::size_t tooDeepInserts = 0;
+    // Entities whose values overflowed once placed (each placed copy).
+    std::size_t notFinite = 0;
 };
 
 class Drawing {

@@ -99,6 +99,8 @@ std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread:
     }
     add("その他", others);
     add("ブロックのない挿入", static_cast<long long>(read.missingBlockInserts));
+    add("32段より深いブロック", static_cast<long long>(read.tooDeepInserts));
+    add("座標があふれる図形", static_cast<long long>(read.notFinite));
     return note;
 }
 

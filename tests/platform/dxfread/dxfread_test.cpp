@@ -291,6 +291,37 @@ TEST(DxfRead, ABlockCountedWhereItWasCutCountsInFullElsewhere) {
     }
 }
 
+// Blocks more than 32 levels deep and entities that a transform takes past
+// the doubles (a scale of 1e308, nested scales of 1e200, a text's lines
+// spaced by a height of 1e308) are left out and counted.
+TEST(DxfRead, WhatIsTooDeepOrOverflowsIsLeftOutAndCounted) {
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int i = 1; i <= 33; ++i)
+        chain.push_back({"D" + std::to_string(i), "0\nLINE\n8\n0\n0\nINSERT\n2\nD" + std::to_string(i + 1) + "\n"});
+    chain.push_back({"D34", "0\nLINE\n8\n0\n"});
+    Drawing deep;
+    EXPECT_EQ(ParseDxf(BlocksFile(chain, "0\nINSERT\n2\nD1\n0\nINSERT\n2\nD1\n"), deep).code, kStatusSuccess);
+    EXPECT_EQ(deep.entities.size(), 64u);  // D1 to D32, twice
+    EXPECT_EQ(deep.notes.tooDeepInserts, 2u);
+    EXPECT_EQ(deep.notes.notFinite, 0u);
+
+    const std::string shapes = "0\nLINE\n8\n0\n10\n10\n20\n10\n11\n20\n21\n20\n0\nCIRCLE\n8\n0\n40\n1\n"
+                               "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1e-300\n21\n0\n";
+    const std::string file =
+        BlocksFile({{"S", shapes}, {"N", "0\nINSERT\n2\nS\n41\n1e200\n42\n1e200\n"}},
+                   "0\nINSERT\n2\nS\n41\n1e308\n42\n1e308\n0\nINSERT\n2\nN\n41\n1e200\n42\n1e200\n"
+                   "0\nMTEXT\n8\n0\n40\n1e308\n1\na\\Pb\n");
+    Drawing big;
+    EXPECT_EQ(ParseDxf(file, big).code, kStatusSuccess);
+    // Of the first insert only the line to (1e-300, 0) stays, of the nested
+    // one nothing (its scale is infinite); of the text its first line.
+    ASSERT_EQ(Kinds(big), (std::vector<std::int16_t>{kLine, kText}));
+    EXPECT_EQ(big.notes.notFinite, 6u);
+    for (const Entity& e : big.entities)
+        for (int code : {10, 20, 11, 21, 40})
+            if (e.Has(code)) EXPECT_TRUE(std::isfinite(e.Real(code))) << e.type << " " << code;
+}
+
 TEST(DxfRead, EscIsHeardWhileInsertsAreWalkedPast) {
     // 2,000 block copies and 3,000,000 inserts skipped (A holds B).
     const std::string file =

@@ -36,6 +36,7 @@ namespace {
 
 using tw::testing::DxfFile;
 using tw::testing::Pairs;
+using tw::testing::Section;
 using tw::testing::ScopedModalRunner;
 
 // What the user does in the file choice.
@@ -367,6 +368,18 @@ TEST_F(DxfAddTest, TheStatusBarNamesWhatWasLeftOut) {
         "missing.dxf", DxfFile("", "", Pairs({"0 INSERT", "2 Z", "0 POINT", "8 0", "0 INSERT", "2 Y", "0 LINE", "11 1"})));
     ASSERT_EQ(StartWith({{missing}}), 1);
     EXPECT_EQ(host_.status.back(), "配置点を指定してください。　追加しない図形：POINT 1、ブロックのない挿入 2");
+    // So are blocks too deep to take and entities placed past the doubles.
+    std::string blocks = "0\nSECTION\n2\nBLOCKS\n";
+    for (int i = 1; i <= 33; ++i)
+        blocks += "0\nBLOCK\n2\nD" + std::to_string(i) + "\n0\nINSERT\n2\nD" + std::to_string(i + 1) + "\n0\nENDBLK\n";
+    blocks += "0\nBLOCK\n2\nD34\n0\nLINE\n8\n0\n11\n10\n0\nENDBLK\n0\nENDSEC\n";
+    const std::string deep = Write("deep.dxf", blocks + Section("ENTITIES", Pairs({"0 INSERT", "2 D1", "0 INSERT",
+                                                                                 "2 D34", "41 1e308", "0 LINE",
+                                                                                 "8 0", "11 1"})) +
+                                                   "0\nEOF\n");
+    ASSERT_EQ(StartWith({{deep}}), 1);
+    EXPECT_EQ(host_.status.back(),
+              "配置点を指定してください。　追加しない図形：32段より深いブロック 1、座標があふれる図形 1");
     const std::string plain = Write("plain.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 1"})));
     ASSERT_EQ(StartWith({{plain}}), 1);
     EXPECT_EQ(host_.status.back(), "配置点を指定してください。");
