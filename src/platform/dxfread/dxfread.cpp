@@ -346,7 +346,9 @@ private:
     void Walk();
     std::string Text(const std::string& raw) const { return decoder_.Decode(raw); }
     // One text of an entity, decoded and cut to what a text entity holds.
-    std::string EntityText(const std::string& raw) const;
+    std::string EntityText(const std::string& raw);
+    // Cuts a text (code page 932) to what a text entity takes, counted.
+    void CapText(std::string& text);
     // The list's number of a name as the file writes it.
     std::uint32_t NameOf(const std::string& raw);
 
@@ -529,9 +531,20 @@ std::uint32_t Builder::NameOf(const std::string& raw) {
     return id;
 }
 
-std::string Builder::EntityText(const std::string& raw) const {
-    std::string t = Text(raw);
+void Builder::CapText(std::string& t) {
+    if (t.size() <= g_maxTextBytes) return;
     CapText932(t, g_maxTextBytes);
+    ++out_.notes.cutTexts;
+}
+
+std::string Builder::EntityText(const std::string& raw) {
+    // A character takes at most 8 bytes in the file (\M+nXXXX): of a long
+    // text only the start that can be kept is decoded.
+    const std::size_t enough = 8 * g_maxTextBytes + 8;
+    const bool cut = raw.size() > enough;
+    std::string t = Text(cut ? raw.substr(0, enough) : raw);
+    if (t.size() > g_maxTextBytes) CapText(t);
+    else if (cut) ++out_.notes.cutTexts;
     return t;
 }
 
@@ -675,7 +688,7 @@ void Builder::AddEntities(Record& r, Sequence& items) {
             t.text = line;
             if (line.size() > g_maxTextBytes) {
                 capped = line;
-                CapText932(capped, g_maxTextBytes);
+                CapText(capped);
                 t.text = capped;
             }
             Push(t, items);

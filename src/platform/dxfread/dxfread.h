@@ -63,6 +63,7 @@ struct ReadNotes {
     std::size_t tooDeepInserts = 0;
     // Entities whose values overflowed once placed (each placed copy).
     std::size_t notFinite = 0;
+    std::size_t cutTexts = 0;  // texts cut to kMaxTextBytes
 };
 
 class Drawing {
@@ -101,10 +102,12 @@ struct Status {
 
 // The limit on entity records, exploded blocks included.
 inline constexpr std::size_t kMaxEntities = 4'000'000;
-// The longest text an entity takes, in bytes (code page 932): a text
-// element's size is a signed 32-bit count of 72 bytes and its text. A longer
-// text is cut there.
-inline constexpr std::size_t kMaxTextBytes = 2147483647 - 72;
+// The longest text an entity takes, in bytes (code page 932); a longer one
+// is cut there. The program's own texts are typed in fields of at most 256
+// bytes; this keeps every TEXT and MTEXT line a drawing holds in practice,
+// while a text of millions of characters, measured and drawn as one line,
+// held the program for seconds with Esc unheard.
+inline constexpr std::size_t kMaxTextBytes = 4096;
 
 // One database. Analyse and Read run to their end before they return, so the
 // status is final at once. Both answer 0 when the step was accepted (its

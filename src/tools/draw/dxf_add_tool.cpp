@@ -81,7 +81,8 @@ std::string WithoutControlCodes(const std::string& t) {
 
 // "追加しない図形：ELLIPSE 2、POINT 1、その他 3、ブロックのない挿入 5": the
 // kinds named here, in this order, then the rest together, then what the
-// read itself left out; empty when nothing was left out.
+// read itself left out; then the texts the read cut. Empty when nothing
+// was left out or cut.
 std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread::ReadNotes& read) {
     static const char* const kNamed[] = {"ELLIPSE", "SPLINE", "HATCH", "DIMENSION", "POINT", "ATTRIB"};
     std::string note;
@@ -101,6 +102,8 @@ std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread:
     add("ブロックのない挿入", static_cast<long long>(read.missingBlockInserts));
     add("32段より深いブロック", static_cast<long long>(read.tooDeepInserts));
     add("座標があふれる図形", static_cast<long long>(read.notFinite));
+    if (read.cutTexts != 0)
+        note += (note.empty() ? "" : "　") + std::string("長すぎて切り詰めた文字列：") + std::to_string(read.cutTexts);
     return note;
 }
 

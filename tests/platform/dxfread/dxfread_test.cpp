@@ -377,6 +377,19 @@ TEST(DxfRead, TextsAreCutAtTheCapAndMTextLinesCount) {
     EXPECT_EQ(*d.entities[1].Text(1), kZu);
     EXPECT_EQ(*d.entities[2].Text(1), "abcde");
     EXPECT_EQ(*d.entities[3].Text(1), "xy");
+    EXPECT_EQ(d.notes.cutTexts, 3u);
+
+    // At the cap itself: a text of 3,000,000 characters (\U+ escapes among
+    // them) keeps its first 4096 bytes.
+    std::string huge(3'000'000, 'x');
+    for (std::size_t i = 0; i < huge.size(); i += 1000) huge.replace(i, 7, "\\U+56F3");
+    const Drawing h = Read(DxfFile("", "", "0\nTEXT\n8\n0\n1\n" + huge + "\n0\nTEXT\n8\n0\n1\n" +
+                                              std::string(kMaxTextBytes, 'y') + "\n"));
+    ASSERT_EQ(h.entities.size(), 2u);
+    EXPECT_EQ(h.entities[0].Text(1)->size(), kMaxTextBytes);
+    EXPECT_EQ(h.entities[0].Text(1)->substr(0, 3), "\x90\x7Dx");
+    EXPECT_EQ(h.entities[1].Text(1)->size(), kMaxTextBytes);
+    EXPECT_EQ(h.notes.cutTexts, 1u);
 
     std::string many;
     for (std::size_t i = 0; i < kMaxEntities; ++i) many += "a\\P";

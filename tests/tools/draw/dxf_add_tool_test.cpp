@@ -380,6 +380,15 @@ TEST_F(DxfAddTest, TheStatusBarNamesWhatWasLeftOut) {
     ASSERT_EQ(StartWith({{deep}}), 1);
     EXPECT_EQ(host_.status.back(),
               "配置点を指定してください。　追加しない図形：32段より深いブロック 1、座標があふれる図形 1");
+    // A text longer than a text entity takes is cut, and said so.
+    const std::string longText = Write(
+        "long.dxf", DxfFile("", "", Pairs({"0 TEXT", "8 0", "40 2.5"}) + "1\n" + std::string(3'000'000, 'A') + "\n"));
+    ASSERT_EQ(StartWith({{longText}}), 1);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　長すぎて切り詰めた文字列：1");
+    const int before = List().GetCount();
+    Click({0, 0});
+    ASSERT_EQ(List().GetCount(), before + 1);
+    EXPECT_EQ(dynamic_cast<const CElemText&>(*List().GetAt(before)).m_text, std::string(4096, 'A'));
     const std::string plain = Write("plain.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 1"})));
     ASSERT_EQ(StartWith({{plain}}), 1);
     EXPECT_EQ(host_.status.back(), "配置点を指定してください。");
