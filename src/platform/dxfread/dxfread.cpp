@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -966,48 +967,126 @@ int Sniff(std::string_view bytes) {
     return 0;
 }
 
-// Writers that do not know a drawing's extents write $EXTMIN above $EXTMAX
-// (ezdxf: 1e20 and -1e20). Such extents are taken from the entities, or
-// dropped when there are none, so that an outline of them makes sense.
+// The box of what the entities reach: lines and vertices by their points,
+// circles whole, arcs and polyline bulges by their ends and the quarter
+// points they pass, texts by the box of their characters (each byte of code
+// page 932 half the height wide, as the program's gothic draws them).
+class Reach {
+public:
+    void Point(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (!any_) {
+            box_[0] = box_[2] = x, box_[1] = box_[3] = y;
+            any_ = true;
+            return;
+        }
+        box_[0] = std::min(box_[0], x), box_[1] = std::min(box_[1], y);
+        box_[2] = std::max(box_[2], x), box_[3] = std::max(box_[3], y);
+    }
+    // Counter-clockwise from a0 to a1, in radians.
+    void Arc(double cx, double cy, double r, double a0, double a1) {
+        r = std::fabs(r);
+        constexpr double kTurn = 2 * std::numbers::pi;
+        double sweep = std::fmod(a1 - a0, kTurn);
+        if (sweep <= 0) sweep += kTurn;
+        Point(cx + r * std::cos(a0), cy + r * std::sin(a0));
+        Point(cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep));
+        const double first = std::ceil(a0 / (std::numbers::pi / 2)) * (std::numbers::pi / 2);
+        for (int k = 0; k < 5; ++k) {
+            const double a = first + k * (std::numbers::pi / 2);
+            if (a - a0 > sweep) break;
+            Point(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+    }
+    // From p to q bent by a polyline bulge.
+    void Bulge(double px, double py, double qx, double qy, double bulge) {
+        Point(qx, qy);
+        if (bulge == 0 || (px == qx && py == qy)) return;
+        const double t = 4 * std::atan(bulge);  // signed included angle
+        const double half = std::hypot(qx - px, qy - py) / 2;
+        const double r = half / std::sin(std::fabs(t) / 2);
+        const double off = r * std::cos(std::fabs(t) / 2) * (bulge > 0 ? 1 : -1);
+        const double ux = (qx - px) / (2 * half), uy = (qy - py) / (2 * half);
+        const double cx = (px + qx) / 2 - uy * off, cy = (py + qy) / 2 + ux * off;
+        const double a0 = std::atan2(py - cy, px - cx), a1 = std::atan2(qy - cy, qx - cx);
+        if (bulge > 0) Arc(cx, cy, r, a0, a1);
+        else Arc(cx, cy, r, a1, a0);
+    }
+    void Text(double x, double y, double height, double widthFactor, double degrees, std::size_t bytes) {
+        const double h = std::fabs(height);
+        const double w = static_cast<double>(bytes) * h / 2 * (widthFactor > 0 ? widthFactor : 1);
+        const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
+        Point(x, y);
+        Point(x + c * w, y + s * w);
+        Point(x - s * h, y + c * h);
+        Point(x + c * w - s * h, y + s * w + c * h);
+    }
+    bool Any() const { return any_; }
+    const double* Box() const { return box_; }
+
+private:
+    double box_[4] = {0, 0, 0, 0};  // x1, y1, x2, y2
+    bool any_ = false;
+};
+
+// Extents a writer left unknown are taken from the entities: absent, or
+// $EXTMIN above $EXTMAX (ezdxf writes 1e20 and -1e20), so that the outline
+// at the cursor is the drawing's. Where there are no entities unknown
+// extents are dropped, and the header's defaults stand.
 void RepairExtents(Drawing& d) {
     const HeaderValue* lo[2] = {d.FindHeader("$EXTMIN", 10), d.FindHeader("$EXTMIN", 20)};
     const HeaderValue* hi[2] = {d.FindHeader("$EXTMAX", 10), d.FindHeader("$EXTMAX", 20)};
-    if (!lo[0] || !lo[1] || !hi[0] || !hi[1]) return;
-    if (lo[0]->real <= hi[0]->real && lo[1]->real <= hi[1]->real) return;
-    double box[4] = {0, 0, 0, 0};  // x1, y1, x2, y2
-    bool any = false;
-    auto take = [&](double x, double y, double r) {
-        if (!any) {
-            box[0] = x - r, box[1] = y - r, box[2] = x + r, box[3] = y + r;
-            any = true;
-            return;
-        }
-        box[0] = std::min(box[0], x - r), box[1] = std::min(box[1], y - r);
-        box[2] = std::max(box[2], x + r), box[3] = std::max(box[3], y + r);
-    };
-    for (const Entity& e : d.entities) {
+    if (lo[0] && lo[1] && hi[0] && hi[1] && lo[0]->real <= hi[0]->real && lo[1]->real <= hi[1]->real) return;
+    Reach reach;
+    for (std::size_t i = 0; i < d.entities.size(); ++i) {
+        const Entity e = d.entities[i];
+        // What the import leaves out does not count.
+        if (const LayerRecord* layer = e.hasLayer ? d.FindLayer(e.layer) : nullptr; layer && layer->colour < 0)
+            continue;
         switch (e.kind) {
-        case kLine: take(e.Real(10), e.Real(20), 0); take(e.Real(11), e.Real(21), 0); break;
-        case kCircle:
-        case kArc: take(e.Real(10), e.Real(20), std::fabs(e.Real(40))); break;
+        case kLine:
+            reach.Point(e.Real(10), e.Real(20));
+            reach.Point(e.Real(11), e.Real(21));
+            break;
+        case kCircle: reach.Arc(e.Real(10), e.Real(20), e.Real(40), 0, 2 * std::numbers::pi); break;
+        case kArc: reach.Arc(e.Real(10), e.Real(20), e.Real(40), e.Real(50) * kDegree, e.Real(51) * kDegree); break;
         case kText:
-        case kVertex: take(e.Real(10), e.Real(20), 0); break;
+            reach.Text(e.Real(10), e.Real(20), e.Real(40), e.Real(41), e.Real(50), e.Text(1) ? e.Text(1)->size() : 0);
+            break;
+        case kPolyline: {
+            const bool closed = (e.Int(70) & 1) != 0;
+            std::size_t first = i + 1, last = i;
+            while (last + 1 < d.entities.size() && d.entities[last + 1].kind == kVertex) ++last;
+            for (std::size_t v = first; v <= last; ++v) {
+                const Entity a = d.entities[v];
+                const std::size_t next = v < last ? v + 1 : first;
+                reach.Point(a.Real(10), a.Real(20));
+                if (v == last && !closed) break;
+                const Entity b = d.entities[next];
+                reach.Bulge(a.Real(10), a.Real(20), b.Real(10), b.Real(20), a.Real(42));
+            }
+            i = last;
+            break;
+        }
+        case kVertex: reach.Point(e.Real(10), e.Real(20)); break;
         default: break;
         }
     }
-    if (!any) {
-        d.header.erase(d.header.find("$EXTMIN"));
-        d.header.erase(d.header.find("$EXTMAX"));
+    if (!reach.Any()) {
+        if (const auto it = d.header.find("$EXTMIN"); it != d.header.end() && lo[0] && lo[1] && hi[0] && hi[1]) {
+            d.header.erase(it);
+            d.header.erase(d.header.find("$EXTMAX"));
+        }
         return;
     }
     auto set = [&](const char* name, double x, double y) {
-        std::map<int, HeaderValue>& var = d.header.find(name)->second;
+        std::map<int, HeaderValue>& var = d.header[name];
         var[10].real = x;
         var[20].real = y;
         var[30].real = 0.0;
     };
-    set("$EXTMIN", box[0], box[1]);
-    set("$EXTMAX", box[2], box[3]);
+    set("$EXTMIN", reach.Box()[0], reach.Box()[1]);
+    set("$EXTMAX", reach.Box()[2], reach.Box()[3]);
 }
 
 Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, Mode mode) {

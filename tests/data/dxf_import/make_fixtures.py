@@ -101,7 +101,8 @@ msp.add_blockref("TAG", (90, 0)).add_attrib("NO", "A1", (90, 0), dxfattribs={"he
 save(doc, "asdrawn_r2018.dxf")
 
 # R2018 without extents: a line, a circle, a text and a block inserted at
-# twice its size, which together reach from (10, 5) to (60, 32).
+# twice its size, which together reach from (10, 5) to (60, 32), the
+# text's characters to 34.5.
 doc = ezdxf.new("R2018")
 box = doc.blocks.new("BOX")
 box.add_line((0, 0), (5, 0))

@@ -446,6 +446,24 @@ TEST(DxfRead, UnknownExtentsAreTakenFromTheEntities) {
     const Drawing empty = Read(DxfFile(unknown, "", ""));
     EXPECT_EQ(empty.FindHeader("$EXTMIN", 10), nullptr);
     EXPECT_EQ(empty.FindHeader("$EXTMAX", 10), nullptr);
+    // A file without them gets the box its entities reach: an arc's quarter
+    // points and a polyline bulge's among its ends, a text's characters; an
+    // entity on a layer that is off, which is not inserted, does not count.
+    const std::string shapes =
+        Pairs({"0 ARC", "8 0", "10 0", "20 0", "40 10", "50 0", "51 90", "0 TEXT", "8 0", "10 20", "20 0", "40 2",
+               "1 ABCD", "50 90", "0 LWPOLYLINE", "8 0", "90 2", "10 0", "20 0", "42 1", "10 10", "20 0", "0 LINE",
+               "8 OFF", "11 100", "21 100"});
+    const Drawing none = Read(DxfFile("", tw::testing::LayerTable({{"OFF", -7}}), shapes));
+    ASSERT_NE(none.FindHeader("$EXTMIN", 10), nullptr);
+    EXPECT_NEAR(none.FindHeader("$EXTMIN", 10)->real, 0.0, 1e-9);
+    EXPECT_NEAR(none.FindHeader("$EXTMIN", 20)->real, -5.0, 1e-9);
+    EXPECT_NEAR(none.FindHeader("$EXTMAX", 10)->real, 20.0, 1e-9);
+    EXPECT_NEAR(none.FindHeader("$EXTMAX", 20)->real, 10.0, 1e-9);
+    // Half of them is as unknown as none; no entities leave the defaults.
+    const Drawing half = Read(DxfFile(Pairs({"9 $EXTMIN", "10 -1", "20 -1"}), tw::testing::LayerTable({{"OFF", -7}}), shapes));
+    EXPECT_NEAR(half.FindHeader("$EXTMIN", 20)->real, -5.0, 1e-9);
+    EXPECT_NEAR(half.FindHeader("$EXTMAX", 10)->real, 20.0, 1e-9);
+    EXPECT_EQ(Read(DxfFile("", "", "")).FindHeader("$EXTMIN", 10), nullptr);
     // Known extents stay as written, even where entities lie outside them.
     const Drawing known = Read(DxfFile(Pairs({"9 $EXTMIN", "10 0", "20 0", "9 $EXTMAX", "10 1", "20 1"}), "",
                                        Pairs({"0 CIRCLE", "8 0", "10 5", "20 5", "40 2"})));

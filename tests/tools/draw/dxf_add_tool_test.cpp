@@ -398,7 +398,8 @@ TEST_F(DxfAddTest, TheStatusBarNamesWhatWasLeftOut) {
 // the outline is the rectangle of the entities read, and follows the cursor.
 TEST_F(DxfAddTest, TheOutlineOfAFileWithoutExtentsIsTheRectangleOfItsEntities) {
     ASSERT_EQ(StartWith({{std::string(TW_TEST_DATA_DIR) + "/dxf_import/noextents_r2018.dxf"}}), 1);
-    const CDPoint corners[4] = {{10, 5}, {60, 5}, {60, 32}, {10, 32}};
+    // The text at (12, 32) reaches 2.5 mm higher with its characters.
+    const CDPoint corners[4] = {{10, 5}, {60, 5}, {60, 34.5}, {10, 34.5}};
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(Close(Dxf().Outline()[i], corners[i], 1e-9)) << i;
     // Drawn where the entities go: its lower left corner 10 mm right of and
     // 5 mm above the cursor (the view shows 40 x 25 mm).
@@ -414,6 +415,15 @@ TEST_F(DxfAddTest, TheOutlineOfAFileWithoutExtentsIsTheRectangleOfItsEntities) {
     for (const CDPoint& p : {CDPoint(20, 10), CDPoint(1, 10), CDPoint(20, 20.5)}) EXPECT_FALSE(dark(p)) << p.x << " " << p.y;
     Click({-8, 24});
     EXPECT_TRUE(LineAt(0, {2, 19}, {42, 19}));
+
+    // A file without $EXTMIN and $EXTMAX (LibreCAD's sheets) the same: the
+    // arc's reach, not the 100 x 100 mm of the header's defaults.
+    const std::string bare = Write(
+        "bare.dxf", DxfFile("", "", Pairs({"0 ARC", "8 0", "10 0", "20 0", "40 10", "50 0", "51 90", "0 TEXT", "8 0",
+                                           "10 10", "20 -4", "40 2", "1 AB"})));
+    ASSERT_EQ(StartWith({{bare}}), 1);
+    const CDPoint bareCorners[4] = {{0, -4}, {12, -4}, {12, 10}, {0, 10}};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Close(Dxf().Outline()[i], bareCorners[i], 1e-9)) << i;
 }
 
 TEST_F(DxfAddTest, EntitiesOnLayersThatAreOffAreLeftOut) {
