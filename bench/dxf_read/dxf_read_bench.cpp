@@ -2,7 +2,7 @@
 // lines reached through nested block inserts; and a whole file read as the
 // import reads it, each time in a fresh process so that its peak memory is
 // the read's own: the file given as the argument, or 400,000 generated lines
-// (about 30 MB).
+// (about 30 MB); and one LWPOLYLINE of 3,900,000 vertices (about 39 MB).
 //   bench_dxf_read [benchmark flags] [file.dxf]
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -30,6 +30,20 @@ std::string Lines(int n) {
         s += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + ".125\n20\n0.5\n30\n0.0\n11\n" + std::to_string(i + 1) +
              ".25\n21\n10.75\n31\n0.0\n";
         if (i % 10 == 0) s += "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n1\n10\n0\n20\n0\n42\n0.5\n10\n5\n20\n0\n10\n5\n20\n5\n";
+    }
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+// One LWPOLYLINE of n vertices, their coordinates single digits.
+std::string Polyline(int n) {
+    std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(n) + "\n";
+    s.reserve(s.size() + static_cast<std::size_t>(n) * 10 + 32);
+    for (int i = 0; i < n; ++i) {
+        s += "10\n";
+        s += static_cast<char>('0' + i % 10);
+        s += "\n20\n";
+        s += static_cast<char>('0' + i / 10 % 10);
+        s += '\n';
     }
     return s + "0\nENDSEC\n0\nEOF\n";
 }
@@ -69,8 +83,8 @@ BENCHMARK(BM_ExplodeNested)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kChildFlag = "--read-child";
 
-std::string g_file;       // what the fresh-process read reads
-std::string g_generated;  // the generated file, removed at the end
+std::string g_files[2];              // what the fresh-process reads read: lines, the polyline
+std::vector<std::string> g_generated;  // the generated files, removed at the end
 std::string g_self;
 
 std::string TempPath(const char* suffix) {
@@ -111,7 +125,8 @@ int ChildRead(const char* path) {
 }
 
 void BM_ReadFileFreshProcess(benchmark::State& state) {
-    const auto size = static_cast<double>(std::filesystem::file_size(g_file));
+    std::string& file = g_files[state.range(0)];
+    const auto size = static_cast<double>(std::filesystem::file_size(file));
     double peakKb = 0, baseKb = 0, entities = 0;
     for (auto _ : state) {
         int out[2];
@@ -123,7 +138,7 @@ void BM_ReadFileFreshProcess(benchmark::State& state) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv = {g_self.data(), const_cast<char*>(kChildFlag), g_file.data(), nullptr};
+        std::vector<char*> argv = {g_self.data(), const_cast<char*>(kChildFlag), file.data(), nullptr};
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, g_self.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -154,7 +169,8 @@ void BM_ReadFileFreshProcess(benchmark::State& state) {
     state.counters["start_MB"] = baseKb * 1024 / 1e6;
     state.counters["peak_per_file"] = peakKb * 1024 / size;
 }
-BENCHMARK(BM_ReadFileFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// 0: the file given or the lines; 1: the LWPOLYLINE of 3,900,000 vertices.
+BENCHMARK(BM_ReadFileFreshProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
@@ -163,13 +179,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     g_self = std::filesystem::read_symlink("/proc/self/exe").string();
     if (argc > 1) {
-        g_file = argv[1];
+        g_files[0] = argv[1];
     } else {
-        g_generated = g_file = TempPath(".dxf");
-        std::ofstream(g_file, std::ios::binary) << Lines(400000);
+        g_generated.push_back(g_files[0] = TempPath(".dxf"));
+        std::ofstream(g_files[0], std::ios::binary) << Lines(400000);
     }
+    g_generated.push_back(g_files[1] = TempPath("_polyline.dxf"));
+    std::ofstream(g_files[1], std::ios::binary) << Polyline(3900000);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!g_generated.empty()) std::remove(g_generated.c_str());
+    for (const std::string& f : g_generated) std::remove(f.c_str());
     return 0;
 }

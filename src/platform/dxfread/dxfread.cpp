@@ -235,13 +235,6 @@ private:
     bool pending_ = false;
 };
 
-// One record: its type (the value of its 0 group) and the groups after it.
-struct Record {
-    std::string type;
-    std::size_t line = 0;
-    std::vector<Group> groups;
-};
-
 // --- the drawing being built
 
 // What an INSERT gives its block's entities: its layer, line type and colour.
@@ -252,23 +245,33 @@ struct Head {
     std::int32_t colour = 256;
 };
 
-// An INSERT waiting to be exploded, after `before` records of its sequence.
+// An INSERT's values: at (10, 20, 30), scale (41, 42, 43), rotation in
+// degrees (50), column and row spacing (44, 45).
+constexpr int kInsertValues = 9;
+constexpr double kInsertDefaults[kInsertValues] = {0, 0, 0, 1, 1, 1, 0, 0, 0};
+
+// An INSERT waiting to be exploded, after `before` records of its sequence,
+// in 36 bytes: of its values only those that differ from their defaults are
+// kept (mask bit k for value k), side by side from `values` in the
+// builder's store. A file of millions of inserts took 136 bytes each.
 struct Insert {
-    std::size_t before = 0;
+    std::uint32_t before = 0;
+    std::uint32_t block = 0;  // the builder's number of the block's name
+    std::uint32_t values = 0;
+    std::uint16_t mask = 0;
+    std::int16_t columns = 1, rows = 1;
     Head head;
-    std::string block;
-    double at[3] = {0, 0, 0};
-    double scale[3] = {1, 1, 1};
-    double rotation = 0;  // degrees
-    int columns = 1, rows = 1;
-    double columnSpacing = 0, rowSpacing = 0;
+};
+
+struct InsertGeometry {
+    double at[3], scale[3], rotation, columnSpacing, rowSpacing;
 };
 
 // What the ENTITIES section or a block holds: packed entities, and the
 // INSERTs among them.
 struct Sequence {
     std::deque<EntityRecord> records;
-    std::vector<Insert> inserts;
+    std::deque<Insert> inserts;
 };
 
 struct Block {
@@ -328,21 +331,39 @@ public:
         std::size_t cutAt = SIZE_MAX;
     };
     using CountMemo = std::map<std::pair<const Block*, int>, Yield>;
-    Yield Count(const Sequence& items, int depth, std::vector<std::string>& path, CountMemo& memo,
+    Yield Count(const Sequence& items, int depth, std::vector<std::uint32_t>& path, CountMemo& memo,
                 std::size_t& steps) const;
     // Sets the text decoding once the header is known.
     void SetUpText();
 
 private:
-    void ReadRecord(PairReader& in, const Group& first, Record& r);
-    void AddEntities(Record& r, Sequence& items);
+    // What every entity record may say of its layer, line type, colour and space.
+    struct Common {
+        bool hasLayer = false;
+        bool hasLineType = false;
+        std::uint32_t layer = 0, lineType = 0;
+        std::int32_t colour = 256;
+        std::int32_t space = 0;
+        void ApplyTo(LooseEntity& e) const;
+    };
+    // Hands each group of the record that first opens to each(group), until
+    // the next record's 0 group.
+    template <class Each>
+    void ForEachGroup(PairReader& in, const Group& first, Each&& each);
+    void SkipRecord(PairReader& in, const Group& first);
+    void AddEntities(PairReader& in, const Group& first, Sequence& items);
+    // True when g is one of the groups of Common, taken.
+    bool TakeCommon(Common& c, const Group& g);
     void Push(const LooseEntity& e, Sequence& items);
-    LooseEntity Common(const Record& r, std::int16_t kind);
     void Emit(const EntityRecord& e);
     void ExplodeInto(const Sequence& items, const Xform& xf, const Head& parent, int depth,
-                     std::vector<std::string>& path);
+                     std::vector<std::uint32_t>& path);
     void ExplodeInsert(const Insert& it, const Xform& xf, const Head* parent, int depth,
-                       std::vector<std::string>& path);
+                       std::vector<std::uint32_t>& path);
+    InsertGeometry GeometryOf(const Insert& it) const;
+    // The number of a block's name, new names numbered as they come.
+    std::uint32_t BlockId(const std::string& name);
+    const Block* FindBlock(std::uint32_t id) const { return blocks_[id].get(); }
     // One step of the explode's walk: a block copy or an insert skipped.
     void Walk();
     std::string Text(const std::string& raw) const { return decoder_.Decode(raw); }
@@ -356,13 +377,17 @@ private:
     Drawing& out_;
     EntityListBuilder store_;
     const Engine::AbortPoll& abort_;
-    std::map<std::string, Block, std::less<>> blocks_;
+    // By the number of their name; null for a name no block has.
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::map<std::string, std::uint32_t, std::less<>> blockIds_;
+    std::deque<double> insertValues_;
     std::map<std::string, std::uint32_t, std::less<>> rawNames_;
     TextDecoder decoder_;
     std::size_t emitted_ = 0;
+    std::size_t inserts_ = 0;
     std::size_t walked_ = 0;  // block copies and skipped inserts the explode walked
     std::uint32_t layerZero_ = 0, byBlock_ = 0;
-    Record record_;  // the record being read, kept for its storage
+    Group group_;  // the group being read, kept for its storage
 };
 
 void Builder::SetUpText() {
@@ -399,19 +424,21 @@ void Builder::ReadHeader(PairReader& in) {
     throw Failure(kStatusDamaged, "the header section does not end");
 }
 
-void Builder::ReadRecord(PairReader& in, const Group& first, Record& r) {
-    r.type.assign(Trim(first.text));
-    r.line = first.line;
-    r.groups.clear();
-    Group g;
+template <class Each>
+void Builder::ForEachGroup(PairReader& in, const Group& first, Each&& each) {
+    Group& g = group_;
     while (in.Next(g)) {
         if (g.code == 0) {
             in.PutBack(g);
             return;
         }
-        r.groups.push_back(std::move(g));
+        each(g);
     }
-    throw Failure(kStatusDamaged, At(first.line) + r.type + " record runs to the end of the file");
+    throw Failure(kStatusDamaged, At(first.line) + std::string(Trim(first.text)) + " record runs to the end of the file");
+}
+
+void Builder::SkipRecord(PairReader& in, const Group& first) {
+    ForEachGroup(in, first, [](Group&) {});
 }
 
 void Builder::ReadTables(PairReader& in) {
@@ -420,21 +447,21 @@ void Builder::ReadTables(PairReader& in) {
         if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a record");
         const std::string_view type = Trim(g.text);
         if (type == "ENDSEC") return;
-        ReadRecord(in, g, record_);
-        const Record& r = record_;
-        if (r.type == "LAYER") {
+        if (type == "LAYER") {
             LayerRecord layer;
-            for (const Group& x : r.groups) {
+            ForEachGroup(in, g, [&](Group& x) {
                 if (x.code == 2) layer.name = Text(x.text);
                 else if (x.code == 62) layer.colour = x.integer;
                 else if (x.code == 6) layer.lineType = Text(x.text);
                 else if (x.code == 70) layer.flags = x.integer;
-            }
+            });
             if (!layer.name.empty()) out_.layers.emplace(layer.name, std::move(layer));
-        } else if (r.type == "LTYPE") {
+        } else if (type == "LTYPE") {
             LineTypeRecord lt;
             bool named = false;
-            for (const Group& x : r.groups) {
+            // Dashes beyond the most a dash count can name (a few groups each) are dropped unread.
+            constexpr std::size_t kMostGroups = 16 * 0x10000;
+            ForEachGroup(in, g, [&](Group& x) {
                 if (x.code == 2 && !named) {
                     lt.name = Text(x.text);
                     named = true;
@@ -450,15 +477,19 @@ void Builder::ReadTables(PairReader& in) {
                     lt.dashCount = static_cast<std::uint16_t>(x.integer);
                 } else if (x.code == 40 && lt.groups.empty()) {
                     lt.patternLength = x.real;
+                } else if (lt.groups.size() >= kMostGroups) {
+                    return;
                 } else if (TypeOf(x.code) == GroupType::kReal) {
                     lt.groups.emplace_back(x.code, x.real);
                 } else if (TypeOf(x.code) == GroupType::kInt && named && x.code >= 74) {
                     lt.groups.emplace_back(x.code, x.integer);
                 }
-            }
+            });
             if (!lt.name.empty()) out_.lineTypes.emplace(lt.name, std::move(lt));
+        } else {
+            // TABLE, ENDTAB and the records of the other tables carry nothing we use.
+            SkipRecord(in, g);
         }
-        // TABLE, ENDTAB and the records of the other tables carry nothing we use.
     }
     throw Failure(kStatusDamaged, "the tables section does not end");
 }
@@ -470,19 +501,20 @@ void Builder::ReadBlocks(PairReader& in) {
         const std::string_view type = Trim(g.text);
         if (type == "ENDSEC") return;
         if (type != "BLOCK") {
-            ReadRecord(in, g, record_);
+            SkipRecord(in, g);
             continue;
         }
-        ReadRecord(in, g, record_);
-        const Record& head = record_;
         std::string name;
-        Block block;
-        for (const Group& x : head.groups) {
+        auto block = std::make_unique<Block>();
+        ForEachGroup(in, g, [&](Group& x) {
             if (x.code == 2 && name.empty()) name = Text(x.text);
-            else if (x.code >= 10 && x.code <= 30 && x.code % 10 == 0) block.base[x.code / 10 - 1] = x.real;
-        }
-        ReadEntities(in, block.items, "ENDBLK");
-        if (!name.empty()) blocks_.emplace(std::move(name), std::move(block));
+            else if (x.code >= 10 && x.code <= 30 && x.code % 10 == 0) block->base[x.code / 10 - 1] = x.real;
+        });
+        ReadEntities(in, block->items, "ENDBLK");
+        if (name.empty()) continue;
+        // The first block of a name is the one inserted.
+        const std::uint32_t id = BlockId(name);
+        if (!blocks_[id]) blocks_[id] = std::move(block);
     }
     throw Failure(kStatusDamaged, "the blocks section does not end");
 }
@@ -500,13 +532,12 @@ void Builder::ReadEntities(PairReader& in, Sequence& items, const char* end) {
         if (g.code != 0) throw Failure(kStatusDamaged, At(g.line) + "group outside a record");
         const std::string_view type = Trim(g.text);
         if (type == end) {
-            if (std::string_view(end) != "ENDSEC") ReadRecord(in, g, record_);  // the ENDBLK record's groups
+            if (std::string_view(end) != "ENDSEC") SkipRecord(in, g);  // the ENDBLK record's groups
             return;
         }
         if (type == "ENDSEC" || type == "EOF" || type == "SECTION")
             throw Failure(kStatusDamaged, At(g.line) + "the block does not end");
-        ReadRecord(in, g, record_);
-        AddEntities(record_, items);
+        AddEntities(in, g, items);
     }
     throw Failure(kStatusDamaged, "the entities do not end");
 }
@@ -549,23 +580,37 @@ std::string Builder::EntityText(const std::string& raw) {
     return t;
 }
 
-LooseEntity Builder::Common(const Record& r, std::int16_t kind) {
-    LooseEntity e = store_.Start(kind);
-    e.type = store_.Name(r.type);
-    for (const Group& g : r.groups) {
-        if (g.code == 8 && !e.hasLayer) {
-            e.hasLayer = true;
-            e.layer = NameOf(g.text);
-        } else if (g.code == 6) {
-            e.hasLineType = true;
-            e.lineType = NameOf(g.text);
-        } else if (g.code == 62) {
-            e.colour = g.integer;
-        } else if (g.code == 67) {
-            e.space = g.integer;
+std::uint32_t Builder::BlockId(const std::string& name) {
+    const auto [it, added] = blockIds_.emplace(name, static_cast<std::uint32_t>(blocks_.size()));
+    if (added) blocks_.emplace_back();
+    return it->second;
+}
+
+bool Builder::TakeCommon(Common& c, const Group& g) {
+    switch (g.code) {
+    case 8:
+        if (!c.hasLayer) {
+            c.hasLayer = true;
+            c.layer = NameOf(g.text);
         }
+        return true;
+    case 6:
+        c.hasLineType = true;
+        c.lineType = NameOf(g.text);
+        return true;
+    case 62: c.colour = g.integer; return true;
+    case 67: c.space = g.integer; return true;
+    default: return false;
     }
-    return e;
+}
+
+void Builder::Common::ApplyTo(LooseEntity& e) const {
+    e.hasLayer = hasLayer;
+    e.layer = layer;
+    e.hasLineType = hasLineType;
+    e.lineType = lineType;
+    e.colour = colour;
+    e.space = space;
 }
 
 // Whether every value is a number: finite values can overflow on their
@@ -584,19 +629,31 @@ void Builder::Push(const LooseEntity& e, Sequence& items) {
     items.records.push_back(store_.Pack(e));
 }
 
-void Builder::AddEntities(Record& r, Sequence& items) {
-    const std::int16_t kind = KindOf(r.type);
-    if (r.type == "LWPOLYLINE") {
-        LooseEntity poly = Common(r, kPolyline);
+void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
+    // Each record is taken apart as its groups arrive: held whole, a record
+    // of millions of groups took 64 bytes a group before it was used.
+    const std::string type(Trim(first.text));
+    const std::size_t line = first.line;
+    const std::int16_t kind = KindOf(type);
+    Common c;
+    if (type == "LWPOLYLINE") {
+        // POLYLINE, its VERTEX records and a SEQEND. Each vertex is packed
+        // once its groups are in (the next 10 begins another); the POLYLINE
+        // keeps its place before them and is packed last, with the groups
+        // that came after the vertices, and so is every record's layer.
+        LooseEntity poly = store_.Start(kPolyline);
         poly.type = store_.Name("POLYLINE");
         poly[66] = 1;
+        const std::size_t polyAt = items.records.size();
+        Push(poly, items);
+        const std::size_t firstVertex = items.records.size();
         double constWidth = 0;
-        std::vector<LooseEntity> vertices;
-        LooseEntity vertexHead = Common(r, kVertex);
-        vertexHead.type = store_.Name("VERTEX");
-        vertexHead.hasLineType = false;
-        vertexHead.lineType = 0;
-        for (const Group& g : r.groups) {
+        LooseEntity vertex = store_.Start(kVertex);
+        vertex.type = store_.Name("VERTEX");
+        const LooseEntity vertexStart = vertex;
+        bool open = false;
+        ForEachGroup(in, first, [&](Group& g) {
+            if (TakeCommon(c, g)) return;
             switch (g.code) {
             case 70: poly[70] = g.integer; break;
             case 38: poly[30] = g.real; break;
@@ -604,36 +661,44 @@ void Builder::AddEntities(Record& r, Sequence& items) {
             case 43: constWidth = g.real; break;
             case 210: case 220: case 230: poly[g.code] = g.real; break;
             case 10:
-                if (emitted_ + vertices.size() >= kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
-                vertices.push_back(vertexHead);
-                vertices.back()[10] = g.real;
-                vertices.back()[40] = vertices.back()[41] = constWidth;
+                if (open) Push(vertex, items);
+                vertex = vertexStart;
+                vertex[10] = g.real;
+                vertex[40] = vertex[41] = constWidth;
+                open = true;
                 break;
             case 20: case 40: case 41: case 42:
-                if (vertices.empty()) break;
-                vertices.back()[g.code] = g.real;
+                if (open) vertex[g.code] = g.real;
                 break;
             default: break;
             }
-        }
+        });
+        if (open) Push(vertex, items);
         poly[40] = poly[41] = constWidth;
-        Push(poly, items);
-        for (const LooseEntity& v : vertices) Push(v, items);
-        LooseEntity end = Common(r, kSeqEnd);
+        c.ApplyTo(poly);
+        items.records[polyAt] = store_.Pack(poly);
+        LooseEntity head = vertexStart;
+        c.ApplyTo(head);
+        head.hasLineType = false;
+        head.lineType = 0;
+        for (std::size_t i = firstVertex; i < items.records.size(); ++i) store_.SetHead(items.records[i], head);
+        LooseEntity end = store_.Start(kSeqEnd);
         end.type = store_.Name("SEQEND");
+        c.ApplyTo(end);
         Push(end, items);
         return;
     }
-    if (r.type == "MTEXT") {
+    if (type == "MTEXT") {
         std::string raw;
         std::string last;
         double at[3] = {0, 0, 0}, dir[2] = {0, 0};
         double height = 0, rotation = 0, spacing = 1;
         int attachment = 1;
         bool hasDir = false;
-        std::uint32_t style = 0;
-        bool hasStyle = false;
-        for (const Group& g : r.groups) {
+        LooseEntity t = store_.Start(kText);
+        t.type = store_.Name("TEXT");
+        ForEachGroup(in, first, [&](Group& g) {
+            if (TakeCommon(c, g)) return;
             switch (g.code) {
             case 3: raw += g.text; break;
             case 1: last += g.text; break;
@@ -646,24 +711,19 @@ void Builder::AddEntities(Record& r, Sequence& items) {
             case 44: spacing = g.real; break;
             case 50: rotation = g.real; break;
             case 71: attachment = g.integer; break;
-            case 7: style = NameOf(g.text); hasStyle = true; break;
+            case 7: t.style = NameOf(g.text); t.hasStyle = true; break;
+            case 210: case 220: case 230: t[g.code] = g.real; break;
             default: break;
             }
-        }
+        });
         if (hasDir && (dir[0] != 0 || dir[1] != 0)) rotation = std::atan2(dir[1], dir[0]) / kDegree;
-        LooseEntity t = Common(r, kText);
-        t.type = store_.Name("TEXT");
+        c.ApplyTo(t);
         t[30] = at[2];
         t[40] = height;
         t[50] = rotation;
-        t.hasStyle = hasStyle;
-        t.style = style;
         t.hasText = true;
-        for (const Group& g : r.groups)
-            if (g.code >= 210 && g.code <= 230 && t.Has(g.code)) t[g.code] = g.real;
-        // A long text lies in memory as its groups, their sum, the decoded
-        // sum and one line: each goes as soon as the next is made.
-        std::vector<Group>().swap(r.groups);
+        // A long text lies in memory as its sum, the decoded sum and one
+        // line: each goes as soon as the next is made.
         raw += last;
         last = std::string();
         const std::string text = Text(raw);
@@ -672,23 +732,23 @@ void Builder::AddEntities(Record& r, Sequence& items) {
         // is split: a text of millions of lines never lies in memory twice.
         const MTextCount lines = CountMTextLines(text);
         if (lines.filled > kMaxEntities - std::min(kMaxEntities, emitted_))
-            throw Failure(kStatusTooLarge, At(r.line) + "too many entities in an MTEXT");
+            throw Failure(kStatusTooLarge, At(line) + "too many entities in an MTEXT");
         const std::size_t count = lines.lines;
         const double step = height * 5.0 / 3.0 * (spacing > 0 ? spacing : 1.0);
         const double block = height + step * static_cast<double>(count == 0 ? 0 : count - 1);
         const int row = attachment >= 1 && attachment <= 9 ? (attachment - 1) / 3 : 0;
-        const double first = row == 0 ? -height : row == 1 ? block / 2 - height : block - height;
+        const double firstLine = row == 0 ? -height : row == 1 ? block / 2 - height : block - height;
         const double ux = -std::sin(rotation * kDegree), uy = std::cos(rotation * kDegree);
         std::string capped;
-        ForEachMTextLine(text, [&](std::size_t i, const std::string& line) {
-            if (line.empty()) return;
+        ForEachMTextLine(text, [&](std::size_t i, const std::string& one) {
+            if (one.empty()) return;
             // The first line stands where it stands even when the spacing overflows.
-            const double off = i == 0 ? first : first - step * static_cast<double>(i);
+            const double off = i == 0 ? firstLine : firstLine - step * static_cast<double>(i);
             t[10] = at[0] + ux * off;
             t[20] = at[1] + uy * off;
-            t.text = line;
-            if (line.size() > g_maxTextBytes) {
-                capped = line;
+            t.text = one;
+            if (one.size() > g_maxTextBytes) {
+                capped = one;
                 CapText(capped);
                 t.text = capped;
             }
@@ -696,44 +756,67 @@ void Builder::AddEntities(Record& r, Sequence& items) {
         });
         return;
     }
-    if (r.type == "INSERT") {
+    if (type == "INSERT") {
         Insert it;
-        it.before = items.records.size();
-        const LooseEntity head = Common(r, kOther);
-        it.head = {head.hasLayer, head.hasLineType, head.layer, head.lineType, head.colour};
-        for (const Group& g : r.groups) {
+        it.before = static_cast<std::uint32_t>(items.records.size());
+        std::string block;
+        double values[kInsertValues];
+        std::copy(std::begin(kInsertDefaults), std::end(kInsertDefaults), values);
+        int columns = 1, rows = 1;
+        ForEachGroup(in, first, [&](Group& g) {
+            if (TakeCommon(c, g)) return;
             switch (g.code) {
-            case 2: it.block = Text(g.text); break;
-            case 10: case 20: case 30: it.at[g.code / 10 - 1] = g.real; break;
-            case 41: case 42: case 43: it.scale[g.code - 41] = g.real; break;
-            case 50: it.rotation = g.real; break;
-            case 70: it.columns = g.integer; break;
-            case 71: it.rows = g.integer; break;
-            case 44: it.columnSpacing = g.real; break;
-            case 45: it.rowSpacing = g.real; break;
+            case 2: block.swap(g.text); break;
+            case 10: values[0] = g.real; break;
+            case 20: values[1] = g.real; break;
+            case 30: values[2] = g.real; break;
+            case 41: case 42: case 43: values[3 + g.code - 41] = g.real; break;
+            case 50: values[6] = g.real; break;
+            case 44: values[7] = g.real; break;
+            case 45: values[8] = g.real; break;
+            case 70: columns = g.integer; break;
+            case 71: rows = g.integer; break;
             default: break;
             }
+        });
+        if (++inserts_ > kMaxEntities) throw Failure(kStatusTooLarge, At(line) + "too many inserts");
+        it.head = {c.hasLayer, c.hasLineType, c.layer, c.lineType, c.colour};
+        it.block = BlockId(Text(block));
+        it.columns = static_cast<std::int16_t>(std::clamp(columns, 1, 32767));
+        it.rows = static_cast<std::int16_t>(std::clamp(rows, 1, 32767));
+        // Only the values that differ from their defaults are kept.
+        it.values = static_cast<std::uint32_t>(insertValues_.size());
+        for (int k = 0; k < kInsertValues; ++k) {
+            if (values[k] == kInsertDefaults[k]) continue;
+            it.mask = static_cast<std::uint16_t>(it.mask | (1u << k));
+            insertValues_.push_back(values[k]);
         }
-        it.columns = std::clamp(it.columns, 1, 32767);
-        it.rows = std::clamp(it.rows, 1, 32767);
-        items.inserts.push_back(std::move(it));
+        items.inserts.push_back(it);
         return;
     }
-    LooseEntity e = Common(r, kind);
-    std::string text;
-    for (const Group& g : r.groups) {
-        if (g.code == 8 || g.code == 6) continue;
+    LooseEntity e = store_.Start(kind);
+    e.type = store_.Name(type);
+    std::string raw;
+    bool hasText = false;
+    ForEachGroup(in, first, [&](Group& g) {
+        if (TakeCommon(c, g)) return;
         if (e.Has(g.code)) {
-            const GroupType type = TypeOf(g.code);
-            if (type == GroupType::kReal) e[g.code] = g.real;
-            else if (type == GroupType::kInt) e[g.code] = g.integer;
+            const GroupType t = TypeOf(g.code);
+            if (t == GroupType::kReal) e[g.code] = g.real;
+            else if (t == GroupType::kInt) e[g.code] = g.integer;
         } else if (kind == kText && g.code == 1) {
-            text = EntityText(g.text);
-            e.hasText = true;
+            raw.swap(g.text);
+            hasText = true;
         } else if (kind == kText && g.code == 7) {
             e.style = NameOf(g.text);
             e.hasStyle = true;
         }
+    });
+    c.ApplyTo(e);
+    std::string text;
+    if (hasText) {
+        text = EntityText(raw);
+        e.hasText = true;
     }
     e.text = text;
     Push(e, items);
@@ -796,7 +879,7 @@ void TransformEntity(LooseEntity& e, const Xform& xf) {
 }
 
 void Builder::ExplodeInto(const Sequence& items, const Xform& xf, const Head& parent, int depth,
-                          std::vector<std::string>& path) {
+                          std::vector<std::uint32_t>& path) {
     std::size_t next = 0;
     for (std::size_t i = 0;; ++i) {
         while (next < items.inserts.size() && items.inserts[next].before == i)
@@ -822,14 +905,21 @@ void Builder::ExplodeInto(const Sequence& items, const Xform& xf, const Head& pa
     }
 }
 
+InsertGeometry Builder::GeometryOf(const Insert& it) const {
+    double v[kInsertValues];
+    std::size_t next = it.values;
+    for (int k = 0; k < kInsertValues; ++k) v[k] = (it.mask >> k) & 1 ? insertValues_[next++] : kInsertDefaults[k];
+    return {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, v[6], v[7], v[8]};
+}
+
 void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* parent, int depth,
-                            std::vector<std::string>& path) {
-    const auto found = blocks_.find(it.block);
+                            std::vector<std::uint32_t>& path) {
+    const Block* found = FindBlock(it.block);
     // An unknown block, or one that holds itself, adds nothing; walking
     // past the insert still costs a step, or a block of many such inserts
     // copied many times walked for hours.
-    if (found == blocks_.end() || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end()) {
-        if (found != blocks_.end() && depth >= 32) ++out_.notes.tooDeepInserts;
+    if (!found || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end()) {
+        if (found && depth >= 32) ++out_.notes.tooDeepInserts;
         Walk();
         return;
     }
@@ -841,8 +931,9 @@ void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* paren
         }
         if (head.colour == 0) head.colour = parent->colour;
     }
-    const Block& block = found->second;
-    const double c = std::cos(it.rotation * kDegree), s = std::sin(it.rotation * kDegree);
+    const Block& block = *found;
+    const InsertGeometry g = GeometryOf(it);
+    const double c = std::cos(g.rotation * kDegree), s = std::sin(g.rotation * kDegree);
     path.push_back(it.block);
     for (int row = 0; row < it.rows; ++row) {
         for (int col = 0; col < it.columns; ++col) {
@@ -850,15 +941,15 @@ void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* paren
             Walk();
             // P' = at + R (S (P - base) + grid offset)
             Xform local;
-            local.a = c * it.scale[0];
-            local.b = -s * it.scale[1];
-            local.c = s * it.scale[0];
-            local.d = c * it.scale[1];
-            const double ox = col * it.columnSpacing, oy = row * it.rowSpacing;
-            local.tx = it.at[0] + c * ox - s * oy - (local.a * block.base[0] + local.b * block.base[1]);
-            local.ty = it.at[1] + s * ox + c * oy - (local.c * block.base[0] + local.d * block.base[1]);
-            local.sz = it.scale[2];
-            local.tz = it.at[2] - it.scale[2] * block.base[2];
+            local.a = c * g.scale[0];
+            local.b = -s * g.scale[1];
+            local.c = s * g.scale[0];
+            local.d = c * g.scale[1];
+            const double ox = col * g.columnSpacing, oy = row * g.rowSpacing;
+            local.tx = g.at[0] + c * ox - s * oy - (local.a * block.base[0] + local.b * block.base[1]);
+            local.ty = g.at[1] + s * ox + c * oy - (local.c * block.base[0] + local.d * block.base[1]);
+            local.sz = g.scale[2];
+            local.tz = g.at[2] - g.scale[2] * block.base[2];
             ExplodeInto(block.items, xf.Then(local), head, depth + 1, path);
         }
     }
@@ -871,17 +962,18 @@ void Builder::Walk() {
 }
 
 void Builder::DropUnresolvable(Sequence& top) {
-    auto drop = [&](Sequence& items, std::string_view holder) {
+    auto drop = [&](Sequence& items, std::uint32_t holder) {
         std::erase_if(items.inserts, [&](const Insert& it) {
-            if (!blocks_.contains(it.block)) {
+            if (!FindBlock(it.block)) {
                 ++out_.notes.missingBlockInserts;
                 return true;
             }
             return it.block == holder;
         });
     };
-    drop(top, {});
-    for (auto& [name, block] : blocks_) drop(block.items, name);
+    drop(top, ~std::uint32_t{0});
+    for (std::uint32_t id = 0; id < blocks_.size(); ++id)
+        if (blocks_[id]) drop(blocks_[id]->items, id);
 }
 
 // How many records the items give once exploded, and how many steps (block
@@ -892,7 +984,7 @@ void Builder::DropUnresolvable(Sequence& top) {
 // was skipped, on that way: a block's count is kept by depth, and only
 // when no such insert was met. The count's own walk takes no more steps
 // than the explode's would, so it stops at the limit too.
-Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std::string>& path, CountMemo& memo,
+Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std::uint32_t>& path, CountMemo& memo,
                               std::size_t& steps) const {
     constexpr std::size_t kOver = kMaxEntities + 1;
     auto times = [](std::size_t a, std::size_t b) { return a != 0 && b > kOver / a ? kOver : a * b; };
@@ -900,20 +992,20 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
     for (const Insert& it : items.inserts) {
         if (++steps > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
         if (steps % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
-        const auto found = blocks_.find(it.block);
+        const Block* found = FindBlock(it.block);
         const auto on = std::find(path.begin(), path.end(), it.block);
-        if (found == blocks_.end() || depth >= 32 || on != path.end()) {
+        if (!found || depth >= 32 || on != path.end()) {
             if (on != path.end()) total.cutAt = std::min(total.cutAt, static_cast<std::size_t>(on - path.begin()));
             total.copies = std::min(kOver, total.copies + 1);
             continue;
         }
-        const std::pair<const Block*, int> key{&found->second, depth + 1};
+        const std::pair<const Block*, int> key{found, depth + 1};
         Yield inner;
         if (const auto m = memo.find(key); m != memo.end()) {
             inner = m->second;
         } else {
             path.push_back(it.block);
-            inner = Count(found->second.items, depth + 1, path, memo, steps);
+            inner = Count(found->items, depth + 1, path, memo, steps);
             path.pop_back();
             // Cut only within itself (at its own place or below): the same wherever it is met.
             if (inner.cutAt >= path.size()) {
@@ -930,7 +1022,7 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
 }
 
 void Builder::Explode(Sequence& top) {
-    std::vector<std::string> path;
+    std::vector<std::uint32_t> path;
     CountMemo memo;
     std::size_t steps = 0;
     DropUnresolvable(top);

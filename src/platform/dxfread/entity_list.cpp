@@ -10,21 +10,24 @@ namespace tw::dxfread {
 
 namespace {
 
-// The values a kind keeps, by group code: the first `core` always, the
-// rest only when one of them differs from its default (most lines have no
-// thickness and the plain extrusion).
+// The values a kind keeps, by group code: the first `core` always, up to
+// `middle` when one of those differs from its default, and all only when
+// one of the rest does (most lines have no thickness and the plain
+// extrusion, most vertices no bulge and nothing but x and y).
 struct Layout {
     std::initializer_list<short> codes;
     std::size_t core;
+    std::size_t middle;
 };
 
 const Layout* LayoutOf(std::int16_t kind) {
-    static const Layout kLineLayout{{10, 20, 30, 11, 21, 31, 39, 210, 220, 230}, 6};
-    static const Layout kCircleLayout{{10, 20, 30, 40, 39, 210, 220, 230}, 4};
-    static const Layout kArcLayout{{10, 20, 30, 40, 50, 51, 39, 210, 220, 230}, 6};
-    static const Layout kTextLayout{{10, 20, 30, 40, 50, 41, 51, 11, 21, 31, 71, 72, 73, 39, 210, 220, 230}, 5};
-    static const Layout kPolylineLayout{{10, 20, 30, 40, 41, 66, 70, 71, 72, 73, 74, 75, 39, 210, 220, 230}, 7};
-    static const Layout kVertexLayout{{10, 20, 30, 40, 41, 42, 70, 50, 71, 72, 73, 74}, 7};
+    static const Layout kLineLayout{{10, 20, 30, 11, 21, 31, 39, 210, 220, 230}, 6, 6};
+    static const Layout kCircleLayout{{10, 20, 30, 40, 39, 210, 220, 230}, 4, 4};
+    static const Layout kArcLayout{{10, 20, 30, 40, 50, 51, 39, 210, 220, 230}, 6, 6};
+    static const Layout kTextLayout{{10, 20, 30, 40, 50, 41, 51, 11, 21, 31, 71, 72, 73, 39, 210, 220, 230}, 5, 5};
+    static const Layout kPolylineLayout{{10, 20, 30, 40, 41, 66, 70, 71, 72, 73, 74, 75, 39, 210, 220, 230}, 7, 7};
+    // A polyline of millions of vertices is mostly x and y: 16 bytes a vertex.
+    static const Layout kVertexLayout{{10, 20, 42, 30, 40, 41, 70, 50, 71, 72, 73, 74}, 2, 3};
     switch (kind) {
     case kLine: return &kLineLayout;
     case kCircle: return &kCircleLayout;
@@ -52,7 +55,13 @@ double DefaultOf(std::int16_t kind, int code) { return code == 230 || (kind == k
 // DXF's 16-bit integer groups; the kinds' other values are reals.
 bool IntegerCode(int code) { return code >= 60 && code <= 99; }
 
-constexpr std::uint8_t kHasLayer = 1, kHasLineType = 2, kOptionalValues = 4;
+constexpr std::uint8_t kHasLayer = 1, kHasLineType = 2, kOptionalValues = 4, kMiddleValues = 8;
+
+// How many values a record of the layout keeps, by its flags.
+std::size_t StoredValues(const Layout* layout, std::uint8_t flags) {
+    if (flags & kOptionalValues) return layout->codes.size();
+    return (flags & kMiddleValues) ? layout->middle : layout->core;
+}
 constexpr std::size_t kValueChunkBits = 16, kValueChunk = std::size_t{1} << kValueChunkBits;
 constexpr std::size_t kTextChunk = std::size_t{1} << 20;
 
@@ -129,7 +138,7 @@ double Entity::Real(int code) const {
     const Layout* layout = LayoutOf(kind);
     const int slot = SlotOf(layout, code);
     if (slot < 0) return 0.0;
-    if (static_cast<std::size_t>(slot) >= layout->core && !(r_->flags & kOptionalValues)) return DefaultOf(kind, code);
+    if (static_cast<std::size_t>(slot) >= StoredValues(layout, r_->flags)) return DefaultOf(kind, code);
     return list_->store_->Values(r_->values)[slot];
 }
 
@@ -138,7 +147,7 @@ std::int32_t Entity::Int(int code) const {
     const Layout* layout = LayoutOf(kind);
     const int slot = SlotOf(layout, code);
     if (slot < 0) return 0;
-    if (static_cast<std::size_t>(slot) >= layout->core && !(r_->flags & kOptionalValues)) return 0;
+    if (static_cast<std::size_t>(slot) >= StoredValues(layout, r_->flags)) return 0;
     return static_cast<std::int32_t>(list_->store_->Values(r_->values)[slot]);
 }
 
@@ -195,15 +204,13 @@ EntityRecord EntityListBuilder::Pack(const LooseEntity& e) {
     r.layer = e.layer;
     r.lineType = e.lineType;
     if (const Layout* layout = LayoutOf(e.kind)) {
-        std::size_t n = layout->core, slot = 0;
+        std::size_t slot = 0;
         for (short c : layout->codes) {
-            if (slot >= layout->core && e.values[slot] != DefaultOf(e.kind, c)) {
-                n = layout->codes.size();
-                r.flags |= kOptionalValues;
-                break;
-            }
+            if (slot >= layout->core && e.values[slot] != DefaultOf(e.kind, c))
+                r.flags |= slot >= layout->middle ? kOptionalValues : kMiddleValues;
             ++slot;
         }
+        const std::size_t n = StoredValues(layout, r.flags);
         r.values = store.AllocateValues(n);
         std::copy_n(e.values, n, store.Values(r.values));
     }
@@ -229,11 +236,18 @@ LooseEntity EntityListBuilder::Unpack(const EntityRecord& r) const {
     e.layer = r.layer;
     e.lineType = r.lineType;
     e.texts = r.text;
-    if (const Layout* layout = LayoutOf(r.kind)) {
-        const std::size_t n = (r.flags & kOptionalValues) ? layout->codes.size() : layout->core;
-        std::copy_n(list_.store_->Values(r.values), n, e.values);
-    }
+    if (const Layout* layout = LayoutOf(r.kind))
+        std::copy_n(list_.store_->Values(r.values), StoredValues(layout, r.flags), e.values);
     return e;
+}
+
+void EntityListBuilder::SetHead(EntityRecord& r, const LooseEntity& head) {
+    r.flags = static_cast<std::uint8_t>((r.flags & ~(kHasLayer | kHasLineType)) | (head.hasLayer ? kHasLayer : 0) |
+                                        (head.hasLineType ? kHasLineType : 0));
+    r.layer = head.layer;
+    r.lineType = head.lineType;
+    r.colour = head.colour;
+    r.space = head.space;
 }
 
 }  // namespace tw::dxfread

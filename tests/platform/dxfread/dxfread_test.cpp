@@ -115,6 +115,25 @@ TEST(DxfRead, LwPolylineBecomesPolylineWithVertices) {
         EXPECT_EQ(v.Real(42), bulges[i]) << i;
         EXPECT_EQ(v.layer, "0");
     }
+
+    // Vertices are packed as they come: groups after them still reach
+    // every record, and each vertex keeps what it has (a width, z).
+    const Drawing late = Read(DxfFile("", "", Pairs({"0 LWPOLYLINE", "90 2", "10 1", "20 2", "40 0.5", "10 3",
+                                                     "20 4", "8 L", "62 3", "6 DASHED", "38 7", "70 1", "43 0.25"})));
+    ASSERT_EQ(Kinds(late), (std::vector<std::int16_t>{kPolyline, kVertex, kVertex, kSeqEnd}));
+    for (const Entity& e : late.entities) {
+        EXPECT_EQ(e.layer, "L") << e.type;
+        EXPECT_EQ(e.colour, 3) << e.type;
+        EXPECT_EQ(e.hasLineType, e.kind != kVertex) << e.type;
+    }
+    EXPECT_EQ(late.entities[0].Real(30), 7.0);
+    EXPECT_EQ(late.entities[0].Int(70), 1);
+    EXPECT_EQ(late.entities[0].Real(40), 0.25);
+    EXPECT_EQ(late.entities[1].Real(40), 0.5);
+    EXPECT_EQ(late.entities[1].Real(41), 0.0);
+    EXPECT_EQ(late.entities[2].Real(10), 3.0);
+    EXPECT_EQ(late.entities[2].Real(20), 4.0);
+    EXPECT_EQ(late.entities[2].Real(42), 0.0);
 }
 
 TEST(DxfRead, InsertsAreExplodedThroughTheirBlocks) {
@@ -261,7 +280,9 @@ TEST(DxfRead, InsertsThatCanNeverResolveGoAndEveryInsertWalkedCounts) {
         const Status st = ParseDxf(c.file, d, Watchdog());
         EXPECT_EQ(st.code, c.code) << c.what << ": " << st.message;
         EXPECT_EQ(d.notes.missingBlockInserts, c.missing) << c.what;
-        if (c.code == kStatusSuccess) EXPECT_EQ(d.entities.size(), c.file.find("LINE") != std::string::npos ? 1u : 0u);
+        if (c.code == kStatusSuccess) {
+            EXPECT_EQ(d.entities.size(), c.file.find("LINE") != std::string::npos ? 1u : 0u) << c.what;
+        }
     }
 }
 
@@ -318,8 +339,11 @@ TEST(DxfRead, WhatIsTooDeepOrOverflowsIsLeftOutAndCounted) {
     ASSERT_EQ(Kinds(big), (std::vector<std::int16_t>{kLine, kText}));
     EXPECT_EQ(big.notes.notFinite, 6u);
     for (const Entity& e : big.entities)
-        for (int code : {10, 20, 11, 21, 40})
-            if (e.Has(code)) EXPECT_TRUE(std::isfinite(e.Real(code))) << e.type << " " << code;
+        for (int code : {10, 20, 11, 21, 40}) {
+            if (e.Has(code)) {
+                EXPECT_TRUE(std::isfinite(e.Real(code))) << e.type << " " << code;
+            }
+        }
 }
 
 TEST(DxfRead, EscIsHeardWhileInsertsAreWalkedPast) {

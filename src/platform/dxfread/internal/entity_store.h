@@ -50,6 +50,8 @@ public:
     // Packs e; its text goes into the list's pool.
     EntityRecord Pack(const LooseEntity& e);
     LooseEntity Unpack(const EntityRecord& r) const;
+    // Gives a packed record the layer, line type, colour and space of head.
+    static void SetHead(EntityRecord& r, const LooseEntity& head);
 
     std::deque<EntityRecord>& Records() { return list_.records_; }
 
