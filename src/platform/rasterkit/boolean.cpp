@@ -64,6 +64,7 @@ int Combine(TPicture* first, TPicture* second, int move, Op op, const char* name
         for (std::uint32_t i = 0; i < second->tileCount; ++i) {
             std::uint32_t w = second->store->directory[i] & ~kTileUndoMark;
             if (IsHandle(w)) ReleaseTile(second, w);
+            if (w != kTileWhite) MarkTile(second, i);
             second->store->directory[i] = kTileWhite;
         }
     }
@@ -181,6 +182,7 @@ int rastUndoToggleImage(TPicture* image) {
     TPictureStore* s = image->store;
     for (TUndoPair& pair : s->undo) {
         std::uint32_t present = s->directory[pair.word] & ~kTileUndoMark;
+        MarkTile(image, pair.word);
         s->directory[pair.word] = pair.value | kTileUndoMark;
         pair.value = present;
     }

@@ -101,6 +101,11 @@ namespace rastkit_testing {
 // allocations the earlier fault still had to wait for (0: it has struck, or
 // there was none).
 long FailTileAllocation(long nth);
+// Pixel (x, y) of reduced copy level (1: 1/2 .. 4: 1/16), brought up to
+// date: 1 black, 0 white, -1 outside it or without memory.
+int PyramidPixel(const TPicture* image, int level, long x, long y);
+// Drops the picture's reduced copies, to be made again from scratch.
+void DropPyramid(TPicture* image);
 }  // namespace rastkit_testing
 
 // ---- Allocation, size, resolution
@@ -272,6 +277,14 @@ int MirrorDiagonalTPicture(TPicture* picture);
 int MirrorDiagonaTPicturePanic(TPicture* picture);
 
 // ---- Display
+
+// Reduced copies of a picture for display (1/2, 1/4, 1/8, 1/16, each pixel
+// the OR of the 2 x 2 below it), made here and kept up to date after the
+// kit's edits tile by tile, the tiles an edit touched redone at the next use.
+// Error 1 without memory.
+int rastBuildImagePyramid(const TPicture* image);
+// Bytes the picture's reduced copies hold; 0 while it has none.
+long rastImagePyramidBytes(const TPicture* image);
 
 // Called for every black run of every canvas row, rows in order, runs left
 // to right: canvas columns first..last (inclusive) plus the x offset, row

@@ -141,6 +141,7 @@ static bool Record(TPicture* p, std::uint32_t idx, std::uint32_t earlier) {
 }
 
 std::uint32_t* WritableTile(TPicture* p, std::uint32_t idx, const char* op) {
+    MarkTile(p, idx);
     std::uint32_t& word = p->store->directory[idx];
     std::uint32_t mark = word & kTileUndoMark;
     std::uint32_t base = word & ~kTileUndoMark;
@@ -163,6 +164,7 @@ std::uint32_t* WritableTile(TPicture* p, std::uint32_t idx, const char* op) {
 }
 
 bool SetTileWord(TPicture* p, std::uint32_t idx, std::uint32_t value, const char* op) {
+    MarkTile(p, idx);
     std::uint32_t& word = p->store->directory[idx];
     std::uint32_t mark = word & kTileUndoMark;
     std::uint32_t base = word & ~kTileUndoMark;
@@ -210,6 +212,7 @@ bool Shape(TPicture* p, std::int32_t rows, std::int32_t columns) {
     std::uint32_t tr = (static_cast<std::uint32_t>(rows) + 31) / 32;
     std::uint64_t count = std::uint64_t(tc) * tr;
     if (count > kMaxTiles) return false;
+    MarkAllTiles(p);
     TPictureStore* s = p->store;
     long before = static_cast<long>(s->directory.capacity() * 4 + s->rowTable.capacity() * sizeof(void*));
     try {
@@ -233,6 +236,7 @@ bool Shape(TPicture* p, std::int32_t rows, std::int32_t columns) {
 static void ReleaseStore(TPicture* p) {
     TPictureStore* s = p->store;
     if (!s) return;
+    DropPyramid(p);
     Account(-static_cast<long>(s->chunks.size() * kChunkBytes));
     for (std::uint32_t* chunk : s->chunks) delete[] chunk;
     Account(-static_cast<long>(s->directory.capacity() * 4 + s->rowTable.capacity() * sizeof(void*)));
@@ -241,9 +245,19 @@ static void ReleaseStore(TPicture* p) {
 }
 
 void Adopt(TPicture* dst, TPicture* src) {
+    // dst keeps its reduced copies, to be redone whole.
+    TPyramid* kept = dst->store ? dst->store->pyramid : nullptr;
+    if (kept) dst->store->pyramid = nullptr;
     ReleaseStore(dst);
     dst->store = src->store;
     src->store = nullptr;
+    if (kept && !dst->store->pyramid) {
+        dst->store->pyramid = kept;
+        kept->MarkAll();
+    } else if (kept) {
+        Account(-kept->bytes);
+        delete kept;
+    }
     dst->rows = src->rows;
     dst->columns = src->columns;
     dst->tileColumns = src->tileColumns;

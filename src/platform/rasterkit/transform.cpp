@@ -430,6 +430,7 @@ int MirrorDiagonaTPicturePanic(TPicture* picture) {
     if (picture->undoActive) return Fail(RAST_ERR_UNDO_SHIFT, op);
     // Only the shape changes; the directory keeps its tile count, read with
     // the exchanged tile rows and columns.
+    MarkAllTiles(picture);
     std::swap(picture->rows, picture->columns);
     std::swap(picture->tileRows, picture->tileColumns);
     std::swap(picture->rowDpi, picture->columnDpi);

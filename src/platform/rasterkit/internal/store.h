@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rasterkit/internal/pyramid.h"
 #include "platform/rasterkit/rasterkit.h"
 
 struct TPictureStore {
@@ -16,6 +17,7 @@ struct TPictureStore {
     std::uint32_t tilesMade = 0;           // indices handed out so far
     std::vector<TUndoPair> undo;
     bool undoProtected = false;
+    rastkit::TPyramid* pyramid = nullptr;  // made at first need
 };
 
 namespace rastkit {
