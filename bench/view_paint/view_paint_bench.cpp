@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_poly.h"
+#include "platform/rasterkit/display_testing.h"
 #include "settings/active_document.h"
 #include "settings/app_folders.h"
 #include "settings/settings.h"
@@ -126,6 +128,21 @@ Shown& Get(Drawing which) {
     s->view->OnInitialUpdate();
     QCoreApplication::processEvents();
     s->zoom100 = doc.m_dDotsPerMmX / s->view->m_dc.m_dScaleX;
+    static bool told = false;
+    if (which != kEntities && !told) {
+        // The reduced copies the zooms out read: their memory, and the time
+        // a whole build of them takes (as at a sheet's load).
+        told = true;
+        const TPicture* p = layer.m_hCurrent;
+        TPicture* copy = rastCopyImage(sheet);
+        const Clock::time_point t0 = Clock::now();
+        rastBuildImagePyramid(copy);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        rastFreeImage(copy);
+        std::printf("reduced copies of the %d x %d sheet: %ld bytes, %.3f x its 1-bit size; built whole in %.1f ms\n",
+                    p->columns, p->rows, rastImagePyramidBytes(p),
+                    rastImagePyramidBytes(p) / (static_cast<double>(p->columns) * p->rows / 8), ms);
+    }
     return *s;
 }
 
@@ -227,6 +244,9 @@ BENCHMARK(BM_ScrollZoom2)->Apply(Drawings)->Unit(benchmark::kMillisecond)->UseMa
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // TW_BENCH_FULL_PICTURE=1: the raster read from the picture at every
+    // zoom, as before the reduced copies, for figures side by side.
+    if (!qEnvironmentVariableIsEmpty("TW_BENCH_FULL_PICTURE")) rastkit_testing::DisplayFromReducedCopies(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

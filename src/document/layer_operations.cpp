@@ -226,6 +226,7 @@ int CRasterLayer::Import(const char* path) {
         EngineWord(slot) = nullptr;
     }
     EngineWord(0) = image;
+    rastBuildImagePyramid(image);  // ready for the first zoom out
     return 1;
 }
 

@@ -33,6 +33,10 @@ bool SetUpCurrent() {
     EngineState& e = Engine();
     rastUndoProtectImage(e.current());
     rastUndoDisableImage(e.current());
+    // The reduced copies the display reads zoomed out are made with the
+    // picture, not at the first zoom out; without memory for them the display
+    // reads the picture itself.
+    rastBuildImagePyramid(e.current());
     if (!AllocateCompanions()) return false;
     SetDrawingColours(e.foreground, e.foreground);
     if (!e.gc) e.gc = rastAllocGC();

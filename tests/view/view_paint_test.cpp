@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 
+#include "document/layer_services.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_poly.h"
@@ -197,25 +199,25 @@ std::vector<Step> Session() {
 const std::map<std::string, std::vector<std::uint64_t>>& Expected() {
     static const std::map<std::string, std::vector<std::uint64_t>> table = {
         {"raster",
-         {0x52f8e58ee25ef5c7ull, 0x691ef9a9006a52fdull, 0x819462d48970d26eull, 0x0fc519aabd1f6749ull,
-          0x3ffe316379cf126aull, 0x690939bc2602b8caull, 0x21fba90838679ed5ull, 0x72ee8cefbbbe11a3ull,
+         {0x859d40a49e3f14ebull, 0x8638c15be49288ecull, 0xa7b21ead627de20full, 0x80466c54a83a2c59ull,
+          0x74f7905b87671475ull, 0xe4094fe78be2c554ull, 0x21fba90838679ed5ull, 0x72ee8cefbbbe11a3ull,
           0x36a72cb3b10fd134ull, 0xac6d8bbe0f491a4aull, 0x6b7ca1f79636993bull, 0x85cabe7f63e8f387ull,
           0xfcc7e09b95469087ull, 0x249b71b3066f43f7ull, 0xc7a17cef426212a3ull, 0x646892c1001252f7ull,
           0xcdfac9976675340bull, 0x0e1bba833eca4920ull, 0x414f5875edfa11adull, 0x99e72043eb014b37ull,
-          0x81707aef1eafa051ull, 0x7d75ccdf11249905ull, 0xbaa60e6be3d8922full, 0x099ba65cbec30963ull,
-          0xba11cb0edf9e42d6ull, 0x43dc5d8ff13fb851ull, 0x43dc5d8ff13fb851ull, 0x43dc5d8ff13fb851ull,
-          0x43dc5d8ff13fb851ull, 0x43dc5d8ff13fb851ull, 0x43dc5d8ff13fb851ull, 0x691ef9a9006a52fdull,
-          0x52f8e58ee25ef5c7ull}},
+          0xa048adf06f300bdcull, 0x935833f3e80a6390ull, 0x3f44c3e1e2e0cddcull, 0x369af666707c15bbull,
+          0xe9489fcd74bf3afeull, 0xe5020a373c334613ull, 0xe5020a373c334613ull, 0xe5020a373c334613ull,
+          0xe5020a373c334613ull, 0xe5020a373c334613ull, 0xe5020a373c334613ull, 0x8638c15be49288ecull,
+          0x859d40a49e3f14ebull}},
         {"raster+entities",
-         {0xecb5676e0a3ef36full, 0x183a6c5445352c7cull, 0x204f4fdb9443a976ull, 0x4f166c504cc34785ull,
-          0xff632aa231c65d5dull, 0xb75f36dd3600da10ull, 0x0346faf1429e7e46ull, 0xa6587c8c95bee886ull,
+         {0x8bfb45cd1370bdffull, 0xe0b328e79e31f791ull, 0x1e8cfe738ead083cull, 0xa5e900e534076ffaull,
+          0x4f0943ba611eb847ull, 0x39c8bdba6e1c8429ull, 0x0346faf1429e7e46ull, 0xa6587c8c95bee886ull,
           0x02afa2c280916239ull, 0xdefa8f6f73212b3cull, 0x720ea6ec14c174d7ull, 0x2206d973d55f5923ull,
           0xf41ef50caf6af723ull, 0x99cecbb7a4baab93ull, 0xaed360e26a86793full, 0x4859076f1b88b893ull,
           0x3c8f325eb3ba54a5ull, 0x0aceca86cfe4f793ull, 0x3d60659bee08dd9aull, 0x1732a2f365937cd3ull,
-          0xbaf7effdaf4acfffull, 0x637b8ce7db814f7full, 0x81355a1414579faeull, 0x0dd27ad9cec609b9ull,
-          0xa9ac4201ee9b3af5ull, 0xa686885a13e0f7cdull, 0xa686885a13e0f7cdull, 0xa686885a13e0f7cdull,
-          0xa686885a13e0f7cdull, 0xa686885a13e0f7cdull, 0xa686885a13e0f7cdull, 0x183a6c5445352c7cull,
-          0xecb5676e0a3ef36full}},
+          0xa8f68ecccbdaab55ull, 0xb8db43d303a44898ull, 0x76d78a9e90bddaebull, 0xfe9152f3420a0c23ull,
+          0xbc58bfa0b9dd5a90ull, 0xb80e0f095c787f07ull, 0xb80e0f095c787f07ull, 0xb80e0f095c787f07ull,
+          0xb80e0f095c787f07ull, 0xb80e0f095c787f07ull, 0xb80e0f095c787f07ull, 0xe0b328e79e31f791ull,
+          0x8bfb45cd1370bdffull}},
         {"entities",
          {0xd9fbf77f5bcba56aull, 0x199b3b1fc7da321eull, 0x00aa27adf78403cfull, 0x47f2094524eceaefull,
           0xae80070f80d4cf1cull, 0x88c52c1fb1633c52ull, 0xd013e471a02d8164ull, 0x5df4f9832ca1fbd4ull,
@@ -327,6 +329,54 @@ TEST_F(ViewPaintTest, RasterAndEntities) {
 TEST_F(ViewPaintTest, EntitiesAlone) {
     AddEntities(List(), 3000);
     CheckSession(*this, "entities");
+}
+
+// An edit of the raster shows at every zoom right after it, the reduced
+// copies that the zooms out read brought up to date: after each edit (made
+// zoomed in, then at the whole sheet) the picture of each zoom is the one a
+// render from scratch gives, the copies dropped and made again.
+TEST_F(ViewPaintTest, ARasterEditShowsAtEveryZoomRightAfterIt) {
+    CRasterLayer& layer = *doc_->GetActiveLayer();
+    DrawRaster(layer);
+    doc_->m_bVectorMode = 0;
+    Show();
+    const std::string cut = document::CutFilePath();
+    const std::vector<std::pair<std::string, std::function<bool()>>> edits = {
+        {"erase",
+         [&] {
+             const gPoint poly[3] = {{600, 400}, {2600, 500}, {1200, 2900}};
+             return layer.ErasePolygon(3, poly) == 1 && layer.CancelPick() == 1;
+         }},
+        {"paste",
+         [&] {
+             gPoint at{2700, 3900};
+             return layer.PickWindow({500, 2000}, {1900, 3300}, 0) == 1 && layer.CopyToFile() == 1 &&
+                    layer.CancelPick() == 1 && layer.PasteFileAt(&at, cut.c_str()) == 1;
+         }},
+        {"warp",
+         [&] {
+             gPoint from{1500, 3000}, to{1900, 3300};
+             return layer.SelectWhole(0) == 1 && layer.Warp(&from, &to, 1) == 1;
+         }},
+        {"undo", [&] { return layer.Undo() == 1; }},
+    };
+    for (const auto& [name, edit] : edits) {
+        ASSERT_TRUE(edit()) << name;
+        for (int step = -1; step <= 5; ++step) {
+            if (step == -1) {
+                view_->InvalidateAll();  // where the edit was made
+            } else {
+                view_->OnCommand(step == 0 ? kCmdViewAll : kCmdZoomIn);
+            }
+            Settle();
+            const QImage shown = view_->BackBuffer().copy();
+            for (TPicture* p : {layer.m_hCurrent, layer.m_hSelection, layer.m_hWork1, layer.m_hWork2})
+                if (p) rastkit_testing::DropPyramid(p);
+            view_->InvalidateAll();
+            view_->Flush();
+            EXPECT_EQ(view_->BackBuffer(), shown) << name << ", zoom step " << step;
+        }
+    }
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 // xmin + (i + 1) sx) x [ymin + j sy, ymin + (j + 1) sy), sx and sy being the
 // viewport's size over the canvas's; it is black when any image pixel
 // overlapping that area is black. At 1:1 on whole pixels the runs are
-// exactly the image's.
+// exactly the image's. A reduction of 2 or more reads the picture's reduced
+// copies instead, by the rule at RenderLevel.
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <new>
 #include <vector>
 
+#include "platform/rasterkit/display_testing.h"
 #include "platform/rasterkit/internal/store.h"
 
 using namespace rastkit;
@@ -313,6 +315,71 @@ void RenderRow(const Plan& p, int j, Scratch& s, CanvasRow& row) {
     }
 }
 
+// A display reducing 2 times or more either way reads the reduced copy of
+// level L, the coarsest whose pixel is no larger than a canvas pixel (2^L at
+// most the smaller of sx and sy, L at most 4). Each level pixel meeting the
+// viewport goes to the one canvas pixel its centre falls in, those past the
+// canvas's edge to the edge row or column. So a canvas row ORs one or two
+// level rows (three at the canvas's edge, more past 1/32), and every black
+// image pixel shows on its own canvas pixel or on a neighbouring one, where
+// the level's grid and the canvas's do not line up.
+bool g_levels = true;  // benches only: false reads the picture at every zoom
+
+int LevelFor(double sx, double sy) {
+    const double s = std::min(sx, sy);
+    if (!(s >= 2) || !g_levels) return 0;
+    int level = 1;
+    while (level < kPyramidLevels && s >= static_cast<double>(2 << level)) ++level;
+    return level;
+}
+
+template <class Emit>
+void RenderLevel(const PyramidLevel& l, int level, int canvasColumns, int canvasRows, const gExtents* v, double sx,
+                 double sy, Emit& emit) {
+    const double s = static_cast<double>(1 << level);
+    const long m0 = static_cast<long>(std::floor(v->xmin / s));
+    const long m1 = std::min<long>(l.columns - 1, static_cast<long>(std::ceil(v->xmax / s)) - 1);
+    const long k0 = static_cast<long>(std::floor(v->ymin / s));
+    const long k1 = std::min<long>(l.rows - 1, static_cast<long>(std::ceil(v->ymax / s)) - 1);
+    if (m1 < m0 || k1 < k0) return;
+    auto canvasOf = [s](long m, double from, double step, int n) {
+        return static_cast<std::int32_t>(
+            std::clamp<long>(static_cast<long>(std::floor(((m + 0.5) * s - from) / step)), 0, n - 1));
+    };
+    const long w0 = m0 >> 6;
+    const long from = m0 - w0 * 64, to = m1 - w0 * 64;  // in pixels from word w0
+    std::vector<std::int32_t> column(static_cast<std::size_t>(m1 - m0 + 1));
+    for (long m = m0; m <= m1; ++m)
+        column[static_cast<std::size_t>(m - m0)] = canvasOf(m, v->xmin, sx, canvasColumns);
+    std::vector<std::uint64_t> acc(static_cast<std::size_t>((m1 >> 6) - w0 + 1));
+    std::vector<std::uint64_t> bits(CanvasRow::Words(canvasColumns));
+    CanvasRow row(bits.data(), canvasColumns);
+    long k = k0;
+    for (int j = 0; j < canvasRows; ++j) {
+        // The level rows whose centres fall in canvas row j.
+        const long first = k;
+        while (k <= k1 && canvasOf(k, v->ymin, sy, canvasRows) == j) ++k;
+        row.Clear();
+        if (first < k) {
+            const std::uint64_t* line = l.Row(first) + w0;
+            if (k - first > 1) {
+                std::copy(line, line + acc.size(), acc.begin());
+                for (long n = first + 1; n < k; ++n) {
+                    const std::uint64_t* next = l.Row(n) + w0;
+                    for (std::size_t w = 0; w < acc.size(); ++w) acc[w] |= next[w];
+                }
+                line = acc.data();
+            }
+            for (long x = NextPixel(line, from, to, true); x <= to;) {
+                const long e = NextPixel(line, x, to, false);
+                row.Set(column[static_cast<std::size_t>(x - from)], column[static_cast<std::size_t>(e - 1 - from)]);
+                x = e > to ? e : NextPixel(line, e, to, true);
+            }
+        }
+        emit(j, row);
+    }
+}
+
 // Renders canvas row after canvas row; emit(j, row) gets each row's bits.
 // (Bands on several threads were tried: on a busy machine, waiting for the
 // helpers cost more than they saved.)
@@ -324,6 +391,13 @@ bool Render(const TPicture* image, int canvasColumns, int canvasRows, const gExt
     long cx1 = std::min<long>(image->columns - 1, static_cast<long>(std::ceil(v->xmax)) - 1);
     if (cx1 < cx0) return true;
     try {
+        if (const int level = LevelFor(sx, sy)) {
+            // Without memory for the reduced copies, the picture itself.
+            if (const TPyramid* pyramid = UpToDatePyramid(image)) {
+                RenderLevel(pyramid->level[level - 1], level, canvasColumns, canvasRows, v, sx, sy, emit);
+                return true;
+            }
+        }
         const std::uint32_t c0 = static_cast<std::uint32_t>(cx0) >> 5, c1 = static_cast<std::uint32_t>(cx1) >> 5;
         ColumnMaps maps;
         const Plan plan{image, v, canvasColumns, canvasRows, sy, cx0, cx1, c0, c1, static_cast<long>(c0) * 32,
@@ -412,3 +486,5 @@ int rastDisplayImage(const TPicture* image, void* context, RastDisplayInit init,
     if (term) term(context);
     return ok ? 1 : 0;
 }
+
+void rastkit_testing::DisplayFromReducedCopies(bool on) { g_levels = on; }

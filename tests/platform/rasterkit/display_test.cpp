@@ -61,7 +61,7 @@ TPicture* Random(int rows, int cols, unsigned seed) {
 }
 
 // The display as it was first written, kept as the reference the faster one
-// must match run for run: each image row's runs, their ends mapped by the
+// must match run for run below a reduction of 2: each image row's runs, their ends mapped by the
 // scale, merged into the canvas row.
 std::vector<CanvasRun> RunDisplay(const TPicture* image, int cols, int rows, gExtents v) {
     std::vector<CanvasRun> out;
@@ -90,6 +90,45 @@ std::vector<CanvasRun> RunDisplay(const TPicture* image, int cols, int rows, gEx
         }
     }
     return out;
+}
+
+// At a reduction of 2 or more either way: the level L whose 2^L is at most
+// the smaller scale (L at most 4); each 2^L x 2^L cell holding a black pixel
+// and meeting the viewport blackens the canvas pixel its centre falls in, or
+// the canvas's edge pixel past which it falls.
+std::vector<CanvasRun> LevelDisplay(const TPicture* p, int cols, int rows, gExtents v) {
+    const double sx = (v.xmax - v.xmin) / cols, sy = (v.ymax - v.ymin) / rows;
+    int level = 1;
+    while (level < 4 && std::min(sx, sy) >= 2 << level) ++level;
+    const long s = 1L << level;
+    std::vector<std::vector<char>> canvas(static_cast<std::size_t>(rows), std::vector<char>(static_cast<std::size_t>(cols), 0));
+    auto at = [&](long cell, double from, double step, int n) {
+        return std::clamp<long>(static_cast<long>(std::floor(((cell + 0.5) * s - from) / step)), 0, n - 1);
+    };
+    for (long k = static_cast<long>(std::floor(v.ymin / s)); k * s < v.ymax; ++k)
+        for (long m = static_cast<long>(std::floor(v.xmin / s)); m * s < v.xmax; ++m) {
+            bool black = false;
+            for (long y = k * s; y < std::min<long>((k + 1) * s, p->rows) && !black; ++y)
+                for (long x = m * s; x < std::min<long>((m + 1) * s, p->columns) && !black; ++x)
+                    black = TPicturePixelIsBlack(p, static_cast<int>(x), static_cast<int>(y));
+            if (black) canvas[static_cast<std::size_t>(at(k, v.ymin, sy, rows))][static_cast<std::size_t>(at(m, v.xmin, sx, cols))] = 1;
+        }
+    std::vector<CanvasRun> out;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) {
+            if (!canvas[j][i]) continue;
+            const int a = i;
+            while (i + 1 < cols && canvas[j][i + 1]) ++i;
+            out.emplace_back(a, i, j);
+        }
+    return out;
+}
+
+// What the display must give: the run-by-run display, or the reduced copies'
+// rule at a reduction of 2 or more.
+std::vector<CanvasRun> Expected(const TPicture* p, int cols, int rows, gExtents v) {
+    const double sx = (v.xmax - v.xmin) / cols, sy = (v.ymax - v.ymin) / rows;
+    return std::min(sx, sy) >= 2 ? LevelDisplay(p, cols, rows, v) : RunDisplay(p, cols, rows, v);
 }
 
 // A sheet with the content of a scanned drawing: lines of several widths,
@@ -143,7 +182,7 @@ TEST(KitDisplay, EveryZoomGivesTheRunsOfTheRunByRunDisplay) {
     };
     for (auto [cols, rows, v] : cases) {
         std::vector<CanvasRun> now = Display(p.get(), 0, 0, cols, rows, v);
-        EXPECT_EQ(now, RunDisplay(p.get(), cols, rows, v)) << cols << "x" << rows << " of " << v.xmin << "," << v.ymin << " "
+        EXPECT_EQ(now, Expected(p.get(), cols, rows, v)) << cols << "x" << rows << " of " << v.xmin << "," << v.ymin << " "
                                                            << v.xmax << "," << v.ymax;
     }
 }
@@ -181,7 +220,7 @@ TEST(KitDisplay, SparseTileRowsGiveTheRunsOfTheRunByRunDisplay) {
         {kCols / 3, kRows / 3, {0, 0, w, h}},          // reduced
     };
     for (auto [cols, rows, v] : cases)
-        EXPECT_EQ(Display(p.get(), 0, 0, cols, rows, v), RunDisplay(p.get(), cols, rows, v)) << cols << "x" << rows;
+        EXPECT_EQ(Display(p.get(), 0, 0, cols, rows, v), Expected(p.get(), cols, rows, v)) << cols << "x" << rows;
 }
 
 TEST(KitDisplay, OneToOneGivesExactlyTheImageRunsWithOffsets) {
@@ -211,7 +250,84 @@ TEST(KitDisplay, OtherZoomsCoverTheSamePixelsAsTheReference) {
             auto [a1, b1, r1] = runs[i];
             EXPECT_TRUE(r1 > r0 || (r1 == r0 && a1 > b0 + 1));
         }
-        EXPECT_EQ(Paint(runs, cols, rows), Reference(p.get(), cols, rows, v)) << cols << "x" << rows;
+        const bool reduced = (v.xmax - v.xmin) / cols >= 2 && (v.ymax - v.ymin) / rows >= 2;
+        EXPECT_EQ(Paint(runs, cols, rows),
+                  reduced ? Paint(LevelDisplay(p.get(), cols, rows, v), cols, rows) : Reference(p.get(), cols, rows, v))
+            << cols << "x" << rows;
+    }
+}
+
+// The rule of a reduced picture: every black image pixel in the viewport
+// shows on its own canvas pixel (the one its centre falls in) or on one of
+// the eight around it, every black canvas pixel has a black image pixel so
+// near, and a line one pixel wide stays one unbroken line. Dots and lines at
+// every level, on the whole picture and on a viewport that does not start on
+// a level's grid.
+TEST(KitDisplay, AReductionShowsEveryBlackPixelOnItsCanvasPixelOrANeighbour) {
+    constexpr int kRows = 700, kCols = 1000;
+    Pic dots(AllocTPicture(kRows, kCols)), lines(AllocTPicture(kRows, kCols));
+    for (int y = 3, j = 0; y < kRows; y += 41 + j % 7, ++j)
+        for (int x = 1 + j % 5, i = 0; x < kCols; x += 37 + i % 5, ++i) DrawSpanTPicture(dots.get(), y, x, x, 1);
+    DrawSpanTPicture(dots.get(), kRows - 1, kCols - 1, kCols - 1, 1);
+    const int kLines = 4;
+    DrawSpanTPicture(lines.get(), 333, 160, 950, 1);
+    DrawThinLineTPicture(lines.get(), 77, 20, 77, 680, 1);
+    DrawThinLineTPicture(lines.get(), 400, 420, 990, 690, 1);
+    DrawThinLineTPicture(lines.get(), 150, 150, 700, 10, 1);
+    for (double scale : {2.0, 2.5, 3.9, 4.0, 6.3, 8.0, 12.0, 16.0, 23.7}) {
+        for (gExtents v : {gExtents{0, 0, kCols, kRows}, gExtents{13.3, 7.7, kCols - 2.5, kRows}}) {
+            const int cols = static_cast<int>((v.xmax - v.xmin) / scale), rows = static_cast<int>((v.ymax - v.ymin) / scale);
+            const double sx = (v.xmax - v.xmin) / cols, sy = (v.ymax - v.ymin) / rows;
+            auto own = [&](int x, int y) {
+                return std::pair{std::clamp(static_cast<int>(std::floor((x + 0.5 - v.xmin) / sx)), 0, cols - 1),
+                                 std::clamp(static_cast<int>(std::floor((y + 0.5 - v.ymin) / sy)), 0, rows - 1)};
+            };
+            for (const TPicture* p : {dots.get(), lines.get()}) {
+                const std::vector<std::string> shown = Paint(Display(p, 0, 0, cols, rows, v), cols, rows);
+                std::vector<std::string> near(rows, std::string(cols, '.'));
+                // (A pixel just past the viewport's edge may show at the edge.)
+                for (int y = 0; y < kRows; ++y)
+                    for (int x = 0; x < kCols; ++x) {
+                        if (!TPicturePixelIsBlack(p, x, y)) continue;
+                        auto [i, j] = own(x, y);
+                        bool seen = false;
+                        for (int b = std::max(0, j - 1); b <= std::min(rows - 1, j + 1); ++b)
+                            for (int a = std::max(0, i - 1); a <= std::min(cols - 1, i + 1); ++a) {
+                                seen = seen || shown[b][a] == '#';
+                                near[b][a] = '#';
+                            }
+                        const bool inside = x + 1 > v.xmin && x < v.xmax && y + 1 > v.ymin && y < v.ymax;
+                        ASSERT_TRUE(seen || !inside) << "pixel " << x << "," << y << " lost at " << scale << " from " << v.xmin;
+                    }
+                for (int j = 0; j < rows; ++j)
+                    for (int i = 0; i < cols; ++i)
+                        ASSERT_FALSE(shown[j][i] == '#' && near[j][i] != '#')
+                            << "canvas pixel " << i << "," << j << " black from nowhere at " << scale;
+                if (p != lines.get()) continue;
+                // Each line one 8-connected piece: as many pieces as lines.
+                std::vector<std::string> left = shown;
+                int pieces = 0;
+                for (int j = 0; j < rows; ++j)
+                    for (int i = 0; i < cols; ++i) {
+                        if (left[j][i] != '#') continue;
+                        ++pieces;
+                        std::vector<std::pair<int, int>> todo{{i, j}};
+                        left[j][i] = '.';
+                        while (!todo.empty()) {
+                            auto [a, b] = todo.back();
+                            todo.pop_back();
+                            for (int db = -1; db <= 1; ++db)
+                                for (int da = -1; da <= 1; ++da) {
+                                    const int x = a + da, y = b + db;
+                                    if (x < 0 || y < 0 || x >= cols || y >= rows || left[y][x] != '#') continue;
+                                    left[y][x] = '.';
+                                    todo.emplace_back(x, y);
+                                }
+                        }
+                    }
+                EXPECT_EQ(pieces, kLines) << "lines broken or merged at " << scale << " from " << v.xmin;
+            }
+        }
     }
 }
 
