@@ -162,6 +162,12 @@ public:
         if (CMainFrame* frame = GetMainFrame())
             if (CCommandLineBar* bar = frame->GetCommandLineBar()) bar->SetMessage(text.empty() ? nullptr : text.c_str());
     }
+    void ShowStatusText(const std::string& text) override {
+        if (ui::StatusBar* bar = GetStatusBar()) {
+            bar->SetPaneText(0, QString::fromStdString(text));
+            bar->repaint();
+        }
+    }
     bool RunLineTypeDialog(int& type, int& width) override {
         return dialogs::RunDocumentLineTypeDialog(type, width, GetMainFrame());
     }

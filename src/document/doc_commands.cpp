@@ -239,7 +239,10 @@ int CSdrDoc::ClearSelectionAndStore(int redraw) {
     }
     const int removed = ClearSelection(0) && picked;
     if (removed) {
-        m_undo.Clear();
+        // The multi-point correction's record keeps the images as well as
+        // the picks: the release of the pick it left does not spoil it.
+        const CUndoRecord* record = m_undo.GetRecord();
+        if (!record || record->GetKind() != UNDO_MULTIPOINT) m_undo.Clear();
         if (redraw) UpdateAllViews(nullptr);
     }
     return removed;

@@ -122,11 +122,23 @@ void CSdrDoc::OnVectorizePickNoUndo() {
 void CSdrDoc::OnVectorizeAll() {
     SetModifiedFlag(1);
     m_undo.Clear();
+    bool nothingPicked = false;
     {
         WaitCursor wait;
-        if (CRasterLayer* layer = GetActiveLayer()) layer->VectorizeAll(&m_elemList, 1, m_bPickRemove);
+        if (CRasterLayer* layer = GetActiveLayer()) {
+            // VectorizeAll, with a look at the pick between its two steps:
+            // the pick mode or the speckle filter may pick nothing, and the
+            // user, who sees no change, must learn why.
+            layer->SelectAll(m_bPickRemove, 0);
+            layer->UpdateSelectionFlag();
+            nothingPicked = !layer->HasSelection();
+            layer->VectorizeRaster(&m_elemList, 1);
+        }
     }
     UpdateAllViews(nullptr);
+    if (nothingPicked)
+        Host().ShowStatusText(m_bPickFilter ? "全ラスタのベクタ化：選択フィルタに合うラスタがありません。フィルタを解除してください。"
+                                            : "全ラスタのベクタ化：ベクタ化するラスタがありません。");
 }
 
 void CSdrDoc::OnVectorizeText() {
@@ -144,15 +156,16 @@ void CSdrDoc::OnVectorizeText() {
         Host().ShowPrompt("文字を確認、配置してください。");
         g_bRecognitionCancelled = 0;
         g_bRecognitionNotStarted = 0;
-        if (layer && m_undo.BeginUndo(UNDO_VECTORIZE_TEXT, 0, 1)) {
+        if (layer && m_undo.BeginUndoKeepingPrevious(UNDO_VECTORIZE_TEXT, 0, 1)) {
             TextRecognition& drivers = TextDrivers();
             drivers.ResetAngle();
             const int result = settings::IsOcrAvailable() ? drivers.RecognizeTextOcr(*layer, &m_elemList)
                                                           : drivers.VectorizeText(*layer, &m_elemList);
-            // A run that never started changed nothing: no step to undo, and
-            // the pick stays for another try.
-            m_undo.EndUndo(g_bRecognitionNotStarted ? 0 : 1);
-            CUndoRecord* record = m_undo.GetRecord();
+            // A run that never started changed nothing: the step before it
+            // stays to undo, and the pick stays for another try.
+            if (g_bRecognitionNotStarted) m_undo.RestorePrevious();
+            else m_undo.EndUndo(1);
+            CUndoRecord* record = g_bRecognitionNotStarted ? nullptr : m_undo.GetRecord();
             if (g_bRecognitionCancelled) {
                 if (record) record->Retract();
             } else if (!result && !g_bRecognitionNotStarted) {

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "document/sdr_doc.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/message/message_sink.h"
@@ -40,6 +42,7 @@ CUndoManager::CUndoManager(CSdrDoc* doc) : m_pDoc(doc) {
 }
 
 CUndoManager::~CUndoManager() {
+    DropKept();
     for (const std::string* path : {&m_strImageFile[0], &m_strPickFile[0], &m_strImageFile[1], &m_strPickFile[1]})
         if (!path->empty()) ::unlink(path->c_str());
 }
@@ -54,6 +57,7 @@ void CUndoManager::DropRecord() {
 }
 
 int CUndoManager::BeginUndo(int kind, const UndoArg& arg, int count) {
+    DropKept();
     m_nCount = count;
     bool keep = false;
     if (m_pRecord) {
@@ -77,7 +81,79 @@ int CUndoManager::BeginUndo(int kind, const UndoArg& arg, int count) {
     return 1;
 }
 
+namespace {
+
+std::string* StoreFile(CUndoManager& m, int i) { return i < 2 ? &m.m_strImageFile[i] : &m.m_strPickFile[i - 2]; }
+
+}  // namespace
+
+void CUndoManager::DropKept() {
+    if (!m_kept.held) return;
+    for (const std::string& copy : m_kept.copies)
+        if (!copy.empty()) ::unlink(copy.c_str());
+    m_kept = Kept{};
+}
+
+int CUndoManager::BeginUndoKeepingPrevious(int kind, const UndoArg& arg, int count) {
+    DropKept();
+    Kept kept;
+    kept.held = true;
+    for (int i = 0; i < 4; ++i) {
+        const std::string& file = *StoreFile(*this, i);
+        std::error_code ec;
+        if (file.empty() || !std::filesystem::exists(file, ec)) continue;
+        const std::string copy = file + ".kept";
+        if (!std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec)) {
+            // Without its files the step could not come back: keep nothing.
+            for (const std::string& c : kept.copies)
+                if (!c.empty()) ::unlink(c.c_str());
+            return BeginUndo(kind, arg, count);
+        }
+        kept.copies[i] = copy;
+    }
+    kept.savedPickAction = m_nSavedPickAction;
+    kept.undoReady = m_bUndoReady;
+    kept.undoPick = m_bUndoPick;
+    kept.redoReady = m_bRedoReady;
+    kept.redoPick = m_bRedoPick;
+    kept.commandId = m_nCommandId;
+    kept.count = m_nCount;
+    // The record leaves the store before BeginUndo would delete it.
+    if (m_pRecord && m_pRecord.get() != m_pRunning) kept.record = std::move(m_pRecord);
+    const int begun = BeginUndo(kind, arg, count);
+    m_kept = std::move(kept);
+    return begun;
+}
+
+void CUndoManager::RestorePrevious() {
+    if (!m_kept.held) {
+        EndUndo(0);
+        return;
+    }
+    ClearFlags();
+    DropRecord();
+    for (int i = 0; i < 4; ++i) {
+        const std::string& file = *StoreFile(*this, i);
+        if (file.empty()) continue;
+        std::error_code ec;
+        if (m_kept.copies[i].empty()) std::filesystem::remove(file, ec);
+        else std::filesystem::rename(m_kept.copies[i], file, ec);
+        m_kept.copies[i].clear();
+    }
+    m_pRecord = std::move(m_kept.record);
+    m_nSavedPickAction = m_kept.savedPickAction;
+    m_bUndoReady = m_kept.undoReady;
+    m_bUndoPick = m_kept.undoPick;
+    m_bRedoReady = m_kept.redoReady;
+    m_bRedoPick = m_kept.redoPick;
+    m_nCommandId = m_kept.commandId;
+    m_nCount = m_kept.count;
+    if (!m_pRecord) ClearFlags();
+    m_kept = Kept{};
+}
+
 void CUndoManager::EndUndo(int ok) {
+    DropKept();
     if (!m_pRecord) return;
     if (ok && m_pRecord->End()) {
         m_nSavedPickAction = m_pDoc ? m_pDoc->m_nPickAction : 0;
@@ -119,6 +195,7 @@ int CUndoManager::Undo() { return Step(true); }
 int CUndoManager::Redo() { return Step(false); }
 
 void CUndoManager::Clear() {
+    DropKept();
     if (!m_pRecord) return;
     DropRecord();
     ClearFlags();

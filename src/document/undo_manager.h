@@ -80,6 +80,14 @@ public:
     // Commits (ok set) or drops the record; a commit whose "after" snapshot
     // fails leaves nothing to undo. Nothing happens without a record.
     void EndUndo(int ok);
+    // BeginUndo for a change that may turn out never to have started (a
+    // recognition whose library cannot start): the record it replaces, its
+    // flags and the store's files are kept until the next EndUndo, Clear or
+    // BeginUndo, so that RestorePrevious can put them back.
+    int BeginUndoKeepingPrevious(int kind, const UndoArg& arg = {}, int count = 1);
+    // Drops the open record and puts back the step BeginUndoKeepingPrevious
+    // replaced, as it stood.
+    void RestorePrevious();
     int Undo();
     int Redo();
     void Clear();
@@ -113,6 +121,16 @@ public:
 
 private:
     void ClearFlags() { m_bUndoReady = m_bUndoPick = m_bRedoReady = m_bRedoPick = 0; }
+    // The step BeginUndoKeepingPrevious replaced; each file's copy, empty
+    // when that file did not exist.
+    struct Kept {
+        std::unique_ptr<CUndoRecord> record;
+        int savedPickAction = 0, undoReady = 0, undoPick = 0, redoReady = 0, redoPick = 0;
+        int commandId = 0, count = 0;
+        std::string copies[4];
+        bool held = false;
+    };
+    void DropKept();
     // Deletes the record; one that is running its Undo or Redo lives until that returns.
     void DropRecord();
     int Step(bool undo);
@@ -121,6 +139,7 @@ private:
     std::unique_ptr<CUndoRecord> m_pRecord;
     const CUndoRecord* m_pRunning = nullptr;
     std::unique_ptr<CUndoRecord> m_pRetired;
+    Kept m_kept;
 };
 
 // The record of a kind, or null for a kind outside 1-62.

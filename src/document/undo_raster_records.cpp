@@ -656,6 +656,34 @@ public:
     }
 };
 
+// Kind 39: the multi-point correction, an R1 that keeps the image under the
+// pick as well (image file 0 before, 1 after). The warp leaves its result
+// picked; Esc releases that pick into the image, and the R1 steps, which
+// take the pick away, would then have nothing to take.
+class CUndoMultipoint : public RasterRecord {
+public:
+    using RasterRecord::RasterRecord;
+    int GetKind() const override { return UNDO_MULTIPOINT; }
+    int Begin(const UndoArg&) override { return WritePick(0) && SaveImage(0); }
+    int End() override { return WritePick(1) && SaveImage(1); }
+    int Undo() override {
+        Ready(0, Restore(0));
+        return 1;
+    }
+    int Redo() override {
+        Ready(Restore(1), 0);
+        return 1;
+    }
+
+private:
+    int Restore(int file) const {
+        if (CRasterLayer::HasSelection(Active())) ErasePick();
+        const int ok = LoadImage(file) && PastePick(file);
+        RefreshPickFlag();
+        return ok;
+    }
+};
+
 // Kind 62: the grid correction of the whole image, before and after.
 class CUndoGridCorrection : public RasterRecord {
 public:
@@ -699,7 +727,7 @@ std::unique_ptr<CUndoRecord> undo_support::CreateRasterRecord(int kind, CUndoMan
     case UNDO_TEXT_RASTER: return Make<CUndoTextRaster>(m);
     case UNDO_EDGE_EDIT: return Make<CUndoEdgeEdit>(m);
     case UNDO_SMOOTHING: return Make<CUndoSmoothing>(m);
-    case UNDO_MULTIPOINT: return Make<PickSwap<UNDO_MULTIPOINT>>(m);
+    case UNDO_MULTIPOINT: return Make<CUndoMultipoint>(m);
     case UNDO_LAYER_MOVE_RASTER: return Make<CUndoLayerMoveRaster>(m);
     case UNDO_LAYER_COPY_RASTER: return Make<CUndoLayerCopyRaster>(m);
     case UNDO_MOVE_XFORM_RASTER: return Make<PickSwap<UNDO_MOVE_XFORM_RASTER>>(m);

@@ -108,6 +108,7 @@ public:
     int GetCoordinateMode() const override { return coordinateMode; }
     void OnCommandExecuted(int id) override { executed.push_back(id); }
     void SendMainWindowCommand(int id) override { mainCommands.push_back(id); }
+    void ShowStatusText(const std::string& text) override { statusTexts.push_back(text); }
     bool RunArrayCopyDialog(ArrayCopyValues& values) override {
         shownArray = values;
         if (!arrayAnswer) return false;
@@ -137,6 +138,7 @@ public:
     int prompts = 0;
     int clipReleases = 0;
     int coordinateMode = 0;
+    std::vector<std::string> statusTexts;
     FakeTools* lastTools = nullptr;
     std::vector<int> executed;
     std::vector<int> mainCommands;

@@ -451,6 +451,44 @@ TEST_F(RasterCommandsTest, CommandsWithoutARecordLeaveNothingToUndo) {
     }
 }
 
+// 全ラスタのベクタ化 picks in the current pick mode, the speckle filter
+// included; a pick that comes out empty is said in the status bar, where the
+// command did nothing visible.
+TEST_F(RasterCommandsTest, VectorizeAllSaysSoWhenItPicksNothing) {
+    struct Case {
+        const char* what;
+        bool filter, removeMode;
+        const char* status;  // null: nothing said, the bar vectorized
+    } const cases[] = {
+        {"plain pick", false, false, nullptr},
+        {"filter on, no speckle left", true, false,
+         "全ラスタのベクタ化：選択フィルタに合うラスタがありません。フィルタを解除してください。"},
+        {"remove mode", false, true, "全ラスタのベクタ化：ベクタ化するラスタがありません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        doc_->m_bVectorMode = 0;
+        Black(5, 5, 35, 11);
+        host_.statusTexts.clear();
+        if (c.filter) {
+            Layer().Speckle(1, 2, 2);
+            doc_->m_bPickFilter = 1;
+        }
+        doc_->m_bPickRemove = c.removeMode ? 1 : 0;
+        Run(33733);
+        if (c.status) {
+            EXPECT_EQ(host_.statusTexts, std::vector<std::string>{c.status});
+            EXPECT_EQ(List().GetCount(), 0);
+        } else {
+            EXPECT_TRUE(host_.statusTexts.empty());
+            EXPECT_GT(List().GetCount(), 0);
+        }
+        if (c.filter) Layer().Speckle(0, 2, 2);
+        doc_.reset();
+    }
+}
+
 class FakeDrivers : public TextRecognition {
 public:
     int RecognizeTextOcr(CRasterLayer&, CElemList*) override { return ++ocr, result; }

@@ -276,6 +276,61 @@ TEST_F(TextOcrTest, ARunThatCannotStartSaysWhyOnceAndKeepsThePick) {
     engine().SetLibraryPath(FakeOcrsys::Path());
 }
 
+// A run whose lines were placed takes the pick away, whatever the erase
+// setting says (the library erases nothing): the next pick adds to a pick
+// left standing, and the next run read the lettering placed already a
+// second time.
+TEST_F(TextOcrTest, APlacedRunTakesThePickAway) {
+    for (int erase : {0, 1}) {
+        SCOPED_TRACE(erase);
+        settings::CurrentSettings().textConvert.erase = erase;
+        Open();
+        Pick(5, 5, 30, 7);
+        fake_.Reset();
+        TwoLines();
+        Run();
+        ASSERT_EQ(Texts().size(), 2u);
+        Layer().UpdateSelectionFlag();
+        EXPECT_FALSE(Layer().HasSelection());
+        doc_.reset();
+    }
+    settings::CurrentSettings().textConvert.erase = 1;
+}
+
+// A run that never started leaves the undo store as it was: the step before
+// it (an inversion here) is still there to undo, with its snapshots.
+TEST_F(TextOcrTest, ARunThatCannotStartKeepsTheStepBefore) {
+    Open();
+    doc_->m_bVectorMode = 0;
+    ASSERT_TRUE(FillRectangleTPicture(Layer().m_hCurrent, 5, 5, 30, 7, 1));
+    Layer().m_bEmpty = 0;
+    auto black = [this] {
+        int n = 0;
+        const TPicture* p = Layer().m_hCurrent;
+        for (int y = 0; y < p->rows; ++y)
+            for (int x = 0; x < p->columns; ++x) n += TPicturePixelIsBlack(p, x, y) ? 1 : 0;
+        return n;
+    };
+    const int before = black();
+    EXPECT_EQ(doc_->OnCmdMsg(33764, kCmdExecute), 1);  // 反転
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    const int inverted = black();
+    ASSERT_NE(inverted, before);
+    Layer().PickWindow({0, 0}, {38, 18}, 0);
+    fake_.Reset();
+    TwoLines();
+    fake_.SetAnswer("YndRecog", 0);
+    fake_.SetStartError("Tesseract の言語データ「jpn」を読み込めません。");
+    Run();
+    EXPECT_EQ(List().GetCount(), 0);
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    ASSERT_NE(doc_->m_undo.GetRecord(), nullptr);
+    EXPECT_EQ(doc_->m_undo.GetRecord()->GetKind(), UNDO_INVERT_IMAGE);
+    Layer().SelectAll(1, 1);
+    EXPECT_EQ(doc_->OnCmdMsg(57643, kCmdExecute), 1);  // アンドゥ
+    EXPECT_EQ(black(), before);
+}
+
 // A result without a line (a line end alone, or nothing) is said in a box
 // instead of an empty result dialog ("1/0"); the library is ended as usual.
 TEST_F(TextOcrTest, AResultWithoutALineSaysSoInsteadOfAnEmptyDialog) {

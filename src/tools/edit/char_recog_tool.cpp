@@ -110,10 +110,13 @@ int COpCharRecog::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped
     document::g_bRecognitionNotStarted = 0;
     if (settings::IsOcrAvailable()) RecognizeOcr();
     else RecognizeBuiltIn();
+    // A run that could not start changed nothing and keeps the region picked
+    // for another try; any other may have placed texts or erased lettering.
+    const bool started = !document::g_bRecognitionNotStarted;
+    if (started) m_pDoc->SetModifiedFlag();
     if (CRasterLayer* layer = m_pDoc->GetActiveLayer()) {
         layer->UpdateSelectionFlag();
-        // A run that could not start keeps the region picked for another try.
-        if (!document::g_bRecognitionNotStarted) layer->DeselectAll();
+        if (started) layer->DeselectAll();
     }
     m_nStep = 0;
     return 1;
@@ -224,13 +227,15 @@ int COpCharRecog::RecognizeOcr() {
     PickBoundingBox();
     PickRegion();
     int result = 0;
-    if (doc.m_undo.BeginUndo(document::UNDO_VECTORIZE_TEXT, 0, 1)) {
+    if (doc.m_undo.BeginUndoKeepingPrevious(document::UNDO_VECTORIZE_TEXT, 0, 1)) {
         ocr::TheOcrEngine().SetSkewAngle(m_dAngle * 180.0 / kPi);
         doc.UpdateAllViews(nullptr);
         m_nStep = 0;
         if (CRasterLayer* layer = doc.GetActiveLayer())
             result = document::TextDrivers().RecognizeRegionOcr(*layer, &doc.m_elemList);
-        doc.m_undo.EndUndo(result);
+        // A run that never started leaves the step before it to undo.
+        if (document::g_bRecognitionNotStarted) doc.m_undo.RestorePrevious();
+        else doc.m_undo.EndUndo(result);
     }
     doc.UpdateAllViews(nullptr);
     m_nStep = 0;

@@ -47,7 +47,10 @@ int COpMoveSel::OnPoint(unsigned, gdi::Point mouse, CDPoint*, CDPoint*) {
     m_pView->LogicalToDoc(m_pt2.x, m_pt2.y, b);
     a = m_pDoc->MmToDots(a);
     b = m_pDoc->MmToDots(b);
-    if (CRasterLayer* layer = m_pDoc->GetActiveLayer()) layer->MoveSelection({a.x, a.y}, {b.x, b.y}, 0);
+    if (CRasterLayer* layer = m_pDoc->GetActiveLayer()) {
+        // The raster moved: closing asks to save it.
+        if (layer->MoveSelection({a.x, a.y}, {b.x, b.y}, 0)) m_pDoc->SetModifiedFlag();
+    }
     m_pt1 = m_pt2;
     m_bBusy = 1;
     m_pDoc->UpdateAllViews(nullptr, 0);

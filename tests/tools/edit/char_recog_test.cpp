@@ -34,12 +34,16 @@ public:
     }
     int RecognizeRegionOcr(CRasterLayer&, CElemList* target) override {
         ++ocr;
+        if (notStarted) {
+            document::g_bRecognitionNotStarted = 1;
+            return 0;
+        }
         skew = ocr::TheOcrEngine().GetSkewAngle();
         if (addText) target->AddElement(document::testing::MakeLine(1, 1, 3, 1));
         return result;
     }
     int result = 0;
-    bool cancel = false, addText = false, eraseRaster = false;
+    bool cancel = false, addText = false, eraseRaster = false, notStarted = false;
     int builtIn = 0, ocr = 0, picked = 0;
     double skew = 0;
     document::RegionRecognition region;
@@ -274,6 +278,21 @@ TEST_F(CharRecogRunTest, AnOcrRunThatCannotStartKeepsTheRegionPicked) {
     }
     ocr::TheOcrEngine().SetLibraryPath({});
     document::InstallTextRecognition(&drivers_);
+}
+
+// An OCR run that never started leaves the undo store as it was: the step
+// before it is still there to undo.
+TEST_F(CharRecogTest, AnOcrRunThatNeverStartedKeepsTheStepBefore) {
+    settings::SetOcrAvailable(true);
+    drivers_.notStarted = true;
+    CRasterLayer* layer = doc_->GetActiveLayer();
+    DrawRasterDot(layer, {100, 100}, 3);
+    EXPECT_EQ(doc_->OnCmdMsg(33764, document::kCmdExecute), 1);  // 反転
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    Region(Mm(80, 120), Mm(120, 120), Mm(120, 80));
+    EXPECT_EQ(drivers_.ocr, 1);
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    EXPECT_EQ(doc_->m_undo.GetRecord()->GetKind(), document::UNDO_INVERT_IMAGE);
 }
 
 }  // namespace

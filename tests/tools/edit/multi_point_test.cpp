@@ -237,5 +237,30 @@ TEST_F(MultiPointTest, TypedPointsActAsClicksAndAnEmptyLineOpensTheList) {
     EXPECT_EQ(Pairs().m_nCount, 0);
 }
 
+// Esc after the correction ends the tool and releases the pick the warp
+// left, but keeps the correction's undo: アンドゥ takes the dots back.
+TEST_F(MultiPointTest, EscKeepsTheCorrectionsUndo) {
+    auto enabled = [this](int id) {
+        document::CmdState state;
+        doc_->OnCmdMsg(id, document::kCmdUpdate, &state);
+        return state.enabled;
+    };
+    doc_->m_bVectorMode = 0;
+    PairsMovingDots({10, 5});
+    {
+        ScopedModalRunner runner([](ui::Dialog& d) { return ScopedModalRunner::PressOk(d); });
+        RightClick();
+    }
+    ASSERT_TRUE(DotsAt({10, 5}));
+    ASSERT_TRUE(enabled(57643));
+    doc_->OnCmdMsg(33482, document::kCmdExecute);  // Esc
+    layer_ = doc_->GetActiveLayer();
+    EXPECT_TRUE(DotsAt({10, 5}));
+    ASSERT_TRUE(enabled(57643));
+    doc_->OnCmdMsg(57643, document::kCmdExecute);
+    layer_ = doc_->GetActiveLayer();
+    EXPECT_TRUE(DotsAt({0, 0}));
+}
+
 }  // namespace
 }  // namespace tw::tools::testing
