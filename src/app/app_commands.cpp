@@ -81,6 +81,23 @@ void CloseInheritedDescriptors() {
     }
 }
 
+// Passes each message on naming the batch's input, as the batch's other
+// messages name their files, unless it names the file already.
+class InputNamingSink : public message::MessageSink {
+public:
+    InputNamingSink(message::MessageSink& next, std::string path) : next_(next), path_(std::move(path)) {}
+    int Show(const message::Message& m) override {
+        if (m.text.find(FileNameOfPath(path_)) != std::string::npos) return next_.Show(m);
+        message::Message named = m;
+        named.text = path_ + "\n" + m.text;
+        return next_.Show(named);
+    }
+
+private:
+    message::MessageSink& next_;
+    std::string path_;
+};
+
 }  // namespace
 
 void OnFilePageSetup(CSdrApp& app) {
@@ -132,16 +149,20 @@ bool OnFileCloseAll(CSdrApp& app) { return app.Documents() && app.Documents()->C
 int CSdrApp::ConvertFile(const std::string& source, const std::string& output) {
     DocManager* docs = Documents();
     if (!docs) return 0;
-    document::g_nOpenMode = 1;
-    document::CSdrDoc* doc = docs->OpenHiddenCopy(source);
-    document::g_nOpenMode = 0;
-    // The open reported its own failure when it set the mark.
-    const bool reported = document::g_bTiffPageFlag != 0;
-    document::g_bTiffPageFlag = 0;
-    if (!doc) {
-        if (!reported) message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
-        return 0;
+    InputNamingSink naming(message::CurrentSink(), source);
+    document::CSdrDoc* doc = nullptr;
+    bool reported = false;
+    {
+        message::ScopedSink scoped(naming);
+        document::g_nOpenMode = 1;
+        doc = docs->OpenHiddenCopy(source);
+        document::g_nOpenMode = 0;
+        // The open reported its own failure when it set the mark.
+        reported = document::g_bTiffPageFlag != 0;
+        document::g_bTiffPageFlag = 0;
+        if (!doc && !reported) message::MessageBoxId(50015, message::MB_OK | message::MB_ICONERROR);
     }
+    if (!doc) return 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (CChildFrame* frame = docs->FrameOf(doc)) frame->hide();
 

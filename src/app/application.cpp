@@ -343,9 +343,12 @@ void CSdrApp::OnFileOpen() {
     dialogs::CZFileDialogNew dialog(QString::fromStdString(start), frame_);
     if (dialog.DoModal() != 1) return;
     std::string path = dialog.GetPathName().toStdString();
-    // A bare name gets the extension of the type chosen (all files: none).
+    // A bare name gets the extension of the type chosen (all files: none),
+    // unless a file has that name as typed: a TIFF named without an
+    // extension opened its neighbour "name.tif", or nothing.
     const int type = dialog.GetFilterIndex();
-    if (ExtensionOfPath(path).empty() && type >= 1 && type <= 8) path += document::FileTypeExtension(type);
+    if (ExtensionOfPath(path).empty() && type >= 1 && type <= 8 && !QFileInfo(QString::fromStdString(path)).isFile())
+        path += document::FileTypeExtension(type);
     docs_->OpenAndReport(path);
 }
 

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/child_frame.h"
 #include "app/dialog_driver.h"
@@ -101,6 +102,20 @@ TEST_F(BatchConvertTest, FailedInputsAndRefusedTargetsAreNotListed) {
     const QStringList listed = Convert({root_ + "/in/missing.tif", root_ + "/in/one.tif"}, 0);
     EXPECT_EQ(listed, QStringList{QString::fromStdString(root_ + "/out/one.dxf")});
     EXPECT_EQ(Ids(), std::vector<unsigned>{50015});
+    EXPECT_EQ(sink_.Messages()[0].text, root_ + "/in/missing.tif\nファイルを読み込むことができません");
+
+    // A damaged picture: whatever the open says names the file.
+    for (const char* bytes : {"II*\0garbage", "not a picture"}) {
+        SCOPED_TRACE(bytes);
+        sink_.Clear();
+        {
+            std::ofstream(root_ + "/in/bad.tif", std::ios::binary) << bytes;
+        }
+        EXPECT_TRUE(Convert({root_ + "/in/bad.tif"}, 0).isEmpty());
+        ASSERT_FALSE(sink_.Messages().empty());
+        for (const auto& m : sink_.Messages())
+            EXPECT_EQ(m.text.rfind(root_ + "/in/bad.tif\n", 0), 0u) << m.id << " " << m.text;
+    }
 
     sink_.Clear();
     EXPECT_TRUE(Convert({root_ + "/in/two.tif"}, 1).isEmpty()) << "no DWG is produced";

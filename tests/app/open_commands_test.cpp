@@ -74,6 +74,16 @@ TEST_F(OpenCommandTest, ABareNameGetsTheTypesExtensionAndAllFilesAddsNone) {
     EXPECT_EQ(Frame().windowTitle(), "Tracewright - scan.tif");
 }
 
+// A TIFF named without an extension opens as typed under "TIFF ﾌｧｲﾙ(*.tif)",
+// not its neighbour "scan.tif".
+TEST_F(OpenCommandTest, ABareNameThatExistsAsTypedOpensAsTyped) {
+    testing::WriteTiffPage(In("scan"), 64, 32, {{1, 1}});
+    testing::WriteTiffPage(In("scan.tif"), 48, 32, {{2, 2}});
+    Open(0, "scan");
+    EXPECT_TRUE(sink_.Messages().empty());
+    EXPECT_EQ(OpenPaths(), std::vector<std::string>{In("scan")});
+}
+
 TEST_F(OpenCommandTest, FailedOpensAreReportedAndForgottenUnlessAPageChoiceWasCancelled) {
     MakeThreePages("three.tif");
     RecentFileList& recent = app_->RecentFiles();
