@@ -3,8 +3,9 @@
 // next byte n times). Read: one plane of 1 bit (the darker of the header's
 // first two palette entries black, black for bit 0 when they are equal),
 // one plane of 8 bits with the 256-colour palette at the end of the file,
-// and three planes of 8 bits (RGB), the colours thresholded at the middle
-// grey. Written: version 5, one plane of 1 bit, bit 1 black with a palette
+// and three or four planes of 8 bits (RGB, RGBA as ImageMagick writes it),
+// the colours laid over white by their alpha and thresholded at the middle
+// grey (a fully transparent pixel is white). Written: version 5, one plane of 1 bit, bit 1 black with a palette
 // that says so (entry 0 white, entry 1 black): readers that go by the
 // palette and those that take a set bit as ink (ImageMagick) agree on it.
 #include <algorithm>
@@ -107,13 +108,15 @@ bool ReadPcx(tw::FileObject& file, const FileProgress& progress, ImportResult& o
             *error = RAST_ERR_BAD_FILE;
             return false;
         }
-        enum { Mono, Indexed, Rgb } kind;
+        enum { Mono, Indexed, Rgb, Rgba } kind;
         if (bits == 1 && planes == 1)
             kind = Mono;
         else if (bits == 8 && planes == 1)
             kind = Indexed;
         else if (bits == 8 && planes == 3)
             kind = Rgb;
+        else if (bits == 8 && planes == 4)
+            kind = Rgba;
         else {
             *error = RAST_ERR_NOT_AVAILABLE;
             return false;
@@ -204,7 +207,12 @@ bool ReadPcx(tw::FileObject& file, const FileProgress& progress, ImportResult& o
                         std::uint8_t rgb[3] = {line[static_cast<std::size_t>(x)],
                                                line[lineBytes + static_cast<std::size_t>(x)],
                                                line[2 * lineBytes + static_cast<std::size_t>(x)]};
-                        black = Luminance(rgb) < 128;
+                        unsigned l = Luminance(rgb);
+                        if (kind == Rgba) {
+                            const unsigned a = line[3 * lineBytes + static_cast<std::size_t>(x)];
+                            l = (l * a + 255u * (255u - a)) / 255u;
+                        }
+                        black = l < 128;
                     }
                     if (black) row[static_cast<std::size_t>(x) >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
                 }

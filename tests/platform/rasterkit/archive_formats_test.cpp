@@ -254,6 +254,24 @@ TEST(KitArchiveFormats, ImageMagickReadsOursAndWeReadImageMagicks) {
         EXPECT_EQ(rastErrorNumber, 0);
         EXPECT_EQ(Differences(back.get(), src.get()), 0) << kind;
     }
+    // ImageMagick's RGBA PCX (four planes) of the picture on a transparent
+    // sheet whose colour is all black: the alpha alone tells ink from paper.
+    {
+        std::string rgba = dir.File("theirs_rgba.pcx");
+        ToolResult cv = RunTool({"convert", pbm, "-transparent", "white", "-channel", "RGB", "-evaluate", "set", "0",
+                                 "+channel", "PCX:" + rgba},
+                                dir.path());
+        ASSERT_EQ(cv.status, 0) << cv.err;
+        std::ifstream head(rgba, std::ios::binary);
+        char h[66] = {};
+        head.read(h, sizeof h);
+        EXPECT_EQ(h[3], 8);   // bits
+        EXPECT_EQ(h[65], 4);  // planes
+        rastErrorNumber = 0;
+        Pic back(ImportPath(rgba));
+        ASSERT_TRUE(back) << " error " << rastErrorNumber;
+        EXPECT_EQ(Differences(back.get(), src.get()), 0);
+    }
     // ImageMagick's raw G3 fax of a 1728-wide page: found at that width.
     Pic page(Sheet(40, 1728, 200));
     WritePbm(pbm, page.get());
@@ -441,8 +459,10 @@ TEST(KitArchiveFormats, DetectionGoesByHeaderAndRawFaxByExtensionOnly) {
 TEST(KitArchiveFormats, PcxVariantsAndDamage) {
     Pic src(Sheet(21, 45, 150));
     std::vector<std::uint8_t> good = ExportBytes(src.get(), RAST_FMT_PCX);
-    // The same picture as 8-bit indexed (palette at the end) and as RGB
-    // planes, uncompressed; bit 0 black when the header's palette is empty.
+    // The same picture as 8-bit indexed (palette at the end), as RGB and as
+    // RGBA planes, uncompressed; bit 0 black when the header's palette is
+    // empty. In the RGBA one every other paper pixel is transparent black,
+    // which is white, and the ink is half transparent over white.
     const int W = 45, H = 21;
     auto header = [&](int bits, int planes, int lineBytes) {
         std::vector<std::uint8_t> h(128, 0);
@@ -456,6 +476,7 @@ TEST(KitArchiveFormats, PcxVariantsAndDamage) {
         return h;
     };
     std::vector<std::uint8_t> indexed = header(8, 1, 46), rgb = header(8, 3, 46), mono = header(1, 1, 6);
+    std::vector<std::uint8_t> rgba = header(8, 4, 46);
     for (int y = 0; y < H; ++y) {
         std::vector<std::uint8_t> m(6, 0);
         for (int x = 0; x < 46; ++x) {
@@ -468,12 +489,18 @@ TEST(KitArchiveFormats, PcxVariantsAndDamage) {
                 bool black = x < W && TPicturePixelIsBlack(src.get(), x, y);
                 rgb.push_back(black ? (plane == 1 ? 90 : 20) : 200);
             }
+        for (int plane = 0; plane < 4; ++plane)
+            for (int x = 0; x < 46; ++x) {
+                bool black = x < W && TPicturePixelIsBlack(src.get(), x, y);
+                int alpha = black ? 200 : x % 2 ? 0 : 255;
+                rgba.push_back(static_cast<std::uint8_t>(plane == 3 ? alpha : black || x % 2 ? 0 : 220));
+            }
         mono.insert(mono.end(), m.begin(), m.end());
     }
     indexed.push_back(12);
     for (int i = 0; i < 256; ++i)
         for (int k = 0; k < 3; ++k) indexed.push_back(i == 7 ? 10 : 240);
-    for (const auto* bytes : {&indexed, &rgb, &mono}) {
+    for (const auto* bytes : {&indexed, &rgb, &rgba, &mono}) {
         rastErrorNumber = 0;
         Pic got(ImportBytes(*bytes));
         ASSERT_TRUE(got) << rastErrorNumber;
