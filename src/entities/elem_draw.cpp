@@ -60,7 +60,7 @@ public:
         if (!ctx.m_bKeepColor) SetPenColor(dc_, e.GetDrawColor(&ctx));
     }
     ~DrawFrame() {
-        if (e_.IsSelected() || ctx_.m_bKeepColor) return;
+        if (e_.DrawnSelected(&ctx_) || ctx_.m_bKeepColor) return;
         const CPenPalette& palette = GetPenPalette();
         SetPenColor(dc_, palette.Color(palette.m_nVectorIndex));
     }

@@ -57,7 +57,7 @@ void CElemCLine::Rotate(const CDPoint& centre, double c, double s) {
 int CElemCLine::Draw(CDrawContext* ctx) {
     if (!ctx || !ctx->m_pDC) return 0;
     const CPenPalette& palette = GetPenPalette();
-    const gdi::COLORREF colour = palette.Color(IsSelected() ? palette.m_nSelectionIndex : palette.m_nGuidelineIndex);
+    const gdi::COLORREF colour = palette.Color(DrawnSelected(ctx) ? palette.m_nSelectionIndex : palette.m_nGuidelineIndex);
     gdi::Dc& dc = *ctx->m_pDC;
     const gdi::Pen old = dc.SelectPen(gdi::Pen{gdi::PS_DASHDOT, 0, colour});
     // Cut near the window first: ends clamped apart turned a far line.

@@ -192,7 +192,7 @@ int CElemText::Draw(CDrawContext* ctx) {
         DrawTextBlock(dc, m_text, at.x, at.y, m_dir, m_font, std::max(2, ctx->DocToLogicalLength(m_height)));
     }
     const CPenPalette& palette = GetPenPalette();
-    if (!IsSelected() && !ctx->m_bKeepColor) SetPenColor(dc, palette.Color(palette.m_nVectorIndex));
+    if (!DrawnSelected(ctx) && !ctx->m_bKeepColor) SetPenColor(dc, palette.Color(palette.m_nVectorIndex));
     return 1;
 }
 

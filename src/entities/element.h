@@ -121,6 +121,10 @@ public:
 
     // The colour this element is drawn in under ctx (a COLORREF).
     std::uint32_t GetDrawColor(const CDrawContext* ctx) const;
+    // Whether it is drawn as selected under ctx: the selection shows on the
+    // screen only; on a printer or in the print preview a selected element
+    // is drawn in its own colour.
+    bool DrawnSelected(const CDrawContext* ctx) const;
 };
 
 // The line type, width index and measured width that the drawn kinds carry.

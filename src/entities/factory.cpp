@@ -31,12 +31,16 @@ std::unique_ptr<CElement> CreateElement(std::int32_t type) {
     }
 }
 
+bool CElement::DrawnSelected(const CDrawContext* ctx) const {
+    return IsSelected() && !(ctx && ctx->IsPrinting());
+}
+
 std::uint32_t CElement::GetDrawColor(const CDrawContext* ctx) const {
     const EntitySettings& settings = GetEntitySettings();
     const CPenPalette& palette = GetPenPalette();
 
-    if (IsSelected()) return palette.Color(palette.m_nSelectionIndex);
     const bool printing = ctx && ctx->IsPrinting();
+    if (IsSelected() && !printing) return palette.Color(palette.m_nSelectionIndex);
     if (!ctx || (ctx->m_bVectorMode == 0 && !printing)) return palette.Color(17);
 
     const int c = m_color;

@@ -535,7 +535,7 @@ void DrawFillPattern(CElemFill& fill, CDrawContext& ctx, int kind, const double*
         vertices.insert(vertices.end(), loop.m_pts.begin(), loop.m_pts.end());
     }
     // A selected tinted fill shows solid in the selection colour.
-    if (kind == 15 && fill.IsSelected()) block = nullptr;
+    if (kind == 15 && fill.DrawnSelected(&ctx)) block = nullptr;
     PaintClipped(ctx, *region, kind, bounds, block, vertices, saved);
 }
 
@@ -556,7 +556,7 @@ int DrawElemFill(CElemFill& fill, CDrawContext* ctx) {
     const int dimming = colours.vectorColorMode;
     if (!ctx->m_bKeepColor) {
         // A tinted fill keeps its own colour off the current layer.
-        if (!fill.IsSelected() && !fill.m_loops.empty() && fill.m_loops[0]->m_kind == 15) colours.vectorColorMode = 0;
+        if (!fill.DrawnSelected(ctx) && !fill.m_loops.empty() && fill.m_loops[0]->m_kind == 15) colours.vectorColorMode = 0;
         SetPenColor(dc, fill.GetDrawColor(ctx));
     }
 
@@ -588,7 +588,7 @@ int DrawElemFill(CElemFill& fill, CDrawContext* ctx) {
     }
 
     colours.vectorColorMode = dimming;
-    if (!fill.IsSelected() && !ctx->m_bKeepColor) {
+    if (!fill.DrawnSelected(ctx) && !ctx->m_bKeepColor) {
         const CPenPalette& palette = GetPenPalette();
         SetPenColor(dc, palette.Color(palette.m_nVectorIndex));
     }

@@ -241,7 +241,6 @@ private:
     void ScheduleFlush();
     void SetupPrintContext(gdi::Dc& dc);
     void PrintVisibleRect();
-    int ReplaceSelectionColour();
     void DrawDirectOnPrinter(gdi::Dc& dc);
     void DrawBanded(gdi::Dc& dc);
     void ResizeBuffer();

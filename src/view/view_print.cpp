@@ -208,24 +208,15 @@ void CSdrView::PrintVisibleRect() {
     m_bWholeSheetVisible = 1;
 }
 
-// Selected entities print in their normal colour.
-int CSdrView::ReplaceSelectionColour() {
-    CPenPalette& palette = GetPenPalette();
-    const int kept = palette.m_nSelectionIndex;
-    palette.m_nSelectionIndex = doc_->m_bVectorMode ? palette.m_nVectorIndex : palette.m_nRasterIndex;
-    return kept;
-}
-
 void CSdrView::DrawDirectOnPrinter(gdi::Dc& dc) {
+    // Selected entities print in their own colours (CElement::DrawnSelected).
     g_bPainting = 1;
-    const int selection = ReplaceSelectionColour();
     SetupPrintContext(dc);
     PrintVisibleRect();
     // The tools' XOR feedback belongs to the screen.
     m_dc.m_bDrawFeedback = 0;
     doc_->Draw(m_dc, 1);
     m_dc.m_bDrawFeedback = 1;
-    GetPenPalette().m_nSelectionIndex = selection;
     g_bPainting = 0;
 }
 
@@ -247,7 +238,6 @@ void CSdrView::DrawBanded(gdi::Dc& dc) {
         g_bPreview = 0;
         return;
     }
-    const int selection = ReplaceSelectionColour();
     {
         band->fill(Qt::white);
         QPainter painter(band.get());
@@ -284,7 +274,6 @@ void CSdrView::DrawBanded(gdi::Dc& dc) {
     }
     m_dc.m_nBandTop = 0;
     m_dc.m_pDC = &dc;
-    GetPenPalette().m_nSelectionIndex = selection;
     g_bPainting = 0;
 
     m_dc.m_bVectorsAfterBands = 1;

@@ -425,12 +425,14 @@ TEST_F(ListDraw, BandedPrinting) {
     dc.ClearCalls();
     list.Draw(&ctx);
     const Calls pens = Only(dc, {"SelectPen"});
-    // Colour 0 for the unselected line, the vector colour after it, the
-    // selection colour for the selected one (which keeps it).
-    ASSERT_EQ(pens.size(), 4u);
-    EXPECT_NE(pens[0].find("color=0x000000"), std::string::npos) << pens[0];
-    EXPECT_NE(pens[2].find("color=0xFF00FF"), std::string::npos) << pens[2];
-    EXPECT_NE(pens[3].find("color=0x00FF00"), std::string::npos) << pens[3];
+    // Colour 0 for each line, the vector colour after each: the selection
+    // colour belongs to the screen, a selected line prints as the others.
+    for (const std::string& p : pens) EXPECT_EQ(p.find("color=0x00FF00"), std::string::npos) << p;
+    std::vector<std::string> colours;
+    for (const std::string& p : pens) colours.push_back(p.substr(p.find("color=")));
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    EXPECT_EQ(colours, (std::vector<std::string>{"color=0x000000)", "color=0xFF00FF)", "color=0x000000)",
+                                                 "color=0xFF00FF)"}));
 }
 
 TEST_F(ListDraw, ArrowheadsAndTheTransformPreview) {

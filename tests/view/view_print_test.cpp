@@ -240,6 +240,52 @@ TEST_F(PrintTest, BandedAndDirectPagesAgreeOnTheRaster) {
     EXPECT_NEAR(boxes[0].bottom(), boxes[1].bottom(), 1);
 }
 
+// The view's selection colour belongs to the screen: selected entities
+// print, banded or direct, and show in the preview in their own colours.
+TEST_F(PrintTest, SelectedEntitiesPrintInTheirOwnColours) {
+    auto magenta = [](QRgb c) { return qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 110; };
+    auto green = [](QRgb c) { return qGreen(c) > 100 && qRed(c) < 90 && qBlue(c) < 90; };
+    doc_->m_bVectorMode = 1;  // where entities are picked
+    for (int i = 0; i < List().GetCount(); ++i) List().GetAt(i)->OrFlags(EF_SELECTED);
+    for (int plot : {1, 0}) {
+        SCOPED_TRACE(plot);
+        settings::CurrentSettings().plot = plot;
+        const QString pdf = out_ + QString("/selected%1.pdf").arg(plot);
+        QPrinter printer(QPrinter::HighResolution);
+        PdfPrinter(printer, pdf);
+        ASSERT_TRUE(view_->PrintTo(printer));
+        const QImage page = Render(pdf);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(Box(page, magenta).isEmpty());
+        EXPECT_TRUE(Box(page, green).isEmpty());
+        const double mm = 100 / 25.4;
+        // The red line stays red (black where banded printing draws every
+        // vector black).
+        const QRect line = plot ? Box(page, Red) : Box(page.copy(450, 500, 700, 200), Black).translated(450, 500);
+        EXPECT_NEAR(line.center().y(), 150 * mm, 4);
+        EXPECT_NEAR(line.center().x(), 200 * mm, 8);
+        EXPECT_NEAR(Box(page.copy(0, 440, 400, 300), Black).left(), 20 * mm, 4);  // the hatching black
+    }
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        dialog->resize(900, 700);
+        QApplication::processEvents();
+        const QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(QDir::tempPath() + "/tw_selected_preview.png");
+        EXPECT_FALSE(Box(shot, Red).isEmpty());
+        EXPECT_TRUE(Box(shot, magenta).isEmpty());
+        EXPECT_TRUE(Box(shot, green).isEmpty());
+        dialog->reject();
+    });
+    view_->OnCommand(kCmdFilePrintPreview);
+    EXPECT_TRUE(seen);
+    // The screen still shows the selection.
+    for (int i = 0; i < List().GetCount(); ++i) EXPECT_TRUE(List().GetAt(i)->IsSelected());
+}
+
 // The page set-up's 横 and 縦 (the drawing's orientation) turn the page of
 // the program's printer, whatever the printer set-up chose before; a
 // landscape A4 drawing fills a landscape page.
