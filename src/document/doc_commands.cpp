@@ -465,17 +465,28 @@ LineStyleBlock SelectedLineStyles(const CElemList& list, const CElemSelection& s
 
 void CSdrDoc::OnChangeLineType() {
     if (LineCapableCount() <= 0) return;
-    LineStyleBlock block = SelectedLineStyles(m_elemList, m_selection);
-    if (block.types.empty()) return;
-    int type = block.types[0], width = block.widths[0];
+    // The dialog shows the first selected entity that has a line type: a
+    // guideline answers the style calls with a solid 01 it does not have.
+    int shownType = 0, shownWidth = 0;
+    bool found = false;
+    for (int i = 0; i < m_elemList.GetCount() && !found; ++i) {
+        const CElement* e = m_elemList.GetAt(i);
+        found = e && e->IsSelected() && !e->IsGuideline() && e->GetLineStyle(&shownType, &shownWidth);
+    }
+    if (!found) return;
+    int type = shownType, width = shownWidth;
     if (!Host().RunLineTypeDialog(type, width)) return;
-    const bool allSame = std::all_of(block.types.begin(), block.types.end(), [&](int t) { return t == block.types[0]; }) &&
-                         std::all_of(block.widths.begin(), block.widths.end(), [&](int w) { return w == block.widths[0]; });
-    if (type == block.types[0] && width == block.widths[0] && allSame) return;
+    // Only what the user changed is applied: the selection may hold other
+    // types and widths, which 了解 alone must not make all alike.
+    const bool newType = type != shownType, newWidth = width != shownWidth;
+    if (!newType && !newWidth) return;
+    const int which = newType && newWidth ? 0 : newType ? 1 : 2;
+    LineStyleBlock block = SelectedLineStyles(m_elemList, m_selection);
     SetModifiedFlag(1);
-    m_elemList.SetSelectedLineStyle(type, width, 0);
+    m_elemList.SetSelectedLineStyle(type, width, which);
     block.newType = type;
     block.newWidth = width;
+    block.which = which;
     if (m_undo.BeginUndo(UNDO_LINE_STYLE, &block, 1)) m_undo.EndUndo(1);
     UpdateAllViews(nullptr);
 }
