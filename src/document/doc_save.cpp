@@ -31,6 +31,9 @@ namespace tw::document {
 
 namespace {
 
+// Our question before a save that leaves kinds out.
+constexpr unsigned kMsgKindsLeftOut = 50221;
+
 void ShowError(unsigned id) {
     message::CurrentSink().Show({id, message::LookupString(id), message::MB_OK | message::MB_ICONERROR, {}});
 }
@@ -53,6 +56,28 @@ int KitFormat(const std::string& ext) {
     for (const Entry& e : kTable)
         if (ext == e.ext) return e.format;
     return RAST_FMT_TIFF;
+}
+
+// The kinds that the old stream versions (".rvz", and ".rvd" or a name
+// without extension) cannot hold, with their counts ("楕円 1、ハッチング 3");
+// empty when the drawing has none.
+std::string KindsLeftOut(const CElemList& list) {
+    struct Kind {
+        std::int32_t type;
+        const char* name;
+        int count;
+    } kinds[] = {{ELEM_OVAL, "楕円", 0}, {ELEM_EARC, "楕円弧", 0}, {ELEM_FILL, "ハッチング", 0}, {ELEM_CLINE, "ガイドライン", 0}};
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (const CElement* e = list.GetAt(i))
+            for (Kind& k : kinds)
+                if (e->GetType() == k.type) ++k.count;
+    std::string out;
+    for (const Kind& k : kinds) {
+        if (k.count == 0) continue;
+        if (!out.empty()) out += "、";
+        out += std::string(k.name) + " " + std::to_string(k.count);
+    }
+    return out;
 }
 
 // Removes a scratch file when the save is over, whatever happened.
@@ -109,6 +134,21 @@ int CSdrDoc::OnSaveDocument(const char* path) {
         ShowError(50016);
         return 0;
     }
+    // The old stream versions leave some kinds out: the user is told which
+    // before anything is written, and a drawing saved without them stays
+    // changed, so that closing it still asks.
+    const std::string ext = LowerExtension(target);
+    bool kindsLeftOut = false;
+    if (ext.empty() || ext == ".rvz" || ext == ".rvd") {
+        const std::string kinds = KindsLeftOut(m_elemList);
+        if (!kinds.empty()) {
+            const std::string text = "この形式では保存されない図形があります（" + kinds + "）。\n保存しますか？";
+            if (message::CurrentSink().Show({kMsgKindsLeftOut, text, message::MB_YESNO | message::MB_ICONWARNING, {}}) !=
+                message::IDYES)
+                return 0;
+            kindsLeftOut = true;
+        }
+    }
     const int active = m_nCurLayer;
     UnlockFile();
     if (!CanReplaceFile(target.c_str(), 1)) {
@@ -122,8 +162,8 @@ int CSdrDoc::OnSaveDocument(const char* path) {
     }
     m_nCurLayer = std::clamp(active, 0, std::max(GetLayerCount() - 1, 0));
     if (ok) {
-        if (m_nModified) m_nModified = m_elemList.IsEmpty(1) ? 0 : 2;
-        if (LowerExtension(target) != ".bmp") {
+        if (m_nModified || kindsLeftOut) m_nModified = m_elemList.IsEmpty(1) ? 0 : 2;
+        if (ext != ".bmp") {
             // The file is this drawing's now, even for one opened read-only
             // behind another copy's lock: it takes the new file's lock below.
             m_bReadOnly = 0;

@@ -3,7 +3,10 @@
 // close question, and what a failed save leaves.
 #include <sys/stat.h>
 
+#include "document/file_types.h"
 #include "document/opensave/opensave_fixture.h"
+#include "entities/elem_ellipse.h"
+#include "entities/elem_fill.h"
 #include "platform/fileio/atomic_file.h"
 
 namespace tw::document::testing {
@@ -351,6 +354,78 @@ TEST_F(SaveTest, AFailedSaveLeavesTheFileThePathAndTheFlag) {
         }
         messages_.Clear();
     }
+}
+
+// The old stream versions cannot hold ellipses, elliptic arcs, hatchings and
+// guidelines: the save asks once, naming them with their counts. いいえ writes
+// nothing (neither file of a ".rvd"); はい writes the file without them and
+// leaves the drawing changed, so that closing it still asks (proposing
+// ".rvx"). A drawing of kinds they hold is saved without a word.
+TEST_F(SaveTest, OldStreamVersionsAskBeforeLeavingKindsOut) {
+    const std::string question =
+        "この形式では保存されない図形があります（楕円 1、ハッチング 2、ガイドライン 1）。\n保存しますか？";
+    for (const char* ext : {".rvz", ".rvd", ""}) {
+        for (int answer : {message::IDNO, message::IDYES}) {
+            SCOPED_TRACE(std::string(ext) + (answer == message::IDYES ? " yes" : " no"));
+            OpenAt(100);
+            Paint(doc_->GetLayer(0), 2, 2, 4, 4);
+            Add(MakeLine(1, 5, 5, 5));
+            auto oval = std::make_unique<CElemOval>();
+            oval->m_center = {10, 5};
+            oval->m_rx = 4;
+            oval->m_ry = 2;
+            Add(std::move(oval));
+            for (int k = 0; k < 2; ++k) {
+                auto fill = std::make_unique<CElemFill>();
+                auto loop = std::make_unique<CElemFillLoop>();
+                loop->m_kind = 1;
+                loop->m_params = {45, 1};
+                loop->m_pts = {{2, 2}, {6, 2}, {6, 6}, {2, 6}, {2, 2}};
+                fill->AddLoop(std::move(loop));
+                Add(std::move(fill));
+            }
+            Add(MakeGuide(0, 8, 20, 8));
+            doc_->SetPathName(Path("before.rvx"));
+            doc_->SetModifiedFlag(1);
+            const std::string name = std::string("old") + (answer == message::IDYES ? "yes" : "no") + ext;
+            const std::string path = Path(name);
+            messages_.Clear();
+            messages_.QueueAnswer(answer);
+            EXPECT_EQ(doc_->OnSaveDocument(path.c_str()), answer == message::IDYES ? 1 : 0);
+            ASSERT_EQ(MessageIds(), std::vector<unsigned>{50221});
+            EXPECT_EQ(messages_.Messages()[0].text, question);
+            EXPECT_EQ(List().GetCount(), 5);
+            if (answer == message::IDNO) {
+                for (const auto& e : std::filesystem::directory_iterator(root_))
+                    EXPECT_NE(e.path().filename().string().rfind("oldno", 0), 0u) << e.path();
+                EXPECT_EQ(doc_->GetPathName(), Path("before.rvx"));
+                EXPECT_EQ(doc_->IsModified(), 1);
+                continue;
+            }
+            EXPECT_EQ(doc_->GetPathName(), path);
+            EXPECT_EQ(doc_->IsModified(), 2);
+            CSdrDoc* back = OpenFile(path);
+            ASSERT_NE(back, nullptr);
+            ASSERT_EQ(back->m_elemList.GetCount(), 1);
+            EXPECT_EQ(back->m_elemList.GetAt(0)->GetType(), ELEM_LINE);
+            // Closing asks to keep the vectors and proposes ".rvx"; cancelled.
+            messages_.Clear();
+            messages_.QueueAnswer(message::IDYES);
+            messages_.QueueAnswer(message::IDCANCEL);
+            EXPECT_EQ(doc_->SaveModified(), 0);
+            EXPECT_EQ(MessageIds(), (std::vector<unsigned>{50201, 50201}));
+            ASSERT_FALSE(files_.proposed.empty());
+            EXPECT_EQ(LowerExtension(files_.proposed.back().fileName), ".rvx");
+        }
+    }
+    // Lines alone fit every version: no question, and the drawing is saved.
+    OpenAt(100);
+    Add(MakeLine(1, 5, 5, 5));
+    doc_->SetModifiedFlag(1);
+    messages_.Clear();
+    EXPECT_EQ(doc_->OnSaveDocument(Path("lines.rvz").c_str()), 1);
+    EXPECT_TRUE(MessageIds().empty());
+    EXPECT_EQ(doc_->IsModified(), 0);
 }
 
 TEST_F(SaveTest, AReadOnlyTargetIsRefusedWith50017) {
