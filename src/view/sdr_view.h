@@ -15,6 +15,7 @@
 #include <QRegion>
 #include <QTimer>
 #include <optional>
+#include <vector>
 
 #include "document/doc_services.h"
 #include "document/tool_view.h"
@@ -150,6 +151,7 @@ public:
     // A print without the dialog (the print switch) counts as done only
     // when the page reached the printer.
     bool OnCommand(int id) override {
+        warmUpOff_ = true;  // the user's own frames have come
         return id == kCmdFilePrintDirect ? OnFilePrint(false) : commands_.OnCommand(id);
     }
     bool OnUpdateCommand(ui::CmdUI& ui) override { return commands_.OnUpdateCommand(ui); }
@@ -264,7 +266,8 @@ private:
     ui::CommandMap commands_;
     QImage buffer_;
     // Where a render draws the entities while the raster is drawn into the buffer.
-    QImage entityLayer_;
+    QImage entityLayer_;  // over layerBits_, laid out as the buffer
+    std::vector<QRgb> layerBits_;
     QTimer warmUp_;  // the window's size settled
     bool warmUpOff_ = false;
     QSize warmed_;  // the window size the warm-up drew for

@@ -87,9 +87,16 @@ void CSdrView::ResizeBuffer() {
     }
     buffer_ = QImage(size, QImage::Format_RGB32);
     buffer_.fill(Qt::white);
-    // Its pages had now rather than in the first frame after a key.
-    entityLayer_ = QImage(size, QImage::Format_RGB32);
-    entityLayer_.fill(0);
+    // Kept at the largest size so far, its pages had once: scroll bars
+    // coming or going at a zoom resize the window. Each frame clears what
+    // it draws into.
+    const std::size_t pixels = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+    if (layerBits_.size() < pixels) {
+        entityLayer_ = QImage();
+        layerBits_.assign(pixels, 0);
+    }
+    entityLayer_ = QImage(reinterpret_cast<uchar*>(layerBits_.data()), size.width(), size.height(), size.width() * 4,
+                          QImage::Format_RGB32);
     if (!warmUpOff_ && size != warmed_) warmUp_.start();
     pending_ = QRegion(viewport()->rect());
     // Scroll bars coming or going in a rebuild of the scroll area: it is
