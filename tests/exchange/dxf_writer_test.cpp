@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "dxf_fixture.h"
+#include "support/locale.h"
 #include "exchange/cnv_params.h"
 #include "platform/fileio/file.h"
 #include "platform/message/message_sink.h"
@@ -413,16 +414,8 @@ TEST_F(DxfWriterTest, RasterOptionWithoutImage) {
 }
 
 TEST_F(DxfWriterTest, NumbersIgnoreTheLocale) {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        char tmpl[] = "/tmp/tw_locale_XXXXXX";
-        std::string dir = ::mkdtemp(tmpl);
-        RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"});
-        ::setenv("LOCPATH", dir.c_str(), 1);
-        bool made = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-        ::unsetenv("LOCPATH");
-        fs::remove_all(dir);
-        if (!made) GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one";
-    }
+    if (!tw::testing::SetCommaLocale(LC_NUMERIC))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one";
     CElemList list;
     BuildFixture(list);
     const std::string dxf = WriteDxf(list, "de.dxf");

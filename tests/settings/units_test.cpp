@@ -1,4 +1,5 @@
 #include "settings/units.h"
+#include "support/locale.h"
 
 #include <clocale>
 #include <cstdio>
@@ -89,22 +90,8 @@ TEST(Units, PaperSizes) {
 // Runs this test binary's locale check in a child under LC_ALL=de_DE.UTF-8
 // (made with localedef when the system has no such locale).
 TEST(Units, NumbersIgnoreTheLocale) {
-    std::string locale = "de_DE.UTF-8";
-    if (!std::setlocale(LC_NUMERIC, locale.c_str())) {
-        char tmpl[] = "/tmp/tw_locale_XXXXXX";
-        std::string dir = ::mkdtemp(tmpl);
-        std::string out = dir + "/de_DE.UTF-8";
-        const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", out.c_str(), nullptr};
-        pid_t pid;
-        int status = -1;
-        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
-            ::waitpid(pid, &status, 0);
-        ::setenv("LOCPATH", dir.c_str(), 1);
-        bool made = std::setlocale(LC_NUMERIC, locale.c_str()) != nullptr;
-        ::unsetenv("LOCPATH");
-        std::filesystem::remove_all(dir);
-        if (!made) GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one";
-    }
+    if (!tw::testing::SetCommaLocale(LC_NUMERIC))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
     EXPECT_STREQ(buf, "1,5");  // the locale is really in force

@@ -129,30 +129,45 @@ void PlainWalk(CElemList& list, CDrawContext* ctx, const CDRect& visible) {
     }
 }
 
-// One frame at zoom (1 fits the sheet) about the centre (fractions of the
-// sheet), the view scrolled by scroll pixels (its logical origin moved).
-QImage Frame(CElemList& list, double zoom, double cx, double cy, int scroll, bool plain) {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+// A view at zoom (1 fits the sheet) about the centre (fractions of the
+// sheet), scrolled by scroll pixels (its logical origin moved), and its
+// context drawing into image, cleared to the background.
+struct FrameSetup {
+    FrameSetup(QImage& image, double zoom, double cx, double cy, int scroll) : dc(image) {
+        const double scale = std::min(kWidth / kSheetW, kHeight / kSheetH) * zoom;
+        const double w = kWidth / scale, h = kHeight / scale;
+        const double left = cx * kSheetW - w / 2, top = cy * kSheetH - h / 2;
+        view.whole = zoom <= 1 ? 1 : 0;
+        view.visible = {std::max(0.0, left), std::max(0.0, top), std::min(kSheetW, left + w),
+                        std::min(kSheetH, top + h)};
+        ctx.m_pView = &view;
+        ctx.m_dScaleX = ctx.m_dScaleY = scale;
+        ctx.m_pLayerFlags = layers;
+        ctx.m_nLayerFlagCount = 4;
+        ctx.m_nCurLayer = 2;
+        ctx.m_bVectorMode = 1;
+        ctx.m_rcSheet = {static_cast<int>(std::lround(-left * scale)) + scroll,
+                         static_cast<int>(std::lround(-top * scale)) + scroll, 0, 0};
+        ctx.m_pDC = &dc;
+        dc.FillRect({0, 0, kWidth, kHeight}, GetPenPalette().m_backgroundBrush);
+        dc.SetViewportOrg(-scroll, -scroll);
+    }
+    FrameSetup(const FrameSetup&) = delete;
+    FrameSetup& operator=(const FrameSetup&) = delete;
+
     FakeView view;
     const int layers[4] = {1, 1, 1, 1};
-    const double scale = std::min(kWidth / kSheetW, kHeight / kSheetH) * zoom;
-    const double w = kWidth / scale, h = kHeight / scale;
-    const double left = cx * kSheetW - w / 2, top = cy * kSheetH - h / 2;
-    view.whole = zoom <= 1 ? 1 : 0;
-    view.visible = {std::max(0.0, left), std::max(0.0, top), std::min(kSheetW, left + w), std::min(kSheetH, top + h)};
     CDrawContext ctx;
-    ctx.m_pView = &view;
-    ctx.m_dScaleX = ctx.m_dScaleY = scale;
-    ctx.m_pLayerFlags = layers;
-    ctx.m_nLayerFlagCount = 4;
-    ctx.m_nCurLayer = 2;
-    ctx.m_bVectorMode = 1;
-    ctx.m_rcSheet = {static_cast<int>(std::lround(-left * scale)) + scroll,
-                     static_cast<int>(std::lround(-top * scale)) + scroll, 0, 0};
-    qtgdi::QtDc dc(image);
-    ctx.m_pDC = &dc;
-    dc.FillRect({0, 0, kWidth, kHeight}, GetPenPalette().m_backgroundBrush);
-    dc.SetViewportOrg(-scroll, -scroll);
+    qtgdi::QtDc dc;
+};
+
+// One frame of the view FrameSetup makes, by the plain walk or the list's draw.
+QImage Frame(CElemList& list, double zoom, double cx, double cy, int scroll, bool plain) {
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    FrameSetup frame(image, zoom, cx, cy, scroll);
+    FakeView& view = frame.view;
+    CDrawContext& ctx = frame.ctx;
+    qtgdi::QtDc& dc = frame.dc;
     ResetPenCache(dc, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
     const CDRect everything{-1e9, -1e9, 1e9, 1e9};
     for (int pass = 0; pass < 2; ++pass) {
@@ -231,26 +246,9 @@ void DrawInk(gdi::Dc& dc, int scroll) {
 QImage FrameOverInk(CElemList& list, double zoom, double cx, double cy, int scroll, bool beside,
                     bool* rasterSawBands = nullptr) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    FakeView view;
-    const int layers[4] = {1, 1, 1, 1};
-    const double scale = std::min(kWidth / kSheetW, kHeight / kSheetH) * zoom;
-    const double w = kWidth / scale, h = kHeight / scale;
-    const double left = cx * kSheetW - w / 2, top = cy * kSheetH - h / 2;
-    view.whole = zoom <= 1 ? 1 : 0;
-    view.visible = {std::max(0.0, left), std::max(0.0, top), std::min(kSheetW, left + w), std::min(kSheetH, top + h)};
-    CDrawContext ctx;
-    ctx.m_pView = &view;
-    ctx.m_dScaleX = ctx.m_dScaleY = scale;
-    ctx.m_pLayerFlags = layers;
-    ctx.m_nLayerFlagCount = 4;
-    ctx.m_nCurLayer = 2;
-    ctx.m_bVectorMode = 1;
-    ctx.m_rcSheet = {static_cast<int>(std::lround(-left * scale)) + scroll,
-                     static_cast<int>(std::lround(-top * scale)) + scroll, 0, 0};
-    qtgdi::QtDc dc(image);
-    ctx.m_pDC = &dc;
-    dc.FillRect({0, 0, kWidth, kHeight}, GetPenPalette().m_backgroundBrush);
-    dc.SetViewportOrg(-scroll, -scroll);
+    FrameSetup frame(image, zoom, cx, cy, scroll);
+    CDrawContext& ctx = frame.ctx;
+    qtgdi::QtDc& dc = frame.dc;
     const gdi::COLORREF selection = GetPenPalette().Color(GetPenPalette().m_nSelectionIndex);
     if (!beside) {
         DrawInk(dc, scroll);

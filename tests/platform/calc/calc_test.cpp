@@ -1,4 +1,5 @@
 #include "platform/calc/calc.h"
+#include "support/locale.h"
 
 #include <gtest/gtest.h>
 
@@ -61,22 +62,7 @@ TEST(Calc, RefusesWhatIsNoNumber) {
 // A user locale with a decimal comma must not change how numbers read (the
 // locale made with localedef when the system has none).
 TEST(Calc, NumbersReadInTheCLocaleWhateverTheLocale) {
-    const std::string locale = "de_DE.UTF-8";
-    if (!std::setlocale(LC_ALL, locale.c_str())) {
-        char tmpl[] = "/tmp/tw_locale_XXXXXX";
-        const std::string dir = ::mkdtemp(tmpl);
-        const std::string out = dir + "/" + locale;
-        const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", out.c_str(), nullptr};
-        pid_t pid;
-        int status = -1;
-        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
-            ::waitpid(pid, &status, 0);
-        ::setenv("LOCPATH", dir.c_str(), 1);
-        const bool made = std::setlocale(LC_ALL, locale.c_str()) != nullptr;
-        ::unsetenv("LOCPATH");
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(made) << "no de_DE.UTF-8 locale and localedef could not make one";
-    }
+    ASSERT_TRUE(tw::testing::SetCommaLocale(LC_ALL)) << "no de_DE.UTF-8 locale and localedef could not make one";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
     EXPECT_STREQ(buf, "1,5");  // the comma locale is really in force
