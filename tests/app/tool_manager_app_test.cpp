@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -198,9 +199,10 @@ TEST_F(AppTest, TheEraserFrameGoesWithItsPanel) {
     testing::SaveShot(view, "eraser_frame_open");
     view->InvalidateAll();
     EXPECT_EQ(settled(), open) << "a whole redraw keeps the frame";
+    const QPointer<QWidget> shown(panel);  // the tool's end deletes its panel
     panel->findChild<QPushButton*>(QStringLiteral("2"))->click();
     const QImage closed = settled();
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(!shown || !shown->isVisible());
     EXPECT_NE(child->Document().GetCurCommandId(), 33388) << "the tool ended";
     EXPECT_EQ(closed, before) << "nothing of the frame is left";
     testing::SaveShot(view, "eraser_frame_closed");
