@@ -1,6 +1,8 @@
 // The scanner on SANE's "test" backend, configured in a folder of the test's
 // own, and the packing of scanned rows into the program's bitmap.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <sane/sane.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -8,6 +10,8 @@
 
 #include "platform/fileio/file.h"
 #include "platform/scan/scanner.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
 
 namespace tw::scan {
 namespace {
@@ -27,6 +31,13 @@ protected:
         char tmpl[] = "/tmp/tw_sane_XXXXXX";
         folder_ = ::mkdtemp(tmpl);
         ::setenv("SANE_CONFIG_DIR", folder_.c_str(), 1);
+        // SANE's test backend leaks a 64 KB read buffer now and then; kept
+        // loaded, the leak sanitizer can name it and leave it be.
+        Dl_info sane{};
+        if (::dladdr(reinterpret_cast<void*>(&sane_init), &sane) && sane.dli_fname) {
+            const auto backend = std::filesystem::path(sane.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+            ::dlopen(backend.c_str(), RTLD_NOW | RTLD_NODELETE);
+        }
     }
     static void TearDownTestSuite() {
         ::unsetenv("SANE_CONFIG_DIR");
