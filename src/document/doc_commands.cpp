@@ -239,10 +239,12 @@ int CSdrDoc::ClearSelectionAndStore(int redraw) {
     }
     const int removed = ClearSelection(0) && picked;
     if (removed) {
-        // The multi-point correction's record keeps the images as well as
-        // the picks: the release of the pick it left does not spoil it.
+        // The corrections' records keep the images (or pick their window
+        // again) as well as the picks: the release of the pick they left
+        // does not spoil them.
         const CUndoRecord* record = m_undo.GetRecord();
-        if (!record || record->GetKind() != UNDO_MULTIPOINT) m_undo.Clear();
+        const int kind = record ? record->GetKind() : 0;
+        if (kind != UNDO_MULTIPOINT && kind != UNDO_THREE_POINT) m_undo.Clear();
         if (redraw) UpdateAllViews(nullptr);
     }
     return removed;

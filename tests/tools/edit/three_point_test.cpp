@@ -70,6 +70,23 @@ TEST_F(ThreePointTest, TheCentroidMovesWithThePairsAndUndoRestores) {
     EXPECT_EQ(BlackPixels(doc_->GetActiveLayer()), warped);
 }
 
+// Esc after the correction ends the tool and releases the pick the warp
+// left, but keeps the correction's undo: アンドゥ takes the dots back.
+TEST_F(ThreePointTest, EscKeepsTheCorrectionsUndo) {
+    doc_->m_bVectorMode = 0;
+    const auto before = BlackPixels(layer_);
+    Correct({10, 0});
+    const auto warped = BlackPixels(layer_);
+    doc_->OnCmdMsg(33482, document::kCmdExecute);  // Esc
+    layer_ = doc_->GetActiveLayer();
+    layer_->UpdateSelectionFlag();
+    EXPECT_FALSE(layer_->HasSelection());
+    EXPECT_EQ(BlackPixels(layer_), warped);
+    ASSERT_EQ(UndoKind(), document::UNDO_THREE_POINT);
+    ASSERT_TRUE(Store().Undo());
+    EXPECT_EQ(BlackPixels(doc_->GetActiveLayer()), before);
+}
+
 TEST_F(ThreePointTest, ARightClickDropsThePendingPair) {
     Start(kCmdThreePointCorrection);
     Click(Mm(200, 200));
