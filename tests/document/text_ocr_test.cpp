@@ -270,7 +270,9 @@ TEST_F(TextOcrTest, ARunThatCannotStartSaysWhyOnceAndKeepsThePick) {
             EXPECT_FALSE(Layer().HasSelection());
         }
         // Whatever was started is ended.
-        if (!fake_.Calls("YndRecog").empty()) EXPECT_EQ(fake_.Calls("YndEnd").size(), 1u);
+        if (!fake_.Calls("YndRecog").empty()) {
+            EXPECT_EQ(fake_.Calls("YndEnd").size(), 1u);
+        }
         doc_.reset();
     }
     engine().SetLibraryPath(FakeOcrsys::Path());

@@ -47,7 +47,9 @@ TEST(CommandImages, GroupVariantDiffersByTheMarkOnly) {
         EXPECT_NE(plain, group);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
-                if (!InMarkCorner(x, y)) ASSERT_EQ(plain.pixel(x, y), group.pixel(x, y)) << x << "," << y;
+                if (!InMarkCorner(x, y)) {
+                    ASSERT_EQ(plain.pixel(x, y), group.pixel(x, y)) << x << "," << y;
+                }
             }
         // the wedge itself: opaque black along the corner, cleared beside it
         EXPECT_EQ(group.pixel(15, 15), qRgb(0, 0, 0));
