@@ -6,6 +6,11 @@
 // inserts the drawing until the event loop has nothing left to do (the
 // view drawn). peak_mb: the process's peak resident memory after the run.
 // The goal: placing what the import read takes a few seconds at most.
+// With a file as its argument, the bench imports and places that file once
+// (BM_ImportAndPlaceFile; run it alone for its peak): start_mb is the
+// resident memory before the import, allowed_mb 4 x the file's size + 100 MB
+// above it, and refused 1 when the import refused the file.
+//   bench_dxf_place [benchmark flags] [file.dxf]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -86,11 +91,22 @@ void Mouse(QWidget* w, QEvent::Type type, const QPoint& at) {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-void BM_ImportAndPlace(benchmark::State& state) {
-    const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-    const std::string path = WriteDxf(columns, rows);
+long ResidentKilobytes() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void ImportAndPlace(benchmark::State& state, const std::string& path) {
+    const double startMb = static_cast<double>(ResidentKilobytes()) / 1024.0;
+    bool refused = false;
     tw::testing::ScopedModalRunner runner([&](tw::ui::Dialog& d) {
-        if (d.objectName() != "376") return tw::ui::Dialog::kCancel;
+        if (d.objectName() != "376") {
+            refused = true;  // the read error's message
+            return tw::ui::Dialog::kCancel;
+        }
         d.findChild<QLineEdit*>("1152")->setText(QString::fromStdString(path));
         return tw::testing::ScopedModalRunner::PressOk(d);
     });
@@ -137,7 +153,15 @@ void BM_ImportAndPlace(benchmark::State& state) {
     state.counters["place_s"] = place / n;
     state.counters["lines"] = static_cast<double>(placed);
     state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["start_mb"] = startMb;
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["allowed_mb"] = 4 * static_cast<double>(std::filesystem::file_size(path)) / 1048576.0 + 100;
     state.SetLabel("goal: place_s a few seconds");
+}
+
+void BM_ImportAndPlace(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+    ImportAndPlace(state, WriteDxf(columns, rows));
 }
 
 // 676,000, 1,369,000, 2,704,000 and 4,000,000 lines.
@@ -158,6 +182,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TheFolders();
     benchmark::Initialize(&argc, argv);
+    if (argc == 2) {
+        const std::string file = argv[1];
+        benchmark::RegisterBenchmark("BM_ImportAndPlaceFile", [file](benchmark::State& state) {
+            ImportAndPlace(state, file);
+        })->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+        --argc;
+    }
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,7 +2,13 @@
 // lines reached through nested block inserts; and a whole file read as the
 // import reads it, each time in a fresh process so that its peak memory is
 // the read's own: the file given as the argument, or 400,000 generated lines
-// (about 30 MB); and one LWPOLYLINE of 3,900,000 vertices (about 39 MB).
+// (about 30 MB); one LWPOLYLINE of 3,900,000 vertices (about 39 MB); and
+// files of minimal records up to the entity limit, where the file is
+// smallest for what it gives: bare LINEs and POINTs (7 and 8 bytes a record,
+// every value left at its default), TEXTs of one letter, LWPOLYLINEs of two
+// vertices, INSERTs of a one-line block, and bare LINEs in binary DXF (6
+// bytes a record). allowed_MB is what the program may hold for the file,
+// 4 x its size + 100 MB; a file refused as too large shows refused 1.
 //   bench_dxf_read [benchmark flags] [file.dxf]
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -16,8 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/dxfread/dxf_binary.h"
 #include "platform/dxfread/dxfread.h"
 
 extern char** environ;
@@ -46,6 +54,27 @@ std::string Polyline(int n) {
         s += '\n';
     }
     return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+// n copies of one record in the ENTITIES section, after the blocks given.
+std::string Repeated(std::string_view record, std::size_t n, std::string_view blocks = {}) {
+    std::string s = "0\nSECTION\n2\nBLOCKS\n";
+    s += blocks;
+    s += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    s.reserve(s.size() + record.size() * n + 32);
+    for (std::size_t i = 0; i < n; ++i) s += record;
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The same in binary DXF of R12 (1-byte codes): n bare LINEs.
+std::string BinaryLines(std::size_t n) {
+    using namespace std::string_view_literals;
+    std::string s(tw::dxfread::kBinarySentinel);
+    s += "\0SECTION\0\x02" "ENTITIES\0"sv;
+    s.reserve(s.size() + 6 * n + 32);
+    for (std::size_t i = 0; i < n; ++i) s += "\0LINE\0"sv;
+    s += "\0ENDSEC\0\0EOF\0"sv;
+    return s;
 }
 
 // 10^levels lines: each block inserts the one below it ten times.
@@ -83,7 +112,9 @@ BENCHMARK(BM_ExplodeNested)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kChildFlag = "--read-child";
 
-std::string g_files[2];              // what the fresh-process reads read: lines, the polyline
+// What the fresh-process reads read, by the benchmark's argument.
+std::vector<std::string> g_files;
+std::vector<std::string> g_names;
 std::vector<std::string> g_generated;  // the generated files, removed at the end
 std::string g_self;
 
@@ -115,19 +146,20 @@ int ChildRead(const char* path) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::remove(control.c_str());
     const tw::dxfread::Status& st = engine.GetStatus();
-    if (rc != 0 || st.code != tw::dxfread::kStatusSuccess) {
+    const bool refused = st.code == tw::dxfread::kStatusTooLarge;
+    if (rc != 0 || (st.code != tw::dxfread::kStatusSuccess && !refused)) {
         std::fprintf(stderr, "read failed: %d %s\n", st.code, st.message.c_str());
         return 1;
     }
-    std::printf("%.6f %ld %ld %zu\n", seconds, StatusKilobytes("VmHWM:"), before,
-                engine.GetDatabase()->Entities().size());
+    std::printf("%.6f %ld %ld %zu %d\n", seconds, StatusKilobytes("VmHWM:"), before,
+                refused ? 0 : engine.GetDatabase()->Entities().size(), refused ? 1 : 0);
     return 0;
 }
 
 void BM_ReadFileFreshProcess(benchmark::State& state) {
-    std::string& file = g_files[state.range(0)];
+    std::string& file = g_files[static_cast<std::size_t>(state.range(0))];
     const auto size = static_cast<double>(std::filesystem::file_size(file));
-    double peakKb = 0, baseKb = 0, entities = 0;
+    double peakKb = 0, baseKb = 0, entities = 0, refused = 0;
     for (auto _ : state) {
         int out[2];
         if (pipe(out) != 0) {
@@ -152,8 +184,9 @@ void BM_ReadFileFreshProcess(benchmark::State& state) {
         double seconds = 0;
         long peak = 0, base = 0;
         std::size_t count = 0;
+        int tooLarge = 0;
         if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(text.c_str(), "%lf %ld %ld %zu", &seconds, &peak, &base, &count) != 4) {
+            std::sscanf(text.c_str(), "%lf %ld %ld %zu %d", &seconds, &peak, &base, &count, &tooLarge) != 5) {
             state.SkipWithError("the child's read failed");
             return;
         }
@@ -161,6 +194,7 @@ void BM_ReadFileFreshProcess(benchmark::State& state) {
         peakKb = std::max(peakKb, static_cast<double>(peak));
         baseKb = static_cast<double>(base);
         entities = static_cast<double>(count);
+        refused = tooLarge;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
     state.counters["file_MB"] = size / 1e6;
@@ -168,9 +202,11 @@ void BM_ReadFileFreshProcess(benchmark::State& state) {
     state.counters["peak_MB"] = peakKb * 1024 / 1e6;
     state.counters["start_MB"] = baseKb * 1024 / 1e6;
     state.counters["peak_per_file"] = peakKb * 1024 / size;
+    state.counters["allowed_MB"] = 4 * size / 1e6 + 100;
+    state.counters["refused"] = refused;
+    state.SetLabel(g_names[static_cast<std::size_t>(state.range(0))]);
 }
-// 0: the file given or the lines; 1: the LWPOLYLINE of 3,900,000 vertices.
-BENCHMARK(BM_ReadFileFreshProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ReadFileFreshProcess)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
@@ -178,14 +214,27 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return ChildRead(argv[2]);
     benchmark::Initialize(&argc, argv);
     g_self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto generate = [](const char* name, const std::string& bytes) {
+        g_generated.push_back(TempPath((std::string("_") + name + ".dxf").c_str()));
+        std::ofstream(g_generated.back(), std::ios::binary) << bytes;
+        g_files.push_back(g_generated.back());
+        g_names.push_back(name);
+    };
     if (argc > 1) {
-        g_files[0] = argv[1];
+        g_files.push_back(argv[1]);
+        g_names.push_back(argv[1]);
     } else {
-        g_generated.push_back(g_files[0] = TempPath(".dxf"));
-        std::ofstream(g_files[0], std::ios::binary) << Lines(400000);
+        generate("lines", Lines(400000));
     }
-    g_generated.push_back(g_files[1] = TempPath("_polyline.dxf"));
-    std::ofstream(g_files[1], std::ios::binary) << Polyline(3900000);
+    constexpr std::size_t kLimit = tw::dxfread::kMaxEntities;
+    generate("lwpolyline_3.9M", Polyline(3900000));
+    generate("bare_line", Repeated("0\nLINE\n", kLimit));
+    generate("bare_point", Repeated("0\nPOINT\n", kLimit));
+    generate("text_one_letter", Repeated("0\nTEXT\n1\nA\n", kLimit));
+    // A POLYLINE, two VERTEXes and a SEQEND each.
+    generate("lwpolyline_2", Repeated("0\nLWPOLYLINE\n10\n0\n10\n0\n", kLimit / 4));
+    generate("insert_one_line", Repeated("0\nINSERT\n2\nB\n", kLimit, "0\nBLOCK\n2\nB\n0\nLINE\n0\nENDBLK\n"));
+    generate("binary_bare_line", BinaryLines(kLimit));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const std::string& f : g_generated) std::remove(f.c_str());
