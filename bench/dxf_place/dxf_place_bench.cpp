@@ -1,7 +1,6 @@
 // 編集 > DXF/DWGファイル追加 as a user meets it: the program's view (1280 x
 // 900, offscreen) over an A4 sheet with the real tool manager; the file
-// choice answered with a DXF whose INSERT grid explodes to lines/1000
-// thousand lines. import is the start of the tool up to the outline at
+// choice answered with a DXF of lines/1000 thousand lines, written out. import is the start of the tool up to the outline at
 // the cursor (the read and the first conversion); place is the click that
 // inserts the drawing until the event loop has nothing left to do (the
 // view drawn). peak_mb: the process's peak resident memory after the run.
@@ -9,7 +8,7 @@
 // With a file as its argument, the bench imports and places that file once
 // (BM_ImportAndPlaceFile; run it alone for its peak): start_mb is the
 // resident memory before the import, allowed_mb 4 x the file's size + 100 MB
-// above it, and refused 1 when the import refused the file.
+// above it (all three in MiB), and refused 1 when the import refused the file.
 //   bench_dxf_place [benchmark flags] [file.dxf]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -19,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +27,8 @@
 
 #include "../../tests/support/modal_runner.h"
 #include "document/sdr_doc.h"
+#include "exchange/dxf_import.h"
+#include "platform/dxfread/dxfread.h"
 #include "settings/active_document.h"
 #include "settings/app_folders.h"
 #include "settings/settings.h"
@@ -64,17 +66,23 @@ Folders& TheFolders() {
     return folders;
 }
 
-// Block B holds 1000 short lines; the INSERT puts it columns x rows times,
-// 10 mm apart.
+// columns x rows groups of 1000 short lines, 10 mm apart, each line written
+// out: a grid of copies of one block, a few kilobytes, may not take
+// millions of lines into the program (4 x its size + 100 MB at most).
 std::string WriteDxf(int columns, int rows) {
-    std::string s = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n";
-    for (int i = 0; i < 1000; ++i)
-        s += "0\nLINE\n8\n0\n10\n" + std::to_string(i * 0.01) + "\n20\n0\n11\n" + std::to_string(i * 0.01) +
-             "\n21\n5\n";
-    s += "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n70\n" +
-         std::to_string(columns) + "\n71\n" + std::to_string(rows) + "\n44\n10\n45\n10\n0\nENDSEC\n0\nEOF\n";
     const std::string path = TheFolders().root + "/grid_" + std::to_string(columns) + "x" + std::to_string(rows) + ".dxf";
-    std::ofstream(path, std::ios::binary) << s;
+    std::ofstream out(path, std::ios::binary);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    char line[160];
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col)
+            for (int i = 0; i < 1000; ++i) {
+                const double x = col * 10 + i * 0.01, y = row * 10;
+                const int n = std::snprintf(line, sizeof line, "0\nLINE\n8\n0\n10\n%.2f\n20\n%.0f\n11\n%.2f\n21\n%.0f\n", x, y,
+                                            x, y + 5);
+                out.write(line, n);
+            }
+    out << "0\nENDSEC\n0\nEOF\n";
     return path;
 }
 
@@ -103,10 +111,7 @@ void ImportAndPlace(benchmark::State& state, const std::string& path) {
     const double startMb = static_cast<double>(ResidentKilobytes()) / 1024.0;
     bool refused = false;
     tw::testing::ScopedModalRunner runner([&](tw::ui::Dialog& d) {
-        if (d.objectName() != "376") {
-            refused = true;  // the read error's message
-            return tw::ui::Dialog::kCancel;
-        }
+        if (d.objectName() != "376") return tw::ui::Dialog::kCancel;
         d.findChild<QLineEdit*>("1152")->setText(QString::fromStdString(path));
         return tw::testing::ScopedModalRunner::PressOk(d);
     });
@@ -131,6 +136,7 @@ void ImportAndPlace(benchmark::State& state, const std::string& path) {
         Mouse(area, QEvent::MouseMove, {300, 400});
         Settle();
         import += Seconds(start);
+        refused = tw::exchange::DxfEngine().GetStatus().code == tw::dxfread::kStatusTooLarge;
 
         start = Clock::now();
         Mouse(area, QEvent::MouseButtonPress, {320, 420});
@@ -155,7 +161,7 @@ void ImportAndPlace(benchmark::State& state, const std::string& path) {
     state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["start_mb"] = startMb;
     state.counters["refused"] = refused ? 1 : 0;
-    state.counters["allowed_mb"] = 4 * static_cast<double>(std::filesystem::file_size(path)) / 1048576.0 + 100;
+    state.counters["allowed_mb"] = (4 * static_cast<double>(std::filesystem::file_size(path)) + 100e6) / 1048576.0;
     state.SetLabel("goal: place_s a few seconds");
 }
 

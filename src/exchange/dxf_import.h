@@ -4,11 +4,13 @@
 // (dxf_import_records.h). One drawing at a time, on the UI thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tw::dxfread {
 class Drawing;
 class Engine;
+class Entity;
 }  // namespace tw::dxfread
 
 namespace tw::exchange {
@@ -47,5 +49,16 @@ int DxfLoadCount();
 const dxfread::Drawing* DxfLoadedDrawing();
 // The reader behind the run (tests give it an abort poll of their own).
 dxfread::Engine& DxfEngine();
+
+// The flattening step of a polyline's arc segments: 10 degrees.
+inline constexpr double kDxfArcStep = 0.17453292519943295;
+// The points an arc segment of this bulge adds between its ends, one a step.
+std::size_t DxfArcSteps(double bulge);
+// What the placing keeps of an entity of the loaded drawing, in bytes: the
+// read counts it against the memory a file may take (dxfread::MemoryBudget).
+std::size_t DxfPlacingCost(const dxfread::Entity& e);
+// What placing a drawing takes once, whatever it holds: the view's pictures
+// and caches as it draws what was placed.
+inline constexpr std::size_t kDxfPlacingOnce = 24'000'000;
 
 }  // namespace tw::exchange

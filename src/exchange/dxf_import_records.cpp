@@ -292,7 +292,16 @@ int DxfGetVertex(int index, CDxfVertexRec& rec) {
     return 1;
 }
 
-int DxfGetPolyline(int index, CDxfPolylineRec& rec) {
+int DxfGetVertexPoint(int index, double& x, double& y, double& bulge) {
+    const std::optional<dxfread::Entity> e = EntityAt(index);
+    if (!e || e->kind != kDxfVertex) return 0;
+    x = e->Real(10);
+    y = e->Real(20);
+    bulge = e->Real(42);
+    return 1;
+}
+
+int DxfGetPolyline(int index, CDxfPolylineRec& rec, bool withVertices) {
     const std::optional<dxfread::Entity> e = ReadHead(index, kDxfPolyline, rec);
     if (!e) return 0;
     rec.verticesFollow = e->Int(66);
@@ -311,6 +320,8 @@ int DxfGetPolyline(int index, CDxfPolylineRec& rec) {
     int count = 0;
     while (DxfEntityKind(index + 1 + count) == kDxfVertex) ++count;
     rec.vertexCount = count;
+    rec.vertices.clear();
+    if (!withVertices) return 1;
     rec.vertices.assign(static_cast<std::size_t>(count), CDxfVertexRec{});
     for (int i = 0; i < count; ++i)
         if (!DxfGetVertex(index + 1 + i, rec.vertices[static_cast<std::size_t>(i)])) return 0;

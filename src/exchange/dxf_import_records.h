@@ -155,9 +155,13 @@ int DxfGetLine(int index, CDxfLineRec& rec);
 int DxfGetCircle(int index, CDxfCircleRec& rec);
 int DxfGetArc(int index, CDxfArcRec& rec);
 int DxfGetText(int index, CDxfTextRec& rec);
-// With the VERTEX records that follow (vertexCount of them).
-int DxfGetPolyline(int index, CDxfPolylineRec& rec);
+// With the VERTEX records that follow (vertexCount of them); withVertices
+// false counts them and leaves vertices empty (a record of each, layer and
+// line type included, took 3,900,000 vertices to 600 MB).
+int DxfGetPolyline(int index, CDxfPolylineRec& rec, bool withVertices = true);
 // One VERTEX record, without a layer lookup.
 int DxfGetVertex(int index, CDxfVertexRec& rec);
+// A VERTEX record's point and bulge: 1 when index is a VERTEX.
+int DxfGetVertexPoint(int index, double& x, double& y, double& bulge);
 
 }  // namespace tw::exchange

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "exchange/dxf_import.h"
@@ -160,6 +162,12 @@ TEST_F(DxfImportTest, FailedRunsGiveZeroAndKeepTheDrawingLoadedBefore) {
     EXPECT_EQ(DxfImportRun(Write("x.dwg", DxfFile("", "", "")), dir_ + "/prog", 0, 0), 0);
     EXPECT_EQ(DxfImportRun(dir_ + "/missing.dxf", dir_ + "/prog", 0, 0), 0);
     EXPECT_EQ(DxfEntityCount(), loaded);
+    // 600,000 bare LINEs (4.2 MB) would take more than 117 MB once placed.
+    std::string bare;
+    for (int i = 0; i < 600000; ++i) bare += "0\nLINE\n";
+    EXPECT_EQ(DxfImportRun(Write("bare.dxf", DxfFile("", "", bare)), dir_ + "/prog", 0, 0), 0);
+    EXPECT_EQ(DxfEngine().GetStatus().code, dxfread::kStatusTooLarge);
+    EXPECT_EQ(DxfEntityCount(), loaded);
 
     // A control file that cannot be made (a file in its folder's place)
     // ends the run before the reader starts.
@@ -171,6 +179,62 @@ TEST_F(DxfImportTest, FailedRunsGiveZeroAndKeepTheDrawingLoadedBefore) {
     fs::remove(temp);
     fs::rename(temp + ".away", temp);
     EXPECT_TRUE(messages_.Messages().empty());
+}
+
+// A drawing as programs write it, 60 to 100 bytes a record, is never
+// refused for memory, however many records it has (up to the entity
+// limit): each record is reckoned at most 4 times its bytes and its share of
+// the 100 MB. Measured between two sizes of the file, so that the stores'
+// whole chunks do not count.
+TEST(DxfImportBudget, DrawingsOfUsualRecordsAreNeverRefusedForMemory) {
+    auto number = [](int i, int k) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", (i * 37 + k * 101) % 100000 / 97.0 + 100);
+        return std::string(text);
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(int)> record;
+    };
+    const Case cases[] = {
+        {"LINE", [&](int i) { return "0\nLINE\n8\nWALLS\n10\n" + number(i, 0) + "\n20\n" + number(i, 1) + "\n11\n" +
+                                     number(i, 2) + "\n21\n" + number(i, 3) + "\n"; }},
+        {"ARC", [&](int i) { return "0\nARC\n8\nA\n10\n" + number(i, 0) + "\n20\n" + number(i, 1) + "\n40\n" +
+                                    number(i, 2) + "\n50\n30\n51\n120\n"; }},
+        {"CIRCLE", [&](int i) { return "0\nCIRCLE\n8\nHOLES-M10\n10\n" + number(i, 0) + "\n20\n" + number(i, 1) +
+                                       "\n40\n" + number(i, 2) + "\n"; }},
+        {"TEXT with a width factor", [&](int i) { return "0\nTEXT\n8\nTX\n10\n" + number(i, 0) + "\n20\n" +
+                                                         number(i, 1) + "\n40\n2.5\n41\n0.8\n1\nNOTE" +
+                                                         std::to_string(100000 + i) + "\n"; }},
+        {"LWPOLYLINE of four vertices", [&](int i) {
+             std::string s = "0\nLWPOLYLINE\n8\nP\n90\n4\n70\n1\n";
+             for (int k = 0; k < 4; ++k) s += "10\n" + number(i, k) + "\n20\n" + number(i, k + 4) + "\n";
+             return s;
+         }},
+        {"POLYLINE of VERTEX records", [&](int i) {
+             std::string s = "0\nPOLYLINE\n8\nP\n66\n1\n";
+             for (int k = 0; k < 4; ++k)
+                 s += "0\nVERTEX\n8\nP\n10\n" + number(i, k) + "\n20\n" + number(i, k + 4) + "\n30\n0.0\n";
+             return s + "0\nSEQEND\n8\nP\n";
+         }},
+    };
+    constexpr std::size_t kShare = 100'000'000 / dxfread::kMaxEntities;
+    for (const Case& c : cases) {
+        std::size_t bytes[2], entities[2], reckoned[2];
+        for (int k = 0; k < 2; ++k) {
+            std::string records;
+            for (int i = 0; i < (k == 0 ? 20000 : 60000); ++i) records += c.record(i);
+            const std::string file = DxfFile("", "", records);
+            dxfread::Drawing d;
+            const dxfread::Status st = dxfread::ParseDxf(file, d, {}, DxfPlacingCost, kDxfPlacingOnce);
+            ASSERT_EQ(st.code, dxfread::kStatusSuccess) << c.what << ": " << st.message;
+            bytes[k] = file.size(), entities[k] = d.entities.size(), reckoned[k] = d.reckonedBytes;
+        }
+        // One value chunk more or less.
+        EXPECT_LE(reckoned[1] - reckoned[0], 4 * (bytes[1] - bytes[0]) + kShare * (entities[1] - entities[0]) + (512u << 10))
+            << c.what << ": " << static_cast<double>(reckoned[1] - reckoned[0]) / (entities[1] - entities[0])
+            << " bytes reckoned an entity, the file " << static_cast<double>(bytes[1] - bytes[0]) / (entities[1] - entities[0]);
+    }
 }
 
 TEST_F(DxfImportTest, ACancelledAnalysisSaysSoOnceAndReadsNothing) {

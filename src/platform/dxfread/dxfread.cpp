@@ -268,10 +268,14 @@ struct InsertGeometry {
 };
 
 // What the ENTITIES section or a block holds: packed entities, and the
-// INSERTs among them.
+// INSERTs among them. A block's records cost each copy of it their records
+// and values in the store (a copy shares their texts) and what the program
+// keeps of them.
 struct Sequence {
     std::deque<EntityRecord> records;
     std::deque<Insert> inserts;
+    bool top = false;  // the ENTITIES section's
+    std::size_t copyBytes = 0, copyKeep = 0;
 };
 
 struct Block {
@@ -312,7 +316,15 @@ constexpr double kDegree = 0.017453292519943295;
 
 class Builder {
 public:
-    Builder(Drawing& out, const Engine::AbortPoll& abort) : out_(out), store_(out.entities), abort_(abort) {}
+    Builder(Drawing& out, const Engine::AbortPoll& abort, const KeepCost& keep, std::size_t keepOnce,
+            std::size_t fileBytes)
+        : out_(out),
+          store_(out.entities),
+          abort_(abort),
+          keep_(keep),
+          kept_(keepOnce),
+          fileBytes_(fileBytes),
+          budget_(MemoryBudget(fileBytes)) {}
 
     void ReadHeader(PairReader& in);
     void ReadTables(PairReader& in);
@@ -326,6 +338,7 @@ public:
     struct Yield {
         std::size_t entities = 0;
         std::size_t copies = 0;  // block copies and skipped inserts walked
+        std::size_t bytes = 0, keep = 0;  // what the copies take in the store and the program
         // The shallowest place on the path whose block an insert met and was
         // skipped for: a count cut above its own block depends on the way in.
         std::size_t cutAt = SIZE_MAX;
@@ -373,10 +386,21 @@ private:
     void CapText(std::string& text);
     // The list's number of a name as the file writes it.
     std::uint32_t NameOf(const std::string& raw);
+    // What the read holds now, in bytes, beside the file.
+    std::size_t Held() const;
+    // Refuses the file when what the read holds and what the program will
+    // keep, with what is yet to be built (moreHeld, moreKept), pass the
+    // budget: while the file is read it lies in memory beside the store,
+    // once it is placed what the program keeps does.
+    void CheckBudget(std::size_t moreHeld = 0, std::size_t moreKept = 0);
 
     Drawing& out_;
     EntityListBuilder store_;
     const Engine::AbortPoll& abort_;
+    const KeepCost& keep_;
+    std::size_t kept_;  // what the program keeps of the drawing's own entities
+    const std::size_t fileBytes_, budget_;
+    std::size_t records_ = 0;  // records packed, in every sequence
     // By the number of their name; null for a name no block has.
     std::vector<std::unique_ptr<Block>> blocks_;
     std::map<std::string, std::uint32_t, std::less<>> blockIds_;
@@ -620,6 +644,17 @@ bool Finite(const LooseEntity& e) {
     return std::all_of(std::begin(e.values), std::end(e.values), [](double v) { return std::isfinite(v); });
 }
 
+std::size_t Builder::Held() const {
+    return out_.entities.Bytes() + store_.HeadTableBytes() + records_ * sizeof(EntityRecord) +
+           inserts_ * sizeof(Insert) + insertValues_.size() * sizeof(double);
+}
+
+void Builder::CheckBudget(std::size_t moreHeld, std::size_t moreKept) {
+    const std::size_t reckoned = Held() + moreHeld + std::max(fileBytes_, kept_ + moreKept);
+    out_.reckonedBytes = std::max(out_.reckonedBytes, reckoned);
+    if (reckoned > budget_) throw Failure(kStatusTooLarge, "the entities would take more memory than the file may");
+}
+
 void Builder::Push(const LooseEntity& e, Sequence& items) {
     if (!Finite(e)) {
         ++out_.notes.notFinite;
@@ -627,6 +662,15 @@ void Builder::Push(const LooseEntity& e, Sequence& items) {
     }
     if (++emitted_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
     items.records.push_back(store_.Pack(e));
+    ++records_;
+    const std::size_t keep = keep_ ? keep_(Entity(out_.entities, items.records.back())) : 0;
+    if (items.top) {
+        kept_ += keep;
+    } else {
+        items.copyBytes += sizeof(EntityRecord) + EntityListBuilder::ValueBytes(items.records.back());
+        items.copyKeep += keep;
+    }
+    CheckBudget();
 }
 
 void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
@@ -681,7 +725,8 @@ void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
         c.ApplyTo(head);
         head.hasLineType = false;
         head.lineType = 0;
-        for (std::size_t i = firstVertex; i < items.records.size(); ++i) store_.SetHead(items.records[i], head);
+        const std::uint32_t vertexHead = store_.HeadOf(head);
+        for (std::size_t i = firstVertex; i < items.records.size(); ++i) items.records[i].head = vertexHead;
         LooseEntity end = store_.Start(kSeqEnd);
         end.type = store_.Name("SEQEND");
         c.ApplyTo(end);
@@ -792,6 +837,7 @@ void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
             insertValues_.push_back(values[k]);
         }
         items.inserts.push_back(it);
+        CheckBudget();
         return;
     }
     LooseEntity e = store_.Start(kind);
@@ -988,7 +1034,10 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
                               std::size_t& steps) const {
     constexpr std::size_t kOver = kMaxEntities + 1;
     auto times = [](std::size_t a, std::size_t b) { return a != 0 && b > kOver / a ? kOver : a * b; };
+    constexpr std::size_t kOverBytes = SIZE_MAX / 4;
+    auto timesBytes = [](std::size_t a, std::size_t b) { return a != 0 && b > kOverBytes / a ? kOverBytes : a * b; };
     Yield total{std::min(kOver, items.records.size()), 0};
+    if (!items.top) total.bytes = items.copyBytes, total.keep = items.copyKeep;
     for (const Insert& it : items.inserts) {
         if (++steps > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
         if (steps % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
@@ -1016,6 +1065,8 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
         total.cutAt = std::min(total.cutAt, inner.cutAt);
         const std::size_t copies = static_cast<std::size_t>(it.rows) * static_cast<std::size_t>(it.columns);
         total.entities = std::min(kOver, total.entities + times(copies, inner.entities));
+        total.bytes = std::min(kOverBytes, total.bytes + timesBytes(copies, inner.bytes));
+        total.keep = std::min(kOverBytes, total.keep + timesBytes(copies, inner.keep));
         total.copies = std::min(kOver, total.copies + std::min(kOver, copies + times(copies, inner.copies)));
     }
     return total;
@@ -1029,6 +1080,8 @@ void Builder::Explode(Sequence& top) {
     const Yield count = Count(top, 0, path, memo, steps);
     if (count.entities > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
     if (count.copies > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
+    // The copies are reckoned before any is built.
+    CheckBudget(count.bytes, count.keep);
     layerZero_ = store_.FindName("0");
     byBlock_ = store_.FindName("BYBLOCK");
     std::deque<EntityRecord>& out = store_.Records();
@@ -1181,7 +1234,8 @@ void RepairExtents(Drawing& d) {
     set("$EXTMAX", reach.Box()[2], reach.Box()[3]);
 }
 
-Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, Mode mode) {
+Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, const KeepCost& keep,
+             std::size_t keepOnce, Mode mode) {
     Status st;
     st.finished = 1;
     out = Drawing{};
@@ -1192,8 +1246,9 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
     }
     try {
         PairReader in(bytes, abort);
-        Builder builder(out, abort);
+        Builder builder(out, abort, keep, keepOnce, bytes.size());
         Sequence top;
+        top.top = true;
         Group g;
         bool textReady = false;
         bool sawSection = false;
@@ -1298,8 +1353,14 @@ namespace dxfread_testing {
 void SetMaxTextBytes(std::size_t bytes) { g_maxTextBytes = bytes ? bytes : kMaxTextBytes; }
 }  // namespace dxfread_testing
 
-Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort) {
-    return Parse(bytes, out, abort, Mode::kRead);
+Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, const KeepCost& keep,
+                std::size_t keepOnce) {
+    return Parse(bytes, out, abort, keep, keepOnce, Mode::kRead);
+}
+
+std::size_t MemoryBudget(std::size_t fileBytes) {
+    constexpr std::size_t kMB = 1'000'000;
+    return fileBytes > (SIZE_MAX - 100 * kMB) / 4 ? SIZE_MAX : 4 * fileBytes + 100 * kMB;
 }
 
 int Engine::Analyse(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath) {
@@ -1325,7 +1386,7 @@ int Engine::Run(bool read, const std::string& logPath, const std::string& source
         status_.code = kStatusUnreadable;
         status_.message = "cannot read " + sourcePath;
     } else {
-        status_ = Parse(bytes, *drawing, abort_, read ? Mode::kRead : Mode::kAnalyse);
+        status_ = Parse(bytes, *drawing, abort_, keep_, keepOnce_, read ? Mode::kRead : Mode::kAnalyse);
     }
     if (read && status_.code == kStatusSuccess) drawing_ = std::move(drawing);
     std::string log = std::string(read ? "read " : "analyse ") + sourcePath + "\n";

@@ -1,6 +1,7 @@
 #include "platform/dxfread/entity_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -10,24 +11,24 @@ namespace tw::dxfread {
 
 namespace {
 
-// The values a kind keeps, by group code: the first `core` always, up to
-// `middle` when one of those differs from its default, and all only when
-// one of the rest does (most lines have no thickness and the plain
-// extrusion, most vertices no bulge and nothing but x and y).
+// The values a kind keeps, by group code: the first `core` always, each of
+// the rest only when it differs from its default (bit k of the record's
+// mask for the value core + k), side by side in slot order. Most lines
+// keep their four coordinates, most vertices x and y; a record of nothing
+// but defaults keeps nothing.
 struct Layout {
     std::initializer_list<short> codes;
     std::size_t core;
-    std::size_t middle;
 };
 
 const Layout* LayoutOf(std::int16_t kind) {
-    static const Layout kLineLayout{{10, 20, 30, 11, 21, 31, 39, 210, 220, 230}, 6, 6};
-    static const Layout kCircleLayout{{10, 20, 30, 40, 39, 210, 220, 230}, 4, 4};
-    static const Layout kArcLayout{{10, 20, 30, 40, 50, 51, 39, 210, 220, 230}, 6, 6};
-    static const Layout kTextLayout{{10, 20, 30, 40, 50, 41, 51, 11, 21, 31, 71, 72, 73, 39, 210, 220, 230}, 5, 5};
-    static const Layout kPolylineLayout{{10, 20, 30, 40, 41, 66, 70, 71, 72, 73, 74, 75, 39, 210, 220, 230}, 7, 7};
-    // A polyline of millions of vertices is mostly x and y: 16 bytes a vertex.
-    static const Layout kVertexLayout{{10, 20, 42, 30, 40, 41, 70, 50, 71, 72, 73, 74}, 2, 3};
+    static const Layout kLineLayout{{10, 20, 30, 11, 21, 31, 39, 210, 220, 230}, 0};
+    static const Layout kCircleLayout{{10, 20, 30, 40, 39, 210, 220, 230}, 0};
+    static const Layout kArcLayout{{10, 20, 30, 40, 50, 51, 39, 210, 220, 230}, 0};
+    // 17 values, one more than a mask holds.
+    static const Layout kTextLayout{{10, 20, 30, 40, 50, 41, 51, 11, 21, 31, 71, 72, 73, 39, 210, 220, 230}, 1};
+    static const Layout kPolylineLayout{{10, 20, 30, 40, 41, 66, 70, 71, 72, 73, 74, 75, 39, 210, 220, 230}, 0};
+    static const Layout kVertexLayout{{10, 20, 30, 40, 41, 42, 70, 50, 71, 72, 73, 74}, 0};
     switch (kind) {
     case kLine: return &kLineLayout;
     case kCircle: return &kCircleLayout;
@@ -55,12 +56,19 @@ double DefaultOf(std::int16_t kind, int code) { return code == 230 || (kind == k
 // DXF's 16-bit integer groups; the kinds' other values are reals.
 bool IntegerCode(int code) { return code >= 60 && code <= 99; }
 
-constexpr std::uint8_t kHasLayer = 1, kHasLineType = 2, kOptionalValues = 4, kMiddleValues = 8;
+// How many values a record of the layout keeps.
+std::size_t StoredValues(const Layout* layout, std::uint16_t mask) {
+    return layout->core + static_cast<std::size_t>(std::popcount(mask));
+}
 
-// How many values a record of the layout keeps, by its flags.
-std::size_t StoredValues(const Layout* layout, std::uint8_t flags) {
-    if (flags & kOptionalValues) return layout->codes.size();
-    return (flags & kMiddleValues) ? layout->middle : layout->core;
+// Where the value of slot lies among the record's values; -1 when the
+// record does not keep it (it has its default).
+int StoredAt(const Layout* layout, std::uint16_t mask, int slot) {
+    const int core = static_cast<int>(layout->core);
+    if (slot < core) return slot;
+    const int bit = slot - core;
+    if (!((mask >> bit) & 1)) return -1;
+    return core + std::popcount(static_cast<std::uint16_t>(mask & ((1u << bit) - 1)));
 }
 constexpr std::size_t kValueChunkBits = 16, kValueChunk = std::size_t{1} << kValueChunkBits;
 constexpr std::size_t kTextChunk = std::size_t{1} << 20;
@@ -68,19 +76,22 @@ constexpr std::size_t kTextChunk = std::size_t{1} << 20;
 }  // namespace
 
 struct EntityList::Store {
+    // A TEXT's text, by its place in the pool, and its style: 16 bytes.
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
     struct Texts {
-        std::string_view text;
-        std::uint32_t style = 0;
-        bool hasText = false;
-        bool hasStyle = false;
+        std::uint32_t chunk = 0, offset = 0;
+        std::uint32_t size = kNone;   // kNone: no text
+        std::uint32_t style = kNone;  // kNone: no style
     };
 
     std::vector<std::unique_ptr<double[]>> valueChunks;
     std::size_t valueFill = kValueChunk;
     std::deque<std::string> names{std::string()};  // 0: no name
+    std::size_t nameBytes = 0;
+    std::deque<EntityHead> heads;
     std::deque<Texts> texts{Texts{}};              // 0: none
     std::vector<std::unique_ptr<char[]>> textChunks;
-    std::size_t textFill = 0, textSize = 0;
+    std::size_t textFill = 0, textSize = 0, textBytes = 0;
 
     // n values side by side; a run never spans two chunks.
     std::uint32_t AllocateValues(std::size_t n) {
@@ -97,17 +108,23 @@ struct EntityList::Store {
     }
     double* Values(std::uint32_t at) { return valueChunks[at >> kValueChunkBits].get() + (at & (kValueChunk - 1)); }
 
-    std::string_view AddText(std::string_view t) {
-        if (t.empty()) return {};
-        if (textFill + t.size() > textSize) {
+    void AddText(std::string_view t, Texts& to) {
+        to.size = static_cast<std::uint32_t>(t.size());
+        if (t.empty()) return;
+        if (textChunks.empty() || textFill + t.size() > textSize) {
             textSize = std::max(kTextChunk, t.size());
             textChunks.push_back(std::make_unique_for_overwrite<char[]>(textSize));
+            textBytes += textSize;
             textFill = 0;
         }
-        char* at = textChunks.back().get() + textFill;
-        std::memcpy(at, t.data(), t.size());
+        to.chunk = static_cast<std::uint32_t>(textChunks.size() - 1);
+        to.offset = static_cast<std::uint32_t>(textFill);
+        std::memcpy(textChunks.back().get() + textFill, t.data(), t.size());
         textFill += t.size();
-        return {at, t.size()};
+    }
+    std::string_view TextOf(const Texts& t) const {
+        if (t.size == 0) return {};
+        return {textChunks[t.chunk].get() + t.offset, t.size};
     }
 };
 
@@ -116,15 +133,23 @@ EntityList::EntityList(EntityList&&) = default;
 EntityList& EntityList::operator=(EntityList&&) = default;
 EntityList::~EntityList() = default;
 
-Entity::Entity(const EntityList& list, const EntityRecord& r)
+std::size_t EntityList::Bytes() const {
+    const Store& s = *store_;
+    return records_.size() * sizeof(EntityRecord) + s.valueChunks.size() * kValueChunk * sizeof(double) +
+           s.heads.size() * sizeof(EntityHead) + s.nameBytes + s.texts.size() * sizeof(Store::Texts) + s.textBytes;
+}
+
+Entity::Entity(const EntityList& list, const EntityRecord& r) : Entity(list, r, list.store_->heads[r.head]) {}
+
+Entity::Entity(const EntityList& list, const EntityRecord& r, const EntityHead& h)
     : kind(r.kind),
-      hasLayer((r.flags & kHasLayer) != 0),
-      hasLineType((r.flags & kHasLineType) != 0),
-      colour(r.colour),
-      space(r.space),
-      type(list.store_->names[r.type]),
-      layer(list.store_->names[r.layer]),
-      lineType(list.store_->names[r.lineType]),
+      hasLayer((h.flags & kHasLayer) != 0),
+      hasLineType((h.flags & kHasLineType) != 0),
+      colour(h.colour),
+      space(h.space),
+      type(list.store_->names[h.type]),
+      layer(list.store_->names[h.layer]),
+      lineType(list.store_->names[h.lineType]),
       list_(&list),
       r_(&r) {}
 
@@ -138,8 +163,8 @@ double Entity::Real(int code) const {
     const Layout* layout = LayoutOf(kind);
     const int slot = SlotOf(layout, code);
     if (slot < 0) return 0.0;
-    if (static_cast<std::size_t>(slot) >= StoredValues(layout, r_->flags)) return DefaultOf(kind, code);
-    return list_->store_->Values(r_->values)[slot];
+    const int at = StoredAt(layout, r_->mask, slot);
+    return at < 0 ? DefaultOf(kind, code) : list_->store_->Values(r_->values)[at];
 }
 
 std::int32_t Entity::Int(int code) const {
@@ -147,15 +172,15 @@ std::int32_t Entity::Int(int code) const {
     const Layout* layout = LayoutOf(kind);
     const int slot = SlotOf(layout, code);
     if (slot < 0) return 0;
-    if (static_cast<std::size_t>(slot) >= StoredValues(layout, r_->flags)) return 0;
-    return static_cast<std::int32_t>(list_->store_->Values(r_->values)[slot]);
+    const int at = StoredAt(layout, r_->mask, slot);
+    return at < 0 ? 0 : static_cast<std::int32_t>(list_->store_->Values(r_->values)[at]);
 }
 
 std::optional<std::string_view> Entity::Text(int code) const {
     if (kind != kText || r_->text == 0) return std::nullopt;
     const EntityList::Store::Texts& t = list_->store_->texts[r_->text];
-    if (code == 1 && t.hasText) return t.text;
-    if (code == 7 && t.hasStyle) return std::string_view(list_->store_->names[t.style]);
+    if (code == 1 && t.size != EntityList::Store::kNone) return list_->store_->TextOf(t);
+    if (code == 7 && t.style != EntityList::Store::kNone) return std::string_view(list_->store_->names[t.style]);
     return std::nullopt;
 }
 
@@ -183,6 +208,9 @@ std::uint32_t EntityListBuilder::Name(std::string_view name) {
     auto& names = list_.store_->names;
     const auto id = static_cast<std::uint32_t>(names.size());
     names.emplace_back(name);
+    // The string, its copies as the keys of the builders' maps (this one's
+    // and the reader's of raw names) and their nodes.
+    list_.store_->nameBytes += 3 * (sizeof(std::string) + name.size()) + 128;
     names_.emplace(std::string(name), id);
     return id;
 }
@@ -193,34 +221,59 @@ std::uint32_t EntityListBuilder::FindName(std::string_view name) const {
     return it != names_.end() ? it->second : ~std::uint32_t{0};
 }
 
+std::uint32_t EntityListBuilder::HeadOf(const LooseEntity& e) {
+    EntityHead h;
+    h.type = e.type;
+    h.layer = e.layer;
+    h.lineType = e.lineType;
+    h.colour = e.colour;
+    h.space = e.space;
+    h.flags = static_cast<std::uint8_t>((e.hasLayer ? kHasLayer : 0) | (e.hasLineType ? kHasLineType : 0));
+    if (h == lastHead_ && lastHeadId_ != ~std::uint32_t{0}) return lastHeadId_;
+    auto& heads = list_.store_->heads;
+    const auto [it, added] = headIds_.emplace(h, static_cast<std::uint32_t>(heads.size()));
+    if (added) heads.push_back(h);
+    lastHead_ = h;
+    lastHeadId_ = it->second;
+    return it->second;
+}
+
+std::size_t EntityListBuilder::HeadTableBytes() const {
+    // A node of the map: the head, its number and the links.
+    return headIds_.size() * (sizeof(EntityHead) + 48) + headIds_.bucket_count() * sizeof(void*);
+}
+
+std::size_t EntityListBuilder::ValueBytes(const EntityRecord& r) {
+    const Layout* layout = LayoutOf(r.kind);
+    return layout ? StoredValues(layout, r.mask) * sizeof(double) : 0;
+}
+
 EntityRecord EntityListBuilder::Pack(const LooseEntity& e) {
     EntityList::Store& store = *list_.store_;
     EntityRecord r;
     r.kind = e.kind;
-    r.flags = static_cast<std::uint8_t>((e.hasLayer ? kHasLayer : 0) | (e.hasLineType ? kHasLineType : 0));
-    r.colour = e.colour;
-    r.space = e.space;
-    r.type = e.type;
-    r.layer = e.layer;
-    r.lineType = e.lineType;
+    r.head = HeadOf(e);
     if (const Layout* layout = LayoutOf(e.kind)) {
-        std::size_t slot = 0;
-        for (short c : layout->codes) {
-            if (slot >= layout->core && e.values[slot] != DefaultOf(e.kind, c))
-                r.flags |= slot >= layout->middle ? kOptionalValues : kMiddleValues;
-            ++slot;
+        const std::size_t count = layout->codes.size();
+        std::size_t slot = layout->core;
+        for (auto c = layout->codes.begin() + layout->core; c != layout->codes.end(); ++c, ++slot)
+            if (e.values[slot] != DefaultOf(e.kind, *c)) r.mask = static_cast<std::uint16_t>(r.mask | 1u << (slot - layout->core));
+        if (const std::size_t n = StoredValues(layout, r.mask)) {
+            r.values = store.AllocateValues(n);
+            double* to = store.Values(r.values);
+            for (slot = 0; slot < count; ++slot)
+                if (slot < layout->core || ((r.mask >> (slot - layout->core)) & 1)) *to++ = e.values[slot];
         }
-        const std::size_t n = StoredValues(layout, r.flags);
-        r.values = store.AllocateValues(n);
-        std::copy_n(e.values, n, store.Values(r.values));
     }
     if (e.kind == kText) {
         if (e.texts != 0) {
             r.text = e.texts;
         } else if (e.hasText || e.hasStyle) {
             r.text = static_cast<std::uint32_t>(store.texts.size());
-            store.texts.push_back({e.hasText ? store.AddText(e.text) : std::string_view(), e.style, e.hasText,
-                                   e.hasStyle});
+            EntityList::Store::Texts t;
+            if (e.hasText) store.AddText(e.text, t);
+            if (e.hasStyle) t.style = e.style;
+            store.texts.push_back(t);
         }
     }
     return r;
@@ -228,26 +281,22 @@ EntityRecord EntityListBuilder::Pack(const LooseEntity& e) {
 
 LooseEntity EntityListBuilder::Unpack(const EntityRecord& r) const {
     LooseEntity e = Start(r.kind);
-    e.hasLayer = (r.flags & kHasLayer) != 0;
-    e.hasLineType = (r.flags & kHasLineType) != 0;
-    e.colour = r.colour;
-    e.space = r.space;
-    e.type = r.type;
-    e.layer = r.layer;
-    e.lineType = r.lineType;
+    const EntityHead& h = list_.store_->heads[r.head];
+    e.hasLayer = (h.flags & kHasLayer) != 0;
+    e.hasLineType = (h.flags & kHasLineType) != 0;
+    e.colour = h.colour;
+    e.space = h.space;
+    e.type = h.type;
+    e.layer = h.layer;
+    e.lineType = h.lineType;
     e.texts = r.text;
-    if (const Layout* layout = LayoutOf(r.kind))
-        std::copy_n(list_.store_->Values(r.values), StoredValues(layout, r.flags), e.values);
+    if (const Layout* layout = LayoutOf(r.kind)) {
+        if (StoredValues(layout, r.mask) == 0) return e;
+        const double* from = list_.store_->Values(r.values);
+        for (std::size_t slot = 0; slot < layout->codes.size(); ++slot)
+            if (slot < layout->core || ((r.mask >> (slot - layout->core)) & 1)) e.values[slot] = *from++;
+    }
     return e;
-}
-
-void EntityListBuilder::SetHead(EntityRecord& r, const LooseEntity& head) {
-    r.flags = static_cast<std::uint8_t>((r.flags & ~(kHasLayer | kHasLineType)) | (head.hasLayer ? kHasLayer : 0) |
-                                        (head.hasLineType ? kHasLineType : 0));
-    r.layer = head.layer;
-    r.lineType = head.lineType;
-    r.colour = head.colour;
-    r.space = head.space;
 }
 
 }  // namespace tw::dxfread

@@ -1,6 +1,6 @@
 // The entity sequence of a drawing read from DXF, stored compactly: a
-// 32-byte record an entity, its values in chunks of doubles, names held
-// once, texts in a pool; nothing it holds is copied when it grows.
+// 16-byte record an entity, its values in chunks of doubles, names and
+// heads held once, texts in a pool; nothing it holds is copied when it grows.
 #pragma once
 
 #include <cstdint>
@@ -27,19 +27,19 @@ enum EntityKind : std::int16_t {
 
 class EntityList;
 class EntityListBuilder;
+struct EntityHead;
 
-// An entity record as the list stores it: 32 bytes and no string. Its
-// kind's values lie in the list's value store, its names in the list's name
-// table and a TEXT's texts in its text pool.
+// An entity record as the list stores it: 16 bytes and no string. Its
+// kind's values that differ from their defaults lie in the list's value
+// store, what it shares with others (type, layer, line type,
+// colour, space) in the list's head table, and a TEXT's texts in its text
+// pool.
 struct EntityRecord {
     std::uint32_t values = 0;  // the first of its values in the store
+    std::uint32_t head = 0;    // its head in the table
+    std::uint32_t text = 0;    // TEXT: its texts in the pool
     std::int16_t kind = kOther;
-    std::uint8_t flags = 0;
-    std::uint8_t spare = 0;
-    std::int32_t colour = 256;  // BYLAYER
-    std::int32_t space = 0;     // 1: paper space
-    std::uint32_t type = 0, layer = 0, lineType = 0;  // names
-    std::uint32_t text = 0;     // TEXT: its texts in the pool
+    std::uint16_t mask = 0;    // which of its kind's values it keeps
 };
 
 // An entity of the list, as read from its record: the kind's items with the
@@ -66,6 +66,8 @@ public:
     std::optional<std::string_view> Text(int code) const;
 
 private:
+    Entity(const EntityList& list, const EntityRecord& r, const EntityHead& h);
+
     const EntityList* list_;
     const EntityRecord* r_;
 };
@@ -80,6 +82,8 @@ public:
     ~EntityList();
 
     std::size_t size() const { return records_.size(); }
+    // What the list holds, in bytes: its records, values, heads, names and texts.
+    std::size_t Bytes() const;
     bool empty() const { return records_.empty(); }
     Entity operator[](std::size_t i) const { return Entity(*this, records_[i]); }
     Entity at(std::size_t i) const { return Entity(*this, records_.at(i)); }

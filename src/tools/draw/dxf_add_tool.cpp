@@ -33,8 +33,6 @@ namespace tw::tools {
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
-// The flattening step of a polyline's arc segments: 10 degrees.
-constexpr double kArcStep = 0.17453292519943295;
 constexpr unsigned kReadError = 50015;
 
 // An entity without a line type of its own is BYLAYER: it draws in its
@@ -289,7 +287,8 @@ int COpDxfAdd::PlaceConverted(const CDPoint& p) {
         if (p.x != 0.0 || p.y != 0.0) e->Move(p.x, p.y);
         list.push_back(e.release());
     }
-    m_elems.clear();
+    // Freed, not only emptied: the drawing's list grows beside it.
+    m_elems = decltype(m_elems)();
     m_bConverted = false;
     // AddElements owns the entities from here, refused ones included.
     const int n = static_cast<int>(list.size());
@@ -376,21 +375,38 @@ void COpDxfAdd::ConvertText(const exchange::CDxfTextRec& r) {
     Finish(std::move(e), r);
 }
 
-void COpDxfAdd::ConvertPolyline(const exchange::CDxfPolylineRec& r) {
+void COpDxfAdd::ConvertPolyline(int index, const exchange::CDxfPolylineRec& r) {
     if (r.vertexCount < 2) return;
     auto e = std::make_unique<CElemPoly>();
-    const auto& v = r.vertices;
     const bool closed = (r.flags & 1) != 0;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        e->m_pts.push_back(Place(v[i].x, v[i].y));
-        const double b = v[i].bulge;
+    const std::size_t count = static_cast<std::size_t>(r.vertexCount);
+    // The vertices are read where the drawing holds them, and the points
+    // counted first: a copy of millions of vertices, or a list grown by
+    // doubling, took several times what the polyline keeps.
+    struct Vertex {
+        double x = 0, y = 0, bulge = 0;
+    };
+    auto vertex = [&](std::size_t i) {
+        Vertex v;
+        exchange::DxfGetVertexPoint(index + 1 + static_cast<int>(i), v.x, v.y, v.bulge);
+        return v;
+    };
+    std::size_t points = count;
+    for (std::size_t i = 0; i < count; ++i)
+        if (i + 1 < count || closed) points += exchange::DxfArcSteps(vertex(i).bulge);
+    e->m_pts.reserve(points);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vertex v = vertex(i);
+        e->m_pts.push_back(Place(v.x, v.y));
+        const double b = v.bulge;
         // A closed polyline's last vertex bends the closing segment back to the first.
-        const std::size_t next = i + 1 < v.size() ? i + 1 : 0;
+        const std::size_t next = i + 1 < count ? i + 1 : 0;
         if ((next == 0 && !closed) || b == 0.0) continue;
         // The arc to the next vertex in 10-degree steps, worked with y up.
-        const CDPoint p0 = Place(v[i].x, v[i].y), q0 = Place(v[next].x, v[next].y);
+        const Vertex w = vertex(next);
+        const CDPoint p0 = Place(v.x, v.y), q0 = Place(w.x, w.y);
         const CDPoint P(p0.x, -p0.y), Q(q0.x, -q0.y);
-        double t = std::fabs(4.0 * std::atan(std::fabs(b)));
+        const double t = std::fabs(4.0 * std::atan(std::fabs(b)));
         const double half = PointDistance(P, Q) / 2.0;
         const double radius = half / std::sin(t / 2.0);
         const CDPoint side = RotateVector(UnitDirection(P, Q), b > 0 ? kPi / 2 : -kPi / 2);
@@ -398,10 +414,9 @@ void COpDxfAdd::ConvertPolyline(const exchange::CDxfPolylineRec& r) {
         const double off = radius * std::cos(t / 2.0);
         const CDPoint C((P.x + Q.x) / 2.0 + side.x * off, (P.y + Q.y) / 2.0 + side.y * off);
         CDPoint vec(P.x - C.x, P.y - C.y);
-        while (t > kArcStep) {
-            vec = RotateVector(vec, b > 0 ? kArcStep : -kArcStep);
+        for (std::size_t k = exchange::DxfArcSteps(b); k > 0; --k) {
+            vec = RotateVector(vec, b > 0 ? exchange::kDxfArcStep : -exchange::kDxfArcStep);
             e->m_pts.push_back({C.x + vec.x, -(C.y + vec.y)});
-            t -= kArcStep;
         }
     }
     e->m_open = closed ? 0 : 1;
@@ -417,6 +432,15 @@ int COpDxfAdd::ConvertEntities() {
         for (document::DocumentView* view : m_pDoc->GetViews())
             if ((m_pView = view->GetToolView()) != nullptr) break;
     const int count = exchange::DxfEntityCount();
+    // Room for what is converted, counted first: grown by doubling the list
+    // held up to twice its pointers.
+    std::size_t converted = 0;
+    for (int i = 0; i < count; ++i) {
+        const int kind = exchange::DxfEntityKind(i);
+        converted += kind == exchange::kDxfLine || kind == exchange::kDxfPolyline || kind == exchange::kDxfArc ||
+                     kind == exchange::kDxfCircle || kind == exchange::kDxfText;
+    }
+    m_elems.reserve(converted);
     std::map<std::string, int> leftOut;
     LoopProgress progress(m_strPath, static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
@@ -432,7 +456,7 @@ int COpDxfAdd::ConvertEntities() {
         }
         case exchange::kDxfPolyline: {
             exchange::CDxfPolylineRec r;
-            if (exchange::DxfGetPolyline(i, r)) ConvertPolyline(r);
+            if (exchange::DxfGetPolyline(i, r, false)) ConvertPolyline(i, r);
             break;
         }
         case exchange::kDxfArc: {

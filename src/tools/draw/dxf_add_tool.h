@@ -89,7 +89,8 @@ private:
     void ConvertCircle(const exchange::CDxfCircleRec& r);
     void ConvertArc(const exchange::CDxfArcRec& r);
     void ConvertText(const exchange::CDxfTextRec& r);
-    void ConvertPolyline(const exchange::CDxfPolylineRec& r);
+    // index: the POLYLINE record's, its vertices after it.
+    void ConvertPolyline(int index, const exchange::CDxfPolylineRec& r);
 
     int m_nLoad = 0;  // the import this tool made last (DxfLoadCount)
     CDPoint m_ptPlace;

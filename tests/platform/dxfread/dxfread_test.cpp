@@ -182,6 +182,39 @@ TEST(DxfRead, ExplodedBlocksBeyondTheLimitAreRefused) {
     EXPECT_TRUE(d.entities.empty());
 }
 
+// What the read holds and what the program will keep of it are reckoned
+// against 4 times the file's size and 100 MB; the reader's own part is
+// what its store says it holds.
+TEST(DxfRead, TheReadReckonsItsMemoryAgainstTheFilesBudget) {
+    EXPECT_EQ(MemoryBudget(0), 100'000'000u);
+    EXPECT_EQ(MemoryBudget(1'000'000), 104'000'000u);
+    auto repeat = [](const std::string& record, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += record;
+        return s;
+    };
+    // Flat lines on a layer: a 16-byte record and four coordinates each.
+    const std::string lines = DxfFile("", "", repeat("0\nLINE\n8\nA\n10\n1\n20\n2\n11\n3\n21\n4\n", 100000));
+    const Drawing d = Read(lines);
+    EXPECT_GE(d.entities.Bytes(), 100000u * 48);
+    EXPECT_LE(d.entities.Bytes(), 100000u * 48 + (1u << 20));
+    EXPECT_GE(d.reckonedBytes, d.entities.Bytes());
+
+    // 200,000 bare LINEs (1.4 MB may take 105.6 MB): at 400 bytes kept a
+    // line they fit, at 600 they do not.
+    const std::string bare = DxfFile("", "", repeat("0\nLINE\n", 200000));
+    for (const auto& [keep, code] : {std::pair{400u, kStatusSuccess}, std::pair{600u, kStatusTooLarge}}) {
+        Drawing out;
+        const Status st = ParseDxf(bare, out, {}, [keep](const Entity&) { return std::size_t{keep}; });
+        EXPECT_EQ(st.code, code) << keep << ": " << st.message;
+        EXPECT_EQ(out.entities.size(), code == kStatusSuccess ? 200000u : 0u);
+    }
+    // What the program takes once counts as well.
+    Drawing out;
+    EXPECT_EQ(ParseDxf(bare, out, {}, [](const Entity&) { return std::size_t{400}; }, 30'000'000).code,
+              kStatusTooLarge);
+}
+
 // Blocks that give nothing, inserted in grids: no entity comes of them, but
 // every copy of every level is a step of the explode.
 std::string EmptyGrids(const std::vector<std::pair<int, int>>& grids) {

@@ -492,9 +492,14 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
     const std::string good = Write("g.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 5"})));
     // A binary file cut inside a value.
     const std::string cutBinary("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x0a\0\0\0", 54);
+    // 600,000 bare LINEs: 4.2 MB that would take more than 4 times their size
+    // and 100 MB once placed; refused like a file beyond the entity limit.
+    std::string bare;
+    for (int i = 0; i < 600000; ++i) bare += "0\nLINE\n";
+    const std::string tooLarge = Write("bare.dxf", DxfFile("", "", bare));
     for (const std::string& bad :
          {Write("x.dwg", DxfFile("", "", "")), Write("cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n"),
-          Write("cut_bin.dxf", cutBinary), dir_ + "/missing.dxf"}) {
+          Write("cut_bin.dxf", cutBinary), dir_ + "/missing.dxf", tooLarge}) {
         SCOPED_TRACE(bad);
         messages_.Clear();
         ASSERT_EQ(StartWith({{bad}}), 0);
@@ -514,6 +519,21 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
     Click({0, 50});
     ASSERT_EQ(List().GetCount(), 1);
     EXPECT_TRUE(LineAt(0, {0, 50}, {15, 50}));
+    // The same with the file too large: nothing of it reaches the drawing.
+    params_.push_back([](ui::Dialog& d) {
+        d.findChild<QPushButton*>("57601")->click();
+        return d.result();
+    });
+    choices_ = {{tooLarge, 0, 3}};
+    messages_.Clear();
+    RightClick();
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].id, 50015u);
+    EXPECT_EQ(Tool().GetStep(), 1);
+    Click({0, 80});
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_TRUE(LineAt(0, {0, 50}, {15, 50}));
+    EXPECT_TRUE(LineAt(1, {0, 80}, {15, 80}));
 }
 
 // Writes list as our writer does, inserts the file at the corner of the

@@ -7,10 +7,31 @@
 #include <string_view>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "platform/dxfread/entity_list.h"
 
 namespace tw::dxfread {
+
+// What records share: their type, layer, line type, colour and space, with
+// whether the file named a layer and a line type (kHasLayer, kHasLineType).
+struct EntityHead {
+    std::uint32_t type = 0, layer = 0, lineType = 0;  // names of the list
+    std::int32_t colour = 256;
+    std::int32_t space = 0;
+    std::uint8_t flags = 0;
+    bool operator==(const EntityHead&) const = default;
+};
+inline constexpr std::uint8_t kHasLayer = 1, kHasLineType = 2;
+
+struct EntityHeadHash {
+    std::size_t operator()(const EntityHead& h) const {
+        std::uint64_t k = (std::uint64_t{h.type} << 40) ^ (std::uint64_t{h.layer} << 20) ^ h.lineType;
+        k = k * 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(h.colour)) << 8) ^
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(h.space)) << 40) ^ h.flags;
+        return static_cast<std::size_t>(k * 0xBF58476D1CE4E5B9ull >> 16);
+    }
+};
 
 // The most values a kind keeps (TEXT's 17) and a spare.
 inline constexpr int kMaxValues = 18;
@@ -50,14 +71,22 @@ public:
     // Packs e; its text goes into the list's pool.
     EntityRecord Pack(const LooseEntity& e);
     LooseEntity Unpack(const EntityRecord& r) const;
-    // Gives a packed record the layer, line type, colour and space of head.
-    static void SetHead(EntityRecord& r, const LooseEntity& head);
+    // The number of e's head in the list's table, added when new.
+    std::uint32_t HeadOf(const LooseEntity& e);
+    // The bytes of a packed record's values in the store.
+    static std::size_t ValueBytes(const EntityRecord& r);
+    // What the table of heads takes beside the list's own.
+    std::size_t HeadTableBytes() const;
 
     std::deque<EntityRecord>& Records() { return list_.records_; }
 
 private:
     EntityList& list_;
     std::map<std::string, std::uint32_t, std::less<>> names_;
+    std::unordered_map<EntityHead, std::uint32_t, EntityHeadHash> headIds_;
+    // Records come in runs of one head: the last one found is asked first.
+    EntityHead lastHead_;
+    std::uint32_t lastHeadId_ = ~std::uint32_t{0};
 };
 
 }  // namespace tw::dxfread
