@@ -13,6 +13,7 @@
 #include "entities/services.h"
 #include "geometry/lines.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/parallel.h"
 #include "settings/settings.h"
 
 namespace tw::document {
@@ -154,7 +155,7 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff, FrameLayer* layer) {
         const CRasterLayer& layer = *m_layers[static_cast<std::size_t>(i)];
         if (!layer.m_bEmpty && (layer.m_nVisible & 1)) rastersShown = true;
     }
-    auto drawRasters = [&] {
+    auto drawLayers = [&] {
         for (int i = GetLayerCount() - 1; i >= 0; --i) {
             CRasterLayer& layer = *m_layers[static_cast<std::size_t>(i)];
             if (!layer.m_bEmpty) ctx.m_bRasterPresent = 1;
@@ -162,13 +163,18 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff, FrameLayer* layer) {
             drawLayer(layer, false);
         }
         if (CRasterLayer* active = GetActiveLayer(); active && (active->m_nVisible & 1)) drawLayer(*active, true);
-
-        if (screen && settings::CurrentSettings().surveyMode == 1) {
+    };
+    const bool surveyGrid = screen && settings::CurrentSettings().surveyMode == 1;
+    auto gridDrawn = [&] {
+        const int command = GetCurCommandId();
+        return command == kCmdScaleSetting || command == kCmdGridCorrection ||
+               Host().GetCoordinateMode() == kSurveyCoordinates || m_bGridCorrecting;
+    };
+    auto drawRasters = [&] {
+        drawLayers();
+        if (surveyGrid) {
             m_bGridShown = 1;
-            const int command = GetCurCommandId();
-            if (command == kCmdScaleSetting || command == kCmdGridCorrection ||
-                Host().GetCoordinateMode() == kSurveyCoordinates || m_bGridCorrecting)
-                DrawCorrectionGrid(ctx);
+            if (gridDrawn()) DrawCorrectionGrid(ctx);
         }
     };
 
@@ -199,9 +205,35 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff, FrameLayer* layer) {
     const int command = GetCurCommandId();
     const bool marks = screen && command >= kCmdDimDirectionFirst && command <= kCmdDimDirectionLast;
 
+    // On the screen, with no fill to read the raster's runs, the layers'
+    // draws are kept and drawn in pieces of rows on the drawing pool, each
+    // piece's grid over its raster.
+    CRasterFrame raster;
+    bool rasterKept = false;
+    if (screen && rastersShown && hatching == -1 && !preview.m_bOn && gdi::ParallelAvailable()) {
+        {
+            RasterFrameRecording recording(raster, dc);
+            drawLayers();
+        }
+        rasterKept = raster.Kept();
+        if (rasterKept && surveyGrid) {
+            m_bGridShown = 1;
+            if (gridDrawn())
+                raster.SetOver([this, &ctx](gdi::Dc& band) {
+                    CDrawContext on = ctx;
+                    on.m_pDC = &band;
+                    DrawCorrectionGrid(on);
+                });
+        }
+    }
+    auto drawRastersNow = [&] {
+        if (rasterKept) raster.Draw(dc);
+        else drawRasters();
+    };
+
     // A frame of the screen whose raster is shown and whose entities hold
     // no fill (a fill reads the raster's runs): the entities are drawn on
-    // the drawing pool while this thread draws the raster.
+    // the drawing pool beside the raster.
     bool entitiesDrawn = false;
     if (layer && screen && rastersShown && hatching == -1 && !marks && !preview.m_bOn) {
         CDrawContext entities = ctx;
@@ -217,9 +249,9 @@ void CSdrDoc::Draw(CDrawContext& ctx, int previewOff, FrameLayer* layer) {
         forEntities(entities);
         entities.m_nRunCount = 0;  // each raster drawn collects none
         entitiesDrawn = m_elemList.DrawBeside(entities, state, pens, palette.Color(palette.m_nSelectionIndex),
-                                              *layer, drawRasters);
+                                              *layer, drawRastersNow, rasterKept ? &raster : nullptr);
     } else {
-        drawRasters();
+        drawRastersNow();
     }
 
     DcStateScope state(dc);

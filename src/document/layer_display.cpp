@@ -2,13 +2,19 @@
 // context, the run collection and its snapshot.
 #include "document/layer_display.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "document/layer_services.h"
 #include "entities/pen_palette.h"
 #include "settings/settings.h"
+#include "platform/gdi/parallel.h"
 #include "platform/message/message_sink.h"
+#include "platform/rasterkit/rasterkit.h"
 #include "raster/engine_state.h"
 
 using tw::gdi::COLORREF;
@@ -23,6 +29,8 @@ namespace {
 std::int32_t g_initialCapacity = 1000000;
 std::int32_t g_growthStep = 500000;
 int g_failGrowth = 0;
+int g_pieceRows = 0;
+void (*g_onPiece)(int, int) = nullptr;
 
 struct DisplayState {
     Dc* target = nullptr;
@@ -36,6 +44,8 @@ struct DisplayState {
     // Runs drawn as plain lines wait here (start and end of each) and go to
     // the device context together: one call per pen rather than per run.
     std::vector<tw::gdi::Point> pending;
+    // Where the draws go instead while a frame is recorded.
+    CRasterFrame* recording = nullptr;
 };
 
 DisplayState& Display() {
@@ -157,6 +167,7 @@ void SetRunColor(int index, int) {
     FlushRuns();
     d.colourIndex = index;
     d.target->SelectPen(tw::GetPenPalette().GetPen(index));
+    RasterFrameRecording::Pen(d.target->GetCurrentPen());
 }
 
 RunPoint RotateIntVector(int x, int y, double angle) {
@@ -266,6 +277,13 @@ void CRasterLayer::Draw(const tw::CDrawContext& context, int collect) {
 void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas, int collect) {
     DisplayState& d = Display();
     SetTarget(dc);
+    if (d.recording && (m_bNoDisplay || collect == 1 || tw::GetDrawXform().m_bOn || !d.notRasterPrinter)) {
+        // Drawn otherwise than in runs of the screen's rows.
+        RasterFrameRecording::Refuse();
+        d.target = nullptr;
+        d.bandOffset = 0;
+        return;
+    }
     if (m_bNoDisplay) {
         tw::gdi::Point at;
         if (const tw::gdi::Dib* view = tw::document::Services().CapturedView(&at))
@@ -290,6 +308,7 @@ void CRasterLayer::DrawRuns(Dc& dc, const gExtents& viewport, const Rect& canvas
     }
     FlushRuns();
     dc.SelectPen(tw::gdi::Pen{tw::gdi::PS_SOLID, 0, tw::gdi::RGB(0, 0, 0)});
+    RasterFrameRecording::Pen(dc.GetCurrentPen());
     d.target = nullptr;
     d.bandOffset = 0;
 }
@@ -330,7 +349,131 @@ void CRasterLayer::DrawToDC(Dc& dc, const gExtents* source, const Rect* target, 
     d.target = nullptr;
 }
 
+namespace {
+
+// Rows per piece of a frame drawn on the pool: a few dozen, so that the
+// threads share them out evenly whatever else they do.
+constexpr int kPieceRows = 48;
+
+// A piece's runs, handed to its device context a few thousand at a time.
+struct PieceRuns {
+    Dc& dc;
+    std::vector<tw::gdi::Point> pending;
+    void Flush() {
+        if (!pending.empty()) dc.LineSegments(pending);
+        pending.clear();
+    }
+    static void Run(void* context, int xFrom, int xTo, int row) {
+        PieceRuns& p = *static_cast<PieceRuns*>(context);
+        if (p.pending.size() + 2 > p.pending.capacity()) p.Flush();
+        p.pending.push_back({xFrom, row});
+        p.pending.push_back({xTo + 1, row});
+    }
+};
+
+}  // namespace
+
+void RasterFrameRecording::Pen(const tw::gdi::Pen& pen) {
+    DisplayState& d = Display();
+    if (!d.recording || !d.recording->kept_) return;
+    try {
+        d.recording->steps_.push_back({pen, nullptr, 0, 0});
+    } catch (const std::bad_alloc&) {
+        d.recording->kept_ = false;
+    }
+}
+
+void RasterFrameRecording::Refuse() {
+    if (CRasterFrame* frame = Display().recording) frame->kept_ = false;
+}
+
+void RasterFrameRecording::Take(void* context, RastPreparedDisplay* display, int offsetX, int offsetY) {
+    CRasterFrame& frame = *static_cast<CRasterFrame*>(context);
+    if (frame.kept_) {
+        try {
+            frame.steps_.push_back({{}, display, offsetX, offsetY - Display().bandOffset});
+            return;
+        } catch (const std::bad_alloc&) {
+            frame.kept_ = false;
+        }
+    }
+    rastFreePreparedDisplay(display);
+}
+
+CRasterFrame::~CRasterFrame() {
+    for (const Step& step : steps_) rastFreePreparedDisplay(step.display);
+}
+
+void CRasterFrame::DrawRows(Dc& band, int top, int bottom) const {
+    if (!kept_ || top >= bottom) return;
+    if (g_onPiece) g_onPiece(top, bottom);
+    const int origin = band.GetViewportOrg().y;
+    PieceRuns runs{band, {}};
+    try {
+        runs.pending.reserve(2 * kPendingRuns);
+    } catch (const std::bad_alloc&) {
+    }
+    for (const Step& step : steps_) {
+        if (!step.display) {
+            runs.Flush();
+            band.SelectPen(step.pen);
+            continue;
+        }
+        // The canvas rows that fall on device rows [top, bottom).
+        auto canvasRow = [&](int device) {
+            return static_cast<int>(std::clamp<long long>(static_cast<long long>(device) - origin - step.offsetY,
+                                                          INT_MIN / 2, INT_MAX / 2));
+        };
+        rastDisplayPreparedRows(step.display, PieceRuns::Run, &runs, step.offsetX, step.offsetY, canvasRow(top),
+                                canvasRow(bottom));
+    }
+    runs.Flush();
+    if (over_) over_(band);
+}
+
+void CRasterFrame::Draw(Dc& dc) const {
+    if (!kept_) return;
+    const Rect clip = dc.GetClipBox();
+    const tw::gdi::Point origin = dc.GetViewportOrg();
+    const int top = clip.top + origin.y, bottom = clip.bottom + origin.y;
+    if (top >= bottom) return;
+    const int rows = g_pieceRows > 0 ? g_pieceRows : kPieceRows;
+    const int pieces = (bottom - top + rows - 1) / rows;
+    auto rowsOf = [&](int p) { return std::pair{top + p * rows, std::min(bottom, top + (p + 1) * rows)}; };
+    if (pieces >= 2 && tw::gdi::ParallelAvailable()) {
+        std::vector<std::unique_ptr<Dc>> bands(static_cast<std::size_t>(pieces));
+        bool opened = true;
+        for (int p = 0; opened && p < pieces; ++p) {
+            const auto [from, to] = rowsOf(p);
+            bands[static_cast<std::size_t>(p)] = dc.OpenBand(from, to);
+            opened = bands[static_cast<std::size_t>(p)] != nullptr;
+        }
+        if (opened) {
+            tw::gdi::ParallelFor(pieces, [&](int p) {
+                const auto [from, to] = rowsOf(p);
+                DrawRows(*bands[static_cast<std::size_t>(p)], from, to);
+            });
+            return;
+        }
+    }
+    DrawRows(dc, top, bottom);
+}
+
+RasterFrameRecording::RasterFrameRecording(CRasterFrame& frame, Dc& dc) {
+    DisplayState& d = Display();
+    d.recording = &frame;
+    RasterFrameRecording::Pen(dc.GetCurrentPen());
+    rastDeferDisplays(Take, &frame);
+}
+
+RasterFrameRecording::~RasterFrameRecording() {
+    rastDeferDisplays(nullptr, nullptr);
+    Display().recording = nullptr;
+}
+
 namespace raster_display_testing {
+void SetPieceRows(int n) { g_pieceRows = n; }
+void OnPiece(void (*noted)(int, int)) { g_onPiece = noted; }
 void SetRunCapacity(std::int32_t initial, std::int32_t step) {
     g_initialCapacity = initial;
     g_growthStep = step;

@@ -33,6 +33,16 @@ public:
     virtual void Put(const gdi::Rect& r) = 0;
 };
 
+// What a frame draws under its entities (its raster), in pieces of rows
+// that several threads may draw side by side.
+class FrameRows {
+public:
+    virtual ~FrameRows() = default;
+    // The device rows [top, bottom) on band, a device context over the
+    // frame's pixels kept to those rows, in the frame's state.
+    virtual void DrawRows(gdi::Dc& band, int top, int bottom) const = 0;
+};
+
 // A document's sheet size in whole millimetres.
 struct SheetSize {
     std::int32_t width = 0;
@@ -101,9 +111,14 @@ public:
     // the rest there. state and pens: the device context's and the pen
     // cache's for the entities; ctx's device context may hold others, which
     // beside() uses. False where it could not: beside() ran alone, and the
-    // passes are the caller's to draw.
+    // passes are the caller's to draw. Given under, the bands draw it
+    // instead of beside(), each its own rows on the frame (in the state the
+    // device context has now) among the entities' jobs, and put the layer
+    // over them once both are done; beside() runs only where the bands
+    // could not be had.
     bool DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, const PenCache& pens,
-                    gdi::COLORREF selection, FrameLayer& layer, const std::function<void()>& beside);
+                    gdi::COLORREF selection, FrameLayer& layer, const std::function<void()>& beside,
+                    const FrameRows* under = nullptr);
     // One colour (the caller's pen colour) for burning vectors into a layer
     // bitmap: every entity but guidelines, only selected ones when
     // selectedOnly, only on visible layers when visibleOnly, only texts in the

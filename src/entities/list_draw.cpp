@@ -333,7 +333,8 @@ bool CoversWhatLiesUnder(const CElement& e) { return e.GetType() != ELEM_TEXT; }
 }  // namespace
 
 bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, const PenCache& pens,
-                           gdi::COLORREF selection, FrameLayer& layer, const std::function<void()>& beside) {
+                           gdi::COLORREF selection, FrameLayer& layer, const std::function<void()>& beside,
+                           const FrameRows* under) {
     const int threads = gdi::ParallelThreads();
     const std::size_t n = m_items.size();
     if (!ctx.m_pDC || g_pDrawingList || n < kBandDrawMinimum || n > 0xFFFFFFFFu || threads < 2 ||
@@ -343,6 +344,7 @@ bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, c
     }
     gdi::Dc& dc = *ctx.m_pDC;
     DrawingListScope scope(this);
+    const gdi::DcState frameState = dc.State();  // the rows' own
     // The clip, the culling and the bands' device contexts as the entities'
     // state gives them; the frame's device context then goes back to its own.
     const int level = dc.SaveDC();
@@ -377,9 +379,10 @@ bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, c
     }
 
     // The items: pieces of the list sorted into both passes and their
-    // bands; then each band drawn into the layer as far as it may; then,
-    // after beside(), each band put over the frame and ended there. Items
-    // are taken in order, so an item waits only for those taken before it.
+    // bands; each band's rows on the frame, where given; each band drawn
+    // into the layer as far as it may; then, after beside() or its rows,
+    // each band put over the frame and ended there. Items are taken in
+    // order, so an item waits only for those taken before it.
     constexpr int kSequences = 4;  // per selection pass, the other layers' entities, then the active layer's
     const int pieces = threads * 4;
     std::vector<std::vector<CElement*>> lists(static_cast<std::size_t>(pieces) * kSequences * bands);
@@ -401,6 +404,17 @@ bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, c
     };
     std::vector<Stop> stops(static_cast<std::size_t>(bands));
     const std::unique_ptr<Gate[]> intoLayerDone(new Gate[static_cast<std::size_t>(bands)]);
+    const std::unique_ptr<Gate[]> rowsDone(new Gate[static_cast<std::size_t>(bands)]);
+    // The frame's rows of band b: all the raster draws there lies in the
+    // entities' clip, which the bands cover.
+    auto frameRows = [&](int b) {
+        gdi::Dc& on = *frames[static_cast<std::size_t>(b)];
+        const int saved = on.SaveDC();
+        on.TakeState(frameState);
+        under->DrawRows(on, cullTop(b) + org.y, cullBottom(b) + org.y);
+        on.RestoreDC(saved);
+        rowsDone[static_cast<std::size_t>(b)].Open();
+    };
     auto passContext = [&](int b, gdi::Dc* on) {
         CDrawContext band = ctx;
         band.m_pDC = on;
@@ -482,7 +496,8 @@ bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, c
     };
     auto overFrame = [&](int b) {
         const std::size_t at = static_cast<std::size_t>(b);
-        besideDone.Await();
+        if (under) rowsDone[at].Await();
+        else besideDone.Await();
         intoLayerDone[at].Await();
         if (!banded()) return;
         const Stop& stop = stops[at];
@@ -503,17 +518,26 @@ bool CElemList::DrawBeside(const CDrawContext& ctx, const gdi::DcState& state, c
             }
         }
     };
-    gdi::ParallelForAlongside(
-        pieces + 2 * bands,
-        [&](int k) {
+    if (under) {
+        gdi::ParallelFor(pieces + 3 * bands, [&](int k) {
             if (k < pieces) sortPiece(k);
-            else if (k < pieces + bands) intoLayer(k - pieces);
-            else overFrame(k - pieces - bands);
-        },
-        [&] {
-            beside();
-            besideDone.Open();
+            else if (k < pieces + bands) frameRows(k - pieces);
+            else if (k < pieces + 2 * bands) intoLayer(k - pieces - bands);
+            else overFrame(k - pieces - 2 * bands);
         });
+    } else {
+        gdi::ParallelForAlongside(
+            pieces + 2 * bands,
+            [&](int k) {
+                if (k < pieces) sortPiece(k);
+                else if (k < pieces + bands) intoLayer(k - pieces);
+                else overFrame(k - pieces - bands);
+            },
+            [&] {
+                beside();
+                besideDone.Open();
+            });
+    }
     if (banded()) return true;
     // Drawn again by the caller, which sets them anew.
     return false;

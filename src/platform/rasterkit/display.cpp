@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -113,44 +114,28 @@ ColumnMap MakeColumnMap(int canvasColumns, const gExtents* v, double sx, long cx
 
 // The map of the columns shown last on this thread, made again only when
 // they change: the bands of a sheet, and the frames of a view, show the
-// same columns. own holds it instead within a display drawn from inside
-// another's callbacks.
-class ColumnMaps {
-public:
-    ColumnMaps() { ++Depth(); }
-    ~ColumnMaps() { --Depth(); }
-    const ColumnMap& Map(int canvasColumns, const gExtents* v, double sx, long cx0, long cx1) {
-        if (Depth() > 1) return own_ = MakeColumnMap(canvasColumns, v, sx, cx0, cx1);
-        Kept& k = Last();
-        if (k.canvasColumns != canvasColumns || k.xmin != v->xmin || k.sx != sx || k.cx0 != cx0 || k.cx1 != cx1) {
-            k.canvasColumns = -1;  // not to be trusted should making it fail
-            k.map = MakeColumnMap(canvasColumns, v, sx, cx0, cx1);
-            k.canvasColumns = canvasColumns;
-            k.xmin = v->xmin;
-            k.sx = sx;
-            k.cx0 = cx0;
-            k.cx1 = cx1;
-        }
-        return k.map;
-    }
-
-private:
+// same columns. A display holds its map while it draws, whatever the
+// next display on this thread (one drawn from another's callbacks) keeps.
+std::shared_ptr<const ColumnMap> KeptColumnMap(int canvasColumns, const gExtents* v, double sx, long cx0, long cx1) {
     struct Kept {
         int canvasColumns = -1;
         double xmin = 0, sx = 0;
         long cx0 = 0, cx1 = -1;
-        ColumnMap map;
+        std::shared_ptr<const ColumnMap> map;
     };
-    static int& Depth() {
-        thread_local int depth = 0;
-        return depth;
+    thread_local Kept k;
+    if (!k.map || k.canvasColumns != canvasColumns || k.xmin != v->xmin || k.sx != sx || k.cx0 != cx0 ||
+        k.cx1 != cx1) {
+        k.map.reset();  // not to be trusted should making it fail
+        k.map = std::make_shared<const ColumnMap>(MakeColumnMap(canvasColumns, v, sx, cx0, cx1));
+        k.canvasColumns = canvasColumns;
+        k.xmin = v->xmin;
+        k.sx = sx;
+        k.cx0 = cx0;
+        k.cx1 = cx1;
     }
-    static Kept& Last() {
-        thread_local Kept kept;
-        return kept;
-    }
-    ColumnMap own_;
-};
+    return k.map;
+}
 
 // Row bits with pixel 0 at bit 63 of word 0: the first pixel from x on
 // (x .. end) that is black (want 1) or white (want 0); end + 1 when none.
@@ -333,88 +318,142 @@ int LevelFor(double sx, double sy) {
     return level;
 }
 
-template <class Emit>
-void RenderLevel(const PyramidLevel& l, int level, int canvasColumns, int canvasRows, const gExtents* v, double sx,
-                 double sy, Emit& emit) {
+}  // namespace
+
+// A display's mapping, worked out once for all its canvas rows: each row is
+// then drawn from it alone, so rows may be drawn in any order, on any thread.
+struct RastPreparedDisplay {
+    const TPicture* image = nullptr;
+    gExtents v{};
+    int canvasColumns = 0, canvasRows = 0;
+    double sx = 1, sy = 1;
+    bool empty = true;  // no row is given at all
+    // From a reduced copy: level pixels m0..m1 of rows k0..k1; canvas row j
+    // ORs level rows levelRows[j] .. levelRows[j + 1] - 1 (none where equal).
+    const PyramidLevel* level = nullptr;
+    long m0 = 0, m1 = -1, w0 = 0;
+    std::vector<std::int32_t> column;  // the canvas column of each level column
+    std::vector<long> levelRows;
+    // From the picture itself.
+    long cx0 = 0, cx1 = -1;
+    std::uint32_t c0 = 0, c1 = 0;
+    std::shared_ptr<const ColumnMap> map;
+};
+
+namespace {
+
+void PrepareLevel(RastPreparedDisplay& d, const PyramidLevel& l, int level) {
+    const gExtents* v = &d.v;
     const double s = static_cast<double>(1 << level);
     const long m0 = static_cast<long>(std::floor(v->xmin / s));
     const long m1 = std::min<long>(l.columns - 1, static_cast<long>(std::ceil(v->xmax / s)) - 1);
     const long k0 = static_cast<long>(std::floor(v->ymin / s));
     const long k1 = std::min<long>(l.rows - 1, static_cast<long>(std::ceil(v->ymax / s)) - 1);
+    d.level = &l;
     if (m1 < m0 || k1 < k0) return;
     auto canvasOf = [s](long m, double from, double step, int n) {
         return static_cast<std::int32_t>(
             std::clamp<long>(static_cast<long>(std::floor(((m + 0.5) * s - from) / step)), 0, n - 1));
     };
-    const long w0 = m0 >> 6;
-    const long from = m0 - w0 * 64, to = m1 - w0 * 64;  // in pixels from word w0
-    std::vector<std::int32_t> column(static_cast<std::size_t>(m1 - m0 + 1));
+    d.m0 = m0, d.m1 = m1, d.w0 = m0 >> 6;
+    d.column.resize(static_cast<std::size_t>(m1 - m0 + 1));
     for (long m = m0; m <= m1; ++m)
-        column[static_cast<std::size_t>(m - m0)] = canvasOf(m, v->xmin, sx, canvasColumns);
-    std::vector<std::uint64_t> acc(static_cast<std::size_t>((m1 >> 6) - w0 + 1));
-    std::vector<std::uint64_t> bits(CanvasRow::Words(canvasColumns));
-    CanvasRow row(bits.data(), canvasColumns);
+        d.column[static_cast<std::size_t>(m - m0)] = canvasOf(m, v->xmin, d.sx, d.canvasColumns);
+    // The level rows whose centres fall in each canvas row: the first of
+    // row j is the first whose centre falls in j or below.
+    d.levelRows.resize(static_cast<std::size_t>(d.canvasRows) + 1);
     long k = k0;
-    for (int j = 0; j < canvasRows; ++j) {
-        // The level rows whose centres fall in canvas row j.
-        const long first = k;
-        while (k <= k1 && canvasOf(k, v->ymin, sy, canvasRows) == j) ++k;
-        row.Clear();
-        if (first < k) {
-            const std::uint64_t* line = l.Row(first) + w0;
-            if (k - first > 1) {
-                std::copy(line, line + acc.size(), acc.begin());
-                for (long n = first + 1; n < k; ++n) {
-                    const std::uint64_t* next = l.Row(n) + w0;
-                    for (std::size_t w = 0; w < acc.size(); ++w) acc[w] |= next[w];
-                }
-                line = acc.data();
-            }
-            for (long x = NextPixel(line, from, to, true); x <= to;) {
-                const long e = NextPixel(line, x, to, false);
-                row.Set(column[static_cast<std::size_t>(x - from)], column[static_cast<std::size_t>(e - 1 - from)]);
-                x = e > to ? e : NextPixel(line, e, to, true);
-            }
+    for (int j = 0; j <= d.canvasRows; ++j) {
+        while (k <= k1 && canvasOf(k, v->ymin, d.sy, d.canvasRows) < j) ++k;
+        d.levelRows[static_cast<std::size_t>(j)] = k;
+    }
+    d.empty = false;
+}
+
+// The mapping of a display; throws std::bad_alloc.
+void Prepare(RastPreparedDisplay& d, const TPicture* image, int canvasColumns, int canvasRows, const gExtents* v) {
+    d.image = image;
+    d.v = *v;
+    d.canvasColumns = canvasColumns, d.canvasRows = canvasRows;
+    if (canvasColumns <= 0 || canvasRows <= 0 || !(v->xmax > v->xmin) || !(v->ymax > v->ymin)) return;
+    d.sx = (v->xmax - v->xmin) / canvasColumns, d.sy = (v->ymax - v->ymin) / canvasRows;
+    d.cx0 = static_cast<long>(std::floor(v->xmin));
+    d.cx1 = std::min<long>(image->columns - 1, static_cast<long>(std::ceil(v->xmax)) - 1);
+    if (d.cx1 < d.cx0) return;
+    if (const int level = LevelFor(d.sx, d.sy)) {
+        // Without memory for the reduced copies, the picture itself.
+        if (const TPyramid* pyramid = UpToDatePyramid(image)) {
+            PrepareLevel(d, pyramid->level[level - 1], level);
+            return;
         }
+    }
+    d.c0 = static_cast<std::uint32_t>(d.cx0) >> 5, d.c1 = static_cast<std::uint32_t>(d.cx1) >> 5;
+    d.map = KeptColumnMap(canvasColumns, v, d.sx, d.cx0, d.cx1);
+    d.empty = false;
+}
+
+// Canvas rows [first, end) of a prepared display, row after row; emit(j,
+// row) gets each row's bits. Reads d and the picture only; throws
+// std::bad_alloc.
+template <class Emit>
+void RenderRows(const RastPreparedDisplay& d, int first, int end, Emit& emit) {
+    first = std::max(first, 0), end = std::min(end, d.canvasRows);
+    if (d.empty || first >= end) return;
+    std::vector<std::uint64_t> bits(CanvasRow::Words(d.canvasColumns));
+    CanvasRow row(bits.data(), d.canvasColumns);
+    if (d.level) {
+        const PyramidLevel& l = *d.level;
+        const long from = d.m0 - d.w0 * 64, to = d.m1 - d.w0 * 64;  // in pixels from word w0
+        std::vector<std::uint64_t> acc(static_cast<std::size_t>((d.m1 >> 6) - d.w0 + 1));
+        for (int j = first; j < end; ++j) {
+            const long k = d.levelRows[static_cast<std::size_t>(j)], next = d.levelRows[static_cast<std::size_t>(j) + 1];
+            row.Clear();
+            if (k < next) {
+                const std::uint64_t* line = l.Row(k) + d.w0;
+                if (next - k > 1) {
+                    std::copy(line, line + acc.size(), acc.begin());
+                    for (long n = k + 1; n < next; ++n) {
+                        const std::uint64_t* more = l.Row(n) + d.w0;
+                        for (std::size_t w = 0; w < acc.size(); ++w) acc[w] |= more[w];
+                    }
+                    line = acc.data();
+                }
+                for (long x = NextPixel(line, from, to, true); x <= to;) {
+                    const long e = NextPixel(line, x, to, false);
+                    row.Set(d.column[static_cast<std::size_t>(x - from)], d.column[static_cast<std::size_t>(e - 1 - from)]);
+                    x = e > to ? e : NextPixel(line, e, to, true);
+                }
+            }
+            emit(j, row);
+        }
+        return;
+    }
+    const Plan plan{d.image, &d.v, d.canvasColumns, d.canvasRows, d.sy, d.cx0, d.cx1, d.c0, d.c1,
+                    static_cast<long>(d.c0) * 32, *d.map};
+    Scratch scratch(d.c1 - d.c0 + 1);
+    for (int j = first; j < end; ++j) {
+        RenderRow(plan, j, scratch, row);
         emit(j, row);
     }
 }
 
 // Renders canvas row after canvas row; emit(j, row) gets each row's bits.
-// (Bands on several threads were tried: on a busy machine, waiting for the
-// helpers cost more than they saved.)
 template <class Emit>
 bool Render(const TPicture* image, int canvasColumns, int canvasRows, const gExtents* v, const char* op, Emit emit) {
-    if (canvasColumns <= 0 || canvasRows <= 0 || !(v->xmax > v->xmin) || !(v->ymax > v->ymin)) return true;
-    double sx = (v->xmax - v->xmin) / canvasColumns, sy = (v->ymax - v->ymin) / canvasRows;
-    long cx0 = static_cast<long>(std::floor(v->xmin));
-    long cx1 = std::min<long>(image->columns - 1, static_cast<long>(std::ceil(v->xmax)) - 1);
-    if (cx1 < cx0) return true;
     try {
-        if (const int level = LevelFor(sx, sy)) {
-            // Without memory for the reduced copies, the picture itself.
-            if (const TPyramid* pyramid = UpToDatePyramid(image)) {
-                RenderLevel(pyramid->level[level - 1], level, canvasColumns, canvasRows, v, sx, sy, emit);
-                return true;
-            }
-        }
-        const std::uint32_t c0 = static_cast<std::uint32_t>(cx0) >> 5, c1 = static_cast<std::uint32_t>(cx1) >> 5;
-        ColumnMaps maps;
-        const Plan plan{image, v, canvasColumns, canvasRows, sy, cx0, cx1, c0, c1, static_cast<long>(c0) * 32,
-                        maps.Map(canvasColumns, v, sx, cx0, cx1)};
-        Scratch scratch(c1 - c0 + 1);
-        std::vector<std::uint64_t> bits(CanvasRow::Words(canvasColumns));
-        CanvasRow row(bits.data(), canvasColumns);
-        for (int j = 0; j < canvasRows; ++j) {
-            RenderRow(plan, j, scratch, row);
-            emit(j, row);
-        }
+        RastPreparedDisplay d;
+        Prepare(d, image, canvasColumns, canvasRows, v);
+        RenderRows(d, 0, canvasRows, emit);
     } catch (const std::bad_alloc&) {
         rastReportError(RAST_ERR_NO_MEMORY, op);
         return false;
     }
     return true;
 }
+
+// Where this thread's displays go instead of being drawn, when somewhere.
+thread_local RastDeferDisplay t_defer = nullptr;
+thread_local void* t_deferContext = nullptr;
 
 }  // namespace
 
@@ -423,6 +462,12 @@ int rastDisplayImageAsLineDrawCtx(const TPicture* image, RastZoomFunctionCtx zoo
     static const char* op = "rastDisplayImageAsLineDraw";
     if (!CheckViewport(image, viewport, op)) return 0;
     if (!zoom) return Fail(RAST_ERR_NO_ARGUMENT, op);
+    if (t_defer) {
+        RastPreparedDisplay* display = rastPrepareDisplay(image, canvasColumns, canvasRows, viewport);
+        if (!display) return 0;
+        t_defer(t_deferContext, display, offsetX, offsetY);
+        return 1;
+    }
     return Render(image, canvasColumns, canvasRows, viewport, op, [&](int j, CanvasRow row) {
         row.Runs([&](long a, long b) {
             zoom(context, static_cast<int>(a) + offsetX, static_cast<int>(b) + offsetX, j + offsetY);
@@ -485,6 +530,42 @@ int rastDisplayImage(const TPicture* image, void* context, RastDisplayInit init,
     });
     if (term) term(context);
     return ok ? 1 : 0;
+}
+
+RastPreparedDisplay* rastPrepareDisplay(const TPicture* image, int canvasColumns, int canvasRows,
+                                        const gExtents* viewport) {
+    static const char* op = "rastPrepareDisplay";
+    if (!CheckViewport(image, viewport, op)) return nullptr;
+    try {
+        auto display = std::make_unique<RastPreparedDisplay>();
+        Prepare(*display, image, canvasColumns, canvasRows, viewport);
+        return display.release();
+    } catch (const std::bad_alloc&) {
+        return FailNull<RastPreparedDisplay>(RAST_ERR_NO_MEMORY, op);
+    }
+}
+
+int rastDisplayPreparedRows(const RastPreparedDisplay* display, RastZoomFunctionCtx zoom, void* context, int offsetX,
+                            int offsetY, int firstRow, int endRow) {
+    if (!display || !zoom) return 0;
+    auto emit = [&](int j, const CanvasRow& row) {
+        row.Runs([&](long a, long b) {
+            zoom(context, static_cast<int>(a) + offsetX, static_cast<int>(b) + offsetX, j + offsetY);
+        });
+    };
+    try {
+        RenderRows(*display, firstRow, endRow, emit);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+void rastFreePreparedDisplay(RastPreparedDisplay* display) { delete display; }
+
+void rastDeferDisplays(RastDeferDisplay defer, void* context) {
+    t_defer = defer;
+    t_deferContext = context;
 }
 
 void rastkit_testing::DisplayFromReducedCopies(bool on) { g_levels = on; }

@@ -299,6 +299,26 @@ int rastDisplayImageAsLineDraw(const TPicture* image, RastZoomFunction zoom, int
 int rastDisplayImageAsLineDrawCtx(const TPicture* image, RastZoomFunctionCtx zoom, void* context, int offsetX,
                                   int offsetY, int canvasColumns, int canvasRows, const gExtents* viewport);
 
+// A line-draw display prepared once and drawn in pieces of canvas rows, the
+// pieces in any order and side by side on several threads (the one thing
+// in the kit that may be): each row gets the runs the whole display gives
+// it. Preparing brings the picture's reduced copies up to date; the
+// picture must not change until the display is freed. Null with error 8
+// as the display, or 1 without memory.
+struct RastPreparedDisplay;
+RastPreparedDisplay* rastPrepareDisplay(const TPicture* image, int canvasColumns, int canvasRows,
+                                        const gExtents* viewport);
+// Canvas rows [firstRow, endRow) (clipped to the canvas), rows in order.
+// Reports no error: 0 without memory or without a display or function.
+int rastDisplayPreparedRows(const RastPreparedDisplay* display, RastZoomFunctionCtx zoom, void* context, int offsetX,
+                            int offsetY, int firstRow, int endRow);
+void rastFreePreparedDisplay(RastPreparedDisplay* display);
+// While defer is set (per thread), the line-draw displays of that thread
+// draw nothing: each is prepared and handed to defer with its offsets, the
+// display then being defer's to free. Null draws again.
+using RastDeferDisplay = void (*)(void* context, RastPreparedDisplay* display, int offsetX, int offsetY);
+void rastDeferDisplays(RastDeferDisplay defer, void* context);
+
 // Scan-line display: init(context) before (0 stops the display), then per
 // canvas row the scan-line function with the row's black runs (an sline in
 // slineBuffer, canvas columns) and, when given, the bitmap function with the

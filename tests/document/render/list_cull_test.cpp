@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <random>
 #include <thread>
 
@@ -278,6 +280,55 @@ QImage FrameOverInk(CElemList& list, double zoom, double cx, double cy, int scro
     return image;
 }
 
+// The ink as rows the bands draw among the entities' jobs, noting the
+// threads that drew them.
+class InkRows : public FrameRows {
+public:
+    explicit InkRows(int scroll) : scroll_(scroll) {}
+    void DrawRows(gdi::Dc& band, int top, int bottom) const override {
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            first = threads.empty();
+            threads.insert(std::this_thread::get_id());
+            rows += bottom - top;
+        }
+        // On a loaded machine one thread could take every piece: the first
+        // waits a while for another to take one.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (first && Threads() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DrawInk(band, scroll_);
+    }
+    std::size_t Threads() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return threads.size();
+    }
+    mutable std::set<std::thread::id> threads;
+    mutable int rows = 0;
+
+private:
+    int scroll_;
+    mutable std::mutex mutex_;
+};
+
+QImage FrameOverInkRows(CElemList& list, double zoom, double cx, double cy, int scroll, InkRows& rows) {
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    FrameSetup frame(image, zoom, cx, cy, scroll);
+    qtgdi::QtDc& dc = frame.dc;
+    const gdi::COLORREF selection = GetPenPalette().Color(GetPenPalette().m_nSelectionIndex);
+    ResetPenCache(dc, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+    const gdi::DcState state = dc.State();
+    const PenCache pens = GetPenCache();
+    dc.SelectPen(gdi::Pen{gdi::PS_DOT, 0, gdi::RGB(255, 0, 0)});  // the raster's own state
+    TestLayer layer(dc, image);
+    const bool drawn = list.DrawBeside(
+        frame.ctx, state, pens, selection, layer, [&] { ADD_FAILURE() << "the rows were drawn beside, not in bands"; },
+        &rows);
+    EXPECT_TRUE(drawn);
+    return image;
+}
+
 // The entities drawn on the pool while the raster is drawn on this thread,
 // into a layer put over it, then from their first text on over the frame:
 // the picture drawing the raster first and the entities over it gives,
@@ -300,6 +351,33 @@ TEST(ListCull, EntitiesDrawnBesideTheRasterGiveThePictureDrawnAfterIt) {
         const QImage beside = FrameOverInk(*list, c.zoom, c.cx, c.cy, c.scroll, true, &saw);
         EXPECT_TRUE(after == beside);
         EXPECT_TRUE(saw) << "no band of entities was drawn while the raster was";
+    }
+    gdi::parallel_testing::SetThreads(0);
+    ResetEntitySettings();
+}
+
+// The raster given as rows: each band draws its rows on the frame among
+// the entities' jobs, on several threads, and puts its entities over them
+// once both are done; the picture is the one drawing the raster first.
+TEST(ListCull, RowsDrawnByTheBandsGiveThePictureDrawnAfterThem) {
+    ResetEntitySettings();
+    GetDrawXform() = {};
+    gdi::parallel_testing::SetThreads(5);
+    if (!gdi::ParallelAvailable()) GTEST_SKIP() << "one core: nothing is drawn beside";
+    const std::unique_ptr<CElemList> list = Drawing();
+    struct Case {
+        double zoom, cx, cy;
+        int scroll;
+    };
+    const Case cases[] = {{1, 0.5, 0.5, 0}, {1.5, 0.3, 0.6, 37}, {2.5, 0.4, 0.4, 211}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " at " << c.cx << ", " << c.cy);
+        const QImage after = FrameOverInk(*list, c.zoom, c.cx, c.cy, c.scroll, false);
+        InkRows rows(c.scroll);
+        const QImage banded = FrameOverInkRows(*list, c.zoom, c.cx, c.cy, c.scroll, rows);
+        EXPECT_TRUE(after == banded);
+        EXPECT_EQ(rows.rows, kHeight);  // every row once
+        EXPECT_GE(rows.threads.size(), 2u) << "the rows were all drawn on one thread";
     }
     gdi::parallel_testing::SetThreads(0);
     ResetEntitySettings();

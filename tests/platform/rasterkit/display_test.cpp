@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -329,6 +330,76 @@ TEST(KitDisplay, AReductionShowsEveryBlackPixelOnItsCanvasPixelOrANeighbour) {
             }
         }
     }
+}
+
+// A display prepared once and drawn in pieces of rows, the pieces in
+// reverse order and on threads of their own, gives every row the runs the
+// whole display gives it, from the picture and from its reduced copies;
+// rows asked for past the canvas are none.
+TEST(KitDisplay, APreparedDisplayDrawnInPiecesGivesTheWholeDisplaysRuns) {
+    Pic p(Sheet());
+    const double w = p->columns, h = p->rows;
+    const std::tuple<int, int, gExtents> cases[] = {
+        {1920, 1080, {0, 0, w, h}}, {250, 353, {0, 0, w, h}},     {61, 45, {0, 0, w, h}},
+        {997, 1411, {0, 0, w, h}},  {1994, 2822, {0, 0, w, h}},   {777, 555, {100.25, 200.5, 777.75, 980.1}},
+        {333, 1000, {w - 96.5, h - 300, w, h}}, {120, 90, {3.5, 7.25, w - 11, h - 2.5}},
+    };
+    auto collect = [](void* ctx, int a, int b, int row) {
+        static_cast<std::vector<CanvasRun>*>(ctx)->emplace_back(a, b, row);
+    };
+    for (auto [cols, rows, v] : cases) {
+        SCOPED_TRACE(::testing::Message() << cols << "x" << rows << " of " << v.xmin << "," << v.ymin);
+        const std::vector<CanvasRun> whole = Display(p.get(), 5, 9, cols, rows, v);
+        RastPreparedDisplay* d = rastPrepareDisplay(p.get(), cols, rows, &v);
+        ASSERT_NE(d, nullptr);
+        std::vector<int> cuts = {-10};
+        for (int at = 3; at < rows; at += 1 + at % 37) cuts.push_back(at);
+        cuts.push_back(rows + 50);
+        const std::size_t pieces = cuts.size() - 1;
+        std::vector<std::vector<CanvasRun>> got(pieces);
+        std::vector<std::thread> threads;
+        for (std::size_t k = pieces; k-- > 0;) {
+            auto draw = [&, k] {
+                EXPECT_EQ(rastDisplayPreparedRows(d, collect, &got[k], 5, 9, cuts[k], cuts[k + 1]), 1);
+            };
+            if (k % 3 == 0) threads.emplace_back(draw);
+            else draw();
+        }
+        for (std::thread& t : threads) t.join();
+        rastFreePreparedDisplay(d);
+        std::vector<CanvasRun> joined;
+        for (const auto& piece : got) joined.insert(joined.end(), piece.begin(), piece.end());
+        EXPECT_EQ(joined, whole);
+    }
+}
+
+// While deferred, a line-draw display calls nothing and hands over its
+// display with its offsets, which draws what the display would have.
+TEST(KitDisplay, ADeferredDisplayIsHandedOverUndrawn) {
+    Pic p(Random(70, 100, 3));
+    struct Taken {
+        RastPreparedDisplay* display = nullptr;
+        int x = 0, y = 0, count = 0;
+    } taken;
+    rastDeferDisplays(
+        [](void* ctx, RastPreparedDisplay* d, int x, int y) {
+            Taken& t = *static_cast<Taken*>(ctx);
+            t = {d, x, y, t.count + 1};
+        },
+        &taken);
+    const std::vector<CanvasRun> none = Display(p.get(), 7, 11, 40, 30, {0, 0, 100, 70});
+    rastDeferDisplays(nullptr, nullptr);
+    EXPECT_TRUE(none.empty());
+    ASSERT_EQ(taken.count, 1);
+    EXPECT_EQ(taken.x, 7);
+    EXPECT_EQ(taken.y, 11);
+    std::vector<CanvasRun> later;
+    rastDisplayPreparedRows(
+        taken.display, [](void* ctx, int a, int b, int row) { static_cast<std::vector<CanvasRun>*>(ctx)->emplace_back(a, b, row); },
+        &later, taken.x, taken.y, 0, 30);
+    rastFreePreparedDisplay(taken.display);
+    EXPECT_EQ(later, Display(p.get(), 7, 11, 40, 30, {0, 0, 100, 70}));
+    EXPECT_FALSE(later.empty());
 }
 
 TEST(KitDisplay, EmptyCanvasCallsNothingAndABadViewportIsRefused) {
