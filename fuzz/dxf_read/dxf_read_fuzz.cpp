@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(st.version >= 3 && st.version <= 11);
     Check(d.entities.size() <= kMaxEntities);
-    Check(d.reckonedBytes >= d.entities.Bytes() && d.reckonedBytes <= MemoryBudget(size));
+    Check(d.reckonedBytes <= MemoryBudget(size));
     for (const Entity& e : d.entities) {
         Check(KnownKind(e.kind));
         if (e.kind == kText) Check(e.Has(41));

@@ -184,8 +184,8 @@ TEST_F(DxfImportTest, FailedRunsGiveZeroAndKeepTheDrawingLoadedBefore) {
 // A drawing as programs write it, 60 to 100 bytes a record, is never
 // refused for memory, however many records it has (up to the entity
 // limit): each record is reckoned at most 4 times its bytes and its share of
-// the 100 MB. Measured between two sizes of the file, so that the stores'
-// whole chunks do not count.
+// the 100 MB. Measured between two sizes of the file, so that what any file
+// takes does not count.
 TEST(DxfImportBudget, DrawingsOfUsualRecordsAreNeverRefusedForMemory) {
     auto number = [](int i, int k) {
         char text[32];
@@ -223,15 +223,14 @@ TEST(DxfImportBudget, DrawingsOfUsualRecordsAreNeverRefusedForMemory) {
         std::size_t bytes[2], entities[2], reckoned[2];
         for (int k = 0; k < 2; ++k) {
             std::string records;
-            for (int i = 0; i < (k == 0 ? 20000 : 60000); ++i) records += c.record(i);
+            for (int i = 0; i < (k == 0 ? 3000 : 9000); ++i) records += c.record(i);
             const std::string file = DxfFile("", "", records);
             dxfread::Drawing d;
             const dxfread::Status st = dxfread::ParseDxf(file, d, {}, DxfPlacingCost, kDxfPlacingOnce);
             ASSERT_EQ(st.code, dxfread::kStatusSuccess) << c.what << ": " << st.message;
             bytes[k] = file.size(), entities[k] = d.entities.size(), reckoned[k] = d.reckonedBytes;
         }
-        // One value chunk more or less.
-        EXPECT_LE(reckoned[1] - reckoned[0], 4 * (bytes[1] - bytes[0]) + kShare * (entities[1] - entities[0]) + (512u << 10))
+        EXPECT_LE(reckoned[1] - reckoned[0], 4 * (bytes[1] - bytes[0]) + kShare * (entities[1] - entities[0]))
             << c.what << ": " << static_cast<double>(reckoned[1] - reckoned[0]) / (entities[1] - entities[0])
             << " bytes reckoned an entity, the file " << static_cast<double>(bytes[1] - bytes[0]) / (entities[1] - entities[0]);
     }

@@ -667,7 +667,7 @@ void Builder::Push(const LooseEntity& e, Sequence& items) {
     if (items.top) {
         kept_ += keep;
     } else {
-        items.copyBytes += sizeof(EntityRecord) + EntityListBuilder::ValueBytes(items.records.back());
+        items.copyBytes += sizeof(EntityRecord) + EntityListBuilder::CopyValueBytes(items.records.back());
         items.copyKeep += keep;
     }
     CheckBudget();

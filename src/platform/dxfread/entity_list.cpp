@@ -135,8 +135,11 @@ EntityList::~EntityList() = default;
 
 std::size_t EntityList::Bytes() const {
     const Store& s = *store_;
-    return records_.size() * sizeof(EntityRecord) + s.valueChunks.size() * kValueChunk * sizeof(double) +
-           s.heads.size() * sizeof(EntityHead) + s.nameBytes + s.texts.size() * sizeof(Store::Texts) + s.textBytes;
+    // The last chunk of values and of texts only as far as it is filled.
+    const std::size_t values = s.valueChunks.empty() ? 0 : (s.valueChunks.size() - 1) * kValueChunk + s.valueFill;
+    const std::size_t texts = s.textChunks.empty() ? 0 : s.textBytes - (s.textSize - s.textFill);
+    return records_.size() * sizeof(EntityRecord) + values * sizeof(double) + s.heads.size() * sizeof(EntityHead) +
+           s.nameBytes + s.texts.size() * sizeof(Store::Texts) + texts;
 }
 
 Entity::Entity(const EntityList& list, const EntityRecord& r) : Entity(list, r, list.store_->heads[r.head]) {}
@@ -246,6 +249,20 @@ std::size_t EntityListBuilder::HeadTableBytes() const {
 std::size_t EntityListBuilder::ValueBytes(const EntityRecord& r) {
     const Layout* layout = LayoutOf(r.kind);
     return layout ? StoredValues(layout, r.mask) * sizeof(double) : 0;
+}
+
+std::size_t EntityListBuilder::CopyValueBytes(const EntityRecord& r) {
+    // The values a move or a turn makes of a record at the origin: a line's
+    // ends, a circle's centre and radius, an arc's angles, a text's height
+    // and angle, a vertex's point.
+    std::size_t placed = 0;
+    switch (r.kind) {
+    case kArc: placed = 5; break;
+    case kLine: case kCircle: case kText: placed = 4; break;
+    case kVertex: placed = 2; break;
+    default: break;
+    }
+    return std::max(ValueBytes(r), placed * sizeof(double));
 }
 
 EntityRecord EntityListBuilder::Pack(const LooseEntity& e) {

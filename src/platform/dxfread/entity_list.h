@@ -82,7 +82,8 @@ public:
     ~EntityList();
 
     std::size_t size() const { return records_.size(); }
-    // What the list holds, in bytes: its records, values, heads, names and texts.
+    // What the list holds, in bytes: its records, values, heads, names and
+    // texts (its stores take at most a chunk more).
     std::size_t Bytes() const;
     bool empty() const { return records_.empty(); }
     Entity operator[](std::size_t i) const { return Entity(*this, records_[i]); }

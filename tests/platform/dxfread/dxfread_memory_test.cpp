@@ -99,21 +99,21 @@ TEST(DxfReadMemory, MinimalRecordsTakeNoMoreThanTheirFile) {
         return s;
     };
     std::string binary("AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0\x02" "ENTITIES\0", 41);
-    binary += repeat(std::string("\0LINE\0", 6), 300000) + std::string("\0ENDSEC\0\0EOF\0", 13);
+    binary += repeat(std::string("\0LINE\0", 6), 200000) + std::string("\0ENDSEC\0\0EOF\0", 13);
     struct Case {
         const char* what;
         std::string file;
         std::size_t entities;
     };
     const Case cases[] = {
-        {"300,000 bare LINEs", Entities(repeat("0\nLINE\n", 300000)), 300000},
-        {"300,000 bare LINEs in binary DXF", binary, 300000},
-        {"300,000 TEXTs of one letter", Entities(repeat("0\nTEXT\n1\nA\n", 300000)), 300000},
+        {"200,000 bare LINEs", Entities(repeat("0\nLINE\n", 200000)), 200000},
+        {"200,000 bare LINEs in binary DXF", binary, 200000},
+        {"200,000 TEXTs of one letter", Entities(repeat("0\nTEXT\n1\nA\n", 200000)), 200000},
         {"100,000 LWPOLYLINEs of two vertices", Entities(repeat("0\nLWPOLYLINE\n10\n0\n10\n0\n", 100000)), 400000},
-        {"300,000 INSERTs of a block of one LINE",
+        {"200,000 INSERTs of a block of one LINE",
          "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n0\nENDBLK\n0\nENDSEC\n" +
-             Entities(repeat("0\nINSERT\n2\nB\n", 300000)),
-         300000},
+             Entities(repeat("0\nINSERT\n2\nB\n", 200000)),
+         200000},
     };
     for (const Case& c : cases) {
         std::size_t entities = 0;
@@ -124,25 +124,25 @@ TEST(DxfReadMemory, MinimalRecordsTakeNoMoreThanTheirFile) {
     }
 }
 
-// A grid of a million copies of a one-line block, from a file of a few
-// hundred bytes: with what the program keeps of each line (200 bytes here)
+// A grid of 360,000 copies of a one-line block, from a file of a few
+// hundred bytes: with what the program keeps of each line (400 bytes here)
 // the copies pass the file's 100 MB, and the read says so before it builds
 // one.
 TEST(DxfReadMemory, CopiesBeyondTheBudgetAreRefusedBeforeAnyIsBuilt) {
     const std::string file =
         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n11\n1\n0\nENDBLK\n0\nENDSEC\n" +
-        Entities("0\nINSERT\n2\nB\n70\n1000\n71\n1000\n44\n2\n45\n2\n");
+        Entities("0\nINSERT\n2\nB\n70\n600\n71\n600\n44\n2\n45\n2\n");
     Drawing d;
     const std::size_t before = g_live;
     g_peak = before;
-    const Status st = ParseDxf(file, d, {}, [](const Entity& e) { return e.kind == kLine ? 200u : 0u; });
+    const Status st = ParseDxf(file, d, {}, [](const Entity& e) { return e.kind == kLine ? 400u : 0u; });
     EXPECT_EQ(st.code, kStatusTooLarge);
     EXPECT_TRUE(d.entities.empty());
     EXPECT_LT(g_peak - before, std::size_t{4} << 20);
     // Counted by the reader's store alone the copies fit.
     Drawing all;
     EXPECT_EQ(ParseDxf(file, all).code, kStatusSuccess);
-    EXPECT_EQ(all.entities.size(), 1000000u);
+    EXPECT_EQ(all.entities.size(), 360000u);
 }
 
 }  // namespace

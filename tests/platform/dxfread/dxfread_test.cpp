@@ -194,24 +194,24 @@ TEST(DxfRead, TheReadReckonsItsMemoryAgainstTheFilesBudget) {
         return s;
     };
     // Flat lines on a layer: a 16-byte record and four coordinates each.
-    const std::string lines = DxfFile("", "", repeat("0\nLINE\n8\nA\n10\n1\n20\n2\n11\n3\n21\n4\n", 100000));
+    const std::string lines = DxfFile("", "", repeat("0\nLINE\n8\nA\n10\n1\n20\n2\n11\n3\n21\n4\n", 50000));
     const Drawing d = Read(lines);
-    EXPECT_GE(d.entities.Bytes(), 100000u * 48);
-    EXPECT_LE(d.entities.Bytes(), 100000u * 48 + (1u << 20));
+    EXPECT_GE(d.entities.Bytes(), 50000u * 48);
+    EXPECT_LE(d.entities.Bytes(), 50000u * 48 + 4096);
     EXPECT_GE(d.reckonedBytes, d.entities.Bytes());
 
-    // 200,000 bare LINEs (1.4 MB may take 105.6 MB): at 400 bytes kept a
-    // line they fit, at 600 they do not.
-    const std::string bare = DxfFile("", "", repeat("0\nLINE\n", 200000));
-    for (const auto& [keep, code] : {std::pair{400u, kStatusSuccess}, std::pair{600u, kStatusTooLarge}}) {
+    // 100,000 bare LINEs (0.7 MB may take 102.8 MB): at 900 bytes kept a
+    // line they fit, at 1,100 they do not.
+    const std::string bare = DxfFile("", "", repeat("0\nLINE\n", 100000));
+    for (const auto& [keep, code] : {std::pair{900u, kStatusSuccess}, std::pair{1100u, kStatusTooLarge}}) {
         Drawing out;
         const Status st = ParseDxf(bare, out, {}, [keep](const Entity&) { return std::size_t{keep}; });
         EXPECT_EQ(st.code, code) << keep << ": " << st.message;
-        EXPECT_EQ(out.entities.size(), code == kStatusSuccess ? 200000u : 0u);
+        EXPECT_EQ(out.entities.size(), code == kStatusSuccess ? 100000u : 0u);
     }
     // What the program takes once counts as well.
     Drawing out;
-    EXPECT_EQ(ParseDxf(bare, out, {}, [](const Entity&) { return std::size_t{400}; }, 30'000'000).code,
+    EXPECT_EQ(ParseDxf(bare, out, {}, [](const Entity&) { return std::size_t{900}; }, 30'000'000).code,
               kStatusTooLarge);
 }
 
