@@ -234,7 +234,8 @@ std::uint32_t EntityListBuilder::HeadOf(const LooseEntity& e) {
     h.flags = static_cast<std::uint8_t>((e.hasLayer ? kHasLayer : 0) | (e.hasLineType ? kHasLineType : 0));
     if (h == lastHead_ && lastHeadId_ != ~std::uint32_t{0}) return lastHeadId_;
     auto& heads = list_.store_->heads;
-    const auto [it, added] = headIds_.emplace(h, static_cast<std::uint32_t>(heads.size()));
+    // Looked up before a node is made: a copy of a block meets its heads again and again.
+    const auto [it, added] = headIds_.try_emplace(h, static_cast<std::uint32_t>(heads.size()));
     if (added) heads.push_back(h);
     lastHead_ = h;
     lastHeadId_ = it->second;
