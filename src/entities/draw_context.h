@@ -63,6 +63,7 @@ struct CDrawContext {
     int m_bBandPass = 0;                // the raster is being printed in bands
     int m_bVectorsAfterBands = 0;       // the vectors are printed after the bands
     int m_bRasterPresent = 0;           // some layer holds raster data
+    int m_bScreen = 0;                  // a frame of the view's window: curves of a few pixels drawn coarser
     // The raster runs drawn in this paint (start, end, pen colour; device
     // units), which the document hands on before the entity passes so that
     // a tinted fill can draw them again through its tint.

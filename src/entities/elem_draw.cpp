@@ -11,6 +11,7 @@
 
 #include "entities/draw_context.h"
 #include "entities/elem_basic.h"
+#include "entities/elem_list_testing.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_poly.h"
 #include "entities/line_tables.h"
@@ -214,6 +215,45 @@ void DrawCurvePoints(const CDrawContext& ctx, int type, const std::vector<CDPoin
     });
 }
 
+bool g_coarseSmallCurves = true;
+
+// On the screen, a solid thin curve less than 16 pixels across is
+// flattened from the radius it has there, with chords that stay within
+// a third of a pixel of it (never more chords than the step of
+// elsewhere gives), and each chord is set as a short line: a few pixels
+// through Qt's polygon path cost more than their flattening. Printing and
+// the raster burns flatten as before.
+constexpr double kSmallCurve = 8;  // device radius
+
+bool SmallOnScreen(const CDrawContext& ctx, int type, double radius) {
+    if (!ctx.m_bScreen || type != 0 || !g_coarseSmallCurves || GetDrawXform().m_bOn || !(radius < kSmallCurve))
+        return false;
+    const gdi::Pen& pen = ctx.m_pDC->GetCurrentPen();
+    return (pen.style & gdi::PS_STYLE_MASK) == gdi::PS_SOLID && !(pen.style & gdi::PS_GEOMETRIC) && pen.width <= 1;
+}
+
+double SmallCurveStep(const CDrawContext& ctx, double radius, double stepRadius) {
+    const double step = radius < 1 ? kPi / 2 : radius < 2 ? kPi / 4 : radius < 4 ? kPi / 6 : kPi / 8;
+    return std::max(step, DeviceArcStep(&ctx, *ctx.m_pDC, stepRadius));
+}
+
+// The chords one after the other; a curve within one pixel as before (a dot).
+void DrawSmallCurve(const CDrawContext& ctx, const std::vector<CDPoint>& pts) {
+    gdi::Dc& dc = *ctx.m_pDC;
+    thread_local std::vector<gdi::Point> device;
+    device.clear();
+    for (const CDPoint& p : pts) {
+        const gdi::Point q{Round(p.x), Round(p.y)};
+        if (device.empty() || q != device.back()) device.push_back(q);
+    }
+    if (device.size() < 2) {
+        DrawCurvePoints(ctx, 0, pts);
+        return;
+    }
+    dc.MoveTo(device[0].x, device[0].y);
+    for (std::size_t i = 1; i < device.size(); ++i) dc.LineTo(device[i].x, device[i].y);
+}
+
 // The arc from the first to the second angle point (counter-clockwise on
 // the screen), as DrawArcStyled draws it: flattened in the square's circle,
 // nothing for a device radius beyond 65535.
@@ -238,6 +278,13 @@ void DrawArcBetween(const CDrawContext& ctx, int type, const CDPoint& centre, do
     if (radius > 65535) return;
     const CDPoint c{double(square.left) + radius, double(square.top) + radius};
     thread_local std::vector<CDPoint> pts;  // kept between calls; nothing below flattens again
+    const double device = r * std::fabs(ctx.m_dScaleX);
+    if (SmallOnScreen(ctx, type, device)) {
+        TessellateArcFixed(&ctx, *ctx.m_pDC, c, ToReal(second), ToReal(first), radius,
+                           SmallCurveStep(ctx, device, radius), pts);
+        DrawSmallCurve(ctx, pts);
+        return;
+    }
     TessellateArc(&ctx, *ctx.m_pDC, c, ToReal(second), ToReal(first), radius, pts);
     DrawCurvePoints(ctx, type, pts);
 }
@@ -404,6 +451,12 @@ void DrawEllipseKind(CDrawContext& ctx, gdi::Dc& dc, int width, int type, CDPoin
     if (!(centre.x + reach >= l && centre.x - reach <= r && centre.y + reach >= t && centre.y - reach <= bottom)) return;
     // As DrawEllipseStyled flattens it: the step of half the x semi-axis.
     thread_local std::vector<CDPoint> pts;
+    if (SmallOnScreen(ctx, type, reach)) {
+        TessellateEllipseFixed(&ctx, dc, centre, ctx.DocToDevice(first), ctx.DocToDevice(second), a, b, rotation,
+                               SmallCurveStep(ctx, reach, a / 2), pts);
+        DrawSmallCurve(ctx, pts);
+        return;
+    }
     TessellateEllipse(&ctx, dc, centre, ctx.DocToDevice(first), ctx.DocToDevice(second), a, b, rotation, a / 2, pts);
     DrawCurvePoints(ctx, type, pts);
 }
@@ -429,5 +482,9 @@ int CElemEArc::Draw(CDrawContext* ctx) {
     DrawEllipseKind(*ctx, frame.Dc(), frame.Width(), m_style.type, m_center, first, second, m_rx, m_ry, m_rotation);
     return 1;
 }
+
+namespace elem_list_testing {
+void CoarseSmallCurves(bool on) { g_coarseSmallCurves = on; }
+}  // namespace elem_list_testing
 
 }  // namespace tw

@@ -168,8 +168,10 @@ void CSdrView::Render(const QRect& deviceRect) {
 
         const int selection = palette.m_nSelectionIndex, vector = palette.m_nVectorIndex;
         m_dc.m_bDrawFeedback = 0;
+        m_dc.m_bScreen = 1;
         BufferLayer layer(dc, buffer_, entityLayer_);
         doc_->Draw(m_dc, 1, entityLayer_.size() == buffer_.size() ? &layer : nullptr);
+        m_dc.m_bScreen = 0;
         m_dc.m_bDrawFeedback = 1;
         palette.m_nSelectionIndex = selection;
         palette.m_nVectorIndex = vector;
@@ -213,6 +215,7 @@ void CSdrView::WarmUp() {
         dc.IntersectClipRect(x, y, x + client.width(), y + client.height());
         SetupDrawContext(&dc, ctx);
         ctx.m_bDrawFeedback = 0;
+        ctx.m_bScreen = 1;
         CPenPalette& palette = GetPenPalette();
         const int selection = palette.m_nSelectionIndex, vector = palette.m_nVectorIndex;
         BufferLayer layer(dc, unseen, entityLayer_);

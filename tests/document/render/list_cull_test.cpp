@@ -19,11 +19,13 @@
 #include "entities/elem_basic.h"
 #include "entities/elem_ellipse.h"
 #include "entities/elem_list.h"
+#include "entities/elem_list_testing.h"
 #include "entities/elem_poly.h"
 #include "entities/pen_palette.h"
 #include "entities/services.h"
 #include "entities/elem_text.h"
 #include "platform/gdi/parallel.h"
+#include "platform/gdi/recording_dc.h"
 #include "platform/qt/qt_dc.h"
 
 namespace tw::testing {
@@ -380,6 +382,134 @@ TEST(ListCull, RowsDrawnByTheBandsGiveThePictureDrawnAfterThem) {
         EXPECT_GE(rows.threads.size(), 2u) << "the rows were all drawn on one thread";
     }
     gdi::parallel_testing::SetThreads(0);
+    ResetEntitySettings();
+}
+
+// Small solid thin curves, one at a time: a circle, an arc and an ellipse
+// whose radius on the screen runs from under a pixel to just under 8.
+std::vector<std::unique_ptr<CElement>> SmallCurves() {
+    std::vector<std::unique_ptr<CElement>> out;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 240; ++i) {
+        const double r = 0.3 + (7.6 * i) / 240;  // device pixels at a scale of 1
+        const CDPoint c{30 + unit(rng) * 40, 30 + unit(rng) * 40};
+        switch (i % 3) {
+        case 0: {
+            auto k = std::make_unique<CElemCirc>();
+            k->m_center = c;
+            k->m_radius = r;
+            out.push_back(std::move(k));
+            break;
+        }
+        case 1: {
+            auto a = std::make_unique<CElemArc>();
+            const double a1 = unit(rng) * 6.283, a2 = a1 + 0.5 + unit(rng) * 5;
+            a->m_center = c;
+            a->m_radius = r;
+            a->m_start = {c.x + r * std::cos(a1), c.y - r * std::sin(a1)};
+            a->m_end = {c.x + r * std::cos(a2), c.y - r * std::sin(a2)};
+            out.push_back(std::move(a));
+            break;
+        }
+        default: {
+            auto o = std::make_unique<CElemOval>();
+            o->m_center = c;
+            o->m_rx = r;
+            o->m_ry = r * (0.3 + 0.7 * unit(rng));
+            o->m_rotation = unit(rng) * 3;
+            out.push_back(std::move(o));
+        }
+        }
+        out.back()->m_color = 2;
+    }
+    return out;
+}
+
+QImage DrawOne(CElement& e, bool screen) {
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    qtgdi::QtDc dc(image);
+    FakeView view;
+    CDrawContext ctx;
+    ctx.m_pView = &view;
+    ctx.m_pDC = &dc;
+    ctx.m_bScreen = screen ? 1 : 0;
+    ResetPenCache(dc, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+    e.Draw(&ctx);
+    return image;
+}
+
+// Whether every inked pixel of a has one inked in b on it or next to it.
+bool WithinAPixel(const QImage& a, const QImage& b) {
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == white) continue;
+            bool near = false;
+            for (int v = std::max(0, y - 1); v <= std::min(b.height() - 1, y + 1) && !near; ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(b.width() - 1, x + 1) && !near; ++u)
+                    near = b.pixel(u, v) == a.pixel(x, y);
+            if (!near) return false;
+        }
+    return true;
+}
+
+// On the screen a curve of under 16 pixels across is drawn from few chords
+// set one by one as short lines, not through Qt's polyline: each of its
+// pixels lies on or next to one the fine flattening gives and the other
+// way round (the chords cut at most a third of a pixel inside the curve,
+// and their ends round to other pixels). Elsewhere (a printer, a
+// raster burn) it is flattened and drawn as ever.
+TEST(SmallCurves, OnTheScreenFewChordsSetAsShortLinesMoveAPixelAtMost) {
+    ResetEntitySettings();
+    GetDrawXform() = {};
+    const std::vector<std::unique_ptr<CElement>> curves = SmallCurves();
+    int differing = 0, chorded = 0;
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "curve " << i);
+        CElement& e = *curves[i];
+        const QImage fine = DrawOne(e, false), coarse = DrawOne(e, true);
+        EXPECT_TRUE(WithinAPixel(coarse, fine));
+        EXPECT_TRUE(WithinAPixel(fine, coarse));
+        differing += fine != coarse;
+
+        gdi::RecordingDc screen, print;
+        FakeView view;
+        CDrawContext ctx;
+        ctx.m_pView = &view;
+        ctx.m_pDC = &screen;
+        ctx.m_bScreen = 1;
+        ResetPenCache(screen, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+        e.Draw(&ctx);
+        ctx.m_pDC = &print;
+        ctx.m_bScreen = 0;
+        ResetPenCache(print, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+        e.Draw(&ctx);
+        int lines = 0, polylines = 0;
+        for (const std::string& call : screen.Calls()) {
+            lines += call.rfind("LineTo", 0) == 0;
+            polylines += call.rfind("Polyline", 0) == 0;
+        }
+        int printed = 0;
+        for (const std::string& call : print.Calls()) printed += call.rfind("Polyline", 0) == 0;
+        // An arc whose ends fall on one pixel is not drawn anywhere.
+        bool inked = false;
+        for (int y = 0; y < fine.height() && !inked; ++y)
+            for (int x = 0; x < fine.width() && !inked; ++x) inked = fine.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(printed, inked ? 1 : 0);
+        const bool dot = lines == 0;  // within one pixel: drawn as before
+        EXPECT_EQ(polylines, dot ? printed : 0);
+        EXPECT_LE(lines, 16);
+        chorded += lines > 0;
+    }
+    EXPECT_GT(chorded, 200);
+    // Not every curve keeps its pixels: the tolerance is used.
+    EXPECT_GT(differing, 0);
+    // And switched off, the screen's curves are the fine ones.
+    elem_list_testing::CoarseSmallCurves(false);
+    EXPECT_TRUE(DrawOne(*curves[200], true) == DrawOne(*curves[200], false));
+    elem_list_testing::CoarseSmallCurves(true);
     ResetEntitySettings();
 }
 
