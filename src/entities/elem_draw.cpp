@@ -250,8 +250,14 @@ void DrawSmallCurve(const CDrawContext& ctx, const std::vector<CDPoint>& pts) {
         DrawCurvePoints(ctx, 0, pts);
         return;
     }
-    dc.MoveTo(device[0].x, device[0].y);
-    for (std::size_t i = 1; i < device.size(); ++i) dc.LineTo(device[i].x, device[i].y);
+    // Each chord as a line of its own, handed over at once.
+    thread_local std::vector<gdi::Point> pairs;
+    pairs.clear();
+    for (std::size_t i = 1; i < device.size(); ++i) {
+        pairs.push_back(device[i - 1]);
+        pairs.push_back(device[i]);
+    }
+    dc.LineSegments(pairs);
 }
 
 // The arc from the first to the second angle point (counter-clockwise on

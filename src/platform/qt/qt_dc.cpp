@@ -601,17 +601,69 @@ bool QtDc::SetShortLine(Point a, Point b) {
     return true;
 }
 
+// Lines of a thin solid pen on a 32-bit picture, each as LineTo draws it
+// alone (the runs set as SetRuns sets them, the short slanted lines as
+// SetShortLine, the others through Qt one by one), the checks paid once.
+// False, with nothing drawn, for another pen or picture.
+bool QtDc::SetShortLines(std::span<const Point> pairs) {
+    const DcState& s = State();
+    const Pen& pen = s.pen;
+    if (!image_ || palette_ || greys_ || applied_.mode != int(QPainter::CompositionMode_SourceOver) ||
+        (pen.style & PS_GEOMETRIC) || pen.width > 1 || (pen.style & PS_STYLE_MASK) != PS_SOLID)
+        return false;
+    const QImage::Format f = image_->format();
+    const QColor colour = painter_->pen().color();
+    if (colour.alpha() != 255 ||
+        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    QRect clip;
+    if (!ClipOnImage(clip)) return false;
+    const QRect inner = image_->rect().adjusted(1, 1, -1, -1);
+    const QPoint org(s.viewportOrg.x, s.viewportOrg.y);
+    const std::size_t n = pairs.size() / 2;
+    const QRgb pixel = colour.rgb() | 0xFF000000u;
+    const long long left = clip.left(), right = clip.right() + 1LL, top = clip.top(), bottom = clip.bottom() + 1LL;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point a = pairs[2 * i], b = pairs[2 * i + 1];
+        if (a == b) continue;
+        if (a.x == b.x || a.y == b.y) {
+            // From the lower end up to the higher, which is left out.
+            long long x0 = std::min(a.x, b.x) + static_cast<long long>(org.x()), x1 = std::max(a.x, b.x) + static_cast<long long>(org.x());
+            long long y0 = std::min(a.y, b.y) + static_cast<long long>(org.y()), y1 = std::max(a.y, b.y) + static_cast<long long>(org.y());
+            if (a.y == b.y) y1 = y0 + 1;
+            else x1 = x0 + 1;
+            x0 = std::max(x0, left), x1 = std::min(x1, right);
+            y0 = std::max(y0, top), y1 = std::min(y1, bottom);
+            for (long long y = y0; x0 < x1 && y < y1; ++y) std::fill_n(Row(*image_, int(y)) + x0, x1 - x0, pixel);
+            continue;
+        }
+        const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
+        const QPoint from = QPoint(a.x, a.y) + org;
+        if (dx < -kShortLine || dx > kShortLine || dy < -kShortLine || dy > kShortLine || !inner.contains(from) ||
+            !inner.contains(from + QPoint(int(dx), int(dy)))) {
+            painter_->drawLine(a.x, a.y, b.x, b.y);
+            continue;
+        }
+        for (const QPoint& p : ShortLines::Get().Of(int(dx), int(dy))) {
+            const QPoint at = from + p;
+            if (clip.contains(at)) Row(*image_, at.y())[at.x()] = pixel;
+        }
+    }
+    return true;
+}
+
 // One call for many lines: the painter's set-up is paid once. Axis-parallel
-// runs come out as drawLine would draw each alone; sloped thin lines need not
-// (Qt carries the last pixel and dash position from line to line), so callers
-// hand it only runs.
+// runs, and on a 32-bit picture short sloped lines of a thin solid pen, come
+// out as drawLine would draw each alone; other sloped thin lines need not
+// (Qt carries the last pixel and dash position from line to line), so
+// callers hand it only those.
 bool QtDc::LineSegments(std::span<const Point> pairs) {
     if (pairs.size() < 2) return true;
     const std::size_t n = pairs.size() / 2;
     Dc::MoveTo(pairs[2 * n - 1].x, pairs[2 * n - 1].y);
     const bool inexact = inexact_;
     if (!Prepare(Use::Pen)) return true;
-    if (SetRuns(pairs)) {
+    if (SetRuns(pairs) || SetShortLines(pairs)) {
         inexact_ = inexact;  // set as Qt would, and without it
         return true;
     }

@@ -398,6 +398,38 @@ TEST(QtDc, LineSegmentsDrawWhatMoveToAndLineToDrawOneByOne) {
     }
 }
 
+// Short sloped lines with runs among them (a small curve's chords), near
+// the picture's edges and across them, under a moved origin and a clip: on
+// a 32-bit picture, handed over together, the pixels each line drawn alone
+// sets.
+TEST(QtDc, ShortSlopedLineSegmentsDrawWhatLineToDrawsOneByOne) {
+    for (int set = 0; set < 3; ++set) {
+        std::vector<Point> pairs;
+        for (int i = 0; i < 400; ++i) {
+            const int x = (i * 53 + set * 7) % 210 - 5, y = (i * 37 + set * 11) % 170 - 5;
+            const int dx = (i * 7) % 33 - 16, dy = (i * 11) % 33 - 16;
+            pairs.push_back({x, y});
+            pairs.push_back(i % 9 == 0 ? Point{x, y} : i % 5 == 0 ? Point{x + dx, y} : Point{x + dx, y + dy});
+        }
+        QImage one = PatternedImage(200, 160), all = PatternedImage(200, 160);
+        {
+            QtDc a(one), b(all);
+            for (Dc* dc : {static_cast<Dc*>(&a), static_cast<Dc*>(&b)}) {
+                dc->SelectPen(Pen{PS_SOLID, set == 2 ? 1 : 0, RGB(200, 30, 90)});
+                dc->SetViewportOrg(set, -set);
+                if (set > 0) dc->IntersectClipRect(7, 3, 150, 140);
+            }
+            for (std::size_t i = 0; i < pairs.size(); i += 2) {
+                a.MoveTo(pairs[i].x, pairs[i].y);
+                a.LineTo(pairs[i + 1].x, pairs[i + 1].y);
+            }
+            b.LineSegments(pairs);
+            EXPECT_EQ(a.GetCurrentPosition(), b.GetCurrentPosition());
+        }
+        EXPECT_TRUE(SameBytes(one, all)) << "set " << set;
+    }
+}
+
 // Runs along rows and columns alone (as a raster layer hands them over),
 // either way round, of no length, across the edges, under a moved origin
 // and a clip: on a 32-bit picture, the pixels Qt's own lines set, handed
