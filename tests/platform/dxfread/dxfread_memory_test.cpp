@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/dxfread/dxfread.h"
 
@@ -59,6 +60,24 @@ std::size_t PeakOfRead(const std::string& file, std::size_t* entities = nullptr)
     return g_peak - before;
 }
 
+struct ReadCase {
+    const char* what;
+    std::string file;
+    std::size_t entities;
+};
+
+// Each file reads to its entities, at a peak of at most 4 times its size
+// and what the stores take in whole chunks.
+void ExpectWithinTheirFiles(const std::vector<ReadCase>& cases) {
+    for (const ReadCase& c : cases) {
+        std::size_t entities = 0;
+        const std::size_t peak = PeakOfRead(c.file, &entities);
+        EXPECT_EQ(entities, c.entities) << c.what;
+        EXPECT_LE(peak, 4 * c.file.size() + (8u << 20)) << c.what << ": " << peak / 1e6 << " MB for "
+                                                       << c.file.size() / 1e6 << " MB";
+    }
+}
+
 // Goal: a file in the program takes at most 4 times its size and 100 MB;
 // here the files are small, and the allowance past 4 times their size is
 // what the stores take in whole chunks.
@@ -69,23 +88,11 @@ TEST(DxfReadMemory, ARecordOfManyGroupsIsTakenApartAsItArrives) {
     for (int i = 0; i < 700000; ++i) groups += "1000\n\n";
     std::string inserts;
     for (int i = 0; i < 300000; ++i) inserts += "0\nINSERT\n2\nZ\n";
-    struct Case {
-        const char* what;
-        std::string file;
-        std::size_t entities;
-    };
-    const Case cases[] = {
+    ExpectWithinTheirFiles({
         {"an LWPOLYLINE of 400,000 vertices", Entities(vertices), 400002},
         {"a LINE of 700,000 empty groups", Entities(groups), 1},
         {"300,000 INSERTs of no block", Entities(inserts), 0},
-    };
-    for (const Case& c : cases) {
-        std::size_t entities = 0;
-        const std::size_t peak = PeakOfRead(c.file, &entities);
-        EXPECT_EQ(entities, c.entities) << c.what;
-        EXPECT_LE(peak, 4 * c.file.size() + (8u << 20)) << c.what << ": " << peak / 1e6 << " MB for "
-                                                       << c.file.size() / 1e6 << " MB";
-    }
+    });
 }
 
 // Records that leave every value at its default are the smallest a file can
@@ -100,12 +107,7 @@ TEST(DxfReadMemory, MinimalRecordsTakeNoMoreThanTheirFile) {
     };
     std::string binary("AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0\x02" "ENTITIES\0", 41);
     binary += repeat(std::string("\0LINE\0", 6), 200000) + std::string("\0ENDSEC\0\0EOF\0", 13);
-    struct Case {
-        const char* what;
-        std::string file;
-        std::size_t entities;
-    };
-    const Case cases[] = {
+    ExpectWithinTheirFiles({
         {"200,000 bare LINEs", Entities(repeat("0\nLINE\n", 200000)), 200000},
         {"200,000 bare LINEs in binary DXF", binary, 200000},
         {"200,000 TEXTs of one letter", Entities(repeat("0\nTEXT\n1\nA\n", 200000)), 200000},
@@ -114,14 +116,7 @@ TEST(DxfReadMemory, MinimalRecordsTakeNoMoreThanTheirFile) {
          "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n0\nENDBLK\n0\nENDSEC\n" +
              Entities(repeat("0\nINSERT\n2\nB\n", 200000)),
          200000},
-    };
-    for (const Case& c : cases) {
-        std::size_t entities = 0;
-        const std::size_t peak = PeakOfRead(c.file, &entities);
-        EXPECT_EQ(entities, c.entities) << c.what;
-        EXPECT_LE(peak, 4 * c.file.size() + (8u << 20)) << c.what << ": " << peak / 1e6 << " MB for "
-                                                       << c.file.size() / 1e6 << " MB";
-    }
+    });
 }
 
 // A grid of 360,000 copies of a one-line block, from a file of a few
