@@ -570,44 +570,38 @@ private:
     std::vector<std::size_t> starts_;
 };
 
-}  // namespace
-
-// A short slanted line of a thin solid pen on a 32-bit picture: its pixels
-// set as Qt sets them, where both ends lie within the picture (Qt cuts a
-// line at the picture's edge otherwise).
-bool QtDc::SetShortLine(Point a, Point b) {
-    const DcState& s = State();
-    const Pen& pen = s.pen;
-    if (!image_ || greys_ || applied_.mode != int(QPainter::CompositionMode_SourceOver) ||
-        (pen.style & PS_GEOMETRIC) || pen.width > 1 || (pen.style & PS_STYLE_MASK) != PS_SOLID)
-        return false;
-    const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
-    if (dx < -kShortLine || dx > kShortLine || dy < -kShortLine || dy > kShortLine) return false;
-    const QImage::Format f = image_->format();
-    const QColor colour = painter_->pen().color();
-    if (colour.alpha() != 255 ||
-        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
-        return false;
-    const QRect inner = image_->rect().adjusted(1, 1, -1, -1);
-    const QPoint from(a.x + s.viewportOrg.x, a.y + s.viewportOrg.y);
-    if (!inner.contains(from) || !inner.contains(from + QPoint(int(dx), int(dy)))) return false;
-    QRect clip;
-    if (!ClipOnImage(clip)) return false;
-    const QRgb pixel = colour.rgb() | 0xFF000000u;
-    for (const QPoint& p : ShortLines::Get().Of(int(dx), int(dy))) {
-        const QPoint at = from + p;
-        if (clip.contains(at)) Row(*image_, at.y())[at.x()] = pixel;
-    }
-    return true;
+// The device pixels [x0, x1) x [y0, y1) of the axis-parallel run from a to
+// b (the higher end left out), moved by the origin and cut to the clip.
+struct RunBox {
+    long long x0, x1, y0, y1;
+};
+RunBox RunWithin(gdi::Point a, gdi::Point b, long long ox, long long oy, const QRect& clip) {
+    RunBox r{std::min(a.x, b.x) + ox, std::max(a.x, b.x) + ox, std::min(a.y, b.y) + oy, std::max(a.y, b.y) + oy};
+    if (a.y == b.y) r.y1 = r.y0 + 1;
+    else r.x1 = r.x0 + 1;
+    r.x0 = std::max<long long>(r.x0, clip.left()), r.x1 = std::min<long long>(r.x1, clip.right() + 1LL);
+    r.y0 = std::max<long long>(r.y0, clip.top()), r.y1 = std::min<long long>(r.y1, clip.bottom() + 1LL);
+    return r;
 }
 
-// Lines of a thin solid pen on a 32-bit picture, each as LineTo draws it
-// alone (the runs set as SetRuns sets them, the short slanted lines as
-// SetShortLine, the others through Qt one by one), the checks paid once.
-// False, with nothing drawn, for another pen or picture.
-bool QtDc::SetShortLines(std::span<const Point> pairs) {
-    const DcState& s = State();
-    const Pen& pen = s.pen;
+// A short slanted line from `from`, its pixels as Qt sets them, within the clip.
+void PutShortLine(const QImage& image, QPoint from, int dx, int dy, const QRect& clip, QRgb pixel) {
+    for (const QPoint& p : ShortLines::Get().Of(dx, dy)) {
+        const QPoint at = from + p;
+        if (clip.contains(at)) Row(image, at.y())[at.x()] = pixel;
+    }
+}
+
+bool IsShort(long long dx, long long dy) {
+    return dx >= -kShortLine && dx <= kShortLine && dy >= -kShortLine && dy <= kShortLine;
+}
+
+}  // namespace
+
+// The pixel a thin solid pen sets on a 32-bit picture, drawing over; false
+// for another pen, picture or mode.
+bool QtDc::ThinSolidPixel(QRgb& pixel) const {
+    const Pen& pen = State().pen;
     if (!image_ || palette_ || greys_ || applied_.mode != int(QPainter::CompositionMode_SourceOver) ||
         (pen.style & PS_GEOMETRIC) || pen.width > 1 || (pen.style & PS_STYLE_MASK) != PS_SOLID)
         return false;
@@ -616,38 +610,56 @@ bool QtDc::SetShortLines(std::span<const Point> pairs) {
     if (colour.alpha() != 255 ||
         (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
         return false;
+    pixel = colour.rgb() | 0xFF000000u;
+    return true;
+}
+
+// A short slanted line of a thin solid pen on a 32-bit picture: its pixels
+// set as Qt sets them, where both ends lie within the picture (Qt cuts a
+// line at the picture's edge otherwise).
+bool QtDc::SetShortLine(Point a, Point b) {
+    QRgb pixel;
+    if (!ThinSolidPixel(pixel)) return false;
+    const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
+    if (!IsShort(dx, dy)) return false;
+    const DcState& s = State();
+    const QRect inner = image_->rect().adjusted(1, 1, -1, -1);
+    const QPoint from(a.x + s.viewportOrg.x, a.y + s.viewportOrg.y);
+    if (!inner.contains(from) || !inner.contains(from + QPoint(int(dx), int(dy)))) return false;
     QRect clip;
     if (!ClipOnImage(clip)) return false;
+    PutShortLine(*image_, from, int(dx), int(dy), clip, pixel);
+    return true;
+}
+
+// Lines of a thin solid pen on a 32-bit picture, each as LineTo draws it
+// alone (the runs set as SetRuns sets them, the short slanted lines as
+// SetShortLine, the others through Qt one by one), the checks paid once.
+// False, with nothing drawn, for another pen or picture.
+bool QtDc::SetShortLines(std::span<const Point> pairs) {
+    QRgb pixel;
+    QRect clip;
+    if (!ThinSolidPixel(pixel) || !ClipOnImage(clip)) return false;
+    const DcState& s = State();
     const QRect inner = image_->rect().adjusted(1, 1, -1, -1);
     const QPoint org(s.viewportOrg.x, s.viewportOrg.y);
     const std::size_t n = pairs.size() / 2;
-    const QRgb pixel = colour.rgb() | 0xFF000000u;
-    const long long left = clip.left(), right = clip.right() + 1LL, top = clip.top(), bottom = clip.bottom() + 1LL;
     for (std::size_t i = 0; i < n; ++i) {
         const Point a = pairs[2 * i], b = pairs[2 * i + 1];
         if (a == b) continue;
         if (a.x == b.x || a.y == b.y) {
-            // From the lower end up to the higher, which is left out.
-            long long x0 = std::min(a.x, b.x) + static_cast<long long>(org.x()), x1 = std::max(a.x, b.x) + static_cast<long long>(org.x());
-            long long y0 = std::min(a.y, b.y) + static_cast<long long>(org.y()), y1 = std::max(a.y, b.y) + static_cast<long long>(org.y());
-            if (a.y == b.y) y1 = y0 + 1;
-            else x1 = x0 + 1;
-            x0 = std::max(x0, left), x1 = std::min(x1, right);
-            y0 = std::max(y0, top), y1 = std::min(y1, bottom);
-            for (long long y = y0; x0 < x1 && y < y1; ++y) std::fill_n(Row(*image_, int(y)) + x0, x1 - x0, pixel);
+            const RunBox r = RunWithin(a, b, org.x(), org.y(), clip);
+            for (long long y = r.y0; r.x0 < r.x1 && y < r.y1; ++y)
+                std::fill_n(Row(*image_, int(y)) + r.x0, r.x1 - r.x0, pixel);
             continue;
         }
         const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
         const QPoint from = QPoint(a.x, a.y) + org;
-        if (dx < -kShortLine || dx > kShortLine || dy < -kShortLine || dy > kShortLine || !inner.contains(from) ||
-            !inner.contains(from + QPoint(int(dx), int(dy)))) {
+        if (!IsShort(dx, dy) || !inner.contains(from) || !inner.contains(from + QPoint(int(dx), int(dy)))) {
             painter_->drawLine(a.x, a.y, b.x, b.y);
             continue;
         }
-        for (const QPoint& p : ShortLines::Get().Of(int(dx), int(dy))) {
-            const QPoint at = from + p;
-            if (clip.contains(at)) Row(*image_, at.y())[at.x()] = pixel;
-        }
+        PutShortLine(*image_, from, int(dx), int(dy), clip, pixel);
     }
     return true;
 }
@@ -714,17 +726,10 @@ bool QtDc::SetRuns(std::span<const Point> pairs) {
     uchar* const bits = const_cast<uchar*>(image_->constBits());
     const qsizetype stride = image_->bytesPerLine();
     for (std::size_t i = 0; i < n; ++i) {
-        const Point a = pairs[2 * i], b = pairs[2 * i + 1];
-        // Device pixels [x0, x1) x [y0, y1) within the clip.
-        long long x0 = std::min(a.x, b.x) + ox, x1 = std::max(a.x, b.x) + ox;
-        long long y0 = std::min(a.y, b.y) + oy, y1 = std::max(a.y, b.y) + oy;
-        if (a.y == b.y) y1 = y0 + 1;
-        else x1 = x0 + 1;
-        x0 = std::max<long long>(x0, clip.left()), x1 = std::min<long long>(x1, clip.right() + 1LL);
-        y0 = std::max<long long>(y0, clip.top()), y1 = std::min<long long>(y1, clip.bottom() + 1LL);
-        for (long long y = y0; x0 < x1 && y < y1; ++y) {
-            if (grey) std::memset(bits + y * stride + x0, level, static_cast<std::size_t>(x1 - x0));
-            else std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0, pixel);
+        const RunBox r = RunWithin(pairs[2 * i], pairs[2 * i + 1], ox, oy, clip);
+        for (long long y = r.y0; r.x0 < r.x1 && y < r.y1; ++y) {
+            if (grey) std::memset(bits + y * stride + r.x0, level, static_cast<std::size_t>(r.x1 - r.x0));
+            else std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + r.x0, r.x1 - r.x0, pixel);
         }
     }
     return true;

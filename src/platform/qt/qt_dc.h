@@ -139,6 +139,7 @@ private:
     bool SetRuns(std::span<const gdi::Point> pairs);
     bool SetShortLine(gdi::Point a, gdi::Point b);
     bool SetShortLines(std::span<const gdi::Point> pairs);
+    bool ThinSolidPixel(QRgb& pixel) const;
     void DrawPolylineOf(std::span<const gdi::Point> points);
 
     std::optional<std::array<gdi::RGBQUAD, 2>> palette_;  // DrawInPalette's
