@@ -124,7 +124,9 @@ void Speckle(CRasterLayer& layer, unsigned seed) {
     TPicture* p = layer.m_hCurrent;
     for (int y = 0; y < p->rows; ++y)
         for (int x = 0; x < p->columns; ++x)
-            if (rng() % 5 == 0 || y % 23 == 4) ASSERT_TRUE(FillRectangleTPicture(p, x, y, x + int(rng() % 3), y, 1));
+            if (rng() % 5 == 0 || y % 23 == 4) {
+                ASSERT_TRUE(FillRectangleTPicture(p, x, y, x + int(rng() % 3), y, 1));
+            }
     layer.m_bEmpty = 0;
 }
 

@@ -337,7 +337,9 @@ TEST(Stamps, KeptDrawsPutOnAnotherBandAreTheDrawsThere) {
             if (what && second->PutKept(*what)) ++put;
             else draw(*second);
         }
-        if (run.kept) EXPECT_EQ(put, static_cast<int>(shapes.size()));
+        if (run.kept) {
+            EXPECT_EQ(put, static_cast<int>(shapes.size()));
+        }
         EXPECT_EQ(std::memcmp(kept.constBits(), drawn.constBits(), std::size_t(kept.sizeInBytes())), 0);
     }
     // Drawn clear of the band, a shape gives no stamp to keep; a band
