@@ -164,25 +164,12 @@ bool CurvePick::BuildBand(int cx, int cy, int r, bool arc, Point S, Point E) {
     if (!columns_)
         return false;
 
-    // Only the quarters that the band reaches beyond half the radius.
-    int minx = 1 << 30, maxx = -1, miny = 1 << 30, maxy = -1;
-    for (int y = 0; y < rows_->Rows(); ++y)
-        if (const PSlice* s = rows_->Row(y)) {
-            const PSlice* l = s;
-            while (l->next)
-                l = l->next;
-            minx = std::min(minx, static_cast<int>(s->first));
-            maxx = std::max(maxx, static_cast<int>(l->last));
-            miny = std::min(miny, y);
-            maxy = y;
-        }
-    if (maxx < 0)
-        return false;
-    const int rcx = cx - box_.x1, rcy = cy - box_.y1;
-    built_[kLeft] = minx < rcx - r / 2;
-    built_[kRight] = maxx > rcx + r / 2;
-    built_[kTop] = miny < rcy - r / 2;
-    built_[kBottom] = maxy > rcy + r / 2;
+    // A full circle has all four quarters; an arc only those that the
+    // band's box, clipped to the picture, reaches beyond half the radius.
+    built_[kLeft] = !arc || box_.x1 < cx - r / 2;
+    built_[kRight] = !arc || box_.x2 > cx + r / 2;
+    built_[kTop] = !arc || box_.y1 < cy - r / 2;
+    built_[kBottom] = !arc || box_.y2 > cy + r / 2;
     for (int q = 0; q < 4; ++q)
         if (built_[q] && !InitFrame(q_[q], q < 2 ? rows_ : columns_))
             return false;

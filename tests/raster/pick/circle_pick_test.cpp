@@ -55,6 +55,26 @@ TEST(CirclePick, CrossingLinesAreNotTaken) {
     EXPECT_EQ(CountBlack(dst.get(), 195, 120, 205, 280), 0);
 }
 
+// A circle given over only an arc of its raster is fitted from every
+// quarter the arc passes through, also where it stays within half the
+// radius of the centre's column or row.
+TEST(CirclePick, OnlyAnArcOfTheCircleDrawnStillFitsIt) {
+    for (double start : {65.0, 100.0}) {
+        SCOPED_TRACE(start);
+        Pic src = Blank(500, 500), dst = Blank(500, 500);
+        Arc(src.get(), 250, 250, 60, start * kPi / 180, (start + 100) * kPi / 180, 3);
+        gCirc given{251.4, 248.7, 62.3}, out{};
+        double w = 0;
+        ASSERT_EQ(rastSelectCircle(src.get(), dst.get(), &given, 0, 0, &out, &w), 1);
+        EXPECT_NEAR(out.x, 250, 0.5);
+        EXPECT_NEAR(out.y, 250, 0.5);
+        EXPECT_NEAR(out.radius, 60, 0.5);
+        EXPECT_NEAR(w, 3, 0.5);
+        EXPECT_TRUE(Within(dst.get(), src.get()));
+        EXPECT_GT(CountBlack(dst.get()), CountBlack(src.get()) * 9 / 10);
+    }
+}
+
 TEST(CirclePick, NoCircleThereFails) {
     Pic src = Blank(300, 300), dst = Blank(300, 300);
     Line(src.get(), 20, 30, 280, 30, 3);
