@@ -138,7 +138,7 @@ public:
         if (name.empty()) {
             const std::vector<ScanDevice> devices = Devices();
             if (devices.empty()) {
-                why = "No scanner was found.";
+                why = "スキャナが見つかりません。";
                 return std::nullopt;
             }
             name = devices.front().name;

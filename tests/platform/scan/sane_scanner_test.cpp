@@ -101,6 +101,17 @@ TEST_F(SaneScannerTest, TheDefaultPictureIsSolidBlackAndAMissingDeviceIsReported
     EXPECT_NE(error.find("test:7"), std::string::npos) << error;
 }
 
+// Every message of the program is in Japanese, this one too.
+TEST_F(SaneScannerTest, NoScannerAtAllIsSaidInJapanese) {
+    std::ofstream(folder_ + "/dll.conf") << "";  // no backend at all
+    auto scanner = MakeSaneScanner();
+    ASSERT_TRUE(scanner->Available());
+    EXPECT_TRUE(scanner->Devices().empty());
+    std::string error;
+    EXPECT_FALSE(scanner->Acquire(100, &error));
+    EXPECT_EQ(error, "スキャナが見つかりません。");
+}
+
 TEST(PackMonoDib, RowsGoBottomUpPaddedWithWhiteAndGreyIsThresholdedAtHalf) {
     // Two rows of 10 pixels at depth 1: the top row's first and tenth black.
     const std::vector<std::uint8_t> bits = {0x80, 0x40 | 0x3F, 0x00, 0x00};
