@@ -43,19 +43,42 @@ help_window() { xdotool search --onlyvisible --name "^Tracewright ヘルプ 目�
 start() {
   PATH="$KH_WORK/stubs" "$KH_EXE" "$KH_WORK/page.tif" & pid=$!
   f=""
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     f=$(frame)
     [ -n "$f" ] && [ "$(xdotool getwindowname "$f")" = "Tracewright - page.tif" ] && break
     f=""; kill -0 $pid 2>/dev/null || fail "exited"; sleep 0.05
   done
-  [ -n "$f" ] || fail "no main window titled \"Tracewright - page.tif\" within 10 s"
+  [ -n "$f" ] || fail "no main window titled \"Tracewright - page.tif\" within 30 s"
   xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
   sleep 0.3
 }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 ask_help() {
   xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
-  xdotool key alt+p; sleep 0.4; xdotool key i; sleep 1.5
+  xdotool key alt+p
+  wait_popup || fail "alt+p opened no menu"
+  xdotool key i
+}
+# Waits up to 30 s for the stub to have been run $1 times in all.
+wait_opened() {
+  for _ in $(seq 1 300); do
+    [ "$(wc -l <"$KH_WORK/opened.txt" 2>/dev/null || echo 0)" -ge "$1" ] && return 0; sleep 0.1
+  done
+  return 1
+}
+wait_help_window() {
+  for _ in $(seq 1 300); do [ -n "$(help_window)" ] && return 0; sleep 0.1; done
+  return 1
+}
+# Shoots $1 until its rectangle is (with "=") or is not (with "!=") $3, for
+# up to about 30 s; the rectangle last seen in $box.
+shot_box_until() {
+  box=""
+  for _ in $(seq 1 60); do
+    shot "$1"; box=$(bbox "$1")
+    [ "$box" "$2" "$3" ] && return 0
+  done
+  return 1
 }
 
 start
@@ -65,33 +88,38 @@ read -r ax ay aw ah <<<"$("$DRAWING_AREA" "$KH_SHOTS/whole.png" $X $Y $WIDTH $HE
 [ -n "${ah:-}" ] || fail "no drawing area"
 whole=$(bbox whole)
 [ -n "$whole" ] || fail "no black rectangle"
-xdotool key Prior; sleep 0.5; xdotool key Prior; sleep 0.5
-shot zoomed_in
-zoomed=$(bbox zoomed_in)
-[ "$zoomed" != "$whole" ] || fail "two zoom-ins left the rectangle at $whole"
-xdotool key ctrl+w; sleep 0.8
-shot after_ctrl_w
-again=$(bbox after_ctrl_w)
-[ "$again" = "$whole" ] || fail "after Ctrl+W the rectangle is at $again, not $whole as at the start"
+xdotool key Prior
+shot_box_until zoomed_once != "$whole" || fail "a zoom-in left the rectangle at $whole"
+once=$box
+xdotool key Prior
+shot_box_until zoomed_in != "$once" || fail "the second zoom-in left the rectangle at $once"
+zoomed=$box
+xdotool key ctrl+w
+shot_box_until after_ctrl_w = "$whole" || fail "after Ctrl+W the rectangle is at $box, not $whole as at the start"
+again=$box
 [ "$(xdotool getwindowname "$f")" = "Tracewright - page.tif" ] || fail "Ctrl+W closed the drawing"
 echo "keys and help: rectangle $whole, zoomed in $zoomed, after Ctrl+W $again"
 
 echo 0 >"$KH_WORK/exit_code"
 ask_help
-[ "$(tail -n 1 "$KH_WORK/opened.txt" 2>/dev/null)" != "" ] || fail "help did not run xdg-open"
+wait_opened 1 || fail "help did not run xdg-open"
+[ "$(tail -n 1 "$KH_WORK/opened.txt" 2>/dev/null)" != "" ] || fail "help gave xdg-open no page"
 echo "keys and help: xdg-open was given $(tail -n 1 "$KH_WORK/opened.txt")"
+# The program waits for the stub's exit before it decides: give it time to
+# (wrongly) show its own window.
+sleep $((2 * TW_SLOW))
 [ -z "$(help_window)" ] || fail "a browser took the page, yet the program showed it too"
 echo 3 >"$KH_WORK/exit_code"
 ask_help
-[ "$(wc -l <"$KH_WORK/opened.txt")" -eq 2 ] || fail "help did not run xdg-open again"
-[ -n "$(help_window)" ] || fail "xdg-open exited 3 and no window shows the page"
+wait_opened 2 || fail "help did not run xdg-open again"
+wait_help_window || fail "xdg-open exited 3 and no window shows the page"
 shot help_no_handler
 stop
 
 rm "$KH_WORK/stubs/xdg-open"
 start
 ask_help
-[ -n "$(help_window)" ] || fail "without xdg-open no window shows the page"
+wait_help_window || fail "without xdg-open no window shows the page"
 shot help_no_xdg_open
 stop
 exit 0

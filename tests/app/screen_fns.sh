@@ -28,9 +28,16 @@ shot_until() {
   return 1
 }
 
-# Waits up to 10 s for a menu or other pop-up of the program to show.
+# Waits up to 30 s for a menu or other pop-up of the program to show.
 wait_popup() {
-  for _ in $(seq 1 100); do [ -n "$(popups)" ] && return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do [ -n "$(popups)" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+# Waits up to 30 s for at least $1 menus or other pop-ups of the program
+# (a submenu is a second one).
+wait_popups() {
+  for _ in $(seq 1 300); do [ "$(popups | wc -l)" -ge "$1" ] && return 0; sleep 0.1; done
   return 1
 }
 
@@ -44,9 +51,9 @@ wait_named() {
   return 1
 }
 
-# Waits up to 10 s for the window titled $1 to close.
+# Waits up to 30 s for the window titled $1 to close.
 wait_closed() {
-  for _ in $(seq 1 100); do [ -z "$(named "$1")" ] && return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do [ -z "$(named "$1")" ] && return 0; sleep 0.1; done
   return 1
 }
 
