@@ -165,10 +165,9 @@ int RecognizeWindow(CRasterLayer& layer, CElemList* target, bool region) {
         },
         static_cast<int>(w.x1), static_cast<int>(w.y1), static_cast<int>(w.x2), static_cast<int>(w.y2));
     const int result = layer.RecognizeText(target, work.path.c_str());
-    // The library erases nothing, so the pick would stay whatever the
-    // erase setting says; the next pick adds to it, and the next run read
-    // the lettering placed already a second time.
-    if (result) layer.DeselectAll();
+    // The library erases nothing: with the erase setting on, the lettering
+    // stays picked for 削除 to take away in one step.
+    if (result && !settings::CurrentSettings().textConvert.erase) layer.DeselectAll();
     return result;
 }
 

@@ -278,22 +278,40 @@ TEST_F(TextOcrTest, ARunThatCannotStartSaysWhyOnceAndKeepsThePick) {
     engine().SetLibraryPath(FakeOcrsys::Path());
 }
 
-// A run whose lines were placed takes the pick away, whatever the erase
-// setting says (the library erases nothing): the next pick adds to a pick
-// left standing, and the next run read the lettering placed already a
-// second time.
-TEST_F(TextOcrTest, APlacedRunTakesThePickAway) {
+// A run whose lines were placed releases the pick when the erase setting is
+// off; with it on (the default) the lettering that was read stays picked,
+// and 削除 takes it away in one step.
+TEST_F(TextOcrTest, APlacedRunKeepsThePickForDeleteWhenTheEraseSettingIsOn) {
+    auto black = [this](const TPicture* p) {
+        int n = 0;
+        for (int y = 0; p && y < p->rows; ++y)
+            for (int x = 0; x < p->columns; ++x) n += TPicturePixelIsBlack(p, x, y) ? 1 : 0;
+        return n;
+    };
     for (int erase : {0, 1}) {
         SCOPED_TRACE(erase);
         settings::CurrentSettings().textConvert.erase = erase;
         Open();
         Pick(5, 5, 30, 7);
+        const int lettering = black(Layer().m_hSelection);
+        ASSERT_GT(lettering, 0);
         fake_.Reset();
         TwoLines();
         Run();
         ASSERT_EQ(Texts().size(), 2u);
         Layer().UpdateSelectionFlag();
-        EXPECT_FALSE(Layer().HasSelection());
+        if (!erase) {
+            EXPECT_FALSE(Layer().HasSelection());
+            EXPECT_EQ(black(Layer().m_hCurrent), lettering);
+        } else {
+            ASSERT_TRUE(Layer().HasSelection());
+            EXPECT_EQ(black(Layer().m_hSelection), lettering);
+            EXPECT_EQ(doc_->OnCmdMsg(33351, kCmdExecute), 1);  // 削除
+            Layer().UpdateSelectionFlag();
+            EXPECT_FALSE(Layer().HasSelection());
+            EXPECT_EQ(black(Layer().m_hCurrent) + black(Layer().m_hSelection), 0);
+            EXPECT_EQ(Texts().size(), 2u);
+        }
         doc_.reset();
     }
     settings::CurrentSettings().textConvert.erase = 1;
