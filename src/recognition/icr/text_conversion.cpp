@@ -65,30 +65,20 @@ Step Recognise(const IcrChar& ch, IcrResult& r, const Options& o) {
     IcrState& s = Icr();
     IcrRef pattern;
     IcrBox box;
-    const bool sized = Normalise(ch.points, o.minCharSize, o.maxCharSize, &pattern, &box);
-    if (sized) {
-        const IcrMatch m = Classify(pattern, s.files, s.rotTables);
-        std::memcpy(r.id, m.id, kIdLength);
-        r.confidence = m.confidence;
-        r.angle = m.angle;
-        r.size = m.size;
-    } else {
-        // Outside the size limits (a full stop below them, touching letters
-        // above): no pattern to match or learn, but the character is asked
-        // about like one that matched nothing, in the first orientation,
-        // rather than left out of its string unseen.
-        if (!o.verify || o.wordflag) return Step::Done;
-        const int angle = s.orientations.empty() ? 0 : s.orientations.front();
-        r.angle = angle < 0 ? angle + 360 : angle > 360 ? angle - 360 : angle;
-        r.size = std::max({1, box.xmax - box.xmin, box.ymax - box.ymin});
-    }
+    // Outside the size limits the user set: no id, nothing asked or learned.
+    if (!Normalise(ch.points, o.minCharSize, o.maxCharSize, &pattern, &box)) return Step::Done;
+    const IcrMatch m = Classify(pattern, s.files, s.rotTables);
+    std::memcpy(r.id, m.id, kIdLength);
+    r.confidence = m.confidence;
+    r.angle = m.angle;
+    r.size = m.size;
     r.height = HeightFor(r.angle, box, r.size);
 
     if (!o.verify || o.wordflag) {
         if (!r.id[0]) r.id[0] = '?';
         return Step::Done;
     }
-    if (sized && r.confidence > o.recogThresh && !Ambiguous(r.id, o)) return Step::Done;
+    if (r.confidence > o.recogThresh && !Ambiguous(r.id, o)) return Step::Done;
 
     s.preview.cx = box.cx;
     s.preview.cy = box.cy;
@@ -118,7 +108,7 @@ Step Recognise(const IcrChar& ch, IcrResult& r, const Options& o) {
     }
     r.angle = newAngle;
     r.height = std::max(1, r.height);
-    if (train && o.icrflag && sized) {
+    if (train && o.icrflag) {
         std::memcpy(pattern.id, r.id, kIdLength);
         pattern.orient = static_cast<std::int16_t>(r.angle);
         pattern.size = static_cast<std::int16_t>(r.size);

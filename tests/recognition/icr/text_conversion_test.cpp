@@ -203,15 +203,14 @@ TEST_F(TextConversion, EdgeCases) {
         int colour = -1;
         int result;
         std::vector<std::pair<int, Strings>> texts;
+        int verifies = -1;  // -1: not checked
     };
     const std::vector<Case> cases{
         {"no black pixels", true, true, {0}, {}, 80, -1, true, -1, 24, {}},
-        // Outside the size limits a character is asked about, in the first
-        // orientation, not left out unseen; without a question it is left out.
-        {"every character too large, asked", true, true, {0, 90}, {}, 8, -1, false, -1, 0, {{0, {"AB 23"}}, {90, {}}}},
-        {"every character too large, ignored", true, true, {0, 90}, {-1, -1, -1, -1}, 8, -1, false, -1, 0,
-         {{0, {}}, {90, {}}}},
-        {"every character too large, no verify", true, false, {0, 90}, {}, 8, -1, false, -1, 0, {{0, {}}, {90, {}}}},
+        // Outside the size limits the user set a character is left out,
+        // never put to the verify callback, with or without one.
+        {"every character too large", true, true, {0, 90}, {}, 8, -1, false, -1, 0, {{0, {}}, {90, {}}}, 0},
+        {"every character too large, no verify", true, false, {0, 90}, {}, 8, -1, false, -1, 0, {{0, {}}, {90, {}}}, 0},
         {"verify stops", true, true, {0}, {1, 0}, 80, -1, false, -1, 24, {}},
         {"verify drops B", true, true, {0}, {1, 1, 1, 1}, 80, -1, false, -1, 0, {{0, {"A 23"}}}},
         {"no file, no verify", false, false, {0}, {}, 80, -1, false, -1, 0, {{0, {"?? ??"}}}},
@@ -239,6 +238,9 @@ TEST_F(TextConversion, EdgeCases) {
         t.maxCharSize = c.maxCharSize;
         EXPECT_EQ(Cmd(REDIT_CONVERT_TEXT, &t), c.result);
         EXPECT_EQ(g.texts, c.texts);
+        if (c.verifies >= 0) {
+            EXPECT_EQ(g.verifies, c.verifies);
+        }
         if (!g.firsts.empty()) {
             EXPECT_EQ(g.firsts[0], 1);
         }
