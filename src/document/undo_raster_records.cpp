@@ -487,7 +487,8 @@ public:
     }
     int Undo() override {
         if (!M().m_bUndoReady) return 1;
-        if (mode_ & 3) {
+        // 2 (CAD) and 4 (MAP) vectorize the outline; 1 keeps it raster.
+        if (mode_ & 6) {
             CElemList& list = Drawing(m_pManager);
             if (list.GetCount() > start_) list.SetCount(start_);
         }

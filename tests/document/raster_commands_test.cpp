@@ -451,6 +451,35 @@ TEST_F(RasterCommandsTest, CommandsWithoutARecordLeaveNothingToUndo) {
     }
 }
 
+// エッジ編集 that vectorizes the outline, in CAD mode (2) and MAP mode (4),
+// with and without "削除": the undo takes its entities away with the
+// raster, and the redo makes them once.
+TEST_F(RasterCommandsTest, EdgeEditUndoTakesItsOutlinesAway) {
+    for (int mapMode : {0, 1})
+        for (int erase : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "map mode " << mapMode << ", erase " << erase);
+            OpenPaper(settings::kUserPaper, 400.0);
+            doc_->m_bVectorMode = 0;
+            settings::Settings& s = settings::CurrentSettings();
+            s.edge = 1;
+            s.convert.mapMode = mapMode;
+            s.convert.erase = erase;
+            Black(60, 40, 200, 110);
+            const Pixels before = Snapshot();
+            Layer().PickWindow({0, 0}, {314, 156}, 0);
+            Run(33387);
+            const int made = List().GetCount();
+            ASSERT_GT(made, 0);
+            ASSERT_TRUE(doc_->m_undo.CanUndo());
+            doc_->OnEditUndo();
+            EXPECT_EQ(List().GetCount(), 0);
+            EXPECT_EQ(Snapshot(), before);
+            doc_->OnEditRedo();
+            EXPECT_EQ(List().GetCount(), made);
+            doc_.reset();
+        }
+}
+
 // 全ラスタのベクタ化 picks in the current pick mode, the speckle filter
 // included; a pick that comes out empty is said in the status bar, where the
 // command did nothing visible.
