@@ -231,6 +231,11 @@ CDlgOcrImage::CDlgOcrImage(ocr::COcrEngine& engine, QWidget* parent)
     lineRow->addWidget(comboLabel);
     lineRow->addWidget(m_combo, 1);
     lineRow->addWidget(page);
+    // Empty while there are lines; keeps its room so the dialog does not
+    // change size when 更新 reads something.
+    m_nothingRead = new QLabel(this);
+    m_nothingRead->setObjectName(QStringLiteral("nothingRead"));
+    m_nothingRead->setMinimumHeight(m_nothingRead->fontMetrics().height());
 
     auto* learn = new QGroupBox(QStringLiteral("学習設定"), this);
     auto* learnRow = new QHBoxLayout(learn);
@@ -255,6 +260,7 @@ CDlgOcrImage::CDlgOcrImage(ocr::COcrEngine& engine, QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addLayout(lineRow);
+    left->addWidget(m_nothingRead);
     left->addWidget(learn);
     left->addWidget(change);
     left->addStretch();
@@ -342,6 +348,7 @@ void CDlgOcrImage::FillCombo() {
 
 void CDlgOcrImage::ShowPage() {
     findChild<QLabel*>(Id(kPageText))->setText(QStringLiteral("%1/%2").arg(m_nCurLine + 1).arg(m_lines.GetLineCount()));
+    m_nothingRead->setText(m_lines.GetLineCount() == 0 ? QStringLiteral("文字が認識できませんでした。") : QString());
     SetChecked(*this, kLearn, m_lines.GetLearn(m_nCurLine) != 0);
 }
 

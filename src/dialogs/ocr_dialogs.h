@@ -82,6 +82,7 @@ private:
     QImage m_before;
     QImage m_after;
     QComboBox* m_combo;
+    QLabel* m_nothingRead;  // says so when the run read no line
     QWidget* m_beforeFrame;
     QWidget* m_afterFrame;
 };

@@ -200,11 +200,10 @@ int CRasterLayer::RecognizeText(CElemList* target, const char* workFile) {
                             engine.SkewImage(engine.GetSkewAngle()) && (engine.SetRegion(0, 0, 65535, 65535), true) &&
                             engine.Recog() && engine.GetResult();
     if (!recognised && engine.ReportStartFailure()) g_bRecognitionNotStarted = 1;
-    // An empty result dialog ("1/0") left the user guessing.
-    const bool empty = recognised && engine.GetLines().GetLineCount() == 0;
-    if (empty) message::MessageBox("文字が認識できませんでした。", message::MB_OK | message::MB_ICONINFORMATION);
     if (recognised) {
-        if (!empty && CurrentRecognitionDialogs().RunOcrResult(engine) == kDialogOk) {
+        // Also when nothing was read: the dialog says so, and its 更新 may
+        // read again in another mode or direction.
+        if (CurrentRecognitionDialogs().RunOcrResult(engine) == kDialogOk) {
             const ocr::COcrLines& lines = engine.GetLines();
             double dx = 0, dy = 0;
             GetDotsPerMm(&dx, &dy);

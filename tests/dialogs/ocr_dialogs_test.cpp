@@ -132,6 +132,34 @@ TEST_F(OcrDialogTest, AlphanumericThenUpdateRecognisesAgainWithThatSelection) {
     EXPECT_EQ(word(7), 7) << "the classes";
 }
 
+// A run that read nothing opens the dialog too, saying so beside the empty
+// list; 更新 in another mode reads again, and the words go once it has.
+TEST_F(OcrDialogTest, NothingReadIsSaidInTheDialogUntilUpdateReadsALine) {
+    Lines({R(0, 0, 0, 0, 0)});
+    fake_.SetResult({tw::testing::Rec('X', 5, 5, 25, 35), tw::testing::Rec(kEnd), tw::testing::Rec(0)});
+    Run([&](CDlgOcrImage& d) {
+        auto* note = d.findChild<QLabel*>(QStringLiteral("nothingRead"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("文字が認識できませんでした。"));
+        EXPECT_EQ(Find<QComboBox>(d, 3124)->count(), 0);
+        const QString dir = qEnvironmentVariable("TW_SHOTS");
+        if (!dir.isEmpty()) {
+            d.show();
+            QApplication::processEvents();
+            d.grab().save(dir + "/347_nothing_read.png");
+        }
+        Find<QRadioButton>(d, 4048)->click();
+        Find<QPushButton>(d, 4049)->click();
+        EXPECT_EQ(Find<QComboBox>(d, 3124)->currentText(), QStringLiteral("X"));
+        EXPECT_EQ(Find<QLabel>(d, 3089)->text(), QStringLiteral("1/1"));
+        EXPECT_EQ(note->text(), QString());
+        fake_.SetResult({tw::testing::Rec(0)});
+        Find<QPushButton>(d, 4049)->click();
+        EXPECT_EQ(note->text(), QStringLiteral("文字が認識できませんでした。"));
+    });
+    EXPECT_TRUE(sink_.Messages().empty());
+}
+
 TEST_F(OcrDialogTest, TheLayoutGivesTheLinesTheirFaceAndCharacterSet) {
     const std::string gothic = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
     const std::string vertical = "@" + gothic;

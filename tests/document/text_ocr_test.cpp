@@ -351,27 +351,40 @@ TEST_F(TextOcrTest, ARunThatCannotStartKeepsTheStepBefore) {
     EXPECT_EQ(black(), before);
 }
 
-// A result without a line (a line end alone, or nothing) is said in a box
-// instead of an empty result dialog ("1/0"); the library is ended as usual.
-TEST_F(TextOcrTest, AResultWithoutALineSaysSoInsteadOfAnEmptyDialog) {
+// A result without a line (a line end alone, or nothing) still opens the
+// result dialog, which says so itself: no box, and its 更新 can read the
+// work file again in another mode, whose lines OK places.
+TEST_F(TextOcrTest, AResultWithoutALineOpensTheDialogToReadAgain) {
     const std::vector<std::vector<ocrsys::OcrRecord>> results = {{Rec(0)}, {Rec(0x0D0A), Rec(0x8140), Rec(0)}};
     for (const std::vector<ocrsys::OcrRecord>& result : results) {
-        SCOPED_TRACE(result.size());
-        Open();
-        Pick(5, 5, 30, 7);
-        fake_.Reset();
-        fake_.SetResult(result);
-        messages_.Clear();
-        dialogs_.shown = 0;
-        Run();
-        EXPECT_EQ(dialogs_.shown, 0);
-        EXPECT_EQ(List().GetCount(), 0);
-        ASSERT_EQ(messages_.Messages().size(), 1u);
-        EXPECT_EQ(messages_.Messages()[0].text, "文字が認識できませんでした。");
-        EXPECT_EQ(fake_.Calls("YndUnloadUsrWrdDic").size(), 1u);
-        EXPECT_EQ(fake_.Calls("YndEnd").size(), 1u);
-        doc_.reset();
+        for (bool again : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << result.size() << (again ? " read again" : " cancelled"));
+            Open();
+            Pick(5, 5, 30, 7);
+            fake_.Reset();
+            fake_.SetResult(result);
+            messages_.Clear();
+            dialogs_.shown = 0;
+            int linesShown = -1;
+            dialogs_.answer = again ? kDialogOk : kDialogCancel;
+            dialogs_.act = [&](ocr::COcrEngine& e) {
+                linesShown = e.GetLines().GetLineCount();
+                if (!again) return;
+                TwoLines();
+                ASSERT_EQ(e.Rerecognize(0, 1, 0, 1, 0), 1);
+            };
+            Run();
+            EXPECT_EQ(dialogs_.shown, 1);
+            EXPECT_EQ(linesShown, 0);
+            EXPECT_TRUE(messages_.Messages().empty());
+            EXPECT_EQ(Texts().size(), again ? 2u : 0u);
+            EXPECT_EQ(fake_.Calls("YndUnloadUsrWrdDic").size(), 1u);
+            EXPECT_EQ(fake_.Calls("YndEnd").size(), again ? 2u : 1u);
+            doc_.reset();
+        }
     }
+    dialogs_.act = nullptr;
+    dialogs_.answer = kDialogOk;
 }
 
 TEST_F(TextOcrTest, AWorkFileThatCannotBeWrittenStopsBeforeTheLibrary) {
