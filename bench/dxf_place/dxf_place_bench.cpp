@@ -1,14 +1,18 @@
 // 編集 > DXF/DWGファイル追加 as a user meets it: the program's view (1280 x
 // 900, offscreen) over an A4 sheet with the real tool manager; the file
-// choice answered with a DXF of lines/1000 thousand lines, written out. import is the start of the tool up to the outline at
-// the cursor (the read and the first conversion); place is the click that
+// choice answered with a DXF that gives lines/1000 thousand lines: a block
+// of 1000 lines inserted as a grid (BM_ImportAndPlace, a 40 KB file), the
+// same lines written out (BM_ImportAndPlaceWritten), or bare LINE records
+// up to the entity limit (BM_ImportAndPlaceBareLines, every value left at
+// its default). import is the start of the tool up to the outline at the
+// cursor (the read and the first conversion); place is the click that
 // inserts the drawing until the event loop has nothing left to do (the
-// view drawn). peak_mb: the process's peak resident memory after the run.
+// view drawn). peak_mb: the process's peak resident memory after the run
+// (run a case alone for its own), start_mb the resident memory before the
+// import (both in MiB), refused 1 when the import refused the file.
 // The goal: placing what the import read takes a few seconds at most.
 // With a file as its argument, the bench imports and places that file once
-// (BM_ImportAndPlaceFile; run it alone for its peak): start_mb is the
-// resident memory before the import, allowed_mb 4 x the file's size + 100 MB
-// above it (all three in MiB), and refused 1 when the import refused the file.
+// (BM_ImportAndPlaceFile).
 //   bench_dxf_place [benchmark flags] [file.dxf]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -66,11 +70,26 @@ Folders& TheFolders() {
     return folders;
 }
 
-// columns x rows groups of 1000 short lines, 10 mm apart, each line written
-// out: a grid of copies of one block, a few kilobytes, may not take
-// millions of lines into the program (4 x its size + 100 MB at most).
-std::string WriteDxf(int columns, int rows) {
+// Block B holds 1000 short lines; the INSERT puts it columns x rows times,
+// 10 mm apart.
+std::string WriteGrid(int columns, int rows) {
+    std::string s = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n";
+    char line[160];
+    for (int i = 0; i < 1000; ++i) {
+        const double x = i * 0.01;
+        s.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line,
+                                                              "0\nLINE\n8\n0\n10\n%.2f\n20\n0\n11\n%.2f\n21\n5\n", x, x)));
+    }
+    s += "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n70\n" +
+         std::to_string(columns) + "\n71\n" + std::to_string(rows) + "\n44\n10\n45\n10\n0\nENDSEC\n0\nEOF\n";
     const std::string path = TheFolders().root + "/grid_" + std::to_string(columns) + "x" + std::to_string(rows) + ".dxf";
+    std::ofstream(path, std::ios::binary) << s;
+    return path;
+}
+
+// The grid's lines, each written out.
+std::string WriteDxf(int columns, int rows) {
+    const std::string path = TheFolders().root + "/lines_" + std::to_string(columns) + "x" + std::to_string(rows) + ".dxf";
     std::ofstream out(path, std::ios::binary);
     out << "0\nSECTION\n2\nENTITIES\n";
     char line[160];
@@ -82,6 +101,16 @@ std::string WriteDxf(int columns, int rows) {
                                             x, y + 5);
                 out.write(line, n);
             }
+    out << "0\nENDSEC\n0\nEOF\n";
+    return path;
+}
+
+// n bare LINE records (7 bytes each): every line from (0, 0) to (0, 0).
+std::string WriteBareLines(int n) {
+    const std::string path = TheFolders().root + "/bare_" + std::to_string(n) + ".dxf";
+    std::ofstream out(path, std::ios::binary);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < n; ++i) out << "0\nLINE\n";
     out << "0\nENDSEC\n0\nEOF\n";
     return path;
 }
@@ -161,13 +190,22 @@ void ImportAndPlace(benchmark::State& state, const std::string& path) {
     state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["start_mb"] = startMb;
     state.counters["refused"] = refused ? 1 : 0;
-    state.counters["allowed_mb"] = (4 * static_cast<double>(std::filesystem::file_size(path)) + 100e6) / 1048576.0;
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(path)) / 1048576.0;
     state.SetLabel("goal: place_s a few seconds");
 }
 
 void BM_ImportAndPlace(benchmark::State& state) {
     const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+    ImportAndPlace(state, WriteGrid(columns, rows));
+}
+
+void BM_ImportAndPlaceWritten(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
     ImportAndPlace(state, WriteDxf(columns, rows));
+}
+
+void BM_ImportAndPlaceBareLines(benchmark::State& state) {
+    ImportAndPlace(state, WriteBareLines(static_cast<int>(state.range(0))));
 }
 
 // 676,000, 1,369,000, 2,704,000 and 4,000,000 lines.
@@ -180,6 +218,16 @@ BENCHMARK(BM_ImportAndPlace)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);
+BENCHMARK(BM_ImportAndPlaceWritten)
+    ->ArgNames({"columns", "rows"})
+    ->Args({26, 26})
+    ->Args({37, 37})
+    ->Args({52, 52})
+    ->Args({40, 100})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_ImportAndPlaceBareLines)->ArgNames({"lines"})->Arg(4'000'000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

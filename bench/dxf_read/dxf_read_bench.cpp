@@ -7,8 +7,9 @@
 // smallest for what it gives: bare LINEs and POINTs (7 and 8 bytes a record,
 // every value left at its default), TEXTs of one letter, LWPOLYLINEs of two
 // vertices, INSERTs of a one-line block, and bare LINEs in binary DXF (6
-// bytes a record). allowed_MB is what the program may hold for the file,
-// 4 x its size + 100 MB; a file refused as too large shows refused 1.
+// bytes a record). allowed_MB is what the reader means to hold for a file's
+// own records, 4 x its size + 100 MB (the copies a block's inserts make come
+// beside it); a file refused beyond the entity limit shows refused 1.
 //   bench_dxf_read [benchmark flags] [file.dxf]
 #include <benchmark/benchmark.h>
 #include <spawn.h>

@@ -1,8 +1,7 @@
 // Fuzzes our DXF reader. Whatever the bytes: no crash, a failure leaves no
 // drawing and says why, and a drawing read holds only the kinds the reader
-// makes, within the entity limit and the memory budget (with what the
-// program keeps of an entity about as the import reckons it), each
-// POLYLINE's run of VERTEX records closed by something other than a VERTEX.
+// makes, within the entity limit, with what the reader held for the file's
+// own records within its budget (the blocks' copies are the drawing's).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,23 +18,13 @@ void Check(bool ok) {
 
 bool KnownKind(std::int16_t k) { return (k >= 1 && k <= 8) || k == tw::dxfread::kOther; }
 
-std::size_t Kept(const tw::dxfread::Entity& e) {
-    using namespace tw::dxfread;
-    switch (e.kind) {
-    case kLine: case kCircle: case kArc: case kPolyline: return 160;
-    case kText: return 200 + (e.Text(1) ? e.Text(1)->size() : 0);
-    case kVertex: return 16;
-    default: return 0;
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tw::dxfread;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     Drawing d;
-    const Status st = ParseDxf(bytes, d, {}, Kept, 24'000'000);
+    const Status st = ParseDxf(bytes, d);
     Check(st.finished == 1);
     if (st.code != kStatusSuccess) {
         Check(!st.message.empty());
@@ -44,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(st.version >= 3 && st.version <= 11);
     Check(d.entities.size() <= kMaxEntities);
-    Check(d.reckonedBytes <= MemoryBudget(size));
+    Check(d.heldBytes <= MemoryBudget(size));
     for (const Entity& e : d.entities) {
         Check(KnownKind(e.kind));
         if (e.kind == kText) Check(e.Has(41));

@@ -4,10 +4,6 @@
 #include <fstream>
 
 #include "entities/contour_search.h"
-#include "entities/elem_basic.h"
-#include "entities/elem_poly.h"
-#include "entities/elem_text.h"
-#include "exchange/dxf_import_records.h"
 #include "platform/dxfread/dxfread.h"
 #include "platform/fileio/atomic_file.h"
 #include "platform/fileio/file.h"
@@ -54,27 +50,6 @@ std::size_t DxfArcSteps(double bulge) {
     if (bulge == 0.0) return 0;
     for (double t = std::fabs(4.0 * std::atan(std::fabs(bulge))); t > kDxfArcStep; t -= kDxfArcStep) ++steps;
     return steps;
-}
-
-std::size_t DxfPlacingCost(const dxfread::Entity& e) {
-    // An entity of the program is an object of its own (and the allocator's
-    // share of it), pointed to from the tool's list, from the list handed to
-    // the drawing, from the drawing's own and from the view's lists while it
-    // draws, some of them grown by doubling: seven pointers, as measured.
-    constexpr std::size_t kObject = 16 + 7 * sizeof(void*);
-    switch (e.kind) {
-    case kDxfLine: return sizeof(CElemLine) + kObject;
-    case kDxfCircle: return sizeof(CElemCirc) + kObject;
-    case kDxfArc: return sizeof(CElemArc) + kObject;
-    case kDxfText: {
-        const std::size_t length = e.Text(1) ? e.Text(1)->size() : 0;
-        // A short text lies in the string itself.
-        return sizeof(CElemText) + kObject + (length > 15 ? length + 1 + 16 : 0);
-    }
-    case kDxfPolyline: return sizeof(CElemPoly) + kObject;
-    case kDxfVertex: return sizeof(CDPoint) * (1 + DxfArcSteps(e.Real(42)));
-    default: return 0;  // not placed
-    }
 }
 
 dxfread::Engine& DxfEngine() { return State().engine; }
@@ -140,7 +115,6 @@ int DxfImportRun(const std::string& sourcePath, const std::string& programFolder
     std::string folder = programFolderIn;
     if (folder.empty() || folder.back() != '/') folder += '/';
     if (!s.engine.GetAbortPoll()) s.engine.SetAbortPoll([] { return PollAbort() != 0; });
-    s.engine.SetKeepCost(DxfPlacingCost, kDxfPlacingOnce);
 
     // A control file that cannot be written would leave the reader with an
     // old one, or none: the run stops.

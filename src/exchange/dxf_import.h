@@ -10,7 +10,6 @@
 namespace tw::dxfread {
 class Drawing;
 class Engine;
-class Entity;
 }  // namespace tw::dxfread
 
 namespace tw::exchange {
@@ -54,11 +53,5 @@ dxfread::Engine& DxfEngine();
 inline constexpr double kDxfArcStep = 0.17453292519943295;
 // The points an arc segment of this bulge adds between its ends, one a step.
 std::size_t DxfArcSteps(double bulge);
-// What the placing keeps of an entity of the loaded drawing, in bytes: the
-// read counts it against the memory a file may take (dxfread::MemoryBudget).
-std::size_t DxfPlacingCost(const dxfread::Entity& e);
-// What placing a drawing takes once, whatever it holds: the view's pictures
-// and caches as it draws what was placed.
-inline constexpr std::size_t kDxfPlacingOnce = 24'000'000;
 
 }  // namespace tw::exchange

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using tw::testing::DxfFile;
 using tw::testing::LayerTable;
 using tw::testing::Pairs;
+using tw::testing::Section;
 
 const std::string kZu = "\x90\x7D\x96\xCA";  // 図面 in code page 932
 
@@ -162,10 +163,11 @@ TEST_F(DxfImportTest, FailedRunsGiveZeroAndKeepTheDrawingLoadedBefore) {
     EXPECT_EQ(DxfImportRun(Write("x.dwg", DxfFile("", "", "")), dir_ + "/prog", 0, 0), 0);
     EXPECT_EQ(DxfImportRun(dir_ + "/missing.dxf", dir_ + "/prog", 0, 0), 0);
     EXPECT_EQ(DxfEntityCount(), loaded);
-    // 600,000 bare LINEs (4.2 MB) would take more than 117 MB once placed.
-    std::string bare;
-    for (int i = 0; i < 600000; ++i) bare += "0\nLINE\n";
-    EXPECT_EQ(DxfImportRun(Write("bare.dxf", DxfFile("", "", bare)), dir_ + "/prog", 0, 0), 0);
+    // A one-line block inserted 2001 x 2000 times: beyond the entity limit.
+    const std::string many =
+        Write("many.dxf", Section("BLOCKS", "0\nBLOCK\n2\nB\n0\nLINE\n8\n0\n0\nENDBLK\n") +
+                              Section("ENTITIES", "0\nINSERT\n2\nB\n70\n2001\n71\n2000\n") + "0\nEOF\n");
+    EXPECT_EQ(DxfImportRun(many, dir_ + "/prog", 0, 0), 0);
     EXPECT_EQ(DxfEngine().GetStatus().code, dxfread::kStatusTooLarge);
     EXPECT_EQ(DxfEntityCount(), loaded);
 
@@ -181,12 +183,13 @@ TEST_F(DxfImportTest, FailedRunsGiveZeroAndKeepTheDrawingLoadedBefore) {
     EXPECT_TRUE(messages_.Messages().empty());
 }
 
-// A drawing as programs write it, 60 to 100 bytes a record, is never
-// refused for memory, however many records it has (up to the entity
-// limit): each record is reckoned at most 4 times its bytes and its share of
-// the 100 MB. Measured between two sizes of the file, so that what any file
-// takes does not count.
-TEST(DxfImportBudget, DrawingsOfUsualRecordsAreNeverRefusedForMemory) {
+// A drawing as programs write it, 60 to 100 bytes a record, is held by the
+// reader in less than 4 times its bytes, however many records it has (up
+// to the entity limit). Measured between two sizes of the file, so that
+// what any file takes does not count. No file is refused for memory: the
+// files that were, 600,000 bare LINEs and a small grid of inserts giving
+// 490,000 lines, are read whole.
+TEST(DxfImportBudget, DrawingsOfUsualRecordsAreHeldInLessThanFourTimesTheirBytes) {
     auto number = [](int i, int k) {
         char text[32];
         std::snprintf(text, sizeof text, "%.3f", (i * 37 + k * 101) % 100000 / 97.0 + 100);
@@ -218,21 +221,29 @@ TEST(DxfImportBudget, DrawingsOfUsualRecordsAreNeverRefusedForMemory) {
              return s + "0\nSEQEND\n8\nP\n";
          }},
     };
-    constexpr std::size_t kShare = 100'000'000 / dxfread::kMaxEntities;
     for (const Case& c : cases) {
-        std::size_t bytes[2], entities[2], reckoned[2];
+        std::size_t bytes[2], held[2];
         for (int k = 0; k < 2; ++k) {
             std::string records;
             for (int i = 0; i < (k == 0 ? 3000 : 9000); ++i) records += c.record(i);
             const std::string file = DxfFile("", "", records);
             dxfread::Drawing d;
-            const dxfread::Status st = dxfread::ParseDxf(file, d, {}, DxfPlacingCost, kDxfPlacingOnce);
+            const dxfread::Status st = dxfread::ParseDxf(file, d);
             ASSERT_EQ(st.code, dxfread::kStatusSuccess) << c.what << ": " << st.message;
-            bytes[k] = file.size(), entities[k] = d.entities.size(), reckoned[k] = d.reckonedBytes;
+            bytes[k] = file.size(), held[k] = d.heldBytes;
         }
-        EXPECT_LE(reckoned[1] - reckoned[0], 4 * (bytes[1] - bytes[0]) + kShare * (entities[1] - entities[0]))
-            << c.what << ": " << static_cast<double>(reckoned[1] - reckoned[0]) / (entities[1] - entities[0])
-            << " bytes reckoned an entity, the file " << static_cast<double>(bytes[1] - bytes[0]) / (entities[1] - entities[0]);
+        EXPECT_LE(held[1] - held[0], 4 * (bytes[1] - bytes[0]))
+            << c.what << ": " << static_cast<double>(held[1] - held[0]) / (bytes[1] - bytes[0]) << " bytes held a byte";
+    }
+    std::string bare;
+    for (int i = 0; i < 600000; ++i) bare += "0\nLINE\n";
+    const std::string grid = Section("BLOCKS", "0\nBLOCK\n2\nB\n0\nLINE\n8\n0\n11\n1\n0\nENDBLK\n") +
+                             Section("ENTITIES", "0\nINSERT\n2\nB\n70\n700\n71\n700\n44\n2\n45\n2\n") + "0\nEOF\n";
+    for (const auto& [file, entities] : {std::pair{DxfFile("", "", bare), 600000u}, std::pair{grid, 490000u}}) {
+        dxfread::Drawing d;
+        const dxfread::Status st = dxfread::ParseDxf(file, d);
+        EXPECT_EQ(st.code, dxfread::kStatusSuccess) << st.message;
+        EXPECT_EQ(d.entities.size(), entities);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -260,6 +261,9 @@ struct Insert {
     std::uint32_t values = 0;
     std::uint16_t mask = 0;
     std::int16_t columns = 1, rows = 1;
+    // Counted once as an insert of a block inside itself; the explode walks
+    // the blocks as they were read, so it is marked where it lies.
+    mutable bool selfCounted = false;
     Head head;
 };
 
@@ -268,14 +272,18 @@ struct InsertGeometry {
 };
 
 // What the ENTITIES section or a block holds: packed entities, and the
-// INSERTs among them. A block's records cost each copy of it their records
-// and values in the store (a copy shares their texts) and what the program
-// keeps of them.
+// INSERTs among them.
 struct Sequence {
     std::deque<EntityRecord> records;
     std::deque<Insert> inserts;
-    bool top = false;  // the ENTITIES section's
-    std::size_t copyBytes = 0, copyKeep = 0;
+};
+
+// The polyline whose records are being stored: where its POLYLINE went,
+// and whether it was dropped for want of memory (its vertices and end go
+// with it).
+struct PolylineRun {
+    std::size_t start = SIZE_MAX;
+    bool dropped = false;
 };
 
 struct Block {
@@ -316,15 +324,7 @@ constexpr double kDegree = 0.017453292519943295;
 
 class Builder {
 public:
-    Builder(Drawing& out, const Engine::AbortPoll& abort, const KeepCost& keep, std::size_t keepOnce,
-            std::size_t fileBytes)
-        : out_(out),
-          store_(out.entities),
-          abort_(abort),
-          keep_(keep),
-          kept_(keepOnce),
-          fileBytes_(fileBytes),
-          budget_(MemoryBudget(fileBytes)) {}
+    Builder(Drawing& out, const Engine::AbortPoll& abort) : out_(out), store_(out.entities), abort_(abort) {}
 
     void ReadHeader(PairReader& in);
     void ReadTables(PairReader& in);
@@ -332,13 +332,12 @@ public:
     void ReadEntities(PairReader& in, Sequence& items, const char* end);
     void SkipSection(PairReader& in);
     void Explode(Sequence& top);
-    // Drops the inserts that no walk can resolve: those naming no block and
-    // those of a block in itself.
+    // Drops the inserts that no walk can resolve, counted: those naming no
+    // block and those of a block in itself.
     void DropUnresolvable(Sequence& top);
     struct Yield {
         std::size_t entities = 0;
         std::size_t copies = 0;  // block copies and skipped inserts walked
-        std::size_t bytes = 0, keep = 0;  // what the copies take in the store and the program
         // The shallowest place on the path whose block an insert met and was
         // skipped for: a count cut above its own block depends on the way in.
         std::size_t cutAt = SIZE_MAX;
@@ -368,7 +367,12 @@ private:
     // True when g is one of the groups of Common, taken.
     bool TakeCommon(Common& c, const Group& g);
     void Push(const LooseEntity& e, Sequence& items);
-    void Emit(const EntityRecord& e);
+    // Stores a record of kind that make() gives into the drawing. Where
+    // memory for it cannot be had it is left out and counted, and a
+    // polyline goes whole: the list never holds a polyline without some
+    // of its vertices.
+    template <class Make>
+    void Emit(std::int16_t kind, Make&& make, PolylineRun& run);
     void ExplodeInto(const Sequence& items, const Xform& xf, const Head& parent, int depth,
                      std::vector<std::uint32_t>& path);
     void ExplodeInsert(const Insert& it, const Xform& xf, const Head* parent, int depth,
@@ -386,20 +390,13 @@ private:
     void CapText(std::string& text);
     // The list's number of a name as the file writes it.
     std::uint32_t NameOf(const std::string& raw);
-    // What the read holds now, in bytes, beside the file.
-    std::size_t Held() const;
-    // Refuses the file when what the read holds and what the program will
-    // keep, with what is yet to be built (moreHeld, moreKept), pass the
-    // budget: while the file is read it lies in memory beside the store,
-    // once it is placed what the program keeps does.
-    void CheckBudget(std::size_t moreHeld = 0, std::size_t moreKept = 0);
+    // What the read holds now for the file's records, in bytes, noted in
+    // the drawing's heldBytes when it is the most so far.
+    void NoteHeld();
 
     Drawing& out_;
     EntityListBuilder store_;
     const Engine::AbortPoll& abort_;
-    const KeepCost& keep_;
-    std::size_t kept_;  // what the program keeps of the drawing's own entities
-    const std::size_t fileBytes_, budget_;
     std::size_t records_ = 0;  // records packed, in every sequence
     // By the number of their name; null for a name no block has.
     std::vector<std::unique_ptr<Block>> blocks_;
@@ -644,15 +641,10 @@ bool Finite(const LooseEntity& e) {
     return std::all_of(std::begin(e.values), std::end(e.values), [](double v) { return std::isfinite(v); });
 }
 
-std::size_t Builder::Held() const {
-    return out_.entities.Bytes() + store_.HeadTableBytes() + records_ * sizeof(EntityRecord) +
-           inserts_ * sizeof(Insert) + insertValues_.size() * sizeof(double);
-}
-
-void Builder::CheckBudget(std::size_t moreHeld, std::size_t moreKept) {
-    const std::size_t reckoned = Held() + moreHeld + std::max(fileBytes_, kept_ + moreKept);
-    out_.reckonedBytes = std::max(out_.reckonedBytes, reckoned);
-    if (reckoned > budget_) throw Failure(kStatusTooLarge, "the entities would take more memory than the file may");
+void Builder::NoteHeld() {
+    const std::size_t held = out_.entities.Bytes() + store_.HeadTableBytes() + records_ * sizeof(EntityRecord) +
+                             inserts_ * sizeof(Insert) + insertValues_.size() * sizeof(double);
+    out_.heldBytes = std::max(out_.heldBytes, held);
 }
 
 void Builder::Push(const LooseEntity& e, Sequence& items) {
@@ -663,14 +655,7 @@ void Builder::Push(const LooseEntity& e, Sequence& items) {
     if (++emitted_ > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
     items.records.push_back(store_.Pack(e));
     ++records_;
-    const std::size_t keep = keep_ ? keep_(Entity(out_.entities, items.records.back())) : 0;
-    if (items.top) {
-        kept_ += keep;
-    } else {
-        items.copyBytes += sizeof(EntityRecord) + EntityListBuilder::CopyValueBytes(items.records.back());
-        items.copyKeep += keep;
-    }
-    CheckBudget();
+    NoteHeld();
 }
 
 void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
@@ -837,7 +822,7 @@ void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
             insertValues_.push_back(values[k]);
         }
         items.inserts.push_back(it);
-        CheckBudget();
+        NoteHeld();
         return;
     }
     LooseEntity e = store_.Start(kind);
@@ -868,10 +853,26 @@ void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
     Push(e, items);
 }
 
-void Builder::Emit(const EntityRecord& e) {
+template <class Make>
+void Builder::Emit(std::int16_t kind, Make&& make, PolylineRun& run) {
     std::deque<EntityRecord>& out = store_.Records();
+    const bool part = kind == kVertex || kind == kSeqEnd;
+    if (part && run.dropped) return;
+    if (!part) run = {kind == kPolyline ? out.size() : SIZE_MAX, false};
     if (out.size() >= kMaxEntities) throw Failure(kStatusTooLarge, "too many entities");
-    out.push_back(e);
+    try {
+        out.push_back(make());
+    } catch (const std::bad_alloc&) {
+        // Neither the store nor the list is changed by a push that failed.
+        ++out_.notes.noMemory;
+        if (kind == kPolyline) {
+            run.dropped = true;
+        } else if (part && run.start != SIZE_MAX) {
+            out.resize(run.start);
+            run.dropped = true;
+        }
+        return;
+    }
     if (out.size() % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
 }
 
@@ -927,9 +928,12 @@ void TransformEntity(LooseEntity& e, const Xform& xf) {
 void Builder::ExplodeInto(const Sequence& items, const Xform& xf, const Head& parent, int depth,
                           std::vector<std::uint32_t>& path) {
     std::size_t next = 0;
+    PolylineRun run;
     for (std::size_t i = 0;; ++i) {
-        while (next < items.inserts.size() && items.inserts[next].before == i)
+        while (next < items.inserts.size() && items.inserts[next].before == i) {
             ExplodeInsert(items.inserts[next++], xf, &parent, depth, path);
+            run = {};
+        }
         if (i == items.records.size()) break;
         LooseEntity e = store_.Unpack(items.records[i]);
         TransformEntity(e, xf);
@@ -947,7 +951,7 @@ void Builder::ExplodeInto(const Sequence& items, const Xform& xf, const Head& pa
             e.lineType = parent.lineType;
         }
         if (e.colour == 0) e.colour = parent.colour;
-        Emit(store_.Pack(e));
+        Emit(e.kind, [&] { return store_.Pack(e); }, run);
     }
 }
 
@@ -964,8 +968,14 @@ void Builder::ExplodeInsert(const Insert& it, const Xform& xf, const Head* paren
     // An unknown block, or one that holds itself, adds nothing; walking
     // past the insert still costs a step, or a block of many such inserts
     // copied many times walked for hours.
-    if (!found || depth >= 32 || std::find(path.begin(), path.end(), it.block) != path.end()) {
-        if (found && depth >= 32) ++out_.notes.tooDeepInserts;
+    const bool inItself = std::find(path.begin(), path.end(), it.block) != path.end();
+    if (!found || inItself || depth >= 32) {
+        if (inItself && !it.selfCounted) {
+            it.selfCounted = true;
+            ++out_.notes.selfInserts;
+        } else if (found && !inItself) {
+            ++out_.notes.tooDeepInserts;
+        }
         Walk();
         return;
     }
@@ -1014,7 +1024,9 @@ void Builder::DropUnresolvable(Sequence& top) {
                 ++out_.notes.missingBlockInserts;
                 return true;
             }
-            return it.block == holder;
+            if (it.block != holder) return false;
+            ++out_.notes.selfInserts;
+            return true;
         });
     };
     drop(top, ~std::uint32_t{0});
@@ -1034,10 +1046,7 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
                               std::size_t& steps) const {
     constexpr std::size_t kOver = kMaxEntities + 1;
     auto times = [](std::size_t a, std::size_t b) { return a != 0 && b > kOver / a ? kOver : a * b; };
-    constexpr std::size_t kOverBytes = SIZE_MAX / 4;
-    auto timesBytes = [](std::size_t a, std::size_t b) { return a != 0 && b > kOverBytes / a ? kOverBytes : a * b; };
     Yield total{std::min(kOver, items.records.size()), 0};
-    if (!items.top) total.bytes = items.copyBytes, total.keep = items.copyKeep;
     for (const Insert& it : items.inserts) {
         if (++steps > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
         if (steps % 4096 == 0 && abort_ && abort_()) throw Failure(kStatusCancelled, "cancelled");
@@ -1065,8 +1074,6 @@ Builder::Yield Builder::Count(const Sequence& items, int depth, std::vector<std:
         total.cutAt = std::min(total.cutAt, inner.cutAt);
         const std::size_t copies = static_cast<std::size_t>(it.rows) * static_cast<std::size_t>(it.columns);
         total.entities = std::min(kOver, total.entities + times(copies, inner.entities));
-        total.bytes = std::min(kOverBytes, total.bytes + timesBytes(copies, inner.bytes));
-        total.keep = std::min(kOverBytes, total.keep + timesBytes(copies, inner.keep));
         total.copies = std::min(kOver, total.copies + std::min(kOver, copies + times(copies, inner.copies)));
     }
     return total;
@@ -1080,8 +1087,6 @@ void Builder::Explode(Sequence& top) {
     const Yield count = Count(top, 0, path, memo, steps);
     if (count.entities > kMaxEntities) throw Failure(kStatusTooLarge, "too many entities once blocks are exploded");
     if (count.copies > kMaxEntities) throw Failure(kStatusTooLarge, "too many block copies");
-    // The copies are reckoned before any is built.
-    CheckBudget(count.bytes, count.keep);
     layerZero_ = store_.FindName("0");
     byBlock_ = store_.FindName("BYBLOCK");
     std::deque<EntityRecord>& out = store_.Records();
@@ -1092,11 +1097,14 @@ void Builder::Explode(Sequence& top) {
     // The drawing's own entities move over one by one, each chunk of them
     // freed as it empties; inserts go through their blocks.
     std::size_t next = 0;
+    PolylineRun run;
     for (std::size_t i = 0;; ++i) {
-        while (next < top.inserts.size() && top.inserts[next].before == i)
+        while (next < top.inserts.size() && top.inserts[next].before == i) {
             ExplodeInsert(top.inserts[next++], Xform{}, nullptr, 0, path);
+            run = {};
+        }
         if (top.records.empty()) break;
-        Emit(top.records.front());
+        Emit(top.records.front().kind, [&] { return top.records.front(); }, run);
         top.records.pop_front();
     }
 }
@@ -1234,8 +1242,7 @@ void RepairExtents(Drawing& d) {
     set("$EXTMAX", reach.Box()[2], reach.Box()[3]);
 }
 
-Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, const KeepCost& keep,
-             std::size_t keepOnce, Mode mode) {
+Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, Mode mode) {
     Status st;
     st.finished = 1;
     out = Drawing{};
@@ -1246,9 +1253,8 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
     }
     try {
         PairReader in(bytes, abort);
-        Builder builder(out, abort, keep, keepOnce, bytes.size());
+        Builder builder(out, abort);
         Sequence top;
-        top.top = true;
         Group g;
         bool textReady = false;
         bool sawSection = false;
@@ -1302,6 +1308,12 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
         st.message = f.message;
         // Places in a binary file are offsets, not lines.
         if (IsBinaryDxf(bytes) && st.message.compare(0, 5, "line ") == 0) st.message.replace(0, 4, "byte");
+    } catch (const std::bad_alloc&) {
+        // Memory for the read itself (beyond a block copy's entity) could
+        // not be had: the file is not read, and what it read goes.
+        out = Drawing{};
+        st.code = kStatusNoMemory;
+        st.message = "out of memory";
     }
     return st;
 }
@@ -1353,9 +1365,8 @@ namespace dxfread_testing {
 void SetMaxTextBytes(std::size_t bytes) { g_maxTextBytes = bytes ? bytes : kMaxTextBytes; }
 }  // namespace dxfread_testing
 
-Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, const KeepCost& keep,
-                std::size_t keepOnce) {
-    return Parse(bytes, out, abort, keep, keepOnce, Mode::kRead);
+Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort) {
+    return Parse(bytes, out, abort, Mode::kRead);
 }
 
 std::size_t MemoryBudget(std::size_t fileBytes) {
@@ -1386,7 +1397,7 @@ int Engine::Run(bool read, const std::string& logPath, const std::string& source
         status_.code = kStatusUnreadable;
         status_.message = "cannot read " + sourcePath;
     } else {
-        status_ = Parse(bytes, *drawing, abort_, keep_, keepOnce_, read ? Mode::kRead : Mode::kAnalyse);
+        status_ = Parse(bytes, *drawing, abort_, read ? Mode::kRead : Mode::kAnalyse);
     }
     if (read && status_.code == kStatusSuccess) drawing_ = std::move(drawing);
     std::string log = std::string(read ? "read " : "analyse ") + sourcePath + "\n";

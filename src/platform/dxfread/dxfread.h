@@ -61,8 +61,14 @@ struct ReadNotes {
     std::size_t missingBlockInserts = 0;  // INSERT records naming no block
     // Block copies not taken, 32 blocks deep already (each time one is met).
     std::size_t tooDeepInserts = 0;
+    // Inserts of a block inside itself, directly or through others (each
+    // INSERT record once).
+    std::size_t selfInserts = 0;
     // Entities whose values overflowed once placed (each placed copy).
     std::size_t notFinite = 0;
+    // Block copies' entities for which memory could not be had (a polyline
+    // counts once, its vertices go with it).
+    std::size_t noMemory = 0;
     std::size_t cutTexts = 0;  // texts cut to kMaxTextBytes
 };
 
@@ -70,10 +76,9 @@ class Drawing {
 public:
     int version = 0;
     ReadNotes notes;
-    // What the read reckoned the drawing's entities take in the program, in
-    // bytes: its own store and what the KeepCost gave (the most reckoned
-    // at once, the blocks while they were read included).
-    std::size_t reckonedBytes = 0;
+    // The most the reader held at once for the file's own records, in bytes
+    // (its store, heads and inserts): the blocks' copies come after.
+    std::size_t heldBytes = 0;
     // Null when the header has no value of the variable under that code.
     const HeaderValue* FindHeader(std::string_view name, int code) const;
     // Null when the table has no record of that name (exact, case kept).
@@ -93,8 +98,9 @@ inline constexpr int kStatusUnreadable = 101;  // missing, empty or unreadable f
 inline constexpr int kStatusNotDxf = 102;      // DWG or not DXF at all
 inline constexpr int kStatusDamaged = 103;     // a DXF file that does not parse
 inline constexpr int kStatusVersion = 104;     // a release the table does not know
-inline constexpr int kStatusTooLarge = 105;    // beyond the entity limit or the memory budget
+inline constexpr int kStatusTooLarge = 105;    // beyond the entity limit
 inline constexpr int kStatusCancelled = 106;
+inline constexpr int kStatusNoMemory = 107;    // memory for the read itself could not be had
 
 struct Status {
     int finished = 0;
@@ -104,18 +110,13 @@ struct Status {
     std::string message;  // English, for the log: what went wrong and where
 };
 
-// The limit on entity records, exploded blocks included.
+// The limit on entity records, exploded blocks included: a file beyond it
+// is refused as too large. Nothing else refuses a file for its size.
 inline constexpr std::size_t kMaxEntities = 4'000'000;
-// The most memory a file may take in the program, in bytes: 4 times its
-// size and 100 MB. A read whose entities would take more (the reader's own
-// store, and what the program keeps of each entity it takes, as its
-// KeepCost says) is refused as too large, before the blocks' copies are
-// built; a file of millions of bare records (7 bytes a LINE) is what can
-// pass it.
+// What the reader means to hold for a file's own records at most, in bytes:
+// 4 times its size and 100 MB (heldBytes). The copies its blocks' inserts
+// make are what the drawing holds, however many.
 std::size_t MemoryBudget(std::size_t fileBytes);
-// What the program keeps of an entity it takes from the drawing, in bytes,
-// beyond the drawing's own record.
-using KeepCost = std::function<std::size_t(const Entity&)>;
 // The longest text an entity takes, in bytes (code page 932); a longer one
 // is cut there. The program's own texts are typed in fields of at most 256
 // bytes; this keeps every TEXT and MTEXT line a drawing holds in practice,
@@ -134,11 +135,6 @@ public:
 
     void SetAbortPoll(AbortPoll poll) { abort_ = std::move(poll); }
     const AbortPoll& GetAbortPoll() const { return abort_; }
-    // once: what the program takes once for a drawing it takes at all.
-    void SetKeepCost(KeepCost cost, std::size_t once = 0) {
-        keep_ = std::move(cost);
-        keepOnce_ = once;
-    }
     int Analyse(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
     int Read(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
     const Status& GetStatus() const { return status_; }
@@ -153,8 +149,6 @@ private:
     int Run(bool read, const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
 
     AbortPoll abort_;
-    KeepCost keep_;
-    std::size_t keepOnce_ = 0;
     Status status_;
     std::unique_ptr<Drawing> drawing_;
     std::map<std::string, std::string> control_;
@@ -165,8 +159,7 @@ int VersionOf(std::string_view acadver);
 
 // Parses DXF text into a drawing (the read step without files). On failure
 // the status code and message say why and out is left empty.
-Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort = {},
-                const KeepCost& keep = {}, std::size_t keepOnce = 0);
+Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort = {});
 
 namespace dxfread_testing {
 // Lowers the text cap for a test; 0 puts kMaxTextBytes back.

@@ -236,7 +236,15 @@ std::uint32_t EntityListBuilder::HeadOf(const LooseEntity& e) {
     auto& heads = list_.store_->heads;
     // Looked up before a node is made: a copy of a block meets its heads again and again.
     const auto [it, added] = headIds_.try_emplace(h, static_cast<std::uint32_t>(heads.size()));
-    if (added) heads.push_back(h);
+    if (added) {
+        // A head the table cannot keep is not known by number either.
+        try {
+            heads.push_back(h);
+        } catch (...) {
+            headIds_.erase(it);
+            throw;
+        }
+    }
     lastHead_ = h;
     lastHeadId_ = it->second;
     return it->second;
@@ -245,25 +253,6 @@ std::uint32_t EntityListBuilder::HeadOf(const LooseEntity& e) {
 std::size_t EntityListBuilder::HeadTableBytes() const {
     // A node of the map: the head, its number and the links.
     return headIds_.size() * (sizeof(EntityHead) + 48) + headIds_.bucket_count() * sizeof(void*);
-}
-
-std::size_t EntityListBuilder::ValueBytes(const EntityRecord& r) {
-    const Layout* layout = LayoutOf(r.kind);
-    return layout ? StoredValues(layout, r.mask) * sizeof(double) : 0;
-}
-
-std::size_t EntityListBuilder::CopyValueBytes(const EntityRecord& r) {
-    // The values a move or a turn makes of a record at the origin: a line's
-    // ends, a circle's centre and radius, an arc's angles, a text's height
-    // and angle, a vertex's point.
-    std::size_t placed = 0;
-    switch (r.kind) {
-    case kArc: placed = 5; break;
-    case kLine: case kCircle: case kText: placed = 4; break;
-    case kVertex: placed = 2; break;
-    default: break;
-    }
-    return std::max(ValueBytes(r), placed * sizeof(double));
 }
 
 EntityRecord EntityListBuilder::Pack(const LooseEntity& e) {

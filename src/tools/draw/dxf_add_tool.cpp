@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <new>
 
 #include "dialogs/dxf_add_dialogs.h"
 #include "document/file_services.h"
@@ -79,9 +80,11 @@ std::string WithoutControlCodes(const std::string& t) {
 
 // "追加しない図形：ELLIPSE 2、POINT 1、その他 3、ブロックのない挿入 5": the
 // kinds named here, in this order, then the rest together, then what the
-// read itself left out; then the texts the read cut. Empty when nothing
-// was left out or cut.
-std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread::ReadNotes& read) {
+// read itself left out, then the entities that memory could not be had for
+// (in the read, the conversion or the placing); then the texts the read
+// cut. Empty when nothing was left out or cut.
+std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread::ReadNotes& read,
+                        std::size_t noMemory) {
     static const char* const kNamed[] = {"ELLIPSE", "SPLINE", "HATCH", "DIMENSION", "POINT", "ATTRIB"};
     std::string note;
     auto add = [&](const std::string& name, long long n) {
@@ -98,8 +101,10 @@ std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread:
     }
     add("その他", others);
     add("ブロックのない挿入", static_cast<long long>(read.missingBlockInserts));
+    add("ブロック内の自身の挿入", static_cast<long long>(read.selfInserts));
     add("32段より深いブロック", static_cast<long long>(read.tooDeepInserts));
     add("座標があふれる図形", static_cast<long long>(read.notFinite));
+    add("メモリ不足の図形", static_cast<long long>(read.noMemory + noMemory));
     if (read.cutTexts != 0)
         note += (note.empty() ? "" : "　") + std::string("長すぎて切り詰めた文字列：") + std::to_string(read.cutTexts);
     return note;
@@ -129,7 +134,18 @@ private:
     int percent_ = -1;
 };
 
+int g_conversionsBeforeFailure = 0;
+
+// Memory for an entity of the conversion could not be had (or a test says so).
+void CheckConversionMemory() {
+    if (g_conversionsBeforeFailure > 0 && --g_conversionsBeforeFailure == 0) throw std::bad_alloc();
+}
+
 }  // namespace
+
+namespace dxf_add_testing {
+void FailNthConversion(int n) { g_conversionsBeforeFailure = n > 0 ? n : 0; }
+}  // namespace dxf_add_testing
 
 COpDxfAdd::~COpDxfAdd() {
     if (m_nLoad != 0 && m_nLoad == exchange::DxfLoadCount()) exchange::DxfReleaseDatabase();
@@ -138,9 +154,10 @@ COpDxfAdd::~COpDxfAdd() {
 std::string COpDxfAdd::GetStepCaption() const { return m_nStep == 1 ? "配置点を指定" : ""; }
 
 void COpDxfAdd::ShowStatusPrompt() {
-    // What the import left out stays beside the prompt while the drawing
-    // follows the cursor.
-    if (m_nStep == 1 && !m_leftOut.empty()) GetToolHost().ShowStatusText(GetStepPrompt() + "　" + m_leftOut);
+    // Why the last file was refused, or what the import left out while the
+    // drawing follows the cursor, stays beside the prompt.
+    const std::string& note = !m_refused.empty() || m_nStep != 1 ? m_refused : m_leftOut;
+    if (!note.empty()) GetToolHost().ShowStatusText(GetStepPrompt() + "　" + note);
     else VCZOperate::ShowStatusPrompt();
 }
 
@@ -174,7 +191,11 @@ int COpDxfAdd::OnPoint(unsigned, gdi::Point, CDPoint*, CDPoint* snapped) {
     // places are the converted ones themselves, so the next pick converts.
     if ((!m_bConverted || !(m_basis == CurrentBasis())) && ConvertEntities() < 0) return 0;
     m_ptPlace = p;
-    if (m_nStep == 1 && !m_elems.empty()) PlaceConverted(p);
+    if (m_nStep == 1 && !m_elems.empty()) {
+        PlaceConverted(p);
+        m_refused.clear();
+        UpdateLeftOutNote();
+    }
     m_nStep = 1;
     return 1;
 }
@@ -236,7 +257,11 @@ int COpDxfAdd::LoadFile() {
         document::WaitCursor wait;
         ok = exchange::DxfImportRun(rec.path, folder, m_nAdjustText, 0);
     }
+    m_refused.clear();
     if (!ok) {
+        // The one limit a file meets is said beside the prompt as well.
+        if (exchange::DxfEngine().GetStatus().code == dxfread::kStatusTooLarge)
+            m_refused = "図形が多すぎます（4,000,000 を超えます）";
         message::MessageBoxId(kReadError, message::MB_OK | message::MB_ICONERROR);
         return 0;
     }
@@ -282,7 +307,14 @@ COpDxfAdd::ConvertBasis COpDxfAdd::CurrentBasis() const {
 
 int COpDxfAdd::PlaceConverted(const CDPoint& p) {
     std::vector<CElement*> list;
-    list.reserve(m_elems.size());
+    try {
+        list.reserve(m_elems.size());
+    } catch (const std::bad_alloc&) {
+        m_placeNoMemory = m_elems.size();
+        m_elems = decltype(m_elems)();
+        m_bConverted = false;
+        return 0;
+    }
     for (auto& e : m_elems) {
         if (p.x != 0.0 || p.y != 0.0) e->Move(p.x, p.y);
         list.push_back(e.release());
@@ -290,9 +322,14 @@ int COpDxfAdd::PlaceConverted(const CDPoint& p) {
     // Freed, not only emptied: the drawing's list grows beside it.
     m_elems = decltype(m_elems)();
     m_bConverted = false;
-    // AddElements owns the entities from here, refused ones included.
+    // AddElements owns the entities from here, refused ones included: the
+    // drawing's list refuses those it has no memory for.
     const int n = static_cast<int>(list.size());
-    return AddElements(list.data(), n, 0, document::UNDO_OFFSET, n);
+    const int before = m_pDoc ? m_pDoc->m_elemList.GetCount() : 0;
+    const int result = AddElements(list.data(), n, 0, document::UNDO_OFFSET, n);
+    const int added = m_pDoc ? m_pDoc->m_elemList.GetCount() - before : n;
+    m_placeNoMemory = static_cast<std::size_t>(std::max(0, n - added));
+    return result;
 }
 
 int COpDxfAdd::MapLineType(const std::string& name) {
@@ -311,6 +348,7 @@ int COpDxfAdd::MapLineType(const std::string& name) {
 }
 
 void COpDxfAdd::Finish(std::unique_ptr<CElement> e, const exchange::CDxfEntityRec& r) {
+    CheckConversionMemory();
     ApplyCurrentAttributes(e.get());
     e->SetLineStyle(MapLineType(EntityLineType(r)), 0, 0);
     m_elems.push_back(std::move(e));
@@ -428,6 +466,8 @@ void COpDxfAdd::ConvertPolyline(int index, const exchange::CDxfPolylineRec& r) {
 int COpDxfAdd::ConvertEntities() {
     m_elems.clear();
     m_bConverted = false;
+    m_leftOutKinds.clear();
+    m_convertNoMemory = m_placeNoMemory = 0;
     if (!m_pView && m_pDoc)
         for (document::DocumentView* view : m_pDoc->GetViews())
             if ((m_pView = view->GetToolView()) != nullptr) break;
@@ -440,56 +480,73 @@ int COpDxfAdd::ConvertEntities() {
         converted += kind == exchange::kDxfLine || kind == exchange::kDxfPolyline || kind == exchange::kDxfArc ||
                      kind == exchange::kDxfCircle || kind == exchange::kDxfText;
     }
-    m_elems.reserve(converted);
-    std::map<std::string, int> leftOut;
+    try {
+        m_elems.reserve(converted);
+    } catch (const std::bad_alloc&) {
+        // Then the list grows as it can, and what it cannot take is left out.
+    }
     LoopProgress progress(m_strPath, static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         if (progress.Stopped(static_cast<std::size_t>(i))) {
             m_elems.clear();
             return -1;
         }
-        switch (exchange::DxfEntityKind(i)) {
-        case exchange::kDxfLine: {
-            exchange::CDxfLineRec r;
-            if (exchange::DxfGetLine(i, r)) ConvertLine(r);
-            break;
-        }
-        case exchange::kDxfPolyline: {
-            exchange::CDxfPolylineRec r;
-            if (exchange::DxfGetPolyline(i, r, false)) ConvertPolyline(i, r);
-            break;
-        }
-        case exchange::kDxfArc: {
-            exchange::CDxfArcRec r;
-            if (exchange::DxfGetArc(i, r)) ConvertArc(r);
-            break;
-        }
-        case exchange::kDxfCircle: {
-            exchange::CDxfCircleRec r;
-            if (exchange::DxfGetCircle(i, r)) ConvertCircle(r);
-            break;
-        }
-        case exchange::kDxfText: {
-            exchange::CDxfTextRec r;
-            if (exchange::DxfGetText(i, r)) ConvertText(r);
-            break;
-        }
-        case exchange::kDxfVertex:
-            break;
-        default: {
-            // Attribute definitions are not drawn where their block is
-            // inserted; a SEQEND only ends a polyline or an INSERT's attributes.
-            const std::string type = exchange::DxfEntityType(i);
-            if (type != "SEQEND" && type != "ATTDEF") ++leftOut[type];
-            break;
-        }
+        const int kind = exchange::DxfEntityKind(i);
+        if (kind == exchange::kDxfVertex) continue;
+        // An entity that memory cannot be had for is left out, and the rest placed.
+        try {
+            ConvertOne(i, kind);
+        } catch (const std::bad_alloc&) {
+            ++m_convertNoMemory;
         }
     }
-    const dxfread::Drawing* drawing = exchange::DxfLoadedDrawing();
-    m_leftOut = LeftOutNote(leftOut, drawing ? drawing->notes : dxfread::ReadNotes{});
+    UpdateLeftOutNote();
     m_basis = CurrentBasis();
     m_bConverted = true;
     return static_cast<int>(m_elems.size());
+}
+
+void COpDxfAdd::ConvertOne(int i, int kind) {
+    switch (kind) {
+    case exchange::kDxfLine: {
+        exchange::CDxfLineRec r;
+        if (exchange::DxfGetLine(i, r)) ConvertLine(r);
+        break;
+    }
+    case exchange::kDxfPolyline: {
+        exchange::CDxfPolylineRec r;
+        if (exchange::DxfGetPolyline(i, r, false)) ConvertPolyline(i, r);
+        break;
+    }
+    case exchange::kDxfArc: {
+        exchange::CDxfArcRec r;
+        if (exchange::DxfGetArc(i, r)) ConvertArc(r);
+        break;
+    }
+    case exchange::kDxfCircle: {
+        exchange::CDxfCircleRec r;
+        if (exchange::DxfGetCircle(i, r)) ConvertCircle(r);
+        break;
+    }
+    case exchange::kDxfText: {
+        exchange::CDxfTextRec r;
+        if (exchange::DxfGetText(i, r)) ConvertText(r);
+        break;
+    }
+    default: {
+        // Attribute definitions are not drawn where their block is
+        // inserted; a SEQEND only ends a polyline or an INSERT's attributes.
+        const std::string type = exchange::DxfEntityType(i);
+        if (type != "SEQEND" && type != "ATTDEF") ++m_leftOutKinds[type];
+        break;
+    }
+    }
+}
+
+void COpDxfAdd::UpdateLeftOutNote() {
+    const dxfread::Drawing* drawing = exchange::DxfLoadedDrawing();
+    m_leftOut = LeftOutNote(m_leftOutKinds, drawing ? drawing->notes : dxfread::ReadNotes{},
+                            m_convertNoMemory + m_placeNoMemory);
 }
 
 }  // namespace tw::tools

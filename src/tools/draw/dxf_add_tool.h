@@ -6,6 +6,8 @@
 // progress bar, and Esc stops it; a pick stopped so adds nothing.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +93,10 @@ private:
     void ConvertText(const exchange::CDxfTextRec& r);
     // index: the POLYLINE record's, its vertices after it.
     void ConvertPolyline(int index, const exchange::CDxfPolylineRec& r);
+    // The record at index, of kind; throws std::bad_alloc when memory for
+    // its entity cannot be had.
+    void ConvertOne(int index, int kind);
+    void UpdateLeftOutNote();
 
     int m_nLoad = 0;  // the import this tool made last (DxfLoadCount)
     CDPoint m_ptPlace;
@@ -103,6 +109,17 @@ private:
     // What the last conversion left out, by kind, for the status bar; empty
     // when it took everything.
     std::string m_leftOut;
+    std::map<std::string, int> m_leftOutKinds;
+    // Entities that memory could not be had for, in the last conversion
+    // and in the placing after it.
+    std::size_t m_convertNoMemory = 0, m_placeNoMemory = 0;
+    // Why the last file chosen was refused, when the status bar says it.
+    std::string m_refused;
 };
+
+namespace dxf_add_testing {
+// The nth entity converted from now on finds no memory (0: none fails).
+void FailNthConversion(int n);
+}  // namespace dxf_add_testing
 
 }  // namespace tw::tools

@@ -17,8 +17,12 @@ namespace {
 
 std::atomic<std::size_t> g_live{0};
 std::atomic<std::size_t> g_peak{0};
+// Past this many live bytes an allocation fails, as it would with the
+// machine's memory gone (SIZE_MAX: never).
+std::atomic<std::size_t> g_cap{SIZE_MAX};
 
 void* Allocate(std::size_t n) {
+    if (g_live + n > g_cap) throw std::bad_alloc();
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     const std::size_t live = g_live += malloc_usable_size(p);
@@ -120,24 +124,50 @@ TEST(DxfReadMemory, MinimalRecordsTakeNoMoreThanTheirFile) {
 }
 
 // A grid of 360,000 copies of a one-line block, from a file of a few
-// hundred bytes: with what the program keeps of each line (400 bytes here)
-// the copies pass the file's 100 MB, and the read says so before it builds
-// one.
-TEST(DxfReadMemory, CopiesBeyondTheBudgetAreRefusedBeforeAnyIsBuilt) {
+// hundred bytes, is read whatever its copies take: the reader's own
+// records stay within the file's budget, the copies are the drawing's.
+TEST(DxfReadMemory, CopiesAreBuiltWhateverTheyTake) {
     const std::string file =
         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n11\n1\n0\nENDBLK\n0\nENDSEC\n" +
         Entities("0\nINSERT\n2\nB\n70\n600\n71\n600\n44\n2\n45\n2\n");
     Drawing d;
-    const std::size_t before = g_live;
-    g_peak = before;
-    const Status st = ParseDxf(file, d, {}, [](const Entity& e) { return e.kind == kLine ? 400u : 0u; });
-    EXPECT_EQ(st.code, kStatusTooLarge);
-    EXPECT_TRUE(d.entities.empty());
-    EXPECT_LT(g_peak - before, std::size_t{4} << 20);
-    // Counted by the reader's store alone the copies fit.
-    Drawing all;
-    EXPECT_EQ(ParseDxf(file, all).code, kStatusSuccess);
-    EXPECT_EQ(all.entities.size(), 360000u);
+    const Status st = ParseDxf(file, d);
+    EXPECT_EQ(st.code, kStatusSuccess) << st.message;
+    EXPECT_EQ(d.entities.size(), 360000u);
+    EXPECT_LE(d.heldBytes, MemoryBudget(file.size()));
+    EXPECT_EQ(d.notes.noMemory, 0u);
+}
+
+// With memory gone halfway through the copies, each copy's entity that
+// cannot be had is left out and counted, the rest kept; a polyline goes
+// whole (its vertices and end with it) or not at all.
+TEST(DxfReadMemory, CopiesThatFindNoMemoryAreLeftOutAndCounted) {
+    const std::string file =
+        "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n1\n20\n1\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n11\n1\n"
+        "0\nLWPOLYLINE\n10\n0\n20\n0\n10\n1\n20\n0\n10\n1\n20\n1\n0\nENDBLK\n0\nENDSEC\n" +
+        Entities("0\nINSERT\n2\nB\n70\n300\n71\n300\n44\n2\n45\n2\n");
+    constexpr std::size_t kCopies = 90000;
+    Drawing d;
+    g_cap = g_live + (3u << 20);
+    const Status st = ParseDxf(file, d);
+    g_cap = SIZE_MAX;
+    ASSERT_EQ(st.code, kStatusSuccess) << st.message;
+    EXPECT_GT(d.notes.noMemory, 0u);
+    std::size_t lines = 0, polylines = 0;
+    for (std::size_t i = 0; i < d.entities.size(); ++i) {
+        const Entity e = d.entities[i];
+        if (e.kind == kLine) ++lines;
+        if (e.kind != kPolyline) continue;
+        ++polylines;
+        ASSERT_LE(i + 4, d.entities.size() - 1);
+        for (std::size_t k = 1; k <= 3; ++k) EXPECT_EQ(d.entities[i + k].kind, kVertex) << i;
+        EXPECT_EQ(d.entities[i + 4].kind, kSeqEnd) << i;
+    }
+    EXPECT_GT(lines, 0u);
+    EXPECT_LT(lines + polylines, 2 * kCopies);
+    EXPECT_EQ(lines + polylines + d.notes.noMemory, 2 * kCopies);
+    EXPECT_EQ(d.entities.size(), lines + 5 * polylines);
 }
 
 }  // namespace

@@ -165,6 +165,9 @@ TEST(DxfRead, InsertsThatHoldThemselvesOrNothingAddNothing) {
     ASSERT_EQ(d.entities.size(), 1u);
     EXPECT_EQ(d.entities[0].layer, "A");  // layer 0 inside a block takes the INSERT's
     EXPECT_EQ(d.entities[0].Real(10), 10.0);
+    // Both are counted for the note.
+    EXPECT_EQ(d.notes.selfInserts, 1u);
+    EXPECT_EQ(d.notes.missingBlockInserts, 1u);
 }
 
 TEST(DxfRead, ExplodedBlocksBeyondTheLimitAreRefused) {
@@ -182,10 +185,10 @@ TEST(DxfRead, ExplodedBlocksBeyondTheLimitAreRefused) {
     EXPECT_TRUE(d.entities.empty());
 }
 
-// What the read holds and what the program will keep of it are reckoned
-// against 4 times the file's size and 100 MB; the reader's own part is
-// what its store says it holds.
-TEST(DxfRead, TheReadReckonsItsMemoryAgainstTheFilesBudget) {
+// What the reader holds for a file's own records is noted against 4 times
+// the file's size and 100 MB; what the program will keep of the entities
+// refuses nothing.
+TEST(DxfRead, TheReadNotesWhatItHoldsForTheFilesRecords) {
     EXPECT_EQ(MemoryBudget(0), 100'000'000u);
     EXPECT_EQ(MemoryBudget(1'000'000), 104'000'000u);
     auto repeat = [](const std::string& record, int n) {
@@ -198,21 +201,17 @@ TEST(DxfRead, TheReadReckonsItsMemoryAgainstTheFilesBudget) {
     const Drawing d = Read(lines);
     EXPECT_GE(d.entities.Bytes(), 50000u * 48);
     EXPECT_LE(d.entities.Bytes(), 50000u * 48 + 4096);
-    EXPECT_GE(d.reckonedBytes, d.entities.Bytes());
+    EXPECT_GE(d.heldBytes, d.entities.Bytes());
+    EXPECT_LE(d.heldBytes, 4 * lines.size());
 
-    // 100,000 bare LINEs (0.7 MB may take 102.8 MB): at 900 bytes kept a
-    // line they fit, at 1,100 they do not.
+    // 100,000 bare LINEs (0.7 MB): every one is read, whatever the program
+    // will make of them.
     const std::string bare = DxfFile("", "", repeat("0\nLINE\n", 100000));
-    for (const auto& [keep, code] : {std::pair{900u, kStatusSuccess}, std::pair{1100u, kStatusTooLarge}}) {
-        Drawing out;
-        const Status st = ParseDxf(bare, out, {}, [keep](const Entity&) { return std::size_t{keep}; });
-        EXPECT_EQ(st.code, code) << keep << ": " << st.message;
-        EXPECT_EQ(out.entities.size(), code == kStatusSuccess ? 100000u : 0u);
-    }
-    // What the program takes once counts as well.
     Drawing out;
-    EXPECT_EQ(ParseDxf(bare, out, {}, [](const Entity&) { return std::size_t{900}; }, 30'000'000).code,
-              kStatusTooLarge);
+    const Status st = ParseDxf(bare, out);
+    EXPECT_EQ(st.code, kStatusSuccess) << st.message;
+    EXPECT_EQ(out.entities.size(), 100000u);
+    EXPECT_LE(out.heldBytes, MemoryBudget(bare.size()));
 }
 
 // Blocks that give nothing, inserted in grids: no entity comes of them, but
@@ -292,27 +291,34 @@ TEST(DxfRead, InsertsThatCanNeverResolveGoAndEveryInsertWalkedCounts) {
         const char* what;
         std::string file;
         int code;
-        std::size_t missing;
+        std::size_t missing, self;  // INSERT records counted once each
     };
     const Case cases[] = {
         {"1,000 inserts of no block in a block inserted 2000 x 2000 times",
-         BlocksFile({{"A", Repeat("0\nINSERT\n2\nZ\n", 1000)}}, Grid("A", 2000, 2000)), kStatusSuccess, 1000},
+         BlocksFile({{"A", Repeat("0\nINSERT\n2\nZ\n", 1000)}}, Grid("A", 2000, 2000)), kStatusSuccess, 1000, 0},
         {"a block inserting itself 10,000 times, inserted 2000 x 2000 times",
-         BlocksFile({{"A", Repeat("0\nINSERT\n2\nA\n", 10000)}}, Grid("A", 2000, 2000)), kStatusSuccess, 0},
+         BlocksFile({{"A", Repeat("0\nINSERT\n2\nA\n", 10000)}}, Grid("A", 2000, 2000)), kStatusSuccess, 0, 10000},
         {"inserts of no block at the top and in a block never inserted",
          BlocksFile({{"B", "0\nINSERT\n2\nZ\n"}}, "0\nINSERT\n2\nZ\n0\nINSERT\n2\nY\n0\nLINE\n8\n0\n"),
-         kStatusSuccess, 3},
+         kStatusSuccess, 3, 0},
+        // A inserted at the top holds B, whose insert of A is A inside
+        // itself; B at the top holds A, whose insert of B is skipped so.
+        {"two blocks holding each other, each inserted 3 times",
+         BlocksFile({{"A", "0\nINSERT\n2\nB\n"}, {"B", "0\nINSERT\n2\nA\n"}},
+                    Repeat("0\nINSERT\n2\nA\n0\nINSERT\n2\nB\n", 3) + "0\nLINE\n8\n0\n"),
+         kStatusSuccess, 0, 2},
         // A copy of B walks past 1,000 inserts of A, which holds B: 10^9
         // inserts skipped for 2,000,000 copies.
         {"1,000 inserts skipped in each of 1,000,000 copies",
          BlocksFile({{"A", "0\nINSERT\n2\nB\n"}, {"B", Repeat("0\nINSERT\n2\nA\n", 1000)}}, Grid("A", 1000, 1000)),
-         kStatusTooLarge, 0},
+         kStatusTooLarge, 0, 0},
     };
     for (const Case& c : cases) {
         Drawing d;
         const Status st = ParseDxf(c.file, d, Watchdog());
         EXPECT_EQ(st.code, c.code) << c.what << ": " << st.message;
         EXPECT_EQ(d.notes.missingBlockInserts, c.missing) << c.what;
+        EXPECT_EQ(d.notes.selfInserts, c.self) << c.what;
         if (c.code == kStatusSuccess) {
             EXPECT_EQ(d.entities.size(), c.file.find("LINE") != std::string::npos ? 1u : 0u) << c.what;
         }

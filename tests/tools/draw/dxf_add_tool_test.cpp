@@ -17,6 +17,7 @@
 #include "entities/contour_search.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_list.h"
+#include "entities/elem_list_testing.h"
 #include "entities/elem_poly.h"
 #include "entities/elem_text.h"
 #include "entities/font_table.h"
@@ -380,6 +381,13 @@ TEST_F(DxfAddTest, TheStatusBarNamesWhatWasLeftOut) {
     ASSERT_EQ(StartWith({{deep}}), 1);
     EXPECT_EQ(host_.status.back(),
               "配置点を指定してください。　追加しない図形：32段より深いブロック 1、座標があふれる図形 1");
+    // And inserts of a block inside itself, directly or through another.
+    const std::string self = Write(
+        "self.dxf", Section("BLOCKS", "0\nBLOCK\n2\nA\n0\nINSERT\n2\nA\n0\nINSERT\n2\nB\n0\nLINE\n8\n0\n11\n1\n"
+                                      "0\nENDBLK\n0\nBLOCK\n2\nB\n0\nINSERT\n2\nA\n0\nENDBLK\n") +
+                        Section("ENTITIES", "0\nINSERT\n2\nA\n") + "0\nEOF\n");
+    ASSERT_EQ(StartWith({{self}}), 1);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　追加しない図形：ブロック内の自身の挿入 2");
     // A text longer than a text entity takes is cut, and said so.
     const std::string longText = Write(
         "long.dxf", DxfFile("", "", Pairs({"0 TEXT", "8 0", "40 2.5"}) + "1\n" + std::string(3'000'000, 'A') + "\n"));
@@ -492,11 +500,12 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
     const std::string good = Write("g.dxf", DxfFile("", "", Pairs({"0 LINE", "8 0", "11 5"})));
     // A binary file cut inside a value.
     const std::string cutBinary("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x0a\0\0\0", 54);
-    // 600,000 bare LINEs: 4.2 MB that would take more than 4 times their size
-    // and 100 MB once placed; refused like a file beyond the entity limit.
-    std::string bare;
-    for (int i = 0; i < 600000; ++i) bare += "0\nLINE\n";
-    const std::string tooLarge = Write("bare.dxf", DxfFile("", "", bare));
+    // A one-line block inserted 2001 x 2000 times: beyond the entity limit,
+    // the one limit a file meets, which the status bar names.
+    const std::string tooLarge =
+        Write("many.dxf", Section("BLOCKS", "0\nBLOCK\n2\nB\n0\nLINE\n8\n0\n11\n1\n0\nENDBLK\n") +
+                              Section("ENTITIES", "0\nINSERT\n2\nB\n70\n2001\n71\n2000\n") + "0\nEOF\n");
+    const std::string tooMany = "DXF/DWGファイルを指定してください。　図形が多すぎます（4,000,000 を超えます）";
     for (const std::string& bad :
          {Write("x.dwg", DxfFile("", "", "")), Write("cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n"),
           Write("cut_bin.dxf", cutBinary), dir_ + "/missing.dxf", tooLarge}) {
@@ -506,6 +515,9 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
         ASSERT_EQ(messages_.Messages().size(), 1u);
         EXPECT_EQ(messages_.Messages()[0].id, 50015u);
         EXPECT_EQ(messages_.Messages()[0].type & message::MB_ICONMASK, message::MB_ICONERROR);
+        ASSERT_FALSE(host_.status.empty());
+        if (bad == tooLarge) EXPECT_EQ(host_.status.back(), tooMany);
+        else EXPECT_EQ(host_.status.back(), "DXF/DWGファイルを指定してください。");
     }
     // "ファイルを開く" with a file that fails keeps the drawing loaded before.
     ASSERT_EQ(StartWith({{good}}), 1);
@@ -534,6 +546,67 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
     ASSERT_EQ(List().GetCount(), 2);
     EXPECT_TRUE(LineAt(0, {0, 50}, {15, 50}));
     EXPECT_TRUE(LineAt(1, {0, 80}, {15, 80}));
+
+    // 600,000 bare LINEs (4.2 MB), refused once for what they would take
+    // beside their file, are placed like any drawing within the limit.
+    std::string bare;
+    for (int i = 0; i < 600000; ++i) bare += "0\nLINE\n";
+    ASSERT_EQ(StartWith({{Write("bare.dxf", DxfFile("", "", bare))}}), 1);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。");
+    Click({0, 100});
+    EXPECT_EQ(List().GetCount(), 2 + 600000);
+    EXPECT_TRUE(LineAt(2 + 599999, {0, 100}, {0, 100}));
+}
+
+// A small grid of inserts whose copies come to 490,000 lines, refused once
+// for what they would take beside their file, is placed.
+TEST_F(DxfAddTest, AGridOfInsertsIsPlacedWhateverItExpandsTo) {
+    const std::string grid =
+        Write("grid.dxf", Section("BLOCKS", "0\nBLOCK\n2\nB\n0\nLINE\n8\n0\n11\n1\n0\nENDBLK\n") +
+                              Section("ENTITIES", "0\nINSERT\n2\nB\n70\n700\n71\n700\n44\n2\n45\n2\n") + "0\nEOF\n");
+    ASSERT_EQ(StartWith({{grid}}), 1);
+    EXPECT_TRUE(messages_.Messages().empty());
+    Click({10, 200});
+    ASSERT_EQ(List().GetCount(), 490000);
+    EXPECT_TRUE(LineAt(0, {10, 200}, {11, 200}));
+    EXPECT_TRUE(LineAt(489999, {10 + 699 * 2, 200 - 699 * 2}, {11 + 699 * 2, 200 - 699 * 2}));
+    EXPECT_TRUE(UndoTakesBackLast(490000));
+}
+
+// Entities that memory cannot be had for, as they are converted or as the
+// drawing takes them, are left out and counted; the rest are placed.
+TEST_F(DxfAddTest, WhatMemoryCannotBeHadForIsLeftOutAndCounted) {
+    std::string lines;
+    for (int i = 0; i < 5; ++i) {
+        const std::string y = std::to_string(i);
+        lines += Pairs({"0 LINE", "8 0", "10 0", "11 1"}) + "20\n" + y + "\n21\n" + y + "\n";
+    }
+    const std::string file = Write("five.dxf", DxfFile("", "", lines));
+    struct Reset {
+        ~Reset() {
+            dxf_add_testing::FailNthConversion(0);
+            elem_list_testing::FailNthAppend(0);
+        }
+    } reset;
+    ASSERT_EQ(StartWith({{file}}), 1);
+    // OK in the right-click dialog converts again, for the pointer's view.
+    dxf_add_testing::FailNthConversion(2);
+    params_.push_back([](ui::Dialog& d) { return ScopedModalRunner::PressOk(d); });
+    RightClick();
+    EXPECT_EQ(Dxf().Converted().size(), 4u);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　追加しない図形：メモリ不足の図形 1");
+    elem_list_testing::FailNthAppend(3);
+    Click({0, 0});
+    ASSERT_EQ(List().GetCount(), 3);
+    EXPECT_TRUE(LineAt(0, {0, 0}, {1, 0}));
+    EXPECT_TRUE(LineAt(1, {0, -2}, {1, -2}));
+    EXPECT_TRUE(LineAt(2, {0, -4}, {1, -4}));
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。　追加しない図形：メモリ不足の図形 2");
+    EXPECT_TRUE(UndoTakesBackLast(3));
+    // The next pick converts again, and finds memory for all.
+    Click({0, 0});
+    EXPECT_EQ(List().GetCount(), 3 + 5);
+    EXPECT_EQ(host_.status.back(), "配置点を指定してください。");
 }
 
 // Writes list as our writer does, inserts the file at the corner of the

@@ -73,10 +73,6 @@ public:
     LooseEntity Unpack(const EntityRecord& r) const;
     // The number of e's head in the list's table, added when new.
     std::uint32_t HeadOf(const LooseEntity& e);
-    // The bytes of a packed record's values in the store.
-    static std::size_t ValueBytes(const EntityRecord& r);
-    // The most a copy of the record placed by a block's insert takes.
-    static std::size_t CopyValueBytes(const EntityRecord& r);
     // What the table of heads takes beside the list's own.
     std::size_t HeadTableBytes() const;
 
