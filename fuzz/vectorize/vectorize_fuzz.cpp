@@ -3,7 +3,9 @@
 // triangles and dashes, 1 to 16 px wide, touching and crossing) or, when the
 // first byte has its high bit set, a raw bitmap of up to 256 x 256 px (the
 // dense pictures of dirty scans: speckle, broken strokes), repeated up to
-// four times across and down. Each conversion runs with the consistency
+// four times across and down as far as 256 x 256 px (four conversions of a
+// larger page of dense speckle take longer than a fuzzing run allows one
+// input). Each conversion runs with the consistency
 // checks forced after every pass; a check message, an engine failure other
 // than a junction too large for its link count, or a second run with another
 // record stream stops the fuzzer.
@@ -39,15 +41,20 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The largest side of a raw page, its tiles included.
+constexpr int kRawSide = 256;
+
 // Raw mode: a mode byte (high bit set; bits 0-1 the tiles across - 1, bits
-// 2-3 the tiles down - 1), width - 1 and height - 1 (a byte each), then the
+// 2-3 the tiles down - 1, as many as fit in kRawSide), width - 1 and height
+// - 1 (a byte each), then the
 // rows, 1 bit a pixel with the leftmost in the high bit and each row padded
 // to a byte, a set bit black; bytes missing at the end are white. The
 // bitmap is repeated over the tiles.
 TPicture* DecodeBitmap(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return nullptr;
-    const int across = 1 + (data[0] & 3), down = 1 + ((data[0] >> 2) & 3);
     const int w = 1 + data[1], h = 1 + data[2];
+    const int across = std::min(1 + (data[0] & 3), std::max(1, kRawSide / w));
+    const int down = std::min(1 + ((data[0] >> 2) & 3), std::max(1, kRawSide / h));
     const std::size_t row_bytes = (static_cast<std::size_t>(w) + 7) / 8;
     const std::uint8_t* bits = data + 3;
     const std::size_t have = size - 3;
