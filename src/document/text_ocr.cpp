@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/doc_services.h"
@@ -74,6 +75,21 @@ struct ViewMeasure {
         if (text.CalcExtent(&ctx, size)) text.m_textWidth = ctx.LogicalToDocLength(size.cx);
     }
 };
+
+// Blanks alone, half or full width, or nothing: an invisible text that
+// would catch picks and widen the extents.
+bool NothingButBlanks(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+        } else if (text[i] == '\x81' && i + 1 < text.size() && text[i + 1] == '\x40') {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 const std::string& VerticalFallback() {
     static const std::string name = text::Utf8ToCp932Lossy("@ＭＳ ゴシック");
@@ -215,7 +231,7 @@ int CRasterLayer::RecognizeText(CElemList* target, const char* workFile) {
             for (int i = 0; i < lines.GetLineCount(); ++i) {
                 const char* text = lines.GetLineText(i);
                 const ocr::OcrLine* line = lines.GetLine(i);
-                if (!text || !line || line->chars.empty()) continue;
+                if (!text || !line || line->chars.empty() || NothingButBlanks(text)) continue;
                 double w = 0, h = 0;
                 lines.GetLineSize(i, &w, &h);
                 auto e = std::make_unique<CElemText>();

@@ -387,6 +387,27 @@ TEST_F(TextOcrTest, AResultWithoutALineOpensTheDialogToReadAgain) {
     dialogs_.answer = kDialogOk;
 }
 
+// A line the dialog left holding blanks alone, or nothing, places no text.
+TEST_F(TextOcrTest, ALineOfBlanksAloneIsNotPlaced) {
+    for (const char* blanks : {"", " ", "\x81\x40", " \x81\x40 "}) {
+        SCOPED_TRACE(blanks);
+        Open();
+        Pick(5, 5, 30, 7);
+        fake_.Reset();
+        TwoLines();
+        dialogs_.act = [&](ocr::COcrEngine& e) {
+            int length = 0;
+            ASSERT_EQ(e.GetLines().SetLineText(0, &length, blanks, nullptr), 1);
+        };
+        Run();
+        const std::vector<CElemText*> texts = Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->m_text, "C");
+        doc_.reset();
+    }
+    dialogs_.act = nullptr;
+}
+
 TEST_F(TextOcrTest, AWorkFileThatCannotBeWrittenStopsBeforeTheLibrary) {
     Open();
     Pick(5, 5, 30, 7);

@@ -28,7 +28,10 @@
 // pixels, in vertical lines cut from the line's ink since Tesseract gives
 // none there), a blank record where two words stand apart (0x20 in PRM_MODE
 // 2, else the full-width space 0x8140), a record 0x0D0A after every text
-// line and a final record 0. The handle and its block stay valid until the
+// line and a final record 0. What Tesseract reads as blanks alone (a table's
+// rules) gives no record; a line whose words a rule or a gap of more than
+// three characters parts (a title block's label and value) is handed on as
+// one line per piece. The handle and its block stay valid until the
 // next YndGetResult, YndFreeResult or YndEnd; callers copy what they keep.
 //
 // Start failures: YndStartError answers why the last YndInit or YndRecog

@@ -6,6 +6,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <cstdlib>
@@ -152,7 +153,7 @@ bool SpacedApart(const OcrRecord& last, const OcrRecord& next, bool vertical) {
 
 struct Symbol {
     OcrRecord record;
-    bool lineStart = false, wordStart = false;
+    bool wordStart = false;
 };
 
 struct Line {
@@ -243,23 +244,38 @@ void BoxColumn(const Ink& ink, Line& line) {
     }
 }
 
-// The symbols Tesseract found, line by line; none when it found none.
+// Tesseract reads a table's rules as words of a blank, as tall or as wide as
+// the rule: no character.
+bool Blank(const char* utf8) {
+    if (!utf8) return true;
+    for (; *utf8; ++utf8)
+        if (!std::isspace(static_cast<unsigned char>(*utf8))) return false;
+    return true;
+}
+
+// The symbols Tesseract found, line by line, without its blanks; none when
+// it found none.
 std::vector<Line> ReadLines(tesseract::TessBaseAPI& api) {
     std::vector<Line> lines;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it || it->Empty(tesseract::RIL_SYMBOL)) return lines;
+    bool wordStart = false;
     do {
         Symbol sym;
-        sym.lineStart = lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
-        sym.wordStart = it->IsAtBeginningOf(tesseract::RIL_WORD);
-        if (sym.lineStart) {
+        const bool lineStart = lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
+        // A word after a dropped blank starts where the blank's word did.
+        wordStart = it->IsAtBeginningOf(tesseract::RIL_WORD) || (wordStart && !lineStart);
+        if (lineStart) {
             Line line;
             it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
             lines.push_back(std::move(line));
         }
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (Blank(text.get())) continue;
+        sym.wordStart = wordStart || lineStart;
+        wordStart = false;
         OcrRecord& r = sym.record;
         it->BoundingBox(tesseract::RIL_SYMBOL, &r.left, &r.top, &r.right, &r.bottom);
-        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
         r.code = CodeOf(text.get());
         tesseract::ChoiceIterator choice(*it);
         std::size_t n = 0;
@@ -269,7 +285,50 @@ std::vector<Line> ReadLines(tesseract::TessBaseAPI& api) {
         } while (n < kAltCount && choice.Next());
         lines.back().symbols.push_back(sym);
     } while (it->Next(tesseract::RIL_SYMBOL));
+    std::erase_if(lines, [](const Line& line) { return line.symbols.empty(); });
     return lines;
+}
+
+// Whether a rule crosses the gap between two words of a line from side to
+// side (a vertical rule in a horizontal line): all but a tenth inked, in
+// one column of the gap, of the words' breadth and a quarter of a
+// character beyond on each side. Tesseract's box of a character may leave
+// out a stroke of it (図's left side), which then stands in the gap; no
+// stroke reaches that far past its character.
+bool RuleBetween(const Ink& ink, const OcrRecord& last, const OcrRecord& next, int size, bool vertical) {
+    if (!ink.data) return false;
+    const auto inked = [&](int along, int across) { return vertical ? ink.At(across, along) : ink.At(along, across); };
+    const int limit = vertical ? ink.height : ink.width, breadth = vertical ? ink.width : ink.height;
+    const int from = std::clamp(vertical ? last.bottom : last.right, 0, limit);
+    const int to = std::clamp(vertical ? next.top : next.left, 0, limit);
+    const int beyond = std::max(1, size / 4);
+    const int lo =
+        std::clamp((vertical ? std::min(last.left, next.left) : std::min(last.top, next.top)) - beyond, 0, breadth);
+    const int hi =
+        std::clamp((vertical ? std::max(last.right, next.right) : std::max(last.bottom, next.bottom)) + beyond, 0, breadth);
+    if (hi <= lo) return false;
+    for (int a = from; a < to; ++a) {
+        int n = 0;
+        for (int b = lo; b < hi; ++b) n += inked(a, b);
+        if (10L * n >= 9L * (hi - lo)) return true;
+    }
+    return false;
+}
+
+// Two words of one line stand in cells of their own, to be placed apart: a
+// rule between them, or a gap wider than three of the line's characters.
+bool PartedApart(const Ink& ink, const OcrRecord& last, const OcrRecord& next, int size, bool vertical) {
+    const long gap = vertical ? long(next.top) - last.bottom : long(next.left) - last.right;
+    return gap > 3L * size || RuleBetween(ink, last, next, size, vertical);
+}
+
+// The size of a line's characters across it: the tallest (horizontal) or
+// widest (vertical) symbol.
+int CharacterSize(const Line& line, bool vertical) {
+    int size = 0;
+    for (const Symbol& s : line.symbols)
+        size = std::max(size, vertical ? s.record.right - s.record.left : s.record.bottom - s.record.top);
+    return size;
 }
 
 }  // namespace
@@ -356,18 +415,19 @@ __attribute__((visibility("default"))) int YndRecog(int, const void* params, int
         lines = run();
     }
     if (!lines) return Done(err, 3);
-    if (vertical) {
-        const Ink ink(s.image.get());
+    const Ink ink(s.image.get());
+    if (vertical)
         for (Line& line : *lines) BoxColumn(ink, line);
-    }
 
     std::vector<std::uint8_t> out;
     const std::uint16_t blank = p.mode == 2 ? 0x20 : kFullWidthSpace;
     const OcrRecord* last = nullptr;
-    for (const Line& line : *lines)
+    for (const Line& line : *lines) {
+        const int size = CharacterSize(line, vertical);
         for (const Symbol& sym : line.symbols) {
             const OcrRecord& r = sym.record;
-            if (last && sym.lineStart) {
+            const bool lineStart = &sym == &line.symbols.front();
+            if (last && (lineStart || (sym.wordStart && PartedApart(ink, *last, r, size, vertical)))) {
                 OcrRecord end;
                 end.code = kLineEnd;
                 Put(out, end);
@@ -390,6 +450,7 @@ __attribute__((visibility("default"))) int YndRecog(int, const void* params, int
             Put(out, r);
             last = &r;
         }
+    }
     if (last) {
         OcrRecord end;
         end.code = kLineEnd;

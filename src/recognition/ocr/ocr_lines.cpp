@@ -1,5 +1,6 @@
 #include "recognition/ocr/ocr_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -191,8 +192,10 @@ void COcrLines::Build(std::span<const OcrCharRecord> records, int angle, int dx,
         }
     }
     TrimLines();
+    // A line of blanks alone (a table's rule, read as a blank) is no line.
+    const auto blank = [](const OcrChar& c) { return c.record->code == kFullWidthSpace || c.record->code == ' '; };
     for (int i = GetLineCount() - 1; i >= 0; --i)
-        if (lines_[i].chars.empty()) RemoveLine(i);
+        if (std::all_of(lines_[i].chars.begin(), lines_[i].chars.end(), blank)) RemoveLine(i);
     for (int i = 0; i < GetLineCount(); ++i) ComputeLineBox(i, angle, dx, dy);
     BuildTexts();
 }

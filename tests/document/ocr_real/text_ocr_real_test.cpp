@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "document/doc_fixture.h"
 #include "document/text_recognition.h"
 #include "entities/elem_text.h"
+#include "platform/text/cp932.h"
 #include "recognition/ocr/ocr_engine.h"
 
 namespace tw::document::testing {
@@ -119,6 +121,89 @@ TEST_F(TextOcrReal, LetteringBecomesOneTextEntityWhereItWasDrawn) {
     EXPECT_NEAR(text->m_pos.y, inkBottom / dots, 1.0);
     EXPECT_EQ(text->m_dir.x, 1.0);
     EXPECT_EQ(text->m_dir.y, 0.0);
+}
+
+// A title block picked whole with its rules: its cells' lettering alone
+// comes out, each label and value apart at its own lettering's lower-left
+// corner, at the lettering's height; no text of blanks (the rules).
+TEST_F(TextOcrReal, RuledTitleBlockGivesOneTextPerCellAndNoneOfBlanks) {
+    if (!HasJapaneseData()) GTEST_SKIP() << "Tesseract's Japanese data is not installed";
+    settings::Settings& s = settings::CurrentSettings();
+    s.dpi = 300;
+    s.paper.width = 130;
+    s.paper.height = 70;
+    Open();
+    const double dots = 300 / 25.4;
+    QImage image(static_cast<int>(130 * dots), static_cast<int>(70 * dots), QImage::Format_Grayscale8);
+    image.fill(255);
+    // Three rows of 14 mm; labels from 5 mm, values from 35 mm, the rule
+    // between them at 30 mm; characters 4.5 mm high.
+    struct Cell {
+        const char* text;
+        double x, y;  // mm, the baseline's start
+    } const cells[] = {{"尺度", 5, 15}, {"1:50", 35, 15}, {"日付", 5, 29}, {"2026.12.17", 35, 29},
+                       {"設計", 5, 43}, {"山田", 35, 43}};
+    {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 5));
+        const int left = static_cast<int>(2 * dots), right = static_cast<int>(100 * dots);
+        const int top = static_cast<int>(4 * dots), bottom = static_cast<int>(48 * dots);
+        p.drawRect(left, top, right - left, bottom - top);
+        for (double y : {18.0, 32.0}) p.drawLine(left, static_cast<int>(y * dots), right, static_cast<int>(y * dots));
+        p.drawLine(static_cast<int>(30 * dots), top, static_cast<int>(30 * dots), bottom);
+        QFont font("Noto Sans CJK JP");
+        font.setPixelSize(static_cast<int>(4.5 * dots + 0.5));
+        font.setStyleStrategy(QFont::NoAntialias);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (const Cell& c : cells)
+            p.drawText(static_cast<int>(c.x * dots), static_cast<int>(c.y * dots), QString::fromUtf8(c.text));
+    }
+    const std::string tiff = root_ + "/title.tif";
+    ASSERT_TRUE(WriteMonoTiff(image, tiff));
+    CRasterLayer& layer = *doc_->GetActiveLayer();
+    ASSERT_EQ(layer.Load(tiff.c_str()), 1);
+    doc_->m_bVectorMode = 0;
+    layer.SelectAll(0, 0);
+    layer.UpdateSelectionFlag();
+
+    ocr::COcrEngine& engine = ocr::TheOcrEngine();
+    engine.SetLibraryPath(TW_OCRSYS);
+    engine.LoadSettings();
+    engine.SetMode(1);
+    engine.SetUseFixedSize(0);
+    OkDialogs dialogs;
+    InstallRecognitionDialogs(&dialogs);
+    InstallTextRecognition(&TheLayerTextRecognition());
+    settings::SetOcrAvailable(true);
+    EXPECT_EQ(doc_->OnCmdMsg(33753, kCmdExecute), 1);
+    settings::SetOcrAvailable(false);
+    InstallTextRecognition(nullptr);
+    InstallRecognitionDialogs(nullptr);
+    engine.SetLibraryPath({});
+
+    std::vector<const CElemText*> texts;
+    for (int i = 0; i < List().GetCount(); ++i)
+        if (const auto* t = dynamic_cast<const CElemText*>(List().GetAt(i))) texts.push_back(t);
+    std::string all;
+    for (const CElemText* t : texts) all += text::Cp932ToUtf8Lossy(t->m_text) + "|";
+    EXPECT_EQ(texts.size(), std::size(cells)) << all;
+    for (const CElemText* t : texts) {
+        SCOPED_TRACE(text::Cp932ToUtf8Lossy(t->m_text));
+        EXPECT_EQ(t->m_text.find_first_not_of(" "), 0u) << "a text of blanks, or starting with one";
+        EXPECT_EQ(t->m_text.rfind("\x81\x40", 0), std::string::npos);
+        EXPECT_NEAR(t->m_height, 4.5 * 0.75, 1.5) << "about the lettering's height";
+    }
+    // Each cell's text starts at its own lettering: x within a millimetre
+    // of the text's drawn start, on its baseline.
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.text);
+        const std::string want = text::Utf8ToCp932Lossy(c.text);
+        const auto it = std::find_if(texts.begin(), texts.end(), [&](const CElemText* t) { return t->m_text == want; });
+        ASSERT_NE(it, texts.end()) << all;
+        EXPECT_NEAR((*it)->m_pos.x, c.x, 1.0);
+        EXPECT_NEAR((*it)->m_pos.y, c.y, 1.0);
+    }
 }
 
 }  // namespace

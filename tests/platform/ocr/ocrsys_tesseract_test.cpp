@@ -268,3 +268,56 @@ TEST_F(RealOcr, TitleBlockBetweenRulesIsRead) {
     engine.FreeImage();
     engine.End();
 }
+
+// Label and value of a title block: where a vertical rule or a gap of more
+// than three characters parts the words of a line, each goes apart, its
+// first box on its own lettering; a gap of one character keeps them together.
+TEST_F(RealOcr, WordsPartedByARuleOrAWideGapAreLinesOfTheirOwn) {
+    struct Case {
+        const char* what;
+        int valueX;  // where 1:50 starts; 尺度 starts at 60, 59 pixels a character
+        bool rule;
+        std::vector<std::string> texts;
+    } const cases[] = {
+        {"a rule between", 300, true, {"\x8E\xDA\x93\x78", "1:50"}},
+        {"four characters apart", 60 + 2 * 59 + 4 * 59, false, {"\x8E\xDA\x93\x78", "1:50"}},
+        {"one character apart", 60 + 3 * 59, false, {"\x8E\xDA\x93\x78\x81\x40" "1:50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage image(700, 200, QImage::Format_Grayscale8);
+        image.fill(255);
+        if (c.rule) {
+            QPainter p(&image);
+            p.fillRect(260, 10, 5, 180, Qt::black);
+        }
+        Draw(image, QString::fromUtf8("尺度"), 59, 60, 120);
+        QImage value(image.size(), QImage::Format_Grayscale8);
+        value.fill(255);
+        Draw(value, QStringLiteral("1:50"), 59, c.valueX, 120);
+        Draw(image, QStringLiteral("1:50"), 59, c.valueX, 120);
+        const Box ink = InkBox(value);
+        tw::ocr::COcrEngine engine;
+        const tw::ocr::COcrLines& lines = Run(engine, image, 1);
+        std::vector<std::string> texts;
+        for (int i = 0; i < lines.GetLineCount(); ++i) texts.emplace_back(lines.GetLineText(i) ? lines.GetLineText(i) : "");
+        EXPECT_EQ(texts, c.texts);
+        if (texts.size() == 2) {
+            const tw::ocr::OcrCharRecord& first = *lines.GetLine(1)->chars.front().record;
+            EXPECT_NEAR(first.left, ink.left, 3);
+            EXPECT_NEAR(first.bottom, ink.bottom, 3);
+        }
+        engine.FreeImage();
+        engine.End();
+    }
+    // Tesseract's box of 図 leaves its left stroke out, in the gap before it:
+    // a stroke is no rule, and the line stays whole.
+    QImage image(700, 150, QImage::Format_Grayscale8);
+    image.fill(255);
+    Draw(image, QString::fromUtf8("給水設備平面図"), 48, 40, 90);
+    tw::ocr::COcrEngine engine;
+    const tw::ocr::COcrLines& lines = Run(engine, image, 1);
+    EXPECT_EQ(lines.GetLineCount(), 1);
+    engine.FreeImage();
+    engine.End();
+}
