@@ -9,6 +9,7 @@
 
 #include "document/sdr_doc.h"
 #include "entities/draw_context.h"
+#include "entities/elem_basic.h"
 #include "entities/elem_list.h"
 #include "entities/elem_poly.h"
 #include "entities/element.h"
@@ -153,17 +154,28 @@ int COpContourPick::CheckInputComplete() {
     }
 }
 
-void COpContourPick::DrawPicked(CDrawContext* ctx) {
+void COpContourPick::DrawPieces(CDrawContext* ctx, const CContourSet& set) {
     if (!ctx || !ctx->m_pDC) return;
-    const int feedback = GetPenPalette().m_nFeedbackIndex;
-    for (const CContourSet* set : {&m_contours, &m_trace}) {
-        for (const CContourPiece& piece : set->pieces) {
-            if (std::unique_ptr<CElement> e = piece.BuildElement(&m_source))
-                XorElement(ctx->m_pDC, e.get(), feedback, 0);
-            else
-                XorLine(ctx->m_pDC, piece.start, piece.end);
+    // The feedback colour is the background's in both schemes, so an XOR
+    // in it would leave no mark: the pieces take the guideline colour, the
+    // hatching's outline colour. The solid line marks each piece along its
+    // whole length, in the gaps of a dashed entity and inside a wide one.
+    const int colour = GetPenPalette().m_nGuidelineIndex;
+    for (const CContourPiece& piece : set.pieces) {
+        std::unique_ptr<CElement> e = piece.BuildElement(&m_source);
+        if (!e) {
+            auto line = std::make_unique<CElemLine>();
+            line->m_start = piece.start;
+            line->m_end = piece.end;
+            e = std::move(line);
         }
+        XorElement(ctx->m_pDC, e.get(), colour, 0);
     }
+}
+
+void COpContourPick::DrawPicked(CDrawContext* ctx) {
+    DrawPieces(ctx, m_contours);
+    DrawPieces(ctx, m_trace);
 }
 
 int COpContourPick::DrawFeedback(CDrawContext* ctx) {

@@ -74,6 +74,8 @@ public:
     int m_nPolyPoints = 0;
 
 protected:
+    // The pieces of a set marked in XOR.
+    void DrawPieces(CDrawContext* ctx, const CContourSet& set);
     // The point list grows by 256 entries at a time; a list that cannot grow stays as it was.
     void AddPoint(const CDPoint& p);
     void SetPoint(std::size_t i, const CDPoint& p);

@@ -2,8 +2,13 @@
 // the accumulated copies, their undo records and the back steps.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include "entities/draw_context.h"
 #include "entities/elem_basic.h"
 #include "entities/elem_list_testing.h"
+#include "entities/pen_palette.h"
+#include "platform/qt/qt_dc.h"
 #include "tools/draw/draw_tools.h"
 #include "tools/draw/offset_tool.h"
 #include "tools/manager_fixture.h"
@@ -146,6 +151,68 @@ TEST_F(OffsetToolTest, RightClicksAtTheSideAndDistanceStepsGoBackToThePick) {
         EXPECT_EQ(n, 3);  // 終了 again
         ChangeOption(kOptionFinish, 0);
         EXPECT_EQ(t.GetStep(), 10);
+    }
+}
+
+// The drawing as the view draws it, into the fake view's picture.
+QImage DrawnDrawing(FakeView& view, CElemList& list) {
+    view.image.fill(Qt::white);
+    {
+        qtgdi::QtDc dc(view.image);
+        CDrawContext ctx;
+        view.SetupDrawContext(&dc, ctx);
+        ctx.m_bVectorMode = 1;
+        ResetPenCache(dc, GetPenPalette().Color(10), 1, 0);
+        for (int i = 0; i < list.GetCount(); ++i) list.GetAt(i)->Draw(&ctx);
+    }
+    return view.image.copy();
+}
+
+int ChangedPixels(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// The picked pieces stay marked while the side and the distance are asked,
+// whatever the line type and width of the entities under the mark.
+TEST_F(OffsetToolTest, ThePickedContourIsMarkedForEveryLineTypeAndWidth) {
+    struct Shape {
+        const char* name;
+        double length;  // in view pixels
+    } shapes[] = {{"triangle", 120 + 2 * std::hypot(60.0, 72.0)}, {"circle", 2 * 3.14159 * 32}};
+    for (const Shape& shape : shapes) {
+        for (int type : {0, 1, 2, 3, 4}) {
+            for (int width : {0, 1, 8}) {
+                SCOPED_TRACE(::testing::Message() << shape.name << " type " << type << " width " << width);
+                while (List().GetCount() > 0) List().Detach(0);
+                if (shape.name[0] == 't') {
+                    Add(MakeLine(5, 4, 35, 4));
+                    Add(MakeLine(35, 4, 20, 22));
+                    Add(MakeLine(20, 22, 5, 4));
+                } else {
+                    auto circle = std::make_unique<CElemCirc>();
+                    circle->m_center = {20, 12.5};
+                    circle->m_radius = 8;
+                    Add(std::move(circle));
+                }
+                for (int i = 0; i < List().GetCount(); ++i) List().GetAt(i)->SetLineStyle(type, width, 0);
+                SetOption(kOptionTraceKind, 0);
+                auto* t = dynamic_cast<COpOffset*>(Start(33612));
+                ASSERT_NE(t, nullptr);
+                const QImage drawn = DrawnDrawing(View(), List());
+                Click({20, 10});
+                EXPECT_GE(ChangedPixels(drawn, View().image), 0.8 * shape.length);
+                ChangeOption(kOptionFinish, 0);
+                Click({20, 10});
+                ASSERT_EQ(t->GetStep(), 11);
+                EXPECT_GE(ChangedPixels(drawn, View().image), 0.8 * shape.length);
+                // The mark is XOR: taken off, the drawing is as it was.
+                t->ToggleFeedback();
+                EXPECT_EQ(ChangedPixels(drawn, View().image), 0);
+            }
+        }
     }
 }
 
