@@ -44,14 +44,20 @@ void PieceToPoints(const CContourPiece& piece, const CContourSource* source, boo
     switch (e->GetType()) {
     case ELEM_LINE: {
         const auto* line = static_cast<const CElemLine*>(e.get());
-        Append(out, {line->m_start, line->m_end}, piece.reverse != 0);
+        Append(out, {line->m_start, line->m_end}, false);
         return;
     }
+    // The built curve holds the piece's start and end with the direction
+    // that draws it; the points follow the curve as drawn, from the piece's
+    // start to its end, so that the loop goes on where the next piece begins.
+    // The tessellation runs clockwise as shown (towards growing angles of y
+    // down), which is an arc's own sense only when its direction is set.
     case ELEM_ARC: {
         const auto* arc = static_cast<const CElemArc*>(e.get());
-        TessellateArcFixed(nullptr, dc, arc->m_center, arc->m_start, arc->m_end, arc->m_radius,
-                           FixedStep(arc->m_radius), pts);
-        Append(out, pts, piece.reverse != 0);
+        const bool clockwise = arc->m_direction != 0;
+        TessellateArcFixed(nullptr, dc, arc->m_center, clockwise ? arc->m_start : arc->m_end,
+                           clockwise ? arc->m_end : arc->m_start, arc->m_radius, FixedStep(arc->m_radius), pts);
+        Append(out, pts, !clockwise);
         return;
     }
     case ELEM_CIRCLE: {
@@ -71,11 +77,15 @@ void PieceToPoints(const CContourPiece& piece, const CContourSource* source, boo
         Append(out, pts, false);
         return;
     }
+    // The ellipse's tessellation runs anticlockwise as shown, an elliptic
+    // arc's own sense when its direction is clear.
     case ELEM_EARC: {
         const auto* a = static_cast<const CElemEArc*>(e.get());
-        TessellateEllipseFixed(nullptr, dc, a->m_center, a->m_start, a->m_end, a->m_rx, a->m_ry, a->m_rotation,
+        const bool clockwise = a->m_direction != 0;
+        TessellateEllipseFixed(nullptr, dc, a->m_center, clockwise ? a->m_end : a->m_start,
+                               clockwise ? a->m_start : a->m_end, a->m_rx, a->m_ry, a->m_rotation,
                                FixedStep((a->m_rx + a->m_ry) / 2), pts);
-        Append(out, pts, piece.reverse != 0);
+        Append(out, pts, clockwise);
         return;
     }
     default: return;

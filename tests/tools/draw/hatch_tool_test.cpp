@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <set>
 
 #include "entities/elem_basic.h"
+#include "entities/elem_ellipse.h"
 #include "entities/elem_fill.h"
 #include "entities/entity_settings.h"
 #include "entities/line_types.h"
@@ -218,6 +220,175 @@ TEST_F(HatchToolTest, ArcsAreFlattenedWithinAThousandthOfAMillimetre) {
         const double a = std::atan2(-(pts[1].y - 50), pts[1].x - 50) - std::atan2(-(pts[0].y - 50), pts[0].x - 50);
         EXPECT_NEAR(std::fabs(a) * 180 / std::numbers::pi, c.degrees, 1e-3);
     }
+}
+
+// An arc of a drawing: anticlockwise as shown from a to b.
+std::unique_ptr<CElemArc> MakeArc(CDPoint c, double r, CDPoint a, CDPoint b) {
+    auto arc = std::make_unique<CElemArc>();
+    arc->m_center = c;
+    arc->m_radius = r;
+    arc->m_start = a;
+    arc->m_end = b;
+    return arc;
+}
+
+// The area a loop of points encloses and the box it spans.
+struct LoopShape {
+    double area = 0;
+    CDRect box;
+};
+LoopShape ShapeOf(const std::vector<CDPoint>& p) {
+    LoopShape s;
+    s.box = {p[0].x, p[0].y, p[0].x, p[0].y};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const CDPoint& a = p[i];
+        const CDPoint& b = p[(i + 1) % p.size()];
+        s.area += a.x * b.y - b.x * a.y;
+        s.box = {std::min(s.box.x1, a.x), std::min(s.box.y1, a.y), std::max(s.box.x2, a.x), std::max(s.box.y2, a.y)};
+    }
+    s.area = std::fabs(s.area) / 2;
+    return s;
+}
+
+// A boundary with an arc in it, drawn either way round: the loop follows
+// the boundary as the view draws it, so the fill covers the area inside
+// it and nothing of the other side of the curve.
+TEST_F(HatchToolTest, ABoundaryWithAnArcIsFilledOnTheSideItIsDrawn) {
+    constexpr double pi = std::numbers::pi;
+    const double halfChord = std::sqrt(300.0);
+    // The circle (50, 30) r 20 cut at y = 40 keeps a segment of this area below the chord.
+    const double segment = 400 * std::acos(0.5) - 10 * halfChord;
+    auto earc = [](CDPoint a, CDPoint b) {
+        auto e = std::make_unique<CElemEArc>();
+        e->m_center = {50, 30};
+        e->m_rx = 25;
+        e->m_ry = 15;
+        e->m_start = a;
+        e->m_end = b;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(HatchToolTest&)> draw;
+        CDPoint inside;
+        double area;
+        CDRect box;
+    } cases[] = {
+        {"D to the right, line down",
+         [](HatchToolTest& t) {
+             t.Add(MakeLine(30, 10, 30, 50));
+             t.Add(MakeArc({30, 30}, 20, {30, 50}, {30, 10}));
+         },
+         {40, 30}, 200 * pi, {30, 10, 50, 50}},
+        {"D to the right, line up",
+         [](HatchToolTest& t) {
+             t.Add(MakeLine(30, 50, 30, 10));
+             t.Add(MakeArc({30, 30}, 20, {30, 50}, {30, 10}));
+         },
+         {40, 30}, 200 * pi, {30, 10, 50, 50}},
+        {"D to the left, line down",
+         [](HatchToolTest& t) {
+             t.Add(MakeLine(30, 10, 30, 50));
+             t.Add(MakeArc({30, 30}, 20, {30, 10}, {30, 50}));
+         },
+         {20, 30}, 200 * pi, {10, 10, 30, 50}},
+        {"D to the left, line up",
+         [](HatchToolTest& t) {
+             t.Add(MakeLine(30, 50, 30, 10));
+             t.Add(MakeArc({30, 30}, 20, {30, 10}, {30, 50}));
+         },
+         {20, 30}, 200 * pi, {10, 10, 30, 50}},
+        {"D to the right, its side in two lines drawn apart",
+         [](HatchToolTest& t) {
+             t.Add(MakeLine(30, 30, 30, 10));
+             t.Add(MakeLine(30, 30, 30, 50));
+             t.Add(MakeArc({30, 30}, 20, {30, 50}, {30, 10}));
+         },
+         {40, 30}, 200 * pi, {30, 10, 50, 50}},
+        {"circle cut by a chord, the larger part",
+         [](HatchToolTest& t) {
+             auto c = std::make_unique<CElemCirc>();
+             c->m_center = {50, 30};
+             c->m_radius = 20;
+             t.Add(std::move(c));
+             t.Add(MakeLine(25, 40, 75, 40));
+         },
+         {50, 25}, 400 * pi - segment, {30, 10, 70, 40}},
+        {"circle cut by a chord, the smaller part",
+         [](HatchToolTest& t) {
+             auto c = std::make_unique<CElemCirc>();
+             c->m_center = {50, 30};
+             c->m_radius = 20;
+             t.Add(std::move(c));
+             t.Add(MakeLine(75, 40, 25, 40));
+         },
+         {50, 45}, segment, {50 - halfChord, 40, 50 + halfChord, 50}},
+        // An elliptic arc (50, 30) 25 x 15, its upper or lower half, closed by its axis.
+        {"upper half ellipse, line right",
+         [earc](HatchToolTest& t) {
+             t.Add(earc({75, 30}, {25, 30}));
+             t.Add(MakeLine(25, 30, 75, 30));
+         },
+         {50, 25}, pi * 25 * 15 / 2, {25, 15, 75, 30}},
+        {"upper half ellipse, line left",
+         [earc](HatchToolTest& t) {
+             t.Add(earc({75, 30}, {25, 30}));
+             t.Add(MakeLine(75, 30, 25, 30));
+         },
+         {50, 25}, pi * 25 * 15 / 2, {25, 15, 75, 30}},
+        {"lower half ellipse, line right",
+         [earc](HatchToolTest& t) {
+             t.Add(earc({25, 30}, {75, 30}));
+             t.Add(MakeLine(25, 30, 75, 30));
+         },
+         {50, 35}, pi * 25 * 15 / 2, {25, 30, 75, 45}},
+        {"lower half ellipse, line left",
+         [earc](HatchToolTest& t) {
+             t.Add(earc({25, 30}, {75, 30}));
+             t.Add(MakeLine(75, 30, 25, 30));
+         },
+         {50, 35}, pi * 25 * 15 / 2, {25, 30, 75, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.draw(*this);
+        COpHatch& t = Begin(1);
+        Click(c.inside);
+        ASSERT_NE(t.m_pFill, nullptr);
+        ASSERT_EQ(t.m_pFill->GetLoopCount(), 1);
+        const LoopShape s = ShapeOf(t.m_pFill->m_loops[0]->m_pts);
+        EXPECT_NEAR(s.area, c.area, 0.5);
+        EXPECT_NEAR(s.box.x1, c.box.x1, 2e-3);
+        EXPECT_NEAR(s.box.y1, c.box.y1, 2e-3);
+        EXPECT_NEAR(s.box.x2, c.box.x2, 2e-3);
+        EXPECT_NEAR(s.box.y2, c.box.y2, 2e-3);
+        // The placed hatching keeps the loop.
+        ChangeOption(kOptionPlace, 0);
+        const CElemFill* fill = Placed();
+        ASSERT_NE(fill, nullptr);
+        EXPECT_NEAR(ShapeOf(fill->m_loops[0]->m_pts).area, c.area, 0.5);
+        while (List().GetCount() > 0) List().Detach(0);
+    }
+}
+
+// Traced by hand the other way round, along the arc in its own sense.
+TEST_F(HatchToolTest, AFreeTraceAlongAnArcIsFilledOnTheSideItIsDrawn) {
+    Add(MakeLine(30, 10, 30, 50));
+    Add(MakeArc({30, 30}, 20, {30, 50}, {30, 10}));
+    SetOption(kOptionPickKind, 1);
+    SetOption(kOptionHatchPattern, 1);
+    Start(33611);
+    auto* t = dynamic_cast<COpHatch*>(&Tool());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->m_nPickKind, 2);
+    for (const CDPoint& p : {CDPoint{30, 50}, CDPoint{50, 30}, CDPoint{30, 10}, CDPoint{30, 30}, CDPoint{30, 50}})
+        Click(p);
+    ASSERT_NE(t->m_pFill, nullptr);
+    ASSERT_EQ(t->m_pFill->GetLoopCount(), 1);
+    const LoopShape s = ShapeOf(t->m_pFill->m_loops[0]->m_pts);
+    EXPECT_NEAR(s.area, 200 * std::numbers::pi, 0.5);
+    EXPECT_NEAR(s.box.x1, 30, 2e-3);
+    EXPECT_NEAR(s.box.x2, 50, 2e-3);
 }
 
 // Radii under half a thousandth once gave no step at all.
