@@ -12,6 +12,7 @@
 #include "entities/hatch_paint.h"
 #include "entities/line_types.h"
 #include "entities/pen_palette.h"
+#include "entities/rop_draw.h"
 #include "platform/gdi/recording_dc.h"
 #include "tools/tool_services.h"
 
@@ -141,18 +142,16 @@ void COpHatch::OnPickChanged(int added) {
 
 void COpHatch::DrawPicked(CDrawContext* ctx) {
     if (!ctx || !ctx->m_pDC) return;
-    const int feedback = GetPenPalette().m_nFeedbackIndex;
-    for (const CContourPiece& piece : m_trace.pieces) {
-        if (std::unique_ptr<CElement> e = piece.BuildElement(&m_source))
-            XorElement(ctx->m_pDC, e.get(), feedback, 0);
-        else
-            XorLine(ctx->m_pDC, piece.start, piece.end);
-    }
+    DrawPieces(ctx, m_trace);
     if (!m_pFill) return;
+    const gdi::Pen& outline = GetPenPalette().GetPen(GetPenPalette().m_nGuidelineIndex);
     for (const auto& loop : m_pFill->m_loops) {
         const std::vector<CDPoint>& p = loop->m_pts;
-        for (std::size_t i = 0; i + 1 < p.size(); ++i) XorLine(ctx->m_pDC, p[i], p[i + 1]);
-        if (p.size() > 1) XorLine(ctx->m_pDC, p.back(), p.front());
+        if (p.size() < 2) continue;
+        std::vector<gdi::Point> device(p.size() + 1);
+        for (std::size_t i = 0; i < p.size(); ++i) device[i] = ctx->DocToLogical(p[i]);
+        device.back() = device.front();
+        DrawPolylineRop(*ctx->m_pDC, static_cast<int>(device.size()), device.data(), gdi::R2_NOTXORPEN, outline);
     }
     // The preview is the same 5 mm grid whatever pattern is chosen; the
     // cross block runs angle, second angle, interval, second interval.

@@ -14,6 +14,7 @@
 #include "entities/elem_fill.h"
 #include "entities/entity_settings.h"
 #include "entities/line_types.h"
+#include "entities/pen_palette.h"
 #include "settings/settings.h"
 #include "tools/draw/draw_tools.h"
 #include "tools/draw/hatch_tool.h"
@@ -181,6 +182,55 @@ TEST_F(HatchToolTest, ThePreviewIsTheFiveMillimetreGridWhateverThePattern) {
             }
         }
         t.ToggleFeedback();
+    }
+}
+
+// Each accepted loop is outlined in XOR (not-XOR pen) with the solid pen of
+// the guideline colour, whichever index the colour settings give it.
+TEST_F(HatchToolTest, TheAcceptedLoopsAreOutlinedInTheGuidelineColour) {
+    Box(10, 10, 30, 20);
+    CPenPalette& palette = GetPenPalette();
+    struct Restore {
+        ~Restore() { GetPenPalette().m_nGuidelineIndex = 12; }
+    } restore;
+    for (int index : {12, 2}) {
+        SCOPED_TRACE(index);
+        palette.m_nGuidelineIndex = index;
+        COpHatch& t = Begin(1);
+        Click({15, 15});
+        View().record = true;
+        View().recorded.clear();
+        t.ToggleFeedback();
+        View().record = false;
+        t.ToggleFeedback();
+        char pen[80];
+        std::snprintf(pen, sizeof pen, "SelectPen(style=0,width=1,color=0x%06X)", unsigned(palette.Color(index)));
+        const std::vector<std::string>& calls = View().recorded;
+        std::size_t outline = calls.size();
+        for (std::size_t i = 0; i + 2 < calls.size() && outline == calls.size(); ++i)
+            if (calls[i] == pen && calls[i + 1] == "SetROP2(10)" && calls[i + 2].rfind("Polyline(", 0) == 0) outline = i + 2;
+        ASSERT_LT(outline, calls.size());
+        // The box's four corners in client pixels, back to the first.
+        std::set<std::string> corners;
+        std::string first, last, point;
+        int n = 0;
+        for (char ch : calls[outline].substr(9) + " ") {
+            if (ch != ' ' && ch != ')') {
+                point += ch;
+                continue;
+            }
+            if (point.empty()) continue;
+            if (n++ == 0) first = point;
+            last = point;
+            corners.insert(point);
+            point.clear();
+        }
+        EXPECT_GE(n, 5);
+        EXPECT_EQ(first, last);
+        EXPECT_EQ(corners, (std::set<std::string>{"40,40", "120,40", "120,80", "40,80"}));
+        // Nothing of the feedback takes the dotted rubber-band pen.
+        for (const std::string& c : calls) EXPECT_EQ(c.find("SelectPen(style=2"), std::string::npos) << c;
+        RightClick();
     }
 }
 
