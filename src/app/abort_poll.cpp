@@ -3,8 +3,10 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -12,35 +14,33 @@ namespace tw::app {
 
 namespace {
 
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ShortcutOverride:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Holds back user input while the waiting events run.
-class HoldInput : public QObject {
+// Holds back every event the poll's pass would deliver, in order, and notes
+// whether the input among them asks to stop.
+class HoldEvents : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (!IsUserInput(type)) return false;
-        if (type == QEvent::MouseButtonPress ||
-            (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))
-            abort = true;
-        held.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
+        // Qt decides when an object may go; an event whose copy would lose
+        // its body (a queued call) cannot wait and runs as it comes.
+        if (event->type() == QEvent::DeferredDelete) return false;
+        std::unique_ptr<QEvent> copy(event->clone());
+        if (!copy || typeid(*copy) != typeid(*event)) return false;
+        Note(*event);
+        held.emplace_back(receiver, std::move(copy));
         return true;
     }
+    void Note(const QEvent& event) {
+        if (event.type() == QEvent::KeyPress) {
+            // Only the first key waiting counts: a key typed before the Esc
+            // keeps the loop going.
+            if (!keySeen && static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape) abort = true;
+            keySeen = true;
+        } else if (event.type() == QEvent::MouseButtonPress) {
+            const Qt::MouseButton b = static_cast<const QMouseEvent&>(event).button();
+            if (b == Qt::LeftButton || b == Qt::RightButton) abort = true;
+        }
+    }
     bool abort = false;
+    bool keySeen = false;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held;
 };
 
@@ -49,9 +49,12 @@ public:
 bool QtAbortPoll::AbortRequested() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
-    HoldInput hold;
+    HoldEvents hold;
     app->installEventFilter(&hold);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The window system's queue is read only by a pass of the event loop;
+    // timers and sockets wait for the loop's end.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers |
+                                    QEventLoop::ExcludeSocketNotifiers);
     app->removeEventFilter(&hold);
     for (auto& [receiver, event] : hold.held)
         if (receiver) QCoreApplication::postEvent(receiver, event.release());

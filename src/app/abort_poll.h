@@ -1,5 +1,6 @@
-// The GUI's answer to the entity layer's abort poll: an Esc key-down or a
-// mouse button-down waiting in the event queue stops a long loop.
+// The GUI's answer to the entity layer's abort poll: an Esc key-down first
+// among the keys waiting in the event queue, or a left or right button-down
+// waiting there, stops a long loop.
 #pragma once
 
 #include "entities/contour_search.h"
@@ -8,9 +9,10 @@ namespace tw::app {
 
 class QtAbortPoll : public AbortPoll {
 public:
-    // Runs the events that are waiting; user input among them is held back
-    // and queued again afterwards, so it still reaches its widget once the
-    // loop is over. True when an Esc key-down or a button-down was among it.
+    // Reads what waits in the queue and runs none of it: the events are
+    // held back and queued again afterwards, in their order, so that they
+    // reach their objects once the loop is over. Timers and sockets are not
+    // served meanwhile; a queued call, which cannot be held whole, runs.
     bool AbortRequested() override;
 };
 

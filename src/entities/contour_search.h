@@ -10,8 +10,8 @@ namespace tw {
 class CElemList;
 
 // The only long loop of the entity layer polls this once per node; the GUI
-// answers true when an Esc key-down or a mouse button-down is waiting in the
-// queue, without taking it out.
+// answers true when the first key-down waiting in the queue is Esc or a left
+// or right button-down is waiting there, without taking it out.
 class AbortPoll {
 public:
     virtual ~AbortPoll() = default;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/abort_poll.h"
@@ -100,32 +104,99 @@ TEST(Wiring, TheDocumentsHostReachesTheDialogTheCursorsAndTheScreen) {
     view::SetScreenMetrics({});
 }
 
-// Counts the keys a widget receives.
-class KeyCounter : public QWidget {
+// Counts the keys and buttons a widget receives, in order.
+class InputCounter : public QWidget {
 public:
-    int escapes = 0, others = 0;
+    std::string seen;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override { (e->key() == Qt::Key_Escape ? escapes : others)++; }
+    void keyPressEvent(QKeyEvent* e) override { seen += e->key() == Qt::Key_Escape ? "E" : "k"; }
+    void mousePressEvent(QMouseEvent* e) override { seen += "b" + std::to_string(static_cast<int>(e->button())); }
 };
 
-TEST(AbortPoll, EscStopsAndStillReachesItsWidgetAfterwards) {
-    KeyCounter widget;
+void PostKey(QObject* to, int key) {
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+                                                  key == Qt::Key_Escape ? QString() : QString("a")));
+}
+
+void PostButton(QObject* to, Qt::MouseButton button) {
+    QCoreApplication::postEvent(to, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
+                                                    button, button, Qt::NoModifier));
+}
+
+// Only the first key waiting decides: an Esc stops the loop, another key
+// typed before an Esc keeps it going. Every key reaches its widget
+// afterwards, in its order.
+TEST(AbortPoll, AnEscStopsOnlyAsTheFirstKeyWaiting) {
+    InputCounter widget;
     QtAbortPoll poll;
     EXPECT_FALSE(poll.AbortRequested());  // nothing waiting
 
-    QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-    EXPECT_FALSE(poll.AbortRequested());  // another key does not stop the loop
-    EXPECT_EQ(widget.others, 0);          // and waits for the loop to end
+    PostKey(&widget, Qt::Key_A);
+    EXPECT_FALSE(poll.AbortRequested());
+    PostKey(&widget, Qt::Key_Escape);
+    EXPECT_FALSE(poll.AbortRequested());
+    EXPECT_FALSE(poll.AbortRequested());
+    EXPECT_EQ(widget.seen, "");  // they wait for the loop to end
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.seen, "kE");
 
-    QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    widget.seen.clear();
+    PostKey(&widget, Qt::Key_Escape);
+    PostKey(&widget, Qt::Key_A);
     EXPECT_TRUE(poll.AbortRequested());
     EXPECT_TRUE(poll.AbortRequested());  // still waiting: asked again, still stop
-    EXPECT_EQ(widget.escapes, 0);
-
+    EXPECT_EQ(widget.seen, "");
     QCoreApplication::processEvents();
-    EXPECT_EQ(widget.escapes, 1);
-    EXPECT_EQ(widget.others, 1);
+    EXPECT_EQ(widget.seen, "Ek");
+}
+
+TEST(AbortPoll, TheLeftAndRightButtonsStopTheMiddleOneDoesNot) {
+    struct Case {
+        Qt::MouseButton button;
+        bool stops;
+    } cases[] = {{Qt::LeftButton, true}, {Qt::RightButton, true}, {Qt::MiddleButton, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.button));
+        InputCounter widget;
+        QtAbortPoll poll;
+        PostButton(&widget, c.button);
+        EXPECT_EQ(poll.AbortRequested(), c.stops);
+        EXPECT_EQ(widget.seen, "");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(widget.seen, "b" + std::to_string(static_cast<int>(c.button)));
+    }
+}
+
+// Counts the events of its own kind it is given.
+class EventCounter : public QObject {
+public:
+    int events = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        ++events;
+        return true;
+    }
+};
+
+// The poll runs nothing of what waits: no posted event, no timer.
+TEST(AbortPoll, NothingElseRunsWhileTheLoopPolls) {
+    EventCounter counter;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    int fired = 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&fired] { ++fired; });
+    timer.start(0);
+    QtAbortPoll poll;
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(poll.AbortRequested());
+    EXPECT_EQ(counter.events, 0);
+    EXPECT_EQ(fired, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.events, 1);
+    EXPECT_EQ(fired, 1);
 }
 
 }  // namespace
