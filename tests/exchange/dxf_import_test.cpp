@@ -406,6 +406,22 @@ TEST_F(DxfImportTest, EntityReaders) {
     EXPECT_EQ(DxfGetLine(3, on), 0);  // a POLYLINE
 }
 
+// The run's text-length adjustment reaches the read through the control
+// file: a fit TEXT gets the width factor of its length, others keep theirs.
+TEST_F(DxfImportTest, TheTextLengthAdjustmentGoesThroughTheControlFile) {
+    const std::string file = Write(
+        "fit.dxf", DxfFile("", "", Pairs({"0 TEXT", "8 0", "40 2", "1 ABCD", "72 5", "11 12", "21 0", "0 TEXT", "8 0",
+                                          "40 2", "1 ABCD", "41 0.8"})));
+    for (const auto& [adjust, fit] : {std::pair{0, 1.0}, std::pair{1, 3.0}}) {
+        ASSERT_EQ(DxfImportRun(file, dir_ + "/prog", adjust, 0), 1);
+        CDxfTextRec a, b;
+        ASSERT_EQ(DxfGetText(0, a), 1);
+        ASSERT_EQ(DxfGetText(1, b), 1);
+        EXPECT_EQ(a.widthFactor, fit) << adjust;
+        EXPECT_EQ(b.widthFactor, 0.8) << adjust;
+    }
+}
+
 TEST_F(DxfImportTest, OldStyleRecordsOfNewerFiles) {
     LoadFixture("lwpolyline_r2000.dxf");
     ASSERT_EQ(DxfEntityKind(0), kDxfPolyline);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -324,7 +325,8 @@ constexpr double kDegree = 0.017453292519943295;
 
 class Builder {
 public:
-    Builder(Drawing& out, const Engine::AbortPoll& abort) : out_(out), store_(out.entities), abort_(abort) {}
+    Builder(Drawing& out, const Engine::AbortPoll& abort, const ReadOptions& options)
+        : out_(out), store_(out.entities), abort_(abort), options_(options) {}
 
     void ReadHeader(PairReader& in);
     void ReadTables(PairReader& in);
@@ -393,10 +395,13 @@ private:
     // What the read holds now for the file's records, in bytes, noted in
     // the drawing's heldBytes when it is the most so far.
     void NoteHeld();
+    // The text-length adjustment of a TEXT whose file gave its point 11.
+    void AdjustLength(LooseEntity& e, std::string_view text) const;
 
     Drawing& out_;
     EntityListBuilder store_;
     const Engine::AbortPoll& abort_;
+    const ReadOptions& options_;
     std::size_t records_ = 0;  // records packed, in every sequence
     // By the number of their name; null for a name no block has.
     std::vector<std::unique_ptr<Block>> blocks_;
@@ -828,10 +833,11 @@ void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
     LooseEntity e = store_.Start(kind);
     e.type = store_.Name(type);
     std::string raw;
-    bool hasText = false;
+    bool hasText = false, hasEnd = false;
     ForEachGroup(in, first, [&](Group& g) {
         if (TakeCommon(c, g)) return;
         if (e.Has(g.code)) {
+            hasEnd = hasEnd || g.code == 11;
             const GroupType t = TypeOf(g.code);
             if (t == GroupType::kReal) e[g.code] = g.real;
             else if (t == GroupType::kInt) e[g.code] = g.integer;
@@ -850,7 +856,19 @@ void Builder::AddEntities(PairReader& in, const Group& first, Sequence& items) {
         e.hasText = true;
     }
     e.text = text;
+    if (kind == kText && hasEnd && options_.adjustTextLength) AdjustLength(e, text);
     Push(e, items);
+}
+
+void Builder::AdjustLength(LooseEntity& e, std::string_view text) const {
+    const int justify = static_cast<int>(e[72]);
+    if (justify != 3 && justify != 5) return;
+    const double length = std::hypot(e[11] - e[10], e[21] - e[20]);
+    const double unit = options_.measure ? options_.measure(text) : static_cast<double>(text.size()) / 2;
+    // Drawn that high, the text is that long; a text that cannot be
+    // measured, or has no height or length, keeps its own factor.
+    const double factor = length / (e[40] * unit);
+    if (std::isfinite(factor) && factor > 0) e[41] = factor;
 }
 
 template <class Make>
@@ -1242,7 +1260,8 @@ void RepairExtents(Drawing& d) {
     set("$EXTMAX", reach.Box()[2], reach.Box()[3]);
 }
 
-Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, Mode mode) {
+Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, const ReadOptions& options,
+             Mode mode) {
     Status st;
     st.finished = 1;
     out = Drawing{};
@@ -1253,7 +1272,7 @@ Status Parse(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abor
     }
     try {
         PairReader in(bytes, abort);
-        Builder builder(out, abort);
+        Builder builder(out, abort, options);
         Sequence top;
         Group g;
         bool textReady = false;
@@ -1365,8 +1384,8 @@ namespace dxfread_testing {
 void SetMaxTextBytes(std::size_t bytes) { g_maxTextBytes = bytes ? bytes : kMaxTextBytes; }
 }  // namespace dxfread_testing
 
-Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort) {
-    return Parse(bytes, out, abort, Mode::kRead);
+Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort, const ReadOptions& options) {
+    return Parse(bytes, out, abort, options, Mode::kRead);
 }
 
 std::size_t MemoryBudget(std::size_t fileBytes) {
@@ -1397,7 +1416,11 @@ int Engine::Run(bool read, const std::string& logPath, const std::string& source
         status_.code = kStatusUnreadable;
         status_.message = "cannot read " + sourcePath;
     } else {
-        status_ = Parse(bytes, *drawing, abort_, read ? Mode::kRead : Mode::kAnalyse);
+        ReadOptions options;
+        const auto adjust = control_.find("ADJUST_TEXTLEN");
+        options.adjustTextLength = adjust != control_.end() && std::atoi(adjust->second.c_str()) != 0;
+        options.measure = measure_;
+        status_ = Parse(bytes, *drawing, abort_, options, read ? Mode::kRead : Mode::kAnalyse);
     }
     if (read && status_.code == kStatusSuccess) drawing_ = std::move(drawing);
     std::string log = std::string(read ? "read " : "analyse ") + sourcePath + "\n";

@@ -124,6 +124,20 @@ std::size_t MemoryBudget(std::size_t fileBytes);
 // held the program for seconds with Esc unheard.
 inline constexpr std::size_t kMaxTextBytes = 4096;
 
+// The width of a text (code page 932) one unit high in the program's font;
+// 0 when it cannot be measured.
+using TextMeasure = std::function<double(std::string_view)>;
+
+struct ReadOptions {
+    // ADJUST_TEXTLEN: a TEXT whose file fixes its length (aligned, 72 = 3,
+    // or fit, 72 = 5: from its point 10 to its point 11) gets the width
+    // factor that makes it that long in the program's font, which takes a
+    // text's height times the width factor as the height it draws.
+    bool adjustTextLength = false;
+    // None: each byte half the height wide, as ＭＳ ゴシック draws them.
+    TextMeasure measure;
+};
+
 // One database. Analyse and Read run to their end before they return, so the
 // status is final at once. Both answer 0 when the step was accepted (its
 // outcome is then in the status), another value when it could not start:
@@ -135,6 +149,8 @@ public:
 
     void SetAbortPoll(AbortPoll poll) { abort_ = std::move(poll); }
     const AbortPoll& GetAbortPoll() const { return abort_; }
+    // How the read measures texts for the text-length adjustment.
+    void SetTextMeasure(TextMeasure measure) { measure_ = std::move(measure); }
     int Analyse(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
     int Read(const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
     const Status& GetStatus() const { return status_; }
@@ -149,6 +165,7 @@ private:
     int Run(bool read, const std::string& logPath, const std::string& sourcePath, const std::string& controlPath);
 
     AbortPoll abort_;
+    TextMeasure measure_;
     Status status_;
     std::unique_ptr<Drawing> drawing_;
     std::map<std::string, std::string> control_;
@@ -159,7 +176,8 @@ int VersionOf(std::string_view acadver);
 
 // Parses DXF text into a drawing (the read step without files). On failure
 // the status code and message say why and out is left empty.
-Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort = {});
+Status ParseDxf(std::string_view bytes, Drawing& out, const Engine::AbortPoll& abort = {},
+                const ReadOptions& options = {});
 
 namespace dxfread_testing {
 // Lowers the text cap for a test; 0 puts kMaxTextBytes back.

@@ -110,6 +110,18 @@ std::string LeftOutNote(const std::map<std::string, int>& counts, const dxfread:
     return note;
 }
 
+// The font of the texts the tool makes, pixels high.
+gdi::LOGFONT TextFont(int pixels) {
+    gdi::LOGFONT lf;
+    lf.lfHeight = pixels;
+    lf.lfEscapement = 450;
+    lf.lfWeight = gdi::FW_NORMAL;
+    lf.lfCharSet = gdi::SHIFTJIS_CHARSET;
+    lf.lfOutPrecision = gdi::OUT_TT_ONLY_PRECIS;
+    gdi::SetFaceName(lf, "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e");  // ＭＳ ゴシック
+    return lf;
+}
+
 // The program's progress bar over one of the tool's long loops (it shows
 // once the loop has run a while), with Esc heard every few thousand steps.
 class LoopProgress {
@@ -255,7 +267,11 @@ int COpDxfAdd::LoadFile() {
     int ok = 0;
     {
         document::WaitCursor wait;
+        // The read adjusts text lengths in the font the texts are made in.
+        FindView();
+        if (m_pView) exchange::DxfEngine().SetTextMeasure([this](std::string_view t) { return TextWidthPerHeight(t); });
         ok = exchange::DxfImportRun(rec.path, folder, m_nAdjustText, 0);
+        exchange::DxfEngine().SetTextMeasure({});
     }
     m_refused.clear();
     if (!ok) {
@@ -391,16 +407,9 @@ void COpDxfAdd::ConvertText(const exchange::CDxfTextRec& r) {
     e->m_height = h;
     e->m_text = WithoutControlCodes(r.text);
 
-    gdi::LOGFONT lf;
     int pixels = 0;
     if (m_pView) m_pView->LengthToPixels(std::min(h, 10000.0), pixels);
-    lf.lfHeight = pixels;
-    lf.lfEscapement = 450;
-    lf.lfWeight = gdi::FW_NORMAL;
-    lf.lfCharSet = gdi::SHIFTJIS_CHARSET;
-    lf.lfOutPrecision = gdi::OUT_TT_ONLY_PRECIS;
-    gdi::SetFaceName(lf, "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e");  // ＭＳ ゴシック
-    e->m_font = GetDocFontTable().AddFont(lf);
+    e->m_font = GetDocFontTable().AddFont(TextFont(pixels));
     if (m_pView) {
         if (document::ClientDc dc = m_pView->GetClientDc()) {
             CDrawContext ctx;
@@ -468,9 +477,7 @@ int COpDxfAdd::ConvertEntities() {
     m_bConverted = false;
     m_leftOutKinds.clear();
     m_convertNoMemory = m_placeNoMemory = 0;
-    if (!m_pView && m_pDoc)
-        for (document::DocumentView* view : m_pDoc->GetViews())
-            if ((m_pView = view->GetToolView()) != nullptr) break;
+    FindView();
     const int count = exchange::DxfEntityCount();
     // Room for what is converted, counted first: grown by doubling the list
     // held up to twice its pointers.
@@ -541,6 +548,26 @@ void COpDxfAdd::ConvertOne(int i, int kind) {
         break;
     }
     }
+}
+
+void COpDxfAdd::FindView() {
+    if (!m_pView && m_pDoc)
+        for (document::DocumentView* view : m_pDoc->GetViews())
+            if ((m_pView = view->GetToolView()) != nullptr) break;
+}
+
+double COpDxfAdd::TextWidthPerHeight(std::string_view text) const {
+    document::ClientDc dc = m_pView->GetClientDc();
+    if (!dc) return 0;
+    CElemText t;
+    t.m_text = WithoutControlCodes(std::string(text));
+    t.m_dir = {1, 0};
+    t.m_font = GetDocFontTable().AddFont(TextFont(0));
+    // Measured this many pixels high, where the font's rounding does not show.
+    constexpr int kPixels = 1000;
+    gdi::Size size;
+    t.CalcExtentForHeight(*dc, kPixels, size);
+    return static_cast<double>(size.cx) / kPixels;
 }
 
 void COpDxfAdd::UpdateLeftOutNote() {

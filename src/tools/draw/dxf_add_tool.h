@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "entities/element.h"
@@ -97,6 +98,11 @@ private:
     // its entity cannot be had.
     void ConvertOne(int index, int kind);
     void UpdateLeftOutNote();
+    // When the tool has no view yet, the first of the document's.
+    void FindView();
+    // The width of a text one unit high in the texts' font, as the view
+    // measures it (the read's text-length adjustment).
+    double TextWidthPerHeight(std::string_view text) const;
 
     int m_nLoad = 0;  // the import this tool made last (DxfLoadCount)
     CDPoint m_ptPlace;

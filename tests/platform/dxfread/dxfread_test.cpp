@@ -399,6 +399,40 @@ TEST(DxfRead, EscIsHeardWhileInsertsAreWalkedPast) {
     EXPECT_EQ(polls, 3);
 }
 
+// With the text-length adjustment asked for, an aligned or fit TEXT gets
+// the width factor that makes its height times the factor draw it from its
+// point 10 to its point 11: each byte half the height wide unless the
+// program measures its font; a block's copies keep their length.
+TEST(DxfRead, TheTextLengthAdjustmentFitsAlignedAndFitTexts) {
+    const std::string texts =
+        Pairs({"0 TEXT", "8 0", "40 2", "1 ABCD", "72 5", "10 0", "20 0", "11 12", "21 0",    // fit: 12 / (2 x 2)
+               "0 TEXT", "8 0", "40 2", "1 ABCD", "72 3", "10 1", "20 1", "11 7", "21 9",    // aligned: 10 / 4
+               "0 TEXT", "8 0", "40 2", "1 ABCD", "72 0", "41 0.8", "11 12", "21 0",          // left: its own
+               "0 TEXT", "8 0", "40 2", "1 ABCD", "72 3", "41 0.8",                            // no point 11
+               "0 TEXT", "8 0", "40 0", "1 ABCD", "72 5", "11 12", "21 0",                     // no height
+               "0 INSERT", "2 B", "41 2"});
+    const std::string file = "0\nSECTION\n2\nBLOCKS\n" +
+                             Pairs({"0 BLOCK", "2 B", "0 TEXT", "8 0", "40 2", "1 ABCD", "72 5", "11 12", "21 0",
+                                    "0 ENDBLK", "0 ENDSEC"}) +
+                             DxfFile("", "", texts);
+    auto factors = [&](const ReadOptions& options) {
+        Drawing d;
+        const Status st = ParseDxf(file, d, {}, options);
+        EXPECT_EQ(st.code, kStatusSuccess) << st.message;
+        std::vector<double> out;
+        for (const Entity& e : d.entities) out.push_back(e.Real(41));
+        return out;
+    };
+    // The block's copy: twice as long along, as high: 24 = 2 x 6 x 4 / 2.
+    EXPECT_EQ(factors({true, {}}), (std::vector<double>{3, 2.5, 0.8, 0.8, 1, 6}));
+    EXPECT_EQ(factors({}), (std::vector<double>{1, 1, 0.8, 0.8, 1, 2}));
+    // A font in which "ABCD" one unit high is 5 units long.
+    std::vector<std::string> measured;
+    const ReadOptions font{true, [&](std::string_view t) { return measured.emplace_back(t), 5.0; }};
+    EXPECT_EQ(factors(font), (std::vector<double>{1.2, 1, 0.8, 0.8, 1, 2.4}));
+    EXPECT_EQ(measured, std::vector<std::string>(4, "ABCD"));  // the block's, then the top's
+}
+
 TEST(DxfRead, MTextGivesOneTextPerLine) {
     const Drawing d = Read(Fixture("mtext_r2010.dxf"));
     ASSERT_EQ(Kinds(d), (std::vector<std::int16_t>{kText, kText}));

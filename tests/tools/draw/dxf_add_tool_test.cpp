@@ -221,6 +221,44 @@ TEST_F(DxfAddTest, ArcsTextsAndTheOutline) {
     EXPECT_DOUBLE_EQ(dynamic_cast<const CElemText*>(List().GetAt(1))->m_height, 2.8);
 }
 
+// With the text-width option an aligned or fit TEXT is placed at the
+// length its file gives (from its point 10 to its point 11) in the texts'
+// font; without it, at its own height.
+TEST_F(DxfAddTest, TheTextWidthOptionPlacesAlignedAndFitTextsAtTheirLength) {
+    const std::string file = Write(
+        "fit.dxf", DxfFile("", "", Pairs({"0 TEXT", "8 0", "40 2.5", "1 AB", "72 3", "10 0", "20 0", "11 30", "21 0",
+                                          "0 TEXT", "8 0", "40 3", "72 5", "10 0", "20 10", "11 20", "21 10"}) +
+                                       "1\n\x90\x7D\x96\xCA%%C5\n"));  // 図面φ5
+    for (const bool adjust : {false, true}) {
+        SCOPED_TRACE(adjust);
+        List().RemoveAll();
+        // Chosen again once the tool knows the view it measures in.
+        ASSERT_EQ(StartWith({{file}}), 1);
+        Move({0, 0});
+        params_.push_back([](ui::Dialog& d) {
+            d.findChild<QPushButton*>("57601")->click();
+            return d.result();
+        });
+        choices_ = {{file, 0, 1, adjust}};
+        RightClick();
+        ASSERT_EQ(Dxf().m_nAdjustText, adjust ? 1 : 0);
+        Click({0, 0});
+        ASSERT_EQ(List().GetCount(), 2);
+        const auto& aligned = dynamic_cast<const CElemText&>(*List().GetAt(0));
+        const auto& fit = dynamic_cast<const CElemText&>(*List().GetAt(1));
+        if (!adjust) {
+            EXPECT_EQ(aligned.m_height, 2.5);
+            EXPECT_EQ(fit.m_height, 3.0);
+            EXPECT_LT(aligned.m_textWidth, 10.0);
+            continue;
+        }
+        EXPECT_NEAR(aligned.m_textWidth, 30.0, 0.9);
+        EXPECT_NEAR(fit.m_textWidth, 20.0, 0.6);
+        EXPECT_TRUE(Close(fit.m_pos, {0, -10}));
+        EXPECT_EQ(fit.m_text, "\x90\x7D\x96\xCA\x83\xD3" "5");
+    }
+}
+
 TEST_F(DxfAddTest, PolylineArcsAreFlattenedInTenDegreeSteps) {
     struct Case {
         const char* bulge;
