@@ -123,9 +123,7 @@ void CDlgGridCorrect::OnInitDialog() {
         if (!g.flag) continue;
         const int row = m_list->InsertItem(m_nRows++, QString::number(g.number));
         if (g.correctionWord == 1)
-            m_list->SetItemText(row, 1,
-                                QString::asprintf("%d, %d", static_cast<int>(g.correctionPoint.x),
-                                                  static_cast<int>(g.correctionPoint.y)));
+            m_list->SetItemText(row, 1, QString::asprintf("%d, %d", g.correctionSurveyX, g.correctionSurveyY));
         m_list->SetItemText(row, 2, QString::asprintf("%d, %d", g.surveyX, g.surveyY));
     }
     m_nSel = -1;

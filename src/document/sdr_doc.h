@@ -72,7 +72,8 @@ struct CGridPoint {
     int number = 0;                   // 1-based, in sheet order
     int correctionWord = 0;           // the grid correction's own
     CDPoint correctionPoint;          // the grid correction's own
-    double correctionValue = 0.0;     // the grid correction's own
+    int correctionSurveyX = 0;        // correctionPoint in survey
+    int correctionSurveyY = 0;        // coordinates, for the list
     CDPoint survey;                   // in survey axes, mm
     int surveyX = 0, surveyY = 0;     // integer survey coordinates
     CDPoint sheet;                    // sheet mm

@@ -261,7 +261,9 @@ public:
             g.surveyY = -50;
             g.flag = i != 1;  // the second takes no part
             g.correctionWord = i == 2;
-            g.correctionPoint = {12.7, 3.2};
+            g.correctionPoint = {12.7, 3.2};  // sheet mm, not shown
+            g.correctionSurveyX = 100 * i - 3;
+            g.correctionSurveyY = -48;
             doc_->m_gridPoints.push_back(g);
         }
         doc_->AddView(&view_);
@@ -282,7 +284,7 @@ TEST_F(GridCorrectTest, ListsThePointsInUseAndDeletingOneTakesItOut) {
         EXPECT_EQ(list->GetItemText(0, 0), "1");
         EXPECT_EQ(list->GetItemText(1, 0), "3");
         EXPECT_EQ(list->GetItemText(0, 1), "");
-        EXPECT_EQ(list->GetItemText(1, 1), "12, 3");
+        EXPECT_EQ(list->GetItemText(1, 1), "197, -48");
         EXPECT_EQ(list->GetItemText(1, 2), "200, -50");
         EXPECT_FALSE(dlg.findChild<QWidget*>("3273")->isEnabled());
         list->SetItemSelected(1, true);

@@ -366,6 +366,7 @@ void COpCoord::PlaceGridPoint(const CDPoint& p) {
     if (m_nNext < 0 || m_nNext >= static_cast<int>(m_grid.size())) return;
     document::CGridPoint& g = m_grid[static_cast<std::size_t>(m_nNext)];
     g.correctionPoint = p;
+    m_pDoc->DocToSurveyPoint(p, g.correctionSurveyX, g.correctionSurveyY);
     g.correctionWord = 1;
     ++m_nNext;
     if (m_nNext < static_cast<int>(m_grid.size())) {

@@ -239,6 +239,31 @@ TEST_F(GridTest, MeasuredPointsMoveOntoTheirIdealPlacesInOneRecord) {
     EXPECT_EQ(BlackPixels(doc_->GetActiveLayer()), before);
 }
 
+// The list shows where each point was placed in survey coordinates, beside
+// its destination: placed on its ideal place, the two agree.
+TEST_F(GridTest, APlacedPointKeepsItsSurveyCoordinatesForTheList) {
+    COpCoord* tool = StartGrid(50);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_GE(tool->m_grid.size(), 2u);
+    host_.gridResults = {false};
+    const CDPoint off = {tool->m_grid[0].sheet.x + 2, tool->m_grid[0].sheet.y - 3};
+    Click(off);
+    for (std::size_t i = 1; i < tool->m_grid.size(); ++i) Click(tool->m_grid[i].sheet);
+    int x = 0, y = 0;
+    doc_->DocToSurveyPoint(off, x, y);
+    const document::CGridPoint& first = doc_->m_gridPoints[static_cast<std::size_t>(tool->m_grid[0].number - 1)];
+    ASSERT_EQ(first.correctionWord, 1);
+    EXPECT_EQ(std::pair(first.correctionSurveyX, first.correctionSurveyY), std::pair(x, y));
+    // 2 mm right and 3 mm up on the sheet at 1/500: 1 m east and 1.5 m north.
+    EXPECT_NEAR(first.correctionSurveyX - first.surveyX, 1, 1);
+    EXPECT_NEAR(first.correctionSurveyY - first.surveyY, 1.5, 1);
+    for (const document::CGridPoint& g : doc_->m_gridPoints) {
+        if (!g.flag || g.number == first.number) continue;
+        EXPECT_NEAR(g.correctionSurveyX, g.surveyX, 1) << g.number;
+        EXPECT_NEAR(g.correctionSurveyY, g.surveyY, 1) << g.number;
+    }
+}
+
 TEST_F(GridTest, CancelInTheFinalListAsksForTheLastPointAgain) {
     COpCoord* tool = StartGrid(50);
     ASSERT_NE(tool, nullptr);
