@@ -1,6 +1,8 @@
 // The selection tools. Points are sheet mm (y down); raster picks take
 // raster pixels and a remove flag (the document's pick mode, inverted by
-// Ctrl, or by Shift in the line, arc and circle tools).
+// Ctrl, or by Shift in the line, arc and circle tools). A point typed on the
+// command line completes a raster pick that adds, whatever the pick mode
+// (but in the cross tool).
 #include "tools/selection_tools.h"
 
 #include <cmath>
@@ -358,16 +360,16 @@ int COpPolygonSelect::DrawFeedback(CDrawContext* ctx) {
 
 int COpPolygonSelect::OnLButtonDown(unsigned flags, gdi::Point mouse, ToolView* view) {
     TakePoint(flags, mouse, view);
-    return Click(flags, m_ptSnap);
+    return Click(flags, m_ptSnap, 0);
 }
 
 int COpPolygonSelect::OnEnter(ToolView* view) {
     CDPoint p;
     if (!TypedPoint(view, p)) return 0;
-    return Click(0, p);
+    return Click(0, p, 1);
 }
 
-int COpPolygonSelect::Click(unsigned flags, const CDPoint& p) {
+int COpPolygonSelect::Click(unsigned flags, const CDPoint& p, int typed) {
     ToggleFeedback();
     SetLastPoint(p);
     if (m_nStep == 0) {
@@ -382,7 +384,7 @@ int COpPolygonSelect::Click(unsigned flags, const CDPoint& p) {
     const std::size_t n = m_vertices.size();
     if (n > 2 && ((flags & MK_SHIFT) || Same(p, m_vertices.front()))) {
         m_ptCur = m_vertices.front();
-        Execute(flags);
+        Close(flags, typed);
         return 1;
     }
     // A segment that crosses an earlier edge closes the polygon at the crossing.
@@ -395,7 +397,7 @@ int COpPolygonSelect::Click(unsigned flags, const CDPoint& p) {
         std::vector<CDPoint> polygon{x};
         polygon.insert(polygon.end(), m_vertices.begin() + i + 1, m_vertices.end());
         polygon.push_back(x);
-        Pick(flags, std::move(polygon));
+        Pick(flags, std::move(polygon), typed);
         return 1;
     }
     const CDPoint& last = m_vertices.back();
@@ -408,19 +410,21 @@ int COpPolygonSelect::Click(unsigned flags, const CDPoint& p) {
     return 1;
 }
 
-void COpPolygonSelect::Execute(unsigned flags) {
+void COpPolygonSelect::Execute(unsigned flags) { Close(flags, 0); }
+
+void COpPolygonSelect::Close(unsigned flags, int typed) {
     std::vector<CDPoint> polygon = m_vertices;
     polygon.push_back(m_ptCur);
-    Pick(flags, std::move(polygon));
+    Pick(flags, std::move(polygon), typed);
 }
 
-void COpPolygonSelect::Pick(unsigned flags, std::vector<CDPoint> polygon) {
+void COpPolygonSelect::Pick(unsigned flags, std::vector<CDPoint> polygon, int typed) {
     m_nStep = 0;
     m_vertices.clear();
     if (!m_pDoc->m_bVectorMode) {
         if (CRasterLayer* layer = PickLayer()) {
             WaitCursor wait;
-            const int remove = m_pDoc->m_bPickRemove ^ ((flags & MK_CONTROL) ? 1 : 0);
+            const int remove = typed ? 0 : (m_pDoc->m_bPickRemove ^ ((flags & MK_CONTROL) ? 1 : 0));
             std::vector<gPoint> pixels;
             for (const CDPoint& v : polygon) pixels.push_back(ToPixels(v));
             layer->PickPolygon(static_cast<int>(pixels.size()), pixels.data(), m_nCmdId == 33461, remove);
@@ -475,7 +479,7 @@ int COpLineSelect::OnLButtonDown(unsigned flags, gdi::Point mouse, ToolView* vie
     TakePoint(flags, mouse, view);
     CDPoint p = m_ptSnap;
     if (m_nStep == 1 && (flags & MK_CONTROL)) SnapAngle(m_pt1, p);
-    return Click(flags, p);
+    return Click(flags, p, 0);
 }
 
 int COpLineSelect::OnRButtonDown(unsigned, gdi::Point, ToolView* view) {
@@ -501,10 +505,10 @@ int COpLineSelect::OnTrackRaw(unsigned flags, gdi::Point mouse, ToolView* view) 
 int COpLineSelect::OnEnter(ToolView* view) {
     CDPoint p;
     if (!TypedPoint(view, p)) return 0;
-    return Click(0, p);
+    return Click(0, p, 1);
 }
 
-int COpLineSelect::Click(unsigned flags, const CDPoint& p) {
+int COpLineSelect::Click(unsigned flags, const CDPoint& p, int typed) {
     ToggleFeedback();
     SetLastPoint(p);
     if (m_nStep == 0) {
@@ -516,7 +520,7 @@ int COpLineSelect::Click(unsigned flags, const CDPoint& p) {
     }
     m_nStep = 0;
     m_pt2 = p;
-    int remove = m_pDoc->m_bPickRemove ^ ((flags & MK_SHIFT) ? 1 : 0);
+    int remove = typed ? 0 : (m_pDoc->m_bPickRemove ^ ((flags & MK_SHIFT) ? 1 : 0));
     if (!Same(m_pt1, m_pt2) && !m_pDoc->m_bVectorMode) {
         if (CRasterLayer* layer = PickLayer()) {
             WaitCursor wait;
@@ -568,16 +572,16 @@ int COpArcSelect::DrawFeedback(CDrawContext* ctx) {
 
 int COpArcSelect::OnLButtonDown(unsigned flags, gdi::Point mouse, ToolView* view) {
     TakePoint(flags, mouse, view);
-    return Click(flags, m_ptSnap);
+    return Click(flags, m_ptSnap, 0);
 }
 
 int COpArcSelect::OnEnter(ToolView* view) {
     CDPoint p;
     if (!TypedPoint(view, p)) return 0;
-    return Click(0, p);
+    return Click(0, p, 1);
 }
 
-int COpArcSelect::Click(unsigned flags, const CDPoint& p) {
+int COpArcSelect::Click(unsigned flags, const CDPoint& p, int typed) {
     if (m_nStep == 0) {
         ToggleFeedback();
         m_pt[0] = m_pt[1] = m_pt[2] = p;
@@ -610,7 +614,7 @@ int COpArcSelect::Click(unsigned flags, const CDPoint& p) {
     if (!m_pDoc->m_bVectorMode) {
         if (CRasterLayer* layer = PickLayer()) {
             WaitCursor wait;
-            int remove = m_pDoc->m_bPickRemove ^ ((flags & MK_SHIFT) ? 1 : 0);
+            int remove = typed ? 0 : (m_pDoc->m_bPickRemove ^ ((flags & MK_SHIFT) ? 1 : 0));
             if (m_pDoc->m_nPickAction == 2) remove = 0;
             double start = Angle(centre, m_pt[0]), end = Angle(centre, m_pt[1]);
             if (cw == 0) std::swap(start, end);
@@ -664,7 +668,7 @@ int COpCircleSelect::DrawFeedback(CDrawContext* ctx) {
 
 int COpCircleSelect::OnLButtonDown(unsigned flags, gdi::Point mouse, ToolView* view) {
     TakePoint(flags, mouse, view);
-    return Click(flags, m_ptSnap);
+    return Click(flags, m_ptSnap, 0);
 }
 
 int COpCircleSelect::OnRButtonDown(unsigned, gdi::Point, ToolView* view) {
@@ -683,10 +687,10 @@ int COpCircleSelect::OnTrackRaw(unsigned flags, gdi::Point mouse, ToolView* view
 int COpCircleSelect::OnEnter(ToolView* view) {
     CDPoint p;
     if (!TypedPoint(view, p)) return 0;
-    return Click(0, p);
+    return Click(0, p, 1);
 }
 
-int COpCircleSelect::Click(unsigned flags, const CDPoint& p) {
+int COpCircleSelect::Click(unsigned flags, const CDPoint& p, int typed) {
     ToggleFeedback();
     SetLastPoint(p);
     if (m_nStep == 0) {
@@ -701,7 +705,7 @@ int COpCircleSelect::Click(unsigned flags, const CDPoint& p) {
     if (!Same(m_pt1, m_pt2) && !m_pDoc->m_bVectorMode) {
         if (CRasterLayer* layer = PickLayer()) {
             WaitCursor wait;
-            int remove = m_pDoc->m_bPickRemove ^ ((flags & MK_SHIFT) ? 1 : 0);
+            int remove = typed ? 0 : (m_pDoc->m_bPickRemove ^ ((flags & MK_SHIFT) ? 1 : 0));
             if (m_pDoc->m_nPickAction == 2) remove = 0;
             const gPoint c = ToPixels({(m_pt1.x + m_pt2.x) / 2, (m_pt1.y + m_pt2.y) / 2});
             reditCirclePick circle{};

@@ -111,8 +111,10 @@ public:
     CDPoint m_ptCur;
 
 private:
-    int Click(unsigned flags, const CDPoint& p);
-    void Pick(unsigned flags, std::vector<CDPoint> polygon);
+    // typed: the point came from the command line, so the pick adds.
+    int Click(unsigned flags, const CDPoint& p, int typed);
+    void Close(unsigned flags, int typed);
+    void Pick(unsigned flags, std::vector<CDPoint> polygon, int typed);
 };
 
 // 33454: the raster line between two points.
@@ -130,7 +132,7 @@ public:
     CDPoint m_pt1, m_pt2;
 
 private:
-    int Click(unsigned flags, const CDPoint& p);
+    int Click(unsigned flags, const CDPoint& p, int typed);
 };
 
 // 33455: the raster arc from start to end through a third point.
@@ -150,7 +152,7 @@ public:
     double m_radius = 0.0;
 
 private:
-    int Click(unsigned flags, const CDPoint& p);
+    int Click(unsigned flags, const CDPoint& p, int typed);
 };
 
 // 33456: the raster circle on a diameter.
@@ -168,7 +170,7 @@ public:
     CDPoint m_pt1, m_pt2;
 
 private:
-    int Click(unsigned flags, const CDPoint& p);
+    int Click(unsigned flags, const CDPoint& p, int typed);
 };
 
 }  // namespace tw::tools

@@ -28,6 +28,18 @@ int RecordingEntry(std::uint32_t command, void* handle) {
     return RasterEdit(command, handle);
 }
 
+// The engine's pick mode when each shape pick was issued: 'a' adding,
+// 'r' removing.
+std::string g_modes;
+int ModeRecordingEntry(std::uint32_t command, void* handle) {
+    static char mode = 'a';
+    if (command == REDIT_ADD) mode = 'a';
+    if (command == REDIT_REMOVE) mode = 'r';
+    if (command == REDIT_LINE || command == REDIT_ARC || command == REDIT_CIRCLE || command == REDIT_POLYGON)
+        g_modes += mode;
+    return RasterEdit(command, handle);
+}
+
 // A conversion that makes two lines of whatever it is given.
 int TwoLines(TPicture*, const tw::vr::VrCadParams& p) {
     std::int32_t line[8] = {2048, 2048, 10240, 2048, 1024, 0, 0, 0};
@@ -46,6 +58,7 @@ public:
     void TearDown() override {
         tool_.reset();
         view_.reset();
+        raster_layer_testing::SetEngineEntry(nullptr);
         SetRasterConvertHooks({});
         ToolTest::TearDown();
     }
@@ -302,6 +315,42 @@ TEST_F(SelectionToolsTest, TypedPoints) {
     Type("x");
     EXPECT_FALSE(host_.bar.errors.empty());
     EXPECT_EQ(tool_->m_nStep, 0);
+}
+
+// In remove mode a typed last point of the line, arc, circle and polygon
+// tools still adds; the mouse removes.
+TEST_F(SelectionToolsTest, ATypedLastPointOfTheShapePicksAdds) {
+    doc_->m_bVectorMode = 0;
+    doc_->m_bPickRemove = 1;
+    Black(4, 4, 10, 8);
+    raster_layer_testing::SetEngineEntry(ModeRecordingEntry);
+    struct Case {
+        int id;
+        std::vector<CDPoint> points;  // sheet mm; typed y counts up from the foot
+    };
+    const Case cases[] = {
+        {33454, {{1, 5}, {8, 5}}},
+        {33455, {{2, 5}, {2, 1}, {4, 3}}},
+        {33456, {{1, 5}, {8, 5}}},
+        {33460, {{1, 1}, {6, 2}, {5, 7}, {1, 1}}},  // closed on the first vertex
+        {33460, {{0, 2}, {8, 3}, {7, 8}, {3, 7}, {4, 0}}},  // closed where it crosses the first edge
+    };
+    const double foot = doc_->DotsToMm({0, static_cast<double>(Layer().m_hCurrent->rows)}).y;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        g_modes.clear();
+        Tool(c.id);
+        for (const CDPoint& p : c.points) {
+            const std::string typed = std::to_string(p.x) + "," + std::to_string(foot - p.y);
+            Type(typed.c_str());
+        }
+        EXPECT_EQ(tool_->m_nStep, 0);
+        EXPECT_EQ(g_modes, "a");
+        ASSERT_TRUE(Layer().SelectAll(0, 1));  // something to take off
+        g_modes.clear();
+        for (const CDPoint& p : c.points) Press(At(p.x, p.y));
+        EXPECT_EQ(g_modes, "r");
+    }
 }
 
 TEST_F(SelectionToolsTest, PickActionTwoVectorizesUnderOneRecord) {
