@@ -3,6 +3,7 @@
 
 #include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "geometry/angle_snap.h"
 #include "settings/settings.h"
 
 namespace tw {
@@ -38,6 +39,7 @@ void InstallEntitySettings() {
     e.smallHeight = s.speckleHeight;
     const int area = s.pointMode.searchSize;
     e.pointSearchArea = area >= 0 && area <= 2 ? area : 1;
+    SetLineDeg(s.lineDeg);
 }
 
 }  // namespace tw

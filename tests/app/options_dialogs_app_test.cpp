@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
+#include "geometry/angle_snap.h"
 #include "platform/ui/dialog_data.h"
 #include "settings/settings.h"
 #include "support/modal_runner.h"
@@ -124,6 +127,32 @@ TEST_F(OptionsDialogsAppTest, LineTypeOkWithoutAChangeLeavesThePickers) {
     });
     EXPECT_EQ(settings::CurrentSettings().lineType, 2);
     for (auto* p : pickers) EXPECT_EQ(p->GetCurSel(), 2);
+}
+
+// The angle step of the settings file, then the one the point-mode dialog
+// sets, is the step Ctrl snaps directions to.
+TEST_F(OptionsDialogsAppTest, TheAngleStepReachesTheAngleSnap) {
+    // The direction a point at 20 degrees is snapped to, in degrees.
+    auto snapped = [] {
+        const double a = 20.0 * std::numbers::pi / 180.0;
+        CDPoint p{10 * std::cos(a), 10 * std::sin(a)};
+        SnapAngle({0, 0}, p);
+        return std::round(std::atan2(p.y, p.x) * 180.0 / std::numbers::pi);
+    };
+    ASSERT_TRUE(settings::WriteSetting(settings::kSettingsSection, "LineDeg", "30000"));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(snapped(), 30.0);
+    SendWith(33805, [](ui::Dialog& d) {
+        Type(d, 3540, "15");
+        return ScopedModalRunner::PressOk(d);
+    });
+    EXPECT_EQ(snapped(), 15.0);
+    SendWith(33805, [](ui::Dialog& d) {
+        Type(d, 3540, "45");
+        return ScopedModalRunner::PressOk(d);
+    });
+    EXPECT_EQ(snapped(), 0.0);
+    ResetLineDeg();
 }
 
 TEST_F(OptionsDialogsAppTest, PointModeAndDimensionShapeApplyThemselves) {

@@ -4,6 +4,7 @@
 
 #include "entities/pen_palette.h"
 #include "entities/services.h"
+#include "geometry/angle_snap.h"
 #include "settings/settings.h"
 
 namespace tw {
@@ -33,6 +34,7 @@ TEST(EntitySettings, InstalledFromTheSettings) {
     s.hatch[0] = 30;
     s.speckleWidth = 2.5;
     s.pointMode.searchSize = 2;
+    s.lineDeg = 30.0;
     InstallEntitySettings();
     const EntitySettings& e = GetEntitySettings();
     EXPECT_EQ(GetPenPalette().m_nSelectionIndex, 6);
@@ -44,11 +46,13 @@ TEST(EntitySettings, InstalledFromTheSettings) {
     EXPECT_EQ(e.smallWidth, 2.5);
     EXPECT_EQ(e.smallHeight, 5.0);
     EXPECT_EQ(e.pointSearchArea, 2);
+    EXPECT_EQ(GetLineDeg(), 30.0) << "the angle snap's step";
     s.pointMode.searchSize = 7;
     InstallEntitySettings();
     EXPECT_EQ(e.pointSearchArea, 1);
     settings::ResetSettings();
     ResetEntitySettings();
+    ResetLineDeg();
     GetPenPalette().Fill(false);
 }
 
