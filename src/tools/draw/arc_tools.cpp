@@ -201,10 +201,11 @@ int COpArc2Pt::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
     return AnglePoint(p);
 }
 
-int COpArc2Pt::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
+int COpArc2Pt::OnTrack(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
     CDPoint p = *snapped;
     if (m_nStep == 1) {
-        ApplyAngleStep(flags, m_pts[0], p, &mouse);
+        // Ctrl turns the tracked point; the cursor is left where it is.
+        ApplyAngleStep(flags, m_pts[0], p, nullptr);
         m_pts[1] = p;
         Compute();
     } else {
@@ -266,10 +267,10 @@ int COpArc3Pt::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
     }
 }
 
-int COpArc3Pt::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
+int COpArc3Pt::OnTrack(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
     CDPoint p = *snapped;
     if (m_nStep == 1) {
-        ApplyAngleStep(flags, m_pts[0], p, &mouse);
+        ApplyAngleStep(flags, m_pts[0], p, nullptr);
         m_pts[1] = p;
     } else if (m_nStep == 2) {
         m_pts[2] = p;
@@ -323,10 +324,10 @@ int COpArcCenterPt::OnPoint(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapp
     return AnglePoint(p);
 }
 
-int COpArcCenterPt::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
+int COpArcCenterPt::OnTrack(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
     CDPoint p = *snapped;
     if (m_nStep == 1) {
-        ApplyAngleStep(flags, m_pts[0], p, &mouse);
+        ApplyAngleStep(flags, m_pts[0], p, nullptr);
         m_pts[1] = p;
         Compute();
     } else {
@@ -511,10 +512,10 @@ int COpArc2PtDir::OnBackStep(unsigned, gdi::Point) {
     return 1;
 }
 
-int COpArc2PtDir::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
+int COpArc2PtDir::OnTrack(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
     CDPoint p = *snapped;
     if (m_nStep == 1) {
-        ApplyAngleStep(flags, m_start, p, &mouse);
+        ApplyAngleStep(flags, m_start, p, nullptr);
         m_end = p;
     } else if (m_nStep == 2) {
         m_dir = p;

@@ -186,10 +186,11 @@ int COpMirrorCopy::OnHover(unsigned flags, gdi::Point mouse, ToolView* view) {
     return result;
 }
 
-int COpMirrorCopy::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* snapped) {
+int COpMirrorCopy::OnTrack(unsigned flags, gdi::Point, CDPoint*, CDPoint* snapped) {
     if (GetAxis() != kTwoPoints || m_nStep != 1) return 0;
     m_pt2 = *snapped;
-    ApplyAngleStep(flags, m_pt1, m_pt2, &mouse);
+    // The axis point is turned; unlike the factor scale the cursor stays.
+    ApplyAngleStep(flags, m_pt1, m_pt2, nullptr);
     return 1;
 }
 

@@ -243,6 +243,20 @@ TEST_F(CurveToolTest, ARightClickAtStepZeroIsTheManagers) {
     }
 }
 
+// Ctrl turns the tracked second point of the point-defined arcs; the cursor
+// is not moved onto it.
+TEST_F(CurveToolTest, CtrlTrackingLeavesTheCursorWhereItIs) {
+    for (int command : {kCmdArc2Points, kCmdArc3Points, kCmdArcCenterPoint, kCmdArc2PointsDirection}) {
+        SCOPED_TRACE(command);
+        Start(command);
+        Click({10, 10});
+        View().warps.clear();
+        Move({40, 22}, MK_CONTROL);  // turned onto the horizontal, 12 mm from the mouse
+        EXPECT_EQ(Tool().GetStep(), 1);
+        EXPECT_TRUE(View().warps.empty());
+    }
+}
+
 TEST_F(CurveToolTest, BackStepsMoveTheCursorToThePointOfTheStepTakenAgain) {
     Start(kCmdArc3Points);
     Click({10, 10});

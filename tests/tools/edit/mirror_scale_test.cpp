@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <cmath>
 
 #include "dialogs/input_dialogs.h"
 #include "support/modal_runner.h"
@@ -46,6 +47,21 @@ TEST_F(MirrorTest, TwoPointMirrorAboutTheDiagonal) {
     ASSERT_EQ(List().GetCount(), 1);
     EXPECT_TRUE(LineAt(0, {10, 10}, {10, 20}, 1e-9));
     EXPECT_EQ(UndoKind(), document::UNDO_MOVE_XFORM_ENTITIES);
+}
+
+// Ctrl turns the second axis point onto the angle step and leaves the
+// cursor alone.
+TEST_F(MirrorTest, CtrlTurnsTheSecondAxisPointAndTheCursorStays) {
+    AddSelectedLine(10, 10, 20, 10);
+    Start(kCmd2PtMirrorMove);
+    Click({50, 50});
+    View().warps.clear();
+    Move({80, 58}, MK_CONTROL);  // turned onto the horizontal, 8 mm from the mouse
+    auto* tool = dynamic_cast<COpMirrorCopy*>(&Tool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_NEAR(tool->m_pt2.x, 50 + std::hypot(30.0, 8.0), 1e-9);
+    EXPECT_NEAR(tool->m_pt2.y, 50, 1e-9);
+    EXPECT_TRUE(View().warps.empty());
 }
 
 TEST_F(MirrorTest, EqualAxisPointsAreRefusedAtStepOne) {
@@ -146,6 +162,20 @@ TEST_F(FactorTest, VectorModeAsksForOneFactor) {
     Click({50, 50});
     ASSERT_EQ(List().GetCount(), 2);
     EXPECT_TRUE(LineAt(1, {50, 50}, {70, 60}, 1e-9));
+}
+
+// The factor scale's destination is turned under Ctrl, and the cursor
+// follows it once it is more than 5 pixels away.
+TEST_F(FactorTest, CtrlTurnsTheDestinationAndTheCursorFollows) {
+    AddSelectedLine(10, 10, 20, 15);
+    x_ = "100";
+    Start(kCmdScaleMove);
+    Click({10, 10});
+    View().warps.clear();
+    Move({30, 14}, MK_CONTROL);
+    const CDPoint turned{10 + std::hypot(20.0, 4.0), 10};
+    ASSERT_EQ(View().warps.size(), 1u);
+    EXPECT_EQ(View().warps[0], Client(turned));
 }
 
 TEST_F(FactorTest, CancelGoesBackToTheBasePoint) {
