@@ -13,6 +13,7 @@
 #include "geometry/angle_snap.h"
 #include "geometry/lines.h"
 #include "tools/op_cmd_manager.h"
+#include "tools/tool_services.h"
 
 namespace tw::tools {
 
@@ -151,9 +152,21 @@ int COpBasePtCopy::OnTrack(unsigned flags, gdi::Point mouse, CDPoint*, CDPoint* 
     return 1;
 }
 
-// An empty line is refused like every other read error: the line never
-// filled a point for it to stand for.
-int COpBasePtCopy::OnValueEntered() { return TypedPointAsClick() ? 1 : 0; }
+// An empty line stands for the point where the cursor is: the destination
+// at step 1 (so a copy placed with Ctrl+arrows is committed by Enter), the
+// last tracked point at step 0.
+int COpBasePtCopy::OnValueEntered() {
+    CDPoint p;
+    const int code = ReadPointInput(&p);
+    if (code == kInputEmpty) {
+        p = m_nStep == 1 ? m_ptDest : m_ptSnap;
+    } else if (code != kInputOk) {
+        ShowInputError(code);
+        return 0;
+    }
+    CDPoint raw = p, snapped = p;
+    return OnPoint(0, {0, 0}, &raw, &snapped);
+}
 
 int COpBasePtCopy::OnCtrlArrow(int commandId) {
     const int which = commandId - kCmdCtrlLeft;

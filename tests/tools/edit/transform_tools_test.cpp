@@ -108,16 +108,19 @@ TEST_F(BasePointTest, CtrlArrowsPlaceThePointsPixelByPixel) {
     EXPECT_TRUE(SamePoint(tool->m_ptDest, {box.x1 + 0.5, box.y2}));
     ASSERT_FALSE(View().warps.empty());
     EXPECT_EQ(View().warps.back().x, Client(tool->m_ptDest).x);
+    // Enter on the empty command line places the copy there.
+    EXPECT_EQ(Type(""), 1);
+    EXPECT_EQ(tool->GetStep(), 0);
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_TRUE(LineAt(1, {50.5, 50}, {60.5, 55}, 1e-9));
+    EXPECT_EQ(UndoKind(), document::UNDO_COPY_XFORM_ENTITIES);
 }
 
-TEST_F(BasePointTest, TypedPointsActAsClicksAndAnEmptyLineDoesNothing) {
+TEST_F(BasePointTest, TypedPointsActAsClicksAndAnEmptyLineTakesTheCursorsPoint) {
     AddSelectedLine(50, 50, 60, 50);
     auto* tool = dynamic_cast<COpBasePtCopy*>(Start(kCmdBasePtMove));
     ASSERT_NE(tool, nullptr);
     Click({50, 50});
-    EXPECT_EQ(Type(""), 0);
-    EXPECT_EQ(tool->GetStep(), 1);
-    EXPECT_TRUE(LineAt(0, {50, 50}, {60, 50}));
     EXPECT_EQ(Type("1+,2"), 0);
     EXPECT_EQ(host_.bar.errors.back(), kInputExpression);
     EXPECT_EQ(tool->GetStep(), 1);
@@ -125,6 +128,16 @@ TEST_F(BasePointTest, TypedPointsActAsClicksAndAnEmptyLineDoesNothing) {
     EXPECT_EQ(Type("70,194"), 1);
     EXPECT_EQ(tool->GetStep(), 0);
     EXPECT_TRUE(LineAt(0, {70, 60}, {80, 60}, 1e-9));
+    // An empty line: the base point where the cursor stands, then the
+    // destination it has tracked to.
+    Move({90, 100});
+    EXPECT_EQ(Type(""), 1);
+    EXPECT_EQ(tool->GetStep(), 1);
+    EXPECT_TRUE(SamePoint(tool->m_ptBase, {90, 100}));
+    Move({95, 110});
+    EXPECT_EQ(Type(""), 1);
+    EXPECT_EQ(tool->GetStep(), 0);
+    EXPECT_TRUE(LineAt(0, {75, 70}, {85, 70}, 1e-9));
 }
 
 TEST_F(BasePointTest, CtrlTurnsTheDestinationOntoTheAngleStepAndTheCursorFollows) {
