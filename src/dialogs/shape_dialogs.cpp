@@ -161,7 +161,6 @@ void CDlgPolygon::OnInitDialog() {
     m_dShownRadius = m_dRadius;
     m_nShownSides = m_nSides;
     m_dShownAngle = m_dAngle;
-    m_nShownMode = m_nMode;
     SetUnitText(this, kUnitLabel, m_nUnit);
 }
 
@@ -189,7 +188,7 @@ void CDlgPolygon::OnCancel() {
     m_dRadius = m_dShownRadius;
     m_nSides = m_nShownSides;
     m_dAngle = m_dShownAngle;
-    m_nMode = m_nShownMode;
+    m_nMode = 0;
     CDlgPosBase::OnCancel();
 }
 

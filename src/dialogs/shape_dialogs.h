@@ -52,7 +52,8 @@ public:
     int m_nUnit = 0;
 
     void OnOK() override;
-    // Puts back all four values as they were when the dialog opened.
+    // Puts back the radius, the sides and the rotation as they were when
+    // the dialog opened, and chooses "内接円".
     void OnCancel() override;
 
 protected:
@@ -64,7 +65,6 @@ private:
     double m_dShownRadius = 0.0;
     int m_nShownSides = 4;
     double m_dShownAngle = 0.0;
-    int m_nShownMode = 0;
 };
 
 // The values are in whatever unit the caller puts in; OK needs a width

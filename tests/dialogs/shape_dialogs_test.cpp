@@ -232,14 +232,16 @@ TEST_F(ShapeDialogTest, PolygonOkHandsBackTheRadiusInMillimetresAndTheCircleMode
     EXPECT_EQ(d.m_nMode, 1);
 }
 
-// Cancel puts all four values back: a mode chosen at an earlier OK, and
-// the fields an OK stored before a later check refused the radius.
-TEST_F(ShapeDialogTest, PolygonCancelLeavesEveryValueAsItWas) {
+// Cancel puts the radius, the sides and the rotation back (also those an OK
+// stored before a later check refused the radius) and chooses "内接円",
+// whatever the mode was.
+TEST_F(ShapeDialogTest, PolygonCancelPutsBackTheValuesAndChoosesInscribed) {
     Use(settings::kUnitMM, 1, 1);
     struct Case {
         const char* what;
         std::function<void(CDlgPolygon&)> edit;
     } cases[] = {
+        {"cancelled as it opened", [](CDlgPolygon&) {}},
         {"the other mode chosen, then cancel", [](CDlgPolygon& d) { Button(d, 3526)->click(); }},
         {"an OK refused for its radius after the sides, rotation and mode were stored",
          [](CDlgPolygon& d) {
@@ -263,7 +265,16 @@ TEST_F(ShapeDialogTest, PolygonCancelLeavesEveryValueAsItWas) {
         EXPECT_NEAR(d.RadiusMm(), 30.0, 1e-9);
         EXPECT_EQ(d.m_nSides, 5);
         EXPECT_EQ(d.m_dAngle, 10.0);
-        EXPECT_EQ(d.m_nMode, 1);
+        EXPECT_EQ(d.m_nMode, 0);
+        // Opened again with what Cancel left, it shows "内接円".
+        CDlgPolygon again;
+        again.SetValues(30.0, 5, 10.0, d.m_nMode);
+        Run(again, [&] {
+            EXPECT_TRUE(Button(again, 3526)->isChecked());
+            EXPECT_FALSE(Button(again, 3527)->isChecked());
+            Shot(again, "dialog_338_polygon_after_cancel.png");
+            return CDlgPolygon::kCancel;
+        });
     }
 }
 

@@ -129,14 +129,14 @@ int COpPolygon::Begin(document::CSdrDoc* doc, int commandId) {
 bool COpPolygon::RunDialog() {
     dialogs::CDlgPolygon dialog(QApplication::activeWindow());
     dialog.SetValues(m_radius, m_sides, m_angle, m_mode);
-    // Cancel puts the dialog's values back as they came, so there is
-    // nothing to take then.
-    if (dialog.DoModal() != dialogs::CDlgPolygon::kOk) return false;
-    m_radius = dialog.RadiusMm();
+    const bool ok = dialog.DoModal() == dialogs::CDlgPolygon::kOk;
+    // Cancel puts the sides and the rotation back as they came and the
+    // circle mode to "内接円"; the radius is taken only on OK.
+    if (ok) m_radius = dialog.RadiusMm();
     m_sides = dialog.m_nSides;
     m_angle = dialog.m_dAngle;
     m_mode = dialog.m_nMode;
-    return true;
+    return ok;
 }
 
 int COpPolygon::DrawFeedback(CDrawContext* ctx) {
@@ -145,7 +145,7 @@ int COpPolygon::DrawFeedback(CDrawContext* ctx) {
     for (std::size_t k = 1; k < v.size(); ++k) XorLine(ctx->m_pDC, v[k - 1], v[k]);
     CElemCirc circle;
     circle.m_center = m_center;
-    circle.m_radius = m_radius;
+    circle.m_radius = std::abs(m_radius);
     XorDrawElement(ctx->m_pDC, &circle, gdi::R2_NOTXORPEN, nullptr, 0);
     return 1;
 }
@@ -206,8 +206,10 @@ int COpPolygon::OnValueEntered() {
     double value = 0;
     // The radius is a length in the display unit at the drawing's scale,
     // as the dialog shows it; the sides and the rotation are plain numbers.
+    // A negative radius turns the polygon by 180 degrees; only one too
+    // small for a polygon (or too large) is refused.
     int code = ReadValueInput(&value, m_nStep == 0 ? 0 : 1);
-    if (code == kInputOk && m_nStep == 0 && !TypedRadiusInRange(value)) code = kInputRadius;
+    if (code == kInputOk && m_nStep == 0 && !TypedRadiusInRange(std::abs(value))) code = kInputRadius;
     if (code != kInputOk) {
         ShowInputError(code);
         return 0;
@@ -431,9 +433,11 @@ int COpParallelLine::OnValueEntered() {
     if (m_nStep < 2) {
         double value = 0;
         // Lengths in the display unit at the drawing's scale, as the dialog
-        // shows them; like the dialog, no width of 0 or less.
+        // shows them. Any width makes lines (a line width of 0 puts one chain
+        // on the path, a negative one moves it across); only one that is no
+        // length at all in millimetres is refused.
         int code = ReadValueInput(&value, 0);
-        if (code == kInputOk && !(value > 0)) code = kInputRefused;
+        if (code == kInputOk && !std::isfinite(value)) code = kInputRefused;
         if (code != kInputOk) {
             ShowInputError(code);
             return 0;

@@ -182,8 +182,9 @@ TEST_F(ShapeToolTest, PolygonTypedValues) {
     Start(kCmdPolygon);
     COpPolygon& tool = ToolAs<COpPolygon>();
     EXPECT_TRUE(AtStep(tool, 0, "形状値を入力", "半径、角数、回転角を入力してください。"));
-    // A radius the circle tools would refuse: the radius error, nothing taken.
-    for (const char* typed : {"0", "-5", "1e-9", "1e16"}) {
+    // A radius too small or too large for a polygon either way: the radius
+    // error, nothing taken.
+    for (const char* typed : {"0", "1e-9", "-1e-9", "1e16", "-1e16"}) {
         host_.bar.errors.clear();
         Type(typed);
         EXPECT_EQ(host_.bar.errors, std::vector<int>{kInputRadius}) << typed;
@@ -214,6 +215,24 @@ TEST_F(ShapeToolTest, PolygonTypedValues) {
     Type("100,200");  // y upward from the layer's 254 mm
     ASSERT_EQ(List().GetCount(), 4);
     EXPECT_TRUE(Chain(0, {{90, 54}, {100, 44}, {110, 54}, {100, 64}, {90, 54}}, 1e-9));
+}
+
+// A negative typed radius draws the polygon turned by 180 degrees.
+TEST_F(ShapeToolTest, PolygonTypedNegativeRadiusTurnsIt) {
+    const std::pair<const char*, std::vector<CDPoint>> cases[] = {
+        {"10", {{90, 54}, {100, 44}, {110, 54}, {100, 64}, {90, 54}}},
+        {"-10", {{110, 54}, {100, 64}, {90, 54}, {100, 44}, {110, 54}}},
+    };
+    for (const auto& [radius, chain] : cases) {
+        SCOPED_TRACE(radius);
+        List().RemoveAll();
+        host_.bar.errors.clear();
+        Start(kCmdPolygon);
+        for (const char* typed : {radius, "4", "0", "100,200"}) Type(typed);
+        EXPECT_TRUE(host_.bar.errors.empty());
+        ASSERT_EQ(List().GetCount(), 4);
+        EXPECT_TRUE(Chain(0, chain, 1e-9));
+    }
 }
 
 TEST_F(ShapeToolTest, PolygonBackStepsReturnToTheValues) {
@@ -250,25 +269,38 @@ TEST_F(ShapeToolTest, PolygonBackStepsReturnToTheValues) {
     EXPECT_EQ(managerHost_.menus.size(), 1u) << "at step 0 the manager's";
 }
 
-// The dialog's Cancel leaves the tool as it was.
-TEST_F(ShapeToolTest, PolygonCancelKeepsTheToolsFourValues) {
+// The dialog's Cancel keeps the tool's radius, sides and rotation and sets
+// its circle mode to "内接円", which the dialog then shows.
+TEST_F(ShapeToolTest, PolygonCancelKeepsTheValuesAndGoesBackToInscribed) {
     AnswerOk({{3069, "30"}, {3070, "7"}, {3118, "15"}}, {3527});
     Start(kCmdPolygon);
     COpPolygon& tool = ToolAs<COpPolygon>();
-    auto same = [&] {
+    auto same = [&](int mode) {
         EXPECT_EQ(tool.m_radius, 30.0);
         EXPECT_EQ(tool.m_sides, 7);
         EXPECT_EQ(tool.m_angle, 15.0);
-        EXPECT_EQ(tool.m_mode, 1);
+        EXPECT_EQ(tool.m_mode, mode);
     };
-    same();
-    answer = [](ui::Dialog& d) {
-        EXPECT_TRUE(d.findChild<QAbstractButton*>("3527")->isChecked());
-        Press(d, 3526);
+    same(1);
+    Click(CDPoint{100, 100});  // a polygon drawn "外接円"
+    bool circumscribed = false;
+    answer = [&](ui::Dialog& d) {
+        circumscribed = d.findChild<QAbstractButton*>("3527")->isChecked();
         return Cancel(d);
     };
     RightClick();
-    same();
+    EXPECT_TRUE(circumscribed);
+    same(0);
+    answer = [](ui::Dialog& d) {
+        EXPECT_TRUE(d.findChild<QAbstractButton*>("3526")->isChecked());
+        Press(d, 3527);
+        return Cancel(d);
+    };
+    Click(CDPoint{10, 10});
+    same(0);
+    AnswerOk({}, {3527});
+    Click(CDPoint{10, 10});
+    same(1);
     answer = [](ui::Dialog& d) {
         SetField(d, 3118, "45");
         SetField(d, 3070, "9");
@@ -276,8 +308,8 @@ TEST_F(ShapeToolTest, PolygonCancelKeepsTheToolsFourValues) {
         EXPECT_EQ(tw::testing::ScopedModalRunner::PressOk(d), 0);
         return Cancel(d);
     };
-    Click(CDPoint{10, 10});
-    same();
+    RightClick();
+    same(0);
 }
 
 // --- polyline
@@ -405,16 +437,21 @@ TEST_F(ShapeToolTest, DoubleLinesAlongOpenAndClosedPaths) {
     struct Case {
         const char* what;
         const char* line;
+        bool typed;
         int closed;
         std::vector<CDPoint> path;
         std::vector<CDPoint> first, second;
     };
     const Case cases[] = {
-        {"an L with W 10 and w 5", "5", 0, {{0, 0}, {100, 0}, {100, 100}}, {{0, -5}, {105, -5}, {105, 100}},
+        {"an L with W 10 and w 5", "5", false, 0, {{0, 0}, {100, 0}, {100, 100}}, {{0, -5}, {105, -5}, {105, 100}},
          {{0, 5}, {95, 5}, {95, 100}}},
-        {"w = W (typed): the second chain on the path", "10", 0, {{0, 0}, {100, 0}, {100, 100}},
+        {"w = W (typed): the second chain on the path", "10", true, 0, {{0, 0}, {100, 0}, {100, 100}},
          {{0, -10}, {110, -10}, {110, 100}}, {{0, 0}, {100, 0}, {100, 100}}},
-        {"closed: as many lines as points, the first corner mitred", "5", 1,
+        {"w 0 (typed): the first chain on the path", "0", true, 0, {{0, 0}, {100, 0}, {100, 100}},
+         {{0, 0}, {100, 0}, {100, 100}}, {{0, 10}, {90, 10}, {90, 100}}},
+        {"w -5 (typed): both chains right of the path", "-5", true, 0, {{0, 0}, {100, 0}, {100, 100}},
+         {{0, 5}, {95, 5}, {95, 100}}, {{0, 15}, {85, 15}, {85, 100}}},
+        {"closed: as many lines as points, the first corner mitred", "5", false, 1,
          {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{-5, -5}, {105, -5}, {105, 105}, {-5, 105}, {-5, -5}},
          {{5, 5}, {95, 5}, {95, 95}, {5, 95}, {5, 5}}},
     };
@@ -422,7 +459,7 @@ TEST_F(ShapeToolTest, DoubleLinesAlongOpenAndClosedPaths) {
         SCOPED_TRACE(c.what);
         List().RemoveAll();
         Store().Clear();
-        if (std::string(c.line) == "10") {
+        if (c.typed) {
             answer = nullptr;
             Start(kCmdParallelLine);
             Type("10");
@@ -495,9 +532,10 @@ TEST_F(ShapeToolTest, DoubleLinesTypedWidthsAndBackSteps) {
     doc_->m_nScaleDen = 2;
     Type("");
     EXPECT_EQ(tool.GetStep(), 0);
-    // Widths of 0 or less: the generic input error, nothing taken.
+    // A width that is no finite length on the sheet: the generic input
+    // error, nothing taken (0 and negative widths are taken).
     auto refused = [&](int step) {
-        for (const char* typed : {"0", "-2", "1-1"}) {
+        for (const char* typed : {"1e308", "-1e308"}) {
             host_.bar.errors.clear();
             Type(typed);
             EXPECT_EQ(host_.bar.errors, std::vector<int>{6}) << typed;
