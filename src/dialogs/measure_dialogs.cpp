@@ -149,21 +149,19 @@ void CDlgScaleMeasure::OnInitDialog() {
     findChild<QLineEdit*>(QString::number(kReal))->setText(QString::fromStdString(ui::FormatDouble(m_dReal)));
 }
 
-bool CDlgScaleMeasure::ReadReal(bool warn) {
+bool CDlgScaleMeasure::ReadReal() {
     auto* edit = findChild<QLineEdit*>(QString::number(kReal));
     const QString text = edit->text().trimmed();
     if (text.isEmpty()) {
-        if (warn) edit->setFocus();
+        edit->setFocus();
         return false;
     }
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok || !(value > 0)) {
-        if (warn) {
-            message::CurrentSink().Show({kInvalidValue, message::LookupString(kInvalidValue),
-                                         message::MB_OK | message::MB_ICONERROR, {}});
-            edit->setFocus();
-        }
+        message::CurrentSink().Show(
+            {kInvalidValue, message::LookupString(kInvalidValue), message::MB_OK | message::MB_ICONERROR, {}});
+        edit->setFocus();
         return false;
     }
     m_dReal = value;
@@ -171,13 +169,11 @@ bool CDlgScaleMeasure::ReadReal(bool warn) {
 }
 
 void CDlgScaleMeasure::OnOK() {
-    if (!ReadReal(true)) return;
+    if (!ReadReal()) return;
     EndDialog(kOk);
 }
 
-void CDlgScaleMeasure::OnCancel() {
-    ReadReal(false);
-    EndDialog(kCancel);
-}
+// What was typed is dropped: the proposed true length stands.
+void CDlgScaleMeasure::OnCancel() { EndDialog(kCancel); }
 
 }  // namespace tw::dialogs

@@ -56,7 +56,7 @@ protected:
 private:
     // The edit's value into m_dReal; false (focus back, or the message
     // shown) when it is empty or not above 0.
-    bool ReadReal(bool warn);
+    bool ReadReal();
     int m_nUnit;
 };
 

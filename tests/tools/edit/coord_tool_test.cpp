@@ -94,14 +94,17 @@ protected:
 TEST_F(CoordTest, AMeasurementGivesTheScaleTheDialogShowsNext) {
     struct Case {
         double measuredMm;
-        const char* real;  // typed, or null for Cancel
+        const char* real;  // typed, or null for nothing typed
+        bool cancel;
         int den, num;      // the drawing's scale
         int wantNum, wantDen;
     };
+    // Cancel leaves the proposed true length, whatever was typed.
     const Case cases[] = {
-        {50, "500", 1, 1, 1, 10},
-        {299.97, "100", 1, 1, 3, 1},
-        {50, nullptr, 500, 1, 1, 500},
+        {50, "500", false, 1, 1, 1, 10},
+        {299.97, "100", false, 1, 1, 3, 1},
+        {50, nullptr, true, 500, 1, 1, 500},
+        {50, "100", true, 500, 1, 1, 500},
     };
     for (const Case& c : cases) {
         doc_->m_nScaleDen = c.den;
@@ -110,12 +113,10 @@ TEST_F(CoordTest, AMeasurementGivesTheScaleTheDialogShowsNext) {
         ASSERT_NE(StartScale(kCoordManageMeasure), nullptr);
         EXPECT_TRUE(AtStep(*Coord(), 1, "始点を指定", "始点を指定してください。"));
         ScopedModalRunner runner([&](ui::Dialog& d) {
-            if (!c.real) {
-                d.OnCancel();
-                return d.result();
-            }
-            d.findChild<QLineEdit*>(QString::number(dialogs::CDlgScaleMeasure::kReal))->setText(c.real);
-            return ScopedModalRunner::PressOk(d);
+            if (c.real) d.findChild<QLineEdit*>(QString::number(dialogs::CDlgScaleMeasure::kReal))->setText(c.real);
+            if (!c.cancel) return ScopedModalRunner::PressOk(d);
+            d.OnCancel();
+            return d.result();
         });
         Click({20, 30});
         EXPECT_TRUE(AtStep(*Coord(), 2, "終点を指定", "終点を指定してください。"));
