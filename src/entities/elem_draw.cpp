@@ -218,11 +218,10 @@ void DrawCurvePoints(const CDrawContext& ctx, int type, const std::vector<CDPoin
 bool g_coarseSmallCurves = true;
 
 // On the screen, a solid thin curve less than 16 pixels across is
-// flattened from the radius it has there, with chords that stay within
-// a third of a pixel of it (never more chords than the step of
-// elsewhere gives), and each chord is set as a short line: a few pixels
-// through Qt's polygon path cost more than their flattening. Printing and
-// the raster burns flatten as before.
+// flattened at the display's step for the radius it has there (never more
+// chords than the step of elsewhere gives), and each chord is set as a
+// short line: a few pixels through Qt's polygon path cost more than their
+// flattening. Printing and the raster burns flatten as before.
 constexpr double kSmallCurve = 8;  // device radius
 
 bool SmallOnScreen(const CDrawContext& ctx, int type, double radius) {
@@ -233,7 +232,7 @@ bool SmallOnScreen(const CDrawContext& ctx, int type, double radius) {
 }
 
 double SmallCurveStep(const CDrawContext& ctx, double radius, double stepRadius) {
-    const double step = radius < 1 ? kPi / 2 : radius < 2 ? kPi / 4 : radius < 4 ? kPi / 6 : kPi / 8;
+    const double step = radius < 1 ? kPi / 2 : radius < 2 ? kPi / 4 : kPi / 8;
     return std::max(step, DeviceArcStep(&ctx, *ctx.m_pDC, stepRadius));
 }
 

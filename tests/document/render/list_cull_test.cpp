@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <random>
 #include <thread>
 
@@ -510,6 +511,65 @@ TEST(SmallCurves, OnTheScreenFewChordsSetAsShortLinesMoveAPixelAtMost) {
     elem_list_testing::CoarseSmallCurves(false);
     EXPECT_TRUE(DrawOne(*curves[200], true) == DrawOne(*curves[200], false));
     elem_list_testing::CoarseSmallCurves(true);
+    ResetEntitySettings();
+}
+
+// The points a curve is drawn through, as the recorded calls give them:
+// a polyline's points, or the ends of each line; the same point twice in a
+// row counts once.
+std::vector<gdi::Point> DrawnThrough(const std::vector<std::string>& calls) {
+    std::vector<gdi::Point> out;
+    auto add = [&](int x, int y) {
+        if (out.empty() || out.back() != gdi::Point{x, y}) out.push_back({x, y});
+    };
+    for (const std::string& call : calls) {
+        const std::size_t open = call.find('(');
+        const std::string name = call.substr(0, open);
+        if (name != "Polyline" && name != "MoveTo" && name != "LineTo") continue;
+        std::istringstream in(call.substr(open + 1));
+        int x = 0, y = 0;
+        char comma = 0;
+        while (in >> x >> comma >> y) {
+            add(x, y);
+            if (in.peek() == ')') break;
+        }
+    }
+    return out;
+}
+
+// The screen's chords of a small curve take the same angular step as the
+// curve drawn elsewhere on a display (90 degrees up to a pixel of radius,
+// 45 up to two, 22.5 up to eight): a circle of three pixels has 16 chords,
+// not 12.
+TEST(SmallCurves, OnTheScreenTheChordsTakeTheDisplaysStep) {
+    ResetEntitySettings();
+    GetDrawXform() = {};
+    const std::vector<std::unique_ptr<CElement>> curves = SmallCurves();
+    int threePixels = 0;
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "curve " << i);
+        CElement& e = *curves[i];
+        gdi::RecordingDc screen, display;
+        FakeView view;
+        CDrawContext ctx;
+        ctx.m_pView = &view;
+        ctx.m_pDC = &screen;
+        ctx.m_bScreen = 1;
+        ResetPenCache(screen, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+        e.Draw(&ctx);
+        ctx.m_pDC = &display;
+        ctx.m_bScreen = 0;
+        ResetPenCache(display, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+        e.Draw(&ctx);
+        EXPECT_EQ(DrawnThrough(screen.Calls()), DrawnThrough(display.Calls()));
+        auto* circle = dynamic_cast<CElemCirc*>(&e);
+        if (circle && circle->m_radius > 3 && circle->m_radius < 4) {
+            ++threePixels;
+            // More than 12 chords (ends that round to one pixel count once).
+            EXPECT_GT(DrawnThrough(screen.Calls()).size(), 13u);
+        }
+    }
+    EXPECT_GT(threePixels, 5);
     ResetEntitySettings();
 }
 
