@@ -702,6 +702,13 @@ int SpeckleEnd() {
     if (e.pickCount == 0) return REDIT_OK;
     if (e.pickMode == kModeRemove) std::swap(e.images[0], e.images[1]);
     if (!e.current() || !e.selection()) return REDIT_OK;
+    // A pick that an erase or a vectorization took away leaves nothing to
+    // apply, while the current image's undo still holds what was erased: the
+    // toggle below would bring that back.
+    if (rastImageIsAllWhite(e.selection())) {
+        SetDrawingColours(e.foreground, e.foreground);
+        return REDIT_OK;
+    }
     Clear(e.workA());
     Clear(e.workB());
     rastUndoEnableImage(e.current());

@@ -679,5 +679,41 @@ TEST_F(RasterCommandsTest, MergedTiffBesideTheExportLeavesTheClipboardAlone) {
     EXPECT_NE(::stat((root_ + "/out.tif").c_str(), &st), 0);
 }
 
+// Lettering picked through the speckle filter and vectorized with the erase
+// setting stays erased when the filter ends (another drawing brought to the
+// front ends it): the end of the filter found the emptied pick and toggled
+// the raster's undo, which still held the erased lettering.
+TEST_F(RasterCommandsTest, FilteredLetteringVectorizedStaysErasedWhenTheFilterEnds) {
+    OpenPaper(4, 200);
+    doc_->m_bVectorMode = 0;
+    settings::Settings& s = settings::CurrentSettings();
+    s.convert.erase = 1;
+    s.speckleWidth = s.speckleHeight = 2;  // mm: the letters, not the box
+    Black(200, 200, 520, 440);
+    const int box = BlackPixels();
+    for (int i = 0; i < 5; ++i) {
+        Black(40 + 8 * i, 40, 41 + 8 * i, 50);
+        Black(40 + 8 * i, 40, 44 + 8 * i, 41);
+    }
+    const int scan = BlackPixels();
+    Layer().Speckle(1, s.speckleWidth * doc_->m_dDotsPerMmX, s.speckleHeight * doc_->m_dDotsPerMmX);
+    doc_->m_bPickFilter = 1;
+    Run(33481);
+    ASSERT_TRUE(CRasterLayer::HasSelection(&Layer()));
+    Run(33732);
+    const int vectors = List().GetCount();
+    ASSERT_GT(vectors, 0);
+    ASSERT_EQ(BlackPixels(), box);
+    doc_->OnFrameDeactivate();
+    EXPECT_EQ(doc_->m_bPickFilter, 0);
+    EXPECT_EQ(BlackPixels(), box);
+    EXPECT_EQ(List().GetCount(), vectors);
+    // The vectorization can still be taken back.
+    ASSERT_TRUE(doc_->m_undo.CanUndo());
+    doc_->OnEditUndo();
+    EXPECT_EQ(BlackPixels(), scan);
+    EXPECT_EQ(List().GetCount(), 0);
+}
+
 }  // namespace
 }  // namespace tw::document::testing
