@@ -309,8 +309,17 @@ int CSdrDoc::VectorizePick(int whenBegun) {
     const int begun = m_undo.BeginUndo(UNDO_PICK, 0, 1);
     int result = 0;
     if (begun || !whenBegun) result = layer->VectorizeRaster(&m_elemList, 1);
+    const bool takeBack = !result && settings::CurrentSettings().convert.erase;
+    if (takeBack && begun && m_elemList.GetCount() == 0) {
+        // The conversion erased the pick though it made nothing, and an
+        // empty drawing leaves the record nothing to commit: it takes the
+        // pick back first, or the raster would be lost.
+        if (CUndoRecord* record = m_undo.GetRecord()) record->Retract();
+        m_undo.EndUndo(0);
+        return result;
+    }
     m_undo.EndUndo(1);
-    if (!result && settings::CurrentSettings().convert.erase)
+    if (takeBack)
         if (CUndoRecord* record = m_undo.GetRecord()) record->Retract();
     return result;
 }

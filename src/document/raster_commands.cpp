@@ -121,7 +121,6 @@ void CSdrDoc::OnVectorizePickNoUndo() {
 
 void CSdrDoc::OnVectorizeAll() {
     SetModifiedFlag(1);
-    m_undo.Clear();
     bool nothingPicked = false;
     {
         WaitCursor wait;
@@ -132,7 +131,12 @@ void CSdrDoc::OnVectorizeAll() {
             layer->SelectAll(m_bPickRemove, 0);
             layer->UpdateSelectionFlag();
             nothingPicked = !layer->HasSelection();
-            layer->VectorizeRaster(&m_elemList, 1);
+            // Under an undo record as a vectorized pick: "削除" erases all
+            // that was picked, also what gave no vector (a filled band, a
+            // blacked-out stamp), which the undo brings back.
+            if (nothingPicked) m_undo.Clear();
+            else VectorizePick(0);
+            layer->UpdateSelectionFlag();
         }
     }
     UpdateAllViews(nullptr);

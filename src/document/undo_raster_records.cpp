@@ -319,7 +319,7 @@ public:
     }
     int End() override {
         last_ = Drawing(m_pManager).GetCount() - 1;
-        if (last_ < 0 || last_ < start_ - 1 || !SaveImage(0)) {
+        if (last_ < 0 || last_ < start_ - 1 || !(saved_ = SaveImage(0))) {
             M().m_bUndoReady = M().m_bUndoPick = M().m_bRedoReady = M().m_bRedoPick = 0;
             return 0;
         }
@@ -368,7 +368,9 @@ public:
     // The vectorization made nothing: its entities go and the raster comes back, unpicked.
     void Retract() override {
         TakeEntities();
-        LoadImage(0);
+        // Before End the current image is the one End would save; image
+        // file 0 may still hold an older record's.
+        if (saved_) LoadImage(0);
         M().m_bUndoPick = PastePick(0);
         // The paste leaves a pick the layer's flag does not know of yet.
         RefreshPickFlag();
@@ -392,6 +394,7 @@ private:
 
     int start_ = 0;
     int last_ = -1;
+    bool saved_ = false;
     Held held_;
 };
 

@@ -435,7 +435,7 @@ TEST_F(RasterCommandsTest, RadiusCenterDialogMeasuresYUpwards) {
 }
 
 TEST_F(RasterCommandsTest, CommandsWithoutARecordLeaveNothingToUndo) {
-    for (int id : {33733, 33741}) {
+    for (int id : {33741}) {
         SCOPED_TRACE(id);
         Open();
         doc_->m_bVectorMode = 0;
@@ -447,6 +447,54 @@ TEST_F(RasterCommandsTest, CommandsWithoutARecordLeaveNothingToUndo) {
         Layer().PickWindow({0, 0}, {38, 18}, 0);
         Run(id);
         EXPECT_FALSE(doc_->CanUndo());
+        doc_.reset();
+    }
+}
+
+// 全ラスタのベクタ化 with "削除" erases the whole pick, a solid block that
+// gives no vector included: the undo brings the raster and the drawing as
+// they were back, the redo the vectors. A run that makes nothing leaves the
+// raster as it was, in an empty drawing too (図形 alike).
+TEST_F(RasterCommandsTest, VectorizeAllIsUndoneLikeAVectorizedPick) {
+    const struct {
+        const char* what;
+        int command;
+        bool line;
+    } cases[] = {
+        {"a line and a solid block", 33733, true},
+        {"a solid block alone", 33733, false},
+        {"a picked solid block alone, 図形", 33732, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenPaper(settings::kUserPaper, 400.0);  // 315 x 157 pixels
+        doc_->m_bVectorMode = 0;
+        settings::CurrentSettings().convert.erase = 1;
+        settings::CurrentSettings().convert.mapMode = 0;
+        if (c.line) Black(20, 20, 280, 22);
+        Black(150, 60, 250, 130);
+        const Pixels before = Snapshot();
+        if (c.command == 33732) Layer().PickWindow({0, 0}, {314, 156}, 0);
+        Run(c.command);
+        const int made = List().GetCount();
+        if (!c.line) {
+            EXPECT_EQ(made, 0);
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_EQ(Layer().HasSelection(), 0);
+            doc_.reset();
+            continue;
+        }
+        ASSERT_GT(made, 0);
+        EXPECT_FALSE(At(200, 95)) << "the block is erased with the rest";
+        ASSERT_TRUE(doc_->m_undo.CanUndo());
+        doc_->OnEditUndo();
+        EXPECT_EQ(List().GetCount(), 0);
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_TRUE(doc_->m_undo.CanRedo());
+        doc_->OnEditRedo();
+        EXPECT_EQ(List().GetCount(), made);
+        EXPECT_FALSE(At(200, 95));
+        EXPECT_FALSE(At(150, 21));
         doc_.reset();
     }
 }
