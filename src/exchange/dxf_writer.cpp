@@ -176,11 +176,11 @@ bool CDxfWriter::WriteWithImages(const std::vector<DxfLayerInfo>& layers, CElemL
 }
 
 bool CDxfWriter::WriteFile(CElemList* list) {
-    // The raster classes and objects serve the image alone. Without an image
-    // the objects would start with no root dictionary, which readers refuse.
+    // Without an image the objects would start with no root dictionary,
+    // which readers refuse (ezdxf): they go with the image alone.
     const bool imageObjects = CnvParams().OUTRASTIMAGE && !rasters_.empty();
     WriteHeader();
-    if (imageObjects) WriteClasses();
+    if (CnvParams().OUTRASTIMAGE) WriteClasses();
     WriteTables();
     WriteBlocks(list);
     WriteEntitiesSection(list);

@@ -302,7 +302,7 @@ TEST_F(CadExportTest, TheConversionBuildsATemporaryDocument) {
     EXPECT_EQ(files_.shownName, (out_ / "plan").string());
     EXPECT_EQ(convertHost_.closedCount, 2);
     EXPECT_EQ(convertHost_.closedRasterBlank, 0);  // the raster came along
-    EXPECT_EQ(Slurp(out_ / "res.dxf").find("IMAGE"), std::string::npos);
+    EXPECT_EQ(Slurp(out_ / "res.dxf").find("  0\r\nIMAGE"), std::string::npos);
     EXPECT_FALSE(fs::exists(out_ / "res.tif"));
     EXPECT_EQ(GetActiveSdrDoc(), doc_.get());
     EXPECT_EQ(doc_->m_elemList.GetCount(), 2);  // the source unchanged

@@ -107,9 +107,11 @@ TEST_F(DxfWriterTest, SectionsEqualTheGoldenFiles) {
         const char* golden;
         int outType, unit, type, enable, block, raster;
         double H;
+        bool image;
     } cases[] = {
-        {"r14_sections.dxf", 0, 0, 1, 1, 1, 1, 210},
-        {"r12_sections.dxf", 2, 1, 2, 0, 0, 0, 254},
+        {"r14_sections.dxf", 0, 0, 1, 1, 1, 1, 210, true},
+        {"r12_sections.dxf", 2, 1, 2, 0, 0, 0, 254, false},
+        {"r14_raster_no_image.dxf", 0, 0, 0, 0, 0, 1, 210, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -131,7 +133,7 @@ TEST_F(DxfWriterTest, SectionsEqualTheGoldenFiles) {
             g2->SetGroupMember();
             Add(list, std::move(g2), 0, 2);
         }
-        std::string dxf = c.raster ? WriteDxf(list, "golden.dxf", 297, c.H, {{297, 210, 0.127, 0.127}}, "/x/Plan.dxf")
+        std::string dxf = c.image ? WriteDxf(list, "golden.dxf", 297, c.H, {{297, 210, 0.127, 0.127}}, "/x/Plan.dxf")
                                    : WriteDxf(list, "golden.dxf", 297, c.H);
         // Everything but the ENTITIES section.
         std::size_t a = dxf.find("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
@@ -404,13 +406,27 @@ TEST_F(DxfWriterTest, RasterOptionWithoutImage) {
     CElemList list;
     BuildFixture(list);
     CnvParams().OUTRASTIMAGE = 1;
-    // With no image listed the file is written as without the option: an
-    // OBJECTS section without its root dictionary is refused by readers.
+    // With no image listed the classes are written all the same; an OBJECTS
+    // section without its root dictionary is refused by ezdxf, so none.
     const std::string dxf = WriteDxf(list, "r.dxf");
-    EXPECT_EQ(dxf.find("CLASSES"), std::string::npos);
+    EXPECT_NE(dxf.find("  0\r\nSECTION\r\n  2\r\nCLASSES\r\n"), std::string::npos);
     EXPECT_EQ(dxf.find("OBJECTS"), std::string::npos);
     CnvParams().OUTRASTIMAGE = 0;
-    EXPECT_EQ(WriteDxf(list, "plain.dxf"), dxf);
+    const std::string plain = WriteDxf(list, "plain.dxf");
+    EXPECT_EQ(plain.find("CLASSES"), std::string::npos);
+    if (RunProgram({"/usr/bin/python3", "-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf under /usr/bin/python3";
+    for (int out : {0, 2}) {
+        CnvParams().OUTRASTIMAGE = 1;
+        CnvParams().OUTTYPE = out;
+        const std::string name = "r" + std::to_string(out) + ".dxf";
+        WriteDxf(list, name);
+        std::string report;
+        ASSERT_EQ(RunProgram({"/usr/bin/python3", std::string(TW_SOURCE_DIR) + "/tests/exchange/dxf_audit.py",
+                              dir_ + "/" + name},
+                             &report),
+                  0);
+        EXPECT_EQ(report.substr(0, report.find(' ', name.size() + 1)), name + " ok") << report;
+    }
 }
 
 TEST_F(DxfWriterTest, NumbersIgnoreTheLocale) {

@@ -203,3 +203,16 @@ r12 += blocks_start(u)
 r12 += "  0\nENDSEC\n"
 r12 += "  0\nEOF\n"
 open("r12_sections.dxf", "wb").write(crlf(r12))
+
+# Release 14 with the raster option on but no image listed (the export chose
+# no raster output): the classes stay; the objects, which would have no root
+# dictionary without the image, are left out. Layer split 0 without names,
+# sheet 297 x 210, the line (10,20)-(100,20).
+H = 210.0
+r14n = header("AC1014", 1.0, 1.0, 297.0, H, 10.0, 20.0, 100.0, 20.0, date)
+r14n += classes()
+r14n += tables(3, ["2"])
+r14n += blocks_start(1.0)
+r14n += "  0\nENDSEC\n"
+r14n += "  0\nEOF\n"
+open("r14_raster_no_image.dxf", "wb").write(crlf(r14n))
