@@ -237,9 +237,10 @@ void CSdrDoc::OnFileConvert() {
     m_bVectorMode = 1;
     m_elemList.SelectEvery(0, &m_selection);
     if (m_selection.m_total > 0) {
+        // Copied through a list of its own: the user's clipboard stays as it was.
         const SheetSize sheet = GetSheetSize();
-        CElemList& clip = GetEntityClipboard();
-        if (m_elemList.CopySelected(&sheet, clip)) out->m_elemList.Paste(&sheet, nullptr, 1, 0.0, clip);
+        CElemList copy;
+        if (m_elemList.CopySelected(&sheet, copy)) out->m_elemList.Paste(&sheet, nullptr, 1, 0.0, copy);
     }
     ClearSelection(0);
     m_bVectorMode = vectorMode;

@@ -320,5 +320,20 @@ TEST_F(CadExportTest, TheConversionBuildsATemporaryDocument) {
     EXPECT_TRUE(messages_.Messages().empty());
 }
 
+TEST_F(CadExportTest, TheConversionLeavesTheUsersClipboardAlone) {
+    Drawing();
+    doc_->SetPathName((out_ / "plan.rvx").string());
+    doc_->SelectEntity(0);
+    doc_->OnEditCopy();  // the line alone
+    doc_->ClearSelection(0);
+    files_.choice = std::make_unique<ConvertChoice>(ConvertChoice{(out_ / "res").string(), 1});
+    doc_->OnFileConvert();
+    ASSERT_EQ(convertHost_.closedCount, 2);  // the whole drawing went out
+    doc_->OnEditPaste();
+    ASSERT_EQ(doc_->m_elemList.GetCount(), 3);
+    EXPECT_EQ(doc_->m_elemList.GetAt(2)->GetType(), ELEM_LINE);
+    EXPECT_EQ(Sel().m_total, 1);
+}
+
 }  // namespace
 }  // namespace tw::document::testing
