@@ -200,7 +200,8 @@ bool CDlgPropFill::OnApply() {
     for (CElement* e : Entities()) {
         auto* fill = dynamic_cast<CElemFill*>(e);
         if (!fill || fill->m_loops.empty()) continue;
-        if (patternTicked && !SamePattern(fill->m_loops[0]->m_kind, pattern)) {
+        // The pattern shown is the pattern written, ticked or not.
+        if (!SamePattern(fill->m_loops[0]->m_kind, pattern)) {
             for (auto& loop : fill->m_loops) loop->SetPattern(pattern);
         } else if (fill->m_loops[0]->m_kind == 0 && pattern == 15) {
             for (auto& loop : fill->m_loops) loop->SetPattern(15);

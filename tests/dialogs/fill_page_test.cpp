@@ -98,6 +98,25 @@ TEST_F(FillPageTest, MixedPatternsShowTheStyleAndKeepTypedValuesPerPattern) {
     });
 }
 
+TEST_F(FillPageTest, AnEditedAngleBringsMixedPatternsToTheShownOne) {
+    // The pattern box stays clear; the shown pattern is written all the same.
+    const int a = Add(MakeFill(1, {45, 2}));
+    const int b = Add(MakeFill(3, {45, 10, 3}, 2));
+    RunPanel({a, b}, [&](CDlgPropMain& sheet) {
+        QWidget& p = *sheet.Page(1049);
+        Type(p, 4097, "30");
+        EXPECT_FALSE(Tick(p, 4032)->isChecked());
+        return tw::testing::ScopedModalRunner::PressOk(sheet);
+    });
+    EXPECT_EQ(Fill(a).m_loops[0]->m_params, (std::vector<double>{30, 2}));
+    for (const auto& loop : Fill(b).m_loops) {
+        EXPECT_EQ(loop->m_kind, 1);
+        ASSERT_EQ(loop->m_params.size(), 2u);
+        EXPECT_EQ(loop->m_params[0], 30);
+    }
+    EXPECT_EQ(UndoKind(), 56);
+}
+
 TEST_F(FillPageTest, RangesOfTickedFields) {
     struct Case {
         int kind;
