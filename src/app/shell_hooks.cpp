@@ -44,9 +44,7 @@ ShellHooks Defaults() {
     h.createView = [](document::CSdrDoc& doc, QWidget* parent) { return new view::CSdrView(doc, parent); };
     h.runNewDocumentDialog = RunNewDocumentDialog;
     h.restartPickFilter = [](document::CSdrDoc& doc) { doc.RestartFilter(); };
-    h.endPickFilter = [](document::CSdrDoc& doc) {
-        if (doc.m_bPickFilter) doc.EndFilter();
-    };
+    h.endPickFilter = [](document::CSdrDoc& doc) { doc.EndPickFilter(); };
     h.runBatchConvertDialog = [](QWidget* parent, std::function<int(const std::string&, const std::string&)> convert) {
         dialogs::CDlgCnvMulti dialog(std::move(convert), parent);
         dialog.DoModal();

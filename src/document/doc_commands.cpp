@@ -348,6 +348,11 @@ void CSdrDoc::EndFilter() {
     m_bPickFilter = 0;
 }
 
+void CSdrDoc::EndPickFilter() {
+    if (!m_bVectorMode) ClearSelectionAndStore(1);
+    if (m_bPickFilter) EndFilter();
+}
+
 void CSdrDoc::RestartFilter() {
     if (!m_bPickFilter) return;
     ClearSelectionAndStore(1);

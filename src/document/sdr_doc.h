@@ -310,6 +310,9 @@ public:
     // document's filter switched on, the frame deactivated).
     void RestartFilter();
     void EndFilter();
+    // Another document switched its filter: in raster mode the pick goes
+    // (with its undo step and a redraw), and the filter ends when it is on.
+    void EndPickFilter();
     // ClearSelection without redraw; when it removed something the undo
     // store is cleared and, with redraw, the views updated. Answers it.
     int ClearSelectionAndStore(int redraw);

@@ -28,6 +28,8 @@
 #include "dialog_driver.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/page_setup_dialog.h"
+#include "document/raster_layer.h"
+#include "document/sdr_doc.h"
 #include "entities/elem_basic.h"
 #include "exchange/cnv_params.h"
 #include "platform/fileio/file.h"
@@ -457,6 +459,24 @@ TEST_F(AppCommandTest, TheOtherDrawingsEndTheirSelectionFilters) {
     EXPECT_EQ(a->m_bPickFilter, 0);
     EXPECT_EQ(b->m_bPickFilter, 1);
     EXPECT_EQ(c->m_bPickFilter, 0);
+}
+
+TEST_F(AppCommandTest, TheOtherDrawingsLetGoOfTheirRasterPicks) {
+    document::CSdrDoc* a = Docs().OnFileNew();
+    document::CSdrDoc* b = Docs().OnFileNew();
+    for (document::CSdrDoc* d : {a, b}) {
+        d->m_bVectorMode = 0;
+        d->OnInvertImage(0);  // a step to undo
+        d->GetActiveLayer()->SelectAll(0, 1);
+        ASSERT_TRUE(d->CanUndo());
+        ASSERT_TRUE(d->GetActiveLayer()->HasSelection());
+    }
+    tools::GetManagerHost().ClearOtherSelections(*b);
+    a->GetActiveLayer()->UpdateSelectionFlag();
+    EXPECT_FALSE(a->GetActiveLayer()->HasSelection());
+    EXPECT_FALSE(a->CanUndo());
+    EXPECT_TRUE(b->GetActiveLayer()->HasSelection());
+    EXPECT_TRUE(b->CanUndo());
 }
 
 }  // namespace
