@@ -1,5 +1,6 @@
 #include "toolbars/command_images.h"
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include "toolbars/command_images_draw.h"
@@ -267,14 +268,30 @@ void DrawPopupMark(QImage& img) {
 
 }  // namespace
 
-QPixmap CommandImage(int imageIndex, bool group) {
+QPixmap CommandImage(int imageIndex, bool group, const QPalette& palette) {
     QImage img(16, 16, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     if (imageIndex >= 0 && imageIndex < kCommandImageCount) {
         DrawRecipe(img, kRecipes[imageIndex]);
         if (group) DrawPopupMark(img);
     }
+    // Black and white are the button colours of the pictures: they are mapped
+    // to the desktop's, as a mapped button bitmap is.
+    const QRgb text = palette.color(QPalette::Active, QPalette::ButtonText).rgb();
+    const QRgb light = palette.color(QPalette::Active, QPalette::Light).rgb();
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    if (text != black || light != white)
+        for (int y = 0; y < img.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (row[x] == black) row[x] = text;
+                else if (row[x] == white) row[x] = light;
+        }
     return QPixmap::fromImage(img);
+}
+
+QPixmap CommandImage(int imageIndex, bool group) {
+    return CommandImage(imageIndex, group, QGuiApplication::palette());
 }
 
 }  // namespace tw::toolbars

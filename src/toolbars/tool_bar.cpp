@@ -7,10 +7,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 
 #include "toolbars/button_look.h"
+#include "toolbars/command_images.h"
 #include "toolbars/toolbar_manager.h"
 
 namespace tw::toolbars {
@@ -233,6 +235,53 @@ void CzqToolBar::SetButtonCommand(int index, int command) {
     delete old;
     // The new button stands in its slot at once, for hit tests too.
     if (layout()) layout()->activate();
+}
+
+void CzqToolBar::RebuildImages() {
+    for (Button& b : buttons_) {
+        if (b.control || b.command == 0 || !b.action) continue;
+        const int image = manager_ ? manager_->ImageIndexOf(static_cast<int>(b.command)) : -1;
+        b.action->setIcon(CommandImage(image, (b.flags & kGroupButton) != 0, palette()));
+    }
+}
+
+void CzqToolBar::ToggleDocking() {
+    auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+    if (!frame || IsPopupBar()) return;
+    const bool floating = isFloating();
+    const bool shown = !isHidden();
+    if (floating) {
+        floatPos_ = pos();
+        floatedBefore_ = true;
+    } else if (!floatedBefore_) {
+        floatPos_ = mapToGlobal(QPoint(0, 0));
+    }
+    // The frame's layout keeps a floating bar's place: without the window
+    // flags it stands there again.
+    hide();
+    setWindowFlags(floating ? Qt::Widget | Qt::FramelessWindowHint : Qt::Tool | Qt::FramelessWindowHint);
+    if (!floating) {
+        move(floatPos_);
+        adjustSize();
+    }
+    if (frame->layout()) frame->layout()->invalidate();
+    if (shown) show();
+    emit topLevelChanged(!floating);
+}
+
+void CzqToolBar::changeEvent(QEvent* event) {
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) RebuildImages();
+}
+
+void CzqToolBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !IsPopupBar() && isMovable() && isFloatable() &&
+        qobject_cast<QMainWindow*>(parentWidget())) {
+        event->accept();
+        ToggleDocking();
+        return;
+    }
+    QToolBar::mouseDoubleClickEvent(event);
 }
 
 void CzqToolBar::contextMenuEvent(QContextMenuEvent* event) {

@@ -65,9 +65,18 @@ public:
     // Turns the button to another command (a group button follows the last
     // command used from its family): new action, image and tooltip.
     void SetButtonCommand(int index, int command);
+    // Composes every button picture again in the bar's palette.
+    void RebuildImages();
+    // A docked bar floats (where it floated last, else where it stands); a
+    // floating one docks where it was docked.
+    void ToggleDocking();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The desktop's colours changed: the pictures follow them.
+    void changeEvent(QEvent* event) override;
+    // On the handle or between the buttons: ToggleDocking.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // Puts a button's action on the bar; pop-up bars lay their buttons in rows.
     virtual QWidget* PlaceButton(int index, QAction* action);
     // The separator's action; null where the bar shows no separators.
@@ -91,6 +100,8 @@ private:
     int id_ = 0;
     int neighbour_ = 0;
     Qt::ToolBarArea area_ = Qt::TopToolBarArea;
+    QPoint floatPos_;
+    bool floatedBefore_ = false;
 };
 
 }  // namespace tw::toolbars

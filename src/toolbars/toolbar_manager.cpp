@@ -58,7 +58,8 @@ CzqPopupFrame* CzqToolBarManager::PopupFrame() {
 QAction* CzqToolBarManager::MakeButtonAction(int command, bool group, QObject* parent) {
     QAction* original = actions_.Action(command);
     QAction* a = actions_.TextCopy(command, original->toolTip(), parent);
-    a->setIcon(CommandImage(ImageIndexOf(command), group));
+    const auto* bar = qobject_cast<const QWidget*>(parent);
+    a->setIcon(bar ? CommandImage(ImageIndexOf(command), group, bar->palette()) : CommandImage(ImageIndexOf(command), group));
     return a;
 }
 

@@ -154,5 +154,94 @@ TEST_F(BarsTest, HostedControlsAreNeverNarrowerThanThirtySix) {
     EXPECT_EQ(combo->width(), 120);
 }
 
+// A point of the bar that no button or control covers (its handle).
+QPoint Bare(CzqToolBar* bar) {
+    for (int x = 1; x < bar->width(); ++x)
+        for (int y = 1; y < bar->height(); ++y)
+            if (!bar->childAt(x, y)) return {x, y};
+    return {};
+}
+
+// A double click as the platform gives it: press, release, press (the
+// double click), release; QTest's double click alone leaves the button down.
+void DoubleClick(QWidget* w, QPoint at) {
+    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+TEST_F(BarsTest, ADoubleClickFloatsABarAndAnotherDocksItWhereItWas) {
+    Build();
+    for (int id : {141, 149}) {
+        SCOPED_TRACE(id);
+        CzqToolBar* bar = Bar(id);
+        const Qt::ToolBarArea area = frame_.toolBarArea(bar);
+        const QRect docked = bar->geometry();
+        const QPoint at = Bare(bar);
+        ASSERT_FALSE(at.isNull());
+        DoubleClick(bar, at);
+        ASSERT_TRUE(bar->isFloating());
+        EXPECT_TRUE(bar->isVisible());
+        if (id == 149) {
+            QApplication::processEvents();
+            Shoot(frame_, "bar_149_floated");
+            Shoot(*bar, "bar_149_floating");
+        }
+        // The floating bar's own handle or background docks it again.
+        DoubleClick(bar, Bare(bar));
+        ASSERT_FALSE(bar->isFloating());
+        QApplication::processEvents();
+        EXPECT_EQ(frame_.toolBarArea(bar), area);
+        EXPECT_EQ(bar->geometry(), docked);
+    }
+    // A double click on a button is the button's.
+    CzqToolBar* bar = Bar(141);
+    int index = 0;
+    while (!bar->GetButton(index)) ++index;
+    DoubleClick(bar->GetButton(index), bar->GetButton(index)->rect().center());
+    EXPECT_FALSE(bar->isFloating());
+}
+
+TEST_F(BarsTest, ButtonPicturesFollowTheDesktopsColours) {
+    Build();
+    const QPalette before = QApplication::palette();
+    auto pictures = [this](const QPalette& palette) {
+        int compared = 0;
+        for (int id : {140, 148}) {
+            CzqToolBar* bar = Bar(id);
+            for (int i = 0; i < bar->GetButtonCount(); ++i) {
+                QToolButton* b = bar->GetButton(i);
+                if (!b) continue;
+                const QImage shown = b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+                const bool group = (bar->GetButtonData(i) & kGroupButton) != 0;
+                const QImage wanted =
+                    CommandImage(manager_->ImageIndexOf(bar->GetButtonCommand(i)), group, palette).toImage();
+                EXPECT_EQ(shown, wanted.convertToFormat(QImage::Format_ARGB32)) << id << " " << i;
+                ++compared;
+            }
+        }
+        return compared;
+    };
+    // The standard colours leave the pictures as drawn.
+    EXPECT_EQ(CommandImage(0, false, before).toImage(), CommandImage(0, false).toImage());
+    EXPECT_GT(pictures(before), 10);
+    QPalette dark = before;
+    dark.setColor(QPalette::Button, QColor(45, 45, 48));
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Light, QColor(110, 110, 120));
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    pictures(dark);
+    // The new page's outline is drawn in the button text colour now.
+    const QImage page = CommandImage(0, false, dark).toImage();
+    EXPECT_EQ(page.pixel(3, 14), QColor(235, 235, 235).rgb());
+    Shoot(frame_, "bars_dark_desktop");
+    QApplication::setPalette(before);
+    QApplication::processEvents();
+    pictures(before);
+}
+
 }  // namespace
 }  // namespace tw::toolbars
