@@ -65,6 +65,12 @@ int CSdrDoc::GetSelectionBounds(CDRect& rect, int layer) {
 int CSdrDoc::GetSelectionCenter(CDPoint& point) {
     CDRect box;
     if (!GetSelectionBounds(box, m_nCurLayer)) return 0;
+    if (!m_bVectorMode) {
+        // The pick's box from the kit is whole tiles: turned or flipped about
+        // its middle a picked object would wander. Its own pixels give the centre.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (GetActiveLayer()->GetPickPixelBounds(&x1, &y1, &x2, &y2)) box = DotsToMmRect({x1, y1, x2, y2});
+    }
     const CDPoint a(box.x1, box.y1), b(box.x2, box.y2);
     point = a + UnitDirection(a, b) * (Distance(a, b) / 2);
     return 1;

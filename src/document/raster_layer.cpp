@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "document/layer_display.h"
 #include "raster/engine_state.h"
@@ -143,6 +144,31 @@ void CRasterLayer::GetMMPerPixel(double* x, double* y) const {
 int CRasterLayer::GetPickImageBounds(double* x1, double* y1, double* x2, double* y2) const {
     if (!m_hSelection) return 0;
     return rastGetImageBounds(m_hSelection, x1, y1, x2, y2);
+}
+
+int CRasterLayer::GetPickPixelBounds(double* x1, double* y1, double* x2, double* y2) const {
+    double a = 0, b = 0, c = 0, d = 0;
+    if (!GetPickImageBounds(&a, &b, &c, &d)) return 0;
+    *x1 = *y1 = *x2 = *y2 = 0;
+    // The kit's box holds whole tiles: only the rows inside it are read.
+    const int width = static_cast<int>(rastGetImageWidth(m_hSelection));
+    const int height = static_cast<int>(rastGetImageHeight(m_hSelection));
+    const int from = std::max(0, static_cast<int>(a)), to = std::min(width - 1, static_cast<int>(c));
+    const int top = std::max(0, static_cast<int>(b)), bottom = std::min(height - 1, static_cast<int>(d));
+    if (from > to || top > bottom) return 1;
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(to - from) + 8);
+    int left = to + 1, right = -1, first = -1, last = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const int n = GetSlineTPicture(m_hSelection, y, runs.data(), from, to, nullptr);
+        if (n <= 0) continue;
+        if (first < 0) first = y;
+        last = y;
+        left = std::min(left, static_cast<int>(runs[0]));
+        right = std::max(right, static_cast<int>(runs[2 * static_cast<std::size_t>(n) - 1]) - 1);
+    }
+    if (first < 0) return 1;
+    *x1 = left, *y1 = first, *x2 = right, *y2 = last;
+    return 1;
 }
 
 int CRasterLayer::TestBlank() const { return m_hCurrent ? rastImageIsAllWhite(m_hCurrent) : 1; }

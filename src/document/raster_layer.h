@@ -62,6 +62,9 @@ struct CRasterLayer {
     SizeMM* GetSizeMM(SizeMM* out);
     void GetMMPerPixel(double* x, double* y) const;
     int GetPickImageBounds(double* x1, double* y1, double* x2, double* y2) const;
+    // The same narrowed to the picked pixels themselves (first and last
+    // black column and row); all four 0 for an empty pick.
+    int GetPickPixelBounds(double* x1, double* y1, double* x2, double* y2) const;
     int IsEmpty() const { return m_bEmpty; }
     int HasSelection() const { return m_hSelection ? m_bHasSelection : 0; }
     int TestBlank() const;

@@ -171,6 +171,7 @@ TEST_F(RasterCommandsTest, LeftTurnOfThePickIsCounterClockwise) {
     CDPoint centre;
     ASSERT_TRUE(doc_->GetSelectionCenter(centre));
     const CDPoint c = doc_->MmToDots(centre);
+    const Pixels before = Snapshot();
     Run(33378);
     // Where a pixel goes turning counter-clockwise (ccw) or clockwise on the
     // screen, y down.
@@ -179,14 +180,38 @@ TEST_F(RasterCommandsTest, LeftTurnOfThePickIsCounterClockwise) {
         return ccw ? CDPoint{c.x + dy, c.y - dx} : CDPoint{c.x - dy, c.y + dx};
     };
     auto inkNear = [&](CDPoint p) {
-        int n = 0;
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx) n += At(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy) ? 1 : 0;
-        return n;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (At(static_cast<int>(std::lround(p.x)) + dx, static_cast<int>(std::lround(p.y)) + dy)) return 1;
+        return 0;
     };
-    for (const CDPoint& p : {CDPoint{101, 101}, CDPoint{159, 101}, CDPoint{159, 81}}) {
-        EXPECT_GT(inkNear(turned(p.x, p.y, true)), 0) << p.x << ", " << p.y;
-        EXPECT_EQ(inkNear(turned(p.x, p.y, false)), 0) << p.x << ", " << p.y;
+    std::size_t ccw = 0, cw = 0;
+    for (const auto& [x, y] : before) {
+        ccw += inkNear(turned(x, y, true));
+        cw += inkNear(turned(x, y, false));
+    }
+    EXPECT_EQ(ccw, before.size());
+    EXPECT_LT(cw, before.size() / 2);
+}
+
+// A picked object turned or flipped about its own middle stays where it was,
+// however its pixels lie in the kit's tiles.
+TEST_F(RasterCommandsTest, TurnsAndFlipsOfThePickKeepItsCentre) {
+    for (int id : {33378, 33379, 33382, 33383}) {
+        SCOPED_TRACE(id);
+        OpenPaper(1, 200.0);  // A4: 2338 x 1653 pixels
+        doc_->m_bVectorMode = 0;
+        Black(1417, 315, 2047, 787);
+        Layer().PickWindow({1400, 300}, {2100, 800}, 0);
+        Run(id);
+        int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
+        const TPicture* p = Layer().m_hCurrent;
+        for (int y = 0; y < p->rows; ++y)
+            for (int x = 0; x < p->columns; ++x)
+                if (At(x, y)) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+        EXPECT_NEAR((x1 + x2) / 2.0, 1732, 0.5);
+        EXPECT_NEAR((y1 + y2) / 2.0, 551, 0.5);
+        EXPECT_EQ(x2 - x1, id <= 33379 ? 787 - 315 : 2047 - 1417);
     }
 }
 
