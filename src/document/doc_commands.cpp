@@ -14,6 +14,7 @@
 #include "document/layer_services.h"
 #include "document/sdr_doc.h"
 #include "document/undo_records.h"
+#include "entities/line_tables.h"
 #include "entities/services.h"
 #include "settings/settings.h"
 
@@ -481,28 +482,27 @@ LineStyleBlock SelectedLineStyles(const CElemList& list, const CElemSelection& s
 
 void CSdrDoc::OnChangeLineType() {
     if (LineCapableCount() <= 0) return;
-    // The dialog shows the first selected entity that has a line type: a
+    // The dialog shows the first selected entity that has a line type, and
+    // only such entities say whether the selection's styles are all alike: a
     // guideline answers the style calls with a solid 01 it does not have.
-    int shownType = 0, shownWidth = 0;
-    bool found = false;
-    for (int i = 0; i < m_elemList.GetCount() && !found; ++i) {
+    std::vector<int> types, widths;
+    for (int i = 0; i < m_elemList.GetCount(); ++i) {
         const CElement* e = m_elemList.GetAt(i);
-        found = e && e->IsSelected() && !e->IsGuideline() && e->GetLineStyle(&shownType, &shownWidth);
+        int t = 0, w = 0;
+        if (!e || !e->IsSelected() || e->IsGuideline() || !e->GetLineStyle(&t, &w)) continue;
+        types.push_back(t);
+        widths.push_back(w);
     }
-    if (!found) return;
-    int type = shownType, width = shownWidth;
+    if (types.empty()) return;
+    int type = types[0], width = widths[0];
     if (!Host().RunLineTypeDialog(type, width)) return;
-    // Only what the user changed is applied: the selection may hold other
-    // types and widths, which 了解 alone must not make all alike.
-    const bool newType = type != shownType, newWidth = width != shownWidth;
-    if (!newType && !newWidth) return;
-    const int which = newType && newWidth ? 0 : newType ? 1 : 2;
+    const bool allSame = AttributesAllSame(static_cast<int>(types.size()), types.data(), widths.data()) != 0;
+    if (type == types[0] && width == widths[0] && allSame) return;
     LineStyleBlock block = SelectedLineStyles(m_elemList, m_selection);
     SetModifiedFlag(1);
-    m_elemList.SetSelectedLineStyle(type, width, which);
+    m_elemList.SetSelectedLineStyle(type, width, 0);
     block.newType = type;
     block.newWidth = width;
-    block.which = which;
     if (m_undo.BeginUndo(UNDO_LINE_STYLE, &block, 1)) m_undo.EndUndo(1);
     UpdateAllViews(nullptr);
 }

@@ -73,9 +73,10 @@ TEST_F(AppTest, TheResizeAllCommandTakesTheResolutionOfItsDialog) {
 }
 
 // 線種の変更 shows the first selected entity that has a line type (a
-// guideline has none) and applies only what the user changed in it: 了解
-// with nothing changed changes nothing, a new width leaves the types.
-TEST_F(AppTest, LineTypeChangeShowsTheFirstLineAndChangesOnlyWhatWasChanged) {
+// guideline has none) and gives every selected entity the chosen pair when it
+// differs from the one shown or the selection's pairs differ; with the pairs
+// all alike and nothing changed, 了解 changes nothing and leaves no undo.
+TEST_F(AppTest, LineTypeChangeShowsTheFirstLineAndGivesAllThePairUnlessNothingDiffers) {
     ASSERT_TRUE(Start({}));
     ASSERT_TRUE(Send(57600));
     document::CSdrDoc* doc = app_->Documents()->ActiveDocument();
@@ -85,50 +86,68 @@ TEST_F(AppTest, LineTypeChangeShowsTheFirstLineAndChangesOnlyWhatWasChanged) {
     guide->m_p1 = {0, 50};
     guide->m_p2 = {100, 50};
     doc->m_elemList.AddElement(std::move(guide));
-    auto line = [&](int type, int width) {
-        auto l = std::make_unique<CElemLine>();
-        l->m_start = {10, 10};
-        l->m_end = {60, 40};
-        l->m_style.type = type;
-        l->m_style.width = width;
-        doc->m_elemList.AddElement(std::move(l));
-        return doc->m_elemList.GetCount() - 1;
-    };
-    const int dashed = line(1, 2);  // dashed, W03
-    const int solid = line(0, 0);   // solid, W01
-    ASSERT_TRUE(Send(33481));       // 全選択
+    auto line = std::make_unique<CElemLine>();
+    line->m_start = {10, 10};
+    line->m_end = {60, 40};
+    line->m_style = {1, 2};  // dashed, W03
+    doc->m_elemList.AddElement(std::move(line));
+    const int dashed = doc->m_elemList.GetCount() - 1;
+    auto circle = std::make_unique<CElemCirc>();
+    circle->m_center = {80, 30};
+    circle->m_radius = 10;
+    circle->m_style = {1, 2};
+    doc->m_elemList.AddElement(std::move(circle));
+    const int round = doc->m_elemList.GetCount() - 1;
     auto style = [&](int i) {
-        auto* l = static_cast<CElemLine*>(doc->m_elemList.GetAt(i));
-        return std::pair{l->m_style.type, l->m_style.width};
+        int t = -1, w = -1;
+        doc->m_elemList.GetAt(i)->GetLineStyle(&t, &w);
+        return std::pair{t, w};
     };
+    auto set = [&](int i, int t, int w) { doc->m_elemList.GetAt(i)->SetLineStyle(t, w, 0); };
+    ASSERT_TRUE(Send(33481));  // 全選択
     doc->SetModifiedFlag(0);
 
     int shownType = -1, shownWidth = -1;
-    OnNextModal<dialogs::CDlgLineTypeChange>([&](dialogs::CDlgLineTypeChange* d) {
+    auto unchanged = [&](dialogs::CDlgLineTypeChange* d) {
         shownType = d->findChild<QComboBox*>("3039")->currentIndex();
         shownWidth = d->findChild<QComboBox*>("3041")->currentIndex();
-        SaveShot(d, "line_type_change");
         d->OnOK();
-    });
+    };
+    // Both dashed W03 behind the guideline: nothing to do.
+    OnNextModal<dialogs::CDlgLineTypeChange>(unchanged);
     EXPECT_TRUE(Send(33742));
-    EXPECT_EQ(shownType, 1);
-    EXPECT_EQ(shownWidth, 2);
+    EXPECT_EQ(std::pair(shownType, shownWidth), std::pair(1, 2));
     EXPECT_EQ(style(dashed), std::pair(1, 2));
-    EXPECT_EQ(style(solid), std::pair(0, 0));
+    EXPECT_EQ(style(round), std::pair(1, 2));
     EXPECT_EQ(doc->IsModified(), 0);
     EXPECT_EQ(doc->CanUndo(), 0);
 
+    // A solid W01 circle: 了解 alone makes both the line's dashed W03.
+    set(round, 0, 0);
+    OnNextModal<dialogs::CDlgLineTypeChange>([&](dialogs::CDlgLineTypeChange* d) {
+        unchanged(d);
+        SaveShot(d, "line_type_change");
+    });
+    EXPECT_TRUE(Send(33742));
+    EXPECT_EQ(std::pair(shownType, shownWidth), std::pair(1, 2));
+    EXPECT_EQ(style(dashed), std::pair(1, 2));
+    EXPECT_EQ(style(round), std::pair(1, 2));
+    EXPECT_EQ(doc->IsModified(), 1);
+    ASSERT_TRUE(Send(57643));  // 元に戻す
+    EXPECT_EQ(style(dashed), std::pair(1, 2));
+    EXPECT_EQ(style(round), std::pair(0, 0));
+
+    // A new width: both get the shown type with it.
     OnNextModal<dialogs::CDlgLineTypeChange>([&](dialogs::CDlgLineTypeChange* d) {
         ChooseEntry(d->findChild<QComboBox*>("3041"), 4);  // W05
         d->OnOK();
     });
     EXPECT_TRUE(Send(33742));
     EXPECT_EQ(style(dashed), std::pair(1, 4));
-    EXPECT_EQ(style(solid), std::pair(0, 4));
-    EXPECT_EQ(doc->IsModified(), 1);
-    ASSERT_TRUE(Send(57643));  // 元に戻す
+    EXPECT_EQ(style(round), std::pair(1, 4));
+    ASSERT_TRUE(Send(57643));
     EXPECT_EQ(style(dashed), std::pair(1, 2));
-    EXPECT_EQ(style(solid), std::pair(0, 0));
+    EXPECT_EQ(style(round), std::pair(0, 0));
 }
 
 }  // namespace
