@@ -343,12 +343,15 @@ void CSdrApp::OnFileOpen() {
     dialogs::CZFileDialogNew dialog(QString::fromStdString(start), frame_);
     if (dialog.DoModal() != 1) return;
     std::string path = dialog.GetPathName().toStdString();
-    // A bare name gets the extension of the type chosen (all files: none),
-    // unless a file has that name as typed: a TIFF named without an
-    // extension opened its neighbour "name.tif", or nothing.
+    // A bare name gets the extension of the type chosen (all files: none);
+    // only when no such file exists and one of the name as typed does is that
+    // one opened, or a file named without an extension could not be opened.
     const int type = dialog.GetFilterIndex();
-    if (ExtensionOfPath(path).empty() && type >= 1 && type <= 8 && !QFileInfo(QString::fromStdString(path)).isFile())
-        path += document::FileTypeExtension(type);
+    if (ExtensionOfPath(path).empty() && type >= 1 && type <= 8) {
+        const std::string withType = path + document::FileTypeExtension(type);
+        auto isFile = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isFile(); };
+        if (isFile(withType) || !isFile(path)) path = withType;
+    }
     docs_->OpenAndReport(path);
 }
 

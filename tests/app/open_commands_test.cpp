@@ -74,14 +74,16 @@ TEST_F(OpenCommandTest, ABareNameGetsTheTypesExtensionAndAllFilesAddsNone) {
     EXPECT_EQ(Frame().windowTitle(), "Tracewright - scan.tif");
 }
 
-// A TIFF named without an extension opens as typed under "TIFF ﾌｧｲﾙ(*.tif)",
-// not its neighbour "scan.tif".
-TEST_F(OpenCommandTest, ABareNameThatExistsAsTypedOpensAsTyped) {
-    testing::WriteTiffPage(In("scan"), 64, 32, {{1, 1}});
-    testing::WriteTiffPage(In("scan.tif"), 48, 32, {{2, 2}});
-    Open(0, "scan");
+// A bare name takes the type's extension even when a file of the name as
+// typed exists beside it; only a name with no such neighbour opens as typed.
+TEST_F(OpenCommandTest, ABareNameOpensAsTypedOnlyWithoutTheTypesFile) {
+    MakeDrawing("a.rvx");
+    testing::WriteTiffPage(In("a"), 64, 32, {{1, 1}});
+    testing::WriteTiffPage(In("b"), 48, 32, {{2, 2}});
+    Open(2, "a");  // TracewrightV4
+    Open(2, "b");
     EXPECT_TRUE(sink_.Messages().empty());
-    EXPECT_EQ(OpenPaths(), std::vector<std::string>{In("scan")});
+    EXPECT_EQ(OpenPaths(), (std::vector<std::string>{In("a.rvx"), In("b")}));
 }
 
 TEST_F(OpenCommandTest, FailedOpensAreReportedAndForgottenUnlessAPageChoiceWasCancelled) {
