@@ -106,6 +106,8 @@ void DocManager::Destroy(document::CSdrDoc* doc) {
     entry.reset();
     if (entries_.empty()) {
         emit activeDocumentChanged(nullptr);
+        // The last tool's prompt would stay for a drawing no longer there.
+        tools::GetToolHost().ShowStatusText("ﾚﾃﾞｨ");
     } else if (doc == activeOutOfSight_) {
         // The front window's drawing is the active one again, its tool's
         // prompt and raster back, as when its window is activated anew.

@@ -54,6 +54,28 @@ TEST_F(MainFrameTest, PanesWithNoDrawing) {
     EXPECT_EQ(bar->CommandToIndex(59143), 4);
 }
 
+// With no drawing left, no tool's prompt stays: 閉じる and 全て閉じる leave
+// the idle text, as at start-up.
+TEST_F(MainFrameTest, ClosingTheLastDrawingLeavesTheIdleText) {
+    ASSERT_TRUE(Start());
+    Frame().show();
+    for (int close : {57602, 33301}) {
+        SCOPED_TRACE(close);
+        ASSERT_TRUE(Send(57600));
+        if (close == 33301) {
+            ASSERT_TRUE(Send(57600));
+        }
+        QCoreApplication::processEvents();
+        // Object selection, the drawing's first tool, asks for a zone.
+        ASSERT_EQ(Frame().GetStatusBar()->PaneText(0), "ゾーン1点目を指定してください。");
+        ASSERT_TRUE(Send(close));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(app_->Documents()->Documents().empty());
+        EXPECT_EQ(Frame().GetStatusBar()->PaneText(0), "ﾚﾃﾞｨ");
+    }
+}
+
 TEST_F(MainFrameTest, APressOnTheUnitPaneOffersTheUnitsAndSetsOneInMemory) {
     ASSERT_TRUE(Start());
     Frame().show();
