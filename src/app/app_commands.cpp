@@ -51,6 +51,13 @@ int FromDialogUnit(int value, bool inch) {
     return inch ? static_cast<int>(std::lround(value / 1000.0 * kMmPerInch)) : static_cast<int>(std::lround(value / 100.0));
 }
 
+// Whole millimetres of a dialog margin, the fraction cut off. Thousandths of
+// an inch get back the half thousandth their rounding may have taken, or a
+// margin of 14 mm (551 thousandths) would lose a millimetre at each 了解.
+int MarginFromDialogUnit(int value, bool inch) {
+    return inch ? static_cast<int>((value + 0.5) / 1000.0 * kMmPerInch) : value / 100;
+}
+
 document::CSdrDoc* ActiveDocument(CSdrApp& app) {
     return app.Documents() ? app.Documents()->ActiveDocument() : nullptr;
 }
@@ -122,10 +129,10 @@ void OnFilePageSetup(CSdrApp& app) {
     const int a = FromDialogUnit(dialog.m_ptPaperSize.cx, inch), b = FromDialogUnit(dialog.m_ptPaperSize.cy, inch);
     const int first = std::max(a, b), second = std::min(a, b);
     const gdi::Rect& m = dialog.m_rtMargin;
-    const double mm[4] = {static_cast<double>(FromDialogUnit(m.left, inch)),
-                          static_cast<double>(FromDialogUnit(m.top, inch)),
-                          static_cast<double>(FromDialogUnit(m.right, inch)),
-                          static_cast<double>(FromDialogUnit(m.bottom, inch))};
+    const double mm[4] = {static_cast<double>(MarginFromDialogUnit(m.left, inch)),
+                          static_cast<double>(MarginFromDialogUnit(m.top, inch)),
+                          static_cast<double>(MarginFromDialogUnit(m.right, inch)),
+                          static_cast<double>(MarginFromDialogUnit(m.bottom, inch))};
     const bool save = result == dialogs::CDlgPageNew::kSave;
     if (doc) {
         doc->m_nPaperIndex = settings::kUserPaper;

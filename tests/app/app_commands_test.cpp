@@ -100,8 +100,11 @@ TEST_F(AppCommandTest, PageSetUpSavesPaperAndMarginsInMillimetresInEitherUnit) {
         double expected[4];
     } cases[] = {
         {0, {"10", "20", "30", "40"}, {10, 20, 30, 40}},
-        // Inches: 0.5 in is 12.7 mm, kept as whole millimetres.
-        {3, {"0.5", "1", "1.5", "2"}, {13, 25, 38, 51}},
+        // Fractions of a millimetre are cut off.
+        {0, {"15.5", "20.99", "0.4", "40.01"}, {15, 20, 0, 40}},
+        // Inches: 0.5 in is 12.7 mm, kept as whole millimetres; 14 mm shown
+        // as 0.551 in stays 14.
+        {3, {"0.5", "1", "0.551", "2"}, {12, 25, 14, 50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
