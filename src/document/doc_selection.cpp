@@ -157,6 +157,8 @@ void CSdrDoc::GetInputLimits(int unit, double& minimum, double& maximum) const {
 void CSdrDoc::SetScale(int num, int den) {
     // A scale of zero or below would divide by zero in every conversion.
     if (num <= 0 || den <= 0) return;
+    // The scale is kept in the drawing file: a new one must be saved.
+    if (num != m_nScaleNum || den != m_nScaleDen) SetModifiedFlag(1);
     m_nScaleNum = num;
     m_nScaleDen = den;
 }

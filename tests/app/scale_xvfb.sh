@@ -4,7 +4,9 @@
 # "座標管理" (survey mode is on at every start); 1 and 2 typed into the scale
 # fields and "了解(&O)" set the drawing's scale, and the status bar's scale
 # pane then reads "尺度 1/2" (its digits read back with Tesseract from a picture of
-# the bar, which is kept as status_after.png).
+# the bar, which is kept as status_after.png). The drawing is then changed:
+# ファイル > 閉じる asks whether to save it (close_question.png), and いいえ
+# closes it.
 # Usage: scale_xvfb.sh PROGRAM [SCREENSHOT_FOLDER]
 set -u
 exe=$1
@@ -69,6 +71,29 @@ shot scaled
 after=$(status scaled status_after)
 echo "scale: status bar after: $after"
 case "$after" in *1/2) ;; *) fail "the status bar does not read 尺度 1/2 after OK ($after)";; esac
+
+# The scale is kept in the drawing file: ファイル > 閉じる asks whether to
+# save the drawing; いいえ closes it unsaved.
+xdotool windowactivate --sync "$f" 2>/dev/null || xdotool windowfocus --sync "$f"
+xdotool key alt+f
+wait_popup || fail "no File menu"
+xdotool key c
+q=""
+for _ in $(seq 1 100); do
+  for w in $(popups); do
+    [ "$(xdotool getwindowname "$w")" = "Tracewright" ] && q=$w
+  done
+  [ -n "$q" ] && break; sleep 0.1
+done
+[ -n "$q" ] || fail "閉じる asked nothing after the scale was changed"
+sleep 0.3
+import -window "$q" "$SX_SHOTS/close_question.png"
+xdotool windowactivate --sync "$q" 2>/dev/null
+xdotool key alt+n
+for _ in $(seq 1 100); do
+  [ "$(xdotool getwindowname "$f")" = "Tracewright" ] && break; sleep 0.1
+done
+[ "$(xdotool getwindowname "$f")" = "Tracewright" ] || fail "the drawing stays open after いいえ"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0

@@ -177,6 +177,7 @@ TEST_F(ScaleGridDialogTest, ScaleFieldsRangeMeasureAndTheFractionSet) {
     };
     for (const Case& c : cases) {
         doc_->SetScale(1, 1);
+        doc_->SetModifiedFlag(0);
         messages_.Clear();
         CDlgScale d(doc_.get());
         ScopedModalRunner run([&](ui::Dialog& dlg) {
@@ -189,7 +190,22 @@ TEST_F(ScaleGridDialogTest, ScaleFieldsRangeMeasureAndTheFractionSet) {
         EXPECT_EQ(d.DoModal(), c.refused ? 0 : ui::Dialog::kOk) << c.left << "/" << c.right;
         EXPECT_EQ(Ids(), c.refused ? std::vector<unsigned>{kRealRange} : std::vector<unsigned>{});
         EXPECT_EQ(Scale(), c.scale) << c.left << "/" << c.right;
+        // A new scale is kept in the drawing file: the drawing must be saved.
+        EXPECT_EQ(doc_->IsModified(), c.refused ? 0 : 1) << c.left << "/" << c.right;
         EXPECT_EQ(d.m_bMeasure, 0);
+    }
+    // The same scale again changes nothing.
+    doc_->SetScale(1, 1);
+    doc_->SetModifiedFlag(0);
+    {
+        CDlgScale d(doc_.get());
+        ScopedModalRunner run([&](ui::Dialog& dlg) {
+            Edit(dlg, 3245)->setText("1");
+            Edit(dlg, 3246)->setText("1");
+            return ScopedModalRunner::PressOk(dlg);
+        });
+        EXPECT_EQ(d.DoModal(), ui::Dialog::kOk);
+        EXPECT_EQ(doc_->IsModified(), 0);
     }
 
     doc_->SetScale(1, 1);
