@@ -67,7 +67,9 @@ void CopyIntoDib(const QImage& image, gdi::Dib* dib) {
         }
 }
 
-// A frame that shows a picture stretched into itself, 2 pixels short of its size.
+// A frame that shows a picture scaled into itself, 2 pixels short of its
+// size, at the picture's own aspect and centred: a region's strip of
+// lettering stretched to the frame's shape stood several times too tall.
 class ImageFrame : public QWidget {
 public:
     ImageFrame(int id, QWidget* parent, QSize size, std::function<const QImage*()> image)
@@ -83,7 +85,10 @@ protected:
         p.setPen(palette().mid().color());
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         const QImage* image = image_();
-        if (image && !image->isNull()) p.drawImage(QRect(0, 0, width() - 2, height() - 2), *image);
+        if (!image || image->isNull()) return;
+        const QSize area(width() - 2, height() - 2);
+        const QSize fit = image->size().scaled(area, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        p.drawImage(QRect(QPoint((area.width() - fit.width()) / 2, (area.height() - fit.height()) / 2), fit), *image);
     }
 
 private:

@@ -334,6 +334,40 @@ TEST_F(RecogImageTest, EachStringIsDrawnOverItsLettering) {
     d.DoModal();
 }
 
+// The two pictures keep the region's aspect: a square of ink in a wide strip
+// stays square in both frames (stretched to the frames' shape it stood
+// about three times as tall as wide).
+TEST_F(RecogImageTest, ThePicturesKeepTheirAspect) {
+    before_ = gdi::Dib::Make(240, -40, 32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 240; ++x)
+            before_.SetPixel(x, y, x >= 20 && x < 60 ? gdi::RGB(0, 0, 0) : gdi::RGB(255, 255, 255));
+    base_ = before_;
+    CDlgRecogImage d;
+    d.SetImages(240, 40, &before_, &base_);
+    const char* strings[1] = {""};
+    positions_.assign(1, gdi::Point{0, 40});
+    fonts_.assign(1, gdi::LOGFONT{});
+    heights_.assign(1, 0.0);
+    ASSERT_EQ(d.SetItems(1, positions_.data(), fonts_.data(), strings, heights_.data()), 1);
+    ScopedModalRunner runner([&](ui::Dialog&) {
+        Shot(d, "348-aspect.png");
+        for (int id : {3122, 3123}) {
+            SCOPED_TRACE(id);
+            QWidget* frame = Find<QWidget>(d, id);
+            const QImage shot = frame->grab().toImage();
+            QRect ink;
+            for (int y = 1; y < shot.height() - 1; ++y)
+                for (int x = 1; x < shot.width() - 1; ++x)
+                    if (qGray(shot.pixel(x, y)) < 64) ink |= QRect(x, y, 1, 1);
+            EXPECT_GT(ink.width(), 30);
+            EXPECT_NEAR(ink.height(), ink.width(), 2);
+        }
+        return ui::Dialog::kCancel;
+    });
+    d.DoModal();
+}
+
 // --- 329
 
 TEST_F(RecogDialogTest, RecognisedStringDialog) {
