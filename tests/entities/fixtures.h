@@ -156,6 +156,7 @@ public:
     int technology = gdi::DT_RASDISPLAY;
     int vertSize = 0, vertRes = 1;
     gdi::Rect clip{-100000, -100000, 100000, 100000};
+    mutable std::size_t measured = 0;  // bytes handed to GetTextExtent
 
     int GetDeviceCaps(int index) const override {
         if (index == gdi::TECHNOLOGY) return technology;
@@ -193,6 +194,7 @@ public:
     }
     // Five units per byte at height 10; the cell is as high as the font.
     gdi::Size GetTextExtent(std::string_view s) const override {
+        measured += s.size();
         const int h = std::abs(GetCurrentFont().lfHeight);
         return {static_cast<int>(s.size()) * h / 2, h};
     }

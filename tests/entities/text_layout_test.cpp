@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "entities/draw_context.h"
 #include "entities/pen_palette.h"
 #include "entities/services.h"
@@ -180,6 +182,125 @@ TEST_F(TextDrawTest, ElementDrawColourFeedbackAndPreview) {
     EXPECT_EQ(dc.polylines[0][2], (gdi::Point{114, 20}));
     EXPECT_EQ(dc.polylines[0][4], dc.polylines[0][0]);
     EXPECT_EQ(dc.GetROP2(), gdi::R2_COPYPEN);
+}
+
+// Bytes handed to TextOut.
+std::size_t DrawnBytes(const testing::RecordingDc& dc) {
+    std::size_t n = 0;
+    for (const auto& t : dc.texts) n += t.chars.size();
+    return n;
+}
+
+// A text of a million characters on one line, 5 units a character: a frame
+// shapes and draws only the characters that can reach the clip box, wherever
+// along the line it lies and whichever way the line runs; the rest is
+// neither measured nor drawn, and the text stays whole.
+TEST_F(TextDrawTest, ALongLineIsLaidOutOnlyWhereItCanReachTheClipBox) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "0123456789";
+    CElemText t;
+    t.m_font = 3;
+    t.m_text = text;
+    t.m_height = 10;
+    t.m_textWidth = 5.0 * text.size();
+    dc.clip = {0, 0, 1000, 800};
+    struct Case {
+        const char* what;
+        CDPoint pos, dir;
+    } cases[] = {
+        {"its start in the box", {0, 400}, {1, 0}},
+        {"half a million characters left of the box", {-2500000, 400}, {1, 0}},
+        {"its end in the box", {-4999500, 400}, {1, 0}},
+        {"upwards on the screen, starting below the box", {500, 100000}, {0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dc.texts.clear();
+        dc.measured = 0;
+        t.m_pos = c.pos;
+        t.m_dir = c.dir;
+        ctx.m_dScaleX = ctx.m_dScaleY = 1;
+        ASSERT_EQ(t.Draw(&ctx), 1);
+        ASSERT_EQ(dc.texts.size(), 1u);
+        const auto& run = dc.texts[0];
+        // The box is 1000 wide (800 high): 200 characters, and a few each side.
+        EXPECT_LE(DrawnBytes(dc), 230u);
+        EXPECT_LE(dc.measured, 2 + 8 * 10 + 230u);  // "WW", each digit's run of eight, the drawn run
+        // The line starts at the reference point rounded once more; the run
+        // where its characters put it.
+        const gdi::Point at = ctx.DocToLogical(c.pos);
+        const gdi::Point start{static_cast<int>(std::trunc(at.x + 0.5)), static_cast<int>(std::trunc(at.y + 0.5))};
+        const bool level = c.dir.x != 0;
+        EXPECT_EQ(level ? run.at.y : run.at.x, level ? start.y : start.x);
+        // (Points move by adding a half and truncating: one unit more left of 0.)
+        const int along = level ? run.at.x - start.x : start.y - run.at.y;
+        ASSERT_LE(along % 5, 1);
+        const std::size_t first = static_cast<std::size_t>(along / 5);
+        EXPECT_EQ(run.chars, text.substr(first, run.chars.size()));
+        // From the first character that reaches the box (or the text's
+        // start) through the box's far side (or the text's end).
+        const int near = level ? run.at.x : 800 - run.at.y, far = near + static_cast<int>(5 * run.chars.size());
+        if (first > 0) {
+            EXPECT_LE(near, -28);
+            EXPECT_GT(near, -28 - 5);
+        }
+        if (first + run.chars.size() < text.size()) {
+            EXPECT_GE(far, level ? 1000 + 28 : 800 + 28);
+        }
+    }
+    EXPECT_EQ(t.m_text, text);
+
+    // Far below the box, nothing at all.
+    dc.texts.clear();
+    dc.measured = 0;
+    t.m_pos = {0, 5000};
+    t.m_dir = {1, 0};
+    t.Draw(&ctx);
+    EXPECT_TRUE(dc.texts.empty());
+    EXPECT_LE(dc.measured, 2u);
+}
+
+// Many lines: only those that can reach the clip box are laid out, and a
+// long line's lengthy markup segments still sit where the whole line puts
+// them. Its extent is summed from the characters' advances, not measured
+// whole.
+TEST_F(TextDrawTest, ManyLinesAndLongSegments) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "ABCDEFGH\xF0\xC5";
+    dc.clip = {0, 0, 1000, 200};
+    DrawTextBlock(dc, text, 0, 100000 * 10, {1, 0}, 3, 10);
+    // 200 units high, lines 10 apart: 20 lines, and two or three each side.
+    EXPECT_LE(dc.texts.size(), 28u);
+    EXPECT_GE(dc.texts.size(), 20u);
+    EXPECT_LE(dc.measured, 28 * 8u);
+    for (const auto& run : dc.texts) EXPECT_EQ(run.chars, "ABCDEFGH");
+
+    // A long line whose underlined part starts 3,000 characters in.
+    std::string line(3000, 'a');
+    line += "\xF0\xCB" + std::string(3000, 'b') + "\xF0\xCD" + std::string(3000, 'c');
+    dc.texts.clear();
+    dc.lines.clear();
+    dc.measured = 0;
+    DrawTextBlock(dc, line, -15500, 100, {1, 0}, 3, 10);
+    // "a" ends at -500, "b" runs from -500 to 14,500: only it is seen.
+    ASSERT_EQ(dc.texts.size(), 1u);
+    EXPECT_EQ(dc.texts[0].chars, std::string(dc.texts[0].chars.size(), 'b'));
+    EXPECT_LE(dc.texts[0].chars.size(), 215u);
+    EXPECT_LE(dc.texts[0].at.x, -28);
+    EXPECT_GT(dc.texts[0].at.x, -28 - 5);
+    ASSERT_EQ(dc.lines.size(), 1u);  // its underline, along what was drawn
+    EXPECT_EQ(dc.lines[0].from, dc.texts[0].at);
+    EXPECT_GE(dc.lines[0].to.x, 1000);
+
+    CElemText t;
+    t.m_font = 3;
+    t.m_text = std::string(1000000, 'x');
+    gdi::Size size;
+    dc.measured = 0;
+    EXPECT_EQ(t.CalcExtentForHeight(dc, 10, size), 1);
+    EXPECT_EQ(size.cx, 5000000);
+    EXPECT_EQ(size.cy, 10);
+    EXPECT_LE(dc.measured, 10u);
 }
 
 }  // namespace

@@ -1011,7 +1011,13 @@ struct QtDc::FontEntry {
     Measure& Of(std::string_view cp932) {
         auto it = measures.find(cp932);
         if (it != measures.end()) return it->second;
-        if (measures.size() >= 4096) measures.clear();
+        // Bounded in texts and in their length: a long line's pieces, drawn
+        // frame after frame as it scrolls, would pile up their glyph runs.
+        if (measures.size() >= 4096 || measuredBytes + cp932.size() > kMeasuredBytes) {
+            measures.clear();
+            measuredBytes = 0;
+        }
+        measuredBytes += cp932.size();
         const QString text = QString::fromStdString(text::Cp932ToUtf8Lossy(cp932));
         const QFontMetrics m(font);
         return measures.emplace(std::string(cp932), Measure{m.horizontalAdvance(text), m.boundingRect(text), {}, false})
@@ -1042,6 +1048,8 @@ struct QtDc::FontEntry {
     std::string key;  // the font's QFont::key(), made once
     int ascent = 0, descent = 0;
     std::map<std::string, Measure, std::less<>> measures;
+    std::size_t measuredBytes = 0;  // of the texts in measures
+    static constexpr std::size_t kMeasuredBytes = std::size_t(1) << 18;
 };
 
 QtDc::FontEntry& QtDc::CurrentFont() const {
