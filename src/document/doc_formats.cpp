@@ -90,7 +90,10 @@ void PutI32(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
     PutLE32(&b[at], static_cast<std::uint32_t>(v));
 }
 
-bool PositiveFinite(double v) { return std::isfinite(v) && v > 0; }
+// A resolution a scanned sheet can have: the raster kit reads none finer
+// than a million dots per inch, and a sheet of under one dot per inch would
+// be millions of kilometres wide.
+bool ScanResolution(double v) { return std::isfinite(v) && v >= 1.0 && v <= 1e6; }
 // A stored image size the raster engine can be asked to create.
 bool UsableSize(double v) { return std::isfinite(v) && v >= 1 && v <= 4294967295.0; }
 
@@ -305,7 +308,7 @@ int CSdrDoc::ReadDocumentFile(FileObject& file, const char* path, int version) {
     h.layers = GetI32(b, 56);
     const std::uint32_t firstPage = GetLE32(&b[4]);
     // Values no drawing can hold are refused before anything is allocated.
-    if (h.layers < 1 || h.layers > kMaxLayers || !PositiveFinite(h.dpiX) || !PositiveFinite(h.dpiY) ||
+    if (h.layers < 1 || h.layers > kMaxLayers || !ScanResolution(h.dpiX) || !ScanResolution(h.dpiY) ||
         h.scaleNum <= 0 || h.scaleDen <= 0 ||
         ((h.flags & kFlagRaster) && (firstPage < 8 || firstPage > length - 2)) ||
         (!(h.flags & kFlagRaster) && (!UsableSize(h.width) || !UsableSize(h.height)))) {
@@ -588,7 +591,7 @@ int CSdrDoc::ReadRvd(const char* path) {
         const double width = version == kRvd ? GetLEDouble(&b[280]) : height;
         const std::int32_t num = version == kRvd ? GetI32(b, 296) : 1;
         const std::int32_t den = version == kRvd ? GetI32(b, 300) : 1;
-        if (!PositiveFinite(dpiX) || !PositiveFinite(dpiY) || num <= 0 || den <= 0 ||
+        if (!ScanResolution(dpiX) || !ScanResolution(dpiY) || num <= 0 || den <= 0 ||
             (!(flags & kFlagRaster) && (!UsableSize(width) || !UsableSize(height) || !LayersFit(1, width, height)))) {
             ShowBadHeader();
             return 0;

@@ -140,7 +140,10 @@ void CSdrDoc::FinishOpen() {
     ComputeDotsPerMm();
     double width = 0, height = 0;
     if (CRasterLayer* layer = GetActiveLayer()) layer->GetPixelSize(&width, &height);
-    int first = static_cast<int>(width / m_dDotsPerMmX), second = static_cast<int>(height / m_dDotsPerMmY);
+    // Whole millimetres, held to what an int keeps: a picture whose file gives
+    // a millionth of a dot per inch is wider than that.
+    auto mm = [](double dots, double perMm) { return static_cast<int>(std::min(dots / perMm, 2147483647.0)); };
+    int first = mm(width, m_dDotsPerMmX), second = mm(height, m_dDotsPerMmY);
     m_bLandscape = 1;
     if (first < second && width < height) {
         std::swap(first, second);

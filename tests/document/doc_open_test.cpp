@@ -25,6 +25,7 @@ public:
 };
 
 TEST_F(DocOpen, ARasterBecomesOneLayerAndTheSheetTakesItsSize) {
+    constexpr int kWidest = 2147483647;
     struct Case {
         const char* name;
         double width, height, dpi;
@@ -35,6 +36,8 @@ TEST_F(DocOpen, ARasterBecomesOneLayerAndTheSheetTakesItsSize) {
         {"tall.TIF", 100, 200, 100, settings::kUserPaper, 0, {50, 25}, {25, 50}},
         {"a4.tiff", 1169, 827, 100, 1, 1, {296, 210}, {297, 210}},  // within 1 mm of A4
         {"a5.Tif", 583, 827, 100, 0, 0, {210, 148}, {148, 210}},
+        // A millionth of a dot per inch: sides wider than an int holds stop there.
+        {"faint.tif", 200, 100, 0x1p-20, settings::kUserPaper, 1, {kWidest, kWidest}, {kWidest, kWidest}},
     };
     for (const Case& c : cases) {
         const std::string path = SaveRaster(c.name, c.width, c.height, c.dpi);

@@ -149,6 +149,8 @@ TEST_F(RvdFormat, DamagedFilesAreRefusedWithTheirMessage) {
         {"a short header", [&] { return Bytes(good.begin(), good.begin() + 300); }, true, 50019},
         {"three bytes", [&] { return Bytes(good.begin(), good.begin() + 3); }, true, 50019},
         {"a negative resolution", [&] { Bytes b = good; PutLEDouble(&b[272], -1); return b; }, true, 50019},
+        {"a tiny resolution", [&] { Bytes b = good; PutLEDouble(&b[264], 1e-300); return b; }, true, 50019},
+        {"a huge resolution", [&] { Bytes b = good; PutLEDouble(&b[272], 1e300); return b; }, true, 50019},
         {"an old file cut short", [&] { Bytes b = OldRvd(false); b.resize(290); return b; }, false, 50019},
         {"a cut stream", [&] { return Bytes(good.begin(), good.end() - 5); }, true, 50021},
         {"no companion", [&] { return good; }, false, 50020},

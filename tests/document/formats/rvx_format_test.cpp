@@ -356,6 +356,9 @@ TEST_F(RvxFormat, DamagedFilesAreRefusedWithTheirMessageAndTheDocumentKept) {
         {"nothing", [&] { return Bytes(); }, 50019},
         {"first page past the end", [&] { Bytes b = good; PutLE32(&b[4], b.size() + 4); return b; }, 50019},
         {"no resolution", [&] { Bytes b = good; PutLEDouble(&b[16], 0); return b; }, 50019},
+        {"a tiny resolution", [&] { Bytes b = good; PutLEDouble(&b[16], 1e-300); return b; }, 50019},
+        {"under a dot per inch", [&] { Bytes b = good; PutLEDouble(&b[24], 0.99); return b; }, 50019},
+        {"a huge resolution", [&] { Bytes b = good; PutLEDouble(&b[24], 1e300); return b; }, 50019},
         {"a zero scale", [&] { Bytes b = good; PutLE32(&b[52], 0); return b; }, 50019},
         {"a huge empty layer", [&] { Bytes b = noRaster; PutLEDouble(&b[32], 1e300); return b; }, 50019},
         {"a cut stream", [&] { return Bytes(noRaster.begin(), noRaster.end() - 10); }, 50021},
@@ -382,6 +385,27 @@ TEST_F(RvxFormat, DamagedFilesAreRefusedWithTheirMessageAndTheDocumentKept) {
     auto back = Fresh();
     EXPECT_EQ(back->ReadRvx(Path("missing.rvx").c_str()), 0);
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{50018});
+}
+
+// One dot per inch and a million are the ends of what is read.
+TEST_F(RvxFormat, ResolutionsFromOneToAMillionDotsPerInchAreRead) {
+    OpenAt(50);
+    ASSERT_EQ(doc_->WriteRvx(Path("good.rvx").c_str()), 1);
+    for (double dpi : {1.0, 1e6}) {
+        Bytes b = ReadAll(Path("good.rvx"));
+        PutLEDouble(&b[16], dpi);
+        PutLEDouble(&b[24], dpi);
+        WriteAll(Path("edge.rvx"), b);
+        CSdrDoc back;
+        ASSERT_EQ(back.OnOpenDocument(Path("edge.rvx").c_str()), 1) << dpi;
+        EXPECT_EQ(back.m_dDpiX, dpi);
+        EXPECT_EQ(back.m_dDpiY, dpi);
+        double w = 0, h = 0;
+        back.GetLayer(0)->GetPixelSize(&w, &h);
+        EXPECT_EQ(back.m_sizeUserPaper.cx, static_cast<int>(std::max(w, h) * 25.4 / dpi)) << dpi;
+        back.OnCloseDocument();
+    }
+    EXPECT_TRUE(messages_.Messages().empty());
 }
 
 // 64 empty layers of 200,000 x 200,000 pixels in 492 bytes: the header of
