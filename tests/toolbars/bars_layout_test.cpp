@@ -73,7 +73,9 @@ TEST_F(BarsTest, ButtonsCarryTheirCommandsTooltipsAndPrompts) {
                 ASSERT_NE(b, nullptr) << t.id << " " << i;
                 EXPECT_EQ(b->objectName(), QString::number(d.command));
                 const std::string s = strings.Get(d.command);
-                if (!ui::TooltipOf(s).empty()) EXPECT_EQ(b->toolTip().toStdString(), ui::TooltipOf(s)) << d.command;
+                if (!ui::TooltipOf(s).empty()) {
+                    EXPECT_EQ(b->toolTip().toStdString(), ui::TooltipOf(s)) << d.command;
+                }
                 EXPECT_EQ(b->defaultAction()->statusTip().toStdString(), ui::PromptOf(s)) << d.command;
                 EXPECT_EQ(b->iconSize(), QSize(16, 16));
             }

@@ -18,7 +18,9 @@ TEST(CommandImageListTest, HoldsEveryTableCommandOnceInImageOrder) {
     for (auto tables : {MainToolbars(), PopupToolbars()})
         for (const BarTable& t : tables)
             for (const ToolbarButtonDef& d : t.buttons)
-                if (d.command) EXPECT_TRUE(commands.count(d.command)) << "bar " << t.id << " command " << d.command;
+                if (d.command) {
+                    EXPECT_TRUE(commands.count(d.command)) << "bar " << t.id << " command " << d.command;
+                }
     EXPECT_TRUE(commands.count(33754));
     EXPECT_TRUE(commands.count(33743));
     EXPECT_EQ(MainToolbars().size(), 11u);
