@@ -225,7 +225,9 @@ TEST_F(BackupCommandTest, ACopyThatCannotBeReadEndsTheRestoreWithOneBox) {
         sink_.Clear();
         Send(33303);
         ASSERT_EQ(sink_.Messages().size(), 1u) << Texts().back();
-        if (c.text) EXPECT_EQ(sink_.Messages()[0].text, c.text);
+        if (c.text) {
+            EXPECT_EQ(sink_.Messages()[0].text, c.text);
+        }
         else EXPECT_EQ(sink_.Messages()[0].text.find("バックアップ"), std::string::npos) << Texts()[0];
         EXPECT_EQ(sink_.Messages()[0].type & message::MB_ICONMASK, message::MB_ICONERROR);
         EXPECT_TRUE(Docs().Documents().empty());

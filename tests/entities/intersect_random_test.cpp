@@ -132,7 +132,9 @@ TEST(IntersectRandom, PointsLieOnBothCarriers) {
         if (expected >= 0) {
             ++counted;
             // Two ellipses: crossings closer than half the smallest radius count once.
-            if (twoEllipses) EXPECT_LE(n, expected) << i;
+            if (twoEllipses) {
+                EXPECT_LE(n, expected) << i;
+            }
             else EXPECT_EQ(n, expected) << i << " kinds " << a->GetType() << "," << b->GetType();
         }
         if (twoEllipses) {

@@ -360,7 +360,9 @@ TEST(TiffWriter, PagesWrittenAsTheirRowsAreReadyAreTheBytesOfTheWholeWrite) {
             SCOPED_TRACE(::testing::Message() << w << "x" << h << " schedule " << schedule);
             const std::string path = dir.File("streamed.tif");
             TiffStreamWriter writer(path, 400, 400);
-            if (schedule != 2) EXPECT_TRUE(writer.Begin(InfoOf(d), d.bits.data()));
+            if (schedule != 2) {
+                EXPECT_TRUE(writer.Begin(InfoOf(d), d.bits.data()));
+            }
             if (schedule == 0) {
                 std::vector<std::thread> threads;
                 for (int t = 0; t < 4; ++t)

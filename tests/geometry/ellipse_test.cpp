@@ -65,7 +65,9 @@ TEST(Ellipse, NearestPointCases) {
         const double tol = c.dist < 0 ? 1e-5 : 1e-9;
         EXPECT_NEAR(out.x, c.foot.x, tol) << c.p.x << "," << c.p.y;
         EXPECT_NEAR(out.y, c.foot.y, tol) << c.p.x << "," << c.p.y;
-        if (c.dist >= 0) EXPECT_NEAR(d, c.dist, 1e-9);
+        if (c.dist >= 0) {
+            EXPECT_NEAR(d, c.dist, 1e-9);
+        }
         else EXPECT_NEAR(d, PointDistance(out, c.p), 1e-9);
     }
     // A circle gives the radial point; its centre gives the fallback.

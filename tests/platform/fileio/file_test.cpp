@@ -371,7 +371,9 @@ TEST(AtomicFile, CommitBothReplacesBothOrNeither) {
             a.File().Write("new raster", 10);
             b.File().Write("new document", 12);
             fileio_testing::FailRenames(c.fail, c.after);
-            if (c.fail) EXPECT_THROW(CommitBoth(a, b), FileError);
+            if (c.fail) {
+                EXPECT_THROW(CommitBoth(a, b), FileError);
+            }
             else CommitBoth(a, b);
             fileio_testing::FailRenames(0);
         }
@@ -379,7 +381,9 @@ TEST(AtomicFile, CommitBothReplacesBothOrNeither) {
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before);
         EXPECT_EQ(Slurp(second), c.replaced ? "new document" : "old document");
-        if (c.companionBefore) EXPECT_EQ(Slurp(first), c.replaced ? "new raster" : "old raster");
+        if (c.companionBefore) {
+            EXPECT_EQ(Slurp(first), c.replaced ? "new raster" : "old raster");
+        }
     }
 }
 

@@ -266,7 +266,9 @@ TEST(QtBitmapSurface, FirstPassesInTheNarrowerPictureGiveTheBitsOfTheWholeOne) {
             // Each band draws every draw: the first band is drawn again
             // where one is not exact, and no other.
             EXPECT_EQ(counts.redrawn, c.exact ? 0 : 1);
-            if (c.exact) EXPECT_EQ(counts.narrow, 8);
+            if (c.exact) {
+                EXPECT_EQ(counts.narrow, 8);
+            }
             else EXPECT_LT(counts.narrow, 8);
         }
     gdi::parallel_testing::SetThreads(0);

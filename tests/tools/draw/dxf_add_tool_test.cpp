@@ -554,7 +554,9 @@ TEST_F(DxfAddTest, ChoicesCancelledAndFilesThatCannotBeRead) {
         EXPECT_EQ(messages_.Messages()[0].id, 50015u);
         EXPECT_EQ(messages_.Messages()[0].type & message::MB_ICONMASK, message::MB_ICONERROR);
         ASSERT_FALSE(host_.status.empty());
-        if (bad == tooLarge) EXPECT_EQ(host_.status.back(), tooMany);
+        if (bad == tooLarge) {
+            EXPECT_EQ(host_.status.back(), tooMany);
+        }
         else EXPECT_EQ(host_.status.back(), "DXF/DWGファイルを指定してください。");
     }
     // "ファイルを開く" with a file that fails keeps the drawing loaded before.
