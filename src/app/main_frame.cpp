@@ -122,6 +122,7 @@ int CMainFrame::OnCreate() {
     // Clicks on the panes (labels that ignore them) reach the bar itself.
     statusBar_->installEventFilter(this);
     setStatusBar(statusBar_);
+    connect(&router_, &ui::CommandRouter::commandStarting, statusBar_, &ui::StatusBar::ReleaseNote);
     ownBars_.SetLayerRefresh([this] { RefreshLayerCombo(); });
     ownBars_.Create(*this, router_, &actions_, statusBar_);
     LoadBarState("QXToolBar");

@@ -164,7 +164,7 @@ public:
     }
     void ShowStatusText(const std::string& text) override {
         if (ui::StatusBar* bar = GetStatusBar()) {
-            bar->SetPaneText(0, QString::fromStdString(text));
+            bar->ShowNote(QString::fromStdString(text));
             bar->repaint();
         }
     }
@@ -266,6 +266,8 @@ public:
     bool ShowStatusText(const std::string& text) override {
         ui::StatusBar* bar = GetStatusBar();
         if (!bar) return false;
+        // A command's note stays in place until the next command or click.
+        if (bar->HasNote()) return true;
         bar->SetPaneText(0, QString::fromStdString(text));
         bar->repaint();
         return true;

@@ -242,7 +242,8 @@ public:
     // The command-line bar shows text in place of the tool's prompt; an
     // empty text brings the tool's prompt back.
     virtual void ShowPrompt(const std::string& text) { (void)text; }
-    // The main window's status bar shows text until the next prompt.
+    // The main window's status bar shows a note that the tools' prompts
+    // leave in place until the next command or mouse click.
     virtual void ShowStatusText(const std::string& text) { (void)text; }
     // Dialog 310 with the line type and width to start from; true on OK
     // with the chosen pair.

@@ -21,6 +21,7 @@ CmdUI CommandRouter::Update(int id) const {
 
 bool CommandRouter::Send(int id) {
     if (!chain_ || !Update(id).Enabled()) return false;
+    emit commandStarting(id);
     for (CommandTarget* t : chain_()) {
         if (t && t->OnCommand(id)) {
             emit commandRan(id);

@@ -32,6 +32,8 @@ public:
     void Post(int id);
 
 signals:
+    // Before the handler of an enabled command runs.
+    void commandStarting(int id);
     // After a handler ran (the idle update then follows the new state sooner).
     void commandRan(int id);
 

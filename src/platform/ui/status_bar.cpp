@@ -1,5 +1,7 @@
 #include "platform/ui/status_bar.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 
 #include "platform/ui/string_table.h"
@@ -68,6 +70,30 @@ int StatusBar::PaneAt(const QPoint& point) const {
     for (int i = 0; i < PaneCount(); ++i)
         if (panes_[static_cast<std::size_t>(i)]->isVisible() && ItemRect(i).contains(point)) return i;
     return -1;
+}
+
+void StatusBar::ShowNote(const QString& text) {
+    SetPaneText(0, text);
+    if (!note_ && qApp) qApp->installEventFilter(this);
+    note_ = true;
+}
+
+void StatusBar::ReleaseNote() {
+    if (note_ && qApp) qApp->removeEventFilter(this);
+    note_ = false;
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+        ReleaseNote();
+        break;
+    default:
+        break;
+    }
+    return QStatusBar::eventFilter(watched, event);
 }
 
 void StatusBar::ShowIdleMessage() { SetPaneText(0, QString::fromStdString(strings_.Get(kIdleMessage))); }

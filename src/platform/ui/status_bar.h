@@ -32,11 +32,21 @@ public:
     int PaneAt(const QPoint& point) const;
     // The message pane back to its idle text.
     void ShowIdleMessage();
+    // Pane 0 shows a note that stays until the next command or mouse click
+    // (ReleaseNote): the tools' prompts, rewritten as the pointer moves,
+    // would take it away before it is read.
+    void ShowNote(const QString& text);
+    void ReleaseNote();
+    bool HasNote() const { return note_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const StringTable& strings_;
     std::vector<unsigned> ids_;
     std::vector<QLabel*> panes_;
+    bool note_ = false;
 };
 
 }  // namespace tw::ui
