@@ -208,25 +208,19 @@ void BM_ImportAndPlaceBareLines(benchmark::State& state) {
     ImportAndPlace(state, WriteBareLines(static_cast<int>(state.range(0))));
 }
 
-// 676,000, 1,369,000, 2,704,000 and 4,000,000 lines.
-BENCHMARK(BM_ImportAndPlace)
-    ->ArgNames({"columns", "rows"})
-    ->Args({26, 26})
-    ->Args({37, 37})
-    ->Args({52, 52})
-    ->Args({40, 100})
-    ->Unit(benchmark::kSecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK(BM_ImportAndPlaceWritten)
-    ->ArgNames({"columns", "rows"})
-    ->Args({26, 26})
-    ->Args({37, 37})
-    ->Args({52, 52})
-    ->Args({40, 100})
-    ->Unit(benchmark::kSecond)
-    ->UseManualTime()
-    ->Iterations(1);
+// Grids of 676,000, 1,369,000, 2,704,000 and 4,000,000 lines, each placed once.
+void Grids(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"columns", "rows"})
+        ->Args({26, 26})
+        ->Args({37, 37})
+        ->Args({52, 52})
+        ->Args({40, 100})
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+}
+BENCHMARK(BM_ImportAndPlace)->Apply(Grids);
+BENCHMARK(BM_ImportAndPlaceWritten)->Apply(Grids);
 BENCHMARK(BM_ImportAndPlaceBareLines)->ArgNames({"lines"})->Arg(4'000'000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

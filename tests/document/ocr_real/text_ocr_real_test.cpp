@@ -60,7 +60,35 @@ bool WriteMonoTiff(const QImage& image, const std::string& path) {
     return ok;
 }
 
-class TextOcrReal : public DocTest {};
+class TextOcrReal : public DocTest {
+protected:
+    // Loads the picture as the raster, picks it whole and runs 文字列 through
+    // the real library in the given mode, every dialog answered OK.
+    void ReadWithOcr(const QImage& image, const char* name, int mode) {
+        const std::string tiff = root_ + "/" + name + ".tif";
+        ASSERT_TRUE(WriteMonoTiff(image, tiff));
+        CRasterLayer& layer = *doc_->GetActiveLayer();
+        ASSERT_EQ(layer.Load(tiff.c_str()), 1);
+        doc_->m_bVectorMode = 0;
+        layer.SelectAll(0, 0);
+        layer.UpdateSelectionFlag();
+
+        ocr::COcrEngine& engine = ocr::TheOcrEngine();
+        engine.SetLibraryPath(TW_OCRSYS);
+        engine.LoadSettings();
+        engine.SetMode(mode);
+        engine.SetUseFixedSize(0);
+        OkDialogs dialogs;
+        InstallRecognitionDialogs(&dialogs);
+        InstallTextRecognition(&TheLayerTextRecognition());
+        settings::SetOcrAvailable(true);
+        EXPECT_EQ(doc_->OnCmdMsg(33753, kCmdExecute), 1);
+        settings::SetOcrAvailable(false);
+        InstallTextRecognition(nullptr);
+        InstallRecognitionDialogs(nullptr);
+        engine.SetLibraryPath({});
+    }
+};
 
 TEST_F(TextOcrReal, LetteringBecomesOneTextEntityWhereItWasDrawn) {
     if (!HasJapaneseData()) GTEST_SKIP() << "Tesseract's Japanese data is not installed";
@@ -90,28 +118,7 @@ TEST_F(TextOcrReal, LetteringBecomesOneTextEntityWhereItWasDrawn) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = inkLeft; x < inkLeft + static_cast<int>(4 * dots); ++x)
             if (image.pixelColor(x, y).value() < 128) inkBottom = std::max(inkBottom, y);
-    const std::string tiff = root_ + "/lettering.tif";
-    ASSERT_TRUE(WriteMonoTiff(image, tiff));
-    CRasterLayer& layer = *doc_->GetActiveLayer();
-    ASSERT_EQ(layer.Load(tiff.c_str()), 1);
-    doc_->m_bVectorMode = 0;
-    layer.SelectAll(0, 0);
-    layer.UpdateSelectionFlag();
-
-    ocr::COcrEngine& engine = ocr::TheOcrEngine();
-    engine.SetLibraryPath(TW_OCRSYS);
-    engine.LoadSettings();
-    engine.SetMode(3);
-    engine.SetUseFixedSize(0);
-    OkDialogs dialogs;
-    InstallRecognitionDialogs(&dialogs);
-    InstallTextRecognition(&TheLayerTextRecognition());
-    settings::SetOcrAvailable(true);
-    EXPECT_EQ(doc_->OnCmdMsg(33753, kCmdExecute), 1);
-    settings::SetOcrAvailable(false);
-    InstallTextRecognition(nullptr);
-    InstallRecognitionDialogs(nullptr);
-    engine.SetLibraryPath({});
+    ReadWithOcr(image, "lettering", 3);
 
     ASSERT_EQ(List().GetCount(), 1);
     const auto* text = dynamic_cast<const CElemText*>(List().GetAt(0));
@@ -159,28 +166,7 @@ TEST_F(TextOcrReal, RuledTitleBlockGivesOneTextPerCellAndNoneOfBlanks) {
         for (const Cell& c : cells)
             p.drawText(static_cast<int>(c.x * dots), static_cast<int>(c.y * dots), QString::fromUtf8(c.text));
     }
-    const std::string tiff = root_ + "/title.tif";
-    ASSERT_TRUE(WriteMonoTiff(image, tiff));
-    CRasterLayer& layer = *doc_->GetActiveLayer();
-    ASSERT_EQ(layer.Load(tiff.c_str()), 1);
-    doc_->m_bVectorMode = 0;
-    layer.SelectAll(0, 0);
-    layer.UpdateSelectionFlag();
-
-    ocr::COcrEngine& engine = ocr::TheOcrEngine();
-    engine.SetLibraryPath(TW_OCRSYS);
-    engine.LoadSettings();
-    engine.SetMode(1);
-    engine.SetUseFixedSize(0);
-    OkDialogs dialogs;
-    InstallRecognitionDialogs(&dialogs);
-    InstallTextRecognition(&TheLayerTextRecognition());
-    settings::SetOcrAvailable(true);
-    EXPECT_EQ(doc_->OnCmdMsg(33753, kCmdExecute), 1);
-    settings::SetOcrAvailable(false);
-    InstallTextRecognition(nullptr);
-    InstallRecognitionDialogs(nullptr);
-    engine.SetLibraryPath({});
+    ReadWithOcr(image, "title", 1);
 
     std::vector<const CElemText*> texts;
     for (int i = 0; i < List().GetCount(); ++i)

@@ -386,6 +386,22 @@ TEST(ListCull, RowsDrawnByTheBandsGiveThePictureDrawnAfterThem) {
     ResetEntitySettings();
 }
 
+// Records e drawn by a frame of the view (screen) and by a context that is
+// not one (other), each with the same thin solid pen.
+void RecordOnScreenAndOff(CElement& e, gdi::RecordingDc& screen, gdi::RecordingDc& other) {
+    FakeView view;
+    CDrawContext ctx;
+    ctx.m_pView = &view;
+    ctx.m_pDC = &screen;
+    ctx.m_bScreen = 1;
+    ResetPenCache(screen, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+    e.Draw(&ctx);
+    ctx.m_pDC = &other;
+    ctx.m_bScreen = 0;
+    ResetPenCache(other, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
+    e.Draw(&ctx);
+}
+
 // Small solid thin curves, one at a time: a circle, an arc and an ellipse
 // whose radius on the screen runs from under a pixel to just under 8.
 std::vector<std::unique_ptr<CElement>> SmallCurves() {
@@ -476,17 +492,7 @@ TEST(SmallCurves, OnTheScreenFewChordsSetAsShortLinesMoveAPixelAtMost) {
         differing += fine != coarse;
 
         gdi::RecordingDc screen, print;
-        FakeView view;
-        CDrawContext ctx;
-        ctx.m_pView = &view;
-        ctx.m_pDC = &screen;
-        ctx.m_bScreen = 1;
-        ResetPenCache(screen, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
-        e.Draw(&ctx);
-        ctx.m_pDC = &print;
-        ctx.m_bScreen = 0;
-        ResetPenCache(print, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
-        e.Draw(&ctx);
+        RecordOnScreenAndOff(e, screen, print);
         int lines = 0, polylines = 0;
         for (const std::string& call : screen.Calls()) {
             lines += call.rfind("LineTo", 0) == 0;
@@ -550,17 +556,7 @@ TEST(SmallCurves, OnTheScreenTheChordsTakeTheDisplaysStep) {
         SCOPED_TRACE(::testing::Message() << "curve " << i);
         CElement& e = *curves[i];
         gdi::RecordingDc screen, display;
-        FakeView view;
-        CDrawContext ctx;
-        ctx.m_pView = &view;
-        ctx.m_pDC = &screen;
-        ctx.m_bScreen = 1;
-        ResetPenCache(screen, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
-        e.Draw(&ctx);
-        ctx.m_pDC = &display;
-        ctx.m_bScreen = 0;
-        ResetPenCache(display, GetPenPalette().Color(10), 1, gdi::PS_SOLID);
-        e.Draw(&ctx);
+        RecordOnScreenAndOff(e, screen, display);
         EXPECT_EQ(DrawnThrough(screen.Calls()), DrawnThrough(display.Calls()));
         auto* circle = dynamic_cast<CElemCirc*>(&e);
         if (circle && circle->m_radius > 3 && circle->m_radius < 4) {
