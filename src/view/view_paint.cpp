@@ -18,6 +18,7 @@
 
 #include "document/sdr_doc.h"
 #include "entities/element.h"
+#include "entities/line_tables.h"
 #include "entities/pen_palette.h"
 #include "platform/qt/qt_dc.h"
 #include "settings/settings.h"
@@ -256,7 +257,8 @@ QRect CSdrView::HintRect(long hint, const void* object) {
     const QRect window = viewport()->rect();
     if (!object) return window;
     CDRect box;
-    int grow = settings::CurrentSettings().lineWidthIndex;
+    const int index = settings::CurrentSettings().lineWidthIndex;
+    int grow = index;
     if (hint & document::kHintRect) {
         box = *static_cast<const CDRect*>(object);
         grow += 1;
@@ -267,6 +269,10 @@ QRect CSdrView::HintRect(long hint, const void* object) {
         return window;
     }
     SetupDrawContext(nullptr, m_dc);
+    // Zoomed in, a pen grows past the index's pixels: half its width lies
+    // outside the box, and the right and bottom edges below are exclusive.
+    const int pen = m_dc.DocToLogicalLength(LineWidthTable().GetWidth(index));
+    if (pen > 1) grow = std::max(grow, (pen + 1) / 2 + 1);
     const gdi::Point scroll = GetScrollPosition();
     const gdi::Point a = m_dc.DocToLogical({box.x1, box.y1}), b = m_dc.DocToLogical({box.x2, box.y2});
     // In 64 bits, then clamped to the window: far-out entities map to the

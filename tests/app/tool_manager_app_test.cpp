@@ -21,6 +21,8 @@
 #include "dialogs/bitmap_eraser_dialog.h"
 #include "entities/elem_basic.h"
 #include "support/modal_runner.h"
+#include "settings/settings.h"
+#include "tools/draw/dimension_tool.h"
 #include "tools/draw/shape_tools.h"
 #include "tools/op_cmd_manager.h"
 #include "tools/tool_factory.h"
@@ -364,6 +366,69 @@ TEST_F(ZoomWindowAppTest, ThePolygonsValuesAreTypedThroughTheBar) {
         EXPECT_NEAR(Distance(line->m_start, line->m_end), side, 1e-9) << i;
     }
     EXPECT_EQ(cancel.runs, 1) << "no dialog after the first";
+}
+
+// A balloon whose points are typed, zoomed in so far that its pen is
+// several pixels wide: what the placement redraws is what a whole redraw
+// shows. The pen's outer rows once lay past the redrawn box, on the right
+// and bottom edges, and stayed missing until the next redraw.
+TEST_F(ZoomWindowAppTest, ABalloonTypedZoomedInIsDrawnWholeAtOnce) {
+    const struct {
+        int zooms;
+        int widthIndex;
+        CDPoint start;  // from the centre, in mm
+    } cases[] = {
+        {9, 0, {-20, -30}},  // the leader from above: the lowest arc
+        {9, 0, {-20, 30}},   // from below: the rightmost arc
+        {8, 2, {30, 10}},    // a wider pen: every side
+    };
+    const int saved = settings::CurrentSettings().lineWidthIndex;
+    CDPoint extent;
+    doc_->GetRasterExtent(extent);
+    const double fit = view_->GetZoom();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(++n);
+        settings::CurrentSettings().lineWidthIndex = c.widthIndex;
+        while (view_->GetZoom() > fit) ASSERT_TRUE(Send(view::kCmdZoomOut));
+        for (int i = 0; i < c.zooms; ++i) ASSERT_TRUE(Send(view::kCmdZoomIn));
+        doc_->m_elemList.SetCount(0);
+        view_->InvalidateAll();
+        view_->Flush(true);
+        ASSERT_TRUE(Send(33598));
+        auto* tool = dynamic_cast<tools::COpDimension*>(manager_->GetCurOperation());
+        ASSERT_NE(tool, nullptr);
+        tool->m_nLabelMode = 1;  // continuous numbers, no dialog
+        CDPoint centre;
+        view_->ClientToDoc({view_->viewport()->width() / 2, view_->viewport()->height() / 2}, centre);
+        const CDPoint start = centre + c.start;
+        // The pointer left the rubber band beside the circle.
+        gdi::Point p;
+        view_->DocToClient(centre + CDPoint{4, 3}, p);
+        QTest::mouseMove(view_->viewport(), QPoint(p.x, p.y));
+        Type(QString("%1,%2").arg(start.x).arg(extent.y - start.y));
+        QTest::mouseMove(view_->viewport(), QPoint(p.x + 5, p.y + 3));
+        Type(QString("%1,%2").arg(centre.x).arg(extent.y - centre.y));
+        ASSERT_EQ(doc_->m_elemList.GetCount(), 5) << "leader, two barbs, circle and label";
+        ASSERT_EQ(manager_->GetCurStep(), 0);
+        const QImage placed = view_->BackBuffer().copy();
+        view_->InvalidateAll();
+        view_->Flush(true);
+        const QImage whole = view_->BackBuffer().copy();
+        int differ = 0;
+        QRect where;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (placed.pixel(x, y) != whole.pixel(x, y)) {
+                    ++differ;
+                    where |= QRect(x, y, 1, 1);
+                }
+        EXPECT_EQ(differ, 0) << "pixels from (" << where.x() << ", " << where.y() << "), " << where.width() << " x "
+                             << where.height();
+        if (const char* dir = std::getenv("TW_SHOTS"))
+            placed.save(QDir(dir).filePath(QString("balloon_typed_%1.png").arg(n)));
+    }
+    settings::CurrentSettings().lineWidthIndex = saved;
 }
 
 }  // namespace
