@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -993,6 +994,20 @@ bool QtDc::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
     }
 }
 
+namespace {
+
+// Qt's loading, measuring and shaping of a font's texts is not safe on
+// several threads at once while the font is new to the process: the bands
+// of a frame all meet its texts at once, and the glyphs of a text drawn by
+// two bands came out garbled at their edge. Held for each font and text a
+// thread meets first; drawing is left free.
+std::mutex& ShapingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
 // A font with its metrics and, for the texts it has met, their advance, ink
 // box and glyph runs: a drawing's texts are measured twice and drawn once
 // each, and repeat.
@@ -1019,6 +1034,7 @@ struct QtDc::FontEntry {
         }
         measuredBytes += cp932.size();
         const QString text = QString::fromStdString(text::Cp932ToUtf8Lossy(cp932));
+        const std::lock_guard lock(ShapingMutex());
         const QFontMetrics m(font);
         return measures.emplace(std::string(cp932), Measure{m.horizontalAdvance(text), m.boundingRect(text), {}, false})
             .first->second;
@@ -1027,6 +1043,7 @@ struct QtDc::FontEntry {
     const QList<QGlyphRun>& Runs(std::string_view cp932) {
         Measure& m = Of(cp932);
         if (!m.runsMade) {
+            const std::lock_guard lock(ShapingMutex());
             QTextLayout layout(QString::fromStdString(text::Cp932ToUtf8Lossy(cp932)), font);
             layout.setCacheEnabled(true);
             layout.beginLayout();
@@ -1066,6 +1083,7 @@ QtDc::FontEntry& QtDc::CurrentFont() const {
     auto it = fonts.find(key);
     if (it == fonts.end()) {
         if (fonts.size() >= 512) fonts.clear();  // texts of many heights
+        const std::lock_guard lock(ShapingMutex());
         it = fonts.emplace(key, FontEntry(FontFromLogFont(State().font))).first;
     }
     last = {std::move(key), &it->second};
