@@ -26,7 +26,7 @@ source "$SCREEN_FNS"
 # A visible window whose title matches, other than the main window.
 window() {
   local w
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
       [ "$w" != "$f" ] && { echo "$w"; return; }
     done
@@ -53,7 +53,7 @@ blacks() {
 
 start
 xdotool key alt+f
-sleep 0.3
+wait_popup || fail "alt+f opened no menu"
 xdotool key w
 d=$(window "新規ｽｷｬﾝ")
 [ -n "$d" ] || fail "File > 新規スキャン opened no dialog 378"
@@ -66,7 +66,14 @@ xdotool windowfocus --sync "$d" 2>/dev/null
 shot scan_366
 xdotool key Return
 gone "新規作成"
-shot scan_drawing
+# The scan and its first paint take a while on a busy machine: look until
+# the drawing is there and shows its grid (up to about 30 s).
+for _ in $(seq 1 40); do
+  shot scan_drawing
+  case "$(xdotool getwindowname "$f")" in "Tracewright - TraceWrt"*) ;; *) continue ;; esac
+  n=$(blacks scan_drawing)
+  [ "${n:-0}" -gt 2000 ] && break
+done
 case "$(xdotool getwindowname "$f")" in "Tracewright - TraceWrt"*) ;; *) fail "no scanned drawing: $(xdotool getwindowname "$f")";; esac
 title=$(xdotool getwindowname "$f")
 n=$(blacks scan_drawing)
@@ -74,9 +81,9 @@ n=$(blacks scan_drawing)
 echo "scan/backup smoke: scanned drawing \"$title\" with $n black pixels"
 
 xdotool key alt+f
-sleep 0.3
+wait_popup || fail "alt+f opened no menu"
 xdotool key b
-sleep 0.3
+wait_popups 2 || fail "バックアップ(&B) opened no submenu"
 xdotool key s
 m=$(window "^Tracewright$")
 [ -n "$m" ] || fail "no question 50214"
@@ -95,11 +102,11 @@ kill $pid; wait $pid 2>/dev/null
 
 start
 xdotool key alt+f
-sleep 0.3
+wait_popup || fail "alt+f opened no menu"
 xdotool key b
-sleep 0.3
+wait_popups 2 || fail "バックアップ(&B) opened no submenu"
 xdotool key l
-for _ in $(seq 1 100); do [ "$(xdotool getwindowname "$f")" = "$title" ] && break; sleep 0.05; done
+for _ in $(seq 1 600); do [ "$(xdotool getwindowname "$f")" = "$title" ] && break; sleep 0.05; done
 shot restored_drawing
 [ "$(xdotool getwindowname "$f")" = "$title" ] || fail "restore brought back \"$(xdotool getwindowname "$f")\""
 r=$(blacks restored_drawing)
