@@ -190,6 +190,16 @@ inline std::unique_ptr<CElemLine> MakeLine(double x1, double y1, double x2, doub
     return line;
 }
 
+// An arc drawn anticlockwise as shown from start to end.
+inline std::unique_ptr<CElemArc> MakeArc(CDPoint c, double r, CDPoint start, CDPoint end) {
+    auto arc = std::make_unique<CElemArc>();
+    arc->m_center = c;
+    arc->m_radius = r;
+    arc->m_start = start;
+    arc->m_end = end;
+    return arc;
+}
+
 inline std::unique_ptr<CElemCLine> MakeGuide(double x1, double y1, double x2, double y2) {
     auto guide = std::make_unique<CElemCLine>();
     guide->m_p1 = {x1, y1};

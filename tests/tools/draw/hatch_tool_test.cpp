@@ -23,6 +23,7 @@
 namespace tw::tools::testing {
 namespace {
 
+using document::testing::MakeArc;
 using document::testing::MakeLine;
 
 // A fake view that also answers as the drawing's view, as the program's
@@ -270,16 +271,6 @@ TEST_F(HatchToolTest, ArcsAreFlattenedWithinAThousandthOfAMillimetre) {
         const double a = std::atan2(-(pts[1].y - 50), pts[1].x - 50) - std::atan2(-(pts[0].y - 50), pts[0].x - 50);
         EXPECT_NEAR(std::fabs(a) * 180 / std::numbers::pi, c.degrees, 1e-3);
     }
-}
-
-// An arc of a drawing: anticlockwise as shown from a to b.
-std::unique_ptr<CElemArc> MakeArc(CDPoint c, double r, CDPoint a, CDPoint b) {
-    auto arc = std::make_unique<CElemArc>();
-    arc->m_center = c;
-    arc->m_radius = r;
-    arc->m_start = a;
-    arc->m_end = b;
-    return arc;
 }
 
 // The area a loop of points encloses and the box it spans.

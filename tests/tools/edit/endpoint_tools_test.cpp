@@ -13,18 +13,10 @@
 namespace tw::tools::testing {
 namespace {
 
+using document::testing::MakeArc;
 using document::testing::MakeGuide;
 using document::testing::MakeLine;
 using document::testing::MakePoly;
-
-std::unique_ptr<CElemArc> MakeArc(CDPoint c, double r, CDPoint s, CDPoint e) {
-    auto arc = std::make_unique<CElemArc>();
-    arc->m_center = c;
-    arc->m_radius = r;
-    arc->m_start = s;
-    arc->m_end = e;
-    return arc;
-}
 
 std::unique_ptr<CElemCirc> MakeCircle(CDPoint c, double r) {
     auto circle = std::make_unique<CElemCirc>();
